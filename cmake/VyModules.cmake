@@ -1,0 +1,64 @@
+# Helpers shared by every module folder.
+#
+#   vy_module(<target> [DEPS <targets or libraries>...] [PKG <pkg-config modules>...])
+#       A static library from the *.cpp and *.c files of the calling folder (not its sub-folders).
+#       The repository root is the include root: #include "framework/system/KSystem.h".
+#
+#   vy_test(<target> [DEPS ...] [ENV <NAME=value>...])
+#       A GoogleTest program from tests/<path of the calling folder>/*.cpp, run by ctest.
+#       Tests run in the build folder with a headless video and audio driver.
+
+set(VY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+function(vy_apply_common target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${VY_WARNINGS}>
+    $<$<COMPILE_LANGUAGE:C>:-Wall>)
+  if(VY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VY_SANITIZE)
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+                                            -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+  if(VY_TSAN)
+    target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
+endfunction()
+
+function(vy_module target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC Threads::Threads ${ARG_DEPS})
+  if(ARG_PKG)
+    pkg_check_modules(${target}_PKG REQUIRED IMPORTED_TARGET ${ARG_PKG})
+    target_link_libraries(${target} PUBLIC PkgConfig::${target}_PKG)
+  endif()
+  vy_apply_common(${target})
+endfunction()
+
+function(vy_test target)
+  if(NOT VY_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(test_dir ${CMAKE_SOURCE_DIR}/tests/${rel})
+  file(GLOB sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${test_dir})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE VY_TEST_DATA_DIR="${test_dir}/data")
+  vy_apply_common(${target})
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ARG_ENV}")
+endfunction()
