@@ -6,7 +6,8 @@
 #
 #   vy_test(<target> [DEPS ...] [ENV <NAME=value>...])
 #       A GoogleTest program from tests/<path of the calling folder>/*.cpp, run by ctest.
-#       Tests run in the build folder with a headless video and audio driver.
+#       Tests run in the build folder with a headless video and audio driver (unless set);
+#       ENV takes one NAME=value entry.
 
 set(VY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -45,6 +46,11 @@ function(vy_test target)
   if(NOT VY_BUILD_TESTS)
     return()
   endif()
+  if(NOT TARGET vy_test_main)
+    add_library(vy_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/VyTestMain.cpp)
+    target_link_libraries(vy_test_main PUBLIC GTest::gtest)
+    vy_apply_common(vy_test_main)
+  endif()
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(test_dir ${CMAKE_SOURCE_DIR}/tests/${rel})
@@ -54,11 +60,27 @@ function(vy_test target)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${test_dir})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vy_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE VY_TEST_DATA_DIR="${test_dir}/data")
   vy_apply_common(${target})
+  # Extra environment is one entry at most: the test discovery cannot carry a list.
+  set(properties)
+  if(ARG_ENV)
+    set(properties PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ARG_ENV}")
+    ${properties})
+endfunction()
+
+#   vy_bench(<target> [DEPS ...])
+#       A Google Benchmark program from the *.cpp files of the calling folder under bench/.
+function(vy_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  vy_apply_common(${target})
 endfunction()

@@ -15,6 +15,8 @@ if [ "${CI:-}" = "true" ]; then
 fi
 
 jobs="$(nproc)"
+# ccache hits across checkouts in other folders (CI clones the tree afresh).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset "$preset" "${extra[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 

@@ -1,0 +1,44 @@
+#include "engine/core/base/VyResourceFile.h"
+
+#include "framework/resource/KResource.h"
+#include "framework/system/KSystem.h"
+
+#include <mutex>
+#include <new>
+
+VyResourceFile::~VyResourceFile() { release(); }
+
+void VyResourceFile::release() {
+    delete[] data;
+    data = nullptr;
+    size = 0;
+    position = 0;
+}
+
+bool VyResourceFile::readFile(const char *name) {
+    release();
+    if (!name) return false;
+    std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
+
+    char path[KSystem::kPathSize];
+    KSystem::makeDataFilePath(name, path);
+    KResource file;
+    if (file.open(path) != K_RES_OK) return false;
+
+    KResourceFileInfo info;
+    int fileSize = KResource::getFileInfo(path, &info) && info.size > 0 ? info.size : 0;
+    char *block = new (std::nothrow) char[static_cast<size_t>(fileSize) + 1]();
+    if (!block) {
+        KSystem::log("Resource: cannot hold %s (%d bytes), ERROR", name, fileSize);
+        return false;
+    }
+    if (fileSize > 0 && file.read(block, static_cast<size_t>(fileSize)) != K_RES_OK)
+        KSystem::log("Resource: short read of %s, ERROR", name);
+    block[fileSize] = 0;
+    file.close();
+
+    data = block;
+    size = fileSize;
+    position = 0;
+    return true;
+}

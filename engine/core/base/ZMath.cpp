@@ -1,0 +1,52 @@
+#include "engine/core/base/ZMath.h"
+
+#include "framework/system/KRandom.h"
+
+#include <climits>
+#include <cmath>
+
+float ZTrigTables::values[2 * ZTrigTables::kSize];
+
+namespace {
+
+// Truncation towards zero that saturates instead of overflowing (data may hold any number).
+int truncateToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+}  // namespace
+
+int roundToInt(float x) {
+    double value = x;
+    return truncateToInt(value > 0.0 ? value + 0.5 : value - 0.5);
+}
+
+int randomIntFrom(uint32_t r, int a, int b) {
+    // Single precision throughout: r x 2^-32 may round up to 1.0, which the 0.95 keeps below b + 1.
+    float unit = static_cast<float>(r) * 2.3283064e-10f;
+    float span = static_cast<float>(b - a) + 0.95f;
+    return truncateToInt(unit * span + static_cast<float>(a));
+}
+
+int randomInt(int a, int b) { return randomIntFrom(KRandom::next(), a, b); }
+
+int ZTrigTables::index(float degrees) {
+    float scaled = degrees * kIndexPerDegree;
+    // Beyond +-2^31 the low 16 bits of the truncation are all zero anyway.
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
+    return static_cast<int>(static_cast<int64_t>(scaled) & 0xFFFF);
+}
+
+void buildTrigTables() {
+    const float step = 9.58738e-5f;  // 2 pi / 65,536
+    float *sine = ZTrigTables::sine();
+    float *cosine = ZTrigTables::cosine();
+    for (int i = 0; i < ZTrigTables::kSize; i++) {
+        float angle = static_cast<float>(i) * step;
+        sine[i] = std::sin(angle);
+        cosine[i] = std::cos(angle);
+    }
+}

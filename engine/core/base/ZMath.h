@@ -1,0 +1,41 @@
+#pragma once
+// The small numeric routines every subsystem shares: rounding, the ranged random integer and the
+// sine and cosine tables.
+
+#include <cstdint>
+
+// Rounds half away from zero: 2.5 gives 3, -2.5 gives -3. Values beyond the int range saturate,
+// NaN gives 0.
+int roundToInt(float x);
+
+// A random integer from a to b (a <= b) drawn from the framework's generator (KRandom): b comes a
+// little less often than the others (a share of 0.95), and with a negative a the truncation
+// towards zero favours 0.
+int randomInt(int a, int b);
+
+// The same formula on a given 32-bit random word r.
+int randomIntFrom(uint32_t r, int a, int b);
+
+// Sine and cosine of angles in degrees from two tables of 65,536 entries; the cosine table
+// follows the sine table directly, so cos(i) is also entry i + 65,536 of `values`.
+struct ZTrigTables {
+    static constexpr int kSize = 65536;
+    static constexpr float kIndexPerDegree = 182.04445f;
+
+    static float values[2 * kSize];
+
+    static float *sine() { return values; }
+    static float *cosine() { return values + kSize; }
+
+    // Index of an angle in degrees: truncated towards zero, low 16 bits, so negative angles and
+    // angles above 360 wrap.
+    static int index(float degrees);
+    static float sinDeg(float degrees) { return values[index(degrees)]; }
+    static float cosDeg(float degrees) { return values[kSize + index(degrees)]; }
+};
+
+// Fills ZTrigTables; run once at start-up.
+void buildTrigTables();
+
+// The empty operation bound wherever a slot has nothing to do.
+inline void doNothing() {}

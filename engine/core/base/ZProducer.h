@@ -1,0 +1,77 @@
+#pragma once
+// Pool allocator of the base library.
+//
+// A ZProducer<T> hands out objects from blocks of 100 (ZProducerBuffer<T>); a request for more
+// than 100 objects at once gets a block of its own. Objects are constructed (plain records
+// zeroed) when their block is allocated and are never given back singly: they live until the
+// pool is cleared or destroyed, which destroys and frees every block. Owners that recycle
+// objects keep free lists of their own.
+
+#include "engine/core/base/ZArray.h"
+
+#include <new>
+
+template <class T>
+struct ZProducerBuffer {
+    static constexpr int kCapacity = 100;
+
+    T items[kCapacity]{};
+    int used = 0;  // items handed out from this block
+};
+
+template <class T>
+class ZProducer {
+public:
+    static constexpr int kBlockSize = ZProducerBuffer<T>::kCapacity;
+
+    ZProducer() {
+        m_buffers.setGrowStep(1);
+        m_oversize.setGrowStep(1);
+    }
+    ZProducer(const ZProducer &) = delete;
+    ZProducer &operator=(const ZProducer &) = delete;
+    virtual ~ZProducer() { clear(); }
+
+    // Growth step of the list of blocks.
+    virtual void setGrowStep(int step) { m_buffers.setGrowStep(step); }
+
+    // n consecutive objects: from the last block with room for all n (blocks searched from the
+    // last to the first), else from a new block; more than 100 get a block of their own. A run
+    // never spans two blocks. Null for n < 1 or when memory runs out.
+    T *allocate(int n = 1) {
+        if (n < 1) return nullptr;
+        if (n > kBlockSize) {
+            T *block = new (std::nothrow) T[n]();
+            if (block) m_oversize.append(block);
+            return block;
+        }
+        for (int b = m_buffers.count() - 1; b >= 0; b--) {
+            ZProducerBuffer<T> *buffer = m_buffers[b];
+            if (buffer->used + n <= kBlockSize) return take(buffer, n);
+        }
+        auto *buffer = new (std::nothrow) ZProducerBuffer<T>();
+        if (!buffer) return nullptr;
+        m_buffers.append(buffer);
+        return take(buffer, n);
+    }
+
+    // Destroys and frees every block; the pool stays usable.
+    void clear() {
+        m_buffers.deleteElements();
+        m_oversize.deleteElementArrays();
+    }
+
+    int bufferCount() const { return m_buffers.count(); }
+    int oversizeCount() const { return m_oversize.count(); }
+    const ZArray<ZProducerBuffer<T> *, 0> &buffers() const { return m_buffers; }
+
+private:
+    static T *take(ZProducerBuffer<T> *buffer, int n) {
+        T *first = buffer->items + buffer->used;
+        buffer->used += n;
+        return first;
+    }
+
+    ZArray<ZProducerBuffer<T> *, 0> m_buffers;
+    ZArray<T *, 1> m_oversize;
+};

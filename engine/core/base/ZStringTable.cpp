@@ -1,0 +1,111 @@
+#include "engine/core/base/ZStringTable.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+
+#include <cstring>
+#include <new>
+
+uint32_t hashString(const char *text) {
+    if (!text) return 0;
+    uint32_t length = static_cast<uint32_t>(strlen(text));
+    uint32_t h = length;
+    uint32_t step = (length >> 5) | 1;
+    const signed char *c = reinterpret_cast<const signed char *>(text);
+    for (uint32_t remaining = length; remaining >= step; remaining -= step)
+        h ^= (h << 5) + (h >> 2) + static_cast<uint32_t>(static_cast<int32_t>(*c++));
+    return h;
+}
+
+// ---- ZStringBuffer ----
+
+ZStringBuffer::~ZStringBuffer() {
+    m_blocks.deleteElements();
+    m_oversize.deleteElementArrays();
+}
+
+const char *ZStringBuffer::append(const char *text) {
+    if (!text) return nullptr;
+    size_t length = strlen(text);
+    if (length + 1 >= static_cast<size_t>(ZStringBufferInstance::kSize)) {
+        char *copy = new (std::nothrow) char[length + 1];
+        if (!copy) return nullptr;
+        memcpy(copy, text, length + 1);
+        m_oversize.append(copy);
+        return copy;
+    }
+    int needed = static_cast<int>(length) + 1;
+    ZStringBufferInstance *block = nullptr;
+    for (ZStringBufferInstance *candidate : m_blocks) {
+        if (candidate->used + needed < ZStringBufferInstance::kSize) {
+            block = candidate;
+            break;
+        }
+    }
+    if (!block) {
+        block = new (std::nothrow) ZStringBufferInstance;
+        if (!block) return nullptr;
+        m_blocks.append(block);
+    }
+    char *copy = block->text + block->used;
+    memcpy(copy, text, static_cast<size_t>(needed));
+    block->used += needed;
+    return copy;
+}
+
+// ---- ZStringTable ----
+
+ZStringTable &ZStringTable::instance() {
+    static ZStringTable *table = new ZStringTable;
+    return *table;
+}
+
+const ZStringTable::Entry *ZStringTable::findStringEntry(const char *text) const {
+    if (!text) return nullptr;
+    for (const Entry *entry = m_buckets[bucketOf(text)].load(std::memory_order_acquire); entry;
+         entry = entry->next) {
+        if (strcmp(entry->text, text) == 0) return entry;
+    }
+    return nullptr;
+}
+
+const char *ZStringTable::addLocked(const char *permanentText) {
+    Entry *entry = m_entries.allocate();
+    if (!entry) return nullptr;
+    std::atomic<Entry *> &head = m_buckets[bucketOf(permanentText)];
+    entry->text = permanentText;
+    entry->next = head.load(std::memory_order_relaxed);
+    head.store(entry, std::memory_order_release);
+    m_count.fetch_add(1, std::memory_order_relaxed);
+    return permanentText;
+}
+
+const char *ZStringTable::addString(const char *permanentText) {
+    if (!permanentText) return nullptr;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return addLocked(permanentText);
+}
+
+ZInternedString ZStringTable::intern(const char *text) {
+    if (!text) return nullptr;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (const Entry *entry = findStringEntry(text)) return entry->text;
+    const char *copy = m_buffer.append(text);
+    return copy ? addLocked(copy) : nullptr;
+}
+
+const char *ZStringTable::appendText(const char *text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_buffer.append(text);
+}
+
+void ZStringTable::registerPredefinedIdentifiers() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_predefinedRegistered) return;
+    m_predefinedRegistered = true;
+    for (int i = 0; i < ZId::kCount; i++) addLocked(ZId::kAll[i]);
+}
+
+bool ZStringTable::predefinedIdentifiersRegistered() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_predefinedRegistered;
+}

@@ -1,0 +1,288 @@
+// The engine's per-frame work, its input state, the content loader thread and the content swap,
+// the options applied every tick, texture binding, error reports, the survey link and the
+// text-scale bracket.
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/app/VyGame.h"
+#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZNotificationCenter.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/engine/VyEngineHooks.h"
+#include "framework/graphics/KBatch.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KSystem.h"
+#include "framework/system/KThread.h"
+#include "framework/window/KInput.h"
+#include "framework/window/KWindow.h"
+
+// ---- per frame --------------------------------------------------------------------------------
+
+void VyEngine::frame() {
+    if (!currentContent) return;
+
+    swapInLoadedContent();
+
+    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    if (loading.load()) currentContent->showLoadingPercentage(loadingPercentage.load());
+    if (active) {
+        pollInput();
+        currentContent->update();
+        if (active) currentContent->draw();
+    }
+}
+
+// A content that finished loading replaces the current one once the current content's script has
+// moved its transition to the switching state. A pushed content stays alive; any other is deleted.
+void VyEngine::swapInLoadedContent() {
+    std::lock_guard<std::mutex> guard(m_handOverLock);
+    VyEngineContent *loaded = loadedContent.load();
+    if (!loaded) return;
+    if (currentContent->transitionState() != VyEngineContent::kTransitionSwitching) return;
+
+    loaded->setTransitionState(VyEngineContent::kTransitionSwitching);
+    if (pushedContent != currentContent) {
+        currentContent->stopBackgroundMusic();
+        delete currentContent;
+    }
+    currentContent = loaded;
+    loadedContent.store(nullptr);
+    if (strcmp(loaded->contentName() ? loaded->contentName() : "", "se") == 0)
+        ZNotificationCenter::defaultCenter().postNotificationName("data_se_content_loaded");
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+void VyEngine::pollInput() {
+    bool keys[kKeyCount];
+    for (int i = 0; i < kKeyCount; i++) {
+        const uint32_t virtualKey = KInput::virtualKeyOf(i);
+        keys[i] = (i == kKeyNumLock || i == kKeyScrollLock) ? KInput::isKeyToggled(virtualKey)
+                                                           : KInput::isKeyDown(virtualKey);
+    }
+
+    bool buttons[2];
+    if (KInput::touchEmulation) {
+        buttons[0] = KInput::touchDown;
+        buttons[1] = false;
+    } else {
+        buttons[0] = KInput::mouseEnabled ? KInput::isMouseButtonDown(0) : keys[kKeyEnter];
+        buttons[1] = KInput::isMouseButtonDown(1);
+    }
+
+    const int16_t wheelDelta = KInput::touchEmulation ? 0 : KInput::wheelDelta;
+    KInput::wheelDelta = 0;
+    recordInput(keys, buttons, wheelDelta);
+}
+
+void VyEngine::recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta) {
+    for (int i = 0; i < kKeyCount; i++) {
+        input.keyHeld[i] = keys[i] ? 1 : 0;
+        if (keys[i] && !input.keyDown[i]) input.keyDown[i] = input.keyPressed[i] = 1;
+    }
+    for (int i = 0; i < 2; i++) {
+        input.mouseHeld[i] = buttons[i] ? 1 : 0;
+        if (buttons[i] && !input.mouseDown[i]) input.mouseDown[i] = input.mousePressed[i] = 1;
+    }
+    input.wheel = wheelDelta;
+}
+
+// ---- content switching ------------------------------------------------------------------------
+
+bool VyEngine::isLoaderRunning() const { return loaderThread && !loaderThread->isFinished(); }
+
+bool VyEngine::startContentLoad(const char *name) {
+    if (isLoaderRunning()) {
+        KSystem::log("Game: content \"%s\" is not loaded while another content loads, ERROR", name ? name : "");
+        return false;
+    }
+    if (loaderThread) {
+        KThread::waitAndDelete(loaderThread);
+        loaderThread = nullptr;
+    }
+    if (currentContent && configInt("scenes.transition.on_content_change", 0) == 1) {
+        currentContent->setTransitionState(VyEngineContent::kTransitionContentChange);
+        currentContent->setTransitionFactor(1.0f);
+    }
+
+    // The thread keeps the name: the interned copy lives until the process ends.
+    name = ZStringTable::instance().intern(name);
+    auto *thread = new KThread;
+    if (!thread->start(&VyEngine::loaderThreadMain, const_cast<char *>(name))) {
+        KSystem::log("Game: cannot start the content loader thread, ERROR");
+        delete thread;
+        return false;
+    }
+    loaderThread = thread;
+    return true;
+}
+
+void VyEngine::loaderThreadMain(void *user, void *) {
+    if (VyEngine *engine = instance()) engine->contentLoadThread(static_cast<const char *>(user));
+}
+
+void VyEngine::pushContent(const char *name) {
+    name = ZStringTable::instance().intern(name);
+    if (!checkContentExists(name)) return;
+    {
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        pushedContent = currentContent;
+    }
+    startContentLoad(name);
+}
+
+bool VyEngine::checkContentExists(const char *name) {
+    name = ZStringTable::instance().intern(name);
+    if (contents.find(name) || generatedContents.find(name)) return true;
+    char text[kMaxReportText + 1];
+    snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", name ? name : "");
+    reportError(text);
+    return false;
+}
+
+void VyEngine::contentLoadThread(const char *name) {
+    if (!name) return;
+    name = ZStringTable::instance().intern(name);
+    const ZContentInfo *info = contents.find(name);
+    const ZGeneratedContentInfo *generated = info ? nullptr : generatedContents.find(name);
+    if (!info && !generated) {
+        char text[kMaxReportText + 1];
+        snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", name);
+        reportError(text);
+        return;
+    }
+
+    VyEngineContent *current;
+    VyEngineContent *pushed;
+    {
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        current = currentContent;
+        pushed = pushedContent;
+    }
+    if (!current) return;
+
+    if (current->contentName() == name) {
+        current->signalContentLoaded();
+        return;
+    }
+    if (pushed && pushed->contentName() == name) {
+        current->signalContentLoaded();
+        pushed->reloadProfiles();
+        pushed->replayBackgroundMusic();
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        loadedContent.store(pushed);
+        pushedContent = nullptr;
+        return;
+    }
+
+    VyEngineHooks &hooks = VyEngineHooks::get();
+    if (!hooks.createContent) {
+        KSystem::log("Loading error: no content packages can be built in this program");
+        return;
+    }
+    loading.store(true);
+    const char *folder = info ? info->folder : generated->folder;
+    VyEngineContent *content = hooks.createContent(*this, folder, name);
+    if (content) content->load();
+    current->signalContentLoaded();
+    {
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        loadedContent.store(content);
+    }
+    loading.store(false);
+}
+
+// ---- options ----------------------------------------------------------------------------------
+
+void VyEngine::applyOptions() {
+    if (!game) return;
+    game->checkFullscreenMode();
+    const bool wanted = game->optionSwitch(VyGame::kFullscreen) != 0;
+    if (wanted != fullscreenState && game->window) {
+        if (game->window->toggleFullScreen(wanted)) fullscreenState = wanted;
+        else game->setOption(VyGame::kFullscreen, fullscreenState ? 1.0f : 0.0f);
+    }
+    VyEngineHooks &hooks = VyEngineHooks::get();
+    if (hooks.updateSoundVolumes) hooks.updateSoundVolumes(*this);
+}
+
+// ---- texture binding --------------------------------------------------------------------------
+
+void applyEngineBlendMode(KGraphic *picture, int blendMode) {
+    if (!picture) return;
+    switch (blendMode) {
+        case 1: picture->setBlendFactors(0, 5); break;
+        case 2: picture->setBlendFactors(4, 1); break;
+        case 3: picture->setBlendFactors(2, 3); break;
+        default: picture->setBlendFactors(4, 5); break;
+    }
+}
+
+void VyEngine::bindPicture(KGraphic *picture, int blendMode) {
+    if (!picture) return;
+    if (picture == boundGraphic && blendMode == boundBlendMode) return;
+    if (boundGraphic && batch) batch->endBatch();
+    boundGraphic = picture;
+    boundBlendMode = blendMode;
+    applyEngineBlendMode(picture, blendMode);
+    if (batch) batch->beginBatch(picture);
+}
+
+void VyEngine::unbindTexture() {
+    if (!boundGraphic) return;
+    if (batch) batch->endBatch();
+    boundGraphic = nullptr;
+}
+
+// ---- reports and links ------------------------------------------------------------------------
+
+void VyEngine::reportError(const char *text) {
+    if (!errorCallback || reportLevel < 0 || !text) return;
+    errorCallback(text, errorUserData);
+    KSystem::log("%s", text);
+}
+
+void VyEngine::openSurveyLink() {
+    const VyConfigurationValue *value = linksConfig ? linksConfig->findValue("survey_link") : nullptr;
+    if (!value) return;
+    char url[KSystem::kPathSize];
+    snprintf(url, sizeof url, "%s", value->value());
+    KSystem::openUrl(url);
+}
+
+// ---- text scale -------------------------------------------------------------------------------
+
+float VyEngine::textScaleX(float x) {
+    const float centre = VyScreenLayout::wideScreenWidth * 0.5f;
+    return (x - centre) * VyScreenLayout::textScale + centre;
+}
+
+float VyEngine::textScaleY(float y) {
+    const VyGame *owner = VyGame::instance();
+    const float centre = (owner ? owner->gameInfo.screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
+    return (y - centre) * VyScreenLayout::textScale + centre;
+}
+
+void VyEngine::beginTextScale() {
+    if (!game) return;
+    game->savedView = game->currentView;
+    VyGame::View view = game->currentView;
+    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
+    view.x = view.x - view.zoom * VyScreenLayout::offsetX;
+    view.zoom = view.zoom / scale;
+    game->setWorldView(view.x, view.y, view.angle, view.zoom);
+    if (game->clipOn && game->window)
+        game->window->setClipRect(true, game->clipRect[0], game->clipRect[1], game->clipRect[2], game->clipRect[3]);
+}
+
+void VyEngine::endTextScale() {
+    if (!game) return;
+    game->restoreWorldView();
+    if (game->clipOn && game->window)
+        game->window->setClipRect(true, game->clipRect[0], game->clipRect[1], game->clipRect[2], game->clipRect[3]);
+}

@@ -1,0 +1,323 @@
+// Pictures on the Direct3D 9 device: creation, loading, upload, texture sizes and formats, release
+// and the restore around device resets. The device hooks of the window are filled in here.
+
+#include "framework/graphics/KGraphicD3D9.h"
+
+#include <cstring>
+#include <new>
+
+#include "framework/graphics/KD3D9DrawContext.h"
+#include "framework/resource/KResource.h"
+#include "framework/system/KSystem.h"
+#include "framework/window/KDeviceHooks.h"
+#include "framework/window/KWindowD3D9.h"
+
+using namespace vy::d3d9;
+
+namespace {
+
+// Smallest 2^k (k 0..30) that is at least n; 0 when there is none.
+int nextPowerOfTwo(int n) {
+    for (int k = 0; k <= 30; ++k)
+        if ((1 << k) >= n) return 1 << k;
+    return 0;
+}
+
+// Index of a format in the window's support tables.
+enum FormatIndex { kX8R8G8B8 = 0, kA8R8G8B8 = 1, kDxt1 = 2, kDxt5 = 3 };
+
+// The window's device hooks for pictures: registered when this file is part of the program.
+struct PictureHooks {
+    PictureHooks() {
+        KDeviceHooks &hooks = KDeviceHooks::get();
+        hooks.releasePictures = &KGraphicD3D9::releaseDeviceResources;
+        hooks.reloadRenderTargets = &KGraphicD3D9::reloadRenderTargets;
+        hooks.bindDeviceState = [](KWindowD3D9 *window) { KD3D9DrawContext::get().bind(window); };
+        hooks.closeOpenRenderTargets = &KGraphicD3D9::closeOpenRenderTargets;
+        hooks.fillRectBlack = [](float x1, float y1, float x2, float y2, float opacity) {
+            KGraphicD3D9::fillRectBlack(x1, y1, x2, y2, 0, 0, 0, opacity);
+        };
+        hooks.renderTargetsWork = []() {
+            KGraphicD3D9 probe;
+            return probe.makeRenderTarget(256, 256, true, true, false);
+        };
+        hooks.createCursorPicture = [](const uint8_t *png, size_t size) -> void * {
+            auto *picture = new KGraphicD3D9();
+            picture->setTextureQuality(true);
+            if (!picture->loadPictureFromMemory("cursor.png", png, size, 0)) {
+                delete picture;
+                return nullptr;
+            }
+            return picture;
+        };
+        hooks.drawCursorPicture = [](void *opaque, float x, float y) {
+            auto *picture = static_cast<KGraphicD3D9 *>(opaque);
+            picture->blitAlphaRectF(0, 0, picture->getWidth(), picture->getHeight(), x, y);
+        };
+        hooks.deleteCursorPicture = [](void *opaque) { delete static_cast<KGraphicD3D9 *>(opaque); };
+    }
+};
+const PictureHooks s_pictureHooks;
+
+}  // namespace
+
+KObjectList<KGraphicD3D9> &KGraphicD3D9::liveList() {
+    static KObjectList<KGraphicD3D9> list;
+    return list;
+}
+
+KGraphic *KGraphic::create() {
+    if (KSystem::rendererType == 0 || KSystem::rendererType == 3) return new KGraphicD3D9();
+    return nullptr;
+}
+
+KGraphicD3D9::KGraphicD3D9() { liveList().append(this); }
+
+KGraphicD3D9::~KGraphicD3D9() {
+    freePicture();
+    delete[] keptPixels;
+    keptPixels = nullptr;
+    liveList().remove(this);
+    image.freePixels();
+}
+
+int KGraphicD3D9::liveCount() { return liveList().count(); }
+
+void KGraphicD3D9::copyPath(const char *source) {
+    std::strncpy(path, source ? source : "", kPathSize - 1);
+    path[kPathSize - 1] = '\0';
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+bool KGraphicD3D9::loadPicture(const char *filePath, int mode) {
+    if (mode < 0 || mode > 2 || !filePath) return false;
+    if (mode == 2) return loadPictureFromMemory(filePath, nullptr, 0, 2);
+    char *data = nullptr;
+    int size = 0;
+    if (!KResource::loadFile(filePath, &data, &size) || !data) return false;
+    copyPath(filePath);
+    const bool result =
+        loadPictureFromMemory(filePath, reinterpret_cast<const uint8_t *>(data), size_t(size), mode);
+    delete[] data;
+    return result;
+}
+
+bool KGraphicD3D9::loadPictureFromMemory(const char *name, const uint8_t *data, size_t size, int mode) {
+    if (mode < 0 || mode > 2) return false;
+    if (mode != 2) {
+        freePicture();
+        const int fileFormat = name ? KImage::getFormatFromExtension(name) : -1;
+        if (fileFormat < 0 || !data) return false;
+        if (!image.decode(fileFormat, data, size)) {
+            image.freePixels();
+            return false;
+        }
+        highQuality = image.highQuality;
+        hasAlpha = image.hasAlpha;
+        width = float(image.width);
+        height = float(image.height);
+        if (mode == 1) return true;
+    }
+    if (!image.pixels) return false;  // mode 2 without decoded pixels
+    const bool result = upload(image.pixels, image.width, image.height, image.format);
+    image.freePixels();
+    return result;
+}
+
+bool KGraphicD3D9::loadFromPixels(const uint32_t *pixels, int pixelWidth, int pixelHeight, bool quality,
+                                  bool alpha) {
+    if (!pixels || pixelWidth <= 0 || pixelHeight <= 0) return false;
+    const int64_t count = int64_t(pixelWidth) * pixelHeight;
+    if (count > KImage::kMaxPixelCount) return false;
+    // The kept buffer is compared with, and filled at, the new size.
+    if (keptPixels && (int(width) != pixelWidth || int(height) != pixelHeight)) {
+        delete[] keptPixels;
+        keptPixels = nullptr;
+    }
+    if (!keptPixels) keptPixels = new (std::nothrow) uint32_t[size_t(count)];
+    if (!keptPixels) return false;
+    std::memcpy(keptPixels, pixels, size_t(count) * 4);
+    highQuality = quality;
+    hasAlpha = alpha;
+    width = float(pixelWidth);
+    height = float(pixelHeight);
+    const bool result = upload(keptPixels, pixelWidth, pixelHeight);
+    delete[] keptPixels;
+    keptPixels = nullptr;
+    return result;
+}
+
+// ---- upload -------------------------------------------------------------------------------------
+
+// dataFormat tells 32-bit pixels from DXT block streams. 32-bit pixels always go into a 32-bit
+// texture (a block format could only show them as noise); block streams keep their exact size.
+bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeight, int dataFormat) {
+    if (!pixels || pixelWidth <= 0 || pixelHeight <= 0) return false;
+    KWindowD3D9 *window = KD3D9DrawContext::get().window();
+    if (!window) return false;
+    const bool blocks = dataFormat != KImage::kFormatPixels;
+    int textureWidth = pixelWidth, textureHeight = pixelHeight;
+    if (highQuality && !blocks) {
+        if (window->supportsNonSquareTextures()) {
+            textureWidth = nextPowerOfTwo(pixelWidth);
+            textureHeight = nextPowerOfTwo(pixelHeight);
+        } else {
+            textureWidth = textureHeight = nextPowerOfTwo(pixelWidth > pixelHeight ? pixelWidth : pixelHeight);
+        }
+        if (textureWidth == 0 || textureHeight == 0) return false;
+    }
+    releaseTextures();
+    textureCount = 1;
+    if (d3d9Failed(createTexture(textureWidth, textureHeight, false, dataFormat))) return false;
+    textures[0].width = float(textureWidth);
+    textures[0].height = float(textureHeight);
+    return preparePixels(pixels, pixelWidth, pixelHeight);
+}
+
+D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool forRenderTarget,
+                                       int dataFormat) {
+    KWindowD3D9 *window = KD3D9DrawContext::get().window();
+    D3D9Device *device = KD3D9DrawContext::get().device();
+    if (!window || !device) return D3D9ERR_INVALIDCALL;
+    D3D9Format format;
+    int index;
+    if (dataFormat == KImage::kFormatDxt1 || dataFormat == KImage::kFormatDxt5) {
+        const bool dxt5 = dataFormat == KImage::kFormatDxt5;
+        format = dxt5 ? D3D9Format::DXT5 : D3D9Format::DXT1;
+        index = dxt5 ? kDxt5 : kDxt1;
+    } else if (forRenderTarget && !highQuality) {
+        // A low-quality render target asks for a block format, which no adapter renders into.
+        format = hasAlpha ? D3D9Format::DXT5 : D3D9Format::DXT1;
+        index = hasAlpha ? kDxt5 : kDxt1;
+    } else {
+        format = hasAlpha ? D3D9Format::A8R8G8B8 : D3D9Format::X8R8G8B8;
+        index = hasAlpha ? kA8R8G8B8 : kX8R8G8B8;
+    }
+    const bool supported = forRenderTarget ? window->isRenderTargetFormatSupported(index)
+                                           : window->isTextureFormatSupported(index);
+    if (!supported) {
+        KSystem::log("D3D9: cannot determine format for %s, %s alpha channel, %s quality",
+                     forRenderTarget ? "render target" : "image", hasAlpha ? "with" : "without",
+                     highQuality ? "high" : "low");
+        return D3D9ERR_NOTAVAILABLE;
+    }
+    KD3D9DrawContext::get().retireTexture(std::move(textures[0].texture));
+    textures[0].format = -1;
+    std::unique_ptr<D3D9Texture> texture;
+    const D3D9Result result =
+        forRenderTarget ? device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1,
+                                                D3D9USAGE_RENDERTARGET, format, D3D9Pool::Default, &texture)
+                        : device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1, 0, format,
+                                                D3D9Pool::Managed, &texture);
+    if (d3d9Failed(result) || !texture) return d3d9Failed(result) ? result : D3D9ERR_FAIL;
+    textures[0].texture = std::move(texture);
+    textures[0].format = int(format);
+    return D3D9_OK;
+}
+
+bool KGraphicD3D9::preparePixels(const uint32_t *pixels, int pixelWidth, int pixelHeight) {
+    D3D9Texture *texture = textures[0].texture.get();
+    if (!texture) return false;
+    D3D9SurfaceDesc desc;
+    D3D9Result result = texture->getLevelDesc(0, &desc);
+    if (d3d9Failed(result)) {
+        KSystem::log("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", result);
+        return false;
+    }
+    D3D9LockedRect locked;
+    result = texture->lockRect(0, &locked, nullptr, D3D9LOCK_NOSYSLOCK);
+    if (d3d9Failed(result)) {
+        KSystem::log("D3D9: LockRect returned 0x%X for preparePixels, ERROR", result);
+        return false;
+    }
+    bool ok = true;
+    auto *destination = static_cast<uint8_t *>(locked.bits);
+    const auto *source = reinterpret_cast<const uint8_t *>(pixels);
+    switch (desc.format) {
+    case D3D9Format::R8G8B8:
+    case D3D9Format::A8R8G8B8:
+    case D3D9Format::X8R8G8B8: {
+        const uint32_t rows = uint32_t(pixelHeight) < desc.height ? uint32_t(pixelHeight) : desc.height;
+        const uint32_t columns = uint32_t(pixelWidth) < desc.width ? uint32_t(pixelWidth) : desc.width;
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + size_t(row) * pixelWidth * 4,
+                        size_t(columns) * 4);
+        break;
+    }
+    case D3D9Format::DXT1:
+    case D3D9Format::DXT5: {
+        // Whole 4 x 4 blocks, one block row at a time.
+        const size_t blockBytes = desc.format == D3D9Format::DXT1 ? 8 : 16;
+        const size_t sourceRowBytes = size_t((pixelWidth + 3) / 4) * blockBytes;
+        const size_t textureRowBytes = size_t((desc.width + 3) / 4) * blockBytes;
+        const size_t rowBytes = sourceRowBytes < textureRowBytes ? sourceRowBytes : textureRowBytes;
+        const uint32_t blockRows = uint32_t((pixelHeight + 3) / 4) < (desc.height + 3) / 4
+                                       ? uint32_t((pixelHeight + 3) / 4)
+                                       : (desc.height + 3) / 4;
+        for (uint32_t row = 0; row < blockRows; ++row)
+            std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + row * sourceRowBytes, rowBytes);
+        break;
+    }
+    default:
+        KSystem::log("D3D9: unsupported texture format %d for preparePixels, ERROR", int(desc.format));
+        ok = false;
+        break;
+    }
+    texture->unlockRect(0);
+    return ok;
+}
+
+void KGraphicD3D9::releaseTextures() {
+    KD3D9DrawContext &context = KD3D9DrawContext::get();
+    for (TextureEntry &entry : textures) {
+        context.retireTexture(std::move(entry.texture));
+        entry.format = -1;
+    }
+    textureCount = 0;
+}
+
+void KGraphicD3D9::freePicture() {
+    if (targetSurface) {
+        targetDepth.reset();
+        contentLost = true;
+        targetSurface = nullptr;
+    }
+    releaseTextures();
+    image.freePixels();
+}
+
+// ---- device reset -------------------------------------------------------------------------------
+
+void KGraphicD3D9::releaseDeviceResources(bool all) {
+    KD3D9DrawContext &context = KD3D9DrawContext::get();
+    context.backBufferDepth = nullptr;
+    context.backBuffer = nullptr;
+    liveList().forEach([all](KGraphicD3D9 *picture) {
+        if (all || picture->renderTarget) picture->freePicture();
+    });
+    if (all) context.unbind();
+}
+
+void KGraphicD3D9::reloadRenderTargets() {
+    liveList().forEach([](KGraphicD3D9 *picture) {
+        if (picture->renderTarget) picture->reloadAfterReset();
+    });
+}
+
+void KGraphicD3D9::reloadAfterReset() {
+    if (renderTarget) {
+        createRenderTarget(int(width), int(height));
+    } else if (keptPixels) {
+        freePicture();
+        upload(keptPixels, int(width), int(height));
+    } else if (path[0]) {
+        char scratch[kPathSize];
+        std::memcpy(scratch, path, kPathSize);
+        scratch[kPathSize - 1] = '\0';
+        freePicture();
+        loadPicture(scratch, 0);
+    }
+    KD3D9DrawContext &context = KD3D9DrawContext::get();
+    if (context.onMainThread()) context.unbindTexture();
+}

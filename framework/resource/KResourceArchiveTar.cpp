@@ -1,0 +1,258 @@
+#include "framework/resource/KResourceArchiveTar.h"
+
+#include "framework/resource/KResourceNames.h"
+#include "framework/system/KSystem.h"
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr int64_t kBlock = 512;
+constexpr size_t kMaxName = 255;
+constexpr size_t kMaxLongName = 259;
+
+// Header fields.
+constexpr size_t kNameOffset = 0, kNameSize = 100;
+constexpr size_t kSizeOffset = 124, kMtimeOffset = 136, kNumberSize = 12;
+constexpr size_t kTypeOffset = 156;
+constexpr size_t kMagicOffset = 257;
+constexpr size_t kPrefixOffset = 345, kPrefixSize = 155;
+
+// Octal text of at most `length` characters: leading blanks, an optional sign, then digits up
+// to the first character that is not one. No digits read as 0.
+int64_t readOctal(const unsigned char *field, size_t length) {
+    size_t i = 0;
+    while (i < length && (field[i] == ' ' || field[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < length && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+    int64_t value = 0;
+    for (; i < length && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (value > (INT64_MAX >> 3)) return negative ? INT64_MIN : INT64_MAX;
+        value = (value << 3) | (field[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::string fieldText(const unsigned char *field, size_t length) {
+    size_t used = 0;
+    while (used < length && field[used]) ++used;
+    return std::string(reinterpret_cast<const char *>(field), used);
+}
+
+bool isZeroBlock(const unsigned char *block) {
+    for (int64_t i = 0; i < kBlock; ++i) {
+        if (block[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Stream ---
+
+int KResourceFileTar::seek(int origin, int64_t offset) {
+    switch (origin) {
+        case kSeekStart: m_position = offset; break;
+        case kSeekCurrent: m_position += offset; break;
+        case kSeekEnd: m_position = m_size + offset; break;
+        default: break;
+    }
+    return K_RES_OK;
+}
+
+int KResourceFileTar::tell(int64_t *position) {
+    if (position) *position = m_position;
+    return K_RES_OK;
+}
+
+int KResourceFileTar::read(void *buffer, size_t count) {
+    if (!m_archive) return K_RES_NOT_SUPPORTED;
+    if (count == 0) return K_RES_OK;
+
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    const int64_t wanted = static_cast<int64_t>(count);
+    int64_t position = m_position;
+    int64_t done = 0;
+    int64_t delivered = 0;
+
+    if (position < 0) {
+        int64_t before = -position < wanted ? -position : wanted;
+        memset(out, 0, static_cast<size_t>(before));
+        done = before;
+        delivered = before;
+        position += before;
+    }
+    if (done < wanted && position < m_size) {
+        int64_t available = m_size - position;
+        int64_t part = wanted - done < available ? wanted - done : available;
+        std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
+        if (fseek(m_archive.get(), static_cast<long>(m_dataOffset + position), SEEK_SET) == 0) {
+            delivered += static_cast<int64_t>(fread(out + done, 1, static_cast<size_t>(part), m_archive.get()));
+        }
+    }
+    if (delivered < wanted) memset(out + delivered, 0, static_cast<size_t>(wanted - delivered));
+
+    m_position += wanted;
+    return delivered == wanted ? K_RES_OK : K_RES_READ_FAILED;
+}
+
+// --- Archive ---
+
+KResourceArchiveTar::~KResourceArchiveTar() { close(); }
+
+void KResourceArchiveTar::close() {
+    m_file.reset();
+    m_entries.clear();
+    m_firstAny.clear();
+    m_firstFile.clear();
+}
+
+void KResourceArchiveTar::addEntry(Entry entry) {
+    size_t index = m_entries.size();
+    std::string key = KResourceNames::lookupKey(entry.name);
+    m_firstAny.emplace(key, index);
+    if (!entry.isFolder) m_firstFile.emplace(key, index);
+    m_entries.push_back(std::move(entry));
+}
+
+int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
+    close();
+    if (!archivePath) return K_RES_OPEN_FAILED;
+    std::string resolved;
+    std::string path = KResourceNames::withSlashes(archivePath);
+    if (!KResourceNames::resolveNoCase(path, &resolved)) return K_RES_OPEN_FAILED;
+    FILE *file = fopen(resolved.c_str(), "rb");
+    if (!file) return K_RES_OPEN_FAILED;
+    m_file.reset(file, fclose);
+
+    int64_t length = 0;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length < 0) length = 0;
+
+    unsigned char block[kBlock];
+    std::string longName;
+    bool longNamePending = false;
+    int zeroBlocks = 0;
+    int64_t offset = 0;
+
+    while (offset < length) {
+        if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) break;
+        if (fread(block, 1, kBlock, file) != static_cast<size_t>(kBlock)) break;
+
+        if (isZeroBlock(block)) {
+            if (++zeroBlocks == 2) break;
+            offset += kBlock;
+            continue;
+        }
+        zeroBlocks = 0;
+
+        int64_t size = readOctal(block + kSizeOffset, kNumberSize);
+        // The data must lie inside the archive: a negative or oversized size ends the scan.
+        if (size < 0 || size > length - offset - kBlock || size >= INT_MAX) {
+            KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+            break;
+        }
+
+        std::string name = fieldText(block + kNameOffset, kNameSize);
+        char type = static_cast<char>(block[kTypeOffset]);
+
+        if (name == "././@LongLink") {
+            char buffer[kMaxLongName + 1];
+            size_t want = static_cast<size_t>(size) < kMaxLongName ? static_cast<size_t>(size) : kMaxLongName;
+            longName.clear();
+            longNamePending = false;
+            if (fseek(file, static_cast<long>(offset + kBlock), SEEK_SET) == 0 &&
+                fread(buffer, 1, want, file) == want) {
+                buffer[want] = 0;
+                longName = buffer;
+                longNamePending = true;
+            }
+        } else {
+            if (type == '0' || type == 0 || type == '5') {
+                Entry entry;
+                if (longNamePending) {
+                    entry.name = longName;
+                } else {
+                    if (memcmp(block + kMagicOffset, "ustar", 6) == 0) {
+                        std::string prefix = fieldText(block + kPrefixOffset, kPrefixSize);
+                        if (!prefix.empty()) name = prefix + "/" + name;
+                    }
+                    entry.name = name;
+                }
+                if (entry.name.size() > kMaxName) entry.name.resize(kMaxName);
+                for (char &c : entry.name) {
+                    if (c == '\\') c = '/';
+                }
+                entry.isFolder = type == '5';
+                entry.dataOffset = entry.isFolder ? 0 : offset + kBlock;
+                entry.size = entry.isFolder ? 0 : size;
+                entry.modificationTime = readOctal(block + kMtimeOffset, kNumberSize);
+                addEntry(std::move(entry));
+            }
+            longName.clear();
+            longNamePending = false;
+        }
+
+        offset += kBlock + (size + kBlock - 1) / kBlock * kBlock;
+    }
+
+    int count = static_cast<int>(m_entries.size());
+    KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count,
+                 count == 1 ? "entry" : "entries");
+    return K_RES_OK;
+}
+
+const KResourceArchiveTar::Entry *KResourceArchiveTar::find(const char *name, bool filesOnly) const {
+    if (!name) return nullptr;
+    std::string key = KResourceNames::lookupKey(name);
+    if (key.size() > 256) key.resize(256);
+    const auto &table = filesOnly ? m_firstFile : m_firstAny;
+    auto found = table.find(key);
+    return found == table.end() ? nullptr : &m_entries[found->second];
+}
+
+bool KResourceArchiveTar::enumerate(const char *folder, EnumerateCallback callback, void *user) {
+    std::vector<KResourceNames::EntryView> views;
+    views.reserve(m_entries.size());
+    for (const Entry &entry : m_entries) views.push_back({entry.name, entry.isFolder});
+    return KResourceNames::enumerateChildren(views, folder, callback, user);
+}
+
+bool KResourceArchiveTar::getFileInfo(const char *name, KResourceFileInfo *info) {
+    const Entry *entry = find(name, false);
+    if (!entry) return false;
+    if (info) {
+        info->isFolder = entry->isFolder;
+        info->inArchive = true;
+        info->modificationTime = entry->modificationTime;
+        info->size = static_cast<int>(entry->size);
+    }
+    return true;
+}
+
+KResourceFile *KResourceArchiveTar::openFile(const char *name) {
+    const Entry *entry = find(name, true);
+    if (!entry || !m_file) return nullptr;
+    return new KResourceFileTar(m_file, entry->dataOffset, entry->size);
+}
+
+bool KResourceArchiveTar::loadFile(const char *name, char **data, int *size) {
+    const Entry *entry = find(name, true);
+    if (!entry || !m_file) return false;
+
+    std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
+    if (fseek(m_file.get(), static_cast<long>(entry->dataOffset), SEEK_SET) != 0) return false;
+    char *bytes = new (std::nothrow) char[static_cast<size_t>(entry->size) + 1];
+    if (!bytes) return false;
+    if (fread(bytes, 1, static_cast<size_t>(entry->size), m_file.get()) != static_cast<size_t>(entry->size)) {
+        delete[] bytes;
+        return false;
+    }
+    bytes[entry->size] = 0;
+    *data = bytes;
+    *size = static_cast<int>(entry->size);
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A zip archive read through minizip. The central directory is read once when the archive
+// opens; an entry is read whole when it is opened or loaded: minizip hands over its raw bytes,
+// which are decrypted here when the entry is encrypted (traditional zip encryption, with the
+// archive's password), inflated with zlib and checked against the entry's CRC. Plain entries
+// are read without the password. A wrong password or a damaged entry (bad data, CRC mismatch,
+// impossible sizes) is logged and fails.
+
+#include "framework/resource/KResource.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A stream on an entry inflated into memory, which it owns.
+class KResourceFileZip : public KResourceFile {
+public:
+    KResourceFileZip(std::unique_ptr<char[]> data, int64_t size) : m_data(std::move(data)), m_size(size) {}
+
+    // Sets the position; any position is accepted.
+    int seek(int origin, int64_t offset) override;
+    int tell(int64_t *position) override;
+    // Bytes before the start read as zeros; a read that begins at or past the end gives zeros
+    // and K_RES_READ_FAILED; a read that runs over the end gives the rest, zeros after it, and
+    // 0. The position always advances by count.
+    int read(void *buffer, size_t count) override;
+
+private:
+    std::unique_ptr<char[]> m_data;
+    int64_t m_size;
+    int64_t m_position = 0;
+};
+
+class KResourceArchiveZip : public KResourceArchive {
+public:
+    struct Entry {
+        std::string name;  // as stored, at most 259 characters
+        bool isFolder = false;
+        bool encrypted = false;
+        bool hasDataDescriptor = false;
+        int method = 0;                // 0 stored, 8 deflated
+        uint32_t crc = 0;
+        uint32_t dosDate = 0;
+        int64_t compressedSize = 0;
+        int64_t uncompressedSize = 0;
+        int64_t modificationTime = 0;  // the DOS date and time taken as local time
+        uint64_t directoryOffset = 0;  // position of the entry in the central directory
+        uint64_t fileNumber = 0;
+    };
+
+    ~KResourceArchiveZip() override;
+
+    // K_RES_MISSING_ARCHIVE when the file is not a readable zip archive, else 0.
+    int open(const char *archivePath, int unused, const char *password) override;
+    bool enumerate(const char *folder, EnumerateCallback callback, void *user) override;
+    bool getFileInfo(const char *name, KResourceFileInfo *info) override;
+    KResourceFile *openFile(const char *name) override;
+    bool loadFile(const char *name, char **data, int *size) override;
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+private:
+    void close();
+    const Entry *find(const char *name, bool filesOnly) const;
+    // The entry inflated into a new zero-filled array of its size + extra bytes.
+    std::unique_ptr<char[]> readEntry(const Entry &entry, size_t extra);
+
+    void *m_handle = nullptr;  // the zip library's archive
+    std::string m_path;
+    std::string m_password;    // empty when none, at most 255 characters
+    int64_t m_archiveLength = 0;
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, size_t> m_firstAny;
+    std::unordered_map<std::string, size_t> m_firstFile;
+};

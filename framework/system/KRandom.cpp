@@ -1,0 +1,32 @@
+#include "framework/system/KRandom.h"
+
+#include "framework/system/KSystem.h"
+
+void KRandom::seed(uint32_t value) {
+    state_[0] = value;
+    for (uint32_t i = 1; i < kStateSize; ++i)
+        state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+    index_ = kStateSize;
+    seeded_ = true;
+}
+
+void KRandom::twist() {
+    constexpr int kShift = 397;
+    constexpr uint32_t kMatrix = 0x9908B0DFu;
+    for (int i = 0; i < kStateSize; ++i) {
+        uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % kStateSize] & 0x7FFFFFFFu);
+        state_[i] = state_[(i + kShift) % kStateSize] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+    }
+    index_ = 0;
+}
+
+uint32_t KRandom::next() {
+    if (!seeded_) seed(static_cast<uint32_t>(KSystem::getMilliseconds()));
+    if (index_ >= kStateSize) twist();
+    uint32_t y = state_[index_++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}

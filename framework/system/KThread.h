@@ -1,0 +1,33 @@
+#pragma once
+// The thread record of the framework: the sound refill thread and the engine's content loader
+// run on one. The owner creates the record on the heap, starts it, and later waits for it and
+// deletes it (waitAndDelete); the finished flag is set by the thread itself when its function
+// has returned.
+
+#include "platform/os/OsThread.h"
+
+#include <atomic>
+
+class KThread {
+public:
+    using Function = void (*)(void *user, void *argument);
+
+    // Fills the record (argument null, finished false) and starts a thread running threadMain
+    // on it at once. False when no thread could be created (or one was already started on this
+    // record); finished then stays false.
+    bool start(Function function, void *user);
+
+    // The body of every framework thread: function(user, argument), then finished = true.
+    static void threadMain(KThread *record);
+
+    // Waits without limit for the thread to end, then deletes the record. Null does nothing.
+    static void waitAndDelete(KThread *record);
+
+    bool isFinished() const { return finished.load(std::memory_order_acquire); }
+
+    OsThread handle;
+    Function function = nullptr;
+    void *user = nullptr;
+    void *argument = nullptr;
+    std::atomic<bool> finished{false};
+};

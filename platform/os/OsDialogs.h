@@ -1,0 +1,17 @@
+#pragma once
+// Modal message boxes and the attention sound.
+
+class OsDialogs {
+public:
+    // True when a modal box can be shown: the video driver is not a headless one ("offscreen",
+    // "dummy") and a display is named in the environment.
+    static bool hasDisplay();
+
+    // A modal warning box with the caption, the text and one button (default "OK"). Returns false
+    // at once, showing nothing, when there is no display or the box cannot be opened; the caller
+    // then reports the text another way. Never blocks without a display.
+    static bool showMessageBox(const char *caption, const char *text, const char *buttonText = nullptr);
+
+    // The attention sound: a bell on the terminal, when standard error is one.
+    static void beep();
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Threads and locks.
+
+#include <mutex>
+#include <thread>
+
+// One thread of execution. start() runs entry(user) on a new thread at once; the destructor
+// waits for a thread that was started and not yet joined, so no thread outlives its handle.
+class OsThread {
+public:
+    using Entry = void (*)(void *user);
+
+    OsThread() = default;
+    OsThread(const OsThread &) = delete;
+    OsThread &operator=(const OsThread &) = delete;
+    ~OsThread();
+
+    // False when a thread is already attached to this handle or none could be created.
+    bool start(Entry entry, void *user);
+    // Waits for the thread to end; nothing when none is attached. Not from the thread itself.
+    void join();
+    bool isStarted() const { return thread_.joinable(); }
+
+private:
+    std::thread thread_;
+};
+
+// A lock that the thread holding it may take again (each lock() needs its unlock()).
+class OsLock {
+public:
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+    bool tryLock() { return mutex_.try_lock(); }
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+// Holds a lock for the lifetime of the guard.
+class OsLockGuard {
+public:
+    explicit OsLockGuard(OsLock &lock) : lock_(lock) { lock_.lock(); }
+    ~OsLockGuard() { lock_.unlock(); }
+    OsLockGuard(const OsLockGuard &) = delete;
+    OsLockGuard &operator=(const OsLockGuard &) = delete;
+
+private:
+    OsLock &lock_;
+};

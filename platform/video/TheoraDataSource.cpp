@@ -1,0 +1,3 @@
+#include "platform/video/TheoraDataSource.h"
+
+TheoraDataSource::~TheoraDataSource() = default;

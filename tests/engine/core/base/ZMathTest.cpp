@@ -1,0 +1,72 @@
+#include "engine/core/base/ZMath.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(ZMath, RoundToIntHalvesAwayFromZero) {
+    struct Case {
+        float x;
+        int expected;
+    } cases[] = {{0.0f, 0},     {0.4f, 0},     {0.5f, 1},       {2.5f, 3},   {-0.5f, -1},
+                 {-2.5f, -3},   {-2.4f, -2},   {0.49999997f, 0}, {1e10f, INT_MAX},
+                 {-1e10f, INT_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case &c : cases) EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
+}
+
+TEST(ZMath, RandomIntStaysInRange) {
+    const uint32_t lowest = 0, highest = 0xFFFFFFFFu, middle = 0x80000000u;
+    EXPECT_EQ(randomIntFrom(lowest, 0, 0), 0);
+    EXPECT_EQ(randomIntFrom(highest, 0, 0), 0);
+    EXPECT_EQ(randomIntFrom(lowest, 1, 6), 1);
+    EXPECT_EQ(randomIntFrom(highest, 1, 6), 6);  // r x 2^-32 rounds to 1.0, still below 7
+    EXPECT_EQ(randomIntFrom(middle, 1, 6), 3);
+    // With a negative low end the truncation goes towards zero: -3 only for r = 0.
+    EXPECT_EQ(randomIntFrom(lowest, -3, 3), -3);
+    EXPECT_EQ(randomIntFrom(0x01000000u, -3, 3), -2);
+    EXPECT_EQ(randomIntFrom(middle, -3, 3), 0);
+    EXPECT_EQ(randomIntFrom(highest, -3, 3), 3);
+}
+
+TEST(ZMath, TrigTablesAtKnownAngles) {
+    buildTrigTables();
+    struct Case {
+        float degrees;
+        int index;
+        float sine, cosine;
+    } cases[] = {{0.0f, 0, 0.0f, 1.0f},     {90.0f, 16384, 1.0f, 0.0f}, {180.0f, 32768, 0.0f, -1.0f},
+                 {-90.0f, 49152, -1.0f, 0.0f}, {450.0f, 16384, 1.0f, 0.0f}, {30.0f, 5461, 0.5f, 0.8660254f}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZTrigTables::index(c.degrees), c.index) << c.degrees;
+        EXPECT_NEAR(ZTrigTables::sinDeg(c.degrees), c.sine, 2e-4f) << c.degrees;
+        EXPECT_NEAR(ZTrigTables::cosDeg(c.degrees), c.cosine, 2e-4f) << c.degrees;
+    }
+    // The cosine table follows the sine table directly.
+    EXPECT_EQ(ZTrigTables::sine() + ZTrigTables::kSize, ZTrigTables::cosine());
+    EXPECT_EQ(ZTrigTables::index(1e30f), 0);
+}
+
+}  // namespace
+
+#include "framework/system/KRandom.h"
+
+namespace {
+
+TEST(ZMath, RandomIntFromTheFrameworkGenerator) {
+    KRandom::seed(1234);
+    bool seen[7] = {};
+    for (int i = 0; i < 2000; i++) {
+        int value = randomInt(1, 6);
+        ASSERT_GE(value, 1);
+        ASSERT_LE(value, 6);
+        seen[value] = true;
+        ASSERT_EQ(randomInt(0, 0), 0);
+    }
+    for (int v = 1; v <= 6; v++) EXPECT_TRUE(seen[v]) << v;
+}
+
+}  // namespace

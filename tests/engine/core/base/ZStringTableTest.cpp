@@ -1,0 +1,165 @@
+#include "engine/core/base/ZStringTable.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(StringHash, KnownHashesAndBuckets) {
+    struct Case {
+        std::string text;
+        uint32_t hash;
+        int bucket;
+    } cases[] = {
+        {"", 0x0u, 0},
+        {"a", 0x80u, 128},
+        {"count", 0x11d6c08du, 3613},
+        {"hud.inventory.font", 0x40831b83u, 4123},
+        {"caf\xc3\xa9", 0x11c489beu, 3228},  // bytes >= 0x80 count as negative
+        {"\xff\x80", 0x712u, 1810},
+        {"data/scenes/main/background_layer_01.png", 0x4f062fd2u, 529},
+        {std::string(100, 'x'), 0xd1e894f5u, 5542},  // step 3: 33 characters mixed
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(hashString(c.text.c_str()), c.hash) << c.text;
+        EXPECT_EQ(ZStringTable::bucketOf(c.text.c_str()), c.bucket) << c.text;
+    }
+}
+
+TEST(StringHash, LongTextsMixOnlyTheirSampledPrefix) {
+    // 100 bytes: step 3, so only the first 33 characters are mixed.
+    std::string a(100, 'a'), b(100, 'a');
+    b[99] = 'z';
+    b[33] = 'z';
+    EXPECT_EQ(hashString(a.c_str()), hashString(b.c_str()));
+    b[32] = 'z';
+    EXPECT_NE(hashString(a.c_str()), hashString(b.c_str()));
+    // 63 bytes: step 1, every character counts.
+    std::string c(63, 'a'), d(63, 'a');
+    d[62] = 'z';
+    EXPECT_NE(hashString(c.c_str()), hashString(d.c_str()));
+}
+
+class StringTableTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ZStringTable> table = std::make_unique<ZStringTable>();
+};
+
+TEST_F(StringTableTest, InternsOnceAndLooksUpWithoutAdding) {
+    EXPECT_EQ(table->intern(nullptr), nullptr);
+    EXPECT_EQ(table->find("scene"), nullptr);
+    EXPECT_EQ(table->count(), 0);  // a lookup adds nothing
+
+    char text[] = "scene";
+    const char *handle = table->intern(text);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_NE(handle, text);  // a permanent copy
+    EXPECT_STREQ(handle, "scene");
+    EXPECT_EQ(table->intern("scene"), handle);
+    EXPECT_EQ(table->find("scene"), handle);
+    EXPECT_EQ(table->count(), 1);
+
+    // Two texts of one hash give two handles.
+    std::string longA(100, 'q'), longB(100, 'q');
+    longB[99] = 'r';
+    ASSERT_EQ(hashString(longA.c_str()), hashString(longB.c_str()));
+    EXPECT_NE(table->intern(longA.c_str()), table->intern(longB.c_str()));
+    EXPECT_EQ(table->count(), 3);
+}
+
+TEST_F(StringTableTest, AddStringPutsTheNewEntryFirst) {
+    const char *earlier = table->intern("count");
+    static const char constant[] = "count";
+    EXPECT_EQ(table->addString(constant), constant);
+    EXPECT_EQ(table->find("count"), constant);
+    EXPECT_EQ(table->intern("count"), constant);
+    EXPECT_NE(earlier, constant);
+    EXPECT_EQ(table->count(), 2);
+}
+
+TEST_F(StringTableTest, PredefinedIdentifiersAreTheProgramsOwnTexts) {
+    EXPECT_EQ(ZId::kCount, 472);
+    EXPECT_STREQ(ZId::kAll[0], "picked");
+    EXPECT_STREQ(ZId::kAll[ZId::kCount - 1], "leaderboard_set_image");
+    EXPECT_STREQ(ZId::if_, "if");
+
+    table->registerPredefinedIdentifiers();
+    table->registerPredefinedIdentifiers();  // once only
+    EXPECT_TRUE(table->predefinedIdentifiersRegistered());
+    EXPECT_EQ(table->count(), ZId::kCount);
+    EXPECT_EQ(table->intern("count"), ZId::count);
+    EXPECT_EQ(table->intern("goto"), ZId::goto_);
+    EXPECT_EQ(table->find("leaderboard_set_image"), ZId::leaderboard_set_image);
+}
+
+TEST(StringBuffer, FillsBlocksFromTheFirst) {
+    ZStringBuffer buffer;
+    EXPECT_EQ(buffer.append(nullptr), nullptr);
+
+    std::string big(65534, 'b');  // fits exactly in a fresh block
+    const char *first = buffer.append(big.c_str());
+    EXPECT_EQ(buffer.blockCount(), 1);
+    EXPECT_EQ(std::string(first), big);
+
+    // The first block is full: a new one is started, and later short texts fill it too.
+    const char *a = buffer.append("a");
+    EXPECT_EQ(buffer.blockCount(), 2);
+    const char *b = buffer.append("bc");
+    EXPECT_EQ(b, a + 2);
+
+    // Too long for any block: stored on its own.
+    std::string huge(70000, 'h');
+    const char *copy = buffer.append(huge.c_str());
+    EXPECT_EQ(std::string(copy), huge);
+    EXPECT_EQ(buffer.blockCount(), 2);
+}
+
+TEST(StringTableThreads, InternWhileAnotherThreadLooksUp) {
+    ZStringTable table;
+    const int kNames = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; i++) names.push_back("name_" + std::to_string(i));
+
+    std::vector<const char *> firstHandles(kNames), secondHandles(kNames);
+    std::atomic<bool> done{false};
+    std::atomic<int> readerHits{0};
+
+    auto interner = [&](std::vector<const char *> &out, bool reverse) {
+        for (int k = 0; k < kNames; k++) {
+            int i = reverse ? kNames - 1 - k : k;
+            out[i] = table.intern(names[i].c_str());
+        }
+    };
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (int i = 0; i < kNames; i += 7) {
+                const char *found = table.find(names[i].c_str());
+                if (found) {
+                    EXPECT_STREQ(found, names[i].c_str());
+                    readerHits++;
+                }
+            }
+        }
+    });
+    std::thread one([&] { interner(firstHandles, false); });
+    std::thread two([&] { interner(secondHandles, true); });
+    one.join();
+    two.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(table.count(), kNames);
+    for (int i = 0; i < kNames; i++) {
+        EXPECT_EQ(firstHandles[i], secondHandles[i]);
+        EXPECT_EQ(table.find(names[i].c_str()), firstHandles[i]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// One hidden game window for the whole test program, and helpers to make pictures and read pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/KGraphicD3D9.h"
+#include "framework/image/KImage.h"
+#include "framework/system/KSystem.h"
+#include "framework/window/KWindowD3D9.h"
+
+namespace graphics_test {
+
+inline constexpr int kWidth = 160;
+inline constexpr int kHeight = 120;
+
+inline KWindowD3D9 *window() {
+    static KWindowD3D9 *shared = [] {
+        KSystem::initialize();
+        KSystem::rendererType = 3;
+        auto *w = new KWindowD3D9();
+        if (!w->createGameWindow(kWidth, kHeight, 32, true, "graphics test")) {
+            delete w;
+            return static_cast<KWindowD3D9 *>(nullptr);
+        }
+        return w;
+    }();
+    return shared;
+}
+
+class GraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(window(), nullptr) << "no OpenGL window";
+        clear(0xFF000000u);
+    }
+
+    // Clears the back buffer (the whole game view) to an opaque colour.
+    static void clear(uint32_t argb) {
+        window()->setClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+                                1.0f);
+        window()->setWorldView(0, 0, 0, 1, true);
+    }
+
+    static std::vector<uint32_t> readPixels() {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
+        KGraphicD3D9 reader;
+        EXPECT_TRUE(reader.readBackBufferPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+    static uint32_t at(const std::vector<uint32_t> &pixels, int x, int y) {
+        return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+    }
+
+    // A picture filled with one 0xAARRGGBB colour.
+    static std::unique_ptr<KGraphicD3D9> solid(int w, int h, uint32_t argb, bool alpha = true) {
+        std::vector<uint32_t> pixels(size_t(w) * h, argb);
+        auto picture = std::make_unique<KGraphicD3D9>();
+        EXPECT_TRUE(picture->loadFromPixels(pixels.data(), w, h, true, alpha));
+        return picture;
+    }
+    static std::unique_ptr<KGraphicD3D9> fromPixels(const std::vector<uint32_t> &pixels, int w, int h,
+                                                    bool alpha = true) {
+        auto picture = std::make_unique<KGraphicD3D9>();
+        EXPECT_TRUE(picture->loadFromPixels(pixels.data(), w, h, true, alpha));
+        return picture;
+    }
+};
+
+// Encodes pixels as a file image (KImage file format id).
+inline std::vector<uint8_t> encode(const std::vector<uint32_t> &pixels, int w, int h, bool alpha, int fileFormat) {
+    KImage image;
+    image.width = w;
+    image.height = h;
+    image.hasAlpha = alpha;
+    image.pixels = new uint32_t[pixels.size()];
+    std::copy(pixels.begin(), pixels.end(), image.pixels);
+    // Without alpha the encoders read red from the low byte.
+    if (!alpha)
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t p = pixels[i];
+            image.pixels[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        }
+    uint8_t *data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> out;
+    if (image.encode(&data, &size, fileFormat)) out.assign(data, data + size);
+    delete[] data;
+    image.freePixels();
+    return out;
+}
+
+inline bool writeFile(const std::string &path, const void *data, size_t size) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = fwrite(data, 1, size, file) == size;
+    fclose(file);
+    return ok;
+}
+
+// Channel-wise comparison of 0xRRGGBB values with a tolerance.
+inline ::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 3) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (a - e > tolerance || e - a > tolerance) {
+            char text[64];
+            snprintf(text, sizeof text, "0x%06X, expected 0x%06X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace graphics_test

@@ -1,0 +1,322 @@
+// The window and its device: creation, present and capture, clipping, frame timing, device loss,
+// display-mode switches and the aspect fit.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "WindowFixture.h"
+#include "framework/image/KImage.h"
+#include "framework/system/KSystem.h"
+
+using namespace vy::d3d9;
+
+namespace {
+
+TEST_F(WindowTest, CreationGivesSizesAndCapabilities) {
+    EXPECT_EQ(window->getGameWidth(), 320);
+    EXPECT_EQ(window->getGameHeight(), 240);
+    EXPECT_EQ(window->getWindowWidth(), 320);
+    EXPECT_EQ(window->getWindowHeight(), 240);
+    EXPECT_EQ(window->getDepth(), 32);
+    EXPECT_EQ(KWindowD3D9::current(), window.get());
+    EXPECT_TRUE(window->isActive());
+    EXPECT_TRUE(window->isCursorInWindow());
+    int w = 0, h = 0;
+    EXPECT_TRUE(window->getMaxTextureSize(&w, &h));
+    EXPECT_GE(w, 2048);
+    EXPECT_TRUE(window->isTextureFormatSupported(1));
+
+    char name[8];
+    memset(name, 'x', sizeof name);
+    window->getRendererName(name, sizeof name);
+    EXPECT_EQ(name[7], 0);
+    EXPECT_EQ(window->getFrameTime(), 1000.0 / 60.0);
+}
+
+TEST_F(WindowTest, CreatingAgainReleasesTheFirstWindow) {
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->createGameWindow(200, 100, 32, true, "again"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("D3D9: cleaned up"), std::string::npos);
+    EXPECT_NE(log.find("D3D9: game window successfully created, actual size is 320x240"), std::string::npos);
+    EXPECT_EQ(window->getGameWidth(), 200);
+}
+
+TEST_F(WindowTest, ClearedFrameIsCapturedWithRedInTheLowByte) {
+    window->setClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1, true);
+    KImage image;
+    ASSERT_TRUE(window->getBackBufferAsImage(320, 240, &image));
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 320);
+    EXPECT_FALSE(image.hasAlpha);
+    const uint32_t p = image.pixels[120 * 320 + 160];
+    EXPECT_EQ(p & 0xFFu, 0xFFu);          // red
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 127, 1);
+    EXPECT_EQ((p >> 16) & 0xFFu, 0u);     // blue
+    EXPECT_EQ(p >> 24, 0xFFu);
+    image.freePixels();
+
+    ASSERT_TRUE(window->getBackBufferAsImage(160, 120, &image));  // resampled
+    EXPECT_EQ(image.width, 160);
+    EXPECT_EQ(image.height, 120);
+    image.freePixels();
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, CaptureRowsRunTopDown) {
+    window->setClearColor(0, 0, 0, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+    window->setClipRect(true, 0, 0, 160, 60);  // the top-left corner of the game
+    window->getDevice()->clear(0, nullptr, D3D9CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    window->setClipRect(false, 0, 0, 0, 0);
+    KImage image;
+    ASSERT_TRUE(window->getBackBufferAsImage(320, 240, &image));
+    EXPECT_EQ(image.pixels[10 * 320 + 10], 0xFF00FF00u);
+    EXPECT_EQ(image.pixels[59 * 320 + 159], 0xFF00FF00u);
+    EXPECT_EQ(image.pixels[60 * 320 + 10], 0xFF000000u);
+    EXPECT_EQ(image.pixels[10 * 320 + 160], 0xFF000000u);
+    EXPECT_EQ(image.pixels[230 * 320 + 10], 0xFF000000u);
+    image.freePixels();
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, ScreenshotIsWrittenAndBadFormatsAreRefused) {
+    window->setClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1, true);
+    char path[] = "/tmp/vy-shot-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(window->saveBackBuffer(path, KImage::kFilePng, 0, 0));
+    FILE *file = fopen(path, "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[8] = {};
+    EXPECT_EQ(fread(header, 1, 8, file), 8u);
+    fclose(file);
+    unlink(path);
+    EXPECT_EQ(header[1], 'P');
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(window->saveBackBuffer(path, 7));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("D3D9: failed to encode image in format 7 for saveBackBuffer"), std::string::npos);
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, ClipRectangleIsClampedToTheView) {
+    D3D9Viewport viewport;
+    window->setClipRect(true, -10, -10, 5000, 5000);
+    window->getDevice()->getViewport(&viewport);
+    EXPECT_EQ(viewport.x, 0u);
+    EXPECT_EQ(viewport.y, 0u);
+    EXPECT_EQ(viewport.width, 320u);
+    EXPECT_EQ(viewport.height, 240u);
+
+    window->setClipRect(true, 10, 20, 110, 70);
+    window->getDevice()->getViewport(&viewport);
+    EXPECT_EQ(viewport.x, 10u);
+    EXPECT_EQ(viewport.y, 20u);
+    EXPECT_EQ(viewport.width, 100u);
+    EXPECT_EQ(viewport.height, 50u);
+
+    window->setWorldView(0, 0, 0, 1, false);  // ends the clipping
+    window->getDevice()->getViewport(&viewport);
+    EXPECT_EQ(viewport.width, 320u);
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, BrightnessBelowOneDrawsAVeil) {
+    window->setBrightness(1.0f);
+    window->flipBackBuffer(false);
+    EXPECT_TRUE(HookLog::fills().empty());
+    window->setBrightness(0.25f);
+    window->flipBackBuffer(false);
+    ASSERT_EQ(HookLog::fills().size(), 1u);
+    const HookLog::Rect &veil = HookLog::fills()[0];
+    EXPECT_EQ(veil.x1, -1.0f);
+    EXPECT_EQ(veil.x2, 321.0f);
+    EXPECT_EQ(veil.y2, 241.0f);
+    EXPECT_FLOAT_EQ(veil.opacity, 0.75f);
+}
+
+TEST_F(WindowTest, FrameTimeAveragesClampedSamples) {
+    window->resetFrameTiming();
+    window->recordFrameTime(1000);  // first after a reset: a 0 ms sample
+    EXPECT_EQ(window->getFrameTime(), 1000.0 / 60.0);
+    window->recordFrameTime(1020);
+    EXPECT_DOUBLE_EQ(window->getFrameTime(), 10.0);  // (0 + 20) / 2
+    window->recordFrameTime(3520);                   // 2500 ms counts as 2000
+    EXPECT_DOUBLE_EQ(window->getFrameTime(), 2020.0 / 3.0);
+    for (int i = 1; i <= 8; ++i) window->recordFrameTime(3520 + 16 * i);
+    EXPECT_DOUBLE_EQ(window->getFrameTime(), 16.0);  // only the last eight count
+    // A reset starts the average afresh.
+    window->resetFrameTiming();
+    window->recordFrameTime(9000);
+    window->recordFrameTime(9010);
+    EXPECT_DOUBLE_EQ(window->getFrameTime(), 5.0);
+}
+
+TEST_F(WindowTest, LostDeviceIsResetAtThePresent) {
+    window->getDevice()->testForceDeviceLost(1);
+    testing::internal::CaptureStderr();
+    window->flipBackBuffer(false);  // lost, cannot be reset yet
+    EXPECT_TRUE(window->isDeviceLost());
+    EXPECT_TRUE(HookLog::calls().empty());
+    window->flipBackBuffer(false);  // now it can
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("D3D9: device lost, resetting"), std::string::npos);
+    EXPECT_FALSE(window->isDeviceLost());
+    const std::vector<std::string> expected = {"releasePictures", "releaseBatches", "releaseShaders",
+                                               "reloadRenderTargets", "recreateBatchBuffers", "recreateShaders",
+                                               "bindDeviceState", "bindBatchDeviceState"};
+    EXPECT_EQ(HookLog::calls(), expected);
+    EXPECT_TRUE(window->isInScene());
+}
+
+TEST_F(WindowTest, FailedResetKeepsTheDeviceLostUntilTheNextFrame) {
+    window->getDevice()->testForceDeviceLost(0);
+    window->getDevice()->testFailResets(1);
+    testing::internal::CaptureStderr();
+    window->flipBackBuffer(false);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("for flipBackBuffer, ERROR"), std::string::npos);
+    EXPECT_TRUE(window->isDeviceLost());
+    window->flipBackBuffer(false);
+    EXPECT_FALSE(window->isDeviceLost());
+}
+
+TEST_F(WindowTest, FrameRateSignChangeResetsTheDevice) {
+    window->setMaxFrameRate(60);
+    EXPECT_TRUE(HookLog::calls().empty());
+    window->setMaxFrameRate(-1);
+    EXPECT_EQ(HookLog::calls().front(), "releaseShaders");
+    EXPECT_EQ(HookLog::calls().back(), "bindBatchDeviceState");
+    EXPECT_FALSE(window->isDeviceLost());
+    EXPECT_TRUE(window->isInScene());
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, FullScreenToggleSwitchesSizesAndBack) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(window->toggleFullScreen(false));  // already windowed: nothing happens
+    EXPECT_TRUE(HookLog::calls().empty());
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    EXPECT_EQ(window->getWindowWidth(), window->getDesktopWidth());
+    EXPECT_EQ(window->getWindowHeight(), window->getDesktopHeight());
+    EXPECT_TRUE(window->isFullscreen());
+    window->flipBackBuffer(false);
+    ASSERT_TRUE(window->toggleFullScreen(false));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("D3D9: toggled to fullscreen mode"), std::string::npos);
+    EXPECT_NE(log.find("D3D9: toggling display mode to windowed, depth 32"), std::string::npos);
+    EXPECT_EQ(window->getWindowWidth(), 320);
+    EXPECT_FALSE(window->isFullscreen());
+    window->flipBackBuffer(false);
+}
+
+TEST_F(WindowTest, SwitchThatCannotResetFailsInsteadOfWaiting) {
+    // A render target nobody released keeps the device from being reset.
+    std::unique_ptr<D3D9Texture> target;
+    ASSERT_TRUE(d3d9Succeeded(window->getDevice()->createTexture(
+        64, 64, 1, D3D9USAGE_RENDERTARGET, D3D9Format::A8R8G8B8, D3D9Pool::Default, &target)));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(window->toggleFullScreen(true));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("display mode not changed, ERROR"), std::string::npos);
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_EQ(window->getWindowWidth(), 320);
+    EXPECT_FALSE(window->isDeviceLost());
+    target.reset();
+    window->flipBackBuffer(false);
+    EXPECT_TRUE(window->toggleFullScreen(true));
+    window->toggleFullScreen(false);
+}
+
+TEST_F(WindowTest, LeavingFullScreenForADialogReturnsAtTheNextPresent) {
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    window->leaveFullScreenForDialog();
+    EXPECT_FALSE(window->isFullscreen());
+    window->flipBackBuffer(false);
+    EXPECT_TRUE(window->isFullscreen());
+    window->toggleFullScreen(false);
+}
+
+TEST_F(WindowTest, DisplayModesAreLookedUp) {
+    const int w = window->getDesktopWidth(), h = window->getDesktopHeight();
+    EXPECT_TRUE(window->hasDisplayMode(w, h));
+    EXPECT_FALSE(window->hasDisplayMode(w + 1, h + 1));
+    EXPECT_FALSE(window->hasDisplayMode(w, h + 1));
+    EXPECT_TRUE(window->fitsOnDesktop(w, h));
+    EXPECT_FALSE(window->fitsOnDesktop(w + 1, h));
+}
+
+TEST(KWindowAspectFit, GameIsFittedToTheDesktop) {
+    HookLog::install();
+    KWindowD3D9 window;
+    if (!window.createGameWindow(800, 600, 32, false, "fit")) GTEST_SKIP() << "no headless OpenGL device";
+    window.setFixedAspectRatio(true);
+    struct Case {
+        int desktopWidth, desktopHeight;
+        int areaWidth, areaHeight, offsetX, offsetY;
+        int backWidth, backHeight;
+        bool pillarBoxed, corrected;
+        const char *log;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1440, 1080, 240, 0, 1920, 1080, true, true, "widescreen"},
+        {1280, 1024, 1280, 960, 0, 32, 1280, 1024, false, true, "narrow"},
+        {1024, 768, 1024, 768, 0, 0, 1024, 768, true, true, "widescreen"},
+        {2560, 1080, 800, 600, 0, 0, 800, 600, false, false, "4:3 screen"},
+        {1330, 1000, 800, 600, 0, 0, 800, 600, false, false, "4:3 screen"},  // g - 0.01 <= r < g
+        {1320, 1000, 1320, 990, 0, 5, 1320, 1000, false, true, "narrow"},     // r just below g - 0.01
+        {768, 1024, 768, 576, 0, 224, 768, 1024, false, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        int bw = 800, bh = 600;
+        testing::internal::CaptureStderr();
+        window.fitGameToDesktop(c.desktopWidth, c.desktopHeight, &bw, &bh);
+        const std::string log = testing::internal::GetCapturedStderr();
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight));
+        EXPECT_EQ(window.getWindowWidth(), c.areaWidth);
+        EXPECT_EQ(window.getWindowHeight(), c.areaHeight);
+        EXPECT_EQ(window.getOffsetX(), c.offsetX);
+        EXPECT_EQ(window.getOffsetY(), c.offsetY);
+        EXPECT_EQ(bw, c.backWidth);
+        EXPECT_EQ(bh, c.backHeight);
+        EXPECT_EQ(window.isPillarBoxed(), c.pillarBoxed);
+        EXPECT_EQ(window.isAspectCorrected(), c.corrected);
+        if (c.log) {
+            EXPECT_NE(log.find(c.log), std::string::npos);
+        }
+    }
+
+    window.setFixedAspectRatio(false);
+    int bw = 800, bh = 600;
+    window.fitGameToDesktop(1920, 1080, &bw, &bh);
+    EXPECT_EQ(bw, 1920);
+    EXPECT_EQ(window.getWindowWidth(), 1920);
+    EXPECT_FLOAT_EQ(window.getAspectScale(), 600.0f / 1080.0f);
+    HookLog::uninstall();
+}
+
+TEST_F(WindowTest, ResizeInFullScreenDrawsBarsBesideTheGame) {
+    window->setFixedAspectRatio(true);
+    ASSERT_TRUE(window->toggleFullScreen(true));  // the offscreen desktop is 1024 x 768
+    ASSERT_TRUE(window->resizeGameWindow(600, 600));
+    EXPECT_TRUE(window->isPillarBoxed());
+    EXPECT_EQ(window->getWindowWidth(), 768);
+    EXPECT_EQ(window->getOffsetX(), 128);
+    HookLog::fills().clear();
+    window->flipBackBuffer(false);
+    // Two seams in game units, then the two side bars in back-buffer pixels.
+    ASSERT_EQ(HookLog::fills().size(), 4u);
+    EXPECT_EQ(HookLog::fills()[2].x2, 128.0f);
+    EXPECT_EQ(HookLog::fills()[3].x1, 128.0f + 768.0f);
+    window->toggleFullScreen(false);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "platform/os/OsClock.h"
+#include "platform/os/OsDialogs.h"
+#include "platform/os/OsProcess.h"
+#include "platform/os/OsThread.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(OsProcess, OnlyWebAndMailUrlsAreOpenable) {
+    struct Case {
+        const char *url;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"http://a", true},    {"HTTPS://a", true},    {"mailto:x@y", true}, {"file:///etc", false},
+        {"javascript:x", false}, {"-http://a", false}, {"", false},          {nullptr, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OsProcess::isOpenableUrl(c.url), c.openable) << (c.url ? c.url : "null");
+}
+
+TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vy-url-XXXXXX").string();
+    std::string folder = mkdtemp(pattern.data());
+    std::string record = folder + "/record";
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" << record << "'\n";
+    }
+    chmod((folder + "/xdg-open").c_str(), 0755);
+    std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+
+    const std::string url = "http://example.com/a b;touch '" + folder + "/pwned'$(touch " + folder +
+                            "/pwned2)`touch " + folder + "/pwned3`&|>x\nnext";
+    EXPECT_TRUE(OsProcess::openUrl(url.c_str(), true));
+    std::ifstream in(record);
+    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, "1\n[" + url + "]\n");
+    for (const char *name : {"/pwned", "/pwned2", "/pwned3", "/x"})
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+
+    std::filesystem::remove(record);
+    EXPECT_FALSE(OsProcess::openUrl("file:///etc/passwd", true));
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    setenv("PATH", folder.c_str(), 1);
+    std::filesystem::remove(folder + "/xdg-open");
+    EXPECT_FALSE(OsProcess::openUrl("https://example.com", true));  // no opener installed
+
+    setenv("PATH", oldPath.c_str(), 1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(OsProcess, DescribesTheSystem) {
+    char text[256];
+    EXPECT_TRUE(OsProcess::systemDescription(text, sizeof text));
+    EXPECT_NE(std::string(text).find(" ("), std::string::npos) << text;
+}
+
+TEST(OsDialogs, NoBoxWithoutADisplay) {
+    std::string old = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    for (const char *driver : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_FALSE(OsDialogs::hasDisplay());
+        EXPECT_FALSE(OsDialogs::showMessageBox("caption", "text", "OK"));
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(OsDialogs::hasDisplay());
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    if (old.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+}
+
+TEST(OsThread, RunsAndJoins) {
+    std::atomic<int> value{0};
+    OsThread thread;
+    EXPECT_FALSE(thread.isStarted());
+    ASSERT_TRUE(thread.start([](void *user) { static_cast<std::atomic<int> *>(user)->store(7); }, &value));
+    EXPECT_FALSE(thread.start([](void *) {}, nullptr));  // one thread per handle
+    thread.join();
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(thread.isStarted());
+}
+
+TEST(OsLock, TheHolderMayTakeItAgain) {
+    OsLock lock;
+    {
+        OsLockGuard outer(lock);
+        OsLockGuard inner(lock);
+        std::atomic<bool> othersGotIt{true};
+        OsThread other;
+        struct Probe {
+            OsLock *lock;
+            std::atomic<bool> *got;
+        } probe{&lock, &othersGotIt};
+        other.start(
+            [](void *user) {
+                Probe *p = static_cast<Probe *>(user);
+                bool got = p->lock->tryLock();
+                if (got) p->lock->unlock();
+                p->got->store(got);
+            },
+            &probe);
+        other.join();
+        EXPECT_FALSE(othersGotIt);
+    }
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
+}
+
+TEST(OsClock, MonotonicAndLocalTime) {
+    uint64_t first = OsClock::monotonicNanoseconds();
+    OsClock::sleepMilliseconds(1);
+    EXPECT_GT(OsClock::monotonicNanoseconds(), first);
+    OsClock::TimeOfDay now = OsClock::localTimeOfDay();
+    EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60 && now.second >= 0 && now.second <= 60);
+}
+
+}  // namespace

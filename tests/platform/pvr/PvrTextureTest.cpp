@@ -1,0 +1,233 @@
+#include "platform/pvr/PvrTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// One PVRTC 4 bpp block: modulation word, then colour word.
+std::array<uint8_t, 8> block(uint32_t modulation, uint32_t colours) {
+    std::array<uint8_t, 8> b{};
+    put32(b.data(), modulation);
+    put32(b.data() + 4, colours);
+    return b;
+}
+
+std::vector<uint8_t> file(uint64_t format, uint32_t width, uint32_t height,
+                          const std::vector<uint8_t> &body, uint32_t metaData = 0) {
+    pvr::Header h;
+    h.pixelFormat = format;
+    h.width = width;
+    h.height = height;
+    h.metaDataSize = metaData;
+    std::vector<uint8_t> out(pvr::kHeaderSize + metaData);
+    pvr::writeHeader(h, out.data());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::array<int, 4> pixel(const std::vector<uint8_t> &rgba, uint32_t width, uint32_t x, uint32_t y) {
+    const uint8_t *p = rgba.data() + (size_t(y) * width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Opaque colour A = pure red, opaque colour B = pure blue.
+constexpr uint32_t kRedToBlue = 0x80000000u | 31u << 16 | 0x8000u | 31u << 10;
+// Every row of the block holds the modulation values 0, 1, 2, 3 from left to right.
+constexpr uint32_t kRamp = 0xE4E4E4E4u;
+
+TEST(Pvrtc4, HeaderRoundTripsAndRejectsOthers) {
+    pvr::Header h;
+    h.pixelFormat = pvr::kFormatPvrtc4Rgba;
+    h.width = 64;
+    h.height = 32;
+    h.metaDataSize = 12;
+    uint8_t bytes[pvr::kHeaderSize];
+    pvr::writeHeader(h, bytes);
+    EXPECT_EQ(bytes[0], 'P');
+    EXPECT_EQ(bytes[3], 3);
+    pvr::Header back;
+    ASSERT_EQ(pvr::readHeader(bytes, sizeof bytes, &back), pvr::Result::Ok);
+    EXPECT_EQ(back.pixelFormat, h.pixelFormat);
+    EXPECT_EQ(back.width, 64u);
+    EXPECT_EQ(back.height, 32u);
+    EXPECT_EQ(back.metaDataSize, 12u);
+    EXPECT_EQ(pvr::readHeader(bytes, sizeof bytes - 1, &back), pvr::Result::TooShort);
+    bytes[0] = 'X';
+    EXPECT_EQ(pvr::readHeader(bytes, sizeof bytes, &back), pvr::Result::BadVersion);
+}
+
+TEST(Pvrtc4, StandardModulationMixesTheTwoColours) {
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < 4; ++i) {
+        auto b = block(kRamp, kRedToBlue);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
+    // Weights 0, 3/8, 5/8 and 1 of colour B, rounded.
+    const std::array<int, 4> expected[4] = {
+        {255, 0, 0, 255}, {159, 0, 96, 255}, {96, 0, 159, 255}, {0, 0, 255, 255}};
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixel(rgba, 8, x, y), expected[x & 3]) << x << "," << y;
+}
+
+TEST(Pvrtc4, PunchThroughModeHalvesAndClearsAlpha) {
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < 4; ++i) {
+        auto b = block(kRamp, kRedToBlue | 1);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
+    EXPECT_EQ(pixel(rgba, 8, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(rgba, 8, 1, 0), (std::array<int, 4>{128, 0, 128, 255}));
+    EXPECT_EQ(pixel(rgba, 8, 2, 0), (std::array<int, 4>{128, 0, 128, 0}));
+    EXPECT_EQ(pixel(rgba, 8, 3, 0), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
+TEST(Pvrtc4, TranslucentColoursExpandTheirBits) {
+    // A: alpha 3 -> 6/15, red 15, green 0, blue 7; B: alpha 7 -> 14/15, all colour 0.
+    const uint32_t colours = 7u << 28 | 3u << 12 | 15u << 8 | 7u << 1;
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < 4; ++i) {
+        auto b = block(0xFFFF0000u, colours);  // rows 0, 1 colour A; rows 2, 3 colour B
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
+    EXPECT_EQ(pixel(rgba, 8, 0, 0), (std::array<int, 4>{255, 0, 255, 6 * 17}));
+    EXPECT_EQ(pixel(rgba, 8, 0, 2), (std::array<int, 4>{0, 0, 0, 14 * 17}));
+}
+
+TEST(Pvrtc4, BlockColoursBlendBetweenBlockCentresAndWrap) {
+    // 8 x 8: blocks (x, y) in Morton order (0,0), (0,1), (1,0), (1,1). Only block (1,0) is black.
+    const uint32_t white = 0x80000000u | 0x7FFF0000u | 0x8000u | 0x7FFEu;
+    const uint32_t black = 0x80000000u | 0x8000u;
+    std::vector<uint8_t> blocks;
+    for (uint32_t colours : {white, white, black, white}) {
+        auto b = block(0, colours);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
+    EXPECT_EQ(pixel(rgba, 8, 6, 2)[0], 0);      // centre of block (1,0)
+    EXPECT_EQ(pixel(rgba, 8, 2, 6)[0], 255);    // centre of block (0,1)
+    EXPECT_EQ(pixel(rgba, 8, 4, 2)[0], 127);    // half way between (0,0) and (1,0)
+    // (0, 0) lies between the centres of all four blocks (wrapping): three white, one black.
+    EXPECT_EQ(pixel(rgba, 8, 0, 0)[0], 191);
+}
+
+TEST(Pvrtc4, EncodedPicturesDecodeCloseToTheOriginal) {
+    const uint32_t w = 32, h = 16;
+    std::vector<uint8_t> bgra(w * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t *p = &bgra[(y * w + x) * 4];
+            p[0] = uint8_t(x * 8);        // blue
+            p[1] = uint8_t(y * 16);       // green
+            p[2] = uint8_t(255 - x * 8);  // red
+            p[3] = uint8_t(y < 8 ? 255 : 128);
+        }
+    std::vector<uint8_t> out;
+    ASSERT_EQ(pvr::encodePvrtc4File(bgra.data(), w, h, &out), pvr::Result::Ok);
+    EXPECT_EQ(out.size(), pvr::kHeaderSize + pvr::pvrtc4DataSize(w, h));
+    EXPECT_EQ(out.size(), pvr::kHeaderSize + w * h / 2);
+
+    std::vector<uint8_t> rgba;
+    uint32_t dw = 0, dh = 0;
+    ASSERT_EQ(pvr::decodeToRgba(out.data(), out.size(), &rgba, &dw, &dh), pvr::Result::Ok);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    long error = 0;
+    for (uint32_t i = 0; i < w * h; ++i) {
+        error += std::abs(rgba[i * 4 + 0] - bgra[i * 4 + 2]);
+        error += std::abs(rgba[i * 4 + 1] - bgra[i * 4 + 1]);
+        error += std::abs(rgba[i * 4 + 2] - bgra[i * 4 + 0]);
+        error += std::abs(rgba[i * 4 + 3] - bgra[i * 4 + 3]);
+    }
+    EXPECT_LT(double(error) / (w * h * 4), 12.0);
+}
+
+TEST(Pvrtc4, FlatColourSurvivesEncoding) {
+    const uint32_t w = 8, h = 8;
+    std::vector<uint8_t> bgra(w * h * 4);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        bgra[i * 4 + 0] = 40;
+        bgra[i * 4 + 1] = 200;
+        bgra[i * 4 + 2] = 120;
+        bgra[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> out, rgba;
+    ASSERT_EQ(pvr::encodePvrtc4File(bgra.data(), w, h, &out), pvr::Result::Ok);
+    uint32_t dw, dh;
+    ASSERT_EQ(pvr::decodeToRgba(out.data(), out.size(), &rgba, &dw, &dh), pvr::Result::Ok);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        EXPECT_NEAR(rgba[i * 4 + 0], 120, 8);
+        EXPECT_NEAR(rgba[i * 4 + 1], 200, 8);
+        EXPECT_NEAR(rgba[i * 4 + 2], 40, 8);
+        EXPECT_EQ(rgba[i * 4 + 3], 255);
+    }
+}
+
+TEST(PvrFile, UncompressedPixelsAreReturnedAsRgba) {
+    const std::vector<uint8_t> rgbaBody = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> rgba;
+    uint32_t w, h;
+    auto f = file(pvr::kFormatRgba8888, 2, 1, rgbaBody, 8);
+    ASSERT_EQ(pvr::decodeToRgba(f.data(), f.size(), &rgba, &w, &h), pvr::Result::Ok);
+    EXPECT_EQ(rgba, rgbaBody);
+
+    f = file(pvr::kFormatBgra8888, 2, 1, rgbaBody);
+    ASSERT_EQ(pvr::decodeToRgba(f.data(), f.size(), &rgba, &w, &h), pvr::Result::Ok);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+
+    f = file(pvr::kFormatRgb888, 2, 1, {1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(pvr::decodeToRgba(f.data(), f.size(), &rgba, &w, &h), pvr::Result::Ok);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+}
+
+TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
+    const std::vector<uint8_t> blocks(32, 0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> data;
+        pvr::Result expected;
+    } cases[] = {
+        {"empty", {}, pvr::Result::TooShort},
+        {"header only", file(pvr::kFormatPvrtc4Rgba, 8, 8, {}), pvr::Result::TooShort},
+        {"short data", file(pvr::kFormatPvrtc4Rgba, 8, 8, std::vector<uint8_t>(31)), pvr::Result::TooShort},
+        {"metadata past end", file(pvr::kFormatPvrtc4Rgba, 8, 8, blocks, 0) , pvr::Result::TooShort},
+        {"not power of two", file(pvr::kFormatPvrtc4Rgba, 12, 8, std::vector<uint8_t>(48)),
+         pvr::Result::NotPowerOfTwo},
+        {"zero width", file(pvr::kFormatRgba8888, 0, 8, {}), pvr::Result::BadSize},
+        {"huge", file(pvr::kFormatRgba8888, 0x40000000, 0x40000000, {}), pvr::Result::BadSize},
+        {"two bits per pixel", file(pvr::kFormatPvrtc2Rgba, 16, 8, blocks), pvr::Result::UnsupportedFormat},
+    };
+    // A metadata size that points far beyond the data.
+    put32(cases[3].data.data() + 48, 0xFFFFFFF0u);
+    for (auto &c : cases) {
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(pvr::decodeToRgba(c.data.data(), c.data.size(), &rgba, &w, &h), c.expected) << c.name;
+    }
+}
+
+TEST(PvrFile, EncodingNeedsPowerOfTwoSides) {
+    std::vector<uint8_t> bgra(12 * 8 * 4), out;
+    EXPECT_EQ(pvr::encodePvrtc4File(bgra.data(), 12, 8, &out), pvr::Result::NotPowerOfTwo);
+    EXPECT_EQ(pvr::encodePvrtc4File(bgra.data(), 0, 8, &out), pvr::Result::BadSize);
+    // A 4 x 4 picture still fills the smallest block grid of 8 x 8 pixels.
+    ASSERT_EQ(pvr::encodePvrtc4File(bgra.data(), 4, 4, &out), pvr::Result::Ok);
+    EXPECT_EQ(out.size(), pvr::kHeaderSize + 32);
+}
+
+}  // namespace
