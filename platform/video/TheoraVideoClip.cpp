@@ -22,6 +22,9 @@ TheoraVideoClip::~TheoraVideoClip() { mDecoder.reset(); }
 
 TheoraVideoFrame *TheoraVideoClip::getNextFrame() {
     std::lock_guard lock(mManager.mMutex);
+    // A worker may finish a frame that became late while it was converting.
+    if (dropLateFramesLocked())
+        mManager.mWorkAvailable.notify_one();
     if (mReady.empty())
         return nullptr;
     TheoraVideoFrame *frame = mReady.front().get();
@@ -125,18 +128,26 @@ void TheoraVideoClip::advanceLocked(double timeDelta) {
         seekLocked(0, std::fmod(now, mDuration));
         return;
     }
-    // A frame whose successor is due is never shown; dropping it lets the decoder go on.
-    while (!mReady.empty() && frameTime(mReady.front()->getFrameNumber() + 1) <= now + 1e-6) {
-        mSpare.push_back(std::move(mReady.front()));
-        mReady.pop_front();
-        ++mDropped;
-    }
+    dropLateFramesLocked();
     if (mDecoderAtEnd && mReady.empty() && mPendingSeek < 0 && now + 1e-6 >= mDuration) {
         if (mAutoRestart)
             seekLocked(0, 0.0);
         else
             mEnded = true;
     }
+}
+
+bool TheoraVideoClip::dropLateFramesLocked() {
+    // A frame whose successor is due is never shown; dropping it lets the decoder go on.
+    bool dropped = false;
+    while (!mReady.empty() &&
+           frameTime(mReady.front()->getFrameNumber() + 1) <= mTimer.mTime + 1e-6) {
+        mSpare.push_back(std::move(mReady.front()));
+        mReady.pop_front();
+        ++mDropped;
+        dropped = true;
+    }
+    return dropped;
 }
 
 bool TheoraVideoClip::needsWorkLocked() const {

@@ -94,6 +94,7 @@ private:
     double frameTime(int frame) const { return frame / mFps; }
     void seekLocked(int frame, double time);
     void advanceLocked(double timeDelta);
+    bool dropLateFramesLocked();  // true when a ready frame was dropped
     bool needsWorkLocked() const;
     // One worker step: decodes until one frame is queued, the stream ends or a seek intervenes.
     // Called with the lock held through `lock`, which it releases around the decoding.
