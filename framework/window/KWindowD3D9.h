@@ -149,7 +149,7 @@ private:
     bool changeDisplay(const DisplayState &previous, int backWidth, int backHeight, int cursorX, int cursorY);
     void setTransformMatrix(vy::d3d9::D3D9TransformState state, const KMatrix &m);
     void drawBarsAndVeil();
-    void waitWhileInactive();
+    bool waitWhileInactive();
     void paceFrame(int &now);
     void restoreSystemCursorHiding();
     void setWindowedStyleAndPosition(int clientWidth, int clientHeight);

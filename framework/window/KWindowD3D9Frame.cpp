@@ -374,7 +374,9 @@ void KWindowD3D9::drawBarsAndVeil() {
         hooks.fillRectBlack(-1, -1, float(gameWidth + 1), float(gameHeight + 1), 1.0f - brightness);
 }
 
-void KWindowD3D9::waitWhileInactive() {
+// Blocks while the window is inactive, telling the application before each message so that it
+// can pause or quit; false when it asked to quit.
+bool KWindowD3D9::waitWhileInactive() {
     OsMessage message;
     while (hwnd && !isActive()) {
         KEvent event{};
@@ -382,10 +384,11 @@ void KWindowD3D9::waitWhileInactive() {
         event.button = 0;
         event.keyCode = KInput::kNoKey;
         if (eventCallback) eventCallback(&event);
-        if (quitRequested) return;
+        if (quitRequested) return false;
         if (hwnd->waitMessage(message) && message.window) message.window->dispatch(message);
         resetFrameTiming();
     }
+    return true;
 }
 
 void KWindowD3D9::flipBackBuffer(bool waitInactive) {
@@ -434,7 +437,7 @@ void KWindowD3D9::flipBackBuffer(bool waitInactive) {
 
     if (waitInactive) {
         if (skipInactiveWait) skipInactiveWait = false;
-        else waitWhileInactive();
+        else if (!waitWhileInactive()) return;
     }
     if (!device) return;  // the window was released while messages were handled
     if (deviceLost) return;

@@ -58,7 +58,8 @@ void fillMode(const SDL_DisplayMode &in, OsDisplayMode &out) {
     out.refreshRate = in.refresh_rate;
 }
 
-bool altHeld(uint16_t mod) { return (mod & KMOD_ALT) != 0; }
+// The left Alt makes system keys; the right one is AltGr on many layouts, which types characters.
+bool altHeld(uint16_t mod) { return (mod & KMOD_LALT) != 0; }
 
 }  // namespace
 

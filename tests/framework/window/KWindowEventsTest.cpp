@@ -225,6 +225,7 @@ TEST_F(WindowEvents, InactiveWaitEndsWhenTheGameQuits) {
     window->flipBackBuffer(true);
     EXPECT_TRUE(window->isQuitRequested());
     EXPECT_FALSE(window->isActive());
+    EXPECT_FALSE(window->isInScene());  // returned at once, no new frame begun
 }
 
 }  // namespace

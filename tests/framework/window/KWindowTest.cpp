@@ -129,6 +129,38 @@ TEST_F(WindowTest, ClipRectangleIsClampedToTheView) {
     window->flipBackBuffer(false);
 }
 
+// Where a point of the game (y negated, as the batches send it) lands after the view transform.
+static void viewOf(KWindowD3D9 &window, float x, float y, float &outX, float &outY) {
+    D3D9Matrix view;
+    window.getDevice()->getTransform(D3D9TransformState::View, &view);
+    outX = x * view.m[0][0] + y * view.m[1][0] + view.m[3][0];
+    outY = x * view.m[0][1] + y * view.m[1][1] + view.m[3][1];
+}
+
+TEST_F(WindowTest, WorldViewCentresTurnsZoomsAndMoves) {
+    float x, y;
+    window->setWorldView(0, 0, 0, 1, false);
+    viewOf(*window, 0, 0, x, y);  // the game's top-left corner
+    EXPECT_FLOAT_EQ(x, -160);
+    EXPECT_FLOAT_EQ(y, 120);
+
+    window->setWorldView(10, 5, 90, 2, false);
+    viewOf(*window, 0, 0, x, y);
+    EXPECT_NEAR(x, -230, 1e-3);
+    EXPECT_NEAR(y, -315, 1e-3);
+
+    // A clip rectangle becomes the whole view: its top-left corner lands on the view's corner.
+    window->setWorldView(0, 0, 0, 1, false);
+    window->setClipRect(true, 10, 20, 110, 70);
+    viewOf(*window, 10, -20, x, y);
+    EXPECT_FLOAT_EQ(x, -50);
+    EXPECT_FLOAT_EQ(y, 25);
+    window->setClipRect(false, 0, 0, 0, 0);
+    viewOf(*window, 0, 0, x, y);
+    EXPECT_FLOAT_EQ(x, -160);
+    window->flipBackBuffer(false);
+}
+
 TEST_F(WindowTest, BrightnessBelowOneDrawsAVeil) {
     window->setBrightness(1.0f);
     window->flipBackBuffer(false);

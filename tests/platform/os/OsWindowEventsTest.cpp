@@ -222,11 +222,13 @@ TEST_F(OsWindowEvents, TextBecomesUtf16CharacterMessages) {
 }
 
 TEST_F(OsWindowEvents, AltAndF10GoToSystemKeysWithoutCharacters) {
-    auto got = run({key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT), key(true, SDLK_F10, SDL_SCANCODE_F10)});
-    ASSERT_EQ(got.size(), 2u);
+    auto got = run({key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT), key(true, SDLK_F10, SDL_SCANCODE_F10),
+                    key(true, SDLK_q, SDL_SCANCODE_Q, KMOD_RALT)});
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].message, OsMsg::SysKeyDown);
     EXPECT_EQ(got[1].message, OsMsg::SysKeyDown);
     EXPECT_EQ(got[1].wParam, OsVk::F10);
+    EXPECT_EQ(got[2].message, OsMsg::KeyDown);  // AltGr types characters
 }
 
 TEST_F(OsWindowEvents, SidedModifiersStayDownWhileEitherIsHeld) {
