@@ -8,7 +8,14 @@
 namespace vy::d3d9::test {
 
 void DeviceTest::SetUp() {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  // Video and the OpenGL library stay up for the whole test program: unloading the driver
+  // between tests leaves its allocations to the leak checker as unknown-module leaks.
+  static const bool videoStarted = [] {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    (void)SDL_GL_LoadLibrary(nullptr);
+    return true;
+  }();
+  ASSERT_TRUE(videoStarted) << SDL_GetError();
   window_ = SDL_CreateWindow("d3d9 test", 0, 0, int(kWidth), int(kHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window_, nullptr) << SDL_GetError();
   D3D9PresentParameters params;
@@ -23,7 +30,6 @@ void DeviceTest::SetUp() {
 void DeviceTest::TearDown() {
   device_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void DeviceTest::plainStates() {
