@@ -2,7 +2,7 @@
 # Installs what the build needs, builds everything and runs all tests.
 #   tools/test.sh            normal build (build/default)
 #   tools/test.sh asan       AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
-#   tools/test.sh tsan       ThreadSanitizer build (build/tsan)
+#   tools/test.sh tsan       ThreadSanitizer build of the modules that run threads (build/tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,11 +17,47 @@ fi
 jobs="$(nproc)"
 # ccache hits across checkouts in other folders (CI clones the tree afresh).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake --preset "$preset" "${extra[@]}" >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
-
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}"
-ctest --preset "$preset" -j "$jobs" --timeout 300
+
+cmake --preset "$preset" "${extra[@]}" >/dev/null
+
+if [ "$preset" != "tsan" ]; then
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" --timeout 300
+  exit 0
+fi
+
+# The modules whose code runs on more than one thread.
+threaded=(
+  test_core_base:engine/core/base
+  test_framework_resource:framework/resource
+  test_platform_dsound:platform/dsound
+  test_framework_sound:framework/sound
+  test_platform_video:platform/video
+  test_platform_d3d9:platform/d3d9
+  test_framework_graphics:framework/graphics
+  test_core_resources:engine/core/resources
+  test_core_media:engine/core/media
+)
+targets=()
+for entry in "${threaded[@]}"; do
+  if [ -d "tests/${entry#*:}" ]; then targets+=("${entry%%:*}"); fi
+done
+cmake --build --preset tsan -j "$jobs" --target "${targets[@]}"
+passed=0
+failed=0
+for entry in "${threaded[@]}"; do
+  name="${entry%%:*}" dir="${entry#*:}"
+  [ -d "tests/$dir" ] || continue
+  echo "== $name"
+  if (cd "build/tsan/$dir" && "./$name" --gtest_brief=1); then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+done
+echo "tsan: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
