@@ -21,7 +21,10 @@ std::recursive_mutex &VyConfiguration::lock() {
     return configurationLock;
 }
 
-VyConfiguration::VyConfiguration(const char *path) : m_path(path ? path : "") {}
+VyConfiguration::VyConfiguration(const char *path) {
+    setKind(kVyResourceConfiguration);
+    setPath(path);
+}
 
 VyConfiguration::~VyConfiguration() = default;
 

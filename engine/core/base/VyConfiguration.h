@@ -9,7 +9,12 @@
 //
 // The configuration lock serialises loads, unloads, saves and value insertions of every
 // configuration; lookups take no lock.
+//
+// A configuration is a resource (kind 5): the resource manager makes it by name and loads it on
+// its first acquire when the file changed since its last load. It can also be made and loaded on
+// its own.
 
+#include "engine/core/base/VyResource.h"
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZProducer.h"
 
@@ -34,19 +39,27 @@ struct VyConfigurationValue {
 
 inline const char *zNameOf(const VyConfigurationValue *value) { return value->key; }
 
-class VyConfiguration {
+class VyConfiguration : public VyResource {
 public:
     static constexpr int kDefaultGrowStep = 10;
     static constexpr int kMaxWrittenLine = 259;
 
-    explicit VyConfiguration(const char *path = nullptr);
+    VyConfiguration() : VyConfiguration(nullptr) {}
+    explicit VyConfiguration(const char *path);
     VyConfiguration(const VyConfiguration &) = delete;
     VyConfiguration &operator=(const VyConfiguration &) = delete;
-    virtual ~VyConfiguration();
+    ~VyConfiguration() override;
 
-    // The data file this configuration reads and writes.
-    void setPath(const char *path) { m_path = path ? path : ""; }
+    // The data file this configuration reads and writes (also the resource's path).
+    void setPath(const char *path) {
+        m_path = path ? path : "";
+        VyResource::setPath(m_path.c_str());
+    }
     const char *path() const { return m_path.c_str(); }
+
+    // Resource operations: load and unload the file; guarded loads happen when it changed.
+    void load(VyResourceManager *) override { load(); }
+    void unload(VyResourceManager *) override { unload(); }
 
     // Reads the file at path(). The list is emptied first; a file that cannot be read leaves the
     // configuration empty.

@@ -212,6 +212,8 @@ float VyEngine::configFloat(const char *key, float fallback) const {
 
 bool VyEngine::hasConfigValue(const char *key) const { return gameConfig && gameConfig->findValue(key); }
 
+const char *VyEngine::intern(const char *text) { return ZStringTable::instance().intern(text); }
+
 void VyEngine::setRestartSceneName(const char *name) {
     if (!name) name = "";
     if (strlen(name) >= kRestartSceneNameSize) {

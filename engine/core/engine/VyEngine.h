@@ -6,7 +6,8 @@
 //
 // VyEngine.cpp: construction, start-up sequence, destruction;
 // VyEngineFrame.cpp: the per-frame work, input, content switching, options, texture binding,
-// error report, survey link and the text-scale bracket.
+// error report, survey link and the text-scale bracket;
+// VyEngineText.cpp: the text drawing operations.
 
 #include <atomic>
 #include <cstdint>
@@ -16,17 +17,22 @@
 #include <vector>
 
 #include "engine/core/base/ZArray.h"
+#include "framework/text/KTextFace.h"
 
 class KBatch;
 class KGraphic;
 class KThread;
+class KTrueText;
 class TheoraVideoManager;
 class VyAtlas;
 class VyConfiguration;
 class VyEngineContent;
 class VyFont;
 class VyGame;
+class VyLocalization;
 class VyResourceManager;
+class VyTexture;
+struct VyAtlasTextureInfo;
 
 // A content package named in data/content.cfg.
 struct ZContentInfo {
@@ -119,8 +125,36 @@ public:
     void beginTextScale();
     void endTextScale();
     // A position or a length under the text scale: p' = (p - c) * textScale + c.
-    static float textScaleX(float x);
-    static float textScaleY(float y);
+    float textScaleX(float x) const;
+    float textScaleY(float y) const;
+
+    // ---- text drawing (VyEngineText.cpp) ----
+    // Texts are in the face's encoding. Colours are r, g, b, a; an outline or a text whose alpha is
+    // 0 or less is not drawn. Positions are game pixels, mapped by the text scale.
+
+    // One line: alignment 0 left at x, 2 centred on x; the outline is the text at the four
+    // diagonal one-pixel offsets.
+    void drawTextOutlined(KTextFace *face, const void *text, int alignment, float x, float y, const float outline[4],
+                          const float colour[4]);
+    void drawTextLine(KTextFace *face, const void *text, float x, float y, const float colour[4]);
+    // A block between x1 and x2 from y in a layout style (KTextFace::drawMultiline), at most maxChars
+    // characters (-1: all); the outline is a filled square of offsets up to the radius (at least 1).
+    void drawTextBlock(KTextFace *face, const void *text, int maxChars, int style, float x1, float x2, float y,
+                       const float outline[4], const float colour[4], float spacing = 0.0f, int outlineRadius = 1,
+                       float lineHeight = -1.0f);
+    // The same block, centred, placed so that its middle is on y.
+    void drawTextBlockCentred(KTextFace *face, const void *text, int maxChars, float x1, float x2, float y,
+                              const float outline[4], const float colour[4], float spacing = 0.0f,
+                              int outlineRadius = 1, float lineHeight = -1.0f);
+    // Corners x, y: top-left, top-right, bottom-right, bottom-left.
+    void drawTextOnQuad(KTextFace *face, const void *text, const float corners[8], float spacing = 0.0f,
+                        bool vertical = false, bool centre = false, bool wrap = false);
+    // A clipped line with a per-character callback (the text-input caret) and its caller's record.
+    void drawTextWithCaret(KTextFace *face, const void *text, float left, float top, float right, float bottom,
+                           float xOffset, float yOffset, KTextCallback caret, void *caller);
+
+    // The interned copy of a text (added to the string table when new); null stays null.
+    static const char *intern(const char *text);
 
     // ---- configuration ----
 
@@ -131,6 +165,35 @@ public:
     int configInt(const char *key, int fallback) const;
     float configFloat(const char *key, float fallback) const;
     bool hasConfigValue(const char *key) const;
+
+    // ---- localisation and fonts (defined in engine/core/locale: callers link vy_core_locale) ----
+
+    // Glyph sets of data/texts/Localization.cfg into the framework's character set.
+    void loadGlyphSets();
+    // The text table (Localization.xml or .loc).
+    void loadLocalization();
+    // The text of an interned key in a text encoding: the stored UTF-8 text for encoding 1, else
+    // a conversion in a shared buffer that the next conversion overwrites. Null when the key has
+    // no text.
+    const char *getLocalizedText(const char *key, int encoding);
+    // fonts.cfg into the font table.
+    void runFontGenerator();
+    // The text face of a font number (an alias is followed, 0 means 1); null for a negative,
+    // unknown or unloaded one.
+    KTrueText *getFontFace(int slot);
+    // Acquires (true) or releases (false) the font of a font number; nothing for an unknown one.
+    void setFontInUse(int slot, bool inUse);
+
+    // ---- textures and atlases (defined in engine/core/resources: callers link vy_core_resources) ----
+
+    // The texture resource for a picture name: the atlas sprite of that name when allowAtlas is
+    // set, atlases are on, data/textures.cfg does not list the name and an atlas has it; else the
+    // plain texture of that name. Made (not loaded) when new; not acquired.
+    VyTexture *getTexture(const char *name, bool allowAtlas);
+    // The first atlas sprite of that name (atlases in order, then lines in order), or null.
+    VyAtlasTextureInfo *findAtlasTextureInfo(const char *name) const;
+    // Binds a texture's picture to the batch with a blend mode; nothing without a picture.
+    void bindTexture(VyTexture *texture, int blendMode);
 
     // The scene the main content opens first after a (re)start; empty: its start-up scene.
     static const char *restartSceneName() { return s_restartSceneName; }
@@ -163,6 +226,7 @@ public:
     VyConfiguration *systemScenesConfig = nullptr;
     VyConfiguration *missingSoundsConfig = nullptr;
     char language[kLanguageSize] = "English";
+    VyLocalization *localization = nullptr;  // the text table and glyph sets
     ZArray<VyFont *, 0> fonts;
     ZArray<int, 0> fontRemap;
     KBatch *batch = nullptr;

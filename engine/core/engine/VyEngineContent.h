@@ -33,6 +33,8 @@ public:
     virtual int transitionState() const { return kTransitionSwitching; }
     virtual void setTransitionState(int state) {}
     virtual void setTransitionFactor(float factor) {}
+    // How much of the main scene shows: 1 fully shown, 0 faded out (sound volumes follow it).
+    virtual float transitionVisibility() const { return 1.0f; }
 
     // Background music: stopped before the package is deleted at a swap, restarted when a pushed
     // package comes back.

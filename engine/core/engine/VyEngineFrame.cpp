@@ -257,14 +257,13 @@ void VyEngine::openSurveyLink() {
 
 // ---- text scale -------------------------------------------------------------------------------
 
-float VyEngine::textScaleX(float x) {
+float VyEngine::textScaleX(float x) const {
     const float centre = VyScreenLayout::wideScreenWidth * 0.5f;
     return (x - centre) * VyScreenLayout::textScale + centre;
 }
 
-float VyEngine::textScaleY(float y) {
-    const VyGame *owner = VyGame::instance();
-    const float centre = (owner ? owner->gameInfo.screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
+float VyEngine::textScaleY(float y) const {
+    const float centre = (game ? game->gameInfo.screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
     return (y - centre) * VyScreenLayout::textScale + centre;
 }
 

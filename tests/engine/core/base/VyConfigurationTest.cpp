@@ -153,4 +153,22 @@ TEST_F(ConfigurationFiles, SaveWritesRecordsBackInOrder) {
     EXPECT_FALSE(nowhere.save());
 }
 
+TEST_F(ConfigurationFiles, AConfigurationIsAResourceThatReloadsWhenItsFileChanges) {
+    std::string path = write("resource.cfg", "a=1\n");
+    VyConfiguration config(path.c_str());
+    EXPECT_EQ(config.kind(), kVyResourceConfiguration);
+    EXPECT_STREQ(static_cast<VyResource &>(config).path(), path.c_str());
+
+    EXPECT_EQ(config.loadIfChanged(nullptr), VyResource::kLoadWhenChanged);
+    EXPECT_STREQ(config.getText("a", ""), "1");
+    const auto time = std::filesystem::last_write_time(path);
+    write("resource.cfg", "a=2\n");
+    std::filesystem::last_write_time(path, time);  // same time as stored: nothing is read
+    config.loadIfChanged(nullptr);
+    EXPECT_STREQ(config.getText("a", ""), "1");
+    config.clearStoredTime();
+    config.loadIfChanged(nullptr);
+    EXPECT_STREQ(config.getText("a", ""), "2");
+}
+
 }  // namespace

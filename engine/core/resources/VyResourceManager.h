@@ -1,0 +1,234 @@
+#pragma once
+// The resource manager: the one owner of every resource of the engine.
+//
+// A resource is made on its first request by name (the getters below), registered in a name
+// table of 6151 buckets and a creation-order list, and kept until the manager goes. Users acquire
+// a resource while they need its data and release it afterwards; the first acquire loads it, the
+// last release unloads it. A second request for the same name returns the same object.
+//
+// Kinds and where their classes live:
+//   1 VyTexture, 6 VyAtlasTexture (VyTexture.h), 5 VyConfiguration (engine/core/base): built in;
+//   3 VySound, 4 VyVideo (engine/core/media), 7 VyFont (engine/core/locale),
+//   2 VyParticleSystem, 8 VySpineAtlasResource (scene objects): registered by their modules.
+// A module registers its kind once, before the first manager asks for it (registerKind): the
+// pool that holds the kind's objects and the kind's own set-up of a new resource. A getter of a
+// kind that nobody registered answers null.
+//
+// Getters look for a resource of the name whose class fits the request: a getter never hands out
+// a resource of the same name but another kind as the wrong type; it makes a new resource of its
+// own kind instead, at the head of the name's bucket, so that later lookups by name find it
+// first. (The texture getter accepts an atlas texture, which is a texture, unless its exclusive
+// flag asks for a plain one.)
+//
+// Threads: the main thread and the content loader thread both use the manager. The name table,
+// the creation list, the pools and the string buffer are guarded by the table lock; use counts
+// change only under the resource-reload lock (VyResource::reloadLock), which also covers every
+// load, so an acquire returns only once the data is there. Lock order: reload lock, then table
+// lock; the table lock is never held while a resource loads.
+
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/base/VyResource.h"
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZProducer.h"
+#include "engine/core/base/ZStringTable.h"
+
+class VyAtlas;
+class VyAtlasTexture;
+class VyConfiguration;
+class VyEngine;
+class VyFont;
+class VyParticleSystem;
+class VySound;
+class VySpineAtlasResource;
+class VyTexture;
+class VyVideo;
+
+// The objects of one kind: a pool of blocks of 100 constructed objects, never given back singly.
+class VyResourcePool {
+public:
+    VyResourcePool() = default;
+    VyResourcePool(const VyResourcePool &) = delete;
+    VyResourcePool &operator=(const VyResourcePool &) = delete;
+    virtual ~VyResourcePool() = default;
+
+    // A fresh object of the kind's class, or null when memory runs out.
+    virtual VyResource *allocate() = 0;
+};
+
+template <class T>
+class VyResourcePoolOf final : public VyResourcePool {
+public:
+    VyResource *allocate() override { return m_pool.allocate(); }
+
+    // For VyResourceKindHooks::createPool.
+    static VyResourcePool *create() { return new VyResourcePoolOf<T>(); }
+
+private:
+    ZProducer<T> m_pool;
+};
+
+// What the manager needs of a kind that another module provides.
+struct VyResourceKindHooks {
+    // A new, empty pool of the kind's objects; each manager makes its own on first use.
+    VyResourcePool *(*createPool)() = nullptr;
+    // The kind's set-up of a new resource, after VyResource::init and before it is registered
+    // (a sound parses its name here); may be null.
+    void (*setUp)(VyResource *resource, VyResourceManager &manager) = nullptr;
+};
+
+// The sound and video housekeeping, provided by the module of sounds and videos. The manager's
+// operations of the same names call these; an entry left null does nothing.
+struct VyResourceMediaHooks {
+    // Run-time sound loading: releases the sounds of the one-shot list, then of the looping
+    // list, that finished playing and carry the loaded-for-playing mark.
+    void (*releaseFinishedSounds)(VyResourceManager &manager) = nullptr;
+    // Re-applies the effective volume of every looping sound that has a sound object.
+    void (*updateSoundVolumes)(VyResourceManager &manager) = nullptr;
+    // Stops every sound of the looping list and empties the list.
+    void (*stopAllSounds)(VyResourceManager &manager) = nullptr;
+    // Application pause and resume of the playing videos (walk with forEachResource, kind 4).
+    void (*pauseVideos)(VyResourceManager &manager) = nullptr;
+    void (*resumeVideos)(VyResourceManager &manager) = nullptr;
+};
+
+class VyResourceManager {
+public:
+    static constexpr int kBucketCount = 6151;
+    static constexpr int kVolumesGrowStep = 50;
+    static constexpr const char *kSoundVolumesPath = "data/sounds/volumes.cfg";
+
+    // Registers and acquires "data/sounds/volumes.cfg" before anything else. engine may be null
+    // (tools and tests): then nothing waits for the window and atlas sprites find no atlases.
+    explicit VyResourceManager(VyEngine *engine);
+    VyResourceManager(const VyResourceManager &) = delete;
+    VyResourceManager &operator=(const VyResourceManager &) = delete;
+    // Frees every resource's data (bucket by bucket, chain order), then the pools.
+    ~VyResourceManager();
+
+    // ---- kind registration (process-wide) ----
+
+    static void registerKind(VyResourceKind kind, const VyResourceKindHooks &hooks);
+    static const VyResourceKindHooks &kindHooks(VyResourceKind kind);
+    static VyResourceMediaHooks &mediaHooks();
+
+    // ---- getters: get-or-create by name; none acquires unless said ----
+
+    // A texture (kind 1), or an atlas texture of that name when one is registered; with
+    // exclusive set only a plain texture. The middle word is ignored.
+    VyTexture *getTexture(const char *name, int unused = 0, bool exclusive = false);
+    VyAtlasTexture *getAtlasTexture(const char *name);
+    // A new configuration is acquired (loaded) at once when acquire is set.
+    VyConfiguration *getConfiguration(const char *name, bool acquire = false);
+
+    // Kinds of other modules: the caller includes the class's header.
+    template <class T = VySound>
+    T *getSound(const char *name, bool acquire = false) {
+        return static_cast<T *>(getResource(name, kVyResourceSound, acquire));
+    }
+    template <class T = VyVideo>
+    T *getVideo(const char *name) {
+        return static_cast<T *>(getResource(name, kVyResourceVideo, false));
+    }
+    // name: the ".ktext" path.
+    template <class T = VyFont>
+    T *getFont(const char *name) {
+        return static_cast<T *>(getResource(name, kVyResourceFont, false));
+    }
+    template <class T = VySpineAtlasResource>
+    T *getSpineAtlas(const char *name) {
+        return static_cast<T *>(getResource(name, kVyResourceSpineAtlas, false));
+    }
+    // A new particle system is acquired (its file loaded) at once.
+    template <class T = VyParticleSystem>
+    T *getParticleSystem(const char *name) {
+        return static_cast<T *>(getResource(name, kVyResourceParticleSystem, true));
+    }
+
+    // The generic get-or-create: the first resource of the name whose kind is `kind`, else a new
+    // one (acquired at once when acquireNew is set). Null only for a null name, an unregistered
+    // kind or exhausted memory.
+    VyResource *getResource(const char *name, VyResourceKind kind, bool acquireNew);
+
+    // The first resource registered under a name, of any kind, or null. Byte comparison.
+    VyResource *findResource(const char *name) const;
+
+    // ---- use counts ----
+
+    // One use more; the first loads the resource (guarded load). Waits while the game's window
+    // is inactive, except for sounds. Null is ignored.
+    void acquire(VyResource *resource);
+    // One use less; at zero (never below) the resource is unloaded and its stored time cleared.
+    // Null is ignored.
+    void release(VyResource *resource);
+
+    // ---- graphics switch (HD/SD) ----
+
+    // Unloads every in-use atlas texture, then texture, then font (stored times cleared).
+    void unloadGraphics();
+    // Guarded load of every in-use texture, then atlas texture, then font.
+    void reloadGraphics();
+
+    // ---- sounds and videos (through mediaHooks) ----
+
+    void pauseVideos();
+    void resumeVideos();
+    void releaseFinishedSounds();
+    void updateSoundVolumes();
+    void stopAllSounds();
+
+    // Looping sounds started by scripts, and one-shot sounds that were played.
+    ZArray<VySound *, 0> &loopingSounds() { return m_loopingSounds; }
+    ZArray<VySound *, 0> &oneShotSounds() { return m_oneShotSounds; }
+    // "data/sounds/volumes.cfg", acquired for the whole run.
+    VyConfiguration *soundVolumes() const { return m_soundVolumes; }
+
+    // ---- walking and bookkeeping ----
+
+    VyEngine *engine() const { return m_engine; }
+    // The atlases atlas sprites are looked up in: the engine's, unless set otherwise.
+    const ZArray<VyAtlas *, 0> *atlases() const { return m_atlases; }
+    void setAtlases(const ZArray<VyAtlas *, 0> *atlases) { m_atlases = atlases; }
+    // A permanent copy of a path text in the manager's string buffer.
+    const char *copyPath(const char *text);
+    int resourceCount() const;
+    // The head of a bucket's chain (chains are followed with VyResource::nextInBucket). Hold
+    // tableLock() while walking when another thread may register resources.
+    VyResource *bucketHead(int bucket) const { return m_buckets[bucket]; }
+    VyResource *firstCreated() const { return m_firstCreated; }
+    // Calls f(resource) for every resource of that kind (kVyResourceNone: every resource), in
+    // creation order, under the table lock.
+    template <class F>
+    void forEachResource(VyResourceKind kind, F &&f) {
+        std::lock_guard<std::recursive_mutex> guard(m_tableLock);
+        for (VyResource *r = m_firstCreated; r; r = r->nextCreated())
+            if (kind == kVyResourceNone || r->kind() == kind) f(r);
+    }
+    std::recursive_mutex &tableLock() const { return m_tableLock; }
+
+private:
+    VyResource *findOfKind(const char *name, VyResourceKind kind, bool acceptAtlasTexture) const;
+    VyResource *create(const char *name, VyResourceKind kind);
+    VyResourcePool *poolOf(VyResourceKind kind);
+    // While the window is inactive: false when quitting was asked for, true once it is active.
+    bool waitForActiveWindow();
+    // Walks the creation list for in-use resources of a kind.
+    void unloadInUse(VyResourceKind kind);
+    void reloadInUse(VyResourceKind kind);
+
+    VyEngine *m_engine;
+    const ZArray<VyAtlas *, 0> *m_atlases = nullptr;
+    ZStringBuffer m_strings;
+    VyResource *m_buckets[kBucketCount] = {};
+    int m_count = 0;
+    VyResource *m_firstCreated = nullptr;
+    VyResource *m_lastCreated = nullptr;
+    VyResourcePool *m_pools[kVyResourceKindCount] = {};
+    VyConfiguration *m_soundVolumes = nullptr;
+    ZArray<VySound *, 0> m_loopingSounds;
+    ZArray<VySound *, 0> m_oneShotSounds;
+    mutable std::recursive_mutex m_tableLock;
+    std::thread::id m_mainThread;
+};

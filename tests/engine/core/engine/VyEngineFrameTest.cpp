@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "EngineFixtures.h"
+#include "engine/core/app/VyScreenLayout.h"
+#include "framework/system/KThread.h"
+#include "framework/window/KInput.h"
+#include "platform/os/OsEvents.h"
+#include "platform/os/OsWindow.h"
+
+namespace {
+
+void joinLoader(VyEngine &engine) {
+    KThread::waitAndDelete(engine.loaderThread);
+    engine.loaderThread = nullptr;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, ALoadedContentWaitsForTheSwitchingStateAndReplacesTheCurrentOne) {
+    startEngine("", "main=m\nother=o\n");
+    FakeContent *main = current();
+    ASSERT_NE(main, nullptr);
+    Journal::take();
+
+    engine->contentLoadThread("other");
+    auto *other = static_cast<FakeContent *>(engine->loadedContent.load());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->folder(), "o");
+    EXPECT_EQ(main->loadedSignals.load(), 1);
+    EXPECT_FALSE(engine->isLoading());
+
+    main->state = 0;  // the current scene's transition is still running
+    engine->frame();
+    EXPECT_EQ(engine->currentContent, main);
+    EXPECT_EQ(main->updates, 1);
+    EXPECT_EQ(main->draws, 1);
+
+    main->state = VyEngineContent::kTransitionSwitching;
+    other->state = 0;
+    engine->frame();
+    EXPECT_EQ(engine->currentContent, other);
+    EXPECT_EQ(other->state.load(), VyEngineContent::kTransitionSwitching);
+    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    EXPECT_EQ(other->updates, 1);
+    const std::vector<std::string> calls = Journal::take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "stop music main"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "delete main"), calls.end());
+}
+
+TEST_F(EngineTest, APushedContentComesBackWithoutBeingRebuilt) {
+    startEngine("", "main=m\nbonus=b\n");
+    FakeContent *main = current();
+
+    engine->pushContent("bonus");
+    joinLoader(*engine);
+    engine->frame();
+    auto *bonus = current();
+    ASSERT_NE(bonus, main);
+    EXPECT_EQ(engine->pushedContent, main) << "the pushing content stays alive";
+    EXPECT_EQ(FakeContent::alive.load(), 2);
+    Journal::take();
+
+    engine->contentLoadThread("main");  // called directly: runs on this thread
+    EXPECT_EQ(engine->loadedContent.load(), main);
+    EXPECT_EQ(engine->pushedContent, nullptr);
+    engine->frame();
+    EXPECT_EQ(engine->currentContent, main);
+    EXPECT_EQ(FakeContent::alive.load(), 1);
+    const std::vector<std::string> calls = Journal::take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "create main from m"), 0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "replay music main"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "delete bonus"), calls.end());
+}
+
+TEST_F(EngineTest, UnknownOrCurrentContentNamesChangeNothing) {
+    startEngine("", "main=m\n");
+    std::string reported;
+    engine->errorCallback = [](const char *text, void *user) { *static_cast<std::string *>(user) = text; };
+    engine->errorUserData = &reported;
+
+    EXPECT_FALSE(engine->checkContentExists("nowhere"));
+    EXPECT_EQ(reported, "ERROR: The requested content \"nowhere\" does not exist!");
+    engine->pushContent("nowhere");
+    EXPECT_EQ(engine->pushedContent, nullptr);
+    EXPECT_EQ(engine->loaderThread, nullptr);
+
+    engine->contentLoadThread("main");
+    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    EXPECT_EQ(current()->loadedSignals.load(), 1) << "the current content is told it is loaded";
+
+    reported.clear();
+    engine->reportLevel = -1;
+    engine->checkContentExists("elsewhere");
+    EXPECT_TRUE(reported.empty()) << "a negative report level passes nothing on";
+    engine->errorCallback = nullptr;
+    engine->reportLevel = 0;
+    engine->reportError("dropped");  // no callback: nothing happens
+}
+
+TEST_F(EngineTest, OnlyOneContentLoadsAtATime) {
+    startEngine("scenes.transition.on_content_change=1\n", "main=m\nother=o\nthird=t\n");
+    FakeContent::holdLoads = true;
+    ASSERT_TRUE(engine->startContentLoad("other"));
+    EXPECT_EQ(current()->state.load(), VyEngineContent::kTransitionContentChange);
+    while (!engine->isLoading()) std::this_thread::yield();
+    EXPECT_TRUE(engine->isLoaderRunning());
+    EXPECT_FALSE(engine->startContentLoad("third"));
+
+    FakeContent::holdLoads = false;
+    joinLoader(*engine);
+    EXPECT_FALSE(engine->isLoading());
+    ASSERT_NE(engine->loadedContent.load(), nullptr);
+    EXPECT_STREQ(engine->loadedContent.load()->contentName(), "other");
+
+    // A finished loader does not block the next load; the engine joins it first.
+    current()->state = VyEngineContent::kTransitionSwitching;
+    engine->frame();
+    ASSERT_TRUE(engine->startContentLoad("third"));
+    joinLoader(*engine);
+    EXPECT_STREQ(engine->loadedContent.load()->contentName(), "third");
+}
+
+TEST_F(EngineTest, APressIsSeenOnceWhileAKeyOrButtonIsHeld) {
+    startEngine("", "main=m\n");
+    VyEngine::InputState &input = engine->input;
+    bool keys[VyEngine::kKeyCount] = {};
+    bool buttons[2] = {};
+
+    keys[4] = true;
+    buttons[1] = true;
+    engine->recordInput(keys, buttons, 120);
+    EXPECT_EQ(input.keyPressed[4], 1);
+    EXPECT_EQ(input.mousePressed[1], 1);
+    EXPECT_EQ(input.wheel, 120);
+    input.keyPressed[4] = input.mousePressed[1] = 0;  // consumed by one tick
+
+    for (int frame = 0; frame < 3; frame++) {
+        engine->recordInput(keys, buttons, 0);
+        EXPECT_EQ(input.keyHeld[4], 1);
+        EXPECT_EQ(input.keyPressed[4], 0) << "held, not pressed again";
+        EXPECT_EQ(input.mousePressed[1], 0);
+    }
+
+    keys[4] = false;
+    engine->recordInput(keys, buttons, 0);
+    EXPECT_EQ(input.keyHeld[4], 0);
+    EXPECT_EQ(input.keyDown[4], 1) << "down follows held after the next logic tick";
+    input.keyDown[4] = input.keyHeld[4];  // the content update's roll-over
+    keys[4] = true;
+    engine->recordInput(keys, buttons, 0);
+    EXPECT_EQ(input.keyPressed[4], 1);
+}
+
+TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
+    startEngine("", "main=m\n");
+    KInput::touchEmulation = false;
+    KInput::mouseEnabled = false;
+    OsInputState::releaseAll();
+    OsInputState::set(OsVk::Return, true);
+    KInput::wheelDelta = -240;
+    engine->pollInput();
+    EXPECT_EQ(engine->input.keyHeld[VyEngine::kKeyEnter], 1);
+    EXPECT_EQ(engine->input.mouseHeld[0], 1);
+    EXPECT_EQ(engine->input.mousePressed[0], 1);
+    EXPECT_EQ(engine->input.wheel, -240);
+    EXPECT_EQ(KInput::wheelDelta, 0);
+
+    KInput::mouseEnabled = true;
+    engine->input.clear();
+    engine->pollInput();
+    EXPECT_EQ(engine->input.mouseHeld[0], 0) << "with the mouse on, Enter is only a key";
+    OsInputState::releaseAll();
+}
+
+TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
+    startEngine("", "main=m\n");
+    VyScreenLayout::wideScreenWidth = 1024;
+    game->gameInfo.screenHeight = 768;
+
+    VyScreenLayout::textScale = 1.0f;
+    EXPECT_FLOAT_EQ(engine->textScaleX(100), 100);
+    game->setWorldView(10, 20, 0, 1);
+    engine->beginTextScale();
+    EXPECT_FLOAT_EQ(game->currentView.x, 10);
+    EXPECT_FLOAT_EQ(game->currentView.zoom, 1);
+    engine->endTextScale();
+
+    VyScreenLayout::textScale = 0.5f;
+    EXPECT_FLOAT_EQ(engine->textScaleX(112), 312);  // (112 - 512) * 0.5 + 512
+    EXPECT_FLOAT_EQ(engine->textScaleY(0), 192);
+    VyScreenLayout::offsetX = 4;
+    game->setWorldView(10, 20, 30, 2);
+    engine->beginTextScale();
+    EXPECT_FLOAT_EQ(game->currentView.x, 2);  // 10 - 2 * 4
+    EXPECT_FLOAT_EQ(game->currentView.y, 20);
+    EXPECT_FLOAT_EQ(game->currentView.angle, 30);
+    EXPECT_FLOAT_EQ(game->currentView.zoom, 4);
+    engine->endTextScale();
+    EXPECT_FLOAT_EQ(game->currentView.x, 10);
+    EXPECT_FLOAT_EQ(game->currentView.zoom, 2);
+    VyScreenLayout::textScale = 1.0f;
+    VyScreenLayout::offsetX = 0;
+}
+
+TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
+    startEngine("", "main=m\n");
+    game->engine = engine.release();
+    game->engine->quitRequested = game->engine->restartRequested = true;
+    game->engineStep();
+    EXPECT_EQ(game->engine, nullptr) << "a restart deletes the engine; the next frame builds a new one";
+
+    game->engineStep();
+    ASSERT_NE(game->engine, nullptr);
+    EXPECT_TRUE(game->engine->initialised);
+    EXPECT_TRUE(game->engine->active);
+    EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
+    delete game->engine;
+    game->engine = nullptr;
+}

@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "EngineFixtures.h"
+#include "engine/core/base/ZStringTable.h"
+
+using ::testing::ElementsAre;
+
+TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
+    VyEngine::setRestartSceneName("garden");
+    startEngine("hud.inventory.font=3\nhud.tooltip.font=2\ntextures.atlas_format=PVRT\n",
+                "main=chapter1\nbonus=extras\n");
+
+    std::vector<std::string> calls = Journal::take();
+    // Built-in tables are registered once per process: drop that line wherever this test runs.
+    std::erase(calls, "register built-ins");
+    EXPECT_THAT(calls, ElementsAre("create resource manager", "create video manager", "glyph sets", "fonts",
+                                   "font 3 in use", "font 2 in use", "font 0 in use", "font 0 in use",
+                                   "localisation", "atlas maps", "create main from chapter1", "load main",
+                                   "goto garden"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->resumeMark, 1);
+    EXPECT_EQ(game->atlasFormat, 1);
+    EXPECT_TRUE(game->atlasesOn);
+
+    ASSERT_EQ(engine->contents.count(), 2);
+    ZStringTable &strings = ZStringTable::instance();
+    EXPECT_EQ(engine->contents[0]->name, strings.find("main"));
+    EXPECT_EQ(engine->contents[1]->folder, strings.find("extras"));
+    EXPECT_FALSE(engine->quitRequested);
+
+    // A second engine (a restart) registers no built-ins again and opens the start-up scene.
+    VyEngine::setRestartSceneName("");
+    engine.reset();
+    Journal::take();
+    startEngine("textures.atlas=0\n", "main=chapter1\n");
+    calls = Journal::take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "register built-ins"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "atlas maps"), 0) << "atlases are off";
+    EXPECT_EQ(calls.back(), "goto <start-up scene>");
+    EXPECT_FALSE(game->atlasesOn);
+}
+
+TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
+    VyEngine::setRestartSceneName("garden");
+    startEngine("", "; no contents yet\n");
+    EXPECT_TRUE(engine->quitRequested);
+    EXPECT_FALSE(engine->restartRequested);
+    EXPECT_STREQ(VyEngine::restartSceneName(), "");
+    EXPECT_EQ(engine->currentContent, nullptr);
+    for (const std::string &call : Journal::take()) EXPECT_EQ(call.rfind("create main", 0), std::string::npos);
+
+    // The game ends at the end of this frame: the engine's frame has nothing to run.
+    engine->frame();
+}
+
+TEST_F(EngineTest, ContentListEdgeCases) {
+    startEngine("", "lonely line\n");  // a value without '=' is a content with the empty name
+    ASSERT_EQ(engine->contents.count(), 1);
+    EXPECT_STREQ(engine->contents[0]->name, "");
+    EXPECT_STREQ(engine->contents[0]->folder, "lonely line");
+    EXPECT_FALSE(engine->quitRequested);
+    EXPECT_EQ(engine->currentContent, nullptr) << "no content named main";
+}
+
+TEST_F(EngineTest, ConfigurationReadingsHaveDefaults) {
+    startEngine("ho.color.normal_r=0\nho.color.hidden_b=51\nios.qpx.ads.position=2\nlocalization.charset=1\n"
+                "textures.atlas_format=tga\n",
+                "main=m\n");
+    EXPECT_FLOAT_EQ(engine->hoColors[0], 0.0f);
+    EXPECT_FLOAT_EQ(engine->hoColors[1], 1.0f);
+    EXPECT_FLOAT_EQ(engine->hoColors[8], 0.2f);
+    EXPECT_EQ(engine->qpxAdsPosition, 2);
+    EXPECT_EQ(VyEngine::localizationCharset, 1);
+    EXPECT_EQ(game->atlasFormat, 4);
+    EXPECT_STREQ(engine->language, "English");
+
+    engine.reset();
+    startEngine("textures.atlas_format=webp\n", "main=m\n");
+    EXPECT_EQ(game->atlasFormat, 0);
+    EXPECT_EQ(engine->qpxAdsPosition, -1);
+    EXPECT_EQ(VyEngine::localizationCharset, 0);
+}
+
+TEST(RestartSceneName, ALongNameIsRefused) {
+    VyEngine::setRestartSceneName("hall");
+    EXPECT_STREQ(VyEngine::restartSceneName(), "hall");
+    VyEngine::setRestartSceneName(std::string(63, 'a').c_str());
+    EXPECT_EQ(std::string(VyEngine::restartSceneName()), std::string(63, 'a'));
+    VyEngine::setRestartSceneName(std::string(64, 'b').c_str());
+    EXPECT_STREQ(VyEngine::restartSceneName(), "");
+}

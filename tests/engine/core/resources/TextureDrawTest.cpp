@@ -1,0 +1,300 @@
+// Pictures on a real device (headless OpenGL): texture loads, atlas pages in every page format,
+// drawing a trimmed sprite through the engine batch with pixel read-back, and the reload of
+// changed graphics after a data-pack switch.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/resources/VyAtlas.h"
+#include "engine/core/resources/VyResourceHooks.h"
+#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/resources/VyTexture.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/image/KImage.h"
+#include "framework/system/KSystem.h"
+#include "framework/window/KWindowD3D9.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+KWindowD3D9 *window() {
+    static KWindowD3D9 *shared = [] {
+        KSystem::initialize();
+        KSystem::rendererType = 3;
+        auto *w = new KWindowD3D9();
+        if (!w->createGameWindow(kWidth, kHeight, 32, true, "resources test")) {
+            delete w;
+            return static_cast<KWindowD3D9 *>(nullptr);
+        }
+        return w;
+    }();
+    return shared;
+}
+
+// The engine of this program, with its resource manager and batch; kept to the end.
+VyEngine *engine() {
+    static VyEngine *shared = [] {
+        vyInstallResourceHooks();
+        auto *e = new VyEngine(nullptr);
+        e->createBatch();
+        return e;
+    }();
+    return shared;
+}
+
+bool writeFile(const std::string &path, const std::string &contents) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    fclose(file);
+    return ok;
+}
+
+// A picture file of 0xAARRGGBB pixels in a KImage file format.
+bool writePicture(const std::string &path, const std::vector<uint32_t> &pixels, int w, int h, int fileFormat) {
+    KImage image;
+    image.width = w;
+    image.height = h;
+    image.hasAlpha = true;
+    image.pixels = new uint32_t[pixels.size()];
+    std::copy(pixels.begin(), pixels.end(), image.pixels);
+    uint8_t *data = nullptr;
+    size_t size = 0;
+    const bool encoded = image.encode(&data, &size, fileFormat);
+    image.freePixels();
+    if (!encoded) return false;
+    const bool ok = writeFile(path, std::string(reinterpret_cast<char *>(data), size));
+    delete[] data;
+    return ok;
+}
+
+// A 16 x 16 DXT1 file of one colour (565: 0x4608, about 0x42C342).
+bool writeDxt1(const std::string &path) {
+    std::string file(4 + 124, '\0');
+    auto put = [&](size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; i++) file[offset + i] = char(value >> (8 * i));
+    };
+    file.replace(0, 4, "DDS ");
+    put(4, 124);
+    put(8, 0x81007);  // caps, height, width, pixel format, linear size
+    put(12, 16);
+    put(16, 16);
+    put(20, 128);
+    put(76, 32);
+    put(80, 4);  // four-character code
+    file.replace(84, 4, "DXT1");
+    put(108, 0x1000);
+    for (int block = 0; block < 16; block++) {
+        const char data[8] = {0x08, 0x46, 0x08, 0x46, 0, 0, 0, 0};
+        file.append(data, 8);
+    }
+    return writeFile(path, file);
+}
+
+void setTime(const std::string &path, time_t seconds) {
+    utimbuf times{seconds, seconds};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 8) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (a - e > tolerance || e - a > tolerance) {
+            char text[64];
+            snprintf(text, sizeof text, "0x%06X, expected 0x%06X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class TextureDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(window(), nullptr) << "no OpenGL window";
+        ASSERT_NE(engine()->resourceManager, nullptr);
+        ASSERT_NE(engine()->batch, nullptr);
+        window()->setClearColor(0, 0, 0, 1);
+        window()->setWorldView(0, 0, 0, 1, true);
+    }
+
+    static VyResourceManager &manager() { return *engine()->resourceManager; }
+
+    static std::vector<uint32_t> readPixels() {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
+        KGraphic *reader = KGraphic::create();
+        EXPECT_TRUE(reader->readBackBufferPixels(0, 0, kWidth, kHeight, pixels.data()));
+        delete reader;
+        return pixels;
+    }
+    static uint32_t at(const std::vector<uint32_t> &pixels, int x, int y) {
+        return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+    }
+};
+
+TEST_F(TextureDraw, AtlasSpriteDrawsAsIfItsMarginsWereThere) {
+    // A 64 x 64 page: the sprite's stored 30 x 40 pixels at (10, 20) are red, everything around
+    // them green, so any sampling outside the stored part would show.
+    std::vector<uint32_t> page(64 * 64, 0xFF00FF00u);
+    for (int y = 20; y < 60; y++)
+        for (int x = 10; x < 40; x++) page[size_t(y) * 64 + x] = 0xFFFF0000u;
+    ASSERT_TRUE(writePicture("data/atlas/draw_01.png", page, 64, 64, KImage::kFilePng));
+    ASSERT_TRUE(writeFile("data/atlas/draw.map", "pages=1\nformat=png\nbox=10,20,30,40,1:2,3,4,5\n"));
+    ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "draw\n"));
+    engine()->loadAtlasMaps();
+    ASSERT_EQ(engine()->atlases.count(), 1);
+
+    VyTexture *texture = engine()->getTexture("box", true);
+    ASSERT_EQ(texture->kind(), kVyResourceAtlasTexture);
+    EXPECT_EQ(engine()->findAtlasTextureInfo("box"), engine()->atlases[0]->sprites[0]);
+    manager().acquire(texture);
+    ASSERT_NE(texture->graphic, nullptr);
+    EXPECT_FLOAT_EQ(texture->width, 36);
+    EXPECT_FLOAT_EQ(texture->height, 48);
+
+    const float source[8] = {0, 0, 36, 0, 36, 48, 0, 48};
+    const float destination[8] = {20, 10, 56, 10, 56, 58, 20, 58};
+    engine()->bindTexture(texture, 0);
+    texture->drawQuad(source, destination);
+    engine()->unbindTexture();
+
+    const auto out = readPixels();
+    // Margins 2, 3, 4, 5 of the 36 x 48 quad stay clear.
+    EXPECT_TRUE(near(at(out, 21, 30), 0x000000));
+    EXPECT_TRUE(near(at(out, 22, 30), 0xFF0000));
+    EXPECT_TRUE(near(at(out, 51, 30), 0xFF0000));
+    EXPECT_TRUE(near(at(out, 52, 30), 0x000000));
+    EXPECT_TRUE(near(at(out, 35, 12), 0x000000));
+    EXPECT_TRUE(near(at(out, 35, 13), 0xFF0000));
+    EXPECT_TRUE(near(at(out, 35, 52), 0xFF0000));
+    EXPECT_TRUE(near(at(out, 35, 53), 0x000000));
+    int green = 0;
+    for (uint32_t p : out)
+        if ((p & 0xFF00) > 0x4000) green++;
+    EXPECT_EQ(green, 0);
+
+    manager().release(texture);
+    EXPECT_EQ(texture->graphic, nullptr);
+    VyAtlases::deleteAtlases(engine()->atlases);
+}
+
+TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
+    const struct {
+        const char *extension;
+        int fileFormat;
+    } formats[] = {{"png", KImage::kFilePng}, {"jpg", KImage::kFileJpg}, {"tga", KImage::kFileTga},
+                   {"dds", KImage::kFileDds}, {"pvr", KImage::kFilePvr}};
+    VyResourceManager own(engine());
+    ZArray<VyAtlas *, 0> atlases;
+    own.setAtlases(&atlases);
+    for (const auto &f : formats) {
+        const std::string atlasName = std::string("fmt") + f.extension;
+        const std::string pagePath = "data/atlas/" + atlasName + "_01." + f.extension;
+        const std::vector<uint32_t> page(16 * 16, 0xFF40C040u);
+        if (f.fileFormat == KImage::kFileDds) ASSERT_TRUE(writeDxt1(pagePath));
+        else ASSERT_TRUE(writePicture(pagePath, page, 16, 16, f.fileFormat)) << f.extension;
+        auto *atlas = atlases.append(new VyAtlas(engine()));
+        atlas->name = ZStringTable::instance().intern(atlasName.c_str());
+        atlas->parse((std::string("pages=1\nformat=") + f.extension + "\n" + atlasName + "=0,0,8,8,1\n").c_str());
+        atlas->getPages(&own);
+
+        VyAtlasTexture *sprite = own.getAtlasTexture(atlasName.c_str());
+        own.acquire(sprite);
+        ASSERT_NE(sprite->graphic, nullptr) << f.extension;
+        EXPECT_FLOAT_EQ(sprite->page->width, 16) << f.extension;
+
+        window()->setWorldView(0, 0, 0, 1, true);
+        const float source[8] = {0, 0, 8, 0, 8, 8, 0, 8};
+        const float destination[8] = {4, 4, 12, 4, 12, 12, 4, 12};
+        VyTexture::bindTexture(engine(), sprite, 0);
+        sprite->drawQuad(source, destination);
+        engine()->unbindTexture();
+        EXPECT_TRUE(near(at(readPixels(), 8, 8), 0x40C040, 24)) << f.extension;
+        own.release(sprite);
+    }
+    VyAtlases::deleteAtlases(atlases);
+}
+
+TEST_F(TextureDraw, BrokenPicturesLeaveNoGraphicAndLoadOnceMended) {
+    ASSERT_TRUE(writeFile("pics/broken.png", "not a picture"));
+    VyTexture *texture = manager().getTexture("pics/broken.png");
+    manager().acquire(texture);
+    EXPECT_EQ(texture->graphic, nullptr);
+    EXPECT_FALSE(texture->hasStoredTime());
+    manager().release(texture);
+
+    ASSERT_TRUE(writePicture("pics/broken.png", std::vector<uint32_t>(4 * 2, 0xFFFFFFFFu), 4, 2, KImage::kFilePng));
+    manager().acquire(texture);
+    ASSERT_NE(texture->graphic, nullptr);
+    EXPECT_FLOAT_EQ(texture->width, 4);
+    EXPECT_FLOAT_EQ(texture->height, 2);
+    manager().release(texture);
+    EXPECT_EQ(texture->graphic, nullptr);
+    EXPECT_FLOAT_EQ(texture->width, 0);
+}
+
+TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
+    // Before the switch: a 4 x 4 picture and a sprite on a red page.
+    ASSERT_TRUE(writePicture("pics/switch.png", std::vector<uint32_t>(16, 0xFFFF0000u), 4, 4, KImage::kFilePng));
+    setTime("pics/switch.png", 1000);
+    ASSERT_TRUE(writePicture("pics/idle.png", std::vector<uint32_t>(16, 0xFFFF0000u), 4, 4, KImage::kFilePng));
+    ASSERT_TRUE(writePicture("data/atlas/swap_01.png", std::vector<uint32_t>(64, 0xFFFF0000u), 8, 8, KImage::kFilePng));
+    ASSERT_TRUE(writeFile("data/atlas/swap.map", "pages=1\nformat=png\nswapped=0,0,8,8,1\n"));
+    ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "swap\n"));
+    engine()->loadAtlasMaps();
+
+    VyTexture *picture = manager().getTexture("pics/switch.png");
+    VyTexture *idle = manager().getTexture("pics/idle.png");
+    VyTexture *sprite = VyAtlases::getTexture(&manager(), engine()->atlases, true, nullptr, "swapped", true);
+    manager().acquire(picture);
+    manager().acquire(sprite);
+    ASSERT_NE(picture->graphic, nullptr);
+    EXPECT_FLOAT_EQ(picture->width, 4);
+    VyTexture *oldPage = engine()->atlases[0]->pages[0];
+    EXPECT_EQ(oldPage->useCount(), 1);
+
+    // The new pack holds other pictures.
+    ASSERT_TRUE(writePicture("pics/switch.png", std::vector<uint32_t>(64, 0xFF0000FFu), 8, 8, KImage::kFilePng));
+    setTime("pics/switch.png", 2000);
+    ASSERT_TRUE(writePicture("data/atlas/swap_01.png", std::vector<uint32_t>(256, 0xFF0000FFu), 16, 16, KImage::kFilePng));
+    setTime("data/atlas/swap_01.png", 3000);
+
+    manager().unloadGraphics();
+    EXPECT_EQ(picture->graphic, nullptr);
+    EXPECT_EQ(sprite->graphic, nullptr);
+    EXPECT_EQ(oldPage->useCount(), 0);
+    VyAtlases::deleteAtlases(engine()->atlases);
+    engine()->loadAtlasMaps();
+    manager().reloadGraphics();
+
+    ASSERT_NE(picture->graphic, nullptr);
+    EXPECT_FLOAT_EQ(picture->width, 8);
+    EXPECT_EQ(picture->useCount(), 1);
+    EXPECT_EQ(idle->graphic, nullptr);  // not in use: nothing reloaded
+    ASSERT_NE(sprite->graphic, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<VyAtlasTexture *>(sprite)->page->width, 16);
+    EXPECT_EQ(static_cast<VyAtlasTexture *>(sprite)->page->useCount(), 1);
+
+    window()->setWorldView(0, 0, 0, 1, true);
+    const float source[8] = {0, 0, 8, 0, 8, 8, 0, 8};
+    const float destination[8] = {30, 30, 38, 30, 38, 38, 30, 38};
+    VyTexture::bindTexture(engine(), sprite, 0);
+    sprite->drawQuad(source, destination);
+    engine()->unbindTexture();
+    EXPECT_TRUE(near(at(readPixels(), 34, 34), 0x0000FF));
+
+    manager().release(sprite);
+    manager().release(picture);
+    VyAtlases::deleteAtlases(engine()->atlases);
+}
+
+}  // namespace

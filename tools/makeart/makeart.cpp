@@ -1,0 +1,222 @@
+// Draws the demo game's pictures procedurally and writes them as PNG files.
+//
+//   vy_makeart <output folder>
+//
+// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque) and
+// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha).
+// The pictures depend on nothing but this program, so every build makes the same bytes.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    float r, g, b, a;
+};
+
+Colour mix(const Colour &x, const Colour &y, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// Source-over blending of c onto d.
+void blend(Colour &d, const Colour &c) {
+    const float a = std::clamp(c.a, 0.0f, 1.0f);
+    const float outA = a + d.a * (1.0f - a);
+    if (outA <= 0.0f) {
+        d = {0, 0, 0, 0};
+        return;
+    }
+    d.r = (c.r * a + d.r * d.a * (1.0f - a)) / outA;
+    d.g = (c.g * a + d.g * d.a * (1.0f - a)) / outA;
+    d.b = (c.b * a + d.b * d.a * (1.0f - a)) / outA;
+    d.a = outA;
+}
+
+float smoothstep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A small deterministic generator (xorshift) so that the stars land in the same places every time.
+struct Random {
+    uint32_t state = 0x9E3779B9u;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
+};
+
+// Smooth 1D value noise for hill outlines.
+float ridge(float x, float seed) {
+    return 0.5f * std::sin(x * 0.006f + seed) + 0.3f * std::sin(x * 0.017f + seed * 2.3f) +
+           0.2f * std::sin(x * 0.041f + seed * 4.1f);
+}
+
+struct Picture {
+    int width, height;
+    std::vector<Colour> pixels;
+
+    Picture(int w, int h, Colour fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    Colour &at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    bool writePng(const std::string &path) const {
+        FILE *file = fopen(path.c_str(), "wb");
+        if (!file) return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            fclose(file);
+            return false;
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(width) * 4);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                const Colour &c = pixels[size_t(y) * size_t(width) + size_t(x)];
+                for (int k = 0; k < 4; k++) {
+                    const float v = k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
+                    row[size_t(x) * 4 + size_t(k)] = png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                }
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return fclose(file) == 0;
+    }
+};
+
+// The title picture: a dusk sky over two rows of hills, a manor on the far ridge with one lit
+// window, a lantern glow and stars.
+Picture drawTitle() {
+    const int w = 1024, h = 768;
+    Picture picture(w, h, {0, 0, 0, 1});
+    const Colour zenith{0.04f, 0.05f, 0.16f, 1}, horizon{0.85f, 0.45f, 0.22f, 1}, dusk{0.35f, 0.16f, 0.32f, 1};
+    Random random;
+
+    for (int y = 0; y < h; y++) {
+        const float t = float(y) / float(h);
+        const Colour sky = t < 0.45f ? mix(zenith, dusk, t / 0.45f) : mix(dusk, horizon, (t - 0.45f) / 0.35f);
+        for (int x = 0; x < w; x++) picture.at(x, y) = sky;
+    }
+    for (int i = 0; i < 220; i++) {
+        const int x = int(random.unit() * float(w));
+        const int y = int(random.unit() * float(h) * 0.45f);
+        const float brightness = 0.4f + 0.6f * random.unit() * (1.0f - float(y) / (float(h) * 0.45f));
+        blend(picture.at(x, y), {1.0f, 0.97f, 0.85f, brightness});
+    }
+
+    // The lantern glow, low over the far hills.
+    const float gx = 700.0f, gy = 430.0f;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float d = std::hypot(float(x) - gx, float(y) - gy);
+            blend(picture.at(x, y), {1.0f, 0.78f, 0.35f, 0.55f * std::exp(-d / 90.0f)});
+            if (d < 22.0f) blend(picture.at(x, y), {1.0f, 0.93f, 0.7f, smoothstep(22.0f, 18.0f, d)});
+        }
+    }
+
+    // Far ridge with the manor, then the near hills.
+    const Colour far{0.13f, 0.08f, 0.17f, 1}, nearHills{0.05f, 0.03f, 0.07f, 1};
+    for (int x = 0; x < w; x++) {
+        const float farTop = 520.0f + 40.0f * ridge(float(x), 1.7f);
+        const float nearTop = 610.0f + 55.0f * ridge(float(x), 4.2f);
+        for (int y = 0; y < h; y++) {
+            if (float(y) >= farTop) blend(picture.at(x, y), {far.r, far.g, far.b, smoothstep(farTop, farTop + 1.5f, float(y))});
+            if (float(y) >= nearTop)
+                blend(picture.at(x, y), {nearHills.r, nearHills.g, nearHills.b, smoothstep(nearTop, nearTop + 1.5f, float(y))});
+        }
+    }
+    const int manorLeft = 250, manorRight = 420, manorTop = 420;
+    const int ground = int(520.0f + 40.0f * ridge(335.0f, 1.7f)) + 10;
+    for (int y = manorTop; y < ground; y++) {
+        for (int x = manorLeft; x < manorRight; x++) picture.at(x, y) = far;
+    }
+    for (int y = manorTop - 70; y < manorTop; y++) {  // roof
+        const int half = (y - (manorTop - 70)) * 95 / 70;
+        for (int x = 335 - half; x < 335 + half; x++) picture.at(x, y) = far;
+    }
+    for (int y = manorTop - 110; y < manorTop - 30; y++) {  // tower
+        for (int x = 380; x < 404; x++) picture.at(x, y) = far;
+    }
+    for (int y = 455; y < 480; y++) {  // the lit window
+        for (int x = 320; x < 336; x++) picture.at(x, y) = {1.0f, 0.8f, 0.4f, 1};
+    }
+    return picture;
+}
+
+// The runtime's emblem: a brass cog ring around a lantern flame, on a transparent ground.
+Picture drawEmblem() {
+    const int size = 512;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const float c = size * 0.5f;
+    const Colour brass{0.80f, 0.62f, 0.30f, 1}, shade{0.45f, 0.32f, 0.14f, 1}, flame{1.0f, 0.82f, 0.38f, 1};
+    const float pi = 3.14159265f;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
+            const float r = std::hypot(dx, dy);
+            const float angle = std::atan2(dy, dx);
+            // Twelve teeth on the outer edge.
+            const float tooth = std::cos(angle * 12.0f) > 0.3f ? 1.0f : 0.0f;
+            const float outer = 200.0f + 26.0f * tooth;
+            const float ring = smoothstep(outer + 1.5f, outer - 1.5f, r) * smoothstep(138.0f, 141.0f, r);
+            if (ring > 0.0f) {
+                const float light = 0.5f + 0.5f * std::cos(angle + pi * 0.75f);
+                Colour metal = mix(shade, brass, light);
+                metal.a = ring;
+                blend(picture.at(x, y), metal);
+            }
+            // A teardrop flame in the middle.
+            const float fy = dy + 20.0f;
+            const float width = 70.0f * std::sqrt(std::max(0.0f, 1.0f - std::pow((fy + 30.0f) / 110.0f, 2.0f))) *
+                                (fy < -30.0f ? (fy + 140.0f) / 110.0f : 1.0f);
+            const float inside = smoothstep(width + 1.5f, width - 1.5f, std::fabs(dx));
+            if (inside > 0.0f && fy > -140.0f && fy < 80.0f) {
+                Colour f = mix(flame, Colour{1.0f, 0.98f, 0.9f, 1}, smoothstep(60.0f, 0.0f, std::hypot(dx, fy + 20.0f)));
+                f.a = inside;
+                blend(picture.at(x, y), f);
+            }
+        }
+    }
+    return picture;
+}
+
+bool save(const Picture &picture, const std::filesystem::path &path) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!picture.writePng(path.string())) {
+        fprintf(stderr, "makeart: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    bool ok = save(drawTitle(), out / "splash" / "splash.png");
+    ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
+    return ok ? 0 : 1;
+}
