@@ -96,7 +96,7 @@ void VySound::parseName(VyResourceManager &manager) {
         if (loop) tail += '@';
         if (voice) tail += '!';
         for (int k = 1; k <= count; ++k) {
-            char number[4];
+            char number[12];
             std::snprintf(number, sizeof number, "%02d", k);
             if (VySound *alternative = manager.getSound(std::string(head + number + tail).c_str(), false))
                 alternatives.append(alternative);
