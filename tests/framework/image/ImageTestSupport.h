@@ -87,7 +87,7 @@ struct OwnedImage {
 
 // --- PNG streams ---------------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int bitDepth = 8;
@@ -106,7 +106,7 @@ inline void pngWrite(png_structp png, png_bytep data, png_size_t length) {
 }
 inline void pngFlush(png_structp) {}
 
-inline Bytes writePng(const PngSpec &spec) {
+inline Bytes writePng(const PngRecipe &recipe) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -116,19 +116,19 @@ inline Bytes writePng(const PngSpec &spec) {
         return {};
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colourType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, const_cast<png_colorp>(spec.palette.data()), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, const_cast<png_bytep>(spec.transparency.data()),
-                     int(spec.transparency.size()), nullptr);
-    if (spec.greyKey) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&spec.key));
+    if (!recipe.palette.empty())
+        png_set_PLTE(png, info, const_cast<png_colorp>(recipe.palette.data()), int(recipe.palette.size()));
+    if (!recipe.transparency.empty())
+        png_set_tRNS(png, info, const_cast<png_bytep>(recipe.transparency.data()),
+                     int(recipe.transparency.size()), nullptr);
+    if (recipe.greyKey) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&recipe.key));
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / spec.height;
-    std::vector<png_bytep> rows(spec.height);
-    for (int y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(spec.rows.data() + rowBytes * y);
+    const size_t rowBytes = recipe.rows.size() / recipe.height;
+    std::vector<png_bytep> rows(recipe.height);
+    for (int y = 0; y < recipe.height; ++y) rows[y] = const_cast<png_bytep>(recipe.rows.data() + rowBytes * y);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

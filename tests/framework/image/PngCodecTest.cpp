@@ -34,13 +34,13 @@ TEST(PngCodec, OpaqueEncodingReadsRedFromTheLowByte) {
 }
 
 TEST(PngCodec, PaletteWithTransparencyGivesAlpha) {
-    PngSpec spec;
-    spec.width = 3;
-    spec.colourType = PNG_COLOR_TYPE_PALETTE;
-    spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    spec.transparency = {0, 128};
-    spec.rows = {0, 1, 2};
-    Decoded d(KImage::kFilePng, writePng(spec));
+    PngRecipe recipe;
+    recipe.width = 3;
+    recipe.colourType = PNG_COLOR_TYPE_PALETTE;
+    recipe.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    recipe.transparency = {0, 128};
+    recipe.rows = {0, 1, 2};
+    Decoded d(KImage::kFilePng, writePng(recipe));
     ASSERT_TRUE(d.ok) << d.log;
     EXPECT_TRUE(d.image.hasAlpha);
     EXPECT_EQ(d.at(0, 0), 0x00FF0000u);
@@ -61,12 +61,12 @@ TEST(PngCodec, GreyPicturesOfEveryDepthBecomeGreyRgb) {
         {16, {0x00, 0x10, 0x07, 0xFF, 0xC8, 0x01, 0xFF, 0xFF}, {0, 7, 200, 255}},
     };
     for (const Case &c : cases) {
-        PngSpec spec;
-        spec.width = 4;
-        spec.bitDepth = c.depth;
-        spec.colourType = PNG_COLOR_TYPE_GRAY;
-        spec.rows = c.row;
-        Decoded d(KImage::kFilePng, writePng(spec));
+        PngRecipe recipe;
+        recipe.width = 4;
+        recipe.bitDepth = c.depth;
+        recipe.colourType = PNG_COLOR_TYPE_GRAY;
+        recipe.rows = c.row;
+        Decoded d(KImage::kFilePng, writePng(recipe));
         ASSERT_TRUE(d.ok) << c.depth << ": " << d.log;
         EXPECT_FALSE(d.image.hasAlpha);
         for (int x = 0; x < 4; ++x)
@@ -75,23 +75,23 @@ TEST(PngCodec, GreyPicturesOfEveryDepthBecomeGreyRgb) {
 }
 
 TEST(PngCodec, SixteenBitColourAndInterlacedPicturesDecode) {
-    PngSpec spec;
-    spec.width = 9;
-    spec.height = 9;
-    spec.bitDepth = 16;
-    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.interlaced = true;
-    for (int i = 0; i < 81; ++i) append(spec.rows, {i, 0, 2 * i, 0, 3, 0, 255, 255});
-    Decoded d(KImage::kFilePng, writePng(spec));
+    PngRecipe recipe;
+    recipe.width = 9;
+    recipe.height = 9;
+    recipe.bitDepth = 16;
+    recipe.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    recipe.interlaced = true;
+    for (int i = 0; i < 81; ++i) append(recipe.rows, {i, 0, 2 * i, 0, 3, 0, 255, 255});
+    Decoded d(KImage::kFilePng, writePng(recipe));
     ASSERT_TRUE(d.ok) << d.log;
     for (int i = 0; i < 81; ++i) ASSERT_EQ(d.image.pixels[i], 0xFF000003u | uint32_t(i) << 16 | uint32_t(2 * i) << 8) << i;
 }
 
 TEST(PngCodec, GreyWithAlphaIsRefused) {
-    PngSpec spec;
-    spec.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
-    spec.rows = {10, 20};
-    Decoded d(KImage::kFilePng, writePng(spec));
+    PngRecipe recipe;
+    recipe.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    recipe.rows = {10, 20};
+    Decoded d(KImage::kFilePng, writePng(recipe));
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.image.pixels, nullptr);
     EXPECT_NE(d.log.find("PNG: unsupported number of channels (2)"), std::string::npos) << d.log;
