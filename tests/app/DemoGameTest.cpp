@@ -1,21 +1,162 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "DemoGameFiles.h"
 #include "tests/support/GameFolder.h"
 #include "engine/core/app/VyGame.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHooks.h"
 #include "engine/core/engine/VySplashScreen.h"
+#include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResourceHooks.h"
+#include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
+#include "framework/text/KTrueText.h"
+#include "framework/window/KWindow.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What the engine start holds once its texts are read: the fonts of fonts.cfg, loaded from the
+// pack, and the texts of the staged language. Checked from inside the start, because an empty
+// content list ends the game in the same frame.
+void (*s_loadLocalization)(VyEngine &engine) = nullptr;
+bool s_startChecked = false;
+
+// Characters of the demo's glyph sets that the face draws with the replacement glyph.
+std::vector<uint32_t> charactersWithoutGlyph(const KTrueText &face) {
+    std::vector<uint32_t> missing;
+    for (uint32_t c : demo_files::glyphSetCharacters()) {
+        const KTrueTextGlyph *glyph = face.getGlyph(face.findGlyph(c));
+        if (!glyph || uint32_t(glyph->codePoint) != c) missing.push_back(c);
+    }
+    return missing;
+}
+
+void checkFonts(VyEngine &engine) {
+    // The framework's character set was built from the pack's glyph sets.
+    const std::vector<uint32_t> &characterSet = KTrueText::characterSet();
+    for (uint32_t c : demo_files::glyphSetCharacters())
+        EXPECT_TRUE(std::binary_search(characterSet.begin(), characterSet.end(), c)) << "U+" << std::hex << c;
+
+    struct {
+        int slot;
+        const char *faceName;
+        int size;
+        int lineSpacing;
+    } const expected[] = {
+        {1, "DejaVuSerif", 28, 2},
+        {2, "DejaVuSans", 18, 0},
+    };
+    ASSERT_EQ(engine.fonts.count(), 3) << "two fonts in data/texts/fonts.cfg";
+    for (const auto &e : expected) {
+        const VyFont *font = engine.fonts[e.slot];
+        ASSERT_NE(font, nullptr) << e.slot;
+        EXPECT_STREQ(font->faceName, e.faceName);
+        EXPECT_EQ(font->size, e.size);
+        EXPECT_EQ(font->lineSpacing, e.lineSpacing);
+        EXPECT_EQ(font->pagePath, "data/texts/font_" + std::to_string(e.slot) + "_0.png");
+
+        // Both are in use from the start (font 1 by the HUD's default, font 2 for tooltips),
+        // so both were loaded from data.pak.
+        KTrueText *face = engine.getFontFace(e.slot);
+        ASSERT_NE(face, nullptr) << "font " << e.slot << " was not loaded";
+        EXPECT_NE(face->getPage(0), nullptr) << e.slot;
+        EXPECT_GT(face->getHeight(), e.size / 2) << e.slot;
+        EXPECT_FLOAT_EQ(face->getLineSpacing(), float(e.lineSpacing));
+        EXPECT_EQ(charactersWithoutGlyph(*face), std::vector<uint32_t>{}) << "font " << e.slot;
+    }
+    EXPECT_NE(engine.getFontFace(1), engine.getFontFace(2));
+    EXPECT_EQ(engine.getFontFace(0), engine.getFontFace(1));
+}
+
+void checkTexts(VyEngine &engine) {
+    const auto texts = demo_files::languageTexts(VY_DEMO_LANGUAGE);
+    ASSERT_FALSE(texts.empty());
+    for (const auto &[key, text] : texts) {
+        const char *found = engine.getLocalizedText(key.c_str(), KTextFace::kEncodingUtf8);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(std::string(found), text) << key;
+    }
+    EXPECT_EQ(engine.getLocalizedText("no_such_text", KTextFace::kEncodingUtf8), nullptr);
+}
+
+// The localised text of intro_lantern (it starts with an accented capital) drawn white on black
+// with the small font 2 leaves ink where the font's measures put it, and nowhere else.
+void checkDrawing(VyEngine &engine) {
+    KWindow *window = engine.game ? engine.game->window : nullptr;
+    KTrueText *face = engine.getFontFace(2);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(face, nullptr);
+    const char *text = engine.getLocalizedText("intro_lantern", face->getEncoding());
+    ASSERT_NE(text, nullptr);
+    const std::vector<uint32_t> characters = demo_files::codePoints(text);
+    ASSERT_FALSE(characters.empty());
+    EXPECT_GT(characters[0], 0x7Fu) << "the text starts with an accented capital";
+
+    const int x = 40, y = 100;
+    const float width = face->getStringWidth(text);
+    ASSERT_GT(width, 100.0f);
+    ASSERT_LT(x + width, float(window->getGameWidth())) << "the text fits on one line of the screen";
+    window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1.0f, true);
+    face->setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    face->drawString(text, x, y);
+
+    // The back buffer may be larger or smaller than the game: game pixels are scaled to it.
+    const int bufferWidth = window->getWindowWidth(), bufferHeight = window->getWindowHeight();
+    ASSERT_GT(bufferWidth, 0);
+    ASSERT_GT(bufferHeight, 0);
+    const float sx = float(bufferWidth) / float(window->getGameWidth());
+    const float sy = float(bufferHeight) / float(window->getGameHeight());
+    std::vector<uint32_t> pixels(size_t(bufferWidth) * size_t(bufferHeight), 0);
+    std::unique_ptr<KGraphic> reader(KGraphic::create());
+    ASSERT_TRUE(reader->readBackBufferPixels(0, 0, bufferWidth, bufferHeight, pixels.data()));
+
+    int ink = 0, inkOutside = 0, left = bufferWidth, right = -1;
+    const float boxLeft = (x - 2) * sx, boxRight = (x + width + 2) * sx;
+    const float boxTop = (y - 2) * sy, boxBottom = (y + face->getHeight() + 2) * sy;
+    for (int row = 0; row < bufferHeight; row++) {
+        for (int column = 0; column < bufferWidth; column++) {
+            const uint32_t p = pixels[size_t(row) * size_t(bufferWidth) + size_t(column)];
+            if (((p >> 8) & 0xFF) < 128) continue;
+            if (column < boxLeft || column > boxRight || row < boxTop || row > boxBottom) {
+                inkOutside++;
+                continue;
+            }
+            ink++;
+            left = std::min(left, column);
+            right = std::max(right, column);
+        }
+    }
+    EXPECT_GT(ink, int(width * sx)) << "the text left too little ink";
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_LE(left, (x + 4) * sx) << "the accented capital at the pen was drawn";
+    EXPECT_GE(right, (x + width - 16) * sx) << "the text reaches its measured end";
+}
+
+void loadLocalizationAndCheck(VyEngine &engine) {
+    s_loadLocalization(engine);
+    s_startChecked = true;
+    checkFonts(engine);
+    checkTexts(engine);
+    checkDrawing(engine);
+}
+
+}  // namespace
+
 // The demo game as the build made it, played headless: the window opens, the splash pictures
 // come from data.pak (the test holds the skip input so that each one is cut short), the engine
-// starts, finds no content to load, says so, and the game ends normally with its options saved.
+// starts with its fonts and texts from data.pak, finds no content to load, says so, and the game
+// ends normally with its options saved.
 TEST(DemoGame, PlaysHeadlessUntilTheEmptyContentListEndsIt) {
     const fs::path demo = VY_DEMO_GAME_DIR;
     ASSERT_TRUE(fs::exists(demo / "game.xml")) << demo;
@@ -23,21 +164,38 @@ TEST(DemoGame, PlaysHeadlessUntilTheEmptyContentListEndsIt) {
     const fs::path folder = gameFolder();
     fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
     fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
+    ASSERT_FALSE(fs::exists(folder / "data")) << "everything must come from data.pak";
 
     vyInstallResourceHooks();
     vyInstallMedia();
     vyInstallLocale();
+    VyEngineHooks &hooks = VyEngineHooks::get();
+    s_loadLocalization = hooks.loadLocalization;
+    ASSERT_NE(s_loadLocalization, nullptr);
+    hooks.loadLocalization = loadLocalizationAndCheck;
     VySplashScreen::setSkipInput([] { return true; });
     const int exitCode = gameMain();
     VySplashScreen::setSkipInput(nullptr);
+    hooks.loadLocalization = s_loadLocalization;
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(VySplashScreen::pictureIndex(), VySplashScreen::kPictureCount) << "the splash ran to its end";
     const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_NE(log.find("Loading error: No content to load"), std::string::npos) << log;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
+
+    // The glyph sets were read from the pack: one log line per set with its character count.
+    const std::vector<std::string> sets = demo_files::glyphSets();
+    ASSERT_FALSE(sets.empty());
+    for (size_t n = 0; n < sets.size(); n++) {
+        const std::string line = "Number of characters #" + std::to_string(n + 1) + ": " +
+                                 std::to_string(demo_files::codePoints(sets[n]).size());
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("Resource: cannot"), std::string::npos) << log;
 
     const std::string options = readTextFile(folder / "userdata" / "Velmor" / "ClockmakersLantern" / "options.cfg");
     EXPECT_EQ(options.rfind("fullscreen=1\nhardware_cursor=0\nmusic=0.750\n", 0), 0u) << options;
