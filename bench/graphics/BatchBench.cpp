@@ -17,6 +17,7 @@ KWindowD3D9 *benchWindow() {
     static KWindowD3D9 *window = [] {
         KSystem::initialize();
         KSystem::rendererType = 3;
+        KGraphicD3D9::installDeviceHooks();
         auto *w = new KWindowD3D9();
         if (!w->createGameWindow(1024, 768, 32, true, "graphics bench")) return static_cast<KWindowD3D9 *>(nullptr);
         return w;

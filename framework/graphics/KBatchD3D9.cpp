@@ -11,7 +11,6 @@
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/graphics/KGraphicsColor.h"
 #include "framework/system/KSystem.h"
-#include "framework/window/KDeviceHooks.h"
 #include "framework/window/KWindowD3D9.h"
 
 using namespace vy::d3d9;
@@ -37,17 +36,6 @@ std::atomic<int> s_drawCalls{0};
 KWindowD3D9 *s_batchWindow = nullptr;
 
 constexpr float kDegreesToRadians = 3.1415927f * 0.0055555557f;
-
-struct BatchHooks {
-    BatchHooks() {
-        KDeviceHooks &hooks = KDeviceHooks::get();
-        hooks.releaseBatches = &KBatchD3D9::releaseAll;
-        hooks.recreateBatchBuffers = &KBatchD3D9::recreateAll;
-        hooks.bindBatchDeviceState = []() { KBatchD3D9::setDeviceState(KD3D9DrawContext::get().window()); };
-        hooks.restartBatches = &KBatchD3D9::restartAll;
-    }
-};
-const BatchHooks s_batchHooks;
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Pictures on the Direct3D 9 device: creation, loading, upload, texture sizes and formats, release
-// and the restore around device resets. The device hooks of the window are filled in here.
+// and the restore around device resets.
 
 #include "framework/graphics/KGraphicD3D9.h"
 
@@ -9,7 +9,6 @@
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KSystem.h"
-#include "framework/window/KDeviceHooks.h"
 #include "framework/window/KWindowD3D9.h"
 
 using namespace vy::d3d9;
@@ -25,39 +24,6 @@ int nextPowerOfTwo(int n) {
 
 // Index of a format in the window's support tables.
 enum FormatIndex { kX8R8G8B8 = 0, kA8R8G8B8 = 1, kDxt1 = 2, kDxt5 = 3 };
-
-// The window's device hooks for pictures: registered when this file is part of the program.
-struct PictureHooks {
-    PictureHooks() {
-        KDeviceHooks &hooks = KDeviceHooks::get();
-        hooks.releasePictures = &KGraphicD3D9::releaseDeviceResources;
-        hooks.reloadRenderTargets = &KGraphicD3D9::reloadRenderTargets;
-        hooks.bindDeviceState = [](KWindowD3D9 *window) { KD3D9DrawContext::get().bind(window); };
-        hooks.closeOpenRenderTargets = &KGraphicD3D9::closeOpenRenderTargets;
-        hooks.fillRectBlack = [](float x1, float y1, float x2, float y2, float opacity) {
-            KGraphicD3D9::fillRectBlack(x1, y1, x2, y2, 0, 0, 0, opacity);
-        };
-        hooks.renderTargetsWork = []() {
-            KGraphicD3D9 probe;
-            return probe.makeRenderTarget(256, 256, true, true, false);
-        };
-        hooks.createCursorPicture = [](const uint8_t *png, size_t size) -> void * {
-            auto *picture = new KGraphicD3D9();
-            picture->setTextureQuality(true);
-            if (!picture->loadPictureFromMemory("cursor.png", png, size, 0)) {
-                delete picture;
-                return nullptr;
-            }
-            return picture;
-        };
-        hooks.drawCursorPicture = [](void *opaque, float x, float y) {
-            auto *picture = static_cast<KGraphicD3D9 *>(opaque);
-            picture->blitAlphaRectF(0, 0, picture->getWidth(), picture->getHeight(), x, y);
-        };
-        hooks.deleteCursorPicture = [](void *opaque) { delete static_cast<KGraphicD3D9 *>(opaque); };
-    }
-};
-const PictureHooks s_pictureHooks;
 
 }  // namespace
 

@@ -98,6 +98,11 @@ public:
 
     // ---- services of the device back-end ----
 
+    // Plugs pictures, batches and pixel shaders into the window (KDeviceHooks): what they keep on
+    // the device is released and made again around device resets, and the present step draws
+    // through them. Called before a window is made; calling again changes nothing.
+    static void installDeviceHooks();
+
     // Releases the drawing context's back-buffer surfaces, then frees every render target (every
     // picture when `all`). Before each device reset with false, at shutdown with true.
     static void releaseDeviceResources(bool all);

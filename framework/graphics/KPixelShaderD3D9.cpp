@@ -9,7 +9,6 @@
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KSystem.h"
-#include "framework/window/KDeviceHooks.h"
 #include "framework/window/KWindowD3D9.h"
 
 using namespace vy::d3d9;
@@ -30,18 +29,6 @@ D3D9Device *currentDevice() {
     KWindowD3D9 *window = KWindowD3D9::current();
     return window ? window->getDevice() : nullptr;
 }
-
-struct ShaderHooks {
-    ShaderHooks() {
-        KDeviceHooks &hooks = KDeviceHooks::get();
-        hooks.releaseShaders = &KPixelShaderD3D9::releaseAll;
-        hooks.recreateShaders = &KPixelShaderD3D9::recreateAll;
-        hooks.deviceShaderOf = [](KPixelShader *shader) -> D3D9PixelShader * {
-            return shader ? static_cast<KPixelShaderD3D9 *>(shader)->getDeviceShader() : nullptr;
-        };
-    }
-};
-const ShaderHooks s_shaderHooks;
 
 void logCompileFailure(const std::string &message) {
     KSystem::log("D3DX: Shader compilation failed with error: %s", message.c_str());

@@ -35,6 +35,22 @@ inline uint32_t *allocatePixels(int64_t width, int64_t height) {
     return new (std::nothrow) uint32_t[size_t(width * height > 0 ? width * height : 1)];
 }
 
+// Hands decoded 0xAARRGGBB pixels (made by allocatePixels) to the record; true.
+inline bool takePixels(KImage *image, uint32_t *pixels, int width, int height, bool hasAlpha) {
+    image->width = width;
+    image->height = height;
+    image->hasAlpha = hasAlpha;
+    image->highQuality = true;
+    image->pixels = pixels;
+    return true;
+}
+
+// True when the record holds pixels an encoder can write.
+inline bool isEncodable(const KImage *image) {
+    return image != nullptr && image->pixels != nullptr && image->format == KImage::kFormatPixels &&
+           image->width >= 1 && image->height >= 1;
+}
+
 // A new byte array for an encoder's result (released with delete[]).
 inline uint8_t *allocateBytes(size_t size) { return new (std::nothrow) uint8_t[size ? size : 1]; }
 

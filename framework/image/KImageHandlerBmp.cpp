@@ -253,18 +253,11 @@ bool KImageHandlerBmp::decode(const uint8_t *data, size_t size, KImage *image) {
         decodeRows(bmp, colours, fields, pixels);
     }
 
-    image->width = int(width);
-    image->height = int(height);
-    image->hasAlpha = hasAlpha;
-    image->highQuality = true;
-    image->pixels = pixels;
-    return true;
+    return takePixels(image, pixels, int(width), int(height), hasAlpha);
 }
 
 bool KImageHandlerBmp::encode(uint8_t **outData, size_t *outSize, const KImage *image, int) {
-    if (image == nullptr || image->pixels == nullptr || image->format != KImage::kFormatPixels ||
-        image->width < 1 || image->height < 1)
-        return false;
+    if (!isEncodable(image)) return false;
     const int width = image->width, height = image->height;
     const int bytesPerPixel = image->hasAlpha ? 4 : 3;
     const size_t stride = (size_t(width) * bytesPerPixel + 3) / 4 * 4;

@@ -101,12 +101,7 @@ bool KImageHandlerGif::decode(const uint8_t *data, size_t size, KImage *image) {
     end_ = data + size;
     decodeLzw(Target{canvas, canvasWidth, left, top, width, height, (imageFlags & 0x40) != 0, colours});
 
-    image->width = canvasWidth;
-    image->height = canvasHeight;
-    image->hasAlpha = false;
-    image->highQuality = true;
-    image->pixels = canvas;
-    return true;
+    return takePixels(image, canvas, canvasWidth, canvasHeight, false);
 }
 
 bool KImageHandlerGif::encode(uint8_t **, size_t *, const KImage *, int) {

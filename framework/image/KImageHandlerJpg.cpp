@@ -183,18 +183,11 @@ bool KImageHandlerJpg::decode(const uint8_t *data, size_t size, KImage *image) {
     jpeg_destroy_decompress(&cinfo);
     delete[] row;
 
-    image->width = int(width);
-    image->height = int(height);
-    image->hasAlpha = false;
-    image->highQuality = true;
-    image->pixels = pixels;
-    return true;
+    return takePixels(image, pixels, int(width), int(height), false);
 }
 
 bool KImageHandlerJpg::encode(uint8_t **outData, size_t *outSize, const KImage *image, int quality) {
-    if (image == nullptr || image->pixels == nullptr || image->format != KImage::kFormatPixels ||
-        image->width < 1 || image->height < 1 || image->width > 65500 || image->height > 65500)
-        return false;
+    if (!isEncodable(image) || image->width > 65500 || image->height > 65500) return false;
     const size_t width = size_t(image->width), height = size_t(image->height);
     const size_t capacity = width * height * 6 + 4096;
 

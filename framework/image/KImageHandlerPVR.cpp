@@ -27,18 +27,11 @@ bool KImageHandlerPVR::decode(const uint8_t *data, size_t size, KImage *image) {
     for (size_t i = 0, count = size_t(width) * height; i < count; ++i, in += 4)
         pixels[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
 
-    image->width = int(width);
-    image->height = int(height);
-    image->hasAlpha = true;
-    image->highQuality = true;
-    image->pixels = pixels;
-    return true;
+    return takePixels(image, pixels, int(width), int(height), true);
 }
 
 bool KImageHandlerPVR::encode(uint8_t **outData, size_t *outSize, const KImage *image, int) {
-    if (image == nullptr || image->pixels == nullptr || image->format != KImage::kFormatPixels ||
-        image->width < 1 || image->height < 1)
-        return false;
+    if (!isEncodable(image)) return false;
     // 0xAARRGGBB words are blue, green, red, alpha bytes in memory.
     std::vector<uint8_t> file;
     const pvr::Result result = pvr::encodePvrtc4File(reinterpret_cast<const uint8_t *>(image->pixels),

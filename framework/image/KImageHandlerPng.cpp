@@ -145,19 +145,12 @@ bool KImageHandlerPng::decodeStream(const uint8_t *data, size_t size, bool cgbi,
 
     if (cgbi) pngcgbi::fixPixels(pixels, size_t(width) * height, channels == 4);
 
-    image->width = int(width);
-    image->height = int(height);
-    image->hasAlpha = channels == 4;
-    image->highQuality = true;
-    image->pixels = pixels;
-    return true;
+    return takePixels(image, pixels, int(width), int(height), channels == 4);
 }
 
 // Nothing with a destructor lives in this function: library errors unwind with longjmp.
 bool KImageHandlerPng::encode(uint8_t **outData, size_t *outSize, const KImage *image, int) {
-    if (image == nullptr || image->pixels == nullptr || image->format != KImage::kFormatPixels ||
-        image->width < 1 || image->height < 1)
-        return false;
+    if (!isEncodable(image)) return false;
     const size_t width = size_t(image->width), height = size_t(image->height);
     const bool alpha = image->hasAlpha;
 

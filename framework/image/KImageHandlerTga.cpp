@@ -146,18 +146,11 @@ bool KImageHandlerTga::decode(const uint8_t *data, size_t size, KImage *image) {
         }
     }
 
-    image->width = width;
-    image->height = height;
-    image->hasAlpha = depth == 32;
-    image->highQuality = true;
-    image->pixels = pixels;
-    return true;
+    return takePixels(image, pixels, width, height, depth == 32);
 }
 
 bool KImageHandlerTga::encode(uint8_t **outData, size_t *outSize, const KImage *image, int) {
-    if (image == nullptr || image->pixels == nullptr || image->format != KImage::kFormatPixels ||
-        image->width < 1 || image->height < 1)
-        return false;
+    if (!isEncodable(image)) return false;
     if (image->width > 65535 || image->height > 65535) {
         KSystem::log("TGA: image too large (%dx%d)", image->width, image->height);
         return false;

@@ -53,21 +53,6 @@ bool isZeroBlock(const unsigned char *block) {
 
 // --- Stream ---
 
-int KResourceFileTar::seek(int origin, int64_t offset) {
-    switch (origin) {
-        case kSeekStart: m_position = offset; break;
-        case kSeekCurrent: m_position += offset; break;
-        case kSeekEnd: m_position = m_size + offset; break;
-        default: break;
-    }
-    return K_RES_OK;
-}
-
-int KResourceFileTar::tell(int64_t *position) {
-    if (position) *position = m_position;
-    return K_RES_OK;
-}
-
 int KResourceFileTar::read(void *buffer, size_t count) {
     if (!m_archive) return K_RES_NOT_SUPPORTED;
     if (count == 0) return K_RES_OK;
@@ -105,17 +90,7 @@ KResourceArchiveTar::~KResourceArchiveTar() { close(); }
 
 void KResourceArchiveTar::close() {
     m_file.reset();
-    m_entries.clear();
-    m_firstAny.clear();
-    m_firstFile.clear();
-}
-
-void KResourceArchiveTar::addEntry(Entry entry) {
-    size_t index = m_entries.size();
-    std::string key = KResourceNames::lookupKey(entry.name);
-    m_firstAny.emplace(key, index);
-    if (!entry.isFolder) m_firstFile.emplace(key, index);
-    m_entries.push_back(std::move(entry));
+    m_table.clear();
 }
 
 int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
@@ -183,14 +158,12 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
                     entry.name = name;
                 }
                 if (entry.name.size() > kMaxName) entry.name.resize(kMaxName);
-                for (char &c : entry.name) {
-                    if (c == '\\') c = '/';
-                }
+                entry.name = KResourceNames::withSlashes(entry.name);
                 entry.isFolder = type == '5';
                 entry.dataOffset = entry.isFolder ? 0 : offset + kBlock;
                 entry.size = entry.isFolder ? 0 : size;
                 entry.modificationTime = readOctal(block + kMtimeOffset, kNumberSize);
-                addEntry(std::move(entry));
+                m_table.add(std::move(entry));
             }
             longName.clear();
             longNamePending = false;
@@ -199,30 +172,18 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
         offset += kBlock + (size + kBlock - 1) / kBlock * kBlock;
     }
 
-    int count = static_cast<int>(m_entries.size());
+    int count = static_cast<int>(m_table.entries().size());
     KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count,
                  count == 1 ? "entry" : "entries");
     return K_RES_OK;
 }
 
-const KResourceArchiveTar::Entry *KResourceArchiveTar::find(const char *name, bool filesOnly) const {
-    if (!name) return nullptr;
-    std::string key = KResourceNames::lookupKey(name);
-    if (key.size() > 256) key.resize(256);
-    const auto &table = filesOnly ? m_firstFile : m_firstAny;
-    auto found = table.find(key);
-    return found == table.end() ? nullptr : &m_entries[found->second];
-}
-
 bool KResourceArchiveTar::enumerate(const char *folder, EnumerateCallback callback, void *user) {
-    std::vector<KResourceNames::EntryView> views;
-    views.reserve(m_entries.size());
-    for (const Entry &entry : m_entries) views.push_back({entry.name, entry.isFolder});
-    return KResourceNames::enumerateChildren(views, folder, callback, user);
+    return m_table.enumerate(folder, callback, user);
 }
 
 bool KResourceArchiveTar::getFileInfo(const char *name, KResourceFileInfo *info) {
-    const Entry *entry = find(name, false);
+    const Entry *entry = m_table.find(name, false);
     if (!entry) return false;
     if (info) {
         info->isFolder = entry->isFolder;
@@ -234,13 +195,13 @@ bool KResourceArchiveTar::getFileInfo(const char *name, KResourceFileInfo *info)
 }
 
 KResourceFile *KResourceArchiveTar::openFile(const char *name) {
-    const Entry *entry = find(name, true);
+    const Entry *entry = m_table.find(name, true);
     if (!entry || !m_file) return nullptr;
     return new KResourceFileTar(m_file, entry->dataOffset, entry->size);
 }
 
 bool KResourceArchiveTar::loadFile(const char *name, char **data, int *size) {
-    const Entry *entry = find(name, true);
+    const Entry *entry = m_table.find(name, true);
     if (!entry || !m_file) return false;
 
     std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());

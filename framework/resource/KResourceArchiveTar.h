@@ -2,24 +2,20 @@
 // A ustar archive (512-byte blocks) read in place: the directory is scanned once when the
 // archive opens; file data is read from the archive's own file on demand.
 
-#include "framework/resource/KResource.h"
+#include "framework/resource/KResourceEntries.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // A stream on one entry; reads through the archive's file, which it shares with the archive
 // and its other streams (so a stream stays readable after its archive was unmounted).
-class KResourceFileTar : public KResourceFile {
+class KResourceFileTar : public KResourceFileEntry {
 public:
     KResourceFileTar(std::shared_ptr<FILE> archive, int64_t dataOffset, int64_t size)
-        : m_archive(std::move(archive)), m_dataOffset(dataOffset), m_size(size) {}
+        : KResourceFileEntry(size), m_archive(std::move(archive)), m_dataOffset(dataOffset) {}
 
-    // Sets the position; any position is accepted, reads outside the entry give zeros.
-    int seek(int origin, int64_t offset) override;
-    int tell(int64_t *position) override;
     // Bytes before the entry's start and past its end read as zeros; the position always
     // advances by count. K_RES_READ_FAILED unless every byte came from the entry.
     int read(void *buffer, size_t count) override;
@@ -27,8 +23,6 @@ public:
 private:
     std::shared_ptr<FILE> m_archive;
     int64_t m_dataOffset;
-    int64_t m_size;
-    int64_t m_position = 0;
 };
 
 class KResourceArchiveTar : public KResourceArchive {
@@ -50,15 +44,11 @@ public:
     KResourceFile *openFile(const char *name) override;
     bool loadFile(const char *name, char **data, int *size) override;
 
-    const std::vector<Entry> &entries() const { return m_entries; }
+    const std::vector<Entry> &entries() const { return m_table.entries(); }
 
 private:
     void close();
-    void addEntry(Entry entry);
-    const Entry *find(const char *name, bool filesOnly) const;
 
     std::shared_ptr<FILE> m_file;
-    std::vector<Entry> m_entries;
-    std::unordered_map<std::string, size_t> m_firstAny;   // lookup key -> first entry
-    std::unordered_map<std::string, size_t> m_firstFile;  // lookup key -> first file entry
+    KResourceEntryTable<Entry> m_table;
 };

@@ -85,21 +85,6 @@ int64_t dosTimeToSeconds(const tm_unz &date) {
 
 // --- Stream ---
 
-int KResourceFileZip::seek(int origin, int64_t offset) {
-    switch (origin) {
-        case kSeekStart: m_position = offset; break;
-        case kSeekCurrent: m_position += offset; break;
-        case kSeekEnd: m_position = m_size + offset; break;
-        default: break;
-    }
-    return K_RES_OK;
-}
-
-int KResourceFileZip::tell(int64_t *position) {
-    if (position) *position = m_position;
-    return K_RES_OK;
-}
-
 int KResourceFileZip::read(void *buffer, size_t count) {
     if (count == 0) return K_RES_OK;
     unsigned char *out = static_cast<unsigned char *>(buffer);
@@ -136,9 +121,7 @@ void KResourceArchiveZip::close() {
     m_path.clear();
     m_password.clear();
     m_archiveLength = 0;
-    m_entries.clear();
-    m_firstAny.clear();
-    m_firstFile.clear();
+    m_table.clear();
 }
 
 int KResourceArchiveZip::open(const char *archivePath, int, const char *password) {
@@ -171,10 +154,7 @@ int KResourceArchiveZip::open(const char *archivePath, int, const char *password
         }
         name[kMaxName] = 0;
         Entry entry;
-        entry.name = name;
-        for (char &c : entry.name) {
-            if (c == '\\') c = '/';
-        }
+        entry.name = KResourceNames::withSlashes(name);
         entry.isFolder = !entry.name.empty() && entry.name.back() == '/';
         entry.encrypted = (info.flag & 1) != 0;
         entry.hasDataDescriptor = (info.flag & 8) != 0;
@@ -186,37 +166,20 @@ int KResourceArchiveZip::open(const char *archivePath, int, const char *password
         entry.modificationTime = dosTimeToSeconds(info.tmu_date);
 
         unz64_file_pos position;
-        bool more = unzGetFilePos64(handle, &position) == UNZ_OK;
-        if (more) {
-            entry.directoryOffset = position.pos_in_zip_directory;
-            entry.fileNumber = position.num_of_file;
-            size_t index = m_entries.size();
-            std::string key = KResourceNames::lookupKey(entry.name);
-            m_firstAny.emplace(key, index);
-            if (!entry.isFolder) m_firstFile.emplace(key, index);
-            m_entries.push_back(std::move(entry));
-        }
-        if (!more) break;
+        if (unzGetFilePos64(handle, &position) != UNZ_OK) break;
+        entry.directoryOffset = position.pos_in_zip_directory;
+        entry.fileNumber = position.num_of_file;
+        m_table.add(std::move(entry));
     } while (unzGoToNextFile(handle) == UNZ_OK);
     return K_RES_OK;
 }
 
-const KResourceArchiveZip::Entry *KResourceArchiveZip::find(const char *name, bool filesOnly) const {
-    if (!name || !m_handle) return nullptr;
-    const auto &table = filesOnly ? m_firstFile : m_firstAny;
-    auto found = table.find(KResourceNames::lookupKey(name));
-    return found == table.end() ? nullptr : &m_entries[found->second];
-}
-
 bool KResourceArchiveZip::enumerate(const char *folder, EnumerateCallback callback, void *user) {
-    std::vector<KResourceNames::EntryView> views;
-    views.reserve(m_entries.size());
-    for (const Entry &entry : m_entries) views.push_back({entry.name, entry.isFolder});
-    return KResourceNames::enumerateChildren(views, folder, callback, user);
+    return m_table.enumerate(folder, callback, user);
 }
 
 bool KResourceArchiveZip::getFileInfo(const char *name, KResourceFileInfo *info) {
-    const Entry *entry = find(name, false);
+    const Entry *entry = m_table.find(name, false);
     if (!entry) return false;
     if (info) {
         info->isFolder = entry->isFolder;
@@ -310,7 +273,7 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
 }
 
 KResourceFile *KResourceArchiveZip::openFile(const char *name) {
-    const Entry *entry = find(name, true);
+    const Entry *entry = m_table.find(name, true);
     if (!entry) return nullptr;
     std::unique_ptr<char[]> data = readEntry(*entry, 1);
     if (!data) return nullptr;
@@ -318,7 +281,7 @@ KResourceFile *KResourceArchiveZip::openFile(const char *name) {
 }
 
 bool KResourceArchiveZip::loadFile(const char *name, char **data, int *size) {
-    const Entry *entry = find(name, true);
+    const Entry *entry = m_table.find(name, true);
     if (!entry) return false;
     std::unique_ptr<char[]> bytes = readEntry(*entry, 1);
     if (!bytes) return false;

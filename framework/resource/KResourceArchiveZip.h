@@ -6,21 +6,17 @@
 // are read without the password. A wrong password or a damaged entry (bad data, CRC mismatch,
 // impossible sizes) is logged and fails.
 
-#include "framework/resource/KResource.h"
+#include "framework/resource/KResourceEntries.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // A stream on an entry inflated into memory, which it owns.
-class KResourceFileZip : public KResourceFile {
+class KResourceFileZip : public KResourceFileEntry {
 public:
-    KResourceFileZip(std::unique_ptr<char[]> data, int64_t size) : m_data(std::move(data)), m_size(size) {}
+    KResourceFileZip(std::unique_ptr<char[]> data, int64_t size) : KResourceFileEntry(size), m_data(std::move(data)) {}
 
-    // Sets the position; any position is accepted.
-    int seek(int origin, int64_t offset) override;
-    int tell(int64_t *position) override;
     // Bytes before the start read as zeros; a read that begins at or past the end gives zeros
     // and K_RES_READ_FAILED; a read that runs over the end gives the rest, zeros after it, and
     // 0. The position always advances by count.
@@ -28,8 +24,6 @@ public:
 
 private:
     std::unique_ptr<char[]> m_data;
-    int64_t m_size;
-    int64_t m_position = 0;
 };
 
 class KResourceArchiveZip : public KResourceArchive {
@@ -58,11 +52,10 @@ public:
     KResourceFile *openFile(const char *name) override;
     bool loadFile(const char *name, char **data, int *size) override;
 
-    const std::vector<Entry> &entries() const { return m_entries; }
+    const std::vector<Entry> &entries() const { return m_table.entries(); }
 
 private:
     void close();
-    const Entry *find(const char *name, bool filesOnly) const;
     // The entry inflated into a new zero-filled array of its size + extra bytes.
     std::unique_ptr<char[]> readEntry(const Entry &entry, size_t extra);
 
@@ -70,7 +63,5 @@ private:
     std::string m_path;
     std::string m_password;    // empty when none, at most 255 characters
     int64_t m_archiveLength = 0;
-    std::vector<Entry> m_entries;
-    std::unordered_map<std::string, size_t> m_firstAny;
-    std::unordered_map<std::string, size_t> m_firstFile;
+    KResourceEntryTable<Entry> m_table;
 };

@@ -2,8 +2,8 @@
 // What the window needs of the picture, batch and pixel-shader layers: the device-dependent objects
 // they keep in their live lists (released before every device reset and made again after it), the
 // drawing context they share with the window, and a few drawing operations of the present step.
-// Those layers fill these entries in when they start (KDeviceHooks::get()); an entry left empty does
-// nothing, so the window works, without pictures, before they exist.
+// The graphics layer fills these entries in (KGraphicD3D9::installDeviceHooks) before a window is
+// made; an entry left empty does nothing, so the window works, without pictures, without them.
 
 #include <cstddef>
 #include <cstdint>

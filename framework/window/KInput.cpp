@@ -52,6 +52,16 @@ int32_t g_pendingReleaseX = 0, g_pendingReleaseY = 0;
 int32_t g_lastTapMs = -1;
 int32_t g_pendingDoubleClicks = 0;
 
+// One axis of the keyboard-driven cursor: the arrow keys move it by the cursor speed, and it stays
+// 10 pixels inside the game area.
+void stepKeyboardCursor(int &position, uint32_t lessKey, uint32_t moreKey, int extent) {
+    const int step = static_cast<int>(KInput::cursorSpeed);
+    if (KInput::isKeyDown(lessKey)) position -= step;
+    else if (KInput::isKeyDown(moreKey)) position += step;
+    if (position > extent - 10) position = extent - 10;
+    if (position < 10) position = 10;
+}
+
 void send(KEventCallback callback, int32_t type, int32_t button, int32_t x, int32_t y) {
     KEvent event{};
     event.type = type;
@@ -136,12 +146,7 @@ int KInput::getMouseX() {
         clientCursor(x, y);
         return static_cast<int>(static_cast<float>(x - s_offsetX) * s_scaleX);
     }
-    const int step = static_cast<int>(cursorSpeed);
-    if (isKeyDown(37)) s_virtualX -= step;
-    else if (isKeyDown(39)) s_virtualX += step;
-    const int width = s_window->getGameWidth();
-    if (s_virtualX > width - 10) s_virtualX = width - 10;
-    if (s_virtualX < 10) s_virtualX = 10;
+    stepKeyboardCursor(s_virtualX, 37, 39, s_window->getGameWidth());
     setMousePosition(s_virtualX, s_virtualY);
     return s_virtualX;
 }
@@ -154,12 +159,7 @@ int KInput::getMouseY() {
         clientCursor(x, y);
         return static_cast<int>(static_cast<float>(y - s_offsetY) * s_scaleY);
     }
-    const int step = static_cast<int>(cursorSpeed);
-    if (isKeyDown(38)) s_virtualY -= step;
-    else if (isKeyDown(40)) s_virtualY += step;
-    const int height = s_window->getGameHeight();
-    if (s_virtualY > height - 10) s_virtualY = height - 10;
-    if (s_virtualY < 10) s_virtualY = 10;
+    stepKeyboardCursor(s_virtualY, 38, 40, s_window->getGameHeight());
     setMousePosition(s_virtualX, s_virtualY);
     return s_virtualY;
 }

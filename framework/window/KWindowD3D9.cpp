@@ -409,13 +409,17 @@ void KWindowD3D9::setFullViewport() {
 }
 
 void KWindowD3D9::deviceRestoreStep() {
-    applyDefaultRenderStates();
     viewWidth = viewTextureWidth = gameWidth;
     viewHeight = viewTextureHeight = gameHeight;
     renderingToTarget = false;
     deviceLost = false;
+    restoreAfterReset(0);
+}
+
+void KWindowD3D9::restoreAfterReset(uint32_t clearColor) {
+    applyDefaultRenderStates();
     setFullViewport();
-    clearBothBuffers(0);
+    clearBothBuffers(clearColor);
     setAreaViewport();
     setWorldView(0, 0, 0, 1, false);
     KDeviceHooks &hooks = KDeviceHooks::get();
@@ -537,6 +541,20 @@ KWindowD3D9::DisplayState KWindowD3D9::displayState() const {
                         areaHeight, offsetX, offsetY, presentParams};
 }
 
+void KWindowD3D9::setDisplayState(const DisplayState &state) {
+    fullscreen = state.fullscreen;
+    pillarBoxed = state.pillarBoxed;
+    aspectCorrected = state.aspectCorrected;
+    aspectScale = state.aspectScale;
+    gameWidth = state.gameWidth;
+    gameHeight = state.gameHeight;
+    areaWidth = state.areaWidth;
+    areaHeight = state.areaHeight;
+    offsetX = state.offsetX;
+    offsetY = state.offsetY;
+    presentParams = state.presentParams;
+}
+
 bool KWindowD3D9::changeDisplay(const DisplayState &previous, int backWidth, int backHeight, int cursorX,
                                 int cursorY) {
     hwnd->clipCursor(nullptr);
@@ -567,17 +585,7 @@ bool KWindowD3D9::changeDisplay(const DisplayState &previous, int backWidth, int
         // waiting: the switch fails instead of hanging, and the window goes on as it was.
         if (result == D3D9ERR_INVALIDCALL) {
             KSystem::log("D3D9: Reset returned 0x%X, display mode not changed, ERROR", result);
-            fullscreen = previous.fullscreen;
-            pillarBoxed = previous.pillarBoxed;
-            aspectCorrected = previous.aspectCorrected;
-            aspectScale = previous.aspectScale;
-            gameWidth = previous.gameWidth;
-            gameHeight = previous.gameHeight;
-            areaWidth = previous.areaWidth;
-            areaHeight = previous.areaHeight;
-            offsetX = previous.offsetX;
-            offsetY = previous.offsetY;
-            presentParams = previous.presentParams;
+            setDisplayState(previous);
             depth = depthOfFormat(presentParams.backBufferFormat);
             OsPower::setDisplayRequired(fullscreen);
             deviceRestoreStep();

@@ -133,6 +133,9 @@ private:
     bool createFailed(const char *reason);
     void deviceReleaseStep();
     void deviceRestoreStep();
+    // After a successful reset: default states, both buffers cleared to a colour, the area
+    // viewport and an identity world view, then every device object made again and bound.
+    void restoreAfterReset(uint32_t clearColor);
     void clearBothBuffers(uint32_t color);
     void setAreaViewport();
     void setFullViewport();
@@ -146,6 +149,7 @@ private:
         vy::d3d9::D3D9PresentParameters presentParams;
     };
     DisplayState displayState() const;
+    void setDisplayState(const DisplayState &state);
     bool changeDisplay(const DisplayState &previous, int backWidth, int backHeight, int cursorX, int cursorY);
     void setTransformMatrix(vy::d3d9::D3D9TransformState state, const KMatrix &m);
     void drawBarsAndVeil();

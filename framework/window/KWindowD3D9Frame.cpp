@@ -76,18 +76,7 @@ void KWindowD3D9::setMaxFrameRate(int rate) {
     const D3D9Result result = device->reset(&presentParams);
     if (d3d9Failed(result)) KSystem::log("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", result);
 
-    applyDefaultRenderStates();
-    setFullViewport();
-    clearBothBuffers(0);
-    setAreaViewport();
-    setWorldView(0, 0, 0, 1, false);
-    KDeviceHooks &hooks = KDeviceHooks::get();
-    if (hooks.reloadRenderTargets) hooks.reloadRenderTargets();
-    if (hooks.recreateBatchBuffers) hooks.recreateBatchBuffers();
-    if (hooks.recreateShaders) hooks.recreateShaders();
-    if (hooks.bindDeviceState) hooks.bindDeviceState(this);
-    if (hooks.bindBatchDeviceState) hooks.bindBatchDeviceState();
-    s_current = this;
+    restoreAfterReset(0);
     deviceLost = false;
     inScene = true;
     device->beginScene();
@@ -418,17 +407,7 @@ void KWindowD3D9::flipBackBuffer(bool waitInactive) {
                 KSystem::log("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", result);
             } else {
                 deviceLost = false;
-                applyDefaultRenderStates();
-                setFullViewport();
-                clearBothBuffers(0xFF000000u);
-                setAreaViewport();
-                setWorldView(0, 0, 0, 1, false);
-                if (hooks.reloadRenderTargets) hooks.reloadRenderTargets();
-                if (hooks.recreateBatchBuffers) hooks.recreateBatchBuffers();
-                if (hooks.recreateShaders) hooks.recreateShaders();
-                if (hooks.bindDeviceState) hooks.bindDeviceState(this);
-                if (hooks.bindBatchDeviceState) hooks.bindBatchDeviceState();
-                s_current = this;
+                restoreAfterReset(0xFF000000u);
             }
         }
     }

@@ -1,21 +1,11 @@
 #include "platform/pvr/PvrTexture.h"
+#include "platform/pvr/PvrBytes.h"
 
 #include <cstring>
 #include <new>
 
 namespace pvr {
 namespace {
-
-uint32_t load32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void store32(uint8_t *p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 

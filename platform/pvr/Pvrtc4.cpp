@@ -11,6 +11,7 @@
 // more blocks, its remaining high bits sit above the interleaved ones.
 
 #include "platform/pvr/PvrTexture.h"
+#include "platform/pvr/PvrBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,17 +27,6 @@ struct Block {
     uint32_t modulation;
     bool punchThrough;
 };
-
-uint32_t load32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void store32(uint8_t *p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 int expand4To5(int v) { return (v << 1) | (v >> 3); }
 int expand3To5(int v) { return (v << 2) | (v >> 1); }

@@ -9,6 +9,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHooks.h"
 #include "engine/core/pack/ZArchiveResourceLoader.h"
+#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KInput.h"
@@ -47,6 +48,7 @@ void VyGame::mountResolutionPack() {
 
 bool VyGame::createWindow() {
     KSystem::rendererType = 3;
+    KGraphicD3D9::installDeviceHooks();
     window = new KWindowD3D9();
 
     hdGraphics = optionSwitch(kHdGraphics) > 0;

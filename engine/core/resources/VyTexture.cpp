@@ -12,6 +12,22 @@ namespace {
 // Corner indexes into 8-float quads: top-left, top-right, bottom-right, bottom-left.
 constexpr int kTL = 0, kTR = 2, kBR = 4, kBL = 6;
 
+// Moves the edges of a quad drawn for the whole untrimmed sprite in by the trimmed margins (the
+// atlas scale turns them into drawing units).
+void insetByMargins(float quad[8], const VyAtlasTextureInfo &info) {
+    const float scale = info.atlas ? info.atlas->scale : 1.0f;
+    const float left = static_cast<float>(info.left) / scale, top = static_cast<float>(info.top) / scale;
+    const float right = static_cast<float>(info.right) / scale, bottom = static_cast<float>(info.bottom) / scale;
+    quad[kTL] += left;
+    quad[kBL] += left;
+    quad[kTR] -= right;
+    quad[kBR] -= right;
+    quad[kTL + 1] += top;
+    quad[kTR + 1] += top;
+    quad[kBR + 1] -= bottom;
+    quad[kBL + 1] -= bottom;
+}
+
 void addToEngineBatch(const float s[8], const float d[8]) {
     VyEngine *engine = VyEngine::instance();
     KBatch *batch = engine ? engine->batch : nullptr;
@@ -138,15 +154,7 @@ bool VyAtlasTexture::adjustRects(float source[4], float quad[8]) {
     if (x2 < left || y2 < top || x1 > fullWidth - right || y1 > fullHeight - bottom) return false;
 
     if (x1 <= 0 && y1 <= 0 && x2 >= fullWidth && y2 >= fullHeight) {
-        const float scale = info->atlas ? info->atlas->scale : 1.0f;
-        quad[kTL] += left / scale;
-        quad[kBL] += left / scale;
-        quad[kTR] -= right / scale;
-        quad[kBR] -= right / scale;
-        quad[kTL + 1] += top / scale;
-        quad[kTR + 1] += top / scale;
-        quad[kBR + 1] -= bottom / scale;
-        quad[kBL + 1] -= bottom / scale;
+        insetByMargins(quad, *info);
         x2 -= left + right;
         y2 -= top + bottom;
     } else {
@@ -202,15 +210,7 @@ bool VyAtlasTexture::trimQuad(float s[8], float d[8]) const {
         return false;
 
     if (s[kTL] <= 0 && s[kTL + 1] <= 0 && s[kBR] >= fullWidth && s[kBR + 1] >= fullHeight) {
-        const float scale = info->atlas ? info->atlas->scale : 1.0f;
-        d[kTL] += left / scale;
-        d[kBL] += left / scale;
-        d[kTR] -= right / scale;
-        d[kBR] -= right / scale;
-        d[kTL + 1] += top / scale;
-        d[kTR + 1] += top / scale;
-        d[kBR + 1] -= bottom / scale;
-        d[kBL + 1] -= bottom / scale;
+        insetByMargins(d, *info);
         s[kTR] -= left + right;
         s[kBR] -= left + right;
         s[kBR + 1] -= top + bottom;

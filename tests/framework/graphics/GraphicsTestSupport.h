@@ -13,25 +13,15 @@
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 namespace graphics_test {
 
 inline constexpr int kWidth = 160;
 inline constexpr int kHeight = 120;
 
-inline KWindowD3D9 *window() {
-    static KWindowD3D9 *shared = [] {
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        auto *w = new KWindowD3D9();
-        if (!w->createGameWindow(kWidth, kHeight, 32, true, "graphics test")) {
-            delete w;
-            return static_cast<KWindowD3D9 *>(nullptr);
-        }
-        return w;
-    }();
-    return shared;
-}
+inline KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 
 class GraphicsTest : public ::testing::Test {
 protected:
@@ -47,12 +37,7 @@ protected:
         window()->setWorldView(0, 0, 0, 1, true);
     }
 
-    static std::vector<uint32_t> readPixels() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-        KGraphicD3D9 reader;
-        EXPECT_TRUE(reader.readBackBufferPixels(0, 0, kWidth, kHeight, pixels.data()));
-        return pixels;
-    }
+    static std::vector<uint32_t> readPixels() { return readBackBuffer(kWidth, kHeight); }
     static uint32_t at(const std::vector<uint32_t> &pixels, int x, int y) {
         return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
     }
@@ -96,24 +81,11 @@ inline std::vector<uint8_t> encode(const std::vector<uint32_t> &pixels, int w, i
 }
 
 inline bool writeFile(const std::string &path, const void *data, size_t size) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = fwrite(data, 1, size, file) == size;
-    fclose(file);
-    return ok;
+    return ::writeFile(path, std::string_view(static_cast<const char *>(data), size));
 }
 
-// Channel-wise comparison of 0xRRGGBB values with a tolerance.
 inline ::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 3) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (a - e > tolerance || e - a > tolerance) {
-            char text[64];
-            snprintf(text, sizeof text, "0x%06X, expected 0x%06X", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return rgbNear(actual, expected, tolerance);
 }
 
 }  // namespace graphics_test

@@ -57,13 +57,7 @@ TEST(DdsCodec, OtherFilesAreRefused) {
     };
     for (const Case &c : cases) {
         Decoded d(KImage::kFileDds, c.data);
-        EXPECT_FALSE(d.ok) << c.name;
-        EXPECT_EQ(d.image.pixels, nullptr);
-        if (*c.logged) {
-            EXPECT_NE(d.log.find(c.logged), std::string::npos) << c.name << ": " << d.log;
-        } else {
-            EXPECT_EQ(d.log, "") << c.name;
-        }
+        expectRejected(d, c.name, c.logged);
     }
 }
 

@@ -244,13 +244,7 @@ TEST(GifCodec, DamagedFilesAreRefused) {
             EXPECT_NE(d.log.find("GIF: invalid LZW code size 12"), std::string::npos) << d.log;
             continue;
         }
-        EXPECT_FALSE(d.ok) << c.name;
-        EXPECT_EQ(d.image.pixels, nullptr) << c.name;
-        if (*c.logged) {
-            EXPECT_NE(d.log.find(c.logged), std::string::npos) << c.name << ": " << d.log;
-        } else {
-            EXPECT_EQ(d.log, "") << c.name;
-        }
+        expectRejected(d, c.name, c.logged);
     }
 }
 

@@ -52,6 +52,17 @@ struct Decoded {
     uint32_t at(int x, int y) const { return image.pixels[size_t(y) * image.width + x]; }
 };
 
+// A decode that must fail: no pixels, and the log holds `logged` (an empty text: nothing logged).
+inline void expectRejected(const Decoded &d, const std::string &name, const std::string &logged) {
+    EXPECT_FALSE(d.ok) << name;
+    EXPECT_EQ(d.image.pixels, nullptr) << name;
+    if (!logged.empty()) {
+        EXPECT_NE(d.log.find(logged), std::string::npos) << name << ": " << d.log;
+    } else {
+        EXPECT_EQ(d.log, "") << name;
+    }
+}
+
 struct Encoded {
     uint8_t *data = nullptr;
     size_t size = 0;

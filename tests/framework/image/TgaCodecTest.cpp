@@ -129,9 +129,7 @@ TEST(TgaCodec, DamagedFilesAreRefusedWithTheirReason) {
     cases[1].data[0] = 200;  // id length beyond the data
     for (const Case &c : cases) {
         Decoded d(KImage::kFileTga, c.data);
-        EXPECT_FALSE(d.ok) << c.name;
-        EXPECT_EQ(d.image.pixels, nullptr) << c.name;
-        EXPECT_NE(d.log.find(c.logged), std::string::npos) << c.name << ": " << d.log;
+        expectRejected(d, c.name, c.logged);
     }
 }
 

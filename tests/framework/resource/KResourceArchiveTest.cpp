@@ -376,9 +376,9 @@ TEST(KResourceArchiveDirect, FindsLooseFilesWhateverTheCase) {
     writeFile(folder / "Data/Scenes/Intro.TXT", "hello");
     KResourceArchiveDirect disk;
 
-    std::string asked = folder.path().string() + "/data/scenes/intro.txt";
+    std::string asked = folder.path() + "/data/scenes/intro.txt";
     EXPECT_EQ(loadWhole(disk, asked.c_str()), "hello");
-    std::string backslashed = folder.path().string() + "\\DATA\\SCENES\\INTRO.txt";
+    std::string backslashed = folder.path() + "\\DATA\\SCENES\\INTRO.txt";
     EXPECT_EQ(loadWhole(disk, backslashed.c_str()), "hello");
 
     KResourceFileInfo info;
@@ -387,9 +387,9 @@ TEST(KResourceArchiveDirect, FindsLooseFilesWhateverTheCase) {
     EXPECT_FALSE(info.isFolder);
     EXPECT_EQ(info.size, 5);
     EXPECT_GT(info.modificationTime, 1600000000);
-    ASSERT_TRUE(disk.getFileInfo((folder.path().string() + "/DATA").c_str(), &info));
+    ASSERT_TRUE(disk.getFileInfo((folder.path() + "/DATA").c_str(), &info));
     EXPECT_TRUE(info.isFolder);
-    EXPECT_EQ(std::unique_ptr<KResourceFile>(disk.openFile((folder.path().string() + "/data").c_str())), nullptr);
+    EXPECT_EQ(std::unique_ptr<KResourceFile>(disk.openFile((folder.path() + "/data").c_str())), nullptr);
 
     std::unique_ptr<KResourceFile> file(disk.openFile(asked.c_str()));
     ASSERT_NE(file, nullptr);
@@ -401,7 +401,7 @@ TEST(KResourceArchiveDirect, FindsLooseFilesWhateverTheCase) {
     EXPECT_EQ(file->seek(7, 0), K_RES_READ_FAILED);
 
     bool found = true;
-    loadWhole(disk, (folder.path().string() + "/data/none.txt").c_str(), &found);
+    loadWhole(disk, (folder.path() + "/data/none.txt").c_str(), &found);
     EXPECT_FALSE(found);
     EXPECT_EQ(disk.open("x", 0, nullptr), K_RES_NOT_SUPPORTED);
 }

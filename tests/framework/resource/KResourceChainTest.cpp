@@ -15,15 +15,6 @@ namespace {
 
 const auto *g_environment = ::testing::AddGlobalTestEnvironment(new DataFolderEnvironment);
 
-std::string load(const std::string &name) {
-    char *data = nullptr;
-    int size = 0;
-    if (!KResource::loadFile(name.c_str(), &data, &size)) return "<missing>";
-    std::string text(data, size);
-    delete[] data;
-    return text;
-}
-
 class KResourceChain : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -70,11 +61,11 @@ TEST_F(KResourceChain, PacksAreSearchedInMountingOrderBeforeTheDisk) {
     ASSERT_EQ(KResource::addArchive((packs / "second.tar").c_str(), "pw"), 0);
     EXPECT_EQ(KResource::getArchiveCount(), 2);
 
-    EXPECT_EQ(load(dataFile("data/shared.txt")), "first");
-    EXPECT_EQ(load(dataFile("DATA/second_only.TXT")), "2");
-    EXPECT_EQ(load(dataFile("data\\first_only.txt")), "1");
-    EXPECT_EQ(load(dataFile("data/disk_only.txt")), "loose") << "loose files match ignoring case";
-    EXPECT_EQ(load("data/shared.txt"), "first") << "names without the data path reach the packs as they are";
+    EXPECT_EQ(loadResource(dataFile("data/shared.txt")), "first");
+    EXPECT_EQ(loadResource(dataFile("DATA/second_only.TXT")), "2");
+    EXPECT_EQ(loadResource(dataFile("data\\first_only.txt")), "1");
+    EXPECT_EQ(loadResource(dataFile("data/disk_only.txt")), "loose") << "loose files match ignoring case";
+    EXPECT_EQ(loadResource("data/shared.txt"), "first") << "names without the data path reach the packs as they are";
 
     KResourceFileInfo info;
     ASSERT_TRUE(KResource::getFileInfo(dataFile("data/shared.txt").c_str(), &info));
@@ -83,16 +74,16 @@ TEST_F(KResourceChain, PacksAreSearchedInMountingOrderBeforeTheDisk) {
     ASSERT_TRUE(KResource::getFileInfo(dataFile("data/disk_only.txt").c_str(), &info));
     EXPECT_FALSE(info.inArchive);
     EXPECT_FALSE(KResource::getFileInfo(dataFile("data/nothing.txt").c_str(), &info));
-    EXPECT_EQ(load(dataFile("data/nothing.txt")), "<missing>");
+    EXPECT_EQ(loadResource(dataFile("data/nothing.txt")), "<missing>");
 
     KResource::removeArchives();
     EXPECT_EQ(KResource::getArchiveCount(), 0);
-    EXPECT_EQ(load(dataFile("data/shared.txt")), "disk");
-    EXPECT_EQ(load(dataFile("data/first_only.txt")), "<missing>");
+    EXPECT_EQ(loadResource(dataFile("data/shared.txt")), "disk");
+    EXPECT_EQ(loadResource(dataFile("data/first_only.txt")), "<missing>");
 
     ASSERT_EQ(KResource::addArchive((packs / "second.tar").c_str(), nullptr), 0);
     ASSERT_EQ(KResource::addArchive((packs / "first.zip").c_str(), "pw"), 0);
-    EXPECT_EQ(load(dataFile("data/shared.txt")), "second");
+    EXPECT_EQ(loadResource(dataFile("data/shared.txt")), "second");
 }
 
 TEST_F(KResourceChain, MountFailures) {
@@ -149,9 +140,9 @@ TEST_F(KResourceChain, ShutdownDropsEverythingAndTheDiskComesBack) {
     ASSERT_EQ(KResource::addArchive((packs / "p.zip").c_str(), nullptr), 0);
     KResource::shutdown();
     EXPECT_EQ(KResource::getArchiveCount(), 0);
-    EXPECT_EQ(load(dataFile("data/a.txt")), "disk");
+    EXPECT_EQ(loadResource(dataFile("data/a.txt")), "disk");
     KResource::createFilesystemArchive();
-    EXPECT_EQ(load(dataFile("data/a.txt")), "disk");
+    EXPECT_EQ(loadResource(dataFile("data/a.txt")), "disk");
 }
 
 TEST_F(KResourceChain, StreamsOutliveTheirPacks) {

@@ -5,6 +5,7 @@
 #include "framework/sound/KSound.h"
 #include "framework/system/KSystem.h"
 #include "platform/dsound/DSound.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
@@ -13,12 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace soundtest {
 
@@ -160,22 +157,17 @@ protected:
     void SetUp() override {
         KSystem::initialize();
         dsound::setOutput(dsound::Output::Manual);
-        folder = std::filesystem::temp_directory_path() /
-                 ("vy_sound_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
     }
     void TearDown() override {
         KSound::shutdown();
         dsound::setOutput(dsound::Output::Audio);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
+    // Writes a file into the test's folder; its full name.
     std::string writeFile(const std::string &name, const Bytes &bytes) {
-        const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return path.string();
+        const std::string path = folder / name;
+        ::writeFile(path, std::string_view(bytes.data(), bytes.size()));
+        return path;
     }
 
     // The next `frames` frames of output (interleaved stereo).
@@ -200,7 +192,7 @@ protected:
     // The in-memory log keeps only the start of a run; checks of log lines need room in it.
     static bool logHasRoom() { return KSystem::memoryLogSize() < KSystem::kMemoryLogSize - 512; }
 
-    std::filesystem::path folder;
+    TempFolder folder;
 };
 
 }  // namespace soundtest

@@ -1,6 +1,6 @@
 #include "framework/system/KGame.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(KGameBuiltinStrings, ExactIdsOnly) {
 }
 
 TEST(KGameStateFolder, CompanyThenGameUnderTheUserDataFolder) {
-    TestFolder folder;
+    TempFolder folder;
     EnvOverride xdg("XDG_DATA_HOME", folder.path().c_str());
     TestGame game;
     int before = KSystem::memoryLogSize();
@@ -90,7 +90,7 @@ TEST(KGameStateFolder, CompanyThenGameUnderTheUserDataFolder) {
 }
 
 TEST(KGameStateFolder, NamesFromDataStayOneFolderLevel) {
-    TestFolder folder;
+    TempFolder folder;
     EnvOverride xdg("XDG_DATA_HOME", (folder / "share").c_str());
     TestGame game;
     game.company = "..";
@@ -104,7 +104,7 @@ TEST(KGameStateFolder, NamesFromDataStayOneFolderLevel) {
 }
 
 TEST(KGameStateFolder, LongNamesAreCutWithinThePathBuffer) {
-    TestFolder folder;
+    TempFolder folder;
     EnvOverride xdg("XDG_DATA_HOME", folder.path().c_str());
     TestGame game;
     game.company = std::string(200, 'c');

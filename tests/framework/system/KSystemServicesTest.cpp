@@ -1,6 +1,6 @@
 #include "framework/system/KSystem.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ bool collect(const char *name, bool isFolder, void *user) {
 }
 
 TEST(KSystemListDirectory, ReportsEveryEntryWithItsKind) {
-    TestFolder folder;
+    TempFolder folder;
     folder.write("a.txt", "a");
     folder.write("Sub/b.txt", "b");
     symlink((folder / "Sub").c_str(), (folder / "link").c_str());
@@ -101,7 +101,7 @@ TEST(KSystemListDirectory, ReportsEveryEntryWithItsKind) {
 }
 
 TEST(KSystemFiles, LooseFilesAreFoundWhateverTheirCase) {
-    TestFolder folder;
+    TempFolder folder;
     folder.write("Data/Intro.PNG", "picture");
     folder.write("save.sav", "old");
 
@@ -116,7 +116,7 @@ TEST(KSystemFiles, LooseFilesAreFoundWhateverTheirCase) {
     ASSERT_NE(out, nullptr);
     fputs("new", out);
     fclose(out);
-    EXPECT_EQ(readWholeFile(folder / "save.sav"), "new");
+    EXPECT_EQ(readFile(folder / "save.sav"), "new");
     EXPECT_FALSE(std::filesystem::exists(folder / "SAVE.sav"));
 
     FILE *created = KSystem::openFileUtf8((folder / "DATA/new.txt").c_str(), "wb");
@@ -128,7 +128,7 @@ TEST(KSystemFiles, LooseFilesAreFoundWhateverTheirCase) {
 }
 
 TEST(KSystemFiles, UserDataFolderFollowsTheXdgRules) {
-    TestFolder folder;
+    TempFolder folder;
     {
         EnvOverride xdg("XDG_DATA_HOME", (folder / "xdg/data").c_str());
         EXPECT_EQ(std::string(KSystem::getUserDataFolder()), folder / "xdg/data");
@@ -164,11 +164,11 @@ public:
     // Waits (bounded) for the opener started in the background to finish its record.
     std::string waitForRecord() const {
         for (int i = 0; i < 1000 && !called(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return readWholeFile(record());
+        return readFile(record());
     }
 
 private:
-    TestFolder folder_;
+    TempFolder folder_;
     EnvOverride path_;
 };
 
@@ -204,14 +204,14 @@ TEST(KSystemDialogs, WithoutADisplayTheTextGoesToTheLog) {
 namespace {
 
 TEST(KSystemFiles, DocumentsFolderFallsBackToTheDataPath) {
-    TestFolder folder;
+    TempFolder folder;
     {
         EnvOverride documents("XDG_DOCUMENTS_DIR", (folder / "docs").c_str());
         EXPECT_EQ(std::string(KSystem::getDocumentsFolder()), folder / "docs");
         EXPECT_TRUE(KSystem::createFolder((folder / "docs/GameCE").c_str()));
         folder.write("wall.jpg", "jpeg");
         EXPECT_TRUE(KSystem::copyFile((folder / "wall.jpg").c_str(), (folder / "docs/GameCE/wall.jpg").c_str()));
-        EXPECT_EQ(readWholeFile(folder / "docs/GameCE/wall.jpg"), "jpeg");
+        EXPECT_EQ(readFile(folder / "docs/GameCE/wall.jpg"), "jpeg");
     }
     EnvOverride documents("XDG_DOCUMENTS_DIR", nullptr);
     EnvOverride config("XDG_CONFIG_HOME", nullptr);

@@ -14,25 +14,14 @@
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-KWindowD3D9 *window() {
-    static KWindowD3D9 *shared = [] {
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        auto *w = new KWindowD3D9();
-        if (!w->createGameWindow(kWidth, kHeight, 32, true, "text test")) {
-            delete w;
-            return static_cast<KWindowD3D9 *>(nullptr);
-        }
-        return w;
-    }();
-    return shared;
-}
+KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 
 struct Ink {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
@@ -60,12 +49,7 @@ protected:
         window()->setClearColor(0, 0, 0, 1);
         window()->setWorldView(0, 0, 0, 1, true);
     }
-    static std::vector<uint32_t> frame() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-        KGraphicD3D9 reader;
-        EXPECT_TRUE(reader.readBackBufferPixels(0, 0, kWidth, kHeight, pixels.data()));
-        return pixels;
-    }
+    static std::vector<uint32_t> frame() { return readBackBuffer(kWidth, kHeight); }
     // Where pixels are brighter than the threshold (in any channel), within a rectangle.
     static Ink ink(const std::vector<uint32_t> &pixels, int threshold = 40, int x1 = 0, int y1 = 0, int x2 = kWidth,
                    int y2 = kHeight) {

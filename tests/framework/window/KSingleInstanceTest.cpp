@@ -11,33 +11,24 @@
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowClass.h"
 #include "platform/os/OsInstance.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vy-kinstance-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        const char *old = getenv("XDG_DATA_HOME");
-        hadOld = old != nullptr;
-        if (old) oldValue = old;
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
         OsInstance::release();
         KWindowClass::reset();
     }
     void TearDown() override {
         OsInstance::release();
         KWindowClass::reset();
-        if (hadOld) setenv("XDG_DATA_HOME", oldValue.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
-        std::string command = "rm -rf '" + folder + "'";
-        (void)!system(command.c_str());
     }
 
-    std::string folder, oldValue;
-    bool hadOld = false;
+    TempFolder temp;
+    const std::string &folder = temp.path();
+    EnvOverride dataHome{"XDG_DATA_HOME", folder.c_str()};
 };
 
 TEST_F(SingleInstance, FirstCopyFixesTheClassNameAndHoldsTheLock) {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "WindowFixture.h"
 #include "platform/os/OsEvents.h"
+#include "tests/support/SdlEvents.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool record(KEvent *event) {
     return g_answer;
 }
 
-class WindowEvents : public WindowTest {
+class WindowEvents : public WindowTest, protected SdlEvents {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -36,57 +36,6 @@ protected:
         for (const KEvent &e : g_events) out.push_back(e.type);
         return out;
     }
-
-    SDL_Event key(bool down, SDL_Keycode sym, SDL_Scancode scancode) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = id;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = scancode;
-        return e;
-    }
-    SDL_Event text(const char *utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = id;
-        strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-        return e;
-    }
-    SDL_Event button(bool down, uint8_t which, int clicks, int x, int y) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = id;
-        e.button.button = which;
-        e.button.clicks = static_cast<uint8_t>(clicks);
-        e.button.x = x;
-        e.button.y = y;
-        return e;
-    }
-    SDL_Event motion(int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = id;
-        e.motion.x = x;
-        e.motion.y = y;
-        return e;
-    }
-    SDL_Event wheel(int notches) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.windowID = id;
-        e.wheel.y = notches;
-        e.wheel.preciseY = float(notches);
-        return e;
-    }
-    SDL_Event windowEvent(uint8_t what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = id;
-        e.window.event = what;
-        return e;
-    }
-
-    uint32_t id = 0;
 };
 
 TEST_F(WindowEvents, KeysCarryCodesAndScanCodes) {

@@ -1,4 +1,5 @@
 #include "platform/os/OsFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,9 @@ namespace {
 
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vy-os-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-    std::string at(const std::string &name) const { return root_ + "/" + name; }
-    void touch(const std::string &name) const {
-        std::filesystem::create_directories(std::filesystem::path(at(name)).parent_path());
-        std::ofstream(at(name)) << name;
-    }
-    std::string root_;
+    std::string at(const std::string &name) const { return folder_ / name; }
+    void touch(const std::string &name) const { folder_.write(name, name); }
+    TempFolder folder_;
 };
 
 TEST(OsFiles, SingleComponentNames) {
@@ -66,7 +59,7 @@ TEST_F(FilesTest, ResolvesEachComponentIgnoringCase) {
 TEST_F(FilesTest, RelativePathsResolveFromTheCurrentFolder) {
     touch("Pack/File.Txt");
     std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
+    std::filesystem::current_path(folder_.path());
     char out[256];
     bool found = OsFiles::resolvePathCase("pack/file.txt", out, sizeof out);
     std::filesystem::current_path(previous);
@@ -94,7 +87,7 @@ TEST_F(FilesTest, ListsAFolder) {
         bool *folders;
     } state{&count, folders};
     EXPECT_TRUE(OsFiles::listDirectory(
-        root_.c_str(),
+        folder_.path().c_str(),
         [](const char *name, bool isFolder, void *user) {
             State *s = static_cast<State *>(user);
             ++*s->count;
@@ -113,25 +106,10 @@ TEST_F(FilesTest, ListsAFolder) {
 
 namespace {
 
-class EnvGuard {
-public:
-    explicit EnvGuard(const char *name) : name_(name), had_(getenv(name) != nullptr), old_(had_ ? getenv(name) : "") {}
-    ~EnvGuard() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    bool had_;
-    std::string old_;
-};
-
 TEST_F(FilesTest, DocumentsFolderFollowsTheUserDirectories) {
-    EnvGuard home("HOME"), config("XDG_CONFIG_HOME"), documents("XDG_DOCUMENTS_DIR");
-    setenv("HOME", root_.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DOCUMENTS_DIR");
+    EnvOverride home("HOME", folder_.path().c_str());
+    EnvOverride config("XDG_CONFIG_HOME", nullptr);
+    EnvOverride documents("XDG_DOCUMENTS_DIR", nullptr);
     char out[512];
 
     ASSERT_TRUE(OsFiles::documentsFolder(out, sizeof out));
@@ -153,8 +131,7 @@ TEST_F(FilesTest, CopiesFiles) {
     content[12345] = 0;
     std::ofstream(at("source.bin"), std::ios::binary) << content;
     ASSERT_TRUE(OsFiles::copyFile(at("source.bin").c_str(), at("copy.bin").c_str()));
-    std::ifstream in(at("copy.bin"), std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), content);
+    EXPECT_EQ(readFile(at("copy.bin")), content);
     EXPECT_FALSE(OsFiles::copyFile(at("missing").c_str(), at("copy2.bin").c_str()));
     EXPECT_FALSE(OsFiles::copyFile(at("source.bin").c_str(), at("no/such/folder/x").c_str()));
 }

@@ -9,22 +9,14 @@
 #include <unistd.h>
 
 #include "platform/os/OsInstance.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 class OsInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vy-instance-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        OsInstance::release();
-    }
-    void TearDown() override {
-        OsInstance::release();
-        std::string command = "rm -rf '" + folder + "'";
-        (void)!system(command.c_str());
-    }
+    void SetUp() override { OsInstance::release(); }
+    void TearDown() override { OsInstance::release(); }
 
     // Runs the check in a child process; its exit code says whether it found another copy. The
     // child first drops the descriptors it inherited (closing a copy leaves the parent's lock
@@ -40,7 +32,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string folder;
+    TempFolder temp;
+    const std::string &folder = temp.path();
 };
 
 TEST_F(OsInstanceTest, SecondCopyFindsTheFirstAndAsksItToComeForward) {

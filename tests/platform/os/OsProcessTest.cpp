@@ -2,6 +2,7 @@
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsProcess.h"
 #include "platform/os/OsThread.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ TEST(OsProcess, OnlyWebAndMailUrlsAreOpenable) {
 }
 
 TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vy-url-XXXXXX").string();
-    std::string folder = mkdtemp(pattern.data());
+    TempFolder temp;
+    const std::string &folder = temp.path();
     std::string record = folder + "/record";
     {
         std::ofstream script(folder + "/xdg-open");
@@ -37,7 +38,7 @@ TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
     }
     chmod((folder + "/xdg-open").c_str(), 0755);
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+    EnvOverride path("PATH", (folder + ":" + oldPath).c_str());
 
     const std::string url = "http://example.com/a b;touch '" + folder + "/pwned'$(touch " + folder +
                             "/pwned2)`touch " + folder + "/pwned3`&|>x\nnext";
@@ -55,9 +56,6 @@ TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
     setenv("PATH", folder.c_str(), 1);
     std::filesystem::remove(folder + "/xdg-open");
     EXPECT_FALSE(OsProcess::openUrl("https://example.com", true));  // no opener installed
-
-    setenv("PATH", oldPath.c_str(), 1);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(OsProcess, DescribesTheSystem) {
@@ -67,22 +65,15 @@ TEST(OsProcess, DescribesTheSystem) {
 }
 
 TEST(OsDialogs, NoBoxWithoutADisplay) {
-    std::string old = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
-    for (const char *driver : {"offscreen", "dummy"}) {
-        setenv("SDL_VIDEODRIVER", driver, 1);
+    EnvOverride driver("SDL_VIDEODRIVER", nullptr);
+    for (const char *name : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", name, 1);
         EXPECT_FALSE(OsDialogs::hasDisplay());
         EXPECT_FALSE(OsDialogs::showMessageBox("caption", "text", "OK"));
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
-    std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
-    unsetenv("WAYLAND_DISPLAY");
+    EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
     EXPECT_FALSE(OsDialogs::hasDisplay());
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
-    if (old.empty()) unsetenv("SDL_VIDEODRIVER");
-    else setenv("SDL_VIDEODRIVER", old.c_str(), 1);
 }
 
 TEST(OsThread, RunsAndJoins) {

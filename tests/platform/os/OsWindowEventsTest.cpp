@@ -4,12 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/os/OsEvents.h"
 #include "platform/os/OsKeys.h"
 #include "platform/os/OsWindow.h"
+#include "tests/support/SdlEvents.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ struct Recorded {
     int32_t lParam;
 };
 
-class OsWindowEvents : public ::testing::Test {
+class OsWindowEvents : public ::testing::Test, protected SdlEvents {
 protected:
     void SetUp() override {
         window = OsWindow::create(u"events", 0, 0, 320, 200, false, nullptr);
@@ -143,43 +143,7 @@ protected:
         return out;
     }
 
-    SDL_Event key(bool down, SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod = 0) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = id;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = scancode;
-        e.key.keysym.mod = mod;
-        return e;
-    }
-    SDL_Event text(const char *utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = id;
-        strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-        return e;
-    }
-    SDL_Event button(bool down, uint8_t which, int clicks, int x, int y) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = id;
-        e.button.button = which;
-        e.button.clicks = static_cast<uint8_t>(clicks);
-        e.button.x = x;
-        e.button.y = y;
-        return e;
-    }
-    SDL_Event windowEvent(uint8_t what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = id;
-        e.window.event = what;
-        return e;
-    }
-
     OsWindow *window = nullptr;
-    uint32_t id = 0;
 };
 
 TEST_F(OsWindowEvents, KeyMessagesCarryVirtualKeyAndScanCode) {
@@ -263,12 +227,7 @@ TEST_F(OsWindowEvents, SecondClickOfASeriesIsTheDoubleClick) {
 }
 
 TEST_F(OsWindowEvents, WheelNotchesAre120) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = id;
-    e.wheel.y = -2;
-    e.wheel.preciseY = -2.0f;
-    auto got = run({e});
+    auto got = run({wheel(-2)});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, OsMsg::MouseWheel);
     EXPECT_EQ(osHighWord(got[0].wParam), -240);

@@ -8,6 +8,7 @@
 #include "engine/core/app/VyScreenLayout.h"
 #include "engine/core/engine/VySplashScreen.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
@@ -127,6 +128,7 @@ TEST_F(SplashTest, ASkipOnlyShortensTheHold) {
 
 TEST_F(SplashTest, PicturesFollowEachOtherAndMissingOnesAreSkipped) {
     KSystem::rendererType = 3;
+    KGraphicD3D9::installDeviceHooks();
     window = std::make_unique<KWindowD3D9>();
     window->setWindowedSize(320, 240);
     if (!window->createGameWindow(1024, 768, 32, true, "splash test")) GTEST_SKIP() << "no headless OpenGL device";

@@ -14,6 +14,7 @@
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,7 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
 // One hidden window for the test program, made after the game folder was entered.
-KWindowD3D9 *window() {
-    static KWindowD3D9 *shared = [] {
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        auto *w = new KWindowD3D9();
-        if (!w->createGameWindow(kWidth, kHeight, 32, true, "locale test")) {
-            delete w;
-            return static_cast<KWindowD3D9 *>(nullptr);
-        }
-        return w;
-    }();
-    return shared;
-}
+KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 
 void copyTestFont(int number) {
     namespace fs = std::filesystem;

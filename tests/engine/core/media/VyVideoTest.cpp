@@ -5,6 +5,7 @@
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/window/KWindowD3D9.h"
 #include "platform/video/TheoraVideoClip.h"
+#include "tests/support/TestWindow.h"
 
 using namespace mediatest;
 
@@ -14,18 +15,7 @@ constexpr int kScreenWidth = 128;
 constexpr int kScreenHeight = 96;
 
 // One hidden window for the program: pictures need its device.
-KWindowD3D9 *window() {
-    static KWindowD3D9 *shared = [] {
-        KSystem::rendererType = 3;
-        auto *w = new KWindowD3D9();
-        if (!w->createGameWindow(kScreenWidth, kScreenHeight, 32, true, "media test")) {
-            delete w;
-            return static_cast<KWindowD3D9 *>(nullptr);
-        }
-        return w;
-    }();
-    return shared;
-}
+KWindowD3D9 *window() { return testWindow(kScreenWidth, kScreenHeight); }
 
 Rgb rgbOf(uint32_t argb) { return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)}; }
 
@@ -51,9 +41,7 @@ protected:
         window()->setClearColor(0, 0, 0, 1);
         window()->setWorldView(0, 0, 0, 1, true);
         picture->blitRect(0, 0, float(width), float(height), 0, 0);
-        std::vector<uint32_t> pixels(size_t(kScreenWidth) * kScreenHeight);
-        KGraphicD3D9 reader;
-        EXPECT_TRUE(reader.readBackBufferPixels(0, 0, kScreenWidth, kScreenHeight, pixels.data()));
+        const std::vector<uint32_t> pixels = readBackBuffer(kScreenWidth, kScreenHeight);
         return rgbOf(pixels[size_t(height / 2) * kScreenWidth + size_t(width / 2)]);
     }
     Rgb bufferCentre(const VyVideo *v) const {

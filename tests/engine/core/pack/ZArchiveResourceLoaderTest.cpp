@@ -13,14 +13,7 @@ namespace {
 
 const auto *g_environment = ::testing::AddGlobalTestEnvironment(new DataFolderEnvironment);
 
-std::string load(const std::string &name) {
-    char *data = nullptr;
-    int size = 0;
-    if (!KResource::loadFile(dataFile(name).c_str(), &data, &size)) return "<missing>";
-    std::string text(data, size);
-    delete[] data;
-    return text;
-}
+std::string load(const std::string &name) { return loadResource(dataFile(name)); }
 
 // data.pak, data_hd.pak and data_sd.pak in the game folder, made with the packs' own password,
 // and loose files beside them.

@@ -5,7 +5,6 @@
 #include <utime.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,25 +18,15 @@
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-KWindowD3D9 *window() {
-    static KWindowD3D9 *shared = [] {
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        auto *w = new KWindowD3D9();
-        if (!w->createGameWindow(kWidth, kHeight, 32, true, "resources test")) {
-            delete w;
-            return static_cast<KWindowD3D9 *>(nullptr);
-        }
-        return w;
-    }();
-    return shared;
-}
+KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 
 // The engine of this program, with its resource manager and batch; kept to the end.
 VyEngine *engine() {
@@ -48,15 +37,6 @@ VyEngine *engine() {
         return e;
     }();
     return shared;
-}
-
-bool writeFile(const std::string &path, const std::string &contents) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    fclose(file);
-    return ok;
 }
 
 // A picture file of 0xAARRGGBB pixels in a KImage file format.
@@ -106,15 +86,7 @@ void setTime(const std::string &path, time_t seconds) {
 }
 
 ::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 8) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (a - e > tolerance || e - a > tolerance) {
-            char text[64];
-            snprintf(text, sizeof text, "0x%06X, expected 0x%06X", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return rgbNear(actual, expected, tolerance);
 }
 
 class TextureDraw : public ::testing::Test {
@@ -129,13 +101,7 @@ protected:
 
     static VyResourceManager &manager() { return *engine()->resourceManager; }
 
-    static std::vector<uint32_t> readPixels() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-        KGraphic *reader = KGraphic::create();
-        EXPECT_TRUE(reader->readBackBufferPixels(0, 0, kWidth, kHeight, pixels.data()));
-        delete reader;
-        return pixels;
-    }
+    static std::vector<uint32_t> readPixels() { return readBackBuffer(kWidth, kHeight); }
     static uint32_t at(const std::vector<uint32_t> &pixels, int x, int y) {
         return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
     }
