@@ -8,6 +8,7 @@
 
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ std::vector<uint8_t> encodedPicture(int fileFormat, bool alpha) {
             words[size_t(y) * kWidth + x] = a << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
         }
     }
-    KImage image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.hasAlpha = alpha;
-    image.pixels = new uint32_t[words.size()];
-    std::copy(words.begin(), words.end(), image.pixels);
-    uint8_t *data = nullptr;
-    size_t size = 0;
-    const bool ok = image.encode(&data, &size, fileFormat);
-    image.freePixels();
-    std::vector<uint8_t> bytes;
-    if (ok) bytes.assign(data, data + size);
-    delete[] data;
-    return bytes;
+    return encodePicture(words.data(), kWidth, kHeight, alpha, fileFormat);
 }
 
 void BM_Decode(benchmark::State &state, int fileFormat, bool alpha) {

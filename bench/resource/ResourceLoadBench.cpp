@@ -13,6 +13,7 @@
 #include "framework/system/KSystem.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestTar.h"
 #include "tests/support/TestZip.h"
 
 namespace {
@@ -42,32 +43,6 @@ std::string entryName(size_t size, int index) {
     return "bench" + std::to_string(size) + "/file_" + std::to_string(index) + ".bin";
 }
 
-// A ustar archive of plain files.
-std::string tarOf(const std::vector<std::pair<std::string, std::string>> &files) {
-    std::string bytes;
-    for (const auto &[name, data] : files) {
-        char block[512] = {};
-        memcpy(block, name.data(), std::min<size_t>(name.size(), 99));
-        snprintf(block + 100, 8, "%07o", 0644);
-        snprintf(block + 108, 8, "%07o", 0);
-        snprintf(block + 116, 8, "%07o", 0);
-        snprintf(block + 124, 12, "%011llo", static_cast<unsigned long long>(data.size()));
-        snprintf(block + 136, 12, "%011llo", 1700000000ull);
-        block[156] = '0';
-        memcpy(block + 257, "ustar", 6);
-        memcpy(block + 263, "00", 2);
-        memset(block + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : block) sum += c;
-        snprintf(block + 148, 8, "%06o", sum);
-        bytes.append(block, sizeof block);
-        bytes += data;
-        bytes.append((512 - data.size() % 512) % 512, '\0');
-    }
-    bytes.append(1024, '\0');
-    return bytes;
-}
-
 enum class Source { Folder, Tar, Zip };
 
 // The files of one size: loose under "loose/" in the game folder, and in "packs/<size>.tar" and
@@ -81,15 +56,16 @@ std::vector<std::string> prepare(Source source, size_t size) {
     const std::string tarPath = root + "/packs/" + std::to_string(size) + ".tar";
     const std::string zipPath = root + "/packs/" + std::to_string(size) + ".zip";
     if (!std::filesystem::exists(zipPath)) {
-        std::vector<std::pair<std::string, std::string>> tarFiles;
+        TarWriter tar;
         std::vector<ZipItem> zipItems;
         for (int i = 0; i < kFileCount; ++i) {
             std::string data = contents(size, uint32_t(i));
             writeGameFile("loose/" + entryName(size, i), data);
-            tarFiles.emplace_back("packed/" + entryName(size, i), data);
+            tar.file("packed/" + entryName(size, i), data);
             zipItems.emplace_back("packed/" + entryName(size, i), data);
         }
-        writeFile(tarPath, tarOf(tarFiles));
+        tar.end();
+        tar.save(tarPath);
         if (!writeZip(zipPath, zipItems)) return {};
     }
     std::vector<std::string> names;

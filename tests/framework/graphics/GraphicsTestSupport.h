@@ -14,6 +14,7 @@
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
 namespace graphics_test {
@@ -59,25 +60,14 @@ protected:
 
 // Encodes pixels as a file image (KImage file format id).
 inline std::vector<uint8_t> encode(const std::vector<uint32_t> &pixels, int w, int h, bool alpha, int fileFormat) {
-    KImage image;
-    image.width = w;
-    image.height = h;
-    image.hasAlpha = alpha;
-    image.pixels = new uint32_t[pixels.size()];
-    std::copy(pixels.begin(), pixels.end(), image.pixels);
+    if (alpha) return encodePicture(pixels.data(), w, h, true, fileFormat);
     // Without alpha the encoders read red from the low byte.
-    if (!alpha)
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const uint32_t p = pixels[i];
-            image.pixels[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-        }
-    uint8_t *data = nullptr;
-    size_t size = 0;
-    std::vector<uint8_t> out;
-    if (image.encode(&data, &size, fileFormat)) out.assign(data, data + size);
-    delete[] data;
-    image.freePixels();
-    return out;
+    std::vector<uint32_t> swapped(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        swapped[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    return encodePicture(swapped.data(), w, h, false, fileFormat);
 }
 
 inline bool writeFile(const std::string &path, const void *data, size_t size) {

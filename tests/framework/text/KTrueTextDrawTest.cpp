@@ -14,6 +14,8 @@
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
 namespace {
@@ -75,22 +77,10 @@ protected:
         return frame();
     }
     static void save(const std::vector<uint32_t> &pixels, const char *path) {
-        KImage image;
-        image.width = kWidth;
-        image.height = kHeight;
-        image.hasAlpha = true;
-        image.pixels = new uint32_t[pixels.size()];
-        for (size_t i = 0; i < pixels.size(); ++i) image.pixels[i] = pixels[i] | 0xFF000000u;
-        uint8_t *data = nullptr;
-        size_t size = 0;
-        if (image.encode(&data, &size, KImage::kFilePng)) {
-            if (FILE *file = fopen(path, "wb")) {
-                fwrite(data, 1, size, file);
-                fclose(file);
-            }
-        }
-        delete[] data;
-        image.freePixels();
+        std::vector<uint32_t> opaque(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) opaque[i] = pixels[i] | 0xFF000000u;
+        const std::vector<uint8_t> png = encodePicture(opaque.data(), kWidth, kHeight, true, KImage::kFilePng);
+        if (!png.empty()) writeFile(path, std::string_view(reinterpret_cast<const char *>(png.data()), png.size()));
     }
 
     std::unique_ptr<KTrueText> face;

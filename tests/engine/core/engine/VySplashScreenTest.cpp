@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestPictures.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VyScreenLayout.h"
 #include "engine/core/engine/VySplashScreen.h"
@@ -20,18 +21,11 @@ bool skipInput() { return g_skipHeld; }
 
 // Writes a small one-colour PNG into the game folder.
 void writePicture(const std::string &name, int width, int height) {
-    KImage image;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF336699u);
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = false;
-    image.pixels = pixels.data();
-    uint8_t *data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(image.encode(&data, &size, KImage::getFormatFromExtension(name.c_str())));
-    image.pixels = nullptr;
-    writeGameFile(name, std::string(reinterpret_cast<char *>(data), size));
-    delete[] data;
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF336699u);
+    const std::vector<uint8_t> file =
+        encodePicture(pixels.data(), width, height, false, KImage::getFormatFromExtension(name.c_str()));
+    ASSERT_FALSE(file.empty());
+    writeGameFile(name, std::string(file.begin(), file.end()));
 }
 
 class SplashTest : public ::testing::Test {

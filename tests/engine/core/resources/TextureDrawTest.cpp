@@ -19,6 +19,7 @@
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
 namespace {
@@ -41,20 +42,8 @@ VyEngine *engine() {
 
 // A picture file of 0xAARRGGBB pixels in a KImage file format.
 bool writePicture(const std::string &path, const std::vector<uint32_t> &pixels, int w, int h, int fileFormat) {
-    KImage image;
-    image.width = w;
-    image.height = h;
-    image.hasAlpha = true;
-    image.pixels = new uint32_t[pixels.size()];
-    std::copy(pixels.begin(), pixels.end(), image.pixels);
-    uint8_t *data = nullptr;
-    size_t size = 0;
-    const bool encoded = image.encode(&data, &size, fileFormat);
-    image.freePixels();
-    if (!encoded) return false;
-    const bool ok = writeFile(path, std::string(reinterpret_cast<char *>(data), size));
-    delete[] data;
-    return ok;
+    const std::vector<uint8_t> file = encodePicture(pixels.data(), w, h, true, fileFormat);
+    return !file.empty() && writeFile(path, std::string_view(reinterpret_cast<const char *>(file.data()), file.size()));
 }
 
 // A 16 x 16 DXT1 file of one colour (565: 0x4608, about 0x42C342).
