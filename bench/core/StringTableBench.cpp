@@ -14,9 +14,16 @@ namespace {
 
 // Names of the kinds a game handles: identifiers, object and scene names, file names.
 std::vector<std::string> typicalNames(int count) {
-    static const char *const stems[] = {"button_ok", "scene_%d", "hint", "inventory/slot_%d",
-                                        "objects/lantern_%d", "pictures/rooms/hall_%d.png", "x", "onClick",
-                                        "sounds/ambience/forest_wind_night_%d.ogg", "text_%d_caption"};
+    static const char *const stems[] = {"button_ok",
+                                        "scene_%d",
+                                        "hint",
+                                        "inventory/slot_%d",
+                                        "objects/lantern_%d",
+                                        "pictures/rooms/hall_%d.png",
+                                        "x",
+                                        "onClick",
+                                        "sounds/ambience/forest_wind_night_%d.ogg",
+                                        "text_%d_caption"};
     std::vector<std::string> names;
     names.reserve(size_t(count));
     char text[128];

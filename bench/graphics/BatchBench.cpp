@@ -46,8 +46,8 @@ void BM_BatchedSprites(benchmark::State &state) {
     for (auto _ : state) {
         batch.beginBatch(&sheet);
         for (int i = 0; i < sprites; ++i)
-            batch.addBlitFx(0, 0, 32, 32, positions[size_t(2 * i)], positions[size_t(2 * i + 1)] * 0.75f, float(i % 360),
-                            1.0f, 1.0f);
+            batch.addBlitFx(0, 0, 32, 32, positions[size_t(2 * i)], positions[size_t(2 * i + 1)] * 0.75f,
+                            float(i % 360), 1.0f, 1.0f);
         batch.endBatch();
         window->flipBackBuffer(false);
         ++frames;

@@ -22,8 +22,7 @@ constexpr int kFileCount = 16;
 
 // Contents that compress about as well as game data: text-like runs with some noise.
 std::string contents(size_t size, uint32_t seed) {
-    static const char *const words[] = {"scene ", "object=", "lantern ", "0.125 ", "\r\n", "hint_", "x=512 ",
-                                        "y=384 "};
+    static const char *const words[] = {"scene ", "object=", "lantern ", "0.125 ", "\r\n", "hint_", "x=512 ", "y=384 "};
     std::string out;
     out.reserve(size + 16);
     uint32_t state = seed * 2654435761u + 1;
@@ -70,7 +69,8 @@ std::vector<std::string> prepare(Source source, size_t size) {
     }
     std::vector<std::string> names;
     const char *folder = source == Source::Folder ? "/loose/" : "/packed/";
-    for (int i = 0; i < kFileCount; ++i) names.push_back(std::string(KSystem::getDataPath()) + folder + entryName(size, i));
+    for (int i = 0; i < kFileCount; ++i)
+        names.push_back(std::string(KSystem::getDataPath()) + folder + entryName(size, i));
     if (source == Source::Tar && KResource::addArchive(tarPath.c_str(), nullptr) != 0) return {};
     if (source == Source::Zip && KResource::addArchive(zipPath.c_str(), nullptr) != 0) return {};
     return names;

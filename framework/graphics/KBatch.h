@@ -35,24 +35,22 @@ public:
     virtual void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX = false,
                          bool flipY = false) = 0;
     virtual void addBlitFx(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                           float alpha, bool flipX = false, bool flipY = false, float pivotX = 0,
-                           float pivotY = 0) = 0;
+                           float alpha, bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) = 0;
     virtual void addBlitZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float zoom,
                                   float alpha, float pivotX = 0, float pivotY = 0) = 0;
     // source: x1, y1, x2, y2; corners and colours in the order top-left, top-right, bottom-right,
     // bottom-left; colours (r, g, b, a per corner) null for the blit colour everywhere.
     virtual void addColoredQuad(const float source[4], const float corners[8], const float *colours) = 0;
-    virtual void addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x,
-                               float s3y, float d0x, float d0y, float d1x, float d1y, float d2x, float d2y,
-                               float d3x, float d3y) = 0;
+    virtual void addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
+                               float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x,
+                               float d3y) = 0;
     // Kind 0 only: source pixels, then x, y, z, w of each vertex (with the per-vertex factors).
     virtual void addTransformedTriangle(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0,
-                                        float y0, float z0, float w0, float x1, float y1, float z1, float w1,
-                                        float x2, float y2, float z2, float w2) = 0;
-    virtual void addTransformedTriangleAlpha(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y,
-                                             float x0, float y0, float z0, float w0, float f0, float x1, float y1,
-                                             float z1, float w1, float f1, float x2, float y2, float z2, float w2,
-                                             float f2) = 0;
+                                        float y0, float z0, float w0, float x1, float y1, float z1, float w1, float x2,
+                                        float y2, float z2, float w2) = 0;
+    virtual void addTransformedTriangleAlpha(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0,
+                                             float y0, float z0, float w0, float f0, float x1, float y1, float z1,
+                                             float w1, float f1, float x2, float y2, float z2, float w2, float f2) = 0;
     virtual void addTransformedTriangleColored(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y,
                                                float x0, float y0, float z0, float w0, float r0, float g0, float b0,
                                                float x1, float y1, float z1, float w1, float r1, float g1, float b1,

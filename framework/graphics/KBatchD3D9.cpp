@@ -314,17 +314,16 @@ void KBatchD3D9::addColoredQuad(const float source[4], const float corners[8], c
     for (int i = 0; i < 4; ++i) {
         x[i] = corners[2 * i] - 0.5f;
         y[i] = corners[2 * i + 1] - 0.5f;
-        colors[i] = colours ? KGraphicsColor::pack(colours[4 * i], colours[4 * i + 1], colours[4 * i + 2],
-                                                   colours[4 * i + 3])
-                            : blitColor();
+        colors[i] =
+            colours ? KGraphicsColor::pack(colours[4 * i], colours[4 * i + 1], colours[4 * i + 2], colours[4 * i + 3])
+                    : blitColor();
     }
     const float u[4] = {uL, uR, uR, uL}, v[4] = {vT, vT, vB, vB};
     putQuad(x, y, colors, u, v);
 }
 
 void KBatchD3D9::addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
-                               float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x,
-                               float d3y) {
+                               float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) {
     if (kind == kKindStatic3D || !reserve(6)) return;
     const float x[4] = {d0x - 0.5f, d1x - 0.5f, d2x - 0.5f, d3x - 0.5f};
     const float y[4] = {d0y - 0.5f, d1y - 0.5f, d2y - 0.5f, d3y - 0.5f};
@@ -342,10 +341,9 @@ void KBatchD3D9::addTransformedTriangle(float s0x, float s0y, float s1x, float s
                                   y2, z2, w2, 1, 1, 1);
 }
 
-void KBatchD3D9::addTransformedTriangleAlpha(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y,
-                                             float x0, float y0, float z0, float w0, float f0, float x1, float y1,
-                                             float z1, float w1, float f1, float x2, float y2, float z2, float w2,
-                                             float f2) {
+void KBatchD3D9::addTransformedTriangleAlpha(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0,
+                                             float y0, float z0, float w0, float f0, float x1, float y1, float z1,
+                                             float w1, float f1, float x2, float y2, float z2, float w2, float f2) {
     addTransformedTriangleColored(s0x, s0y, s1x, s1y, s2x, s2y, x0, y0, z0, w0, f0, f0, f0, x1, y1, z1, w1, f1, f1, f1,
                                   x2, y2, z2, w2, f2, f2, f2);
 }

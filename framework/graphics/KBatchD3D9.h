@@ -28,14 +28,13 @@ public:
     void addRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) override;
     void addBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX = false,
                  bool flipY = false) override;
-    void addBlitFx(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                   float alpha, bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) override;
+    void addBlitFx(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom, float alpha,
+                   bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) override;
     void addBlitZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float zoom, float alpha,
                           float pivotX = 0, float pivotY = 0) override;
     void addColoredQuad(const float source[4], const float corners[8], const float *colours) override;
     void addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
-                       float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x,
-                       float d3y) override;
+                       float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) override;
     void addTransformedTriangle(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0, float y0,
                                 float z0, float w0, float x1, float y1, float z1, float w1, float x2, float y2,
                                 float z2, float w2) override;
@@ -47,8 +46,7 @@ public:
                                        float z1, float w1, float r1, float g1, float b1, float x2, float y2, float z2,
                                        float w2, float r2, float g2, float b2) override;
     void lockStatic() override;
-    void setStaticVertex(int index, float x, float y, float z, float nx, float ny, float nz, float u,
-                         float v) override;
+    void setStaticVertex(int index, float x, float y, float z, float nx, float ny, float nz, float u, float v) override;
     void unlockStatic() override;
     void drawStatic(int first, int vertices, KGraphic *picture) override;
     bool isLost() override;

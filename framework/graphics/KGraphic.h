@@ -25,8 +25,7 @@ public:
     // what an earlier mode-1 load decoded (name and data are ignored).
     virtual bool loadPicture(const char *path, int mode) = 0;
     virtual bool loadPictureFromMemory(const char *name, const uint8_t *data, size_t size, int mode) = 0;
-    virtual bool loadFromPixels(const uint32_t *pixels, int width, int height, bool highQuality,
-                                bool hasAlpha) = 0;
+    virtual bool loadFromPixels(const uint32_t *pixels, int width, int height, bool highQuality, bool hasAlpha) = 0;
     virtual void freePicture() = 0;
 
     // Render targets.
@@ -54,20 +53,19 @@ public:
     virtual void plotPixel(float x, float y, float r, float g, float b, float a) = 0;
     virtual void drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
     virtual void drawRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
-    virtual void drawQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                          float r, float g, float b, float a) = 0;
+    virtual void drawQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float r,
+                          float g, float b, float a) = 0;
 
     // Blits.
     virtual void blitRect(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, bool flipX = false,
                           bool flipY = false) = 0;
-    virtual void blitRectFx(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, float angle,
-                            float zoom, bool flipX = false, bool flipY = false, float pivotX = 0,
-                            float pivotY = 0) = 0;
-    virtual void blitAlphaRect(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y,
-                               bool flipX = false, bool flipY = false) = 0;
+    virtual void blitRectFx(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, float angle, float zoom,
+                            bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) = 0;
+    virtual void blitAlphaRect(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, bool flipX = false,
+                               bool flipY = false) = 0;
     virtual void blitAlphaRectFx(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, float angle,
-                                 float zoom, float alpha, bool flipX = false, bool flipY = false,
-                                 float pivotX = 0, float pivotY = 0) = 0;
+                                 float zoom, float alpha, bool flipX = false, bool flipY = false, float pivotX = 0,
+                                 float pivotY = 0) = 0;
     virtual void blitArbitraryQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
                                    float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
                                    float dx4, float dy4) = 0;
@@ -76,14 +74,13 @@ public:
                                    float pivotX = 0, float pivotY = 0) = 0;
     virtual void blitRectF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX = false,
                            bool flipY = false) = 0;
-    virtual void blitRectFxF(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle,
-                             float zoom, bool flipX = false, bool flipY = false, float pivotX = 0,
-                             float pivotY = 0) = 0;
+    virtual void blitRectFxF(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle, float zoom,
+                             bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) = 0;
     virtual void blitAlphaRectF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX = false,
                                 bool flipY = false) = 0;
-    virtual void blitAlphaRectFxF(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle,
-                                  float zoom, float alpha, bool flipX = false, bool flipY = false,
-                                  float pivotX = 0, float pivotY = 0) = 0;
+    virtual void blitAlphaRectFxF(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle, float zoom,
+                                  float alpha, bool flipX = false, bool flipY = false, float pivotX = 0,
+                                  float pivotY = 0) = 0;
     virtual void blitWithMask(float sx1, float sy1, float sx2, float sy2, KGraphic *mask, float mx1, float my1,
                               float mx2, float my2, float dx1, float dy1, float dx2, float dy2, bool flipX = false,
                               bool flipY = false) = 0;

@@ -63,8 +63,7 @@ bool KGraphicD3D9::loadPicture(const char *filePath, int mode) {
     int size = 0;
     if (!KResource::loadFile(filePath, &data, &size) || !data) return false;
     copyPath(filePath);
-    const bool result =
-        loadPictureFromMemory(filePath, reinterpret_cast<const uint8_t *>(data), size_t(size), mode);
+    const bool result = loadPictureFromMemory(filePath, reinterpret_cast<const uint8_t *>(data), size_t(size), mode);
     delete[] data;
     return result;
 }
@@ -91,8 +90,7 @@ bool KGraphicD3D9::loadPictureFromMemory(const char *name, const uint8_t *data, 
     return result;
 }
 
-bool KGraphicD3D9::loadFromPixels(const uint32_t *pixels, int pixelWidth, int pixelHeight, bool quality,
-                                  bool alpha) {
+bool KGraphicD3D9::loadFromPixels(const uint32_t *pixels, int pixelWidth, int pixelHeight, bool quality, bool alpha) {
     if (!pixels || pixelWidth <= 0 || pixelHeight <= 0) return false;
     const int64_t count = int64_t(pixelWidth) * pixelHeight;
     if (count > KImage::kMaxPixelCount) return false;
@@ -141,8 +139,7 @@ bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeigh
     return preparePixels(pixels, pixelWidth, pixelHeight);
 }
 
-D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool forRenderTarget,
-                                       int dataFormat) {
+D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool forRenderTarget, int dataFormat) {
     KWindowD3D9 *window = KD3D9DrawContext::get().window();
     D3D9Device *device = KD3D9DrawContext::get().device();
     if (!window || !device) return D3D9ERR_INVALIDCALL;
@@ -160,8 +157,8 @@ D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool
         format = hasAlpha ? D3D9Format::A8R8G8B8 : D3D9Format::X8R8G8B8;
         index = hasAlpha ? kA8R8G8B8 : kX8R8G8B8;
     }
-    const bool supported = forRenderTarget ? window->isRenderTargetFormatSupported(index)
-                                           : window->isTextureFormatSupported(index);
+    const bool supported =
+        forRenderTarget ? window->isRenderTargetFormatSupported(index) : window->isTextureFormatSupported(index);
     if (!supported) {
         KSystem::log("D3D9: cannot determine format for %s, %s alpha channel, %s quality",
                      forRenderTarget ? "render target" : "image", hasAlpha ? "with" : "without",
@@ -171,11 +168,11 @@ D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool
     KD3D9DrawContext::get().retireTexture(std::move(textures[0].texture));
     textures[0].format = -1;
     std::unique_ptr<D3D9Texture> texture;
-    const D3D9Result result =
-        forRenderTarget ? device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1,
-                                                D3D9USAGE_RENDERTARGET, format, D3D9Pool::Default, &texture)
-                        : device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1, 0, format,
-                                                D3D9Pool::Managed, &texture);
+    const D3D9Result result = forRenderTarget
+                                  ? device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1,
+                                                          D3D9USAGE_RENDERTARGET, format, D3D9Pool::Default, &texture)
+                                  : device->createTexture(uint32_t(textureWidth), uint32_t(textureHeight), 1, 0, format,
+                                                          D3D9Pool::Managed, &texture);
     if (d3d9Failed(result) || !texture) return d3d9Failed(result) ? result : D3D9ERR_FAIL;
     textures[0].texture = std::move(texture);
     textures[0].format = int(format);
@@ -201,34 +198,34 @@ bool KGraphicD3D9::preparePixels(const uint32_t *pixels, int pixelWidth, int pix
     auto *destination = static_cast<uint8_t *>(locked.bits);
     const auto *source = reinterpret_cast<const uint8_t *>(pixels);
     switch (desc.format) {
-    case D3D9Format::R8G8B8:
-    case D3D9Format::A8R8G8B8:
-    case D3D9Format::X8R8G8B8: {
-        const uint32_t rows = uint32_t(pixelHeight) < desc.height ? uint32_t(pixelHeight) : desc.height;
-        const uint32_t columns = uint32_t(pixelWidth) < desc.width ? uint32_t(pixelWidth) : desc.width;
-        for (uint32_t row = 0; row < rows; ++row)
-            std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + size_t(row) * pixelWidth * 4,
-                        size_t(columns) * 4);
-        break;
-    }
-    case D3D9Format::DXT1:
-    case D3D9Format::DXT5: {
-        // Whole 4 x 4 blocks, one block row at a time.
-        const size_t blockBytes = desc.format == D3D9Format::DXT1 ? 8 : 16;
-        const size_t sourceRowBytes = size_t((pixelWidth + 3) / 4) * blockBytes;
-        const size_t textureRowBytes = size_t((desc.width + 3) / 4) * blockBytes;
-        const size_t rowBytes = sourceRowBytes < textureRowBytes ? sourceRowBytes : textureRowBytes;
-        const uint32_t blockRows = uint32_t((pixelHeight + 3) / 4) < (desc.height + 3) / 4
-                                       ? uint32_t((pixelHeight + 3) / 4)
-                                       : (desc.height + 3) / 4;
-        for (uint32_t row = 0; row < blockRows; ++row)
-            std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + row * sourceRowBytes, rowBytes);
-        break;
-    }
-    default:
-        KSystem::log("D3D9: unsupported texture format %d for preparePixels, ERROR", int(desc.format));
-        ok = false;
-        break;
+        case D3D9Format::R8G8B8:
+        case D3D9Format::A8R8G8B8:
+        case D3D9Format::X8R8G8B8: {
+            const uint32_t rows = uint32_t(pixelHeight) < desc.height ? uint32_t(pixelHeight) : desc.height;
+            const uint32_t columns = uint32_t(pixelWidth) < desc.width ? uint32_t(pixelWidth) : desc.width;
+            for (uint32_t row = 0; row < rows; ++row)
+                std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + size_t(row) * pixelWidth * 4,
+                            size_t(columns) * 4);
+            break;
+        }
+        case D3D9Format::DXT1:
+        case D3D9Format::DXT5: {
+            // Whole 4 x 4 blocks, one block row at a time.
+            const size_t blockBytes = desc.format == D3D9Format::DXT1 ? 8 : 16;
+            const size_t sourceRowBytes = size_t((pixelWidth + 3) / 4) * blockBytes;
+            const size_t textureRowBytes = size_t((desc.width + 3) / 4) * blockBytes;
+            const size_t rowBytes = sourceRowBytes < textureRowBytes ? sourceRowBytes : textureRowBytes;
+            const uint32_t blockRows = uint32_t((pixelHeight + 3) / 4) < (desc.height + 3) / 4
+                                           ? uint32_t((pixelHeight + 3) / 4)
+                                           : (desc.height + 3) / 4;
+            for (uint32_t row = 0; row < blockRows; ++row)
+                std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + row * sourceRowBytes, rowBytes);
+            break;
+        }
+        default:
+            KSystem::log("D3D9: unsupported texture format %d for preparePixels, ERROR", int(desc.format));
+            ok = false;
+            break;
     }
     texture->unlockRect(0);
     return ok;

@@ -87,12 +87,12 @@ public:
     bool readBackBufferPixels(int x, int y, int width, int height, uint32_t *out) override;
 
     void drawTriangleList(const float *vertices, int vertexCount, int triangleCount) override;
-    void drawTriangleListWithMask(KGraphic *mask, const float *maskCoordinates, const float *vertices,
-                                  int vertexCount, int triangleCount) override;
+    void drawTriangleListWithMask(KGraphic *mask, const float *maskCoordinates, const float *vertices, int vertexCount,
+                                  int triangleCount) override;
     // The name the scene objects' masked drawing knows the masked triangle list by; the last
     // argument is unused.
-    void drawColoredTriangleList(KGraphic *mask, const float *maskCoordinates, const float *vertices,
-                                 int vertexCount, int triangleCount) {
+    void drawColoredTriangleList(KGraphic *mask, const float *maskCoordinates, const float *vertices, int vertexCount,
+                                 int triangleCount) {
         drawTriangleListWithMask(mask, maskCoordinates, vertices, vertexCount, triangleCount);
     }
 
@@ -156,11 +156,10 @@ private:
     // Draw helpers (device coordinates).
     void emitQuad(float sx1, float sy1, float sx2, float sy2, float left, float top, bool flipX, bool flipY,
                   float alpha);
-    void emitStretchedQuad(float sx1, float sy1, float sx2, float sy2, float left, float top, float right,
-                           float bottom, bool flipX, bool flipY, float alpha);
-    void blitTransformed(float sx1, float sy1, float sx2, float sy2, float x, float y, float w, float h,
-                         float angle, float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                         bool blended);
+    void emitStretchedQuad(float sx1, float sy1, float sx2, float sy2, float left, float top, float right, float bottom,
+                           bool flipX, bool flipY, float alpha);
+    void blitTransformed(float sx1, float sy1, float sx2, float sy2, float x, float y, float w, float h, float angle,
+                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool blended);
     void bindMaskStage(KGraphicD3D9 *mask);
     void unbindMaskStage();
     void drawUntextured(vy::d3d9::D3D9PrimitiveType type, int primitives, const void *vertices);

@@ -141,10 +141,10 @@ void KGraphicD3D9::setBlendFactors(int source, int destination) {
 
 void KGraphicD3D9::setTextureWrap(int mode) {
     switch (mode) {
-    case 0: addressMode = 3; break;
-    case 1: addressMode = 1; break;
-    case 2: addressMode = 2; break;
-    default: break;
+        case 0: addressMode = 3; break;
+        case 1: addressMode = 1; break;
+        case 2: addressMode = 2; break;
+        default: break;
     }
 }
 
@@ -212,8 +212,8 @@ void KGraphicD3D9::fillRectBlack(float x1, float y1, float x2, float y2, float, 
 
 // ---- textured rectangles ------------------------------------------------------------------------
 
-void KGraphicD3D9::emitQuad(float sx1, float sy1, float sx2, float sy2, float left, float top, bool flipX,
-                            bool flipY, float alpha) {
+void KGraphicD3D9::emitQuad(float sx1, float sy1, float sx2, float sy2, float left, float top, bool flipX, bool flipY,
+                            float alpha) {
     emitStretchedQuad(sx1, sy1, sx2, sy2, left, top, left + (sx2 - sx1), top - (sy2 - sy1), flipX, flipY, alpha);
 }
 
@@ -234,8 +234,7 @@ void KGraphicD3D9::emitStretchedQuad(float sx1, float sy1, float sx2, float sy2,
     drawUp(D3D9PrimitiveType::TriangleStrip, 2, v, sizeof(PlainVertex), kPlainFvf);
 }
 
-void KGraphicD3D9::blitRect(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, bool flipX,
-                            bool flipY) {
+void KGraphicD3D9::blitRect(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, bool flipX, bool flipY) {
     blitRectF(sx1, sy1, sx2, sy2, float(x), float(y), flipX, flipY);
 }
 
@@ -289,8 +288,8 @@ void KGraphicD3D9::blitTransformed(float sx1, float sy1, float sx2, float sy2, f
     emitStretchedQuad(sx1, sy1, sx2, sy2, -hw, hh, w - hw, hh - h, flipX, flipY, alpha);
 }
 
-void KGraphicD3D9::blitRectFx(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, float angle,
-                              float zoom, bool flipX, bool flipY, float pivotX, float pivotY) {
+void KGraphicD3D9::blitRectFx(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y, float angle, float zoom,
+                              bool flipX, bool flipY, float pivotX, float pivotY) {
     blitRectFxF(sx1, sy1, sx2, sy2, float(x), float(y), angle, zoom, flipX, flipY, pivotX, pivotY);
 }
 
@@ -309,8 +308,8 @@ void KGraphicD3D9::blitRectFxF(float sx1, float sy1, float sx2, float sy2, float
 void KGraphicD3D9::blitAlphaRectFxF(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle,
                                     float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
     if (zoom <= 0 || alpha <= 0) return;
-    blitTransformed(sx1, sy1, sx2, sy2, x, y, sx2 - sx1, sy2 - sy1, angle, zoom, alpha, flipX, flipY, pivotX,
-                    pivotY, true);
+    blitTransformed(sx1, sy1, sx2, sy2, x, y, sx2 - sx1, sy2 - sy1, angle, zoom, alpha, flipX, flipY, pivotX, pivotY,
+                    true);
 }
 
 void KGraphicD3D9::blitStretchedRect(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
@@ -360,8 +359,8 @@ void KGraphicD3D9::unbindMaskStage() {
     device->setTextureStageState(1, D3D9TextureStageState::AlphaOp, uint32_t(D3D9TextureOp::Disable));
 }
 
-void KGraphicD3D9::blitWithMask(float sx1, float sy1, float sx2, float sy2, KGraphic *maskPicture, float mx1,
-                                float my1, float mx2, float my2, float dx1, float dy1, float dx2, float dy2, bool flipX,
+void KGraphicD3D9::blitWithMask(float sx1, float sy1, float sx2, float sy2, KGraphic *maskPicture, float mx1, float my1,
+                                float mx2, float my2, float dx1, float dy1, float dx2, float dy2, bool flipX,
                                 bool flipY) {
     auto *mask = static_cast<KGraphicD3D9 *>(maskPicture);
     KD3D9DrawContext &ctx = context();
@@ -412,13 +411,15 @@ void KGraphicD3D9::drawPolygon(KGraphicD3D9 *mask, const float *sourcePoints, co
     }
     if (mask) {
         bindMaskStage(mask);
-        if (ctx.canDraw()) drawUp(D3D9PrimitiveType::TriangleFan, uint32_t(count - 2), v, sizeof(MaskedVertex), kMaskedFvf);
+        if (ctx.canDraw())
+            drawUp(D3D9PrimitiveType::TriangleFan, uint32_t(count - 2), v, sizeof(MaskedVertex), kMaskedFvf);
         unbindMaskStage();
         return;
     }
     PlainVertex plain[kMaxPolygonPoints];
     for (int i = 0; i < count; ++i) plain[i] = PlainVertex{v[i].x, v[i].y, 0, c, v[i].u, v[i].v};
-    if (ctx.canDraw()) drawUp(D3D9PrimitiveType::TriangleFan, uint32_t(count - 2), plain, sizeof(PlainVertex), kPlainFvf);
+    if (ctx.canDraw())
+        drawUp(D3D9PrimitiveType::TriangleFan, uint32_t(count - 2), plain, sizeof(PlainVertex), kPlainFvf);
 }
 
 void KGraphicD3D9::blitPolygon(const float *sourcePoints, const float *destinationPoints, int count) {
@@ -459,8 +460,14 @@ void KGraphicD3D9::drawTriangles(KGraphicD3D9 *mask, const float *maskCoordinate
     std::vector<MaskedVertex> v(static_cast<size_t>(used));
     for (int i = 0; i < used; ++i) {
         const float *in = vertices + 4 * i;
-        v[size_t(i)] = MaskedVertex{in[0] - 0.5f, 0.5f - in[1], 0, c, in[2] / bw, in[3] / bh,
-                                    maskCoordinates[2 * i] / mw, maskCoordinates[2 * i + 1] / mh};
+        v[size_t(i)] = MaskedVertex{in[0] - 0.5f,
+                                    0.5f - in[1],
+                                    0,
+                                    c,
+                                    in[2] / bw,
+                                    in[3] / bh,
+                                    maskCoordinates[2 * i] / mw,
+                                    maskCoordinates[2 * i + 1] / mh};
     }
     bindMaskStage(mask);
     if (ctx.canDraw())

@@ -117,8 +117,8 @@ bool KGraphicD3D9::createRenderTarget(int targetWidth, int targetHeight) {
     targetSurface = surface;
 
     if (withDepth && window->isDepthBufferRequested()) {
-        static const D3D9Format kDepthFormats[] = {D3D9Format::D16,  D3D9Format::D15S1, D3D9Format::D24X8,
-                                                   D3D9Format::D32,  D3D9Format::D24S8, D3D9Format::D24X4S4};
+        static const D3D9Format kDepthFormats[] = {D3D9Format::D16, D3D9Format::D15S1, D3D9Format::D24X8,
+                                                   D3D9Format::D32, D3D9Format::D24S8, D3D9Format::D24X4S4};
         D3D9Result depthResult = D3D9ERR_NOTAVAILABLE;
         for (D3D9Format format : kDepthFormats) {
             depthResult = device->createDepthStencilSurface(uint32_t(textureWidth), uint32_t(textureHeight), format, 0,
@@ -270,8 +270,8 @@ bool KGraphicD3D9::readBackBufferPixels(int x, int y, int readWidth, int readHei
     D3D9Device *device = context().device();
     if (!device || !out || readWidth <= 0 || readHeight <= 0) return false;
     std::unique_ptr<D3D9Surface> scratch;
-    if (d3d9Failed(device->createOffscreenPlainSurface(uint32_t(readWidth), uint32_t(readHeight),
-                                                       D3D9Format::A8R8G8B8, D3D9Pool::Default, &scratch)))
+    if (d3d9Failed(device->createOffscreenPlainSurface(uint32_t(readWidth), uint32_t(readHeight), D3D9Format::A8R8G8B8,
+                                                       D3D9Pool::Default, &scratch)))
         return false;
     scratch.reset();
 
@@ -279,8 +279,8 @@ bool KGraphicD3D9::readBackBufferPixels(int x, int y, int readWidth, int readHei
     if (d3d9Failed(device->getBackBuffer(0, 0, &backBuffer)) || !backBuffer) return false;
     const D3D9SurfaceDesc desc = backBuffer->getDesc();
     D3D9LockedRect locked;
-    if (d3d9Failed(backBuffer->lockRect(&locked, nullptr,
-                                        D3D9LOCK_READONLY | D3D9LOCK_NOSYSLOCK | D3D9LOCK_NO_DIRTY_UPDATE)))
+    if (d3d9Failed(
+            backBuffer->lockRect(&locked, nullptr, D3D9LOCK_READONLY | D3D9LOCK_NOSYSLOCK | D3D9LOCK_NO_DIRTY_UPDATE)))
         return false;
     const bool argb = desc.format == D3D9Format::A8R8G8B8;
     const bool xrgb = desc.format == D3D9Format::X8R8G8B8;

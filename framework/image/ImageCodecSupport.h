@@ -26,8 +26,7 @@ inline void write32(uint8_t *p, uint32_t v) {
 
 // True when a picture of this size may be decoded at all.
 inline bool sizeAcceptable(int64_t width, int64_t height) {
-    return width >= 0 && height >= 0 && width <= 65535 && height <= 65535 &&
-           width * height <= KImage::kMaxPixelCount;
+    return width >= 0 && height >= 0 && width <= 65535 && height <= 65535 && width * height <= KImage::kMaxPixelCount;
 }
 
 // A pixel buffer for the record (released with delete[]); null when memory runs out.

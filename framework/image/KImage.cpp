@@ -17,14 +17,14 @@ namespace {
 
 std::unique_ptr<KImageHandler> makeHandler(int fileFormat) {
     switch (fileFormat) {
-    case KImage::kFileBmp: return std::make_unique<KImageHandlerBmp>();
-    case KImage::kFileJpg: return std::make_unique<KImageHandlerJpg>();
-    case KImage::kFileTga: return std::make_unique<KImageHandlerTga>();
-    case KImage::kFilePng: return std::make_unique<KImageHandlerPng>();
-    case KImage::kFileGif: return std::make_unique<KImageHandlerGif>();
-    case KImage::kFileDds: return std::make_unique<KImageHandlerDDS>();
-    case KImage::kFilePvr: return std::make_unique<KImageHandlerPVR>();
-    default: return nullptr;
+        case KImage::kFileBmp: return std::make_unique<KImageHandlerBmp>();
+        case KImage::kFileJpg: return std::make_unique<KImageHandlerJpg>();
+        case KImage::kFileTga: return std::make_unique<KImageHandlerTga>();
+        case KImage::kFilePng: return std::make_unique<KImageHandlerPng>();
+        case KImage::kFileGif: return std::make_unique<KImageHandlerGif>();
+        case KImage::kFileDds: return std::make_unique<KImageHandlerDDS>();
+        case KImage::kFilePvr: return std::make_unique<KImageHandlerPVR>();
+        default: return nullptr;
     }
 }
 
@@ -71,8 +71,7 @@ void KImage::freePixels() {
 // (clamped at the edges). Where two or more of those four are fully transparent, averaging would
 // bleed their colour into the edge, so the nearest source pixel is taken instead.
 void KImage::resample(int newWidth, int newHeight) {
-    if (pixels == nullptr || format != kFormatPixels || newWidth < 1 || newHeight < 1 ||
-        width < 1 || height < 1)
+    if (pixels == nullptr || format != kFormatPixels || newWidth < 1 || newHeight < 1 || width < 1 || height < 1)
         return;
     if (newWidth == width && newHeight == height) return;
 

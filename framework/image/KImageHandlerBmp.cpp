@@ -84,30 +84,29 @@ void decodeRows(const BmpLayout &bmp, const uint32_t *colours, FieldLayout field
         uint32_t *out = pixels + bmp.targetRow(row) * bmp.width;
         for (int x = 0; x < bmp.width; ++x) {
             switch (bmp.bitCount) {
-            case 1: out[x] = colours[(in[x >> 3] >> (7 - (x & 7))) & 1]; break;
-            case 4: out[x] = colours[(x & 1) ? in[x >> 1] & 15 : in[x >> 1] >> 4]; break;
-            case 8: out[x] = colours[in[x]]; break;
-            case 16: {
-                const uint32_t v = read16(in + x * 2);
-                if (fields == FieldLayout::Rgb555)
-                    out[x] = 0xFF000000u | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-                else if (fields == FieldLayout::Rgb565)
-                    out[x] = 0xFF000000u | ((v >> 11) & 31) << 19 | ((v >> 5) & 63) << 10 | (v & 31) << 3;
-                break;
-            }
-            case 24: {
-                const uint8_t *s = in + x * 3;
-                out[x] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
-                break;
-            }
-            case 32: {
-                const uint8_t *s = in + x * 4;
-                if (fields == FieldLayout::Argb8888)
-                    out[x] = read32(s);
-                else if (fields == FieldLayout::Rgbx8888Reversed)
-                    out[x] = 0xFF000000u | uint32_t(s[3]) << 16 | uint32_t(s[2]) << 8 | s[1];
-                break;
-            }
+                case 1: out[x] = colours[(in[x >> 3] >> (7 - (x & 7))) & 1]; break;
+                case 4: out[x] = colours[(x & 1) ? in[x >> 1] & 15 : in[x >> 1] >> 4]; break;
+                case 8: out[x] = colours[in[x]]; break;
+                case 16: {
+                    const uint32_t v = read16(in + x * 2);
+                    if (fields == FieldLayout::Rgb555)
+                        out[x] = 0xFF000000u | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
+                    else if (fields == FieldLayout::Rgb565)
+                        out[x] = 0xFF000000u | ((v >> 11) & 31) << 19 | ((v >> 5) & 63) << 10 | (v & 31) << 3;
+                    break;
+                }
+                case 24: {
+                    const uint8_t *s = in + x * 3;
+                    out[x] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+                    break;
+                }
+                case 32: {
+                    const uint8_t *s = in + x * 4;
+                    if (fields == FieldLayout::Argb8888) out[x] = read32(s);
+                    else if (fields == FieldLayout::Rgbx8888Reversed)
+                        out[x] = 0xFF000000u | uint32_t(s[3]) << 16 | uint32_t(s[2]) << 8 | s[1];
+                    break;
+                }
             }
         }
     }
@@ -179,51 +178,50 @@ bool KImageHandlerBmp::decode(const uint8_t *data, size_t size, KImage *image) {
     bool hasAlpha = false;
     FieldLayout fields = FieldLayout::Unknown;
     switch (compression) {
-    case 0:
-        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-            bitCount != 32) {
-            KSystem::log("BMP: unsupported bit depth of %d for uncompressed data", bitCount);
-            return false;
+        case 0:
+            if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+                KSystem::log("BMP: unsupported bit depth of %d for uncompressed data", bitCount);
+                return false;
+            }
+            if (bitCount == 16) fields = FieldLayout::Rgb555;
+            if (bitCount == 32) {
+                fields = FieldLayout::Argb8888;
+                hasAlpha = true;
+            }
+            break;
+        case 1:
+            if (bitCount != 8) {
+                KSystem::log("BMP: unsupported bit depth of %d for RLE8 method", bitCount);
+                return false;
+            }
+            break;
+        case 2:
+            if (bitCount != 4) {
+                KSystem::log("BMP: unsupported bit depth of %d for RLE4 method", bitCount);
+                return false;
+            }
+            break;
+        case 3: {
+            if (bitCount != 16 && bitCount != 32) {
+                KSystem::log("BMP: unsupported bit depth of %d for bitfields method", bitCount);
+                return false;
+            }
+            if (size < 66) {
+                KSystem::log("BMP: file is too short");
+                return false;
+            }
+            const uint32_t red = read32(data + 54), green = read32(data + 58), blue = read32(data + 62);
+            if (bitCount == 16 && red == 0x7C00 && green == 0x3E0 && blue == 0x1F) fields = FieldLayout::Rgb555;
+            if (bitCount == 16 && red == 0xF800 && green == 0x7E0 && blue == 0x1F) fields = FieldLayout::Rgb565;
+            if (bitCount == 32 && red == 0xFF000000u && green == 0xFF0000 && blue == 0xFF00)
+                fields = FieldLayout::Rgbx8888Reversed;
+            if (bitCount == 32 && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF) {
+                fields = FieldLayout::Argb8888;
+                hasAlpha = true;
+            }
+            break;
         }
-        if (bitCount == 16) fields = FieldLayout::Rgb555;
-        if (bitCount == 32) {
-            fields = FieldLayout::Argb8888;
-            hasAlpha = true;
-        }
-        break;
-    case 1:
-        if (bitCount != 8) {
-            KSystem::log("BMP: unsupported bit depth of %d for RLE8 method", bitCount);
-            return false;
-        }
-        break;
-    case 2:
-        if (bitCount != 4) {
-            KSystem::log("BMP: unsupported bit depth of %d for RLE4 method", bitCount);
-            return false;
-        }
-        break;
-    case 3: {
-        if (bitCount != 16 && bitCount != 32) {
-            KSystem::log("BMP: unsupported bit depth of %d for bitfields method", bitCount);
-            return false;
-        }
-        if (size < 66) {
-            KSystem::log("BMP: file is too short");
-            return false;
-        }
-        const uint32_t red = read32(data + 54), green = read32(data + 58), blue = read32(data + 62);
-        if (bitCount == 16 && red == 0x7C00 && green == 0x3E0 && blue == 0x1F) fields = FieldLayout::Rgb555;
-        if (bitCount == 16 && red == 0xF800 && green == 0x7E0 && blue == 0x1F) fields = FieldLayout::Rgb565;
-        if (bitCount == 32 && red == 0xFF000000u && green == 0xFF0000 && blue == 0xFF00)
-            fields = FieldLayout::Rgbx8888Reversed;
-        if (bitCount == 32 && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF) {
-            fields = FieldLayout::Argb8888;
-            hasAlpha = true;
-        }
-        break;
-    }
-    default: KSystem::log("BMP: unsupported compression method %u", compression); return false;
+        default: KSystem::log("BMP: unsupported compression method %u", compression); return false;
     }
 
     if (pixelOffset > size) {

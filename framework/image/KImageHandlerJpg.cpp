@@ -103,8 +103,7 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo) {
 
 void termDestination(j_compress_ptr cinfo) {
     auto *dest = reinterpret_cast<MemoryDestination *>(cinfo->dest);
-    fprintf(stderr, "jmem_dest: term_destination: datacount %li\n",
-            long(dest->size - dest->pub.free_in_buffer));
+    fprintf(stderr, "jmem_dest: term_destination: datacount %li\n", long(dest->size - dest->pub.free_in_buffer));
 }
 
 void jpeg_memory_dest(j_compress_ptr cinfo, JOCTET *buffer, size_t size) {

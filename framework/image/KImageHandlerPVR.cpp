@@ -37,8 +37,7 @@ bool KImageHandlerPVR::encode(uint8_t **outData, size_t *outSize, const KImage *
     const pvr::Result result = pvr::encodePvrtc4File(reinterpret_cast<const uint8_t *>(image->pixels),
                                                      uint32_t(image->width), uint32_t(image->height), &file);
     if (result != pvr::Result::Ok) {
-        KSystem::log("PVR: cannot encode %dx%d texture: %s", image->width, image->height,
-                     pvr::resultText(result));
+        KSystem::log("PVR: cannot encode %dx%d texture: %s", image->width, image->height, pvr::resultText(result));
         return false;
     }
     uint8_t *out = allocateBytes(file.size());

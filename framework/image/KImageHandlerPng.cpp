@@ -16,9 +16,7 @@ namespace {
     png_longjmp(png, 1);
 }
 
-void libraryWarning(png_structp, png_const_charp message) {
-    KSystem::log("PNG: library warning: %s", message);
-}
+void libraryWarning(png_structp, png_const_charp message) { KSystem::log("PNG: library warning: %s", message); }
 
 // Deflate cannot shrink data by much more than a factor of 1032: image data that would need more
 // is not in the file.
@@ -47,9 +45,9 @@ void KImageHandlerPng::flushCallback(png_structp) {}
 bool KImageHandlerPng::decode(const uint8_t *data, size_t size, KImage *image) {
     std::vector<uint8_t> plain;
     switch (pngcgbi::convertToPlain(data, size, &plain)) {
-    case pngcgbi::Scan::Plain: return decodeStream(data, size, false, image);
-    case pngcgbi::Scan::Converted: return decodeStream(plain.data(), plain.size(), true, image);
-    case pngcgbi::Scan::Damaged: break;
+        case pngcgbi::Scan::Plain: return decodeStream(data, size, false, image);
+        case pngcgbi::Scan::Converted: return decodeStream(plain.data(), plain.size(), true, image);
+        case pngcgbi::Scan::Damaged: break;
     }
     return false;
 }

@@ -16,15 +16,15 @@ struct TgaPixelReader {
 
     uint32_t read(const uint8_t *p) const {
         switch (depth) {
-        case 8: return colourTable[p[0]];
-        case 15:
-        case 16: {
-            uint32_t v = read16(p);
-            uint32_t r = ((v >> 10) & 31) << 3, g = ((v >> 5) & 31) << 3, b = (v & 31) << 3;
-            return 0xFF000000u | r << 16 | g << 8 | b;
-        }
-        case 24: return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        default: return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            case 8: return colourTable[p[0]];
+            case 15:
+            case 16: {
+                uint32_t v = read16(p);
+                uint32_t r = ((v >> 10) & 31) << 3, g = ((v >> 5) & 31) << 3, b = (v & 31) << 3;
+                return 0xFF000000u | r << 16 | g << 8 | b;
+            }
+            case 24: return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            default: return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         }
     }
 };
@@ -73,12 +73,12 @@ bool KImageHandlerTga::decode(const uint8_t *data, size_t size, KImage *image) {
 
     TgaPixelReader reader{0, depth, colourTable};
     switch (depth) {
-    case 8: reader.bytesPerPixel = 1; break;
-    case 15:
-    case 16: reader.bytesPerPixel = 2; break;
-    case 24: reader.bytesPerPixel = 3; break;
-    case 32: reader.bytesPerPixel = 4; break;
-    default: KSystem::log("TGA: unsupported pixel depth of %d", depth); return false;
+        case 8: reader.bytesPerPixel = 1; break;
+        case 15:
+        case 16: reader.bytesPerPixel = 2; break;
+        case 24: reader.bytesPerPixel = 3; break;
+        case 32: reader.bytesPerPixel = 4; break;
+        default: KSystem::log("TGA: unsupported pixel depth of %d", depth); return false;
     }
     const size_t bpp = size_t(reader.bytesPerPixel);
     const bool runLength = (imageType & 8) != 0;
@@ -107,9 +107,7 @@ bool KImageHandlerTga::decode(const uint8_t *data, size_t size, KImage *image) {
 
     for (int row = 0; row < height; ++row) {
         uint32_t *out = pixels + size_t(topFirst ? row : height - 1 - row) * width;
-        auto put = [&](int column, uint32_t value) {
-            out[rightToLeft ? width - 1 - column : column] = value;
-        };
+        auto put = [&](int column, uint32_t value) { out[rightToLeft ? width - 1 - column : column] = value; };
         if (!runLength) {
             for (int column = 0; column < width; ++column, pos += bpp) put(column, reader.read(data + pos));
             continue;

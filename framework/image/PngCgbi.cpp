@@ -53,8 +53,7 @@ bool scanDeflate(const std::vector<uint8_t> &raw, size_t *consumed, uint32_t *ad
 }  // namespace
 
 Scan convertToPlain(const uint8_t *data, size_t size, std::vector<uint8_t> *out) {
-    if (size < 16 || memcmp(data, kSignature, 8) != 0 || memcmp(data + 12, "CgBI", 4) != 0)
-        return Scan::Plain;
+    if (size < 16 || memcmp(data, kSignature, 8) != 0 || memcmp(data + 12, "CgBI", 4) != 0) return Scan::Plain;
     if (readBig32(data + 8) != 4) {
         KSystem::log("PNG: library error: %s", "Incorrect CgBI chunk length");
         return Scan::Damaged;
@@ -96,8 +95,7 @@ Scan convertToPlain(const uint8_t *data, size_t size, std::vector<uint8_t> *out)
             wrapped.push_back(0x78);
             wrapped.push_back(0x9C);
             wrapped.insert(wrapped.end(), raw.begin(), raw.begin() + consumed);
-            const uint8_t sum[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8),
-                                    uint8_t(adler)};
+            const uint8_t sum[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
             wrapped.insert(wrapped.end(), sum, sum + 4);
             appendChunk(out, "IDAT", wrapped.data(), wrapped.size());
             imageDataWritten = true;

@@ -28,9 +28,9 @@ enum KResourceResult : int {
 // What the lookups report about a file.
 struct KResourceFileInfo {
     bool isFolder = false;
-    bool inArchive = false;         // found in a mounted archive (false for the game folder)
-    int64_t modificationTime = 0;   // seconds since 1970-01-01 UTC
-    int size = 0;                   // bytes of the (uncompressed) file
+    bool inArchive = false;        // found in a mounted archive (false for the game folder)
+    int64_t modificationTime = 0;  // seconds since 1970-01-01 UTC
+    int size = 0;                  // bytes of the (uncompressed) file
 };
 
 // An open stream on one file of an archive or of the disk. Owned by whoever opened it.

@@ -77,8 +77,7 @@ bool KResourceArchiveDirect::getFileInfo(const char *name, KResourceFileInfo *in
     fs::file_time_type written = fs::last_write_time(path, error);
     if (!error) {
         auto system = std::chrono::file_clock::to_sys(written);
-        result.modificationTime =
-            std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+        result.modificationTime = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
     }
     if (!result.isFolder) {
         uintmax_t size = fs::file_size(path, error);

@@ -173,8 +173,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
     }
 
     int count = static_cast<int>(m_table.entries().size());
-    KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count,
-                 count == 1 ? "entry" : "entries");
+    KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count, count == 1 ? "entry" : "entries");
     return K_RES_OK;
 }
 

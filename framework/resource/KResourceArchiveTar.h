@@ -28,7 +28,7 @@ private:
 class KResourceArchiveTar : public KResourceArchive {
 public:
     struct Entry {
-        std::string name;       // as stored (case kept), at most 255 characters
+        std::string name;  // as stored (case kept), at most 255 characters
         int64_t dataOffset = 0;
         int64_t size = 0;
         int64_t modificationTime = 0;

@@ -197,8 +197,8 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
     const int64_t compressed = entry.compressedSize;
 
     // Sizes are checked before anything is allocated.
-    if (compressed < 0 || compressed > m_archiveLength || compressed >= INT_MAX || size < 0 ||
-        size >= INT_MAX || size > (compressed + kCryptHeader) * kMaxInflateRatio) {
+    if (compressed < 0 || compressed > m_archiveLength || compressed >= INT_MAX || size < 0 || size >= INT_MAX ||
+        size > (compressed + kCryptHeader) * kMaxInflateRatio) {
         problem = "impossible size";
     } else if (entry.method != 0 && entry.method != Z_DEFLATED) {
         problem = "unsupported compression";
@@ -259,14 +259,13 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
             problem = "damaged data";
         }
     }
-    if (!problem &&
-        crc32(0L, reinterpret_cast<const Bytef *>(data.get()), static_cast<uInt>(size)) != entry.crc) {
+    if (!problem && crc32(0L, reinterpret_cast<const Bytef *>(data.get()), static_cast<uInt>(size)) != entry.crc) {
         problem = entry.encrypted ? "bad checksum (wrong password?)" : "bad checksum";
     }
 
     if (problem) {
-        KSystem::log("Resource: cannot read '%s' from archive '%s': %s, ERROR", entry.name.c_str(),
-                     m_path.c_str(), problem);
+        KSystem::log("Resource: cannot read '%s' from archive '%s': %s, ERROR", entry.name.c_str(), m_path.c_str(),
+                     problem);
         return nullptr;
     }
     return data;

@@ -33,7 +33,7 @@ public:
         bool isFolder = false;
         bool encrypted = false;
         bool hasDataDescriptor = false;
-        int method = 0;                // 0 stored, 8 deflated
+        int method = 0;  // 0 stored, 8 deflated
         uint32_t crc = 0;
         uint32_t dosDate = 0;
         int64_t compressedSize = 0;
@@ -61,7 +61,7 @@ private:
 
     void *m_handle = nullptr;  // the zip library's archive
     std::string m_path;
-    std::string m_password;    // empty when none, at most 255 characters
+    std::string m_password;  // empty when none, at most 255 characters
     int64_t m_archiveLength = 0;
     KResourceEntryTable<Entry> m_table;
 };

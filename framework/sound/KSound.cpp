@@ -60,14 +60,13 @@ int KSound::panTableEntry(int pan) { return tables().pan[std::clamp(pan, -100, 1
 
 bool KSound::isAllPaused() { return KSoundSystem::allPaused; }
 
-bool KSound::isSoundUnavailable() {
-    return KSoundSystem::initialised && KSoundSystem::device == nullptr;
-}
+bool KSound::isSoundUnavailable() { return KSoundSystem::initialised && KSoundSystem::device == nullptr; }
 
 bool KSoundSystem::reserveScratch(size_t bytes, size_t keep) {
     if (bytes <= scratchCapacity) return true;
     size_t capacity = std::max(scratchCapacity, kScratchInitialBytes);
-    if (capacity < bytes) capacity += (bytes - capacity + kScratchStepBytes - 1) / kScratchStepBytes * kScratchStepBytes;
+    if (capacity < bytes)
+        capacity += (bytes - capacity + kScratchStepBytes - 1) / kScratchStepBytes * kScratchStepBytes;
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
     if (!grown) return false;
     if (keep) std::memcpy(grown.get(), scratch.get(), keep);
@@ -351,8 +350,7 @@ bool KSound::loadSample(const char *path, bool loop) {
     return createSample(data, size, type, 100, loop, 1);
 }
 
-bool KSound::createSample(char *data, int size, int type, int sampleVolume, bool loop,
-                          int voiceCount) {
+bool KSound::createSample(char *data, int size, int type, int sampleVolume, bool loop, int voiceCount) {
     std::unique_ptr<char[]> owned(data);
     if (KSoundSystem::allPaused || !KSoundSystem::device || !owned || size <= 0) return false;
     if (!KSoundSystem::reserveScratch(KSoundSystem::kScratchInitialBytes, 0)) return false;
@@ -404,8 +402,7 @@ bool KSound::createSample(char *data, int size, int type, int sampleVolume, bool
         if (!m_duplicated[v]) {
             void *part1 = nullptr, *part2 = nullptr;
             uint32_t bytes1 = 0, bytes2 = 0;
-            Result result =
-                m_voices[v]->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
+            Result result = m_voices[v]->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
             if (result != DS_OK) {
                 KSystem::log("Sound: Lock (sample) returned 0x%X, ERROR", hex(result));
                 unload();
@@ -447,8 +444,7 @@ void KSound::playSample() {
                 result = m_voices[voice]->play(flags);
             }
         }
-        if (result != DS_OK)
-            KSystem::log("Sound: Play returned 0x%X for sample when playing, WARNING", hex(result));
+        if (result != DS_OK) KSystem::log("Sound: Play returned 0x%X for sample when playing, WARNING", hex(result));
     }
     if (++m_nextVoice >= m_voiceCount) m_nextVoice = 0;
 }
@@ -472,8 +468,7 @@ void KSound::pause(bool pausing) {
             if (!m_inPlayingList) return;
             m_pausePositions[0] = KSoundSystem::kNoPosition;
             uint32_t position = 0;
-            if (voice && voice->getCurrentPosition(&position, nullptr) == DS_OK)
-                m_pausePositions[0] = position;
+            if (voice && voice->getCurrentPosition(&position, nullptr) == DS_OK) m_pausePositions[0] = position;
             if (voice) voice->stop();
             m_paused = true;
             return;
@@ -505,8 +500,7 @@ void KSound::pause(bool pausing) {
         for (int v = 0; v < m_voiceCount; ++v) {
             m_pausePositions[v] = KSoundSystem::kNoPosition;
             uint32_t status = 0, position = 0;
-            if (!m_voices[v] || m_voices[v]->getStatus(&status) != DS_OK || !(status & DSBSTATUS_PLAYING))
-                continue;
+            if (!m_voices[v] || m_voices[v]->getStatus(&status) != DS_OK || !(status & DSBSTATUS_PLAYING)) continue;
             m_voices[v]->getCurrentPosition(&position, nullptr);
             m_pausePositions[v] = position;
             m_voices[v]->stop();

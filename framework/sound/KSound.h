@@ -28,8 +28,8 @@ public:
     virtual void stopStream() = 0;
     virtual void createCallbackStream(int channels, int bitsPerSample, int sampleRate,
                                       void (*resetCallback)(void *user),
-                                      int (*fillCallback)(void *user, void *buffer, int bytes),
-                                      void *user, int halfBufferBytes) = 0;
+                                      int (*fillCallback)(void *user, void *buffer, int bytes), void *user,
+                                      int halfBufferBytes) = 0;
     virtual void pause(bool pause) = 0;
 
 protected:
@@ -74,9 +74,8 @@ public:
 
     // Loads a whole .ogg file through the archive chain and prepares a stream over it.
     bool loadStream(const char *path);
-    void createCallbackStream(int channels, int bitsPerSample, int sampleRate,
-                              ResetCallback resetCallback, FillCallback fillCallback, void *user,
-                              int halfBufferBytes) override;
+    void createCallbackStream(int channels, int bitsPerSample, int sampleRate, ResetCallback resetCallback,
+                              FillCallback fillCallback, void *user, int halfBufferBytes) override;
     // Starts from the beginning or, with randomStart, from a random time of an Ogg stream. A
     // stream without loop plays out the half that holds its last sound, then stops by itself.
     void playStream(bool loop, bool randomStart) override;

@@ -32,8 +32,7 @@ void setPcmFormat(dsound::WaveFormat &format, int channels, int rate, int bits) 
 }  // namespace
 
 bool KSound::decodeWav(const uint8_t *file, int size, int &pcmBytes) {
-    if (size < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0)
-        return false;
+    if (size < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) return false;
     const uint64_t fileSize = static_cast<uint64_t>(size);
     const uint64_t limit = std::min<uint64_t>(fileSize, uint64_t(read32(file + 4)) + 8);
     bool haveFormat = false;
@@ -51,8 +50,7 @@ bool KSound::decodeWav(const uint8_t *file, int size, int &pcmBytes) {
             }
             uint16_t tag = read16(chunk + 8);
             // The extended header names its sample format in the first word of its GUID.
-            if (tag == kWaveFormatExtensible && chunkSize >= 40 && body + 40 <= fileSize)
-                tag = read16(chunk + 8 + 24);
+            if (tag == kWaveFormatExtensible && chunkSize >= 40 && body + 40 <= fileSize) tag = read16(chunk + 8 + 24);
             const int channels = read16(chunk + 10);
             const int rate = static_cast<int>(std::min<uint32_t>(read32(chunk + 12), 0x7FFFFFFF));
             const int bits = read16(chunk + 22);
@@ -157,10 +155,10 @@ int KSound::memorySeek(void *source, int64_t offset, int whence) {
     KSound *sound = static_cast<KSound *>(source);
     int64_t base = 0;
     switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = sound->m_dataPosition; break;
-    case SEEK_END: base = sound->m_dataSize; break;
-    default: return -1;
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = sound->m_dataPosition; break;
+        case SEEK_END: base = sound->m_dataSize; break;
+        default: return -1;
     }
     // Clamped into the file; an offset too large to add counts as past the end.
     const int64_t limit = sound->m_dataSize;

@@ -42,9 +42,8 @@ bool KSound::loadStream(const char *path) {
     return true;
 }
 
-void KSound::createCallbackStream(int channels, int bitsPerSample, int sampleRate,
-                                  ResetCallback resetCallback, FillCallback fillCallback,
-                                  void *user, int halfBufferBytes) {
+void KSound::createCallbackStream(int channels, int bitsPerSample, int sampleRate, ResetCallback resetCallback,
+                                  FillCallback fillCallback, void *user, int halfBufferBytes) {
     if (KSoundSystem::allPaused) return;
     unload();
     if (!fillCallback || halfBufferBytes <= 0) return;
@@ -175,8 +174,8 @@ bool KSound::fillHalf(int half) {
 
     void *part1 = nullptr, *part2 = nullptr;
     uint32_t bytes1 = 0, bytes2 = 0;
-    Result result = m_voices[0]->lock(static_cast<uint32_t>(half * halfBytes), static_cast<uint32_t>(halfBytes),
-                                      &part1, &bytes1, &part2, &bytes2, 0);
+    Result result = m_voices[0]->lock(static_cast<uint32_t>(half * halfBytes), static_cast<uint32_t>(halfBytes), &part1,
+                                      &bytes1, &part2, &bytes2, 0);
     if (result != DS_OK) {
         KSystem::log("Sound: Lock (stream) returned 0x%X, FAILED", hex(result));
         return false;

@@ -22,9 +22,9 @@ struct KSoundSystem {
     // The sample decoding buffer: 12 MB at first use, grown in 1 MB steps.
     static constexpr size_t kScratchInitialBytes = 0xC00000;
     static constexpr size_t kScratchStepBytes = 0x100000;
-    static constexpr uint32_t kVoiceFlags =
-        dsound::DSBCAPS_GETCURRENTPOSITION2 | dsound::DSBCAPS_GLOBALFOCUS |
-        dsound::DSBCAPS_CTRLVOLUME | dsound::DSBCAPS_CTRLPAN | dsound::DSBCAPS_LOCSOFTWARE;
+    static constexpr uint32_t kVoiceFlags = dsound::DSBCAPS_GETCURRENTPOSITION2 | dsound::DSBCAPS_GLOBALFOCUS |
+                                            dsound::DSBCAPS_CTRLVOLUME | dsound::DSBCAPS_CTRLPAN |
+                                            dsound::DSBCAPS_LOCSOFTWARE;
 
     using List = KSoundList;
 

@@ -74,8 +74,7 @@ void appendBounded(char *path, size_t size, const std::string &text) {
 
 }  // namespace
 
-KGame::KGame()
-    : window(nullptr), statePath{}, spareBuffers{}, timeAccumulator(0), lastFrameTime(0), tickCount(0) {}
+KGame::KGame() : window(nullptr), statePath{}, spareBuffers{}, timeAccumulator(0), lastFrameTime(0), tickCount(0) {}
 
 KGame::~KGame() {
     delete window;

@@ -43,10 +43,10 @@ public:
     // 200 ms) and returns the whole ticks now due, which are paid back into the balance.
     static int takeTicks(double &timeAccumulator, double frameTime);
 
-    KWindow *window;                    // owned; created by the game's run()
+    KWindow *window;                     // owned; created by the game's run()
     char statePath[KSystem::kPathSize];  // per-user state folder, '/' separators
-    void *spareBuffers[4];              // malloc'd blocks a game may attach; freed by freeBuffers
-    double timeAccumulator;             // ms; negative is logic time owed, never below -200
-    double lastFrameTime;               // ms, as read by the last updateTiming
-    int tickCount;                      // 10 ms ticks to run this frame
+    void *spareBuffers[4];               // malloc'd blocks a game may attach; freed by freeBuffers
+    double timeAccumulator;              // ms; negative is logic time owed, never below -200
+    double lastFrameTime;                // ms, as read by the last updateTiming
+    int tickCount;                       // 10 ms ticks to run this frame
 };

@@ -4,8 +4,7 @@
 
 void KRandom::seed(uint32_t value) {
     state_[0] = value;
-    for (uint32_t i = 1; i < kStateSize; ++i)
-        state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+    for (uint32_t i = 1; i < kStateSize; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
     index_ = kStateSize;
     seeded_ = true;
 }

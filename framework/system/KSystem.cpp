@@ -179,9 +179,7 @@ int KSystem::wideToUtf8(char *dest, const char16_t *src, int destBytes) {
     return used + 1;
 }
 
-FILE *KSystem::openFileUtf8(const char *fileName, const char *mode) {
-    return OsFiles::openFile(fileName, mode);
-}
+FILE *KSystem::openFileUtf8(const char *fileName, const char *mode) { return OsFiles::openFile(fileName, mode); }
 
 const char *KSystem::getUserDataFolder() {
     if (!OsFiles::userDataFolder(t_scratchPath, sizeof t_scratchPath)) makeDataFilePath("", t_scratchPath);
@@ -198,9 +196,7 @@ const char *KSystem::getDocumentsFolder() {
 
 bool KSystem::createFolder(const char *path) { return OsFiles::createFolder(path); }
 
-bool KSystem::copyFile(const char *source, const char *destination) {
-    return OsFiles::copyFile(source, destination);
-}
+bool KSystem::copyFile(const char *source, const char *destination) { return OsFiles::copyFile(source, destination); }
 
 void KSystem::openUrl(const char *url) {
     if (url == nullptr) return;

@@ -65,8 +65,7 @@ bool parseGlyphLine(const char *line, int pageCount, KTrueTextGlyph &glyph, int 
 
 char *KFontLoader::pageName() { return s_pageName; }
 
-bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCount, int &glyphCount,
-                                       const char *name) {
+bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCount, int &glyphCount, const char *name) {
     face->installGlyphs({});
     if (!data || size < 8 || memcmp(data, "%ktext ", 7) != 0) {
         KSystem::log("Resource: %s is not a font description", name);
@@ -159,8 +158,7 @@ bool KFontLoader::nextPageFileName() {
     const char *dot = strrchr(s_pageName, '.');
     const size_t digitsEnd = dot ? size_t(dot - s_pageName) : length;
     size_t digitsStart = digitsEnd;
-    while (digitsStart > 0 && s_pageName[digitsStart - 1] >= '0' && s_pageName[digitsStart - 1] <= '9')
-        --digitsStart;
+    while (digitsStart > 0 && s_pageName[digitsStart - 1] >= '0' && s_pageName[digitsStart - 1] <= '9') --digitsStart;
     long number = 1;
     if (digitsStart < digitsEnd) {
         // More than nine digits are read as their last nine; the run is replaced whole.

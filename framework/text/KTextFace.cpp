@@ -15,8 +15,7 @@ int positionOfChar(int encoding, const void *text, int charIndex) {
 }  // namespace
 
 void KTextFace::insertChar(int encoding, void *text, int charIndex, uint32_t codePoint) {
-    if (encoding < kEncodingAnsi || encoding > kEncodingUtf16Be || text == nullptr || charIndex < 0)
-        return;
+    if (encoding < kEncodingAnsi || encoding > kEncodingUtf16Be || text == nullptr || charIndex < 0) return;
     int position = positionOfChar(encoding, text, charIndex);
     if (position < 0) return;
 
@@ -35,8 +34,7 @@ void KTextFace::insertChar(int encoding, void *text, int charIndex, uint32_t cod
 }
 
 void KTextFace::deleteChar(int encoding, void *text, int charIndex) {
-    if (encoding < kEncodingAnsi || encoding > kEncodingUtf16Be || text == nullptr || charIndex < 0)
-        return;
+    if (encoding < kEncodingAnsi || encoding > kEncodingUtf16Be || text == nullptr || charIndex < 0) return;
     int start = positionOfChar(encoding, text, charIndex);
     if (start < 0) return;
     int end = start;

@@ -25,7 +25,6 @@ using KTextCallback = void (*)(KTextFace *face, void *value, int phase, float le
 
 class KTextFace {
 public:
-
     virtual ~KTextFace() = default;
 
     // ---- The face interface, in slot order ----
@@ -33,8 +32,7 @@ public:
     virtual int getEncoding() = 0;
     virtual bool hasChar(uint32_t codePoint) = 0;
     virtual int getHeight() = 0;
-    virtual float getStringWidth(const void *text, float spacing = 0.0f, float scale = 1.0f,
-                                 int encoding = -1) = 0;
+    virtual float getStringWidth(const void *text, float spacing = 0.0f, float scale = 1.0f, int encoding = -1) = 0;
     virtual float getCharsWidth(const void *text, int count, float spacing = 0.0f, float scale = 1.0f) = 0;
     virtual float getCharWidth(uint32_t codePoint, float spacing = 0.0f) = 0;
     virtual float getCharBearing(uint32_t codePoint) = 0;
@@ -52,10 +50,9 @@ public:
     virtual void drawStringFromRight(const void *text, int x, int y, float spacing = 0.0f) = 0;
     virtual void drawNumberCentered(long number, int x1, int x2, int y, float spacing = 0.0f) = 0;
     virtual void drawStringCentered(const void *text, int x1, int x2, int y, float spacing = 0.0f) = 0;
-    virtual void drawStringClipped(const void *text, int left, int top, int right, int bottom, int xOffset,
-                                   int yOffset, float spacing = 0.0f, int callbackIndex = -1,
-                                   KTextCallback callback = nullptr, void *callbackValue = nullptr,
-                                   int encoding = -1) = 0;
+    virtual void drawStringClipped(const void *text, int left, int top, int right, int bottom, int xOffset, int yOffset,
+                                   float spacing = 0.0f, int callbackIndex = -1, KTextCallback callback = nullptr,
+                                   void *callbackValue = nullptr, int encoding = -1) = 0;
     // The cell of the character at `index` on a line drawn at x (+ xOffset); y is not used.
     virtual bool getCharPosition(const void *text, int x, int y, int xOffset, float spacing, int index, int &left,
                                  int &right, int encoding = -1) = 0;
@@ -69,8 +66,8 @@ public:
     virtual void drawStringFromRightF(const void *text, float x, float y, float spacing = 0.0f) = 0;
     virtual void drawNumberCenteredF(long number, float x1, float x2, float y, float spacing = 0.0f) = 0;
     virtual void drawStringCenteredF(const void *text, float x1, float x2, float y, float spacing = 0.0f) = 0;
-    virtual void drawStringClippedF(const void *text, float left, float top, float right, float bottom,
-                                    float xOffset, float yOffset, float spacing = 0.0f, int callbackIndex = -1,
+    virtual void drawStringClippedF(const void *text, float left, float top, float right, float bottom, float xOffset,
+                                    float yOffset, float spacing = 0.0f, int callbackIndex = -1,
                                     KTextCallback callback = nullptr, void *callbackValue = nullptr,
                                     int encoding = -1) = 0;
     virtual bool getCharPositionF(const void *text, float x, float y, float xOffset, float spacing, int index,
@@ -166,9 +163,7 @@ private:
         return unit;
     }
     static uint32_t decodeUtf8(const unsigned char *bytes, int &position);
-    static int unitBytes(int encoding) {
-        return encoding <= kEncodingUtf8 ? 1 : encoding <= kEncodingUtf16Be ? 2 : 4;
-    }
+    static int unitBytes(int encoding) { return encoding <= kEncodingUtf8 ? 1 : encoding <= kEncodingUtf16Be ? 2 : 4; }
 };
 
 // ---- Inline definitions: these run for every character drawn or measured. ----
@@ -207,96 +202,89 @@ inline uint32_t KTextFace::decodeChar(int encoding, const void *text, int &posit
     if (!forward) {
         if (position <= 0) return 0;
         switch (encoding) {
-        case kEncodingAnsi:
-            return bytes[--position];
-        case kEncodingUtf8: {
-            int start = position - 1;
-            while (start > 0 && (bytes[start] & 0xC0) == 0x80) --start;
-            position = start;
-            int cursor = start;
-            return decodeUtf8(bytes, cursor);
-        }
-        case kEncodingUtf32:
-            return readUnit32(text, --position);
-        default:
-            return readUnit16(text, --position, encoding == kEncodingUtf16Be);
+            case kEncodingAnsi: return bytes[--position];
+            case kEncodingUtf8: {
+                int start = position - 1;
+                while (start > 0 && (bytes[start] & 0xC0) == 0x80) --start;
+                position = start;
+                int cursor = start;
+                return decodeUtf8(bytes, cursor);
+            }
+            case kEncodingUtf32: return readUnit32(text, --position);
+            default: return readUnit16(text, --position, encoding == kEncodingUtf16Be);
         }
     }
     switch (encoding) {
-    case kEncodingAnsi: {
-        uint32_t c = bytes[position];
-        if (c != 0) ++position;
-        return c;
-    }
-    case kEncodingUtf8:
-        return decodeUtf8(bytes, position);
-    case kEncodingUtf32: {
-        uint32_t c = readUnit32(text, position);
-        if (c != 0) ++position;
-        return c;
-    }
-    default: {
-        bool swapped = encoding == kEncodingUtf16Be;
-        uint32_t unit = readUnit16(text, position, swapped);
-        if (unit == 0) return 0;
-        ++position;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            uint32_t next = readUnit16(text, position, swapped);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                ++position;
-                return (((unit - 0xD800) << 10) | (next - 0xDC00)) + 0x10000;
-            }
+        case kEncodingAnsi: {
+            uint32_t c = bytes[position];
+            if (c != 0) ++position;
+            return c;
         }
-        return unit;
-    }
+        case kEncodingUtf8: return decodeUtf8(bytes, position);
+        case kEncodingUtf32: {
+            uint32_t c = readUnit32(text, position);
+            if (c != 0) ++position;
+            return c;
+        }
+        default: {
+            bool swapped = encoding == kEncodingUtf16Be;
+            uint32_t unit = readUnit16(text, position, swapped);
+            if (unit == 0) return 0;
+            ++position;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                uint32_t next = readUnit16(text, position, swapped);
+                if (next >= 0xDC00 && next <= 0xDFFF) {
+                    ++position;
+                    return (((unit - 0xD800) << 10) | (next - 0xDC00)) + 0x10000;
+                }
+            }
+            return unit;
+        }
     }
 }
 
 inline void KTextFace::encodeChar(void *buffer, int &position, uint32_t codePoint, int encoding) {
     unsigned char *bytes = static_cast<unsigned char *>(buffer);
     switch (encoding) {
-    case kEncodingAnsi:
-        bytes[position++] = codePoint < 256 ? static_cast<unsigned char>(codePoint) : '?';
-        return;
-    case kEncodingUtf8:
-        if (codePoint < 0x80) {
-            bytes[position++] = static_cast<unsigned char>(codePoint);
-        } else if (codePoint <= 0x7FF) {
-            bytes[position++] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
-            bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-        } else if (codePoint <= 0xFFFF) {
-            bytes[position++] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
-            bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-            bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-        } else if (codePoint <= 0x10FFFF) {
-            bytes[position++] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
-            bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
-            bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-            bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-        } else {
-            bytes[position++] = '?';
+        case kEncodingAnsi: bytes[position++] = codePoint < 256 ? static_cast<unsigned char>(codePoint) : '?'; return;
+        case kEncodingUtf8:
+            if (codePoint < 0x80) {
+                bytes[position++] = static_cast<unsigned char>(codePoint);
+            } else if (codePoint <= 0x7FF) {
+                bytes[position++] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+                bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            } else if (codePoint <= 0xFFFF) {
+                bytes[position++] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+                bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+                bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            } else if (codePoint <= 0x10FFFF) {
+                bytes[position++] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+                bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+                bytes[position++] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+                bytes[position++] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            } else {
+                bytes[position++] = '?';
+            }
+            return;
+        case kEncodingUtf16:
+        case kEncodingUtf16Le:
+        case kEncodingUtf16Be: {
+            bool swapped = encoding == kEncodingUtf16Be;
+            if (codePoint < 0x10000) {
+                writeUnit16(buffer, position++, codePoint, swapped);
+            } else if (codePoint <= 0x10FFFF) {
+                writeUnit16(buffer, position++, 0xD800 + ((codePoint - 0x10000) >> 10), swapped);
+                writeUnit16(buffer, position++, 0xDC00 + (codePoint & 0x3FF), swapped);
+            } else {
+                writeUnit16(buffer, position++, '?', swapped);
+            }
+            return;
         }
-        return;
-    case kEncodingUtf16:
-    case kEncodingUtf16Le:
-    case kEncodingUtf16Be: {
-        bool swapped = encoding == kEncodingUtf16Be;
-        if (codePoint < 0x10000) {
-            writeUnit16(buffer, position++, codePoint, swapped);
-        } else if (codePoint <= 0x10FFFF) {
-            writeUnit16(buffer, position++, 0xD800 + ((codePoint - 0x10000) >> 10), swapped);
-            writeUnit16(buffer, position++, 0xDC00 + (codePoint & 0x3FF), swapped);
-        } else {
-            writeUnit16(buffer, position++, '?', swapped);
-        }
-        return;
-    }
-    case kEncodingUtf32:
-        memcpy(bytes + position * 4, &codePoint, 4);
-        ++position;
-        return;
-    default:
-        return;
+        case kEncodingUtf32:
+            memcpy(bytes + position * 4, &codePoint, 4);
+            ++position;
+            return;
+        default: return;
     }
 }
 
@@ -304,25 +292,22 @@ inline int KTextFace::countChars(const void *text, int encoding) {
     const unsigned char *bytes = static_cast<const unsigned char *>(text);
     int count = 0;
     switch (encoding) {
-    case kEncodingAnsi:
-        return static_cast<int>(strlen(static_cast<const char *>(text)));
-    case kEncodingUtf8:
-        for (; *bytes; ++bytes) count += (*bytes & 0xC0) != 0x80;
-        return count;
-    case kEncodingUtf16:
-    case kEncodingUtf16Le:
-    case kEncodingUtf16Be: {
-        bool swapped = encoding == kEncodingUtf16Be;
-        for (int i = 0;; ++i) {
-            uint16_t unit = readUnit16(text, i, swapped);
-            if (unit == 0) return count;
-            count += !(unit >= 0xD800 && unit <= 0xDBFF);
+        case kEncodingAnsi: return static_cast<int>(strlen(static_cast<const char *>(text)));
+        case kEncodingUtf8:
+            for (; *bytes; ++bytes) count += (*bytes & 0xC0) != 0x80;
+            return count;
+        case kEncodingUtf16:
+        case kEncodingUtf16Le:
+        case kEncodingUtf16Be: {
+            bool swapped = encoding == kEncodingUtf16Be;
+            for (int i = 0;; ++i) {
+                uint16_t unit = readUnit16(text, i, swapped);
+                if (unit == 0) return count;
+                count += !(unit >= 0xD800 && unit <= 0xDBFF);
+            }
         }
-    }
-    case kEncodingUtf32:
-        return unitLength(text, encoding);
-    default:
-        return 0;
+        case kEncodingUtf32: return unitLength(text, encoding);
+        default: return 0;
     }
 }
 

@@ -368,16 +368,16 @@ void KTrueText::drawClipped(const void *text, float left, float top, float right
     if (calledAtAll) callback(this, callbackValue, 2, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-void KTrueText::drawStringClipped(const void *text, int left, int top, int right, int bottom, int xOffset,
-                                  int yOffset, float spacing, int callbackIndex, KTextCallback callback,
-                                  void *callbackValue, int encoding) {
+void KTrueText::drawStringClipped(const void *text, int left, int top, int right, int bottom, int xOffset, int yOffset,
+                                  float spacing, int callbackIndex, KTextCallback callback, void *callbackValue,
+                                  int encoding) {
     drawClipped(text, float(left), float(top), float(right), float(bottom), float(xOffset), float(yOffset), spacing,
                 callbackIndex, callback, callbackValue, encoding, true);
 }
 
-void KTrueText::drawStringClippedF(const void *text, float left, float top, float right, float bottom,
-                                   float xOffset, float yOffset, float spacing, int callbackIndex,
-                                   KTextCallback callback, void *callbackValue, int encoding) {
+void KTrueText::drawStringClippedF(const void *text, float left, float top, float right, float bottom, float xOffset,
+                                   float yOffset, float spacing, int callbackIndex, KTextCallback callback,
+                                   void *callbackValue, int encoding) {
     drawClipped(text, left, top, right, bottom, xOffset, yOffset, spacing, callbackIndex, callback, callbackValue,
                 encoding, false);
 }
@@ -417,8 +417,8 @@ bool KTrueText::getCharPosition(const void *text, int x, int, int xOffset, float
     return found;
 }
 
-bool KTrueText::getCharPositionF(const void *text, float x, float, float xOffset, float spacing, int index,
-                                 float &left, float &right, int encoding) {
+bool KTrueText::getCharPositionF(const void *text, float x, float, float xOffset, float spacing, int index, float &left,
+                                 float &right, int encoding) {
     const bool found = charPosition(text, x + xOffset, spacing, index, left, right, encoding, false);
     if (!found) left = right = x;
     return found;
@@ -451,8 +451,8 @@ int KTrueText::getCharIndexAt(const void *text, int x, int, int xOffset, float s
     return charIndexAt(text, float(x + xOffset), spacing, float(pointX), clamp, encoding);
 }
 
-int KTrueText::getCharIndexAtF(const void *text, float x, float, float xOffset, float spacing, float pointX,
-                               bool clamp, int encoding) {
+int KTrueText::getCharIndexAtF(const void *text, float x, float, float xOffset, float spacing, float pointX, bool clamp,
+                               int encoding) {
     return charIndexAt(text, x + xOffset, spacing, pointX, clamp, encoding);
 }
 
@@ -493,10 +493,8 @@ bool KTrueText::buildCharacterSet(int count, const char *const *texts) {
         while (uint32_t c = decodeChar(kEncodingUtf8, texts[t], position)) {
             if (c < 32 || c > 0x10FFFF || c == kByteOrderMark || c == 0xFFFD || present[c]) continue;
             present[c] = true;
-            if (set.codePoints.size() < size_t(kMaxCharacterSet))
-                set.codePoints.push_back(c);
-            else
-                result = false;
+            if (set.codePoints.size() < size_t(kMaxCharacterSet)) set.codePoints.push_back(c);
+            else result = false;
         }
     }
     currentEncoding = kEncodingUtf8;

@@ -93,8 +93,8 @@ public:
                        float lineHeight = -1.0f) override;
     void drawMultilineF(const void *text, int maxChars, float left, float right, float top, int style,
                         float spacing = 0.0f, float lineHeight = -1.0f) override;
-    int getMultilineWidth(const void *text, int maxChars, int left, int right, int top, int style,
-                          float spacing = 0.0f, float lineHeight = -1.0f) override;
+    int getMultilineWidth(const void *text, int maxChars, int left, int right, int top, int style, float spacing = 0.0f,
+                          float lineHeight = -1.0f) override;
     int getMultilineHeight(const void *text, int maxChars, int left, int right, int top, int style,
                            float spacing = 0.0f, float lineHeight = -1.0f) override;
     void drawMultilineEx(const void *text, int maxChars, int left, int top, int right, int bottom, int style,
@@ -159,12 +159,12 @@ private:
     void beginPage(int &pageInUse, int page);
     static void endPage(int &pageInUse);
     void drawGlyph(const KTrueTextGlyph &glyph, float x, float y);
-    void drawClipped(const void *text, float left, float top, float right, float bottom, float xOffset,
-                     float yOffset, float spacing, int callbackIndex, KTextCallback callback, void *callbackValue,
-                     int encoding, bool snapPen);
+    void drawClipped(const void *text, float left, float top, float right, float bottom, float xOffset, float yOffset,
+                     float spacing, int callbackIndex, KTextCallback callback, void *callbackValue, int encoding,
+                     bool snapPen);
     void drawFromRight(const void *text, float x, float y, float spacing, bool snapPen);
-    bool charPosition(const void *text, float start, float spacing, int index, float &left, float &right,
-                      int encoding, bool snapPen);
+    bool charPosition(const void *text, float start, float spacing, int index, float &left, float &right, int encoding,
+                      bool snapPen);
     int charIndexAt(const void *text, float start, float spacing, float pointX, bool clamp, int encoding);
 
     int height = 0;
@@ -177,8 +177,8 @@ private:
     std::vector<KTrueTextGlyph> glyphs;  // glyphCount records and the terminating one
     int glyphCount = 0;
     int fallbackGlyph = 0;
-    std::vector<int> lookupPageNumbers;                 // code point / 2048 of each lookup page
-    std::vector<std::unique_ptr<int[]>> lookupPages;    // glyph index + 1, 0 for none
+    std::vector<int> lookupPageNumbers;               // code point / 2048 of each lookup page
+    std::vector<std::unique_ptr<int[]>> lookupPages;  // glyph index + 1, 0 for none
 };
 
 // Fills a face from a ".ktext" description and its page pictures.

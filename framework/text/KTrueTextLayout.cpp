@@ -22,10 +22,10 @@ bool breaksAnywhere(int style) { return KTrueText::lineBreakMode == 1 || style =
 
 }  // namespace
 
-float KTrueText::layoutText(const void *text, int maxChars, float left, float top, float right, float bottom,
-                            int style, int xOffset, int yOffset, float spacing, float lineHeight,
-                            float lineSpacingValue, int mode, int &charIndex, KTextCallback callback,
-                            void *callbackValue, float &x1, float &y1, float &x2, float &y2, bool &found) {
+float KTrueText::layoutText(const void *text, int maxChars, float left, float top, float right, float bottom, int style,
+                            int xOffset, int yOffset, float spacing, float lineHeight, float lineSpacingValue, int mode,
+                            int &charIndex, KTextCallback callback, void *callbackValue, float &x1, float &y1,
+                            float &x2, float &y2, bool &found) {
     const int encoding = currentEncoding;
     const bool anywhere = breaksAnywhere(style);
     const bool keepSpaces = style == 5;
@@ -117,47 +117,46 @@ float KTrueText::layoutText(const void *text, int maxChars, float left, float to
             }
 
             switch (mode) {
-            case kDraw:
-                if (maxChars < 0 || i < maxChars) {
-                    // A line holding the last character allowed is cut there.
-                    const bool cut = maxChars >= 0 && maxChars < lineEnd;
-                    const char32_t kept = cut ? s_paragraph[maxChars] : 0;
-                    if (cut) s_paragraph[maxChars] = 0;
-                    drawStringF(line, lineX, penY, spacing + extraPerChar, 1.0f, kEncodingUtf32);
-                    if (cut) s_paragraph[maxChars] = kept;
+                case kDraw:
+                    if (maxChars < 0 || i < maxChars) {
+                        // A line holding the last character allowed is cut there.
+                        const bool cut = maxChars >= 0 && maxChars < lineEnd;
+                        const char32_t kept = cut ? s_paragraph[maxChars] : 0;
+                        if (cut) s_paragraph[maxChars] = 0;
+                        drawStringF(line, lineX, penY, spacing + extraPerChar, 1.0f, kEncodingUtf32);
+                        if (cut) s_paragraph[maxChars] = kept;
+                    }
+                    break;
+                case kDrawWithCallback: {
+                    const float lineTop = std::trunc(penY) + float(yOffset);
+                    if (lineTop < bottom && lineTop + std::trunc(lineHeight) >= top)
+                        drawStringClippedF(line, left, top, right, bottom, lineXOffset, lineTop - top,
+                                           spacing + extraPerChar, inLine, callback, callbackValue, kEncodingUtf32);
+                    break;
                 }
-                break;
-            case kDrawWithCallback: {
-                const float lineTop = std::trunc(penY) + float(yOffset);
-                if (lineTop < bottom && lineTop + std::trunc(lineHeight) >= top)
-                    drawStringClippedF(line, left, top, right, bottom, lineXOffset, lineTop - top,
-                                       spacing + extraPerChar, inLine, callback, callbackValue, kEncodingUtf32);
-                break;
-            }
-            case kCharRect:
-                if (inLine >= 0 && getCharPositionF(line, left, right, lineXOffset, spacing + extraPerChar, inLine, x1,
-                                                    x2, kEncodingUtf32)) {
-                    y1 = std::trunc(penY) - std::trunc(top) + float(yOffset);
-                    y2 = y1 + lineHeight;
-                    found = true;
-                    done = true;
-                }
-                break;
-            case kCharAt: {
-                const float lineTop = std::trunc(penY) - std::trunc(top) + float(yOffset);
-                if (lineTop <= pointY && pointY < lineTop + lineHeight + lineSpacingValue) {
-                    const int index = getCharIndexAtF(line, std::floor(left), std::floor(right), lineXOffset,
-                                                      spacing + extraPerChar, pointX, true, kEncodingUtf32);
-                    if (index != -1) {
-                        charIndex = paragraphStart + i + index;
+                case kCharRect:
+                    if (inLine >= 0 && getCharPositionF(line, left, right, lineXOffset, spacing + extraPerChar, inLine,
+                                                        x1, x2, kEncodingUtf32)) {
+                        y1 = std::trunc(penY) - std::trunc(top) + float(yOffset);
+                        y2 = y1 + lineHeight;
                         found = true;
                         done = true;
                     }
+                    break;
+                case kCharAt: {
+                    const float lineTop = std::trunc(penY) - std::trunc(top) + float(yOffset);
+                    if (lineTop <= pointY && pointY < lineTop + lineHeight + lineSpacingValue) {
+                        const int index = getCharIndexAtF(line, std::floor(left), std::floor(right), lineXOffset,
+                                                          spacing + extraPerChar, pointX, true, kEncodingUtf32);
+                        if (index != -1) {
+                            charIndex = paragraphStart + i + index;
+                            found = true;
+                            done = true;
+                        }
+                    }
+                    break;
                 }
-                break;
-            }
-            default:
-                break;
+                default: break;
             }
 
             s_paragraph[lineEnd] = saved;
@@ -206,11 +205,11 @@ void KTrueText::drawMultilineF(const void *text, int maxChars, float left, float
               nullptr);
 }
 
-int KTrueText::getMultilineWidth(const void *text, int maxChars, int left, int right, int top, int style,
-                                 float spacing, float lineHeight) {
+int KTrueText::getMultilineWidth(const void *text, int maxChars, int left, int right, int top, int style, float spacing,
+                                 float lineHeight) {
     LayoutResults r;
     return int(runLayout(*this, text, maxChars, float(left), float(top), float(right), 0.0f, style, 0, 0, spacing,
-                          lineHeight, kMeasureWidth, r, nullptr, nullptr));
+                         lineHeight, kMeasureWidth, r, nullptr, nullptr));
 }
 
 int KTrueText::getMultilineHeight(const void *text, int maxChars, int left, int right, int top, int style,
@@ -218,7 +217,7 @@ int KTrueText::getMultilineHeight(const void *text, int maxChars, int left, int 
     if (glyphCount == 0) return 0;
     LayoutResults r;
     const float bottom = runLayout(*this, text, maxChars, float(left), float(top), float(right), 0.0f, style, 0, 0,
-                                    spacing, lineHeight, kMeasureHeight, r, nullptr, nullptr);
+                                   spacing, lineHeight, kMeasureHeight, r, nullptr, nullptr);
     return int(bottom - float(top));
 }
 
@@ -278,9 +277,8 @@ inline Vec unit(Vec a) {
 
 }  // namespace
 
-void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2, float y2, float x3, float y3,
-                                 float x4, float y4, float spacing, int encoding, bool vertical, bool centre,
-                                 bool wrap) {
+void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                                 float y4, float spacing, int encoding, bool vertical, bool centre, bool wrap) {
     if (!text || glyphCount == 0) return;
     if (encoding < 0) encoding = currentEncoding;
     const Vec c1{x1, y1}, c2{x2, y2}, c3{x3, y3}, c4{x4, y4};
@@ -294,8 +292,8 @@ void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2,
     float startOffset = 0.0f;
     if (centre) {
         // Vertical text stacks one font height per character.
-        const float width = vertical ? float(countChars(text, encoding)) * fontHeight
-                                     : getStringWidth(text, spacing, 1.0f, encoding);
+        const float width =
+            vertical ? float(countChars(text, encoding)) * fontHeight : getStringWidth(text, spacing, 1.0f, encoding);
         startOffset = (middleLength - width) * 0.5f;
     }
 
@@ -381,8 +379,8 @@ void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2,
             const Vec bottom0 = lower + bottomDirection * (u0 * bottomLength);
             const Vec bottom1 = lower + bottomDirection * (u1 * bottomLength);
             if (pageInUse >= 0)
-                sharedBatch->addBlitToQuad(sx1, sy1, sx2, sy1, sx2, sy2, sx1, sy2, bottom0.x, bottom0.y, top0.x,
-                                           top0.y, top1.x, top1.y, bottom1.x, bottom1.y);
+                sharedBatch->addBlitToQuad(sx1, sy1, sx2, sy1, sx2, sy2, sx1, sy2, bottom0.x, bottom0.y, top0.x, top0.y,
+                                           top1.x, top1.y, bottom1.x, bottom1.y);
             startOffset += fontHeight + spacing;
         }
         if (c == ' ') startOffset += spaceExtraWidth;

@@ -9,7 +9,7 @@ struct KEvent {
     static constexpr int32_t kMouseMove = 1;
     static constexpr int32_t kButtonUp = 2;
     static constexpr int32_t kButtonDown = 3;
-    static constexpr int32_t kChar8 = 5;        // 8-bit character, sent before kChar
+    static constexpr int32_t kChar8 = 5;  // 8-bit character, sent before kChar
     static constexpr int32_t kKeyDown = 6;
     static constexpr int32_t kKeyUp = 7;
     static constexpr int32_t kDoubleClick = 8;
@@ -30,15 +30,15 @@ struct KEvent {
     static constexpr int32_t kTouchEnded = 2;
 
     int32_t type;
-    int32_t x, y;            // pointer in game coordinates; 0 in gesture events
-    int32_t button;          // 1 left, 2 right, 3 middle
-    int16_t wheelDelta;      // 120 per notch
-    uint8_t keyByte;         // key down: scan code; key up: low byte of the virtual key; type 5: the character
+    int32_t x, y;        // pointer in game coordinates; 0 in gesture events
+    int32_t button;      // 1 left, 2 right, 3 middle
+    int16_t wheelDelta;  // 120 per notch
+    uint8_t keyByte;     // key down: scan code; key up: low byte of the virtual key; type 5: the character
     uint32_t virtualKey;
-    uint32_t message;        // the window message that produced the event
-    int32_t keyCode;         // framework key code, 100 for none
+    uint32_t message;  // the window message that produced the event
+    int32_t keyCode;   // framework key code, 100 for none
     int32_t lParam;
-    uint32_t character;      // type 50: the UTF-16 unit
+    uint32_t character;  // type 50: the UTF-16 unit
     int32_t touchPhase;
     int32_t touchCount;
     int32_t touchIndex;

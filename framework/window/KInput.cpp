@@ -28,18 +28,18 @@ namespace {
 
 // Virtual key of each framework key code (index = code).
 constexpr uint8_t kCodeKeys[100] = {
-    37,  38,  40,  39,  32,  160, 161, 13,  163, 162,                      // 0-9
-    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,            // 10-21 F1-F12
-    8,   9,   27,                                                          // 22-24
-    65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,        // 25-37 A-M
-    78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,        // 38-50 N-Z
-    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,                       // 51-60 0-9
-    96,  97,  98,  99,  100, 101, 102, 103, 104, 105,                      // 61-70 pad 0-9
-    106, 107, 109, 110, 111,                                               // 71-75 pad operators
-    12,  18,  91,  92,  144, 145,                                          // 76-81
-    186, 187, 188, 189, 190, 191, 192,                                     // 82-88
-    219, 220, 221, 222,                                                    // 89-92
-    35,  36,  46,  45,  44,  33,  34,                                      // 93-99
+    37,  38,  40,  39,  32,  160, 161, 13,  163, 162,                // 0-9
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,      // 10-21 F1-F12
+    8,   9,   27,                                                    // 22-24
+    65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  // 25-37 A-M
+    78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  // 38-50 N-Z
+    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,                 // 51-60 0-9
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105,                // 61-70 pad 0-9
+    106, 107, 109, 110, 111,                                         // 71-75 pad operators
+    12,  18,  91,  92,  144, 145,                                    // 76-81
+    186, 187, 188, 189, 190, 191, 192,                               // 82-88
+    219, 220, 221, 222,                                              // 89-92
+    35,  36,  46,  45,  44,  33,  34,                                // 93-99
 };
 
 int (*g_touchClock)() = &KSystem::getMilliseconds;
@@ -114,9 +114,7 @@ int KInput::translateKey(uint32_t virtualKey) {
     return s_keyMap[virtualKey];
 }
 
-uint32_t KInput::virtualKeyOf(int keyCode) {
-    return keyCode >= 0 && keyCode < 100 ? kCodeKeys[keyCode] : 0;
-}
+uint32_t KInput::virtualKeyOf(int keyCode) { return keyCode >= 0 && keyCode < 100 ? kCodeKeys[keyCode] : 0; }
 
 bool KInput::setMouseMapping(int offsetX, int offsetY, float scaleX, float scaleY) {
     const bool changed = offsetX != s_offsetX || offsetY != s_offsetY || scaleX != s_scaleX || scaleY != s_scaleY;
@@ -190,14 +188,12 @@ void KInput::setMousePosition(int x, int y) {
 
 void KInput::showCursor() {
     s_cursorHidden = false;
-    while (OsCursor::show(true) < 0) {
-    }
+    while (OsCursor::show(true) < 0) {}
 }
 
 void KInput::hideCursor() {
     s_cursorHidden = true;
-    while (OsCursor::show(false) >= 0) {
-    }
+    while (OsCursor::show(false) >= 0) {}
 }
 
 void KInput::drawSoftwareCursor() {
@@ -212,9 +208,7 @@ bool KInput::isKeyDown(uint32_t virtualKey) { return OsInputState::isDown(virtua
 
 bool KInput::isKeyToggled(uint32_t virtualKey) { return OsInputState::isToggled(virtualKey); }
 
-bool KInput::isMouseButtonDown(int index) {
-    return OsInputState::isDown(index == 0 ? OsVk::LButton : OsVk::RButton);
-}
+bool KInput::isMouseButtonDown(int index) { return OsInputState::isDown(index == 0 ? OsVk::LButton : OsVk::RButton); }
 
 // ---- touch emulation ----------------------------------------------------------------------------
 
@@ -274,48 +268,45 @@ void KInput::emulateTouchBeforeDispatch(KEvent *event, KEventCallback callback) 
     }
 
     switch (event->type) {
-    case KEvent::kMouseMove:
-        if (g_gestureActive) {
-            event->type = KEvent::kTouch;
-            event->touchPhase = KEvent::kTouchMoved;
-            event->touchCount = 1;
-            event->touchIndex = 0;
-            event->touchTaps = 1;
-            event->touchX = event->x;
-            event->touchY = event->y;
-            event->touchPrevX = g_lastX;
-            event->touchPrevY = g_lastY;
-            event->x = event->y = 0;
-            g_lastX = event->touchX;
-            g_lastY = event->touchY;
-        } else {
-            event->type = 0;
-        }
-        break;
-    case KEvent::kButtonUp:
-    case KEvent::kDeactivated:
-        if (g_gestureActive && (event->type == KEvent::kDeactivated || event->button == 1)) {
-            event->type = KEvent::kTouch;
-            event->touchPhase = KEvent::kTouchEnded;
-            event->touchCount = 1;
-            event->touchIndex = 0;
-            event->touchTaps = 1;
-            event->touchX = event->x;
-            event->touchY = event->y;
-            event->touchPrevX = g_lastX;
-            event->touchPrevY = g_lastY;
-            event->x = event->y = 0;
-            g_gestureActive = false;
-            g_lastX = g_lastY = -1;
-        } else if (event->type == KEvent::kButtonUp) {
-            event->type = 0;
-        }
-        break;
-    case KEvent::kDoubleClick:
-        event->type = 0;
-        break;
-    default:
-        break;
+        case KEvent::kMouseMove:
+            if (g_gestureActive) {
+                event->type = KEvent::kTouch;
+                event->touchPhase = KEvent::kTouchMoved;
+                event->touchCount = 1;
+                event->touchIndex = 0;
+                event->touchTaps = 1;
+                event->touchX = event->x;
+                event->touchY = event->y;
+                event->touchPrevX = g_lastX;
+                event->touchPrevY = g_lastY;
+                event->x = event->y = 0;
+                g_lastX = event->touchX;
+                g_lastY = event->touchY;
+            } else {
+                event->type = 0;
+            }
+            break;
+        case KEvent::kButtonUp:
+        case KEvent::kDeactivated:
+            if (g_gestureActive && (event->type == KEvent::kDeactivated || event->button == 1)) {
+                event->type = KEvent::kTouch;
+                event->touchPhase = KEvent::kTouchEnded;
+                event->touchCount = 1;
+                event->touchIndex = 0;
+                event->touchTaps = 1;
+                event->touchX = event->x;
+                event->touchY = event->y;
+                event->touchPrevX = g_lastX;
+                event->touchPrevY = g_lastY;
+                event->x = event->y = 0;
+                g_gestureActive = false;
+                g_lastX = g_lastY = -1;
+            } else if (event->type == KEvent::kButtonUp) {
+                event->type = 0;
+            }
+            break;
+        case KEvent::kDoubleClick: event->type = 0; break;
+        default: break;
     }
 }
 

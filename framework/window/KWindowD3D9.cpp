@@ -22,8 +22,7 @@ KDeviceHooks &KDeviceHooks::get() {
 namespace {
 
 const char *const kFormatNames[4] = {"X8R8G8B8", "A8R8G8B8", "DXT1", "DXT5"};
-const D3D9Format kCheckedFormats[4] = {D3D9Format::X8R8G8B8, D3D9Format::A8R8G8B8, D3D9Format::DXT1,
-                                       D3D9Format::DXT5};
+const D3D9Format kCheckedFormats[4] = {D3D9Format::X8R8G8B8, D3D9Format::A8R8G8B8, D3D9Format::DXT1, D3D9Format::DXT5};
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -36,12 +35,10 @@ void modalHook(bool entering) {
     KWindowD3D9 *window = KWindowD3D9::current();
     if (entering) {
         if (KInput::isCursorHidden())
-            while (OsCursor::show(true) < 0) {
-            }
+            while (OsCursor::show(true) < 0) {}
         if (window && window->getHwnd()) window->leaveFullScreenForDialog();
     } else if (KInput::isCursorHidden()) {
-        while (OsCursor::show(false) >= 0) {
-        }
+        while (OsCursor::show(false) >= 0) {}
     }
 }
 
@@ -100,8 +97,7 @@ bool KWindowD3D9::createFailed(const char *reason) {
     return false;
 }
 
-bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool windowed, const char *windowTitle,
-                                   int) {
+bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool windowed, const char *windowTitle, int) {
     releaseDevice();
     KSystem::log("D3D9: creating %dx%d game window (%s mode)", width, height, windowed ? "windowed" : "fullscreen");
 
@@ -177,13 +173,13 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
         KSystem::log("D3D9: GetDeviceCaps returned 0x%X, ERROR", result);
         return createFailed(nullptr);
     }
-    uint32_t behaviour = caps.vertexProcessingCaps != 0 ? D3D9CREATE_HARDWARE_VERTEXPROCESSING
-                                                        : D3D9CREATE_SOFTWARE_VERTEXPROCESSING;
+    uint32_t behaviour =
+        caps.vertexProcessingCaps != 0 ? D3D9CREATE_HARDWARE_VERTEXPROCESSING : D3D9CREATE_SOFTWARE_VERTEXPROCESSING;
     behaviour |= D3D9CREATE_MULTITHREADED;
     result = D3D9Adapter::createDevice(hwnd->sdlWindow(), behaviour, &presentParams, &device);
     if (d3d9Failed(result) && (behaviour & D3D9CREATE_HARDWARE_VERTEXPROCESSING))
-        result = D3D9Adapter::createDevice(hwnd->sdlWindow(), D3D9CREATE_SOFTWARE_VERTEXPROCESSING, &presentParams,
-                                           &device);
+        result =
+            D3D9Adapter::createDevice(hwnd->sdlWindow(), D3D9CREATE_SOFTWARE_VERTEXPROCESSING, &presentParams, &device);
     if (d3d9Failed(result) || !device) {
         KSystem::log("D3D9: CreateDevice returned 0x%08X, ERROR", result);
         return createFailed(nullptr);
@@ -261,7 +257,8 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
     if (hooks.bindBatchDeviceState) hooks.bindBatchDeviceState();
     s_current = this;
     KInput::initialize(this);
-    KInput::setMouseMapping(offsetX, offsetY, float(gameWidth) / float(areaWidth), float(gameHeight) / float(areaHeight));
+    KInput::setMouseMapping(offsetX, offsetY, float(gameWidth) / float(areaWidth),
+                            float(gameHeight) / float(areaHeight));
     KSystem::setModalHook(&modalHook);
 
     if (maxTextureWidth > 0 && maxTextureHeight > 0 &&
@@ -313,8 +310,8 @@ int KWindowD3D9::chooseDepthFormat() {
     static const struct {
         D3D9Format format;
         int bits;
-    } kCandidates[] = {{D3D9Format::D16, 16},   {D3D9Format::D15S1, 15}, {D3D9Format::D24X8, 24},
-                       {D3D9Format::D32, 32},   {D3D9Format::D24S8, 24}, {D3D9Format::D24X4S4, 24}};
+    } kCandidates[] = {{D3D9Format::D16, 16}, {D3D9Format::D15S1, 15}, {D3D9Format::D24X8, 24},
+                       {D3D9Format::D32, 32}, {D3D9Format::D24S8, 24}, {D3D9Format::D24X4S4, 24}};
     presentParams.enableAutoDepthStencil = false;
     const D3D9Format back = presentParams.backBufferFormat;
     for (const auto &candidate : kCandidates) {
@@ -466,8 +463,7 @@ void KWindowD3D9::applyCursorClip() {
 void KWindowD3D9::restoreSystemCursorHiding() {
     if (!systemCursorShown) return;
     if (KInput::isCursorHidden())
-        while (OsCursor::show(false) >= 0) {
-        }
+        while (OsCursor::show(false) >= 0) {}
     systemCursorShown = false;
 }
 
@@ -537,8 +533,8 @@ bool KWindowD3D9::resizeGameWindow(int width, int height) {
 // The common part of a display change once the new sizes are known: release the device objects,
 // reset the device, restyle the window, restore, and put the pointer back where it was in the game.
 KWindowD3D9::DisplayState KWindowD3D9::displayState() const {
-    return DisplayState{fullscreen, pillarBoxed, aspectCorrected, aspectScale, gameWidth, gameHeight, areaWidth,
-                        areaHeight, offsetX, offsetY, presentParams};
+    return DisplayState{fullscreen, pillarBoxed, aspectCorrected, aspectScale, gameWidth,    gameHeight,
+                        areaWidth,  areaHeight,  offsetX,         offsetY,     presentParams};
 }
 
 void KWindowD3D9::setDisplayState(const DisplayState &state) {
@@ -555,8 +551,7 @@ void KWindowD3D9::setDisplayState(const DisplayState &state) {
     presentParams = state.presentParams;
 }
 
-bool KWindowD3D9::changeDisplay(const DisplayState &previous, int backWidth, int backHeight, int cursorX,
-                                int cursorY) {
+bool KWindowD3D9::changeDisplay(const DisplayState &previous, int backWidth, int backHeight, int cursorX, int cursorY) {
     hwnd->clipCursor(nullptr);
     OsPower::setDisplayRequired(fullscreen);
 
@@ -621,8 +616,7 @@ bool KWindowD3D9::changeDisplay(const DisplayState &previous, int backWidth, int
     return true;
 }
 
-void KWindowD3D9::fitGameToDesktop(int desktopWidth, int desktopHeight, int *backBufferWidth,
-                                   int *backBufferHeight) {
+void KWindowD3D9::fitGameToDesktop(int desktopWidth, int desktopHeight, int *backBufferWidth, int *backBufferHeight) {
     areaWidth = *backBufferWidth;
     areaHeight = *backBufferHeight;
     offsetX = offsetY = 0;
@@ -721,9 +715,7 @@ void KWindowD3D9::restore() {
     if (hwnd) hwnd->restore();
 }
 
-int KWindowD3D9::getVideoMemoryKB() {
-    return static_cast<int>((uint64_t(availableTextureMemory) + 1023u) / 1024u);
-}
+int KWindowD3D9::getVideoMemoryKB() { return static_cast<int>((uint64_t(availableTextureMemory) + 1023u) / 1024u); }
 
 int KWindowD3D9::getAvailableTextureMemoryKB() {
     if (!device) return 0;

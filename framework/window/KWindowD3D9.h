@@ -24,8 +24,7 @@ public:
     int getDisplayRefreshRate() override;
     bool fitsOnDesktop(int width, int height) override;
     bool hasDisplayMode(int width, int height) override;
-    bool createGameWindow(int width, int height, int depth, bool windowed, const char *title,
-                          int unused = 0) override;
+    bool createGameWindow(int width, int height, int depth, bool windowed, const char *title, int unused = 0) override;
     bool toggleFullScreen(bool fullscreen, int unused = 0) override;
     bool resizeGameWindow(int width, int height) override;
     void setTitle(const char *title) override;
@@ -110,8 +109,14 @@ public:
     int getOffsetY() const { return offsetY; }
     int getViewWidth() const { return viewWidth; }
     int getViewHeight() const { return viewHeight; }
-    void setViewSize(int width, int height) { viewWidth = width; viewHeight = height; }
-    void setViewTextureSize(int width, int height) { viewTextureWidth = width; viewTextureHeight = height; }
+    void setViewSize(int width, int height) {
+        viewWidth = width;
+        viewHeight = height;
+    }
+    void setViewTextureSize(int width, int height) {
+        viewTextureWidth = width;
+        viewTextureHeight = height;
+    }
     bool isRenderingToTarget() const { return renderingToTarget; }
     void setRenderingToTarget(bool on) { renderingToTarget = on; }
     uint32_t getClearColor() const { return clearColor; }

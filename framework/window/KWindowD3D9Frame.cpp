@@ -261,15 +261,15 @@ void KWindowD3D9::enableDepthBuffer(bool clear, bool depthWrite, int cullMode) {
 void KWindowD3D9::setTransform(int kind, const KMatrix *matrix) {
     if (!matrix) return;
     switch (kind) {
-    case 0: {
-        KMatrix half;
-        half.setHalfPixelOffset();
-        setTransformMatrix(D3D9TransformState::Projection, product(half, *matrix));
-        break;
-    }
-    case 1: setTransformMatrix(D3D9TransformState::View, *matrix); break;
-    case 2: setTransformMatrix(D3D9TransformState::World, *matrix); break;
-    default: break;
+        case 0: {
+            KMatrix half;
+            half.setHalfPixelOffset();
+            setTransformMatrix(D3D9TransformState::Projection, product(half, *matrix));
+            break;
+        }
+        case 1: setTransformMatrix(D3D9TransformState::View, *matrix); break;
+        case 2: setTransformMatrix(D3D9TransformState::World, *matrix); break;
+        default: break;
     }
 }
 
@@ -514,8 +514,8 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
 
     const D3D9Format format = desc.format;
     const bool wide = format == D3D9Format::A8R8G8B8 || format == D3D9Format::X8R8G8B8;
-    const bool narrow = format == D3D9Format::R5G6B5 || format == D3D9Format::X1R5G5B5 ||
-                        format == D3D9Format::A1R5G5B5;
+    const bool narrow =
+        format == D3D9Format::R5G6B5 || format == D3D9Format::X1R5G5B5 || format == D3D9Format::A1R5G5B5;
     // Three-byte pixels are read as three bytes.
     const bool packed = format == D3D9Format::R8G8B8;
     if (!wide && !narrow && !packed) {
@@ -552,8 +552,7 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
                 p = q;
                 if (format == D3D9Format::R5G6B5)
                     out[x] = 0xFF000000u | (p & 0x1Fu) << 19 | (p & 0x7E0u) << 5 | ((p >> 8) & 0xF8u);
-                else
-                    out[x] = 0xFF000000u | (p & 0x1Fu) << 19 | (p & 0x3E0u) << 6 | ((p >> 7) & 0xF8u);
+                else out[x] = 0xFF000000u | (p & 0x1Fu) << 19 | (p & 0x3E0u) << 6 | ((p >> 7) & 0xF8u);
             }
         }
     }

@@ -50,25 +50,25 @@ inline constexpr bool d3d9Failed(D3D9Result r) { return static_cast<int32_t>(r) 
 // Formats.
 
 inline constexpr uint32_t d3d9FourCC(char a, char b, char c, char d) {
-  return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 enum class D3D9Format : uint32_t {
-  Unknown = 0,
-  R8G8B8 = 20,
-  A8R8G8B8 = 21,
-  X8R8G8B8 = 22,
-  R5G6B5 = 23,
-  X1R5G5B5 = 24,
-  A1R5G5B5 = 25,
-  D32 = 71,
-  D15S1 = 73,
-  D24S8 = 75,
-  D24X8 = 77,
-  D24X4S4 = 79,
-  D16 = 80,
-  DXT1 = d3d9FourCC('D', 'X', 'T', '1'),
-  DXT5 = d3d9FourCC('D', 'X', 'T', '5'),
+    Unknown = 0,
+    R8G8B8 = 20,
+    A8R8G8B8 = 21,
+    X8R8G8B8 = 22,
+    R5G6B5 = 23,
+    X1R5G5B5 = 24,
+    A1R5G5B5 = 25,
+    D32 = 71,
+    D15S1 = 73,
+    D24S8 = 75,
+    D24X8 = 77,
+    D24X4S4 = 79,
+    D16 = 80,
+    DXT1 = d3d9FourCC('D', 'X', 'T', '1'),
+    DXT5 = d3d9FourCC('D', 'X', 'T', '5'),
 };
 
 enum class D3D9Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2, Scratch = 3 };
@@ -103,84 +103,84 @@ inline constexpr uint32_t D3D9FVF_TEX1 = 0x100;
 inline constexpr uint32_t D3D9FVF_TEX2 = 0x200;
 
 enum class D3D9PrimitiveType : uint32_t {
-  PointList = 1,
-  LineList = 2,
-  LineStrip = 3,
-  TriangleList = 4,
-  TriangleStrip = 5,
-  TriangleFan = 6,
+    PointList = 1,
+    LineList = 2,
+    LineStrip = 3,
+    TriangleList = 4,
+    TriangleStrip = 5,
+    TriangleFan = 6,
 };
 
 // ---------------------------------------------------------------------------------------------------
 // Render states and their values.
 
 enum class D3D9RenderState : uint32_t {
-  ZEnable = 7,
-  ZWriteEnable = 14,
-  AlphaTestEnable = 15,
-  SrcBlend = 19,
-  DestBlend = 20,
-  CullMode = 22,
-  ZFunc = 23,
-  AlphaRef = 24,
-  AlphaFunc = 25,
-  DitherEnable = 26,
-  AlphaBlendEnable = 27,
-  SpecularEnable = 29,
-  StencilEnable = 52,
-  StencilFail = 53,
-  StencilZFail = 54,
-  StencilPass = 55,
-  StencilFunc = 56,
-  StencilRef = 57,
-  StencilMask = 58,
-  StencilWriteMask = 59,
-  TextureFactor = 60,
-  Lighting = 137,
-  Ambient = 139,
-  ColorVertex = 141,
-  NormalizeNormals = 143,
-  ColorWriteEnable = 168,
-  BlendOp = 171,
-  ScissorTestEnable = 174,
+    ZEnable = 7,
+    ZWriteEnable = 14,
+    AlphaTestEnable = 15,
+    SrcBlend = 19,
+    DestBlend = 20,
+    CullMode = 22,
+    ZFunc = 23,
+    AlphaRef = 24,
+    AlphaFunc = 25,
+    DitherEnable = 26,
+    AlphaBlendEnable = 27,
+    SpecularEnable = 29,
+    StencilEnable = 52,
+    StencilFail = 53,
+    StencilZFail = 54,
+    StencilPass = 55,
+    StencilFunc = 56,
+    StencilRef = 57,
+    StencilMask = 58,
+    StencilWriteMask = 59,
+    TextureFactor = 60,
+    Lighting = 137,
+    Ambient = 139,
+    ColorVertex = 141,
+    NormalizeNormals = 143,
+    ColorWriteEnable = 168,
+    BlendOp = 171,
+    ScissorTestEnable = 174,
 };
 
 enum class D3D9Blend : uint32_t {
-  Zero = 1,
-  One = 2,
-  SrcColor = 3,
-  InvSrcColor = 4,
-  SrcAlpha = 5,
-  InvSrcAlpha = 6,
-  DestAlpha = 7,
-  InvDestAlpha = 8,
-  DestColor = 9,
-  InvDestColor = 10,
-  SrcAlphaSat = 11,
+    Zero = 1,
+    One = 2,
+    SrcColor = 3,
+    InvSrcColor = 4,
+    SrcAlpha = 5,
+    InvSrcAlpha = 6,
+    DestAlpha = 7,
+    InvDestAlpha = 8,
+    DestColor = 9,
+    InvDestColor = 10,
+    SrcAlphaSat = 11,
 };
 
 enum class D3D9BlendOp : uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
 
 enum class D3D9Cmp : uint32_t {
-  Never = 1,
-  Less = 2,
-  Equal = 3,
-  LessEqual = 4,
-  Greater = 5,
-  NotEqual = 6,
-  GreaterEqual = 7,
-  Always = 8,
+    Never = 1,
+    Less = 2,
+    Equal = 3,
+    LessEqual = 4,
+    Greater = 5,
+    NotEqual = 6,
+    GreaterEqual = 7,
+    Always = 8,
 };
 
 enum class D3D9StencilOp : uint32_t {
-  Keep = 1,
-  Zero = 2,
-  Replace = 3,
-  IncrSat = 4,
-  DecrSat = 5,
-  Invert = 6,
-  Incr = 7,
-  Decr = 8,
+    Keep = 1,
+    Zero = 2,
+    Replace = 3,
+    IncrSat = 4,
+    DecrSat = 5,
+    Invert = 6,
+    Incr = 7,
+    Decr = 8,
 };
 
 // Cull modes: front faces are the clockwise ones on screen.
@@ -196,23 +196,23 @@ inline constexpr uint32_t D3D9COLORWRITE_ALPHA = 0x8;
 // Texture stages and samplers.
 
 enum class D3D9TextureStageState : uint32_t {
-  ColorOp = 1,
-  ColorArg1 = 2,
-  ColorArg2 = 3,
-  AlphaOp = 4,
-  AlphaArg1 = 5,
-  AlphaArg2 = 6,
-  TexCoordIndex = 11,
+    ColorOp = 1,
+    ColorArg1 = 2,
+    ColorArg2 = 3,
+    AlphaOp = 4,
+    AlphaArg1 = 5,
+    AlphaArg2 = 6,
+    TexCoordIndex = 11,
 };
 
 enum class D3D9TextureOp : uint32_t {
-  Disable = 1,
-  SelectArg1 = 2,
-  SelectArg2 = 3,
-  Modulate = 4,
-  Modulate2x = 5,
-  Modulate4x = 6,
-  Add = 7,
+    Disable = 1,
+    SelectArg1 = 2,
+    SelectArg2 = 3,
+    Modulate = 4,
+    Modulate2x = 5,
+    Modulate4x = 6,
+    Add = 7,
 };
 
 // Texture stage arguments.
@@ -222,11 +222,11 @@ inline constexpr uint32_t D3D9TA_TEXTURE = 2;
 inline constexpr uint32_t D3D9TA_TFACTOR = 3;
 
 enum class D3D9SamplerState : uint32_t {
-  AddressU = 1,
-  AddressV = 2,
-  MagFilter = 5,
-  MinFilter = 6,
-  MipFilter = 7,
+    AddressU = 1,
+    AddressV = 2,
+    MagFilter = 5,
+    MinFilter = 6,
+    MipFilter = 7,
 };
 
 enum class D3D9TextureFilter : uint32_t { None = 0, Point = 1, Linear = 2 };
@@ -242,45 +242,45 @@ inline constexpr int D3D9_MAX_PS_CONSTANTS = 224;
 enum class D3D9TransformState : uint32_t { View = 2, Projection = 3, World = 256 };
 
 struct D3D9Matrix {
-  float m[4][4];
+    float m[4][4];
 
-  static D3D9Matrix identity();
-  // this × b (row vectors: transforms by this first, then b).
-  D3D9Matrix operator*(const D3D9Matrix &b) const;
+    static D3D9Matrix identity();
+    // this × b (row vectors: transforms by this first, then b).
+    D3D9Matrix operator*(const D3D9Matrix &b) const;
 };
 
 struct D3D9ColorValue {
-  float r, g, b, a;
+    float r, g, b, a;
 };
 
 struct D3D9Vector {
-  float x, y, z;
+    float x, y, z;
 };
 
 enum class D3D9LightType : uint32_t { Point = 1, Spot = 2, Directional = 3 };
 
 struct D3D9Light {
-  D3D9LightType type = D3D9LightType::Point;
-  D3D9ColorValue diffuse{};
-  D3D9ColorValue specular{};
-  D3D9ColorValue ambient{};
-  D3D9Vector position{};
-  D3D9Vector direction{};
-  float range = 0.0f;
-  float falloff = 0.0f;
-  float attenuation0 = 0.0f;
-  float attenuation1 = 0.0f;
-  float attenuation2 = 0.0f;
-  float theta = 0.0f;
-  float phi = 0.0f;
+    D3D9LightType type = D3D9LightType::Point;
+    D3D9ColorValue diffuse{};
+    D3D9ColorValue specular{};
+    D3D9ColorValue ambient{};
+    D3D9Vector position{};
+    D3D9Vector direction{};
+    float range = 0.0f;
+    float falloff = 0.0f;
+    float attenuation0 = 0.0f;
+    float attenuation1 = 0.0f;
+    float attenuation2 = 0.0f;
+    float theta = 0.0f;
+    float phi = 0.0f;
 };
 
 struct D3D9Material {
-  D3D9ColorValue diffuse{};
-  D3D9ColorValue ambient{};
-  D3D9ColorValue specular{};
-  D3D9ColorValue emissive{};
-  float power = 0.0f;
+    D3D9ColorValue diffuse{};
+    D3D9ColorValue ambient{};
+    D3D9ColorValue specular{};
+    D3D9ColorValue emissive{};
+    float power = 0.0f;
 };
 
 // Orthographic left-handed projections, z from zn to zf mapped to 0..1.
@@ -291,31 +291,31 @@ D3D9Matrix d3d9MatrixOrthoOffCenterLH(float left, float right, float bottom, flo
 // Plain records.
 
 struct D3D9Rect {
-  int32_t left, top, right, bottom;
+    int32_t left, top, right, bottom;
 };
 
 struct D3D9Viewport {
-  uint32_t x = 0, y = 0, width = 0, height = 0;
-  float minZ = 0.0f, maxZ = 1.0f;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    float minZ = 0.0f, maxZ = 1.0f;
 };
 
 struct D3D9LockedRect {
-  int32_t pitch = 0;     // bytes from one row (or row of 4x4 blocks) to the next
-  void *bits = nullptr;  // first byte of the locked rectangle
+    int32_t pitch = 0;     // bytes from one row (or row of 4x4 blocks) to the next
+    void *bits = nullptr;  // first byte of the locked rectangle
 };
 
 struct D3D9SurfaceDesc {
-  D3D9Format format = D3D9Format::Unknown;
-  D3D9ResourceType type = D3D9ResourceType::Surface;
-  uint32_t usage = 0;
-  D3D9Pool pool = D3D9Pool::Default;
-  uint32_t width = 0, height = 0;
+    D3D9Format format = D3D9Format::Unknown;
+    D3D9ResourceType type = D3D9ResourceType::Surface;
+    uint32_t usage = 0;
+    D3D9Pool pool = D3D9Pool::Default;
+    uint32_t width = 0, height = 0;
 };
 
 struct D3D9DisplayMode {
-  uint32_t width = 0, height = 0;
-  uint32_t refreshRate = 0;
-  D3D9Format format = D3D9Format::X8R8G8B8;
+    uint32_t width = 0, height = 0;
+    uint32_t refreshRate = 0;
+    D3D9Format format = D3D9Format::X8R8G8B8;
 };
 
 enum class D3D9SwapEffect : uint32_t { Discard = 1, Flip = 2, Copy = 3 };
@@ -326,19 +326,19 @@ inline constexpr uint32_t D3D9PRESENT_INTERVAL_IMMEDIATE = 0x80000000;
 inline constexpr uint32_t D3D9PRESENTFLAG_LOCKABLE_BACKBUFFER = 0x1;
 
 struct D3D9PresentParameters {
-  uint32_t backBufferWidth = 0;   // 0: the window's drawable size
-  uint32_t backBufferHeight = 0;
-  D3D9Format backBufferFormat = D3D9Format::X8R8G8B8;
-  uint32_t backBufferCount = 1;
-  uint32_t multiSampleType = 0;
-  uint32_t multiSampleQuality = 0;
-  D3D9SwapEffect swapEffect = D3D9SwapEffect::Discard;
-  bool windowed = true;
-  bool enableAutoDepthStencil = true;
-  D3D9Format autoDepthStencilFormat = D3D9Format::D24S8;
-  uint32_t flags = 0;
-  uint32_t fullScreenRefreshRate = 0;
-  uint32_t presentationInterval = D3D9PRESENT_INTERVAL_ONE;
+    uint32_t backBufferWidth = 0;  // 0: the window's drawable size
+    uint32_t backBufferHeight = 0;
+    D3D9Format backBufferFormat = D3D9Format::X8R8G8B8;
+    uint32_t backBufferCount = 1;
+    uint32_t multiSampleType = 0;
+    uint32_t multiSampleQuality = 0;
+    D3D9SwapEffect swapEffect = D3D9SwapEffect::Discard;
+    bool windowed = true;
+    bool enableAutoDepthStencil = true;
+    D3D9Format autoDepthStencilFormat = D3D9Format::D24S8;
+    uint32_t flags = 0;
+    uint32_t fullScreenRefreshRate = 0;
+    uint32_t presentationInterval = D3D9PRESENT_INTERVAL_ONE;
 };
 
 // Capability bits.
@@ -351,18 +351,18 @@ inline constexpr uint32_t D3D9CREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
 inline constexpr uint32_t D3D9CREATE_HARDWARE_VERTEXPROCESSING = 0x40;
 
 struct D3D9Caps {
-  uint32_t textureCaps = 0;              // D3D9PTEXTURECAPS_*
-  uint32_t maxTextureWidth = 0;
-  uint32_t maxTextureHeight = 0;
-  uint32_t vertexProcessingCaps = 0;     // not 0: vertices are processed by the device
-  uint32_t maxSimultaneousTextures = 0;
-  uint32_t maxActiveLights = 0;
-  uint32_t pixelShaderVersion = 0;       // 0xFFFF0000 | major << 8 | minor
-  uint32_t maxPixelShaderConstants = 0;
+    uint32_t textureCaps = 0;  // D3D9PTEXTURECAPS_*
+    uint32_t maxTextureWidth = 0;
+    uint32_t maxTextureHeight = 0;
+    uint32_t vertexProcessingCaps = 0;  // not 0: vertices are processed by the device
+    uint32_t maxSimultaneousTextures = 0;
+    uint32_t maxActiveLights = 0;
+    uint32_t pixelShaderVersion = 0;  // 0xFFFF0000 | major << 8 | minor
+    uint32_t maxPixelShaderConstants = 0;
 };
 
 struct D3D9CreationParameters {
-  uint32_t behaviorFlags = 0;
+    uint32_t behaviorFlags = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -373,215 +373,212 @@ class D3D9Texture;
 struct D3D9DeviceImpl;
 
 class D3D9Surface {
- public:
-  virtual ~D3D9Surface();
-  D3D9Surface(const D3D9Surface &) = delete;
-  D3D9Surface &operator=(const D3D9Surface &) = delete;
+public:
+    virtual ~D3D9Surface();
+    D3D9Surface(const D3D9Surface &) = delete;
+    D3D9Surface &operator=(const D3D9Surface &) = delete;
 
-  D3D9SurfaceDesc getDesc() const { return desc_; }
-  // rect null: the whole surface. Rows are top-down. Texture levels of managed or system-memory textures
-  // may be locked from any thread; render-target textures cannot be locked (read them with
-  // getRenderTargetData); the back buffer can be locked when the device was made with a lockable one.
-  virtual D3D9Result lockRect(D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags) = 0;
-  virtual D3D9Result unlockRect() = 0;
-  // The texture this surface is level 0 of, or null.
-  virtual D3D9Texture *getContainer() { return nullptr; }
+    D3D9SurfaceDesc getDesc() const { return desc_; }
+    // rect null: the whole surface. Rows are top-down. Texture levels of managed or system-memory textures
+    // may be locked from any thread; render-target textures cannot be locked (read them with
+    // getRenderTargetData); the back buffer can be locked when the device was made with a lockable one.
+    virtual D3D9Result lockRect(D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags) = 0;
+    virtual D3D9Result unlockRect() = 0;
+    // The texture this surface is level 0 of, or null.
+    virtual D3D9Texture *getContainer() { return nullptr; }
 
- protected:
-  explicit D3D9Surface(const D3D9SurfaceDesc &desc) : desc_(desc) {}
-  D3D9SurfaceDesc desc_;
+protected:
+    explicit D3D9Surface(const D3D9SurfaceDesc &desc) : desc_(desc) {}
+    D3D9SurfaceDesc desc_;
 };
 
 class D3D9Texture {
- public:
-  virtual ~D3D9Texture();
-  D3D9Texture(const D3D9Texture &) = delete;
-  D3D9Texture &operator=(const D3D9Texture &) = delete;
+public:
+    virtual ~D3D9Texture();
+    D3D9Texture(const D3D9Texture &) = delete;
+    D3D9Texture &operator=(const D3D9Texture &) = delete;
 
-  uint32_t getLevelCount() const { return 1; }
-  D3D9Result getLevelDesc(uint32_t level, D3D9SurfaceDesc *out) const;
-  D3D9Result lockRect(uint32_t level, D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags);
-  D3D9Result unlockRect(uint32_t level);
-  // Level 0's surface, owned by the texture (valid while the texture lives).
-  D3D9Result getSurfaceLevel(uint32_t level, D3D9Surface **out);
+    uint32_t getLevelCount() const { return 1; }
+    D3D9Result getLevelDesc(uint32_t level, D3D9SurfaceDesc *out) const;
+    D3D9Result lockRect(uint32_t level, D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags);
+    D3D9Result unlockRect(uint32_t level);
+    // Level 0's surface, owned by the texture (valid while the texture lives).
+    D3D9Result getSurfaceLevel(uint32_t level, D3D9Surface **out);
 
-  struct Impl;
-  Impl *impl() { return impl_.get(); }
+    struct Impl;
+    Impl *impl() { return impl_.get(); }
 
- private:
-  friend class D3D9Device;
-  explicit D3D9Texture(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+private:
+    friend class D3D9Device;
+    explicit D3D9Texture(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
 };
 
 class D3D9VertexBuffer {
- public:
-  ~D3D9VertexBuffer();
-  D3D9VertexBuffer(const D3D9VertexBuffer &) = delete;
-  D3D9VertexBuffer &operator=(const D3D9VertexBuffer &) = delete;
+public:
+    ~D3D9VertexBuffer();
+    D3D9VertexBuffer(const D3D9VertexBuffer &) = delete;
+    D3D9VertexBuffer &operator=(const D3D9VertexBuffer &) = delete;
 
-  uint32_t getLength() const;
-  uint32_t getFVF() const;
-  // offset 0 and size 0 lock the whole buffer. D3D9LOCK_DISCARD gives a fresh buffer (earlier contents
-  // are undefined); D3D9LOCK_NOOVERWRITE promises not to touch vertices already drawn this frame.
-  D3D9Result lock(uint32_t offset, uint32_t size, void **out, uint32_t flags);
-  D3D9Result unlock();
+    uint32_t getLength() const;
+    uint32_t getFVF() const;
+    // offset 0 and size 0 lock the whole buffer. D3D9LOCK_DISCARD gives a fresh buffer (earlier contents
+    // are undefined); D3D9LOCK_NOOVERWRITE promises not to touch vertices already drawn this frame.
+    D3D9Result lock(uint32_t offset, uint32_t size, void **out, uint32_t flags);
+    D3D9Result unlock();
 
-  struct Impl;
-  Impl *impl() { return impl_.get(); }
+    struct Impl;
+    Impl *impl() { return impl_.get(); }
 
- private:
-  friend class D3D9Device;
-  explicit D3D9VertexBuffer(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+private:
+    friend class D3D9Device;
+    explicit D3D9VertexBuffer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
 };
 
 class D3D9PixelShader {
- public:
-  ~D3D9PixelShader();
-  D3D9PixelShader(const D3D9PixelShader &) = delete;
-  D3D9PixelShader &operator=(const D3D9PixelShader &) = delete;
+public:
+    ~D3D9PixelShader();
+    D3D9PixelShader(const D3D9PixelShader &) = delete;
+    D3D9PixelShader &operator=(const D3D9PixelShader &) = delete;
 
-  struct Impl;
-  Impl *impl() { return impl_.get(); }
+    struct Impl;
+    Impl *impl() { return impl_.get(); }
 
- private:
-  friend class D3D9Device;
-  explicit D3D9PixelShader(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+private:
+    friend class D3D9Device;
+    explicit D3D9PixelShader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
 };
 
 // ---------------------------------------------------------------------------------------------------
 // The device.
 
 class D3D9Device {
- public:
-  ~D3D9Device();
-  D3D9Device(const D3D9Device &) = delete;
-  D3D9Device &operator=(const D3D9Device &) = delete;
+public:
+    ~D3D9Device();
+    D3D9Device(const D3D9Device &) = delete;
+    D3D9Device &operator=(const D3D9Device &) = delete;
 
-  // State of the device: D3D9_OK, D3D9ERR_DEVICELOST (cannot be reset yet) or D3D9ERR_DEVICENOTRESET.
-  D3D9Result testCooperativeLevel();
-  // New back-buffer size, windowed or full screen (desktop-sized full screen on the SDL window),
-  // presentation interval. Fails with D3D9ERR_INVALIDCALL while default-pool resources (render-target
-  // textures, depth-stencil and default-pool offscreen surfaces, vertex buffers) are alive.
-  D3D9Result reset(D3D9PresentParameters *params);
-  // Shows the back buffer, scaled to the window's drawable when the sizes differ.
-  D3D9Result present();
+    // State of the device: D3D9_OK, D3D9ERR_DEVICELOST (cannot be reset yet) or D3D9ERR_DEVICENOTRESET.
+    D3D9Result testCooperativeLevel();
+    // New back-buffer size, windowed or full screen (desktop-sized full screen on the SDL window),
+    // presentation interval. Fails with D3D9ERR_INVALIDCALL while default-pool resources (render-target
+    // textures, depth-stencil and default-pool offscreen surfaces, vertex buffers) are alive.
+    D3D9Result reset(D3D9PresentParameters *params);
+    // Shows the back buffer, scaled to the window's drawable when the sizes differ.
+    D3D9Result present();
 
-  D3D9Result beginScene();
-  D3D9Result endScene();
-  // Clears the current viewport (intersected with the scissor rectangle when scissoring is on).
-  // rects are ignored (the whole viewport is cleared); colour is 0xAARRGGBB.
-  D3D9Result clear(uint32_t rectCount, const D3D9Rect *rects, uint32_t flags, uint32_t color, float z,
-                   uint32_t stencil);
+    D3D9Result beginScene();
+    D3D9Result endScene();
+    // Clears the current viewport (intersected with the scissor rectangle when scissoring is on).
+    // rects are ignored (the whole viewport is cleared); colour is 0xAARRGGBB.
+    D3D9Result clear(uint32_t rectCount, const D3D9Rect *rects, uint32_t flags, uint32_t color, float z,
+                     uint32_t stencil);
 
-  D3D9Result setViewport(const D3D9Viewport &vp);
-  D3D9Result getViewport(D3D9Viewport *out) const;
-  D3D9Result setScissorRect(const D3D9Rect &rect);
-  D3D9Result setTransform(D3D9TransformState state, const D3D9Matrix &m);
-  D3D9Result getTransform(D3D9TransformState state, D3D9Matrix *out) const;
+    D3D9Result setViewport(const D3D9Viewport &vp);
+    D3D9Result getViewport(D3D9Viewport *out) const;
+    D3D9Result setScissorRect(const D3D9Rect &rect);
+    D3D9Result setTransform(D3D9TransformState state, const D3D9Matrix &m);
+    D3D9Result getTransform(D3D9TransformState state, D3D9Matrix *out) const;
 
-  D3D9Result setRenderState(D3D9RenderState state, uint32_t value);
-  D3D9Result getRenderState(D3D9RenderState state, uint32_t *out) const;
-  D3D9Result setTextureStageState(uint32_t stage, D3D9TextureStageState state, uint32_t value);
-  D3D9Result setSamplerState(uint32_t sampler, D3D9SamplerState state, uint32_t value);
-  D3D9Result setTexture(uint32_t stage, D3D9Texture *texture);  // null: no texture (reads as white)
+    D3D9Result setRenderState(D3D9RenderState state, uint32_t value);
+    D3D9Result getRenderState(D3D9RenderState state, uint32_t *out) const;
+    D3D9Result setTextureStageState(uint32_t stage, D3D9TextureStageState state, uint32_t value);
+    D3D9Result setSamplerState(uint32_t sampler, D3D9SamplerState state, uint32_t value);
+    D3D9Result setTexture(uint32_t stage, D3D9Texture *texture);  // null: no texture (reads as white)
 
-  D3D9Result setLight(uint32_t index, const D3D9Light &light);
-  D3D9Result lightEnable(uint32_t index, bool enable);
-  D3D9Result setMaterial(const D3D9Material &material);
+    D3D9Result setLight(uint32_t index, const D3D9Light &light);
+    D3D9Result lightEnable(uint32_t index, bool enable);
+    D3D9Result setMaterial(const D3D9Material &material);
 
-  D3D9Result setFVF(uint32_t fvf);
-  D3D9Result setStreamSource(uint32_t stream, D3D9VertexBuffer *buffer, uint32_t offset, uint32_t stride);
-  D3D9Result drawPrimitive(D3D9PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
-  D3D9Result drawPrimitiveUP(D3D9PrimitiveType type, uint32_t primitiveCount, const void *vertices,
-                             uint32_t stride);
+    D3D9Result setFVF(uint32_t fvf);
+    D3D9Result setStreamSource(uint32_t stream, D3D9VertexBuffer *buffer, uint32_t offset, uint32_t stride);
+    D3D9Result drawPrimitive(D3D9PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+    D3D9Result drawPrimitiveUP(D3D9PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride);
 
-  D3D9Result setPixelShader(D3D9PixelShader *shader);  // null: fixed-function stages
-  D3D9Result setPixelShaderConstantF(uint32_t startRegister, const float *values, uint32_t vector4Count);
-  // bytecode: ps_1_x/ps_2_x/ps_3_0 token stream, or the output of d3d9CompileShader.
-  D3D9Result createPixelShader(const void *bytecode, size_t size, std::unique_ptr<D3D9PixelShader> *out,
-                               std::string *errors = nullptr);
+    D3D9Result setPixelShader(D3D9PixelShader *shader);  // null: fixed-function stages
+    D3D9Result setPixelShaderConstantF(uint32_t startRegister, const float *values, uint32_t vector4Count);
+    // bytecode: ps_1_x/ps_2_x/ps_3_0 token stream, or the output of d3d9CompileShader.
+    D3D9Result createPixelShader(const void *bytecode, size_t size, std::unique_ptr<D3D9PixelShader> *out,
+                                 std::string *errors = nullptr);
 
-  // levels is accepted and treated as 1. Managed and system-memory textures may be created from any
-  // thread. usage D3D9USAGE_RENDERTARGET requires the default pool.
-  D3D9Result createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                           D3D9Format format, D3D9Pool pool, std::unique_ptr<D3D9Texture> *out);
-  D3D9Result createVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3D9Pool pool,
-                                std::unique_ptr<D3D9VertexBuffer> *out);
-  D3D9Result createOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9Format format, D3D9Pool pool,
-                                         std::unique_ptr<D3D9Surface> *out);
-  D3D9Result createDepthStencilSurface(uint32_t width, uint32_t height, D3D9Format format,
-                                       uint32_t multiSample, uint32_t multiSampleQuality, bool discard,
-                                       std::unique_ptr<D3D9Surface> *out);
+    // levels is accepted and treated as 1. Managed and system-memory textures may be created from any
+    // thread. usage D3D9USAGE_RENDERTARGET requires the default pool.
+    D3D9Result createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3D9Format format,
+                             D3D9Pool pool, std::unique_ptr<D3D9Texture> *out);
+    D3D9Result createVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3D9Pool pool,
+                                  std::unique_ptr<D3D9VertexBuffer> *out);
+    D3D9Result createOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9Format format, D3D9Pool pool,
+                                           std::unique_ptr<D3D9Surface> *out);
+    D3D9Result createDepthStencilSurface(uint32_t width, uint32_t height, D3D9Format format, uint32_t multiSample,
+                                         uint32_t multiSampleQuality, bool discard, std::unique_ptr<D3D9Surface> *out);
 
-  // The back buffer and the automatic depth-stencil surface are owned by the device and stay valid
-  // until the next reset or the device's destruction.
-  D3D9Result getBackBuffer(uint32_t swapChain, uint32_t index, D3D9Surface **out);
-  D3D9Result getDepthStencilSurface(D3D9Surface **out);
-  // surface: the back buffer or level 0 of a render-target texture. Sets the viewport to the whole target.
-  D3D9Result setRenderTarget(uint32_t index, D3D9Surface *surface);
-  D3D9Result getRenderTarget(uint32_t index, D3D9Surface **out);
-  // null: the render target's own depth-stencil buffer.
-  D3D9Result setDepthStencilSurface(D3D9Surface *surface);
-  // Copies a render target into a same-sized, same-format system-memory surface (top-down rows).
-  D3D9Result getRenderTargetData(D3D9Surface *renderTarget, D3D9Surface *destination);
-  // Copies (and scales) between render targets / the back buffer; null rects mean whole surfaces.
-  D3D9Result stretchRect(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest,
-                         const D3D9Rect *destRect, D3D9TextureFilter filter);
-  // Copies a system-memory surface into a default-pool surface or texture level (same format).
-  D3D9Result updateSurface(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest,
-                           const int32_t *destPoint);
+    // The back buffer and the automatic depth-stencil surface are owned by the device and stay valid
+    // until the next reset or the device's destruction.
+    D3D9Result getBackBuffer(uint32_t swapChain, uint32_t index, D3D9Surface **out);
+    D3D9Result getDepthStencilSurface(D3D9Surface **out);
+    // surface: the back buffer or level 0 of a render-target texture. Sets the viewport to the whole target.
+    D3D9Result setRenderTarget(uint32_t index, D3D9Surface *surface);
+    D3D9Result getRenderTarget(uint32_t index, D3D9Surface **out);
+    // null: the render target's own depth-stencil buffer.
+    D3D9Result setDepthStencilSurface(D3D9Surface *surface);
+    // Copies a render target into a same-sized, same-format system-memory surface (top-down rows).
+    D3D9Result getRenderTargetData(D3D9Surface *renderTarget, D3D9Surface *destination);
+    // Copies (and scales) between render targets / the back buffer; null rects mean whole surfaces.
+    D3D9Result stretchRect(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest, const D3D9Rect *destRect,
+                           D3D9TextureFilter filter);
+    // Copies a system-memory surface into a default-pool surface or texture level (same format).
+    D3D9Result updateSurface(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest,
+                             const int32_t *destPoint);
 
-  D3D9Result getDeviceCaps(D3D9Caps *out) const;
-  D3D9Result getCreationParameters(D3D9CreationParameters *out) const;
-  uint32_t getAvailableTextureMem() const;
-  const D3D9PresentParameters &presentParameters() const;
-  // Renderer description (for the adapter name).
-  std::string rendererName() const;
-  // True when DXT textures are sampled natively; false when they are expanded to 32 bits on upload.
-  bool hasNativeDxt() const;
+    D3D9Result getDeviceCaps(D3D9Caps *out) const;
+    D3D9Result getCreationParameters(D3D9CreationParameters *out) const;
+    uint32_t getAvailableTextureMem() const;
+    const D3D9PresentParameters &presentParameters() const;
+    // Renderer description (for the adapter name).
+    std::string rendererName() const;
+    // True when DXT textures are sampled natively; false when they are expanded to 32 bits on upload.
+    bool hasNativeDxt() const;
 
-  // Test hooks. OpenGL never loses its device, so the release/restore paths are driven from here.
-  // After forceDeviceLost(n), testCooperativeLevel reports D3D9ERR_DEVICELOST n times, then
-  // D3D9ERR_DEVICENOTRESET until a successful reset; present reports D3D9ERR_DEVICELOST meanwhile.
-  void testForceDeviceLost(int lostReports = 1);
-  // The next count resets fail with D3D9ERR_DEVICELOST (the device stays not reset).
-  void testFailResets(int count);
-  // The next count createTexture calls fail with code (render targets only when renderTargetsOnly).
-  void testFailTextureCreation(int count, D3D9Result code = D3D9ERR_OUTOFVIDEOMEMORY,
-                               bool renderTargetsOnly = false);
-  // Expand DXT textures to 32 bits on upload even when the GL could sample them natively.
-  void testUseSoftwareDxt(bool on);
+    // Test hooks. OpenGL never loses its device, so the release/restore paths are driven from here.
+    // After forceDeviceLost(n), testCooperativeLevel reports D3D9ERR_DEVICELOST n times, then
+    // D3D9ERR_DEVICENOTRESET until a successful reset; present reports D3D9ERR_DEVICELOST meanwhile.
+    void testForceDeviceLost(int lostReports = 1);
+    // The next count resets fail with D3D9ERR_DEVICELOST (the device stays not reset).
+    void testFailResets(int count);
+    // The next count createTexture calls fail with code (render targets only when renderTargetsOnly).
+    void testFailTextureCreation(int count, D3D9Result code = D3D9ERR_OUTOFVIDEOMEMORY, bool renderTargetsOnly = false);
+    // Expand DXT textures to 32 bits on upload even when the GL could sample them natively.
+    void testUseSoftwareDxt(bool on);
 
-  D3D9DeviceImpl *impl() { return impl_.get(); }
+    D3D9DeviceImpl *impl() { return impl_.get(); }
 
- private:
-  friend class D3D9Adapter;
-  explicit D3D9Device(std::unique_ptr<D3D9DeviceImpl> impl);
-  std::unique_ptr<D3D9DeviceImpl> impl_;
+private:
+    friend class D3D9Adapter;
+    explicit D3D9Device(std::unique_ptr<D3D9DeviceImpl> impl);
+    std::unique_ptr<D3D9DeviceImpl> impl_;
 };
 
 // ---------------------------------------------------------------------------------------------------
 // The adapter: display mode, format support, device creation.
 
 class D3D9Adapter {
- public:
-  // Desktop mode of the display the window (or display 0) is on.
-  static D3D9Result getAdapterDisplayMode(D3D9DisplayMode *out);
-  // Support of a format as a texture (usage 0), render target (D3D9USAGE_RENDERTARGET), surface or
-  // depth-stencil (D3D9USAGE_DEPTHSTENCIL): D3D9_OK or D3D9ERR_NOTAVAILABLE.
-  static D3D9Result checkDeviceFormat(D3D9Format adapterFormat, uint32_t usage, D3D9ResourceType type,
-                                      D3D9Format format);
-  static D3D9Result checkDepthStencilMatch(D3D9Format adapterFormat, D3D9Format renderTargetFormat,
-                                           D3D9Format depthStencilFormat);
-  // Capabilities known without a device (a device reports the exact ones).
-  static D3D9Result getDeviceCaps(D3D9Caps *out);
-  // window: an SDL window created with SDL_WINDOW_OPENGL. The device creates and owns a GL 3.3 core
-  // context on it and makes it current on the calling thread, which becomes the device thread.
-  static D3D9Result createDevice(SDL_Window *window, uint32_t behaviorFlags, D3D9PresentParameters *params,
-                                 std::unique_ptr<D3D9Device> *out);
+public:
+    // Desktop mode of the display the window (or display 0) is on.
+    static D3D9Result getAdapterDisplayMode(D3D9DisplayMode *out);
+    // Support of a format as a texture (usage 0), render target (D3D9USAGE_RENDERTARGET), surface or
+    // depth-stencil (D3D9USAGE_DEPTHSTENCIL): D3D9_OK or D3D9ERR_NOTAVAILABLE.
+    static D3D9Result checkDeviceFormat(D3D9Format adapterFormat, uint32_t usage, D3D9ResourceType type,
+                                        D3D9Format format);
+    static D3D9Result checkDepthStencilMatch(D3D9Format adapterFormat, D3D9Format renderTargetFormat,
+                                             D3D9Format depthStencilFormat);
+    // Capabilities known without a device (a device reports the exact ones).
+    static D3D9Result getDeviceCaps(D3D9Caps *out);
+    // window: an SDL window created with SDL_WINDOW_OPENGL. The device creates and owns a GL 3.3 core
+    // context on it and makes it current on the calling thread, which becomes the device thread.
+    static D3D9Result createDevice(SDL_Window *window, uint32_t behaviorFlags, D3D9PresentParameters *params,
+                                   std::unique_ptr<D3D9Device> *out);
 };
 
 // ---------------------------------------------------------------------------------------------------

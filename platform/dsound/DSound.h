@@ -43,8 +43,8 @@ inline constexpr uint32_t DSBCAPS_CTRLVOLUME = 0x00000080;
 inline constexpr uint32_t DSBCAPS_GLOBALFOCUS = 0x00008000;
 inline constexpr uint32_t DSBCAPS_GETCURRENTPOSITION2 = 0x00010000;
 
-inline constexpr uint32_t DSSCL_PRIORITY = 2;    // cooperative level
-inline constexpr uint32_t DSBPLAY_LOOPING = 1;   // Buffer::play
+inline constexpr uint32_t DSSCL_PRIORITY = 2;   // cooperative level
+inline constexpr uint32_t DSBPLAY_LOOPING = 1;  // Buffer::play
 inline constexpr uint32_t DSBLOCK_FROMWRITECURSOR = 1;
 inline constexpr uint32_t DSBLOCK_ENTIREBUFFER = 2;
 inline constexpr uint32_t DSBSTATUS_PLAYING = 1;  // Buffer::getStatus
@@ -77,8 +77,8 @@ struct WaveFormat {
 
 struct BufferDesc {
     uint32_t flags = 0;
-    uint32_t bufferBytes = 0;             // 0 for the primary buffer
-    const WaveFormat *format = nullptr;   // null for the primary buffer
+    uint32_t bufferBytes = 0;            // 0 for the primary buffer
+    const WaveFormat *format = nullptr;  // null for the primary buffer
 };
 
 class Device;
@@ -111,8 +111,8 @@ public:
     // Locks `bytes` bytes from `offset` (the write cursor with DSBLOCK_FROMWRITECURSOR, the
     // whole buffer with DSBLOCK_ENTIREBUFFER). A region that passes the end of the buffer comes
     // in two parts, the second from the start; part 2 is null and 0 bytes otherwise.
-    Result lock(uint32_t offset, uint32_t bytes, void **part1, uint32_t *bytes1, void **part2,
-                uint32_t *bytes2, uint32_t flags);
+    Result lock(uint32_t offset, uint32_t bytes, void **part1, uint32_t *bytes1, void **part2, uint32_t *bytes2,
+                uint32_t flags);
     // Writes back the parts of an earlier lock (the counts are the bytes actually written).
     Result unlock(void *part1, uint32_t bytes1, void *part2, uint32_t bytes2);
 
@@ -212,10 +212,10 @@ private:
     static void audioCallback(void *user, uint8_t *stream, int bytes);
 
     std::atomic<uint32_t> m_refs{1};
-    std::mutex m_mutex;                 // the mixer lock
-    std::vector<Buffer *> m_buffers;    // secondary buffers, in creation order
+    std::mutex m_mutex;               // the mixer lock
+    std::vector<Buffer *> m_buffers;  // secondary buffers, in creation order
     std::vector<float> m_mixBuffer;
-    uint32_t m_audioDevice = 0;         // SDL audio device id, 0 without output
+    uint32_t m_audioDevice = 0;  // SDL audio device id, 0 without output
     uint32_t m_cooperativeLevel = 0;
 };
 

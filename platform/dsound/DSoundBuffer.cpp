@@ -51,9 +51,7 @@ void Buffer::updateGains() {
     m_gainRight = gain * (m_pan < 0 ? gainOf(m_pan) : 1.0f);
 }
 
-uint32_t Buffer::playCursorLocked() const {
-    return static_cast<uint32_t>(m_position >> 32) * m_format.blockAlign;
-}
+uint32_t Buffer::playCursorLocked() const { return static_cast<uint32_t>(m_position >> 32) * m_format.blockAlign; }
 
 uint32_t Buffer::writeCursorLocked() const {
     const uint32_t play = playCursorLocked();
@@ -133,8 +131,8 @@ Result Buffer::setFormat(const WaveFormat *format) {
     return DS_OK;
 }
 
-Result Buffer::lock(uint32_t offset, uint32_t bytes, void **part1, uint32_t *bytes1, void **part2,
-                    uint32_t *bytes2, uint32_t flags) {
+Result Buffer::lock(uint32_t offset, uint32_t bytes, void **part1, uint32_t *bytes1, void **part2, uint32_t *bytes2,
+                    uint32_t flags) {
     if (m_primary) return DSERR_INVALIDCALL;
     if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
     std::lock_guard<std::mutex> guard(m_device->m_mutex);
@@ -165,13 +163,12 @@ Result Buffer::lock(uint32_t offset, uint32_t bytes, void **part1, uint32_t *byt
 Result Buffer::unlock(void *part1, uint32_t bytes1, void *part2, uint32_t bytes2) {
     if (m_primary) return DSERR_INVALIDCALL;
     std::lock_guard<std::mutex> guard(m_device->m_mutex);
-    auto it = std::find_if(m_locks.begin(), m_locks.end(),
-                           [part1](const PendingLock &l) { return l.copy.get() == part1; });
+    auto it =
+        std::find_if(m_locks.begin(), m_locks.end(), [part1](const PendingLock &l) { return l.copy.get() == part1; });
     if (!part1 || it == m_locks.end()) return DSERR_INVALIDPARAM;
     uint8_t *samples = m_samples->data();
     std::memcpy(samples + it->offset, it->copy.get(), std::min(bytes1, it->bytes1));
-    if (part2 && it->bytes2)
-        std::memcpy(samples, it->copy.get() + it->bytes1, std::min(bytes2, it->bytes2));
+    if (part2 && it->bytes2) std::memcpy(samples, it->copy.get() + it->bytes1, std::min(bytes2, it->bytes2));
     m_locks.erase(it);
     return DS_OK;
 }

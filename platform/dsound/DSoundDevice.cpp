@@ -21,8 +21,7 @@ bool isPcmFormatSupported(const WaveFormat &f) {
 
 bool isPcmFormatConsistent(const WaveFormat &f) {
     return f.samplesPerSec >= DSBFREQUENCY_MIN && f.samplesPerSec <= DSBFREQUENCY_MAX &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 &&
-           f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
+           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
 }
 
 }  // namespace
@@ -60,9 +59,7 @@ bool Device::openOutput() {
     wanted.format = AUDIO_S16SYS;
     wanted.channels = kOutputChannels;
     wanted.samples = 1024;
-    wanted.callback = [](void *user, Uint8 *stream, int bytes) {
-        audioCallback(user, stream, bytes);
-    };
+    wanted.callback = [](void *user, Uint8 *stream, int bytes) { audioCallback(user, stream, bytes); };
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // The format is fixed; SDL converts it for the hardware where needed.
@@ -111,13 +108,11 @@ Result Device::createSoundBuffer(const BufferDesc &desc, Buffer **buffer) {
     if (desc.flags & DSBCAPS_PRIMARYBUFFER) {
         if (desc.bufferBytes != 0 || desc.format) return DSERR_INVALIDPARAM;
         Buffer *primary = new Buffer(this, desc.flags);
-        primary->m_format = WaveFormat{WAVE_FORMAT_PCM, kOutputChannels, kOutputRate,
-                                       kOutputRate * 4, 4, 16, 0};
+        primary->m_format = WaveFormat{WAVE_FORMAT_PCM, kOutputChannels, kOutputRate, kOutputRate * 4, 4, 16, 0};
         *buffer = primary;
         return DS_OK;
     }
-    if (!desc.format || desc.bufferBytes < DSBSIZE_MIN || desc.bufferBytes > DSBSIZE_MAX)
-        return DSERR_INVALIDPARAM;
+    if (!desc.format || desc.bufferBytes < DSBSIZE_MIN || desc.bufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
     const WaveFormat &format = *desc.format;
     if (!isPcmFormatSupported(format)) return DSERR_BADFORMAT;
     if (!isPcmFormatConsistent(format)) return DSERR_INVALIDPARAM;
@@ -143,8 +138,7 @@ Result Device::createSoundBuffer(const BufferDesc &desc, Buffer **buffer) {
 }
 
 Result Device::duplicateSoundBuffer(Buffer *original, Buffer **duplicate) {
-    if (!original || !duplicate || original->m_primary || original->m_device != this)
-        return DSERR_INVALIDPARAM;
+    if (!original || !duplicate || original->m_primary || original->m_device != this) return DSERR_INVALIDPARAM;
     *duplicate = nullptr;
     Buffer *created = new Buffer(this, original->m_flags);
     std::lock_guard<std::mutex> guard(m_mutex);

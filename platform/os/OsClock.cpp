@@ -26,4 +26,3 @@ void OsClock::sleepMilliseconds(int milliseconds) {
         // interrupted by a signal: sleep the rest
     }
 }
-

@@ -8,8 +8,7 @@
 
 bool OsDialogs::hasDisplay() {
     const char *driver = getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0))
-        return false;
+    if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) return false;
     const char *x11 = getenv("DISPLAY");
     const char *wayland = getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
@@ -42,4 +41,3 @@ void OsDialogs::beep() {
         (void)written;
     }
 }
-

@@ -9,7 +9,7 @@ class OsWindow;
 
 namespace OsMsg {
 constexpr uint32_t Destroy = 0x0002;
-constexpr uint32_t Activate = 0x0006;   // wParam low word: 0 inactive, 1 active, 2 click-active
+constexpr uint32_t Activate = 0x0006;  // wParam low word: 0 inactive, 1 active, 2 click-active
 constexpr uint32_t SetFocus = 0x0007;
 constexpr uint32_t KillFocus = 0x0008;
 constexpr uint32_t Close = 0x0010;
@@ -18,13 +18,13 @@ constexpr uint32_t ContextMenu = 0x007B;
 constexpr uint32_t NcMouseMove = 0x00A0;  // the pointer left the client area
 constexpr uint32_t KeyDown = 0x0100;      // wParam virtual key, lParam repeat/scan code/extended/flags
 constexpr uint32_t KeyUp = 0x0101;
-constexpr uint32_t Char = 0x0102;         // wParam one UTF-16 unit
-constexpr uint32_t SysKeyDown = 0x0104;   // keys with Alt held, Alt itself and F10
+constexpr uint32_t Char = 0x0102;        // wParam one UTF-16 unit
+constexpr uint32_t SysKeyDown = 0x0104;  // keys with Alt held, Alt itself and F10
 constexpr uint32_t SysKeyUp = 0x0105;
 constexpr uint32_t Command = 0x0111;
 constexpr uint32_t SysCommand = 0x0112;
 constexpr uint32_t MenuChar = 0x0120;
-constexpr uint32_t MouseMove = 0x0200;    // lParam: client x in the low word, y in the high word
+constexpr uint32_t MouseMove = 0x0200;  // lParam: client x in the low word, y in the high word
 constexpr uint32_t LButtonDown = 0x0201;
 constexpr uint32_t LButtonUp = 0x0202;
 constexpr uint32_t LButtonDblClk = 0x0203;
@@ -34,7 +34,7 @@ constexpr uint32_t RButtonDblClk = 0x0206;
 constexpr uint32_t MButtonDown = 0x0207;
 constexpr uint32_t MButtonUp = 0x0208;
 constexpr uint32_t MButtonDblClk = 0x0209;
-constexpr uint32_t MouseWheel = 0x020A;   // wParam high word: signed delta, 120 per notch
+constexpr uint32_t MouseWheel = 0x020A;  // wParam high word: signed delta, 120 per notch
 constexpr uint32_t PowerBroadcast = 0x0218;
 constexpr uint32_t DwmSendIconicThumbnail = 0x0323;
 constexpr uint32_t DwmSendIconicLivePreviewBitmap = 0x0326;
@@ -71,14 +71,12 @@ constexpr uint32_t Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28;
 constexpr uint32_t Snapshot = 0x2C, Insert = 0x2D, Delete = 0x2E;
 constexpr uint32_t Key0 = 0x30, KeyA = 0x41;
 constexpr uint32_t LWin = 0x5B, RWin = 0x5C, Apps = 0x5D;
-constexpr uint32_t Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Subtract = 0x6D, Decimal = 0x6E,
-                   Divide = 0x6F;
+constexpr uint32_t Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Subtract = 0x6D, Decimal = 0x6E, Divide = 0x6F;
 constexpr uint32_t F1 = 0x70, F10 = 0x79, F24 = 0x87;
 constexpr uint32_t NumLock = 0x90, Scroll = 0x91;
-constexpr uint32_t LShift = 0xA0, RShift = 0xA1, LControl = 0xA2, RControl = 0xA3, LMenu = 0xA4,
-                   RMenu = 0xA5;
-constexpr uint32_t Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE,
-                   Oem2 = 0xBF, Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE;
+constexpr uint32_t LShift = 0xA0, RShift = 0xA1, LControl = 0xA2, RControl = 0xA3, LMenu = 0xA4, RMenu = 0xA5;
+constexpr uint32_t Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE, Oem2 = 0xBF,
+                   Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE;
 }  // namespace OsVk
 
 // One message for a window, as the pump hands it out.
@@ -90,8 +88,7 @@ struct OsMessage {
 };
 
 inline constexpr int32_t osMakeLParam(int lo, int hi) {
-    return static_cast<int32_t>((static_cast<uint32_t>(lo) & 0xFFFFu) |
-                                ((static_cast<uint32_t>(hi) & 0xFFFFu) << 16));
+    return static_cast<int32_t>((static_cast<uint32_t>(lo) & 0xFFFFu) | ((static_cast<uint32_t>(hi) & 0xFFFFu) << 16));
 }
 inline constexpr int16_t osLowWord(uint32_t value) { return static_cast<int16_t>(value & 0xFFFFu); }
 inline constexpr int16_t osHighWord(uint32_t value) { return static_cast<int16_t>(value >> 16); }

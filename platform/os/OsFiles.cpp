@@ -241,4 +241,3 @@ bool OsFiles::listDirectory(const char *folder, ListCallback callback, void *use
     closedir(dir);
     return true;
 }
-

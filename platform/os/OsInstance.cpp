@@ -26,8 +26,8 @@ std::string safeName(const char *name) {
     std::string out;
     for (const char *p = name; *p && out.size() < 200; ++p) {
         const char c = *p;
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
         out += ok ? c : '_';
     }
     if (out.empty() || out == "." || out == "..") out = "_" + out;

@@ -60,4 +60,3 @@ bool OsProcess::openUrl(const char *url, bool waitForExit) {
     }).detach();
     return true;
 }
-

@@ -17,8 +17,8 @@ std::string g_lastError;
 bool g_keyDown[256] = {};
 int g_cursorCount = 0;
 
-constexpr uint32_t kMkLButton = 0x0001, kMkRButton = 0x0002, kMkShift = 0x0004,
-                   kMkControl = 0x0008, kMkMButton = 0x0010;
+constexpr uint32_t kMkLButton = 0x0001, kMkRButton = 0x0002, kMkShift = 0x0004, kMkControl = 0x0008,
+                   kMkMButton = 0x0010;
 
 std::string toUtf8(const char16_t *text) {
     std::string out;
@@ -139,8 +139,8 @@ OsWindow *OsWindow::create(const char16_t *title, int x, int y, int width, int h
     if (!OsDisplay::initVideo()) return nullptr;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (popup) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window *sdl = SDL_CreateWindow(toUtf8(title).c_str(), x, y, width > 0 ? width : 1,
-                                       height > 0 ? height : 1, flags);
+    SDL_Window *sdl =
+        SDL_CreateWindow(toUtf8(title).c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (!sdl) {
         g_lastError = SDL_GetError();
         return nullptr;
@@ -199,9 +199,7 @@ void OsWindow::bringToFront() {
     SDL_RaiseWindow(window_);
 }
 
-bool OsWindow::isMinimized() const {
-    return minimized_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
-}
+bool OsWindow::isMinimized() const { return minimized_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
 bool OsWindow::isVisible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 
@@ -242,9 +240,7 @@ void OsWindow::queue(uint32_t message, uint32_t wParam, int32_t lParam) {
     queue_.push_back(OsMessage{this, message, wParam, lParam});
 }
 
-void OsWindow::postMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
-    queue(message, wParam, lParam);
-}
+void OsWindow::postMessage(uint32_t message, uint32_t wParam, int32_t lParam) { queue(message, wParam, lParam); }
 
 void OsWindow::queueMouse(uint32_t message, uint32_t wParam, int x, int y) {
     lastQueuedX_ = x;
@@ -262,137 +258,133 @@ void OsWindow::translate(const SDL_Event &event) {
     };
 
     switch (event.type) {
-    case SDL_QUIT:
-        queue(OsMsg::Close, 0, 0);
-        break;
-    case SDL_APP_TERMINATING:
-        queue(OsMsg::Close, 0, 0);
-        break;
-    case SDL_APP_WILLENTERBACKGROUND:
-        queue(OsMsg::PowerBroadcast, OsMsg::PowerSuspend, 0);
-        break;
-    case SDL_APP_DIDENTERFOREGROUND:
-        queue(OsMsg::PowerBroadcast, OsMsg::PowerResumeAutomatic, 0);
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.windowID != windowId_) break;
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            queue(OsMsg::Close, 0, 0);
+        case SDL_QUIT: queue(OsMsg::Close, 0, 0); break;
+        case SDL_APP_TERMINATING: queue(OsMsg::Close, 0, 0); break;
+        case SDL_APP_WILLENTERBACKGROUND: queue(OsMsg::PowerBroadcast, OsMsg::PowerSuspend, 0); break;
+        case SDL_APP_DIDENTERFOREGROUND: queue(OsMsg::PowerBroadcast, OsMsg::PowerResumeAutomatic, 0); break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != windowId_) break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: queue(OsMsg::Close, 0, 0); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    queue(OsMsg::Activate, OsMsg::Active, 0);
+                    queue(OsMsg::SetFocus, 0, 0);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    OsInputState::releaseAll();
+                    buttonsDown_ = 0;
+                    queue(OsMsg::Activate, OsMsg::Inactive, 0);
+                    queue(OsMsg::KillFocus, 0, 0);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    queue(OsMsg::NcMouseMove, 0, osMakeLParam(lastQueuedX_, lastQueuedY_));
+                    break;
+                default: break;
+            }
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focused_ = true;
-            queue(OsMsg::Activate, OsMsg::Active, 0);
-            queue(OsMsg::SetFocus, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused_ = false;
-            OsInputState::releaseAll();
-            buttonsDown_ = 0;
-            queue(OsMsg::Activate, OsMsg::Inactive, 0);
-            queue(OsMsg::KillFocus, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            minimized_ = true;
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-            minimized_ = false;
-            break;
-        case SDL_WINDOWEVENT_LEAVE:
-            queue(OsMsg::NcMouseMove, 0, osMakeLParam(lastQueuedX_, lastQueuedY_));
-            break;
-        default:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.windowID != windowId_ && event.key.windowID != 0) break;
+            const SDL_Keysym &sym = event.key.keysym;
+            const bool down = event.type == SDL_KEYDOWN;
+            const uint32_t vk = osVirtualKeyFromSdl(sym.sym, sym.scancode);
+            const uint32_t sided = osSidedVirtualKeyFromSdl(sym.sym, sym.scancode);
+            if (vk == 0) break;
+            const bool wasDown = OsInputState::isDown(sided);
+            OsInputState::set(vk, down);
+            if (sided != vk) OsInputState::set(sided, down);
+            // Shift/Control/Alt stay down while either side is held.
+            if (!down && sided != vk) {
+                const uint32_t other = sided == OsVk::LShift     ? OsVk::RShift
+                                       : sided == OsVk::RShift   ? OsVk::LShift
+                                       : sided == OsVk::LControl ? OsVk::RControl
+                                       : sided == OsVk::RControl ? OsVk::LControl
+                                       : sided == OsVk::LMenu    ? OsVk::RMenu
+                                                                 : OsVk::LMenu;
+                if (OsInputState::isDown(other)) OsInputState::set(vk, true);
+            }
+            const uint32_t scan = osScanCodeFromSdl(sym.scancode);
+            uint32_t lParam = 1u | ((scan & 0xFFu) << 16);
+            if (scan & 0x100u) lParam |= static_cast<uint32_t>(OsMsg::KeyExtendedBit);
+            if (down && (event.key.repeat || wasDown)) lParam |= OsMsg::KeyPreviousDownBit;
+            if (!down) lParam |= OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit;
+            // Alt, F10 and keys pressed with Alt go to the system key messages.
+            const bool system = vk == OsVk::Menu || vk == OsVk::F10 || altHeld(sym.mod);
+            const uint32_t message =
+                system ? (down ? OsMsg::SysKeyDown : OsMsg::SysKeyUp) : (down ? OsMsg::KeyDown : OsMsg::KeyUp);
+            queue(message, vk, static_cast<int32_t>(lParam));
+            // The characters that no text event carries.
+            if (down && !system) {
+                char16_t control = 0;
+                if (vk == OsVk::Return) control = u'\r';
+                else if (vk == OsVk::Back) control = u'\b';
+                else if (vk == OsVk::Tab) control = u'\t';
+                else if (vk == OsVk::Escape) control = 0x1B;
+                if (control) queue(OsMsg::Char, control, static_cast<int32_t>(lParam));
+            }
             break;
         }
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (event.key.windowID != windowId_ && event.key.windowID != 0) break;
-        const SDL_Keysym &sym = event.key.keysym;
-        const bool down = event.type == SDL_KEYDOWN;
-        const uint32_t vk = osVirtualKeyFromSdl(sym.sym, sym.scancode);
-        const uint32_t sided = osSidedVirtualKeyFromSdl(sym.sym, sym.scancode);
-        if (vk == 0) break;
-        const bool wasDown = OsInputState::isDown(sided);
-        OsInputState::set(vk, down);
-        if (sided != vk) OsInputState::set(sided, down);
-        // Shift/Control/Alt stay down while either side is held.
-        if (!down && sided != vk) {
-            const uint32_t other = sided == OsVk::LShift     ? OsVk::RShift
-                                   : sided == OsVk::RShift   ? OsVk::LShift
-                                   : sided == OsVk::LControl ? OsVk::RControl
-                                   : sided == OsVk::RControl ? OsVk::LControl
-                                   : sided == OsVk::LMenu    ? OsVk::RMenu
-                                                             : OsVk::LMenu;
-            if (OsInputState::isDown(other)) OsInputState::set(vk, true);
+        case SDL_TEXTINPUT: {
+            if (event.text.windowID != windowId_ && event.text.windowID != 0) break;
+            char16_t units[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+            const int count = osUtf8ToUtf16Units(event.text.text, units, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+            for (int i = 0; i < count; ++i) queue(OsMsg::Char, units[i], 1);
+            break;
         }
-        const uint32_t scan = osScanCodeFromSdl(sym.scancode);
-        uint32_t lParam = 1u | ((scan & 0xFFu) << 16);
-        if (scan & 0x100u) lParam |= static_cast<uint32_t>(OsMsg::KeyExtendedBit);
-        if (down && (event.key.repeat || wasDown)) lParam |= OsMsg::KeyPreviousDownBit;
-        if (!down) lParam |= OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit;
-        // Alt, F10 and keys pressed with Alt go to the system key messages.
-        const bool system = vk == OsVk::Menu || vk == OsVk::F10 || altHeld(sym.mod);
-        const uint32_t message = system ? (down ? OsMsg::SysKeyDown : OsMsg::SysKeyUp)
-                                        : (down ? OsMsg::KeyDown : OsMsg::KeyUp);
-        queue(message, vk, static_cast<int32_t>(lParam));
-        // The characters that no text event carries.
-        if (down && !system) {
-            char16_t control = 0;
-            if (vk == OsVk::Return) control = u'\r';
-            else if (vk == OsVk::Back) control = u'\b';
-            else if (vk == OsVk::Tab) control = u'\t';
-            else if (vk == OsVk::Escape) control = 0x1B;
-            if (control) queue(OsMsg::Char, control, static_cast<int32_t>(lParam));
+        case SDL_MOUSEMOTION:
+            if (event.motion.windowID != windowId_) break;
+            queueMouse(OsMsg::MouseMove, mouseKeys(), event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.windowID != windowId_) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            uint32_t bit, vk, downMsg;
+            switch (event.button.button) {
+                case SDL_BUTTON_LEFT:
+                    bit = kMkLButton;
+                    vk = OsVk::LButton;
+                    downMsg = OsMsg::LButtonDown;
+                    break;
+                case SDL_BUTTON_RIGHT:
+                    bit = kMkRButton;
+                    vk = OsVk::RButton;
+                    downMsg = OsMsg::RButtonDown;
+                    break;
+                case SDL_BUTTON_MIDDLE:
+                    bit = kMkMButton;
+                    vk = OsVk::MButton;
+                    downMsg = OsMsg::MButtonDown;
+                    break;
+                default: return;
+            }
+            OsInputState::set(vk, down);
+            if (down) buttonsDown_ |= bit;
+            else buttonsDown_ &= ~bit;
+            // Every second click of a series is the double click, as windows with double clicks see it.
+            uint32_t message = downMsg + 1;  // up
+            if (down) message = (event.button.clicks >= 2 && event.button.clicks % 2 == 0) ? downMsg + 2 : downMsg;
+            queueMouse(message, mouseKeys(), event.button.x, event.button.y);
+            break;
         }
-        break;
-    }
-    case SDL_TEXTINPUT: {
-        if (event.text.windowID != windowId_ && event.text.windowID != 0) break;
-        char16_t units[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-        const int count = osUtf8ToUtf16Units(event.text.text, units, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-        for (int i = 0; i < count; ++i) queue(OsMsg::Char, units[i], 1);
-        break;
-    }
-    case SDL_MOUSEMOTION:
-        if (event.motion.windowID != windowId_) break;
-        queueMouse(OsMsg::MouseMove, mouseKeys(), event.motion.x, event.motion.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (event.button.windowID != windowId_) break;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        uint32_t bit, vk, downMsg;
-        switch (event.button.button) {
-        case SDL_BUTTON_LEFT: bit = kMkLButton; vk = OsVk::LButton; downMsg = OsMsg::LButtonDown; break;
-        case SDL_BUTTON_RIGHT: bit = kMkRButton; vk = OsVk::RButton; downMsg = OsMsg::RButtonDown; break;
-        case SDL_BUTTON_MIDDLE: bit = kMkMButton; vk = OsVk::MButton; downMsg = OsMsg::MButtonDown; break;
-        default: return;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.windowID != windowId_) break;
+            float steps = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+            const int delta = static_cast<int>(std::lround(steps * 120.0f));
+            if (delta == 0) break;
+            const int clamped = delta > 32767 ? 32767 : delta < -32768 ? -32768 : delta;
+            const uint32_t wParam = (mouseKeys() & 0xFFFFu) | (static_cast<uint32_t>(clamped & 0xFFFF) << 16);
+            queue(OsMsg::MouseWheel, wParam, osMakeLParam(lastQueuedX_, lastQueuedY_));
+            break;
         }
-        OsInputState::set(vk, down);
-        if (down) buttonsDown_ |= bit;
-        else buttonsDown_ &= ~bit;
-        // Every second click of a series is the double click, as windows with double clicks see it.
-        uint32_t message = downMsg + 1;  // up
-        if (down) message = (event.button.clicks >= 2 && event.button.clicks % 2 == 0) ? downMsg + 2 : downMsg;
-        queueMouse(message, mouseKeys(), event.button.x, event.button.y);
-        break;
-    }
-    case SDL_MOUSEWHEEL: {
-        if (event.wheel.windowID != windowId_) break;
-        float steps = event.wheel.preciseY;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-        const int delta = static_cast<int>(std::lround(steps * 120.0f));
-        if (delta == 0) break;
-        const int clamped = delta > 32767 ? 32767 : delta < -32768 ? -32768 : delta;
-        const uint32_t wParam = (mouseKeys() & 0xFFFFu) | (static_cast<uint32_t>(clamped & 0xFFFF) << 16);
-        queue(OsMsg::MouseWheel, wParam, osMakeLParam(lastQueuedX_, lastQueuedY_));
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 
@@ -448,16 +440,14 @@ int32_t OsWindow::sendMessage(uint32_t message, uint32_t wParam, int32_t lParam)
 
 int32_t OsWindow::defaultProcedure(uint32_t message, uint32_t wParam, int32_t lParam) {
     switch (message) {
-    case OsMsg::RButtonUp:
-        // An unhandled right-button release asks for the context menu.
-        return sendMessage(OsMsg::ContextMenu, 0, lParam);
-    case OsMsg::SysKeyDown:
-        if (wParam == OsVk::F1 + 3) postMessage(OsMsg::Close, 0, 0);  // Alt+F4
-        return 0;
-    case OsMsg::PowerBroadcast:
-        return 1;
-    default:
-        return 0;
+        case OsMsg::RButtonUp:
+            // An unhandled right-button release asks for the context menu.
+            return sendMessage(OsMsg::ContextMenu, 0, lParam);
+        case OsMsg::SysKeyDown:
+            if (wParam == OsVk::F1 + 3) postMessage(OsMsg::Close, 0, 0);  // Alt+F4
+            return 0;
+        case OsMsg::PowerBroadcast: return 1;
+        default: return 0;
     }
 }
 
@@ -468,10 +458,10 @@ bool OsInputState::isDown(uint32_t virtualKey) { return virtualKey < 256 && g_ke
 bool OsInputState::isToggled(uint32_t virtualKey) {
     const SDL_Keymod mods = SDL_GetModState();
     switch (virtualKey) {
-    case OsVk::NumLock: return (mods & KMOD_NUM) != 0;
-    case OsVk::Scroll: return (mods & KMOD_SCROLL) != 0;
-    case OsVk::Capital: return (mods & KMOD_CAPS) != 0;
-    default: return false;
+        case OsVk::NumLock: return (mods & KMOD_NUM) != 0;
+        case OsVk::Scroll: return (mods & KMOD_SCROLL) != 0;
+        case OsVk::Capital: return (mods & KMOD_CAPS) != 0;
+        default: return false;
     }
 }
 

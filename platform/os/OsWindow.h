@@ -52,8 +52,8 @@ public:
     void *userData() const { return userData_; }
 
     void setTitle(const char16_t *title);
-    void setPopup(bool popup);             // borderless or captioned
-    bool setFullscreen(bool fullscreen);   // borderless over the whole desktop
+    void setPopup(bool popup);                            // borderless or captioned
+    bool setFullscreen(bool fullscreen);                  // borderless over the whole desktop
     void setBounds(int x, int y, int width, int height);  // client rectangle on the desktop
     void clientSize(int &width, int &height) const;
     void show();
@@ -103,9 +103,9 @@ private:
     std::deque<OsMessage> queue_;
     bool focused_ = true;
     bool minimized_ = false;
-    int cursorX_ = 0, cursorY_ = 0;        // as of the message handed out last
+    int cursorX_ = 0, cursorY_ = 0;          // as of the message handed out last
     int lastQueuedX_ = 0, lastQueuedY_ = 0;  // as of the event translated last
-    uint32_t buttonsDown_ = 0;  // MK_ style bits for mouse messages' wParam
+    uint32_t buttonsDown_ = 0;               // MK_ style bits for mouse messages' wParam
 };
 
 // Live keyboard and mouse state as the pump has seen it, by virtual key (both the plain and the

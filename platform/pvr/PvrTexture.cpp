@@ -15,14 +15,14 @@ bool isPvrtc4(uint64_t format) { return format == kFormatPvrtc4Rgb || format == 
 
 const char *resultText(Result result) {
     switch (result) {
-    case Result::Ok: return "no error";
-    case Result::TooShort: return "data too short";
-    case Result::BadVersion: return "not a PVR v3 texture";
-    case Result::UnsupportedFormat: return "unsupported pixel format";
-    case Result::UnsupportedChannel: return "unsupported channel type";
-    case Result::BadSize: return "unsupported texture size";
-    case Result::NotPowerOfTwo: return "PVRTC needs power-of-two sides";
-    case Result::OutOfMemory: return "out of memory";
+        case Result::Ok: return "no error";
+        case Result::TooShort: return "data too short";
+        case Result::BadVersion: return "not a PVR v3 texture";
+        case Result::UnsupportedFormat: return "unsupported pixel format";
+        case Result::UnsupportedChannel: return "unsupported channel type";
+        case Result::BadSize: return "unsupported texture size";
+        case Result::NotPowerOfTwo: return "PVRTC needs power-of-two sides";
+        case Result::OutOfMemory: return "out of memory";
     }
     return "unknown error";
 }
@@ -71,8 +71,7 @@ uint64_t levelDataSize(uint64_t pixelFormat, uint32_t width, uint32_t height) {
     return 0;
 }
 
-Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width,
-                    uint32_t *height) {
+Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height) {
     Header h;
     Result result = readHeader(data, size, &h);
     if (result != Result::Ok) return result;
@@ -82,8 +81,7 @@ Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba
     const bool pvrtc = isPvrtc4(h.pixelFormat);
     if (pvrtc) {
         if (!isPowerOfTwo(h.width) || !isPowerOfTwo(h.height)) return Result::NotPowerOfTwo;
-    } else if (h.pixelFormat == kFormatRgba8888 || h.pixelFormat == kFormatBgra8888 ||
-               h.pixelFormat == kFormatRgb888) {
+    } else if (h.pixelFormat == kFormatRgba8888 || h.pixelFormat == kFormatBgra8888 || h.pixelFormat == kFormatRgb888) {
         if (h.channelType != kChannelUnsignedByteNorm && h.channelType != kChannelUnsignedByte)
             return Result::UnsupportedChannel;
     } else {
@@ -126,10 +124,8 @@ Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba
     return Result::Ok;
 }
 
-Result encodePvrtc4File(const uint8_t *bgra, uint32_t width, uint32_t height,
-                        std::vector<uint8_t> *file) {
-    if (bgra == nullptr || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-        return Result::BadSize;
+Result encodePvrtc4File(const uint8_t *bgra, uint32_t width, uint32_t height, std::vector<uint8_t> *file) {
+    if (bgra == nullptr || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return Result::BadSize;
     if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) return Result::NotPowerOfTwo;
 
     Header h;

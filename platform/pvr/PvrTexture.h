@@ -33,8 +33,8 @@ constexpr uint64_t kFormatPvrtc4Rgba = 3;
 // Uncompressed formats: four channel names in the low word, their bit counts in the high word.
 constexpr uint64_t channelFormat(char c0, char c1, char c2, char c3, int b0, int b1, int b2, int b3) {
     return uint64_t(uint8_t(c0)) | uint64_t(uint8_t(c1)) << 8 | uint64_t(uint8_t(c2)) << 16 |
-           uint64_t(uint8_t(c3)) << 24 | uint64_t(b0) << 32 | uint64_t(b1) << 40 |
-           uint64_t(b2) << 48 | uint64_t(b3) << 56;
+           uint64_t(uint8_t(c3)) << 24 | uint64_t(b0) << 32 | uint64_t(b1) << 40 | uint64_t(b2) << 48 |
+           uint64_t(b3) << 56;
 }
 constexpr uint64_t kFormatRgba8888 = channelFormat('r', 'g', 'b', 'a', 8, 8, 8, 8);
 constexpr uint64_t kFormatBgra8888 = channelFormat('b', 'g', 'r', 'a', 8, 8, 8, 8);
@@ -70,13 +70,11 @@ uint64_t levelDataSize(uint64_t pixelFormat, uint32_t width, uint32_t height);
 
 // Decodes the first surface, face and mip level of a PVR v3 file into width x height x 4 bytes
 // of red, green, blue, alpha.
-Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width,
-                    uint32_t *height);
+Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height);
 
 // Writes a whole PVR v3 file (header, no metadata, PVRTC 4 bpp RGBA data) from width x height x 4
 // bytes of blue, green, red, alpha. Sides must be powers of two.
-Result encodePvrtc4File(const uint8_t *bgra, uint32_t width, uint32_t height,
-                        std::vector<uint8_t> *file);
+Result encodePvrtc4File(const uint8_t *bgra, uint32_t width, uint32_t height, std::vector<uint8_t> *file);
 
 // PVRTC 4 bpp blocks for power-of-two sides. The block grid covers at least 8 x 8 pixels.
 uint64_t pvrtc4DataSize(uint32_t width, uint32_t height);

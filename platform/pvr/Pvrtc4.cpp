@@ -109,8 +109,8 @@ Footprint footprint(const Grid &grid, uint32_t x, uint32_t y) {
 }
 
 // The two blended colours at pixel (x, y), at 8 bits per channel (red, green, blue, alpha).
-void blendedColours(const std::vector<Block> &blocks, const Grid &grid, uint32_t x, uint32_t y,
-                    int *colourA, int *colourB) {
+void blendedColours(const std::vector<Block> &blocks, const Grid &grid, uint32_t x, uint32_t y, int *colourA,
+                    int *colourB) {
     const Footprint f = footprint(grid, x, y);
     for (int c = 0; c < 4; ++c) {
         int va = 0, vb = 0;
@@ -156,15 +156,13 @@ Endpoints fitEndpoints(const float (*pixels)[4]) {
     float cov[4][4] = {};
     for (int i = 0; i < kFitPixels; ++i)
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                cov[r][c] += (pixels[i][r] - mean[r]) * (pixels[i][c] - mean[c]);
+            for (int c = 0; c < 4; ++c) cov[r][c] += (pixels[i][r] - mean[r]) * (pixels[i][c] - mean[c]);
     float axis[4] = {1, 1, 1, 1};
     for (int iteration = 0; iteration < 8; ++iteration) {
         float next[4] = {0, 0, 0, 0};
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) next[r] += cov[r][c] * axis[c];
-        float length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2] +
-                                 next[3] * next[3]);
+        float length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2] + next[3] * next[3]);
         if (length < 1e-6f) break;
         for (int c = 0; c < 4; ++c) axis[c] = next[c] / length;
     }
@@ -184,9 +182,7 @@ Endpoints fitEndpoints(const float (*pixels)[4]) {
 }
 
 // A block colour channel (5 bits, or 4 bits of alpha) at 8 bits.
-float expandTo8(int value, bool alpha) {
-    return alpha ? float(value * 17) : float((value << 3) | (value >> 2));
-}
+float expandTo8(int value, bool alpha) { return alpha ? float(value * 17) : float((value << 3) | (value >> 2)); }
 
 uint32_t quantise(float v, int levels, float step) {
     return uint32_t(std::clamp(int(std::lround(v / step)), 0, levels));
@@ -198,18 +194,18 @@ uint32_t packColourA(const float *c) {
         return 0x4000 | quantise(c[0], 31, 255.0f / 31) << 9 | quantise(c[1], 31, 255.0f / 31) << 4 |
                quantise(c[2], 15, 17.0f);
     }
-    return quantise(c[3], 7, 34.0f) << 11 | quantise(c[0], 15, 17.0f) << 7 |
-           quantise(c[1], 15, 17.0f) << 3 | quantise(c[2], 7, 255.0f / 7);
+    return quantise(c[3], 7, 34.0f) << 11 | quantise(c[0], 15, 17.0f) << 7 | quantise(c[1], 15, 17.0f) << 3 |
+           quantise(c[2], 7, 255.0f / 7);
 }
 
 // Colour B in bits 0-15 of the result.
 uint32_t packColourB(const float *c) {
     if (c[3] >= 240.0f) {
-        return 0x8000 | quantise(c[0], 31, 255.0f / 31) << 10 |
-               quantise(c[1], 31, 255.0f / 31) << 5 | quantise(c[2], 31, 255.0f / 31);
+        return 0x8000 | quantise(c[0], 31, 255.0f / 31) << 10 | quantise(c[1], 31, 255.0f / 31) << 5 |
+               quantise(c[2], 31, 255.0f / 31);
     }
-    return quantise(c[3], 7, 34.0f) << 12 | quantise(c[0], 15, 17.0f) << 8 |
-           quantise(c[1], 15, 17.0f) << 4 | quantise(c[2], 15, 17.0f);
+    return quantise(c[3], 7, 34.0f) << 12 | quantise(c[0], 15, 17.0f) << 8 | quantise(c[1], 15, 17.0f) << 4 |
+           quantise(c[2], 15, 17.0f);
 }
 
 }  // namespace
@@ -325,8 +321,7 @@ void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t 
                                 continue;
                             }
                             const Endpoints &other = colours[f.block[i]];
-                            for (int c = 0; c < 4; ++c)
-                                rest[c] += w * ((1 - m) * other.low[c] + m * other.high[c]);
+                            for (int c = 0; c < 4; ++c) rest[c] += w * ((1 - m) * other.low[c] + m * other.high[c]);
                         }
                         if (own == 0) continue;
                         const float a = own * (1 - m), b = own * m;

@@ -31,22 +31,13 @@ int64_t seekStream(void *opaque, int64_t offset, int whence) {
     const int64_t size = static_cast<int64_t>(source->size());
     int64_t position;
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size > 0 ? size : -1;  // 0: the size is not known
-    case SEEK_SET:
-        position = offset;
-        break;
-    case SEEK_CUR:
-        position = static_cast<int64_t>(source->tell()) + offset;
-        break;
-    case SEEK_END:
-        position = size + offset;
-        break;
-    default:
-        return -1;
+        case AVSEEK_SIZE: return size > 0 ? size : -1;  // 0: the size is not known
+        case SEEK_SET: position = offset; break;
+        case SEEK_CUR: position = static_cast<int64_t>(source->tell()) + offset; break;
+        case SEEK_END: position = size + offset; break;
+        default: return -1;
     }
-    if (position < 0)
-        return -1;
+    if (position < 0) return -1;
     source->seek(static_cast<uint64_t>(position));
     return position;
 }
@@ -72,9 +63,8 @@ TheoraClipDecoder::~TheoraClipDecoder() {
     }
 }
 
-std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &source,
-                                                           TheoraOutputMode mode, bool alphaPacked,
-                                                           std::string &error) {
+std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &source, TheoraOutputMode mode,
+                                                           bool alphaPacked, std::string &error) {
     std::unique_ptr<TheoraClipDecoder> d(new TheoraClipDecoder(source));
     source.seek(0);
 
@@ -111,14 +101,12 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
     const AVCodec *codec = nullptr;
     d->mStream = av_find_best_stream(d->mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d->mStream < 0 || !codec) {
-        error = d->mStream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video stream"
-                                                        : "no video stream";
+        error = d->mStream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video stream" : "no video stream";
         return nullptr;
     }
     AVStream *stream = d->mFormat->streams[d->mStream];
     for (unsigned i = 0; i < d->mFormat->nb_streams; ++i)
-        if (static_cast<int>(i) != d->mStream)
-            d->mFormat->streams[i]->discard = AVDISCARD_ALL;
+        if (static_cast<int>(i) != d->mStream) d->mFormat->streams[i]->discard = AVDISCARD_ALL;
 
     d->mCodec = avcodec_alloc_context3(codec);
     if (!d->mCodec || avcodec_parameters_to_context(d->mCodec, stream->codecpar) < 0) {
@@ -134,8 +122,7 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
     d->mWidth = d->mCodec->width;
     d->mHeight = d->mCodec->height;
     const int usableWidth = alphaPacked ? d->mWidth / 2 : d->mWidth;
-    if (usableWidth < 1 || d->mHeight < 1 || d->mWidth > kMaxDimension ||
-        d->mHeight > kMaxDimension) {
+    if (usableWidth < 1 || d->mHeight < 1 || d->mWidth > kMaxDimension || d->mHeight > kMaxDimension) {
         char text[64];
         std::snprintf(text, sizeof text, "unusable picture size %dx%d", d->mWidth, d->mHeight);
         error = text;
@@ -143,10 +130,8 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
     }
 
     AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0)
-        d->mFps = av_q2d(rate);
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0) d->mFps = av_q2d(rate);
     d->mTimeBase = av_q2d(stream->time_base);
     d->mStartTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 
@@ -154,13 +139,11 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
         d->mNumFrames = static_cast<int>(stream->nb_frames);
     } else {
         double seconds = 0.0;
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            seconds = stream->duration * d->mTimeBase;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) seconds = stream->duration * d->mTimeBase;
         else if (d->mFormat->duration != AV_NOPTS_VALUE && d->mFormat->duration > 0)
             seconds = static_cast<double>(d->mFormat->duration) / AV_TIME_BASE;
         double frames = std::round(seconds * d->mFps);
-        if (frames > 0 && frames < std::numeric_limits<int>::max())
-            d->mNumFrames = static_cast<int>(frames);
+        if (frames > 0 && frames < std::numeric_limits<int>::max()) d->mNumFrames = static_cast<int>(frames);
     }
 
     d->mFrame = av_frame_alloc();
@@ -175,13 +158,10 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
 
 int TheoraClipDecoder::frameNumberOf(const AVFrame &frame) {
     int64_t pts = frame.best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE)
-        pts = frame.pts;
-    if (pts == AV_NOPTS_VALUE || mTimeBase <= 0.0)
-        return mNextCount;
+    if (pts == AV_NOPTS_VALUE) pts = frame.pts;
+    if (pts == AV_NOPTS_VALUE || mTimeBase <= 0.0) return mNextCount;
     double number = std::round(static_cast<double>(pts - mStartTime) * mTimeBase * mFps);
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        return mNextCount;
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return mNextCount;
     return static_cast<int>(number);
 }
 
@@ -195,13 +175,10 @@ void TheoraClipDecoder::seekFrom(int from, int target) {
     mDraining = false;
     mBadPackets = 0;
     int64_t ts = mStartTime;
-    if (mTimeBase > 0.0)
-        ts += static_cast<int64_t>(std::floor(from / mFps / mTimeBase));
+    if (mTimeBase > 0.0) ts += static_cast<int64_t>(std::floor(from / mFps / mTimeBase));
     int rc = av_seek_frame(mFormat, mStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0)
-        rc = avformat_seek_file(mFormat, mStream, std::numeric_limits<int64_t>::min(), ts, ts, 0);
-    if (rc < 0 && from <= 0)
-        rc = av_seek_frame(mFormat, mStream, 0, AVSEEK_FLAG_BYTE);
+    if (rc < 0) rc = avformat_seek_file(mFormat, mStream, std::numeric_limits<int64_t>::min(), ts, ts, 0);
+    if (rc < 0 && from <= 0) rc = av_seek_frame(mFormat, mStream, 0, AVSEEK_FLAG_BYTE);
     if (rc < 0) {
         mEnded = true;
         return;

@@ -18,8 +18,8 @@ struct AVPacket;
 class TheoraClipDecoder {
 public:
     // Opens the stream and its decoder; null with `error` set when that fails.
-    static std::unique_ptr<TheoraClipDecoder> open(TheoraDataSource &source, TheoraOutputMode mode,
-                                                   bool alphaPacked, std::string &error);
+    static std::unique_ptr<TheoraClipDecoder> open(TheoraDataSource &source, TheoraOutputMode mode, bool alphaPacked,
+                                                   std::string &error);
     ~TheoraClipDecoder();
     TheoraClipDecoder(const TheoraClipDecoder &) = delete;
     TheoraClipDecoder &operator=(const TheoraClipDecoder &) = delete;
@@ -57,14 +57,14 @@ private:
     int mHeight = 0;
     double mFps = 25.0;
     int mNumFrames = 0;
-    double mTimeBase = 0.0;        // seconds per stream timestamp unit
-    int64_t mStartTime = 0;        // stream timestamp of frame 0
-    int mSkipBefore = 0;           // frames before this one are decoded but not answered
-    int mSeekFrom = 0;             // frame the last seek asked the container for
-    int mSeekBack = 0;             // how far before the target the seek went after overshooting
-    bool mTargetSeen = true;       // a frame at or after the seek target came out
-    int mNextCount = 0;            // frame number for pictures without a timestamp
-    bool mDraining = false;        // the demuxer ended; the decoder gives out what it holds
+    double mTimeBase = 0.0;   // seconds per stream timestamp unit
+    int64_t mStartTime = 0;   // stream timestamp of frame 0
+    int mSkipBefore = 0;      // frames before this one are decoded but not answered
+    int mSeekFrom = 0;        // frame the last seek asked the container for
+    int mSeekBack = 0;        // how far before the target the seek went after overshooting
+    bool mTargetSeen = true;  // a frame at or after the seek target came out
+    int mNextCount = 0;       // frame number for pictures without a timestamp
+    bool mDraining = false;   // the demuxer ended; the decoder gives out what it holds
     bool mEnded = false;
-    int mBadPackets = 0;           // packets in a row the decoder refused
+    int mBadPackets = 0;  // packets in a row the decoder refused
 };

@@ -13,8 +13,8 @@ extern "C" {
 
 namespace {
 
-using PlanarToRgb = int (*)(const uint8_t *, int, const uint8_t *, int, const uint8_t *, int,
-                            uint8_t *, int, const libyuv::YuvConstants *, int, int);
+using PlanarToRgb = int (*)(const uint8_t *, int, const uint8_t *, int, const uint8_t *, int, uint8_t *, int,
+                            const libyuv::YuvConstants *, int, int);
 
 struct PlanarLayout {
     PlanarToRgb toRgba = nullptr;  // writes bytes R, G, B, A
@@ -26,42 +26,32 @@ struct PlanarLayout {
 // Passing V for U with the mirrored ("Yvu") constants swaps red and blue, giving R, G, B(, A).
 bool planarLayout(int format, PlanarLayout &layout) {
     switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        layout.fullRange = true;
-        [[fallthrough]];
-    case AV_PIX_FMT_YUV420P:
-        layout.toRgba = libyuv::I420ToARGBMatrix;
-        layout.toRgb = libyuv::I420ToRGB24Matrix;
-        return true;
-    case AV_PIX_FMT_YUVJ422P:
-        layout.fullRange = true;
-        [[fallthrough]];
-    case AV_PIX_FMT_YUV422P:
-        layout.toRgba = libyuv::I422ToARGBMatrix;
-        layout.toRgb = libyuv::I422ToRGB24Matrix;
-        return true;
-    case AV_PIX_FMT_YUVJ444P:
-        layout.fullRange = true;
-        [[fallthrough]];
-    case AV_PIX_FMT_YUV444P:
-        layout.toRgba = libyuv::I444ToARGBMatrix;
-        layout.toRgb = libyuv::I444ToRGB24Matrix;
-        return true;
-    default:
-        return false;
+        case AV_PIX_FMT_YUVJ420P: layout.fullRange = true; [[fallthrough]];
+        case AV_PIX_FMT_YUV420P:
+            layout.toRgba = libyuv::I420ToARGBMatrix;
+            layout.toRgb = libyuv::I420ToRGB24Matrix;
+            return true;
+        case AV_PIX_FMT_YUVJ422P: layout.fullRange = true; [[fallthrough]];
+        case AV_PIX_FMT_YUV422P:
+            layout.toRgba = libyuv::I422ToARGBMatrix;
+            layout.toRgb = libyuv::I422ToRGB24Matrix;
+            return true;
+        case AV_PIX_FMT_YUVJ444P: layout.fullRange = true; [[fallthrough]];
+        case AV_PIX_FMT_YUV444P:
+            layout.toRgba = libyuv::I444ToARGBMatrix;
+            layout.toRgb = libyuv::I444ToRGB24Matrix;
+            return true;
+        default: return false;
     }
 }
 
 const libyuv::YuvConstants *mirroredConstants(const AVFrame &frame, bool fullRange) {
     fullRange = fullRange || frame.color_range == AVCOL_RANGE_JPEG;
     switch (frame.colorspace) {
-    case AVCOL_SPC_BT709:
-        return fullRange ? &libyuv::kYvuF709Constants : &libyuv::kYvuH709Constants;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return fullRange ? &libyuv::kYvuV2020Constants : &libyuv::kYvu2020Constants;
-    default:
-        return fullRange ? &libyuv::kYvuJPEGConstants : &libyuv::kYvuI601Constants;
+        case AVCOL_SPC_BT709: return fullRange ? &libyuv::kYvuF709Constants : &libyuv::kYvuH709Constants;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return fullRange ? &libyuv::kYvuV2020Constants : &libyuv::kYvu2020Constants;
+        default: return fullRange ? &libyuv::kYvuJPEGConstants : &libyuv::kYvuI601Constants;
     }
 }
 
@@ -80,47 +70,41 @@ const std::array<uint8_t, 256> &studioToFull() {
 
 }  // namespace
 
-TheoraFrameConverter::TheoraFrameConverter(int width, int height, bool alphaPacked,
-                                           TheoraOutputMode mode)
-    : mWidth(width), mHeight(height), mUsableWidth(alphaPacked ? width / 2 : width),
-      mAlphaPacked(alphaPacked), mBytesPerPixel(mode == TheoraOutputMode::RGBA ? 4 : 3) {}
+TheoraFrameConverter::TheoraFrameConverter(int width, int height, bool alphaPacked, TheoraOutputMode mode)
+    : mWidth(width), mHeight(height), mUsableWidth(alphaPacked ? width / 2 : width), mAlphaPacked(alphaPacked),
+      mBytesPerPixel(mode == TheoraOutputMode::RGBA ? 4 : 3) {}
 
 TheoraFrameConverter::~TheoraFrameConverter() { sws_freeContext(mSws); }
 
 void TheoraFrameConverter::convert(const AVFrame &frame, uint8_t *dst) {
-    if (!convertPlanar(frame, dst))
-        convertScaled(frame, dst);
+    if (!convertPlanar(frame, dst)) convertScaled(frame, dst);
 }
 
 bool TheoraFrameConverter::convertPlanar(const AVFrame &frame, uint8_t *dst) {
     PlanarLayout layout;
-    if (frame.width != mWidth || frame.height != mHeight || !planarLayout(frame.format, layout))
-        return false;
+    if (frame.width != mWidth || frame.height != mHeight || !planarLayout(frame.format, layout)) return false;
     const libyuv::YuvConstants *constants = mirroredConstants(frame, layout.fullRange);
     PlanarToRgb toRgb = mBytesPerPixel == 4 ? layout.toRgba : layout.toRgb;
     const int stride = mUsableWidth * mBytesPerPixel;
     // The colour is the left part of the picture, so the planes are read from column 0.
-    if (toRgb(frame.data[0], frame.linesize[0], frame.data[2], frame.linesize[2], frame.data[1],
-              frame.linesize[1], dst, stride, constants, mUsableWidth, mHeight) != 0)
+    if (toRgb(frame.data[0], frame.linesize[0], frame.data[2], frame.linesize[2], frame.data[1], frame.linesize[1], dst,
+              stride, constants, mUsableWidth, mHeight) != 0)
         return false;
     if (mAlphaPacked && mBytesPerPixel == 4) {
         const bool fullRange = layout.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
         const std::array<uint8_t, 256> &studio = studioToFull();
         for (int y = 0; y < mHeight; ++y) {
-            const uint8_t *luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0] +
-                                  mUsableWidth;
+            const uint8_t *luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0] + mUsableWidth;
             uint8_t *alpha = dst + static_cast<ptrdiff_t>(y) * stride + 3;
-            for (int x = 0; x < mUsableWidth; ++x)
-                alpha[x * 4] = fullRange ? luma[x] : studio[luma[x]];
+            for (int x = 0; x < mUsableWidth; ++x) alpha[x * 4] = fullRange ? luma[x] : studio[luma[x]];
         }
     }
     return true;
 }
 
 void TheoraFrameConverter::convertScaled(const AVFrame &frame, uint8_t *dst) {
-    mSws = sws_getCachedContext(mSws, frame.width, frame.height,
-                                static_cast<AVPixelFormat>(frame.format), mWidth, mHeight,
-                                AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    mSws = sws_getCachedContext(mSws, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), mWidth,
+                                mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     const int stride = mUsableWidth * mBytesPerPixel;
     if (!mSws) {
         // A layout nothing here can read: a black (transparent with alpha) picture.

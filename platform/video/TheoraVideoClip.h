@@ -87,8 +87,8 @@ private:
     friend class TheoraTimer;
 
     TheoraVideoClip(TheoraVideoManager &manager, std::unique_ptr<TheoraDataSource> source,
-                    std::unique_ptr<TheoraClipDecoder> decoder, TheoraOutputMode mode,
-                    bool alphaPacked, int numPrecachedFrames);
+                    std::unique_ptr<TheoraClipDecoder> decoder, TheoraOutputMode mode, bool alphaPacked,
+                    int numPrecachedFrames);
 
     // All *Locked members run with the manager's lock held.
     double frameTime(int frame) const { return frame / mFps; }
@@ -102,8 +102,8 @@ private:
     std::unique_ptr<TheoraVideoFrame> takeSpareLocked();
 
     TheoraVideoManager &mManager;
-    std::unique_ptr<TheoraDataSource> mSource;   // read by the decoder
-    std::unique_ptr<TheoraClipDecoder> mDecoder; // used by the worker that holds mBusy
+    std::unique_ptr<TheoraDataSource> mSource;    // read by the decoder
+    std::unique_ptr<TheoraClipDecoder> mDecoder;  // used by the worker that holds mBusy
     std::string mName;
     TheoraOutputMode mOutputMode;
     bool mAlphaPacked;
@@ -121,9 +121,9 @@ private:
     bool mAutoRestart = false;
     bool mEnded = false;
     bool mDecoderAtEnd = false;
-    int mPendingSeek = -1;       // frame the next worker step seeks to, -1 none
-    uint64_t mGeneration = 0;    // changes with every seek; older decoder output is thrown away
-    bool mBusy = false;          // a worker is decoding this clip
+    int mPendingSeek = -1;     // frame the next worker step seeks to, -1 none
+    uint64_t mGeneration = 0;  // changes with every seek; older decoder output is thrown away
+    bool mBusy = false;        // a worker is decoding this clip
     std::deque<std::unique_ptr<TheoraVideoFrame>> mReady;
     std::vector<std::unique_ptr<TheoraVideoFrame>> mSpare;
     int mDisplayed = 0;

@@ -27,8 +27,7 @@ TheoraVideoManager::TheoraVideoManager(int numWorkerThreads) {
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     const int count = std::max(1, numWorkerThreads);
     mWorkers.reserve(count);
-    for (int i = 0; i < count; ++i)
-        mWorkers.emplace_back([this] { workerLoop(); });
+    for (int i = 0; i < count; ++i) mWorkers.emplace_back([this] { workerLoop(); });
 }
 
 TheoraVideoManager::~TheoraVideoManager() {
@@ -37,21 +36,17 @@ TheoraVideoManager::~TheoraVideoManager() {
         mStopping = true;
     }
     mWorkAvailable.notify_all();
-    for (std::thread &worker : mWorkers)
-        worker.join();
+    for (std::thread &worker : mWorkers) worker.join();
     mClips.clear();
 }
 
 void TheoraVideoManager::log(const std::string &line) const {
-    if (mLog)
-        mLog(line);
+    if (mLog) mLog(line);
 }
 
 TheoraVideoClip *TheoraVideoManager::createVideoClip(std::unique_ptr<TheoraDataSource> source,
-                                                     TheoraOutputMode outputMode,
-                                                     int numPrecachedFrames) {
-    if (!source)
-        return nullptr;
+                                                     TheoraOutputMode outputMode, int numPrecachedFrames) {
+    if (!source) return nullptr;
     const std::string name = source->name();
     log("Creating video from data source: " + name);
     if (outputMode != TheoraOutputMode::RGB && outputMode != TheoraOutputMode::RGBA) {
@@ -60,15 +55,14 @@ TheoraVideoClip *TheoraVideoManager::createVideoClip(std::unique_ptr<TheoraDataS
     }
     const bool alphaPacked = isAlphaPackedName(name);
     std::string error;
-    std::unique_ptr<TheoraClipDecoder> decoder =
-        TheoraClipDecoder::open(*source, outputMode, alphaPacked, error);
+    std::unique_ptr<TheoraClipDecoder> decoder = TheoraClipDecoder::open(*source, outputMode, alphaPacked, error);
     if (!decoder) {
         log("Video '" + name + "' not played: " + error);
         return nullptr;
     }
     const int precached = numPrecachedFrames > 0 ? numPrecachedFrames : mDefaultPrecached;
-    std::unique_ptr<TheoraVideoClip> clip(new TheoraVideoClip(
-        *this, std::move(source), std::move(decoder), outputMode, alphaPacked, precached));
+    std::unique_ptr<TheoraVideoClip> clip(
+        new TheoraVideoClip(*this, std::move(source), std::move(decoder), outputMode, alphaPacked, precached));
     TheoraVideoClip *result = clip.get();
     {
         std::lock_guard lock(mMutex);
@@ -79,15 +73,12 @@ TheoraVideoClip *TheoraVideoManager::createVideoClip(std::unique_ptr<TheoraDataS
 }
 
 void TheoraVideoManager::destroyVideoClip(TheoraVideoClip *clip) {
-    if (!clip)
-        return;
+    if (!clip) return;
     std::unique_ptr<TheoraVideoClip> doomed;
     {
         std::unique_lock lock(mMutex);
-        auto it = std::find_if(mClips.begin(), mClips.end(),
-                               [clip](const auto &c) { return c.get() == clip; });
-        if (it == mClips.end())
-            return;
+        auto it = std::find_if(mClips.begin(), mClips.end(), [clip](const auto &c) { return c.get() == clip; });
+        if (it == mClips.end()) return;
         doomed = std::move(*it);
         mClips.erase(it);
         // Out of the list no worker picks it again; wait for the one decoding it, if any.
@@ -104,13 +95,10 @@ void TheoraVideoManager::update(float timeDelta) {
             work = work || clip->needsWorkLocked();
         }
     }
-    if (work)
-        mWorkAvailable.notify_all();
+    if (work) mWorkAvailable.notify_all();
 }
 
-void TheoraVideoManager::setDefaultNumPrecachedFrames(int count) {
-    mDefaultPrecached = std::max(1, count);
-}
+void TheoraVideoManager::setDefaultNumPrecachedFrames(int count) { mDefaultPrecached = std::max(1, count); }
 
 int TheoraVideoManager::getNumClips() const {
     std::lock_guard lock(mMutex);
@@ -122,11 +110,9 @@ TheoraVideoClip *TheoraVideoManager::pickClipLocked() {
     TheoraVideoClip *best = nullptr;
     double bestFill = 2.0;
     for (auto &clip : mClips) {
-        if (!clip->needsWorkLocked())
-            continue;
-        double fill = clip->mPendingSeek >= 0
-                          ? -1.0
-                          : static_cast<double>(clip->mReady.size()) / clip->mNumPrecachedFrames;
+        if (!clip->needsWorkLocked()) continue;
+        double fill =
+            clip->mPendingSeek >= 0 ? -1.0 : static_cast<double>(clip->mReady.size()) / clip->mNumPrecachedFrames;
         if (fill < bestFill) {
             bestFill = fill;
             best = clip.get();
@@ -140,8 +126,7 @@ void TheoraVideoManager::workerLoop() {
     for (;;) {
         TheoraVideoClip *clip = nullptr;
         mWorkAvailable.wait(lock, [&] { return mStopping || (clip = pickClipLocked()) != nullptr; });
-        if (mStopping)
-            return;
+        if (mStopping) return;
         clip->mBusy = true;
         clip->decodeStep(lock);
         clip->mBusy = false;

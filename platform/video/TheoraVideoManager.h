@@ -28,8 +28,7 @@ public:
     // below 1) the answer is null, the reason goes to the log and the source is destroyed.
     // `numPrecachedFrames` 0 takes the manager's default.
     TheoraVideoClip *createVideoClip(std::unique_ptr<TheoraDataSource> source,
-                                     TheoraOutputMode outputMode = TheoraOutputMode::RGB,
-                                     int numPrecachedFrames = 0);
+                                     TheoraOutputMode outputMode = TheoraOutputMode::RGB, int numPrecachedFrames = 0);
     // Waits for a worker busy with the clip, then destroys the clip and its data source.
     // Null and clips of other managers are ignored.
     void destroyVideoClip(TheoraVideoClip *clip);
@@ -56,9 +55,9 @@ private:
     void workerLoop();
     TheoraVideoClip *pickClipLocked();
 
-    mutable std::mutex mMutex;                 // guards every clip's queue, timer and flags
-    std::condition_variable mWorkAvailable;    // a clip may need decoding, or stop
-    std::condition_variable mClipIdle;         // a worker let go of a clip
+    mutable std::mutex mMutex;               // guards every clip's queue, timer and flags
+    std::condition_variable mWorkAvailable;  // a clip may need decoding, or stop
+    std::condition_variable mClipIdle;       // a worker let go of a clip
     std::vector<std::unique_ptr<TheoraVideoClip>> mClips;
     std::vector<std::thread> mWorkers;
     bool mStopping = false;

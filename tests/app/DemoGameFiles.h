@@ -56,7 +56,8 @@ inline std::vector<std::pair<std::string, std::string>> languageTexts(const std:
     VyLocalization table;
     std::vector<std::pair<std::string, std::string>> texts;
     if (document.empty() || !table.loadDocument(document.data(), document.size(), language.c_str())) return texts;
-    for (const VyLocalizationEntry *entry : table.entries()) texts.emplace_back(entry->key, entry->text ? entry->text : "");
+    for (const VyLocalizationEntry *entry : table.entries())
+        texts.emplace_back(entry->key, entry->text ? entry->text : "");
     return texts;
 }
 

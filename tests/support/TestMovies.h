@@ -38,8 +38,8 @@ inline ::testing::AssertionResult colourNear(Rgb actual, Rgb expected, int toler
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") expected (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
+                                         << ") expected (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ")";
 }
 
 // Waits for the player's worker threads: true once `ready` holds. The long limit only stops a
@@ -58,19 +58,17 @@ inline const std::string kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error
 // The pattern movie's input and frames (kFrames of kWidth x kHeight at 25 per second), less the
 // encoder.
 inline std::string patternRecipe() {
-    return kFfmpeg +
-           "-f lavfi -i \"color=c=black:s=64x48:r=25,format=rgb24,"
-           "geq=r='20*N+10':g='128':b='230-20*N'\" -frames:v 10 -pix_fmt yuv420p ";
+    return kFfmpeg + "-f lavfi -i \"color=c=black:s=64x48:r=25,format=rgb24,"
+                     "geq=r='20*N+10':g='128':b='230-20*N'\" -frames:v 10 -pix_fmt yuv420p ";
 }
 
 // A movie twice as wide whose right half is the alpha of the left: colour (200, 40, 90) on the
 // left, a grey ramp 4 * x on the right; Theora, less the container.
 inline std::string packedAlphaRecipe() {
-    return kFfmpeg +
-           "-f lavfi -i \"color=c=0xC8285A:s=64x48:r=25\" "
-           "-f lavfi -i \"color=c=black:s=64x48:r=25,format=gray,geq=lum='X*4'\" "
-           "-filter_complex \"[0]format=yuv420p[c];[1]format=yuv420p[a];[c][a]hstack\" "
-           "-frames:v 10 -c:v libtheora -q:v 10";
+    return kFfmpeg + "-f lavfi -i \"color=c=0xC8285A:s=64x48:r=25\" "
+                     "-f lavfi -i \"color=c=black:s=64x48:r=25,format=gray,geq=lum='X*4'\" "
+                     "-filter_complex \"[0]format=yuv420p[c];[1]format=yuv420p[a];[c][a]hstack\" "
+                     "-frames:v 10 -c:v libtheora -q:v 10";
 }
 
 // The bytes of movie `name` made by `recipe` (a shell command less its output file name), kept in

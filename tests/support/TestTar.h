@@ -16,10 +16,10 @@ public:
     struct Header {
         explicit Header(std::string headerName) : name(std::move(headerName)) {}
         std::string name;
-        std::string sizeText;        // octal size field as written (empty: from the data)
+        std::string sizeText;  // octal size field as written (empty: from the data)
         char type = '0';
         std::string prefix;
-        bool gnuMagic = false;       // "ustar  " instead of "ustar\0" "00"
+        bool gnuMagic = false;  // "ustar  " instead of "ustar\0" "00"
         long long mtime = 1700000000;
     };
 

@@ -16,7 +16,7 @@ struct ZipItem {
         : name(std::move(itemName)), data(std::move(itemData)), password(itemPassword), level(itemLevel) {}
     std::string name;
     std::string data;
-    const char *password = nullptr;  // null: a plain entry
+    const char *password = nullptr;     // null: a plain entry
     int level = Z_DEFAULT_COMPRESSION;  // 0: stored
 };
 
@@ -77,13 +77,12 @@ inline bool writeZip(const std::string &path, const std::vector<ZipItem> &items)
         info.tmz_date.tm_hour = 5;
         info.tmz_date.tm_min = 6;
         info.tmz_date.tm_sec = 8;
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(item.data.data()),
-                          static_cast<uInt>(item.data.size()));
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(item.data.data()), static_cast<uInt>(item.data.size()));
         int method = item.level == 0 ? 0 : Z_DEFLATED;
         if (!item.password) {
-            ok = ok && zipOpenNewFileInZip3_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                               method, item.level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                               Z_DEFAULT_STRATEGY, nullptr, 0, 0) == ZIP_OK;
+            ok = ok && zipOpenNewFileInZip3_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                               item.level, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                               0) == ZIP_OK;
             ok = ok && zipWriteInFileInZip(zip, item.data.data(), static_cast<unsigned>(item.data.size())) == ZIP_OK;
             ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
             continue;
@@ -93,12 +92,11 @@ inline bool writeZip(const std::string &path, const std::vector<ZipItem> &items)
         header += static_cast<char>(crc >> 24);
         std::string packed = method == 0 ? item.data : rawDeflate(item.data);
         std::string bytes = ZipEncrypter(item.password).encrypt(header + packed);
-        ok = ok && zipOpenNewFileInZip4_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                           item.level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                           0, 0, 1, 0) == ZIP_OK;
+        ok = ok &&
+             zipOpenNewFileInZip4_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, item.level,
+                                     1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1, 0) == ZIP_OK;
         ok = ok && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZipRaw64(zip, item.data.size(), crc) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
-

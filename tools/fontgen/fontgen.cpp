@@ -43,17 +43,16 @@ struct Options {
 
 struct Glyph {
     uint32_t codePoint = 0;
-    int width = 0, height = 0;       // bitmap size
-    std::vector<uint8_t> coverage;   // width x height
+    int width = 0, height = 0;      // bitmap size
+    std::vector<uint8_t> coverage;  // width x height
     int advance = 0, xOffset = 0, yOffset = 0;
-    int page = 0, x = 0, y = 0;      // place on its page
+    int page = 0, x = 0, y = 0;  // place on its page
 };
 
 void usage() {
-    fprintf(stderr,
-            "usage: vy_fontgen --out <prefix> [--font <file.ttf>] [--size <pixels>] [--ranges <a-b,c,...>]\n"
-            "                  [--chars <utf-8 file>] [--page-size <pixels>]\n"
-            "writes <prefix>.ktext and <prefix>_0.png, <prefix>_1.png, ...\n");
+    fprintf(stderr, "usage: vy_fontgen --out <prefix> [--font <file.ttf>] [--size <pixels>] [--ranges <a-b,c,...>]\n"
+                    "                  [--chars <utf-8 file>] [--page-size <pixels>]\n"
+                    "writes <prefix>.ktext and <prefix>_0.png, <prefix>_1.png, ...\n");
 }
 
 bool parseCodePoint(const std::string &text, uint32_t &value) {
@@ -244,10 +243,8 @@ int main(int argc, char **argv) {
     int missing = 0;
     for (uint32_t c : options.codePoints) {
         Glyph glyph;
-        if (renderGlyph(face, c, c, ascender, glyph))
-            glyphs.push_back(std::move(glyph));
-        else
-            ++missing;
+        if (renderGlyph(face, c, c, ascender, glyph)) glyphs.push_back(std::move(glyph));
+        else ++missing;
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);

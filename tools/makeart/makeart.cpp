@@ -138,9 +138,11 @@ Picture drawTitle() {
         const float farTop = 520.0f + 40.0f * ridge(float(x), 1.7f);
         const float nearTop = 610.0f + 55.0f * ridge(float(x), 4.2f);
         for (int y = 0; y < h; y++) {
-            if (float(y) >= farTop) blend(picture.at(x, y), {far.r, far.g, far.b, smoothstep(farTop, farTop + 1.5f, float(y))});
+            if (float(y) >= farTop)
+                blend(picture.at(x, y), {far.r, far.g, far.b, smoothstep(farTop, farTop + 1.5f, float(y))});
             if (float(y) >= nearTop)
-                blend(picture.at(x, y), {nearHills.r, nearHills.g, nearHills.b, smoothstep(nearTop, nearTop + 1.5f, float(y))});
+                blend(picture.at(x, y),
+                      {nearHills.r, nearHills.g, nearHills.b, smoothstep(nearTop, nearTop + 1.5f, float(y))});
         }
     }
     const int manorLeft = 250, manorRight = 420, manorTop = 420;
@@ -189,7 +191,8 @@ Picture drawEmblem() {
                                 (fy < -30.0f ? (fy + 140.0f) / 110.0f : 1.0f);
             const float inside = smoothstep(width + 1.5f, width - 1.5f, std::fabs(dx));
             if (inside > 0.0f && fy > -140.0f && fy < 80.0f) {
-                Colour f = mix(flame, Colour{1.0f, 0.98f, 0.9f, 1}, smoothstep(60.0f, 0.0f, std::hypot(dx, fy + 20.0f)));
+                Colour f =
+                    mix(flame, Colour{1.0f, 0.98f, 0.9f, 1}, smoothstep(60.0f, 0.0f, std::hypot(dx, fy + 20.0f)));
                 f.a = inside;
                 blend(picture.at(x, y), f);
             }

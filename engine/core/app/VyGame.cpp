@@ -79,8 +79,7 @@ bool VyGame::run() {
     loadOptionsAndOpenWindow();
     if (!window) return false;
     splash = new VySplashScreen(this);
-    while (frame()) {
-    }
+    while (frame()) {}
     return true;
 }
 

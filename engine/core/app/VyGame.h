@@ -147,8 +147,8 @@ public:
     static bool onWindowEvent(KEvent *event);
 
     ZValue options[kOptionCount];
-    VyEngine *engine = nullptr;         // owned; null until the splash has ended
-    VySplashScreen *splash = nullptr;   // owned from run until the splash ends
+    VyEngine *engine = nullptr;        // owned; null until the splash has ended
+    VySplashScreen *splash = nullptr;  // owned from run until the splash ends
     bool suspended = false;
     bool collectorsEdition = false;
     bool wideScreen = false;

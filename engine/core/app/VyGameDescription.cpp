@@ -14,7 +14,9 @@
 
 namespace {
 
-bool readBool(const char *text) { return text[0] == '1' || text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y'; }
+bool readBool(const char *text) {
+    return text[0] == '1' || text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y';
+}
 
 // A decimal number the same way in every locale; 0 when the text holds none.
 float readFloat(const char *text, float whenEmpty) {

@@ -20,12 +20,9 @@ struct OptionKey {
 
 // In the order the file is written.
 constexpr OptionKey kOptionKeys[] = {
-    {"fullscreen", VyGame::kFullscreen, true},
-    {"hardware_cursor", VyGame::kHardwareCursor, true},
-    {"music", VyGame::kMusic, false},
-    {"sfx", VyGame::kSfx, false},
-    {"voice", VyGame::kVoice, false},
-    {"fixed_aspect_ratio", VyGame::kFixedAspectRatio, true},
+    {"fullscreen", VyGame::kFullscreen, true},  {"hardware_cursor", VyGame::kHardwareCursor, true},
+    {"music", VyGame::kMusic, false},           {"sfx", VyGame::kSfx, false},
+    {"voice", VyGame::kVoice, false},           {"fixed_aspect_ratio", VyGame::kFixedAspectRatio, true},
     {"hd_graphics", VyGame::kHdGraphics, true},
 };
 

@@ -105,9 +105,8 @@ bool VyConfiguration::save() const {
     char line[kMaxWrittenLine + 1];
     for (const VyConfigurationValue *value : m_values) {
         if (!value) continue;
-        int length = value->key && value->key[0]
-                         ? snprintf(line, sizeof line, "%s=%s", value->key, value->value())
-                         : snprintf(line, sizeof line, "%s", value->value());
+        int length = value->key && value->key[0] ? snprintf(line, sizeof line, "%s=%s", value->key, value->value())
+                                                 : snprintf(line, sizeof line, "%s", value->value());
         if (length < 0) continue;
         fputs(line, file);
         fputc('\n', file);

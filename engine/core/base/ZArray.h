@@ -58,8 +58,7 @@ public:
         if (i >= m_capacity || m_count >= m_capacity) {
             if (!grow(i)) return false;
         } else if (i < m_count) {
-            std::memmove(static_cast<void *>(m_data + i + 1), m_data + i,
-                         sizeof(T) * (m_count - i));
+            std::memmove(static_cast<void *>(m_data + i + 1), m_data + i, sizeof(T) * (m_count - i));
         } else if (i > m_count) {
             std::memset(static_cast<void *>(m_data + m_count), 0, sizeof(T) * (i - m_count));
         }
@@ -78,8 +77,7 @@ public:
     T removeAt(int i) {
         if (i < 0 || i >= m_count) return T{};
         T element = m_data[i];
-        std::memmove(static_cast<void *>(m_data + i), m_data + i + 1,
-                     sizeof(T) * (m_count - i - 1));
+        std::memmove(static_cast<void *>(m_data + i), m_data + i + 1, sizeof(T) * (m_count - i - 1));
         m_data[--m_count] = T{};
         return element;
     }
@@ -164,8 +162,7 @@ private:
         if (m_data) {
             if (i < m_count) {
                 std::memcpy(static_cast<void *>(block), m_data, sizeof(T) * i);
-                std::memcpy(static_cast<void *>(block + i + 1), m_data + i,
-                            sizeof(T) * (m_count - i));
+                std::memcpy(static_cast<void *>(block + i + 1), m_data + i, sizeof(T) * (m_count - i));
             } else {
                 std::memcpy(static_cast<void *>(block), m_data, sizeof(T) * m_count);
             }
@@ -180,10 +177,8 @@ private:
 // The name of a named-array element: its member `name`. A class that keeps its interned name
 // under another member provides an overload of zNameOf beside it.
 template <class T>
-    requires requires(const T *e) { e->name; }
-inline const char *zNameOf(const T *element) {
-    return element->name;
-}
+requires requires(const T *e) { e->name; }
+inline const char *zNameOf(const T *element) { return element->name; }
 
 template <class P>
 class ZNamedArray : public ZArray<P, 0> {

@@ -60,8 +60,7 @@ void ZNotificationCenter::postNotification(ZNotification &notification) {
         const std::vector<ZNotificationObserver *> &live = m_observers[notification.name];
         if (std::find(live.begin(), live.end(), observer) == live.end()) continue;
         auto handler = observer->handlers.find(notification.name);
-        if (handler != observer->handlers.end() && handler->second)
-            handler->second->handleNotification(notification);
+        if (handler != observer->handlers.end() && handler->second) handler->second->handleNotification(notification);
     }
 }
 

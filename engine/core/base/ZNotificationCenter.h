@@ -51,8 +51,7 @@ public:
 
     // Registers observer for name with handler, which the observer's map then owns (a handler it
     // held for that name before is deleted). The observer joins the name's list once.
-    void addObserver(ZNotificationObserver *observer, const std::string &name,
-                     ZNotificationHandler *handler);
+    void addObserver(ZNotificationObserver *observer, const std::string &name, ZNotificationHandler *handler);
 
     // For every list that holds observer: deletes its handler for that name and takes it out
     // of the list. Nothing for an observer in no list.

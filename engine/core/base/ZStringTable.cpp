@@ -61,8 +61,7 @@ ZStringTable &ZStringTable::instance() {
 
 const ZStringTable::Entry *ZStringTable::findStringEntry(const char *text) const {
     if (!text) return nullptr;
-    for (const Entry *entry = m_buckets[bucketOf(text)].load(std::memory_order_acquire); entry;
-         entry = entry->next) {
+    for (const Entry *entry = m_buckets[bucketOf(text)].load(std::memory_order_acquire); entry; entry = entry->next) {
         if (strcmp(entry->text, text) == 0) return entry;
     }
     return nullptr;

@@ -26,8 +26,7 @@ float parseFloat(const char *text) {
     bool negative = *text == '-';
     if (negative) text++;
     float value = 0.0f;
-    for (; !endsNumber(*text) && *text != '.'; text++)
-        value = value * 10.0f + static_cast<float>(*text - '0');
+    for (; !endsNumber(*text) && *text != '.'; text++) value = value * 10.0f + static_cast<float>(*text - '0');
     if (*text == '.') {
         text++;
         float divisor = 1.0f;

@@ -51,8 +51,7 @@ class ZTokenReader {
 public:
     static constexpr int kMaxToken = 1023;  // longer tokens are cut
 
-    explicit ZTokenReader(const char *text = nullptr, char separator = ' ')
-        : m_separator(separator), m_text(text) {}
+    explicit ZTokenReader(const char *text = nullptr, char separator = ' ') : m_separator(separator), m_text(text) {}
 
     void setText(const char *text) {
         m_text = text;

@@ -42,7 +42,7 @@ struct ZContentInfo {
 
 // A content package made at run time from another one.
 struct ZGeneratedContentInfo {
-    const char *name = nullptr;          // interned
+    const char *name = nullptr;  // interned
     const char *folder = nullptr;
     const char *originalName = nullptr;  // interned
     ZArray<char *, 0> sceneNames;        // interned scene names

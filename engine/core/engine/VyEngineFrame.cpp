@@ -63,7 +63,7 @@ void VyEngine::pollInput() {
     for (int i = 0; i < kKeyCount; i++) {
         const uint32_t virtualKey = KInput::virtualKeyOf(i);
         keys[i] = (i == kKeyNumLock || i == kKeyScrollLock) ? KInput::isKeyToggled(virtualKey)
-                                                           : KInput::isKeyDown(virtualKey);
+                                                            : KInput::isKeyDown(virtualKey);
     }
 
     bool buttons[2];

@@ -94,8 +94,8 @@ void VyEngine::drawTextBlockCentred(KTextFace *face, const void *text, int maxCh
     TextScaleScope scope(*this);
     const float left = scope.x(x1);
     const float right = scope.x(x2);
-    const int height = face->getMultilineHeight(text, maxChars, roundToInt(left), roundToInt(right), 0, kCentred,
-                                                spacing, lineHeight);
+    const int height =
+        face->getMultilineHeight(text, maxChars, roundToInt(left), roundToInt(right), 0, kCentred, spacing, lineHeight);
     const float top = scope.y(y) - static_cast<float>(height) * 0.5f;
     if (visible(outline)) {
         const int r = outlineRadius > 1 ? outlineRadius : 1;
@@ -117,8 +117,8 @@ void VyEngine::drawTextOnQuad(KTextFace *face, const void *text, const float cor
     if (!face || !text || !corners) return;
     TextScaleScope scope(*this);
     face->drawStringOnQuad(text, scope.x(corners[0]), scope.y(corners[1]), scope.x(corners[2]), scope.y(corners[3]),
-                           scope.x(corners[4]), scope.y(corners[5]), scope.x(corners[6]), scope.y(corners[7]),
-                           spacing, -1, vertical, centre, wrap);
+                           scope.x(corners[4]), scope.y(corners[5]), scope.x(corners[6]), scope.y(corners[7]), spacing,
+                           -1, vertical, centre, wrap);
 }
 
 void VyEngine::drawTextWithCaret(KTextFace *face, const void *text, float left, float top, float right, float bottom,
@@ -126,6 +126,6 @@ void VyEngine::drawTextWithCaret(KTextFace *face, const void *text, float left, 
     if (!face || !text) return;
     TextScaleScope scope(*this);
     face->drawStringClippedF(text, scope.x(left), scope.y(top), scope.x(right), scope.y(bottom),
-                             xOffset * VyScreenLayout::textScale, yOffset * VyScreenLayout::textScale, 0.0f, -1,
-                             caret, caller);
+                             xOffset * VyScreenLayout::textScale, yOffset * VyScreenLayout::textScale, 0.0f, -1, caret,
+                             caller);
 }

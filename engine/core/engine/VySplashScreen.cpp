@@ -105,8 +105,8 @@ void VySplashScreen::update() {
     }
 }
 
-void VySplashScreen::fitRect(float screenWidth, float screenHeight, float pictureWidth, float pictureHeight,
-                             float &x1, float &y1, float &x2, float &y2) {
+void VySplashScreen::fitRect(float screenWidth, float screenHeight, float pictureWidth, float pictureHeight, float &x1,
+                             float &y1, float &x2, float &y2) {
     if (pictureWidth <= 0.0f || pictureHeight <= 0.0f) {
         x1 = y1 = x2 = y2 = 0.0f;
         return;

@@ -46,7 +46,7 @@ public:
 
     KGraphic *picture = nullptr;  // owned
     VyGame *owner;
-    double elapsed = 0.0;         // ms since the current picture started
+    double elapsed = 0.0;  // ms since the current picture started
     bool hdList = false;
 
 private:

@@ -27,10 +27,10 @@ public:
     // Registers the font kind with the resource manager (once per process is enough).
     static void registerKind();
 
-    KTrueText *face = nullptr;          // owned; null while not loaded
-    const char *pagePath = nullptr;     // interned: the first page picture
-    int16_t size = 10;                  // nominal size from fonts.cfg
-    int16_t lineSpacing = 0;            // extra space between lines
-    const char *faceName = nullptr;     // interned, from fonts.cfg
-    uint8_t useAtlas = 1;               // game.cfg "font.use_atlas" is not 0
+    KTrueText *face = nullptr;       // owned; null while not loaded
+    const char *pagePath = nullptr;  // interned: the first page picture
+    int16_t size = 10;               // nominal size from fonts.cfg
+    int16_t lineSpacing = 0;         // extra space between lines
+    const char *faceName = nullptr;  // interned, from fonts.cfg
+    uint8_t useAtlas = 1;            // game.cfg "font.use_atlas" is not 0
 };

@@ -48,8 +48,8 @@ void VyFontGenerator::parseFontsConfig(const char *text, ZArray<FontData *, 0> &
         if (word[0] == '=') {
             int target = parseAllDigits(word + 1);
             if (target < 0) {
-                KSystem::log("Game: fonts.cfg line %d: '%s' names no font number, skipped, WARNING",
-                             words.lineNumber(), word);
+                KSystem::log("Game: fonts.cfg line %d: '%s' names no font number, skipped, WARNING", words.lineNumber(),
+                             word);
                 continue;
             }
             aliases.append(MapedFont{static_cast<int16_t>(slot), static_cast<int16_t>(target)});
@@ -108,7 +108,8 @@ void VyFontGenerator::generate(VyEngine &engine) {
     m_records.deleteElements();
     readFontsConfig(m_records);
     if (!engine.resourceManager) {
-        if (m_records.count() > 0) KSystem::log("Game: no resource manager, the fonts of fonts.cfg are not made, ERROR");
+        if (m_records.count() > 0)
+            KSystem::log("Game: no resource manager, the fonts of fonts.cfg are not made, ERROR");
         return;
     }
 

@@ -17,16 +17,12 @@ alignas(4) char g_conversionBuffer[VyLocalization::kConversionBufferSize];
 // Bytes of one code unit, 0 for an encoding the conversion does not produce.
 int unitBytes(int encoding) {
     switch (encoding) {
-    case KTextFace::kEncodingAnsi:
-        return 1;
-    case KTextFace::kEncodingUtf16:
-    case KTextFace::kEncodingUtf16Le:
-    case KTextFace::kEncodingUtf16Be:
-        return 2;
-    case KTextFace::kEncodingUtf32:
-        return 4;
-    default:
-        return 0;
+        case KTextFace::kEncodingAnsi: return 1;
+        case KTextFace::kEncodingUtf16:
+        case KTextFace::kEncodingUtf16Le:
+        case KTextFace::kEncodingUtf16Be: return 2;
+        case KTextFace::kEncodingUtf32: return 4;
+        default: return 0;
     }
 }
 
@@ -100,8 +96,8 @@ bool VyLocalization::loadDocument(const char *text, size_t size, const char *nam
     pugi::xml_document document;
     pugi::xml_parse_result result = document.load_buffer(text, size, pugi::parse_default, pugi::encoding_auto);
     if (!result) {
-        KSystem::log("Game: cannot read the texts of %s: %s at byte %ld, ERROR", name ? name : "",
-                     result.description(), static_cast<long>(result.offset));
+        KSystem::log("Game: cannot read the texts of %s: %s at byte %ld, ERROR", name ? name : "", result.description(),
+                     static_cast<long>(result.offset));
         return false;
     }
     if (!readSpreadsheet(&document)) readList(&document);

@@ -169,8 +169,7 @@ int VySound::effectiveVolume(float volume, VyEngine *engine) const {
     double v = volume;
     if (volumeEntry) v *= volumeEntry->number;
     if (!music) {
-        if (engine && engine->game)
-            v *= engine->game->optionVolume(voice ? VyGame::kVoice : VyGame::kSfx);
+        if (engine && engine->game) v *= engine->game->optionVolume(voice ? VyGame::kVoice : VyGame::kSfx);
         if (!noFade && engine && engine->currentContent) v *= engine->currentContent->transitionVisibility();
     }
     // The sound object's scale is 0..100, halves rounded away from zero.

@@ -78,11 +78,11 @@ public:
 
     // ---- fields ----
 
-    KSound *sound = nullptr;          // owned; null while not loaded
+    KSound *sound = nullptr;  // owned; null while not loaded
     int32_t type = kTypeStream;
-    bool loop = false;                // the name held '@'
-    bool music = false;               // the path starts with "data/music/"
-    bool voice = false;               // the name held '!'
+    bool loop = false;   // the name held '@'
+    bool music = false;  // the path starts with "data/music/"
+    bool voice = false;  // the name held '!'
     // Set by the script layer when it acquires the sound for playing in run-time loading mode;
     // cleared when the manager releases it after it finished playing.
     bool loadedForPlaying = false;

@@ -9,8 +9,7 @@ namespace {
 using FileLock = std::lock_guard<std::recursive_mutex>;
 }
 
-VyTheoraFrameworkDataSource::VyTheoraFrameworkDataSource(const char *path)
-    : m_path(path ? path : ""), m_name(m_path) {}
+VyTheoraFrameworkDataSource::VyTheoraFrameworkDataSource(const char *path) : m_path(path ? path : ""), m_name(m_path) {}
 
 VyTheoraFrameworkDataSource::~VyTheoraFrameworkDataSource() {
     FileLock lock(KResource::fileLock());

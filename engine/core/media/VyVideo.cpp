@@ -59,8 +59,7 @@ void VyVideo::load(VyResourceManager *manager) {
     TheoraVideoManager *videoManager = videoManagerFor(manager);
     dataSource = source.get();
     if (videoManager)
-        clip = videoManager->createVideoClip(std::move(source),
-                                             alpha ? TheoraOutputMode::RGBA : TheoraOutputMode::RGB);
+        clip = videoManager->createVideoClip(std::move(source), alpha ? TheoraOutputMode::RGBA : TheoraOutputMode::RGB);
     if (!clip) {
         // The kit has deleted the source with the refused clip.
         dataSource = nullptr;
@@ -108,8 +107,7 @@ bool VyVideo::uploadFrame() {
 
     // The kit delivers red, green, blue (and alpha) bytes; the picture takes ARGB words.
     const int bytesPerPixel = alpha ? 4 : 3;
-    if (frame->getBytesPerPixel() == bytesPerPixel && frame->getWidth() == m_width &&
-        frame->getHeight() == m_height) {
+    if (frame->getBytesPerPixel() == bytesPerPixel && frame->getWidth() == m_width && frame->getHeight() == m_height) {
         const uint8_t *in = frame->getBuffer();
         uint32_t *out = pixelBuffer;
         if (alpha) {
@@ -128,9 +126,7 @@ bool VyVideo::uploadFrame() {
 
 // ---- playing ----
 
-bool VyVideo::isPlaying() const {
-    return playing && clip && !clip->getTimer()->isPaused() && !clip->isDone();
-}
+bool VyVideo::isPlaying() const { return playing && clip && !clip->getTimer()->isPaused() && !clip->isDone(); }
 
 void VyVideo::play() {
     if (!playing && clip) {

@@ -88,10 +88,10 @@ public:
     KGraphic *picture = nullptr;      // owned
     bool alpha = false;
     bool playing = false;
-    bool ended = false;               // set by the element at the clip's end: the next play rewinds
+    bool ended = false;  // set by the element at the clip's end: the next play rewinds
     bool pausedByApplication = false;
     bool paused = false;
-    float lastFrame = -1.0f;          // number of the last uploaded frame + 1
+    float lastFrame = -1.0f;  // number of the last uploaded frame + 1
     // The range the video element plays (frame numbers; toFrame -1: to the end).
     int32_t fromFrame = 0;
     int32_t toFrame = -1;

@@ -110,8 +110,8 @@ void VyAtlas::parse(const char *text) {
             for (int pageIndex = 0; pageIndex < pageCount; pageIndex++) {
                 if (more) {
                     const char *comma = std::strchr(item, ',');
-                    const std::string extension = comma ? std::string(item, static_cast<size_t>(comma - item))
-                                                        : std::string(item);
+                    const std::string extension =
+                        comma ? std::string(item, static_cast<size_t>(comma - item)) : std::string(item);
                     last = formatFromExtension(extension.c_str());
                     if (last < 0)
                         KSystem::log("Resource: atlas '%s' page %d has the unknown format '%s', ERROR",

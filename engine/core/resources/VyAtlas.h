@@ -21,10 +21,10 @@ struct VyAtlasTextureInfo {
     const char *name = nullptr;  // interned
     int32_t x = 0;               // stored (trimmed) pixels in the page
     int32_t y = 0;
-    int32_t fullWidth = 0;       // stored size plus the margins
+    int32_t fullWidth = 0;  // stored size plus the margins
     int32_t fullHeight = 0;
-    int32_t page = 0;            // from 1
-    int32_t top = 0;             // margins in page pixels
+    int32_t page = 0;  // from 1
+    int32_t top = 0;   // margins in page pixels
     int32_t bottom = 0;
     int32_t left = 0;
     int32_t right = 0;

@@ -62,8 +62,7 @@ VyResourceMediaHooks &VyResourceManager::mediaHooks() {
 
 // ---- construction ---------------------------------------------------------------------------
 
-VyResourceManager::VyResourceManager(VyEngine *engine)
-    : m_engine(engine), m_mainThread(std::this_thread::get_id()) {
+VyResourceManager::VyResourceManager(VyEngine *engine) : m_engine(engine), m_mainThread(std::this_thread::get_id()) {
     if (engine) m_atlases = &engine->atlases;
     m_soundVolumes = getConfiguration(kSoundVolumesPath, false);
     if (m_soundVolumes) {

@@ -85,7 +85,8 @@ void VyTexture::drawQuad(const float source[8], const float destination[8]) { ad
 
 void VyTexture::blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2, float alpha,
                      float angle, bool flipX, bool flipY, float pivotX, float pivotY) {
-    if (graphic) graphic->blitStretchedRect(x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha, angle, flipX, flipY, pivotX, pivotY);
+    if (graphic)
+        graphic->blitStretchedRect(x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha, angle, flipX, flipY, pivotX, pivotY);
 }
 
 void VyTexture::applyBlendMode(int mode) {

@@ -37,9 +37,8 @@ public:
     // (bindTexture).
     virtual void drawQuad(const float source[8], const float destination[8]);
     // A stretched blit of a source rectangle into a destination rectangle.
-    virtual void blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2,
-                      float alpha, float angle, bool flipX = false, bool flipY = false, float pivotX = 0,
-                      float pivotY = 0);
+    virtual void blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2, float alpha,
+                      float angle, bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0);
 
     // The framework blend factors of an engine blend mode: 1 (0, 5), 2 (4, 1), 3 (2, 3), any
     // other (4, 5).

@@ -24,7 +24,7 @@ TEST_F(GraphicsTest, BatchWrapsItsRingWithTheSamePicture) {
     // The next batch appends after what was drawn.
     batch.beginBatch(picture.get());
     batch.addBlit(0, 0, 8, 8, 10, 60, false, false);
-    batch.addRect(30, 60, 38, 68, 1, 1, 1, 0);  // alpha 0: nothing
+    batch.addRect(30, 60, 38, 68, 1, 1, 1, 0);              // alpha 0: nothing
     batch.addTriangle(50, 60, 58, 60, 50, 68, 1, 1, 1, 1);  // textured at (0, 0)
     EXPECT_EQ(batch.getCount(), 9);
     batch.addTransformedTriangle(0, 0, 8, 0, 0, 8, 0, 0, 0, 1, 8, 0, 0, 1, 0, 8, 0, 1);  // wrong kind
@@ -54,9 +54,9 @@ TEST_F(GraphicsTest, BatchQuadGeometry) {
     KBatchD3D9 batch;
     ASSERT_TRUE(batch.allocate(16));
     batch.beginBatch(picture.get());
-    batch.addBlit(0, 0, 8, 8, 10, 10, true, false);                           // mirrored
-    batch.addBlitFx(0, 0, 8, 8, 30, 10, 90, 1, 1);                            // red half turned down
-    batch.addBlitZoomAlpha(0, 0, 8, 8, 50, 10, 2, 1);                         // 16 x 16 about (54, 14)
+    batch.addBlit(0, 0, 8, 8, 10, 10, true, false);    // mirrored
+    batch.addBlitFx(0, 0, 8, 8, 30, 10, 90, 1, 1);     // red half turned down
+    batch.addBlitZoomAlpha(0, 0, 8, 8, 50, 10, 2, 1);  // 16 x 16 about (54, 14)
     const float source[4] = {0, 0, 8, 8};
     const float corners[8] = {80, 10, 96, 10, 96, 18, 80, 18};
     const float colours[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -71,8 +71,8 @@ TEST_F(GraphicsTest, BatchQuadGeometry) {
     EXPECT_TRUE(near(at(out, 46, 6), 0xFF0000));
     EXPECT_TRUE(near(at(out, 61, 21), 0x0000FF));
     EXPECT_TRUE(near(at(out, 45, 14), 0x000000));
-    EXPECT_TRUE(near(at(out, 80, 10), 0xFF0000, 20));   // white corner keeps the texture
-    EXPECT_TRUE(near(at(out, 95, 17), 0x000000, 20));   // black corner darkens it
+    EXPECT_TRUE(near(at(out, 80, 10), 0xFF0000, 20));  // white corner keeps the texture
+    EXPECT_TRUE(near(at(out, 95, 17), 0x000000, 20));  // black corner darkens it
     EXPECT_TRUE(near(at(out, 111, 11), 0xFF0000));
     EXPECT_TRUE(near(at(out, 125, 25), 0x0000FF));
 }

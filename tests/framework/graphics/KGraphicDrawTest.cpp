@@ -16,13 +16,13 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 // Expected channel of a blend: source s with alpha a over destination d, by preset.
 float blend(int mode, float s, float a, float d) {
     switch (mode) {
-    case 0:
-    case 4: return std::min(1.0f, s * a + d);
-    case 1: return s * a + d * (1 - a);
-    case 2: return std::min(1.0f, s + d * (1 - a));
-    case 3: return d * (1 - a);
-    case 5: return d * s;
-    default: return d;
+        case 0:
+        case 4: return std::min(1.0f, s * a + d);
+        case 1: return s * a + d * (1 - a);
+        case 2: return std::min(1.0f, s + d * (1 - a));
+        case 3: return d * (1 - a);
+        case 5: return d * s;
+        default: return d;
     }
 }
 
@@ -72,13 +72,13 @@ TEST_F(GraphicsTest, BlitsPlaceTexelsOnPixels) {
         for (int x = 0; x < 8; ++x) halves[size_t(y) * 8 + x] = x < 4 ? kRed : kGreen;
     auto picture = fromPixels(halves, 8, 4, false);
 
-    picture->blitRect(0, 0, 8, 4, 10, 20);                        // 1:1
-    picture->blitRect(0, 0, 8, 4, 30, 20, true, false);           // mirrored
-    picture->blitRectFx(0, 0, 8, 4, 50, 20, 90, 1);               // turned counter-clockwise about its centre
-    picture->blitAlphaRectFx(0, 0, 8, 4, 70, 20, 0, 2, 1.0f);     // zoomed about its centre
-    picture->blitAlphaRectFx(0, 0, 8, 4, 90, 20, 0, 0, 1.0f);     // zoom 0: nothing
-    picture->blitAlphaRectFx(0, 0, 8, 4, 90, 40, 0, 1, 0.0f);     // alpha 0: nothing
-    picture->blitStretchedRect(0, 0, 8, 4, 10, 60, 50, 80, 1, 0); // stretched to 40 x 20
+    picture->blitRect(0, 0, 8, 4, 10, 20);                         // 1:1
+    picture->blitRect(0, 0, 8, 4, 30, 20, true, false);            // mirrored
+    picture->blitRectFx(0, 0, 8, 4, 50, 20, 90, 1);                // turned counter-clockwise about its centre
+    picture->blitAlphaRectFx(0, 0, 8, 4, 70, 20, 0, 2, 1.0f);      // zoomed about its centre
+    picture->blitAlphaRectFx(0, 0, 8, 4, 90, 20, 0, 0, 1.0f);      // zoom 0: nothing
+    picture->blitAlphaRectFx(0, 0, 8, 4, 90, 40, 0, 1, 0.0f);      // alpha 0: nothing
+    picture->blitStretchedRect(0, 0, 8, 4, 10, 60, 50, 80, 1, 0);  // stretched to 40 x 20
     picture->blitArbitraryQuad(0, 0, 8, 0, 8, 4, 0, 4, 70, 60, 86, 60, 86, 68, 70, 68);
     const auto out = readPixels();
 

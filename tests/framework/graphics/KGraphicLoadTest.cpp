@@ -16,7 +16,8 @@ using vy::d3d9::D3D9Format;
 std::vector<uint32_t> gradient(int w, int h) {
     std::vector<uint32_t> pixels(size_t(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8;
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8;
     return pixels;
 }
 
@@ -25,8 +26,8 @@ TEST_F(GraphicsTest, TextureSizesFollowThePowerOfTwoRules) {
     struct Case {
         int w, h, textureW, textureH;
     };
-    const Case cases[] = {{100, 60, 128, nonSquare ? 64 : 128}, {64, 64, 64, 64}, {65, 3, 128, nonSquare ? 4 : 128},
-                          {1, 1, 1, 1}};
+    const Case cases[] = {
+        {100, 60, 128, nonSquare ? 64 : 128}, {64, 64, 64, 64}, {65, 3, 128, nonSquare ? 4 : 128}, {1, 1, 1, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         auto picture = solid(c.w, c.h, 0xFF00FF00u);

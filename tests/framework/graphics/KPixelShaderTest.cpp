@@ -17,13 +17,13 @@ const char kTintSource[] =
 
 // The same shader as ps_2_0 tokens.
 const uint32_t kTintTokens[] = {
-    0xFFFF0200,                                  // ps_2_0
-    0x0200001F, 0x80000000, 0xB0030000,          // dcl t0.xy
-    0x0200001F, 0x90000000, 0xA00F0800,          // dcl_2d s0
-    0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800,  // texld r0, t0, s0
+    0xFFFF0200,                                                  // ps_2_0
+    0x0200001F, 0x80000000, 0xB0030000,                          // dcl t0.xy
+    0x0200001F, 0x90000000, 0xA00F0800,                          // dcl_2d s0
+    0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800,              // texld r0, t0, s0
     0x04000004, 0x800F0000, 0x80E40000, 0xA0E40000, 0xA0E40001,  // mad r0, r0, c0, c1
-    0x02000001, 0x800F0800, 0x80E40000,          // mov oC0, r0
-    0x0000FFFF,                                  // end
+    0x02000001, 0x800F0800, 0x80E40000,                          // mov oC0, r0
+    0x0000FFFF,                                                  // end
 };
 
 TEST_F(GraphicsTest, ShaderWithTwoConstantsFromSourceAndFromBytecode) {

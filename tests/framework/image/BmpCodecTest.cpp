@@ -39,7 +39,9 @@ Bytes table(int entries) {
     for (int i = 0; i < entries; ++i) append(t, {i, (2 * i) & 255, (3 * i) & 255, 7});
     return t;
 }
-uint32_t entry(int i) { return 0xFF000000u | uint32_t((3 * i) & 255) << 16 | uint32_t((2 * i) & 255) << 8 | uint32_t(i); }
+uint32_t entry(int i) {
+    return 0xFF000000u | uint32_t((3 * i) & 255) << 16 | uint32_t((2 * i) & 255) << 8 | uint32_t(i);
+}
 
 TEST(BmpCodec, TrueColourRowsAndPadding) {
     // 3 x 2, 24 bits: 9 pixel bytes and 3 padding bytes per row, bottom row first.
@@ -121,7 +123,7 @@ TEST(BmpCodec, SixteenAndThirtyTwoBitLayouts) {
 TEST(BmpCodec, RunLengthEightBit) {
     // 4 x 3, bottom row first: literal (5, 6, 7) padded to even, run 1 x 8, end of row; delta
     // (1, 1), run 2 x 9, end of picture. The rest keeps the first table entry as stored (alpha 7).
-    const Bytes data = {0, 3, 5, 6, 7, 0,  1, 8,  0, 0,  0, 2, 1, 1,  2, 9,  0, 1};
+    const Bytes data = {0, 3, 5, 6, 7, 0, 1, 8, 0, 0, 0, 2, 1, 1, 2, 9, 0, 1};
     Decoded d(KImage::kFileBmp, bmp(4, 3, 8, 1, table(256), data));
     ASSERT_TRUE(d.ok) << d.log;
     EXPECT_FALSE(d.image.hasAlpha);
@@ -207,11 +209,11 @@ TEST(BmpCodec, DamagedFilesAreRefused) {
 TEST(BmpCodec, RunLengthDataNeverWritesOutsideThePicture) {
     // Runs, deltas and literals that point past the picture, and literals cut by the file's end.
     const Bytes streams[] = {
-        {255, 1, 255, 2, 255, 3},           // runs far longer than the picture
-        {0, 2, 255, 255, 5, 1},             // a delta far outside
-        {0, 2, 1, 0, 0, 200, 1, 2, 3},      // a literal longer than the data
-        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1},     // more row ends than rows
-        {0, 2},                             // a delta without its bytes
+        {255, 1, 255, 2, 255, 3},        // runs far longer than the picture
+        {0, 2, 255, 255, 5, 1},          // a delta far outside
+        {0, 2, 1, 0, 0, 200, 1, 2, 3},   // a literal longer than the data
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1},  // more row ends than rows
+        {0, 2},                          // a delta without its bytes
     };
     for (const Bytes &s : streams) {
         Decoded d8(KImage::kFileBmp, bmp(3, 2, 8, 1, table(256), s));

@@ -172,8 +172,8 @@ TEST(GifCodec, InterlacedRowsArePlacedByPass) {
 }
 
 TEST(GifCodec, ExtensionsAreSkippedLocalTablesApplyAndOnlyTheFirstFrameCounts) {
-    const Bytes extensions = {0x21, 0xF9, 4, 1, 0, 0, 0, 0,                       // graphic control
-                              0x21, 0xFF, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};      // application
+    const Bytes extensions = {0x21, 0xF9, 4, 1,   0,   0,   0, 0,             // graphic control
+                              0x21, 0xFF, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};  // application
     GifImage first;
     first.width = 2;
     first.localTable = {9, 9, 9, 8, 8, 8};

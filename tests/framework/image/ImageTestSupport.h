@@ -133,8 +133,8 @@ inline Bytes writePng(const PngRecipe &recipe) {
     if (!recipe.palette.empty())
         png_set_PLTE(png, info, const_cast<png_colorp>(recipe.palette.data()), int(recipe.palette.size()));
     if (!recipe.transparency.empty())
-        png_set_tRNS(png, info, const_cast<png_bytep>(recipe.transparency.data()),
-                     int(recipe.transparency.size()), nullptr);
+        png_set_tRNS(png, info, const_cast<png_bytep>(recipe.transparency.data()), int(recipe.transparency.size()),
+                     nullptr);
     if (recipe.greyKey) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&recipe.key));
     png_write_info(png, info);
     const size_t rowBytes = recipe.rows.size() / recipe.height;

@@ -67,9 +67,9 @@ TEST(JpegCodec, EncodedPicturesDecodeCloseToTheOriginal) {
     for (size_t i = 0; i < words.size(); ++i) {
         const uint32_t p = d.image.pixels[i], w = words[i];
         ASSERT_EQ(p >> 24, 0xFFu);
-        EXPECT_NEAR(int((p >> 16) & 0xFF), int(w & 0xFF), 8) << i;          // red
-        EXPECT_NEAR(int((p >> 8) & 0xFF), int((w >> 8) & 0xFF), 8) << i;    // green
-        EXPECT_NEAR(int(p & 0xFF), int((w >> 16) & 0xFF), 8) << i;          // blue
+        EXPECT_NEAR(int((p >> 16) & 0xFF), int(w & 0xFF), 8) << i;        // red
+        EXPECT_NEAR(int((p >> 8) & 0xFF), int((w >> 8) & 0xFF), 8) << i;  // green
+        EXPECT_NEAR(int(p & 0xFF), int((w >> 16) & 0xFF), 8) << i;        // blue
     }
 }
 

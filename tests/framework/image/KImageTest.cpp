@@ -13,8 +13,8 @@ TEST(KImageFormat, ExtensionsMapToFormatIds) {
         const char *name;
         int expected;
     } cases[] = {
-        {"a.bmp", 0}, {"a.jpg", 1},  {"a.tga", 2},          {"data/Title.PNG", 3}, {"a.gif", 4},
-        {"a.DdS", 5}, {"a.pvr", 6},  {"file.jpeg", -1},     {"noextension", -1},   {"dir.png/file", -1},
+        {"a.bmp", 0}, {"a.jpg", 1},   {"a.tga", 2},           {"data/Title.PNG", 3}, {"a.gif", 4},
+        {"a.DdS", 5}, {"a.pvr", 6},   {"file.jpeg", -1},      {"noextension", -1},   {"dir.png/file", -1},
         {"a.", -1},   {"a.pngx", -1}, {"archive.tar.png", 3},
     };
     for (const Case &c : cases) EXPECT_EQ(KImage::getFormatFromExtension(c.name), c.expected) << c.name;

@@ -84,7 +84,8 @@ TEST(PngCodec, SixteenBitColourAndInterlacedPicturesDecode) {
     for (int i = 0; i < 81; ++i) append(recipe.rows, {i, 0, 2 * i, 0, 3, 0, 255, 255});
     Decoded d(KImage::kFilePng, writePng(recipe));
     ASSERT_TRUE(d.ok) << d.log;
-    for (int i = 0; i < 81; ++i) ASSERT_EQ(d.image.pixels[i], 0xFF000003u | uint32_t(i) << 16 | uint32_t(2 * i) << 8) << i;
+    for (int i = 0; i < 81; ++i)
+        ASSERT_EQ(d.image.pixels[i], 0xFF000003u | uint32_t(i) << 16 | uint32_t(2 * i) << 8) << i;
 }
 
 TEST(PngCodec, GreyWithAlphaIsRefused) {
@@ -124,10 +125,10 @@ Bytes cgbiStream(int width, int height, const Bytes &bgraRows, uint32_t cgbiLeng
 TEST(PngCodec, CgbiSwapsRedAndBlueAndUndoesPremultiplication) {
     // Stored bytes per pixel: blue, green, red, alpha.
     const Bytes rows = {
-        25,  50, 100, 128,  // (200, 100, 50) at alpha 128, premultiplied
-        10,  20, 200, 100,  // red 200 x 255 / 100 is clamped to 255
-        10,  20, 30,  0,    // alpha 0 keeps the colours
-        1,   2,  3,   255,
+        25, 50, 100, 128,  // (200, 100, 50) at alpha 128, premultiplied
+        10, 20, 200, 100,  // red 200 x 255 / 100 is clamped to 255
+        10, 20, 30,  0,    // alpha 0 keeps the colours
+        1,  2,  3,   255,
     };
     Decoded d(KImage::kFilePng, cgbiStream(2, 2, rows));
     ASSERT_TRUE(d.ok) << d.log;

@@ -6,8 +6,8 @@ using namespace imagetest;
 
 namespace {
 
-Bytes tga(int imageType, int width, int height, int depth, int descriptor, const Bytes &body,
-          int colourMapType = 0, int mapLength = 0, int mapBits = 0, int idLength = 0) {
+Bytes tga(int imageType, int width, int height, int depth, int descriptor, const Bytes &body, int colourMapType = 0,
+          int mapLength = 0, int mapBits = 0, int idLength = 0) {
     Bytes b(18, 0);
     b[0] = uint8_t(idLength);
     b[1] = uint8_t(colourMapType);
@@ -69,7 +69,7 @@ TEST(TgaCodec, PixelDepthsAndColourMaps) {
 
 TEST(TgaCodec, RunLengthPackets) {
     // Row 0 (bottom): a run of 3 then one raw pixel; row 1: raw 2, run 2.
-    const Bytes body = {0x82, 1, 2, 3,  0x00, 4, 5, 6,  0x01, 7, 8, 9, 10, 11, 12,  0x81, 13, 14, 15};
+    const Bytes body = {0x82, 1, 2, 3, 0x00, 4, 5, 6, 0x01, 7, 8, 9, 10, 11, 12, 0x81, 13, 14, 15};
     Decoded d(KImage::kFileTga, tga(10, 4, 2, 24, 0, body));
     ASSERT_TRUE(d.ok) << d.log;
     EXPECT_EQ(d.at(0, 1), 0xFF030201u);

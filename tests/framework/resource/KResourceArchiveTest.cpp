@@ -75,8 +75,7 @@ TEST(KResourceArchiveTar, ReadsEntriesNamesAndFolders) {
 
     std::vector<std::string> names;
     for (const auto &entry : archive.entries()) names.push_back(entry.name);
-    EXPECT_EQ(names, (std::vector<std::string>{longName, "data/b.png", "data/fonts/f.png", "g.png",
-                                               "data/sounds/"}));
+    EXPECT_EQ(names, (std::vector<std::string>{longName, "data/b.png", "data/fonts/f.png", "g.png", "data/sounds/"}));
 
     EXPECT_EQ(loadWhole(archive, longName.c_str()), "long one");
     EXPECT_EQ(loadWhole(archive, "DATA/B.PNG"), "plain") << "names match ignoring case";
@@ -95,8 +94,7 @@ TEST(KResourceArchiveTar, ReadsEntriesNamesAndFolders) {
     ASSERT_TRUE(archive.getFileInfo("data/sounds/", &info));
     EXPECT_TRUE(info.isFolder);
     EXPECT_EQ(info.size, 0);
-    EXPECT_EQ(std::unique_ptr<KResourceFile>(archive.openFile("data/sounds/")), nullptr)
-        << "folders cannot be opened";
+    EXPECT_EQ(std::unique_ptr<KResourceFile>(archive.openFile("data/sounds/")), nullptr) << "folders cannot be opened";
 }
 
 TEST(KResourceArchiveTar, OneEntryIsLoggedInTheSingular) {
@@ -196,13 +194,12 @@ protected:
     void SetUp() override {
         std::string big(5000, '\0');
         for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
-        ASSERT_TRUE(writeZip(m_folder / "pack.zip",
-                             {{"data/", ""},
-                              {"data/Locked.txt", "encrypted text", kPassword},
-                              {"data/plain.txt", "plain text"},
-                              {"data/stored.txt", "stored bytes", nullptr, 0},
-                              {"data/big.bin", big, kPassword},
-                              {"data/empty.txt", ""}}));
+        ASSERT_TRUE(writeZip(m_folder / "pack.zip", {{"data/", ""},
+                                                     {"data/Locked.txt", "encrypted text", kPassword},
+                                                     {"data/plain.txt", "plain text"},
+                                                     {"data/stored.txt", "stored bytes", nullptr, 0},
+                                                     {"data/big.bin", big, kPassword},
+                                                     {"data/empty.txt", ""}}));
         m_big = big;
     }
 

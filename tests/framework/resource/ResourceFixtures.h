@@ -29,8 +29,10 @@ using ::TarWriter;
 inline size_t zipDataOffset(const std::string &bytes, const std::string &name) {
     size_t at = 0;
     while ((at = bytes.find("PK\x03\x04", at)) != std::string::npos) {
-        unsigned nameLength = static_cast<unsigned char>(bytes[at + 26]) | static_cast<unsigned char>(bytes[at + 27]) << 8;
-        unsigned extraLength = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+        unsigned nameLength = static_cast<unsigned char>(bytes[at + 26]) | static_cast<unsigned char>(bytes[at + 27])
+                                                                               << 8;
+        unsigned extraLength = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29])
+                                                                                << 8;
         if (bytes.compare(at + 30, nameLength, name) == 0) return at + 30 + nameLength + extraLength;
         at += 4;
     }
@@ -41,7 +43,8 @@ inline size_t zipDataOffset(const std::string &bytes, const std::string &name) {
 inline size_t zipDirectoryRecord(const std::string &bytes, const std::string &name) {
     size_t at = 0;
     while ((at = bytes.find("PK\x01\x02", at)) != std::string::npos) {
-        unsigned nameLength = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+        unsigned nameLength = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29])
+                                                                               << 8;
         if (bytes.compare(at + 46, nameLength, name) == 0) return at;
         at += 4;
     }

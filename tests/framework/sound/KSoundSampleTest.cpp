@@ -13,8 +13,8 @@ TEST(KSoundTables, VolumeAndPanInHundredthsOfADecibel) {
 
     struct {
         int pan, expected;
-    } pans[] = {{0, 0},          {-10, -228},      {-50, -1505},     {50, 1505},      {10, 228},
-                {-99, -10000},   {99, 10000},      {-100, -10000},   {100, 10000},    {-300, -10000}};
+    } pans[] = {{0, 0},        {-10, -228}, {-50, -1505},   {50, 1505},   {10, 228},
+                {-99, -10000}, {99, 10000}, {-100, -10000}, {100, 10000}, {-300, -10000}};
     for (const auto &c : pans) EXPECT_EQ(KSound::panTableEntry(c.pan), c.expected) << c.pan;
 }
 
@@ -47,8 +47,8 @@ TEST_F(KSoundSample, WavFileIsResampledAndPlaysOnce) {
 TEST_F(KSoundSample, LoopingSampleKeepsPlaying) {
     std::vector<int16_t> pcm(100, 1000);
     KSound sound;
-    ASSERT_TRUE(sound.createSample(newCopy(wav16(1, 44100, pcm)), int(wav16(1, 44100, pcm).size()),
-                                   KSound::kTypeWav, 100, true, 1));
+    ASSERT_TRUE(sound.createSample(newCopy(wav16(1, 44100, pcm)), int(wav16(1, 44100, pcm).size()), KSound::kTypeWav,
+                                   100, true, 1));
     sound.playSample();
     mix(1000);
     EXPECT_TRUE(sound.isPlaying());
@@ -71,7 +71,7 @@ TEST_F(KSoundSample, VoicesAreClampedAndUsedRoundRobin) {
     ASSERT_TRUE(sound.createSample(newCopy(file), int(file.size()), KSound::kTypeWav, 100, false, 20));
     EXPECT_EQ(sound.getVoiceCount(), 16);
     for (int i = 0; i < 16; ++i) sound.playSample();
-    mix(50);  // every voice is at frame 50
+    mix(50);             // every voice is at frame 50
     sound.playSample();  // the 17th play takes voice 0 again, from its start
     const double gain = fullVolumeGain();
     EXPECT_NEAR(mix(1)[0], (15 * 500 + 0) * gain, 16);
@@ -132,13 +132,13 @@ TEST_F(KSoundSample, DamagedWavFilesAreRefusedOrReadSafely) {
          "Sound: damaged WAV format chunk, ERROR"},
         {"no fmt chunk", riff({chunk("data", pcm16)}), false, nullptr},
         {"not RIFF", Bytes(64, 'x'), false, nullptr},
-        {"huge chunk before fmt", riff({chunk("LIST", Bytes(4, 0), 0xFFFFFFF0), chunk("fmt ", fmtBody(2, 44100, 16)),
-                                        chunk("data", pcm16)}),
+        {"huge chunk before fmt",
+         riff({chunk("LIST", Bytes(4, 0), 0xFFFFFFF0), chunk("fmt ", fmtBody(2, 44100, 16)), chunk("data", pcm16)}),
          false, nullptr},
         {"data chunk longer than the file", shortData, true, nullptr},
         {"extensible PCM", riff({chunk("fmt ", extensibleFmt), chunk("data", pcm16)}), true, nullptr},
-        {"odd chunk padded", riff({chunk("junk", Bytes(3, 7)), chunk("fmt ", fmtBody(1, 22050, 8)),
-                                   chunk("data", Bytes(10, char(200)))}),
+        {"odd chunk padded",
+         riff({chunk("junk", Bytes(3, 7)), chunk("fmt ", fmtBody(1, 22050, 8)), chunk("data", Bytes(10, char(200)))}),
          true, nullptr},
     };
     for (const Case &c : cases) {

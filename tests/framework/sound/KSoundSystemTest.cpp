@@ -16,7 +16,8 @@ struct ToneSource {
         auto *self = static_cast<ToneSource *>(user);
         const int frames = std::min(bytes / 4, self->total - self->position);
         auto *out = static_cast<int16_t *>(buffer);
-        for (int i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = int16_t(((self->position + i) % 100) * 200 - 10000);
+        for (int i = 0; i < frames; ++i)
+            out[2 * i] = out[2 * i + 1] = int16_t(((self->position + i) % 100) * 200 - 10000);
         self->position += frames;
         return frames * 4;
     }

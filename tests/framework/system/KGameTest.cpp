@@ -117,8 +117,9 @@ TEST(KGameStateFolder, LongNamesAreCutWithinThePathBuffer) {
 TEST(KGameDeathTest, FatalFileErrorLogsAlertsAndEnds) {
     EnvOverride driver("SDL_VIDEODRIVER", "offscreen");
     TestGame game;
-    EXPECT_EXIT(game.fatalFileError("data/missing.png"), testing::ExitedWithCode(1),
-                "Game: error opening file: data/missing.png\n.*System: Test Game: Error opening file: data/missing.png");
+    EXPECT_EXIT(
+        game.fatalFileError("data/missing.png"), testing::ExitedWithCode(1),
+        "Game: error opening file: data/missing.png\n.*System: Test Game: Error opening file: data/missing.png");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(KSystemConvert, Utf8ToWide) {
         {"\xF0\x9F\x98\x80", 64, u"\xD83D\xDE00", 6},
         {"a\xF0\x9F\x98\x80", 4, u"a\xD83D\xDE00", 8},
         {"\xC3\xA9t\xC3\xA9", 64, u"\u00E9t\u00E9", 8},
-        {"ab\xE2\x82", 64, u"ab", 6},     // a sequence cut by the terminator ends the text
+        {"ab\xE2\x82", 64, u"ab", 6},  // a sequence cut by the terminator ends the text
         {"abc", 1, u"", 2},
         {"", 64, u"", 2},
     };
@@ -67,11 +67,11 @@ TEST(KSystemConvert, WideToUtf8) {
     const Case cases[] = {
         {u"a\nb", 64, "a\r\nb", 5},
         {u"\xD83D\xDE00", 64, "\xF0\x9F\x98\x80", 5},
-        {u"\xD83Dx", 64, "\xED\xA0\xBDx", 5},      // a lone high surrogate is taken as it is
+        {u"\xD83Dx", 64, "\xED\xA0\xBDx", 5},  // a lone high surrogate is taken as it is
         {u"\xDE00", 64, "\xED\xB8\x80", 4},
         {u"\u00E9", 3, "\xC3\xA9", 3},
-        {u"\u20AC", 3, "", 1},                    // would not fit before the terminator
-        {u"a\u00E9", 3, "a", 2},                  // stops two bytes short of the end
+        {u"\u20AC", 3, "", 1},    // would not fit before the terminator
+        {u"a\u00E9", 3, "a", 2},  // stops two bytes short of the end
         {u"a\n", 4, "a\r\n", 4},
         {u"", 8, "", 1},
     };

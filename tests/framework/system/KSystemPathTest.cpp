@@ -19,12 +19,12 @@ TEST(KSystemPaths, DataFilePathsLieUnderTheDataPath) {
         std::string expected;
     };
     const Case cases[] = {
-        {"/data/game.cfg", data + "/data/game.cfg"},   // one leading separator is skipped
+        {"/data/game.cfg", data + "/data/game.cfg"},  // one leading separator is skipped
         {"data/game.cfg", data + "/data/game.cfg"},
         {":a", data + "/a"},
         {"\\data\\scenes\\a.scene", data + "/data/scenes/a.scene"},
-        {"//x", data + "//x"},                         // only one separator is skipped
-        {"E:/x/y.png", data + "/E:/x/y.png"},          // no drive letters here
+        {"//x", data + "//x"},                 // only one separator is skipped
+        {"E:/x/y.png", data + "/E:/x/y.png"},  // no drive letters here
         {"", data + "/"},
     };
     for (const Case &c : cases) {
@@ -55,9 +55,9 @@ TEST(KSystemPaths, RelativePathsClimbTheBaseFolder) {
     const Case cases[] = {
         {"../../x.script", "data/scripts/sub", "data/x.script"},
         {"x.script", "data/scripts/sub", "data/scripts/sub/x.script"},
-        {"../x", "data", "data/x"},                 // a base without '/' is not cut
-        {"a/../x", "data/s", "data/s/a/../x"},      // only leading "../" counts
-        {"..\\x", "data\\scripts", "data/x"},       // separators from data
+        {"../x", "data", "data/x"},             // a base without '/' is not cut
+        {"a/../x", "data/s", "data/s/a/../x"},  // only leading "../" counts
+        {"..\\x", "data\\scripts", "data/x"},   // separators from data
         {"../../../x", "a/b", "a/x"},
     };
     for (const Case &c : cases)

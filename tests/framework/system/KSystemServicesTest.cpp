@@ -14,9 +14,7 @@
 
 namespace {
 
-std::string logSince(int start) {
-    return std::string(KSystem::memoryLog() + start, KSystem::memoryLogSize() - start);
-}
+std::string logSince(int start) { return std::string(KSystem::memoryLog() + start, KSystem::memoryLogSize() - start); }
 
 TEST(KSystemLog, LinesAreTimeStampedAndKeptInMemory) {
     KSystem::initialize();
@@ -153,8 +151,10 @@ public:
     RecordingOpener() : path_("PATH", (folder_.path() + ":" + (getenv("PATH") ? getenv("PATH") : "")).c_str()) {
         folder_.write("xdg-open", "#!/bin/sh\n"
                                   "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" +
-                                      record() + ".part'\n"
-                                      "mv '" + record() + ".part' '" + record() + "'\n");
+                                      record() +
+                                      ".part'\n"
+                                      "mv '" +
+                                      record() + ".part' '" + record() + "'\n");
         chmod((folder_ / "xdg-open").c_str(), 0755);
     }
     std::string record() const { return folder_ / "record"; }

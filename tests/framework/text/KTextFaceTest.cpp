@@ -64,7 +64,8 @@ TEST(KTextFaceDecode, ForwardThenBackwardVisitsEveryCharacterInEveryEncoding) {
         int end = KTextFace::unitLength(buffer.data(), encoding);
         CodePoints backward;
         int position = end;
-        while (position > 0) backward.insert(backward.begin(), KTextFace::decodeChar(encoding, buffer.data(), position, false));
+        while (position > 0)
+            backward.insert(backward.begin(), KTextFace::decodeChar(encoding, buffer.data(), position, false));
         if (encoding == 1 || encoding == 5 || encoding == 0) {
             EXPECT_EQ(backward, text);  // UTF-8 steps back whole characters
         } else {

@@ -157,8 +157,8 @@ TEST_F(TextDraw, ClippedTextStaysInItsBox) {
     const Ink all = ink(pixels);
     ASSERT_TRUE(inside.any());
     EXPECT_EQ(all.count, inside.count);  // nothing outside the clip box
-    EXPECT_LE(inside.minX, 51);            // the glyph cut at the left edge still shows
-    EXPECT_GE(inside.maxX, 96);            // and the one cut at the right edge
+    EXPECT_LE(inside.minX, 51);          // the glyph cut at the left edge still shows
+    EXPECT_GE(inside.maxX, 96);          // and the one cut at the right edge
     EXPECT_LE(inside.minY, 41);
 
     // Unclipped the same text reaches beyond the box.
@@ -204,22 +204,20 @@ TEST_F(TextDraw, MultilineStyles) {
         const Ink first = ink(pixels, 40, 0, top, kWidth, top + lineHeight);
         const Ink last = ink(pixels, 40, 0, top + (lines - 1) * lineHeight, kWidth, top + lines * lineHeight);
         switch (style) {
-        case 0:
-            EXPECT_LE(first.minX, left + 2);
-            break;
-        case 1:
-            EXPECT_GE(first.maxX, right - 3);
-            EXPECT_GE(last.maxX, right - 3);
-            break;
-        case 2:
-        case 6:
-            EXPECT_NEAR(first.centreX(), (left + right) * 0.5f, 4.0f);
-            EXPECT_NEAR(last.centreX(), (left + right) * 0.5f, 4.0f);
-            break;
-        default:  // justified: full lines reach the right edge, the last one does not have to
-            EXPECT_LE(first.minX, left + 2);
-            EXPECT_GE(first.maxX, right - 4);
-            break;
+            case 0: EXPECT_LE(first.minX, left + 2); break;
+            case 1:
+                EXPECT_GE(first.maxX, right - 3);
+                EXPECT_GE(last.maxX, right - 3);
+                break;
+            case 2:
+            case 6:
+                EXPECT_NEAR(first.centreX(), (left + right) * 0.5f, 4.0f);
+                EXPECT_NEAR(last.centreX(), (left + right) * 0.5f, 4.0f);
+                break;
+            default:  // justified: full lines reach the right edge, the last one does not have to
+                EXPECT_LE(first.minX, left + 2);
+                EXPECT_GE(first.maxX, right - 4);
+                break;
         }
     }
     // A character limit draws the beginning only.
@@ -272,8 +270,8 @@ TEST_F(TextDraw, TextOnQuads) {
     EXPECT_GE(wrapped.maxY - wrapped.minY, 2 * face->getHeight());
 
     // A tilted quad: the ink follows it (the right end sits lower than the left).
-    const auto tilted = drawn(
-        [&] { face->drawStringOnQuad("Hello world", 40, 60, 240, 120, 240, 140, 40, 80, 0, -1, false, true); });
+    const auto tilted =
+        drawn([&] { face->drawStringOnQuad("Hello world", 40, 60, 240, 120, 240, 140, 40, 80, 0, -1, false, true); });
     const Ink leftPart = ink(tilted, 40, 0, 0, 140, kHeight), rightPart = ink(tilted, 40, 140, 0, kWidth, kHeight);
     ASSERT_TRUE(leftPart.any() && rightPart.any());
     EXPECT_GT(rightPart.centreY(), leftPart.centreY() + 8);

@@ -61,9 +61,8 @@ TEST(KTrueTextDescription, GoodAndBadDescriptions) {
     const std::string line66 = "66 30 20 49 51 21 32 0 0 0\n";
     const std::vector<DescriptionCase> cases = {
         {"two glyphs", "%ktext 2 1 2\n" + line65 + line66, true, 2},
-        {"CR and CRLF line ends, empty lines", "%ktext 2 1 2\r\n\r\n" + line65.substr(0, line65.size() - 1) + "\r" +
-                                                   line66,
-         true, 2},
+        {"CR and CRLF line ends, empty lines",
+         "%ktext 2 1 2\r\n\r\n" + line65.substr(0, line65.size() - 1) + "\r" + line66, true, 2},
         {"version 1", "%ktext 1 1 2\n" + line65 + line66, false, 0},
         {"version 3", "%ktext 3 1 1\n" + line65, false, 0},
         {"wrong magic", "%ktxt 2 1 1\n" + line65, false, 0},
@@ -84,8 +83,8 @@ TEST(KTrueTextDescription, GoodAndBadDescriptions) {
         {"page beyond the pages announced", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 32 1 0 0\n", true, 1},
         {"page beyond 15", "%ktext 2 20 2\n" + line65 + "66 30 20 49 51 21 32 16 0 0\n", true, 1},
         {"height beyond 32 bits", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 99999999999 0 0 0\n", true, 1},
-        {"number beyond 64 bits", "%ktext 2 1 2\n" + line65 + "66 99999999999999999999 20 49 51 21 32 0 0 0\n",
-         true, 1},
+        {"number beyond 64 bits", "%ktext 2 1 2\n" + line65 + "66 99999999999999999999 20 49 51 21 32 0 0 0\n", true,
+         1},
     };
     for (const auto &c : cases) {
         Face f(c.text);
@@ -166,9 +165,9 @@ TEST(KTrueTextLookup, GlyphsFallbackAndTheByteOrderMark) {
     EXPECT_EQ(g.face.findGlyph(0x20AC), 2);
     EXPECT_EQ(g.face.findGlyph('B'), 3);  // found although it comes after a later page
     EXPECT_EQ(g.face.findGlyph(0x1F600), 5);
-    EXPECT_EQ(g.face.findGlyph('Z'), 0);        // same page, no glyph: the fallback
-    EXPECT_EQ(g.face.findGlyph(0x4E2D), 0);     // no page at all: the fallback
-    EXPECT_EQ(g.face.findGlyph(0xFEFF), -1);    // the byte-order mark draws nothing
+    EXPECT_EQ(g.face.findGlyph('Z'), 0);      // same page, no glyph: the fallback
+    EXPECT_EQ(g.face.findGlyph(0x4E2D), 0);   // no page at all: the fallback
+    EXPECT_EQ(g.face.findGlyph(0xFEFF), -1);  // the byte-order mark draws nothing
     EXPECT_TRUE(g.face.canDrawChar('Z'));
     EXPECT_FALSE(g.face.canDrawChar(0xFEFF));
     EXPECT_TRUE(g.face.hasChar('B'));
@@ -198,10 +197,14 @@ TEST(KTrueTextPages, NextPageFileName) {
     const struct {
         const char *from, *to;
     } cases[] = {
-        {"font_3_0.png", "font_3_1.png"},    {"font_3_9.png", "font_3_10.png"},
-        {"page.png", "page2.png"},           {"data/texts/font_1_0.dds", "data/texts/font_1_1.dds"},
-        {"name7", "name8"},                  {"font_1_0", "font_1_1"},
-        {"a/b9.x.png", "a/b9.x2.png"},       {"x999999999.png", "x1000000000.png"},
+        {"font_3_0.png", "font_3_1.png"},
+        {"font_3_9.png", "font_3_10.png"},
+        {"page.png", "page2.png"},
+        {"data/texts/font_1_0.dds", "data/texts/font_1_1.dds"},
+        {"name7", "name8"},
+        {"font_1_0", "font_1_1"},
+        {"a/b9.x.png", "a/b9.x2.png"},
+        {"x999999999.png", "x1000000000.png"},
     };
     for (const auto &c : cases) {
         strcpy(KFontLoader::pageName(), c.from);
@@ -258,7 +261,9 @@ TEST_F(FontTest, MeasuringIgnoresTheSpaceExtraWidth) {
     EXPECT_FLOAT_EQ(f.face.getStringWidth("a\xC3\xA9", 0, 1, 1), 20.0f);
     EXPECT_FLOAT_EQ(f.face.getStringWidth("a\xC3\xA9", 0, 1, 0), 30.0f);
     // The byte-order mark has no width.
-    EXPECT_FLOAT_EQ(f.face.getStringWidth("\xEF\xBB\xBF" "ab"), 20.0f);
+    EXPECT_FLOAT_EQ(f.face.getStringWidth("\xEF\xBB\xBF"
+                                          "ab"),
+                    20.0f);
     const char16_t wide[] = u"abc";
     EXPECT_FLOAT_EQ(f.face.getStringWidth(wide, 0, 1, KTextFace::kEncodingUtf16), 30.0f);
     EXPECT_FLOAT_EQ(f.face.getCharsWidth("abcdef", 2, 1), 22.0f);
@@ -292,9 +297,8 @@ TEST_F(FontTest, CharacterPositionsAndHits) {
         int pointX;
         bool clamp;
         int index;
-    } hits[] = {{99, false, -1}, {99, true, 0}, {100, false, 0}, {109, false, 0}, {110, false, 1},
-                {124, false, 1}, {125, false, 2}, {140, false, 3}, {144, false, 3}, {145, false, -1},
-                {145, true, 3},  {1000, true, 3}};
+    } hits[] = {{99, false, -1}, {99, true, 0},   {100, false, 0}, {109, false, 0},  {110, false, 1}, {124, false, 1},
+                {125, false, 2}, {140, false, 3}, {144, false, 3}, {145, false, -1}, {145, true, 3},  {1000, true, 3}};
     for (const auto &h : hits)
         EXPECT_EQ(f.face.getCharIndexAt("a b", 98, 0, 2, 0, h.pointX, h.clamp), h.index) << h.pointX;
     EXPECT_EQ(f.face.getCharIndexAtF("ab", 0, 0, 0, 0, 15.5f, false), 1);
@@ -347,8 +351,7 @@ protected:
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             if (f.face.getMultilineCharRect(text, -1, 0, 0, width, 1000, style, 0, 0, 0, i, x1, y1, x2, y2, 20))
                 out.push_back({y1 / 24, x1});
-            else
-                out.push_back({-1, -1});
+            else out.push_back({-1, -1});
         }
         return out;
     }

@@ -14,13 +14,56 @@ TEST(KInputKeys, VirtualKeysToFrameworkCodes) {
         int code;
     };
     const Case cases[] = {
-        {37, 0},   {38, 1},   {40, 2},   {39, 3},   {32, 4},   {160, 5},  {161, 6},  {13, 7},   {163, 8},
-        {162, 9},  {112, 10}, {123, 21}, {8, 22},   {9, 23},   {27, 24},  {65, 25},  {90, 50},  {48, 51},
-        {57, 60},  {96, 61},  {105, 70}, {106, 71}, {107, 72}, {109, 73}, {110, 74}, {111, 75}, {12, 76},
-        {18, 77},  {91, 78},  {92, 79},  {144, 80}, {145, 81}, {186, 82}, {192, 88}, {219, 89}, {222, 92},
-        {35, 93},  {36, 94},  {46, 95},  {45, 96},  {44, 97},  {33, 98},  {34, 99},
+        {37, 0},
+        {38, 1},
+        {40, 2},
+        {39, 3},
+        {32, 4},
+        {160, 5},
+        {161, 6},
+        {13, 7},
+        {163, 8},
+        {162, 9},
+        {112, 10},
+        {123, 21},
+        {8, 22},
+        {9, 23},
+        {27, 24},
+        {65, 25},
+        {90, 50},
+        {48, 51},
+        {57, 60},
+        {96, 61},
+        {105, 70},
+        {106, 71},
+        {107, 72},
+        {109, 73},
+        {110, 74},
+        {111, 75},
+        {12, 76},
+        {18, 77},
+        {91, 78},
+        {92, 79},
+        {144, 80},
+        {145, 81},
+        {186, 82},
+        {192, 88},
+        {219, 89},
+        {222, 92},
+        {35, 93},
+        {36, 94},
+        {46, 95},
+        {45, 96},
+        {44, 97},
+        {33, 98},
+        {34, 99},
         // Key messages carry plain Shift and Control, which have no code; nor do unlisted keys.
-        {16, 100}, {17, 100}, {108, 100}, {255, 100}, {300, 100}, {0xFFFFFFFFu, 100},
+        {16, 100},
+        {17, 100},
+        {108, 100},
+        {255, 100},
+        {300, 100},
+        {0xFFFFFFFFu, 100},
     };
     for (const Case &c : cases) EXPECT_EQ(KInput::translateKey(c.vk), c.code) << "virtual key " << c.vk;
     for (int code = 0; code < 100; ++code) EXPECT_EQ(KInput::translateKey(KInput::virtualKeyOf(code)), code);
@@ -65,7 +108,7 @@ TEST_F(KInputMapping, ArrowKeysMoveTheVirtualCursor) {
     KInput::setMouseMapping(0, 0, 0.5f, 0.5f);
     KInput::mouseEnabled = false;
     KInput::cursorSpeed = 7.9f;
-    OsInputState::set(39, true);  // Right held
+    OsInputState::set(39, true);          // Right held
     EXPECT_EQ(KInput::getMouseX(), 310);  // 500 + 7, held at the game width - 10
     OsInputState::set(39, false);
     OsInputState::set(37, true);  // Left held

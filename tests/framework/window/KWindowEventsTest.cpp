@@ -47,7 +47,7 @@ TEST_F(WindowEvents, KeysCarryCodesAndScanCodes) {
     EXPECT_EQ(g_events[0].keyByte, 0x1E);  // scan code
     EXPECT_EQ(g_events[0].message, OsMsg::KeyDown);
     EXPECT_EQ(g_events[1].keyByte, uint8_t('A'));  // key up: the virtual key's low byte
-    EXPECT_EQ(g_events[2].keyCode, 100);             // plain Shift has no code
+    EXPECT_EQ(g_events[2].keyCode, 100);           // plain Shift has no code
     // The engine's poll sees the side-specific state.
     EXPECT_TRUE(KInput::isKeyDown(160));
     feed({key(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT)});

@@ -54,9 +54,9 @@ TEST_F(WindowTest, ClearedFrameIsCapturedWithRedInTheLowByte) {
     EXPECT_EQ(image.width, 320);
     EXPECT_FALSE(image.hasAlpha);
     const uint32_t p = image.pixels[120 * 320 + 160];
-    EXPECT_EQ(p & 0xFFu, 0xFFu);          // red
+    EXPECT_EQ(p & 0xFFu, 0xFFu);  // red
     EXPECT_NEAR(int((p >> 8) & 0xFF), 127, 1);
-    EXPECT_EQ((p >> 16) & 0xFFu, 0u);     // blue
+    EXPECT_EQ((p >> 16) & 0xFFu, 0u);  // blue
     EXPECT_EQ(p >> 24, 0xFFu);
     image.freePixels();
 
@@ -202,9 +202,9 @@ TEST_F(WindowTest, LostDeviceIsResetAtThePresent) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("D3D9: device lost, resetting"), std::string::npos);
     EXPECT_FALSE(window->isDeviceLost());
-    const std::vector<std::string> expected = {"releasePictures", "releaseBatches", "releaseShaders",
+    const std::vector<std::string> expected = {"releasePictures",     "releaseBatches",       "releaseShaders",
                                                "reloadRenderTargets", "recreateBatchBuffers", "recreateShaders",
-                                               "bindDeviceState", "bindBatchDeviceState"};
+                                               "bindDeviceState",     "bindBatchDeviceState"};
     EXPECT_EQ(HookLog::calls(), expected);
     EXPECT_TRUE(window->isInScene());
 }
@@ -253,8 +253,8 @@ TEST_F(WindowTest, FullScreenToggleSwitchesSizesAndBack) {
 TEST_F(WindowTest, SwitchThatCannotResetFailsInsteadOfWaiting) {
     // A render target nobody released keeps the device from being reset.
     std::unique_ptr<D3D9Texture> target;
-    ASSERT_TRUE(d3d9Succeeded(window->getDevice()->createTexture(
-        64, 64, 1, D3D9USAGE_RENDERTARGET, D3D9Format::A8R8G8B8, D3D9Pool::Default, &target)));
+    ASSERT_TRUE(d3d9Succeeded(window->getDevice()->createTexture(64, 64, 1, D3D9USAGE_RENDERTARGET,
+                                                                 D3D9Format::A8R8G8B8, D3D9Pool::Default, &target)));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(window->toggleFullScreen(true));
     const std::string log = testing::internal::GetCapturedStderr();
@@ -304,7 +304,7 @@ TEST(KWindowAspectFit, GameIsFittedToTheDesktop) {
         {1024, 768, 1024, 768, 0, 0, 1024, 768, true, true, "widescreen"},
         {2560, 1080, 800, 600, 0, 0, 800, 600, false, false, "4:3 screen"},
         {1330, 1000, 800, 600, 0, 0, 800, 600, false, false, "4:3 screen"},  // g - 0.01 <= r < g
-        {1320, 1000, 1320, 990, 0, 5, 1320, 1000, false, true, "narrow"},     // r just below g - 0.01
+        {1320, 1000, 1320, 990, 0, 5, 1320, 1000, false, true, "narrow"},    // r just below g - 0.01
         {768, 1024, 768, 576, 0, 224, 768, 1024, false, true, nullptr},
     };
     for (const Case &c : cases) {

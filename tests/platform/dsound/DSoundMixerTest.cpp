@@ -119,13 +119,11 @@ TEST_F(MixerTest, VolumeAndPanAttenuateInHundredthsOfADecibel) {
         int32_t volume, pan;
         int left, right;
     } cases[] = {
-        {0, 0, 10000, 10000},
-        {-600, 0, 5012, 5012},     // -6 dB
-        {-2000, 0, 1000, 1000},    // -20 dB
-        {0, -2000, 10000, 1000},   // pan left lowers the right channel
-        {0, 600, 5012, 10000},     // pan right lowers the left channel
-        {-600, 10000, 0, 5012},
-        {-10000, 0, 0, 0},         // the bottom of the range is silence
+        {0, 0, 10000, 10000},    {-600, 0, 5012, 5012},  // -6 dB
+        {-2000, 0, 1000, 1000},                          // -20 dB
+        {0, -2000, 10000, 1000},                         // pan left lowers the right channel
+        {0, 600, 5012, 10000},                           // pan right lowers the left channel
+        {-600, 10000, 0, 5012},  {-10000, 0, 0, 0},      // the bottom of the range is silence
     };
     for (const Case &c : cases) {
         ASSERT_EQ(b->setVolume(c.volume), DS_OK);
@@ -181,10 +179,20 @@ TEST_F(MixerTest, BufferDescriptionsAreChecked) {
         {"rate too low", pcm(99, 1, 8), 100, DSERR_INVALIDPARAM},
         {"24 bits", pcm(44100, 2, 24), 120, DSERR_BADFORMAT},
         {"six channels", pcm(44100, 6, 16), 120, DSERR_BADFORMAT},
-        {"block align wrong", [] { auto f = pcm(44100, 2, 16); f.blockAlign = 2; return f; }(), 100,
-         DSERR_INVALIDPARAM},
-        {"not PCM", [] { auto f = pcm(44100, 2, 16); f.formatTag = 3; return f; }(), 100,
-         DSERR_BADFORMAT},
+        {"block align wrong",
+         [] {
+             auto f = pcm(44100, 2, 16);
+             f.blockAlign = 2;
+             return f;
+         }(),
+         100, DSERR_INVALIDPARAM},
+        {"not PCM",
+         [] {
+             auto f = pcm(44100, 2, 16);
+             f.formatTag = 3;
+             return f;
+         }(),
+         100, DSERR_BADFORMAT},
     };
     for (const Case &c : cases) {
         BufferDesc desc;

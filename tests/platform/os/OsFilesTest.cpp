@@ -23,9 +23,9 @@ TEST(OsFiles, SingleComponentNames) {
         bool single;
     };
     const Case cases[] = {
-        {"Game", true},         {"My Game 2", true}, {"..x", true},     {"\xC3\xA9t\xC3\xA9", true},
-        {"", false},            {".", false},        {"..", false},     {"a/b", false},
-        {"a\\b", false},        {"/", false},        {"x\n", false},    {nullptr, false},
+        {"Game", true},  {"My Game 2", true}, {"..x", true},  {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},     {".", false},        {"..", false},  {"a/b", false},
+        {"a\\b", false}, {"/", false},        {"x\n", false}, {nullptr, false},
     };
     for (const Case &c : cases) EXPECT_EQ(OsFiles::isSingleComponent(c.name), c.single) << (c.name ? c.name : "null");
 }
@@ -99,7 +99,8 @@ TEST_F(FilesTest, ListsAFolder) {
     EXPECT_EQ(count, 4);  // ".", "..", "one", "two"
     EXPECT_FALSE(folders[0]);
     EXPECT_TRUE(folders[1]);
-    EXPECT_FALSE(OsFiles::listDirectory(at("missing").c_str(), [](const char *, bool, void *) { return true; }, nullptr));
+    EXPECT_FALSE(OsFiles::listDirectory(
+        at("missing").c_str(), [](const char *, bool, void *) { return true; }, nullptr));
 }
 
 }  // namespace
@@ -116,7 +117,8 @@ TEST_F(FilesTest, DocumentsFolderFollowsTheUserDirectories) {
     EXPECT_EQ(std::string(out), at("Documents"));
 
     touch(".config/user-dirs.dirs");
-    std::ofstream(at(".config/user-dirs.dirs")) << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(at(".config/user-dirs.dirs"))
+        << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     ASSERT_TRUE(OsFiles::documentsFolder(out, sizeof out));
     EXPECT_EQ(std::string(out), at("Dokumente"));
     EXPECT_TRUE(OsFiles::isFolder(out));

@@ -22,7 +22,7 @@ TEST(OsProcess, OnlyWebAndMailUrlsAreOpenable) {
         bool openable;
     };
     const Case cases[] = {
-        {"http://a", true},    {"HTTPS://a", true},    {"mailto:x@y", true}, {"file:///etc", false},
+        {"http://a", true},      {"HTTPS://a", true},  {"mailto:x@y", true}, {"file:///etc", false},
         {"javascript:x", false}, {"-http://a", false}, {"", false},          {nullptr, false},
     };
     for (const Case &c : cases) EXPECT_EQ(OsProcess::isOpenableUrl(c.url), c.openable) << (c.url ? c.url : "null");
@@ -34,14 +34,15 @@ TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
     std::string record = folder + "/record";
     {
         std::ofstream script(folder + "/xdg-open");
-        script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" << record << "'\n";
+        script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" << record
+               << "'\n";
     }
     chmod((folder + "/xdg-open").c_str(), 0755);
     std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     EnvOverride path("PATH", (folder + ":" + oldPath).c_str());
 
-    const std::string url = "http://example.com/a b;touch '" + folder + "/pwned'$(touch " + folder +
-                            "/pwned2)`touch " + folder + "/pwned3`&|>x\nnext";
+    const std::string url = "http://example.com/a b;touch '" + folder + "/pwned'$(touch " + folder + "/pwned2)`touch " +
+                            folder + "/pwned3`&|>x\nnext";
     EXPECT_TRUE(OsProcess::openUrl(url.c_str(), true));
     std::ifstream in(record);
     std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -118,7 +119,8 @@ TEST(OsClock, MonotonicAndLocalTime) {
     OsClock::sleepMilliseconds(1);
     EXPECT_GT(OsClock::monotonicNanoseconds(), first);
     OsClock::TimeOfDay now = OsClock::localTimeOfDay();
-    EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60 && now.second >= 0 && now.second <= 60);
+    EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60 && now.second >= 0 &&
+                now.second <= 60);
 }
 
 }  // namespace

@@ -131,8 +131,7 @@ protected:
 
     void drain() {
         OsMessage message;
-        while (window->peekMessage(message)) {
-        }
+        while (window->peekMessage(message)) {}
     }
 
     std::vector<Recorded> run(const std::vector<SDL_Event> &events) {
@@ -165,8 +164,9 @@ TEST_F(OsWindowEvents, ControlKeysTypeTheirCharacters) {
         SDL_Scancode scancode;
         char16_t character;
     };
-    for (const Case &c : {Case{SDLK_RETURN, SDL_SCANCODE_RETURN, u'\r'}, Case{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, u'\b'},
-                          Case{SDLK_TAB, SDL_SCANCODE_TAB, u'\t'}, Case{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0x1B}}) {
+    for (const Case &c :
+         {Case{SDLK_RETURN, SDL_SCANCODE_RETURN, u'\r'}, Case{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, u'\b'},
+          Case{SDLK_TAB, SDL_SCANCODE_TAB, u'\t'}, Case{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0x1B}}) {
         auto got = run({key(true, c.sym, c.scancode), key(false, c.sym, c.scancode)});
         ASSERT_EQ(got.size(), 3u) << "key " << c.sym;
         EXPECT_EQ(got[0].message, OsMsg::KeyDown);

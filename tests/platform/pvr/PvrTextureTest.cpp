@@ -21,8 +21,8 @@ std::array<uint8_t, 8> block(uint32_t modulation, uint32_t colours) {
     return b;
 }
 
-std::vector<uint8_t> file(uint64_t format, uint32_t width, uint32_t height,
-                          const std::vector<uint8_t> &body, uint32_t metaData = 0) {
+std::vector<uint8_t> file(uint64_t format, uint32_t width, uint32_t height, const std::vector<uint8_t> &body,
+                          uint32_t metaData = 0) {
     pvr::Header h;
     h.pixelFormat = format;
     h.width = width;
@@ -74,8 +74,7 @@ TEST(Pvrtc4, StandardModulationMixesTheTwoColours) {
     std::vector<uint8_t> rgba(8 * 8 * 4);
     pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
     // Weights 0, 3/8, 5/8 and 1 of colour B, rounded.
-    const std::array<int, 4> expected[4] = {
-        {255, 0, 0, 255}, {159, 0, 96, 255}, {96, 0, 159, 255}, {0, 0, 255, 255}};
+    const std::array<int, 4> expected[4] = {{255, 0, 0, 255}, {159, 0, 96, 255}, {96, 0, 159, 255}, {0, 0, 255, 255}};
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixel(rgba, 8, x, y), expected[x & 3]) << x << "," << y;
 }
@@ -119,9 +118,9 @@ TEST(Pvrtc4, BlockColoursBlendBetweenBlockCentresAndWrap) {
     }
     std::vector<uint8_t> rgba(8 * 8 * 4);
     pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
-    EXPECT_EQ(pixel(rgba, 8, 6, 2)[0], 0);      // centre of block (1,0)
-    EXPECT_EQ(pixel(rgba, 8, 2, 6)[0], 255);    // centre of block (0,1)
-    EXPECT_EQ(pixel(rgba, 8, 4, 2)[0], 127);    // half way between (0,0) and (1,0)
+    EXPECT_EQ(pixel(rgba, 8, 6, 2)[0], 0);    // centre of block (1,0)
+    EXPECT_EQ(pixel(rgba, 8, 2, 6)[0], 255);  // centre of block (0,1)
+    EXPECT_EQ(pixel(rgba, 8, 4, 2)[0], 127);  // half way between (0,0) and (1,0)
     // (0, 0) lies between the centres of all four blocks (wrapping): three white, one black.
     EXPECT_EQ(pixel(rgba, 8, 0, 0)[0], 191);
 }
@@ -205,9 +204,8 @@ TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
         {"empty", {}, pvr::Result::TooShort},
         {"header only", file(pvr::kFormatPvrtc4Rgba, 8, 8, {}), pvr::Result::TooShort},
         {"short data", file(pvr::kFormatPvrtc4Rgba, 8, 8, std::vector<uint8_t>(31)), pvr::Result::TooShort},
-        {"metadata past end", file(pvr::kFormatPvrtc4Rgba, 8, 8, blocks, 0) , pvr::Result::TooShort},
-        {"not power of two", file(pvr::kFormatPvrtc4Rgba, 12, 8, std::vector<uint8_t>(48)),
-         pvr::Result::NotPowerOfTwo},
+        {"metadata past end", file(pvr::kFormatPvrtc4Rgba, 8, 8, blocks, 0), pvr::Result::TooShort},
+        {"not power of two", file(pvr::kFormatPvrtc4Rgba, 12, 8, std::vector<uint8_t>(48)), pvr::Result::NotPowerOfTwo},
         {"zero width", file(pvr::kFormatRgba8888, 0, 8, {}), pvr::Result::BadSize},
         {"huge", file(pvr::kFormatRgba8888, 0x40000000, 0x40000000, {}), pvr::Result::BadSize},
         {"two bits per pixel", file(pvr::kFormatPvrtc2Rgba, 16, 8, blocks), pvr::Result::UnsupportedFormat},

@@ -7,8 +7,7 @@ namespace {
 // packed_a.ogv: colour (200, 40, 90) on the left half, a grey ramp of 4 * x on the right half.
 TEST(VideoAlphaPacked, RgbaFramesTakeAlphaFromTheRightHalf) {
     TheoraVideoManager manager;
-    TheoraVideoClip *clip =
-        manager.createVideoClip(memorySource("packed_a.ogv"), TheoraOutputMode::RGBA, 1);
+    TheoraVideoClip *clip = manager.createVideoClip(memorySource("packed_a.ogv"), TheoraOutputMode::RGBA, 1);
     ASSERT_NE(clip, nullptr);
     EXPECT_TRUE(clip->isAlphaPacked());
     EXPECT_EQ(clip->getWidth(), 2 * kWidth);
@@ -31,8 +30,7 @@ TEST(VideoAlphaPacked, RgbaFramesTakeAlphaFromTheRightHalf) {
 
 TEST(VideoAlphaPacked, RgbFramesKeepTheColourHalfOnly) {
     TheoraVideoManager manager;
-    TheoraVideoClip *clip =
-        manager.createVideoClip(memorySource("packed_a.ogv"), TheoraOutputMode::RGB, 1);
+    TheoraVideoClip *clip = manager.createVideoClip(memorySource("packed_a.ogv"), TheoraOutputMode::RGB, 1);
     ASSERT_NE(clip, nullptr);
     TheoraVideoFrame *frame = waitForFrame(clip);
     ASSERT_NE(frame, nullptr);
@@ -52,8 +50,7 @@ TEST(VideoAlphaPacked, OnlyTheNameMarksAPackedClip) {
         SCOPED_TRACE(c.name);
         TheoraVideoManager manager;
         TheoraVideoClip *clip = manager.createVideoClip(
-            std::make_unique<MemoryDataSource>(c.name, movieBytes("packed_a.ogv")),
-            TheoraOutputMode::RGBA, 1);
+            std::make_unique<MemoryDataSource>(c.name, movieBytes("packed_a.ogv")), TheoraOutputMode::RGBA, 1);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->isAlphaPacked(), c.packed);
         TheoraVideoFrame *frame = waitForFrame(clip);

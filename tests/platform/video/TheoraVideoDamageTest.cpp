@@ -37,8 +37,8 @@ TEST(VideoDamage, UnplayableFilesFailWithALogLine) {
         std::vector<std::string> lines;
         manager.setLogFunction([&](const std::string &line) { lines.push_back(line); });
         std::atomic<bool> destroyed{false};
-        TheoraVideoClip *clip = manager.createVideoClip(
-            std::make_unique<MemoryDataSource>(c.name, c.bytes, &destroyed));
+        TheoraVideoClip *clip =
+            manager.createVideoClip(std::make_unique<MemoryDataSource>(c.name, c.bytes, &destroyed));
         EXPECT_EQ(clip, nullptr);
         EXPECT_TRUE(destroyed) << "the refused source is deleted";
         EXPECT_EQ(manager.getNumClips(), 0);
@@ -56,14 +56,11 @@ TEST(VideoDamage, AlphaPackedClipNeedsTwoColumns) {
     TheoraVideoManager manager;
     std::vector<std::string> lines;
     manager.setLogFunction([&](const std::string &line) { lines.push_back(line); });
-    EXPECT_EQ(manager.createVideoClip(
-                  std::make_unique<MemoryDataSource>("data/movies/thin_a.ogv", bytes)),
-              nullptr);
+    EXPECT_EQ(manager.createVideoClip(std::make_unique<MemoryDataSource>("data/movies/thin_a.ogv", bytes)), nullptr);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("unusable picture size"), std::string::npos) << lines.back();
     // The same movie under a plain name plays.
-    TheoraVideoClip *clip =
-        manager.createVideoClip(std::make_unique<MemoryDataSource>("data/movies/thin.ogv", bytes));
+    TheoraVideoClip *clip = manager.createVideoClip(std::make_unique<MemoryDataSource>("data/movies/thin.ogv", bytes));
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->getWidth(), 1);
 }
@@ -84,10 +81,9 @@ TEST(VideoDamage, DamagedStreamsPlayToAnEnd) {
         for (const Variant &v : {Variant{"cut", cut}, Variant{"noisy", noisy}}) {
             SCOPED_TRACE(std::string(file) + " " + v.label);
             TheoraVideoManager manager(2);
-            TheoraVideoClip *clip = manager.createVideoClip(
-                std::make_unique<MemoryDataSource>(file, v.bytes), TheoraOutputMode::RGBA, 2);
-            if (!clip)
-                continue;  // refusing it at the start is as good
+            TheoraVideoClip *clip =
+                manager.createVideoClip(std::make_unique<MemoryDataSource>(file, v.bytes), TheoraOutputMode::RGBA, 2);
+            if (!clip) continue;  // refusing it at the start is as good
             int shown = 0;
             ASSERT_TRUE(waitFor([&] {
                 manager.update(0.01f);
@@ -103,8 +99,7 @@ TEST(VideoDamage, DamagedStreamsPlayToAnEnd) {
             clip->restart();
             ASSERT_TRUE(waitFor([&] {
                 manager.update(0.05f);
-                if (clip->getNextFrame())
-                    clip->popFrame();
+                if (clip->getNextFrame()) clip->popFrame();
                 return clip->isDone();
             }));
         }

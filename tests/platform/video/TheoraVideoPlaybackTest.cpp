@@ -31,8 +31,7 @@ protected:
         TheoraVideoFrame *frame = waitForFrame(clip);
         ASSERT_NE(frame, nullptr) << "no frame at time " << clip->getTimePosition();
         EXPECT_EQ(frame->getFrameNumber(), number);
-        EXPECT_TRUE(colourNear(centreColour(*frame), patternColour(number)))
-            << "frame " << frame->getFrameNumber();
+        EXPECT_TRUE(colourNear(centreColour(*frame), patternColour(number))) << "frame " << frame->getFrameNumber();
         if (GetParam().mode == TheoraOutputMode::RGBA) {
             EXPECT_EQ(frame->getBuffer()[3], 255);
         }
@@ -76,8 +75,7 @@ TEST_P(Playback, ShowsEveryFrameInOrderThenEnds) {
 
 TEST_P(Playback, TimeStepsOfTheLogicTickAddUp) {
     // 0.01 s ticks: frame 3 starts at 0.12 s, twelve ticks in.
-    for (int i = 0; i < 12; ++i)
-        manager.update(0.01f);
+    for (int i = 0; i < 12; ++i) manager.update(0.01f);
     expectFrame(3);
     EXPECT_NEAR(clip->getTimePosition(), 0.12f, 1e-4);
 }
@@ -248,18 +246,15 @@ TEST(VideoManager, ClipsComeAndGoWhileWorkersDecode) {
                 EXPECT_TRUE(colourNear(centreColour(*frame), patternColour(frame->getFrameNumber())));
                 clip->popFrame();
             }
-            if (step == 5 + static_cast<int>(i))
-                clip->seekToFrame(static_cast<int>(i));
-            if (step == 12 + static_cast<int>(i))
-                clip->restart();
+            if (step == 5 + static_cast<int>(i)) clip->seekToFrame(static_cast<int>(i));
+            if (step == 12 + static_cast<int>(i)) clip->restart();
         }
         if (step == 8) {
             manager.destroyVideoClip(clips.back());
             clips.pop_back();
         }
     }
-    for (size_t i = 0; i < clips.size(); i += 2)
-        manager.destroyVideoClip(clips[i]);
+    for (size_t i = 0; i < clips.size(); i += 2) manager.destroyVideoClip(clips[i]);
     EXPECT_EQ(manager.getNumClips(), static_cast<int>(clips.size() / 2));
     // The manager's destructor stops the workers and takes the rest.
 }

@@ -33,17 +33,14 @@ namespace videotest {
 
 class MemoryDataSource : public TheoraDataSource {
 public:
-    MemoryDataSource(std::string name, std::vector<uint8_t> bytes,
-                     std::atomic<bool> *destroyed = nullptr)
+    MemoryDataSource(std::string name, std::vector<uint8_t> bytes, std::atomic<bool> *destroyed = nullptr)
         : mName(std::move(name)), mBytes(std::move(bytes)), mDestroyed(destroyed) {}
     ~MemoryDataSource() override {
-        if (mDestroyed)
-            *mDestroyed = true;
+        if (mDestroyed) *mDestroyed = true;
     }
 
     int read(void *buffer, int count) override {
-        if (count <= 0 || mPosition >= mBytes.size())
-            return 0;
+        if (count <= 0 || mPosition >= mBytes.size()) return 0;
         size_t n = std::min<size_t>(count, mBytes.size() - mPosition);
         std::memcpy(buffer, mBytes.data() + mPosition, n);
         mPosition += n;
@@ -95,8 +92,7 @@ inline std::vector<uint8_t> movieBytes(const std::string &name) {
     return madeMovie(fixtureFolder(), name, movieRecipe(name));
 }
 
-inline std::unique_ptr<TheoraDataSource> memorySource(const std::string &name,
-                                                      std::atomic<bool> *destroyed = nullptr) {
+inline std::unique_ptr<TheoraDataSource> memorySource(const std::string &name, std::atomic<bool> *destroyed = nullptr) {
     return std::make_unique<MemoryDataSource>("data/movies/" + name, movieBytes(name), destroyed);
 }
 
@@ -122,8 +118,7 @@ inline Rgb centreColour(const TheoraVideoFrame &frame) {
     for (int y = frame.getHeight() / 2 - 4; y < frame.getHeight() / 2 + 4; ++y)
         for (int x = frame.getWidth() / 2 - 4; x < frame.getWidth() / 2 + 4; ++x) {
             const uint8_t *p = frame.getBuffer() + y * frame.getStride() + x * bpp;
-            for (int c = 0; c < 3; ++c)
-                sum[c] += p[c];
+            for (int c = 0; c < 3; ++c) sum[c] += p[c];
             ++count;
         }
     return {sum[0] / count, sum[1] / count, sum[2] / count};

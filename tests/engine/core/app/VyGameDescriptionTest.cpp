@@ -25,8 +25,8 @@ TEST(GameDescription, BooleansAreTrueWhenTheTextStartsWithOneOfFiveLetters) {
         const char *text;
         bool expected;
     } cases[] = {
-        {"1", true}, {"True", true}, {"true", true}, {"Yes", true}, {"y", true},
-        {"no", false}, {"0", false}, {"", false}, {" yes", false}, {"false", false},
+        {"1", true},   {"True", true}, {"true", true}, {"Yes", true},   {"y", true},
+        {"no", false}, {"0", false},   {"", false},    {" yes", false}, {"false", false},
     };
     for (const Case &c : cases) {
         const VyGame::GameInfo info = parse(game(std::string("<WideScreen>") + c.text + "</WideScreen>"));
@@ -95,7 +95,8 @@ TEST(GameDescription, UnicodeDocumentsAreDetectedFromTheirFirstBytes) {
     const std::u16string text = u"\xFEFF<Game><GameName>\u00C9cho</GameName></Game>";
     VyGame::GameInfo info;
     ASSERT_TRUE(VyGame::parseGameDescription(reinterpret_cast<const char *>(text.data()), text.size() * 2, info));
-    EXPECT_EQ(info.gameName, "\xC3\x89" "cho");
+    EXPECT_EQ(info.gameName, "\xC3\x89"
+                             "cho");
 }
 
 TEST(GameDescription, ASafeNameThatIsNotOneFolderLevelFallsBackToTheDefault) {
@@ -124,8 +125,8 @@ TEST(GameDescription, TheGameReadsGameXmlFromItsFolderAndNamesItsStateFolder) {
     }
 
     const std::string longName(180, 'x');
-    writeGameFile("game.xml", game("<GameName>" + longName + "</GameName><SafeGameName>" + longName +
-                                   "</SafeGameName>"));
+    writeGameFile("game.xml",
+                  game("<GameName>" + longName + "</GameName><SafeGameName>" + longName + "</SafeGameName>"));
     {
         VyGame vyGame;
         EXPECT_EQ(strlen(vyGame.getWindowTitle()), size_t(VyGame::kWindowTitleSize - 1));

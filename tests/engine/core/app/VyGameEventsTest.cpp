@@ -31,8 +31,8 @@ TEST(GameEvents, ASuspendStopsTheFrameStepOnlyInFullScreen) {
     EXPECT_FALSE(game.suspended);
 
     // Events the game does not handle, and handled ones with no window or engine, change nothing.
-    for (int type : {KEvent::kButtonDown, KEvent::kKeyDown, KEvent::kChar, KEvent::kActivated,
-                     KEvent::kDeactivated, KEvent::kLowMemory, KEvent::kMouseMove})
+    for (int type : {KEvent::kButtonDown, KEvent::kKeyDown, KEvent::kChar, KEvent::kActivated, KEvent::kDeactivated,
+                     KEvent::kLowMemory, KEvent::kMouseMove})
         EXPECT_TRUE(send(type)) << type;
     EXPECT_FALSE(game.suspended);
     VyGame::setInstance(nullptr);

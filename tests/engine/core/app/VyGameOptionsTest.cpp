@@ -62,9 +62,8 @@ TEST(GameOptions, WrittenTextReadsBackTheSameAndIgnoresTheLocale) {
     const std::string text = VyGame::formatOptions(options.values);
     setlocale(LC_NUMERIC, saved.c_str());
 
-    EXPECT_EQ(text,
-              "fullscreen=1\nhardware_cursor=0\nmusic=0.250\nsfx=1.000\nvoice=0.000\n"
-              "fixed_aspect_ratio=0\nhd_graphics=1\n");
+    EXPECT_EQ(text, "fullscreen=1\nhardware_cursor=0\nmusic=0.250\nsfx=1.000\nvoice=0.000\n"
+                    "fixed_aspect_ratio=0\nhd_graphics=1\n");
 
     Options back;
     VyGame::parseOptions(text.c_str(), back.values);

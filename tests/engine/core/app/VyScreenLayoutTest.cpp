@@ -116,11 +116,10 @@ TEST_F(ScreenLayout, DegenerateSizesNeverDivideByZero) {
         float screenHeight;
         int desktopWidth, desktopHeight;
     } cases[] = {
-        {true, 1536, 1000, 1440},  // taller than 1120: 1024 / (height - 96) is 0
-        {true, 1536, 60, 96},      // no room left under the margin
-        {true, 1536, 0, 0},
-        {false, 0, 1280, 1024},    // zero screen height
-        {false, 1536, 0, 0},       // no desktop size
+        {true, 1536, 1000, 1440},                          // taller than 1120: 1024 / (height - 96) is 0
+        {true, 1536, 60, 96},                              // no room left under the margin
+        {true, 1536, 0, 0},       {false, 0, 1280, 1024},  // zero screen height
+        {false, 1536, 0, 0},                               // no desktop size
     };
     for (const Case &c : cases) {
         VyGame::GameInfo info;

@@ -121,9 +121,9 @@ TEST_F(ConfigurationFiles, MissingFileLeavesItEmpty) {
 }
 
 TEST_F(ConfigurationFiles, SaveWritesRecordsBackInOrder) {
-    std::string path = write("options.cfg",
-                             "; dropped on save\nfullscreen=1\nplain line\n\nvolume=0.750\n"
-                             "text=" + std::string(40, 't') + "\n");
+    std::string path = write("options.cfg", "; dropped on save\nfullscreen=1\nplain line\n\nvolume=0.750\n"
+                                            "text=" +
+                                                std::string(40, 't') + "\n");
     VyConfiguration config(path.c_str());
     config.load();
     VyConfigurationValue *added = config.addValue("data/textures/a.png");

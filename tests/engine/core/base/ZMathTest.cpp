@@ -12,9 +12,17 @@ TEST(ZMath, RoundToIntHalvesAwayFromZero) {
     struct Case {
         float x;
         int expected;
-    } cases[] = {{0.0f, 0},     {0.4f, 0},     {0.5f, 1},       {2.5f, 3},   {-0.5f, -1},
-                 {-2.5f, -3},   {-2.4f, -2},   {0.49999997f, 0}, {1e10f, INT_MAX},
-                 {-1e10f, INT_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.0f, 0},
+                 {0.4f, 0},
+                 {0.5f, 1},
+                 {2.5f, 3},
+                 {-0.5f, -1},
+                 {-2.5f, -3},
+                 {-2.4f, -2},
+                 {0.49999997f, 0},
+                 {1e10f, INT_MAX},
+                 {-1e10f, INT_MIN},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case &c : cases) EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
 }
 
@@ -38,7 +46,7 @@ TEST(ZMath, TrigTablesAtKnownAngles) {
         float degrees;
         int index;
         float sine, cosine;
-    } cases[] = {{0.0f, 0, 0.0f, 1.0f},     {90.0f, 16384, 1.0f, 0.0f}, {180.0f, 32768, 0.0f, -1.0f},
+    } cases[] = {{0.0f, 0, 0.0f, 1.0f},        {90.0f, 16384, 1.0f, 0.0f},  {180.0f, 32768, 0.0f, -1.0f},
                  {-90.0f, 49152, -1.0f, 0.0f}, {450.0f, 16384, 1.0f, 0.0f}, {30.0f, 5461, 0.5f, 0.8660254f}};
     for (const Case &c : cases) {
         EXPECT_EQ(ZTrigTables::index(c.degrees), c.index) << c.degrees;

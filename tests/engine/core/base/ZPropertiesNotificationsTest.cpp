@@ -65,8 +65,8 @@ TEST(ZNotificationCenter, PostsToObserversInOrderAndRemovesThem) {
     center.postNotificationName("data_se_content_loaded");
     ZNotification custom("other", 7);
     center.postNotification(custom);
-    EXPECT_EQ(log, (std::vector<std::string>{"first:data_se_content_loaded:0",
-                                             "second:data_se_content_loaded:0", "second:other:7"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first:data_se_content_loaded:0", "second:data_se_content_loaded:0",
+                                             "second:other:7"}));
 
     center.removeObserver(&bystander);  // in no list: nothing happens
     center.removeObserver(&second);

@@ -13,10 +13,9 @@ TEST(NumberParsers, ReadingsOfTexts) {
         int integer;
         float number;
     } cases[] = {
-        {"12", 12, 12.0f},       {"-7", -7, -7.0f},        {"", 0, 0.0f},
-        {"1.5", 85, 1.5f},       {"2.5", 185, 2.5f},        {"-0.25", 175, -0.25f},
-        {".5", -15, 0.5f},       {"0.750", -1250, 0.75f},   {"1.5.5", 8485, 1.485f},
-        {"3 4", 3, 3.0f},        {" 3", 0, 0.0f},          {"7\xc3\xa9", 7, 7.0f},
+        {"12", 12, 12.0f},       {"-7", -7, -7.0f},      {"", 0, 0.0f},     {"1.5", 85, 1.5f},
+        {"2.5", 185, 2.5f},      {"-0.25", 175, -0.25f}, {".5", -15, 0.5f}, {"0.750", -1250, 0.75f},
+        {"1.5.5", 8485, 1.485f}, {"3 4", 3, 3.0f},       {" 3", 0, 0.0f},   {"7\xc3\xa9", 7, 7.0f},
         {"1e3", 633, 633.0f},  // no exponent: 'e' counts as the digit 'e' - '0'
     };
     for (const Case &c : cases) {
@@ -84,14 +83,9 @@ TEST(ZTokenReader, RangesAndColours) {
         const char *text;
         float a, b, c, d;
     } cases[] = {
-        {"", 9, 9, 9, 9},  // nothing read, nothing changed
-        {"1", 2, 2, 2, 2},
-        {"1 2", 2, 4, 2, 4},
-        {"1 2 7", 2, 4, 2, 4},  // a third token that is not ':' is dropped
-        {"1 : 3", 2, 2, 6, 6},
-        {"1 : 3 4", 2, 2, 6, 8},
-        {"1 2 : 3 4", 2, 4, 6, 8},
-        {"1 2 :", 2, 4, 2, 4},
+        {"", 9, 9, 9, 9},                                                       // nothing read, nothing changed
+        {"1", 2, 2, 2, 2},     {"1 2", 2, 4, 2, 4},     {"1 2 7", 2, 4, 2, 4},  // a third token that is not ':' is dropped
+        {"1 : 3", 2, 2, 6, 6}, {"1 : 3 4", 2, 2, 6, 8}, {"1 2 : 3 4", 2, 4, 6, 8}, {"1 2 :", 2, 4, 2, 4},
     };
     for (const Case &c : cases) {
         float a = 9, b = 9, cc = 9, d = 9;
@@ -123,8 +117,8 @@ TEST(ZBraceTokenizer, SplitsBracesAndMarksLineEnds) {
         words.push_back(tokenizer.token() ? tokenizer.token() : "<end>");
         lines.push_back(tokenizer.lineNumber());
     }
-    EXPECT_EQ(words, (std::vector<std::string>{"a", "{", "b", "}", "<end>", "<end>", "if", "x",
-                                               "{", "<end>", "}", "}", "{", "c", "<end>"}));
+    EXPECT_EQ(words, (std::vector<std::string>{"a", "{", "b", "}", "<end>", "<end>", "if", "x", "{", "<end>", "}", "}",
+                                               "{", "c", "<end>"}));
     EXPECT_EQ(lines.front(), 1);
     EXPECT_EQ(lines[6], 3);  // "if" is on the third line
     EXPECT_EQ(lines.back(), 4);

@@ -18,9 +18,8 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
     // Built-in tables are registered once per process: drop that line wherever this test runs.
     std::erase(calls, "register built-ins");
     EXPECT_THAT(calls, ElementsAre("create resource manager", "create video manager", "glyph sets", "fonts",
-                                   "font 3 in use", "font 2 in use", "font 0 in use", "font 0 in use",
-                                   "localisation", "atlas maps", "create main from chapter1", "load main",
-                                   "goto garden"));
+                                   "font 3 in use", "font 2 in use", "font 0 in use", "font 0 in use", "localisation",
+                                   "atlas maps", "create main from chapter1", "load main", "goto garden"));
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->resumeMark, 1);
     EXPECT_EQ(game->atlasFormat, 1);

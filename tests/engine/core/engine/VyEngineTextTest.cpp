@@ -48,7 +48,7 @@ TEST_F(EngineTest, TextDrawsOutlinesFirstAndOnlyWhenVisible) {
 
     engine->drawTextOutlined(&face, "hi", 0, 10.5f, 20.4f, kOutline, kText);
     EXPECT_EQ(face.calls, (std::vector<std::string>{"colour 100", "line 10,19", "line 12,19", "line 10,21",
-                                                     "line 12,21", "colour 50", "line 11,20"}));
+                                                    "line 12,21", "colour 50", "line 11,20"}));
     face.calls.clear();
     engine->drawTextOutlined(&face, "hi", 2, 50, 60, kHiddenOutline, kText);
     EXPECT_EQ(face.calls, (std::vector<std::string>{"colour 50", "centred 50-50,60"}));

@@ -78,10 +78,10 @@ TEST(SplashFit, PicturesKeepTheirShapeAndAreCentred) {
     struct Case {
         float w, h, x1, y1, x2, y2;
     } cases[] = {
-        {2048, 768, 0, 192, 1024, 576},      // wider than the screen: touches left and right
-        {100, 200, 320, 0, 704, 768},        // taller: touches top and bottom
-        {512, 384, 0, 0, 1024, 768},         // same shape: fills the screen
-        {0, 0, 0, 0, 0, 0},                  // no picture size: an empty rectangle
+        {2048, 768, 0, 192, 1024, 576},  // wider than the screen: touches left and right
+        {100, 200, 320, 0, 704, 768},    // taller: touches top and bottom
+        {512, 384, 0, 0, 1024, 768},     // same shape: fills the screen
+        {0, 0, 0, 0, 0, 0},              // no picture size: an empty rectangle
     };
     for (const Case &c : cases) {
         float x1, y1, x2, y2;

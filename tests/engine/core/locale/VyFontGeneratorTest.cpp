@@ -40,8 +40,17 @@ TEST(ParseAllDigits, AcceptsOnlyNonEmptyDigitRuns) {
         const char *text;
         int value;
     } cases[] = {
-        {"0", 0}, {"24", 24}, {"007", 7}, {"", -1}, {nullptr, -1}, {"-1", -1}, {"1a", -1},
-        {"a1", -1}, {" 1", -1}, {"1.5", -1}, {"99999999999999999999", 2147483647},
+        {"0", 0},
+        {"24", 24},
+        {"007", 7},
+        {"", -1},
+        {nullptr, -1},
+        {"-1", -1},
+        {"1a", -1},
+        {"a1", -1},
+        {" 1", -1},
+        {"1.5", -1},
+        {"99999999999999999999", 2147483647},
     };
     for (const auto &c : cases) EXPECT_EQ(parseAllDigits(c.text), c.value) << (c.text ? c.text : "null");
 }
@@ -56,36 +65,36 @@ void PrintTo(const FontsCase &c, std::ostream *out) { *out << c.name; }
 
 class FontsConfig : public ::testing::TestWithParam<FontsCase> {};
 
-TEST_P(FontsConfig, ReadsWordsIntoRecords) {
-    EXPECT_EQ(parse(GetParam().text), GetParam().expected);
-}
+TEST_P(FontsConfig, ReadsWordsIntoRecords) { EXPECT_EQ(parse(GetParam().text), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, FontsConfig,
     ::testing::Values(
-        FontsCase{"SizeSpacingAndAlias", "Arial=24/4\r\nTimes\r\n=1\r\n",
+        FontsCase{"SizeSpacingAndAlias",
+                  "Arial=24/4\r\nTimes\r\n=1\r\n",
                   {{"Arial", 24, 4, 1, -1}, {"Times", 10, 0, 2, -1}, {"Arial", 24, 4, 3, 1}}},
-        FontsCase{"WordsNotLines", "Arial=24 Times=12/2   Mono/3\n",
+        FontsCase{"WordsNotLines",
+                  "Arial=24 Times=12/2   Mono/3\n",
                   {{"Arial", 24, 0, 1, -1}, {"Times", 12, 2, 2, -1}, {"Mono", 10, 3, 3, -1}}},
-        FontsCase{"SizeNotAllDigits", "Arial=big\nSans=12pt/1\n",
-                  {{"Arial", 10, 0, 1, -1}, {"Sans", 10, 1, 2, -1}}},
+        FontsCase{"SizeNotAllDigits", "Arial=big\nSans=12pt/1\n", {{"Arial", 10, 0, 1, -1}, {"Sans", 10, 1, 2, -1}}},
         // A comment skips its own word only; later words of the line count ("; Big" is two words).
-        FontsCase{"Comments", ";Off=9\n; Big=30\nTitle=30 ;note Body=12\n",
+        FontsCase{"Comments",
+                  ";Off=9\n; Big=30\nTitle=30 ;note Body=12\n",
                   {{"Big", 30, 0, 1, -1}, {"Title", 30, 0, 2, -1}, {"Body", 12, 0, 3, -1}}},
         // "=x" takes no number, so the next font keeps its own.
-        FontsCase{"BadAliasTakesNoSlot", "Arial\n=x\n=\nTimes\n",
-                  {{"Arial", 10, 0, 1, -1}, {"Times", 10, 0, 2, -1}}},
-        FontsCase{"BracesAreWords", "{Arial=20}\n",
-                  {{"{", 10, 0, 1, -1}, {"Arial", 20, 0, 2, -1}, {"}", 10, 0, 3, -1}}},
+        FontsCase{"BadAliasTakesNoSlot", "Arial\n=x\n=\nTimes\n", {{"Arial", 10, 0, 1, -1}, {"Times", 10, 0, 2, -1}}},
+        FontsCase{
+            "BracesAreWords", "{Arial=20}\n", {{"{", 10, 0, 1, -1}, {"Arial", 20, 0, 2, -1}, {"}", 10, 0, 3, -1}}},
         // An alias of an alias names the intermediate number's files; an alias of an empty number
         // or of itself adds nothing but still takes its number.
-        FontsCase{"AliasChains", "Arial\n=1\n=2\n=9\n=5\nTimes\n",
+        FontsCase{"AliasChains",
+                  "Arial\n=1\n=2\n=9\n=5\nTimes\n",
                   {{"Arial", 10, 0, 1, -1}, {"Times", 10, 0, 6, -1}, {"Arial", 10, 0, 2, 1}, {"Arial", 10, 0, 3, 2}}},
         // Aliases are applied after all fonts, so an alias may name a later number.
-        FontsCase{"ForwardAlias", "=2\nArial=8\n",
-                  {{"Arial", 8, 0, 2, -1}, {"Arial", 8, 0, 1, 2}}},
+        FontsCase{"ForwardAlias", "=2\nArial=8\n", {{"Arial", 8, 0, 2, -1}, {"Arial", 8, 0, 1, 2}}},
         FontsCase{"Empty", "", {}},
-        FontsCase{"ControlCharactersSeparate", "Arial\tTimes\x01Mono",
+        FontsCase{"ControlCharactersSeparate",
+                  "Arial\tTimes\x01Mono",
                   {{"Arial", 10, 0, 1, -1}, {"Times", 10, 0, 2, -1}, {"Mono", 10, 0, 3, -1}}}),
     [](const ::testing::TestParamInfo<FontsCase> &info) { return std::string(info.param.name); });
 

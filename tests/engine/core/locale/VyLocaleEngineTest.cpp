@@ -241,8 +241,8 @@ TEST_F(LocaleEngine, DrawsALocalisedTextHeadless) {
         for (int column = 0; column < kWidth; column++) {
             const uint32_t p = pixels[size_t(row) * kWidth + size_t(column)];
             if (((p >> 8) & 0xFF) < 128) continue;
-            const bool inside = row >= y - 2 && row < y + face->getHeight() + 2 && column >= x - 2 &&
-                                column <= x + width + 2;
+            const bool inside =
+                row >= y - 2 && row < y + face->getHeight() + 2 && column >= x - 2 && column <= x + width + 2;
             if (!inside) {
                 litOutside++;
                 continue;
@@ -254,7 +254,7 @@ TEST_F(LocaleEngine, DrawsALocalisedTextHeadless) {
     }
     EXPECT_GT(lit, 60);
     EXPECT_EQ(litOutside, 0);
-    EXPECT_LE(left, x + 3);           // the text starts at the pen
+    EXPECT_LE(left, x + 3);            // the text starts at the pen
     EXPECT_GE(right, x + width - 12);  // and reaches its measured end ("é" is drawn, not skipped)
 }
 

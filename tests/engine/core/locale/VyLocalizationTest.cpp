@@ -25,8 +25,8 @@ std::string spreadsheet(const std::string &rows) {
 }
 
 std::string row(const std::string &key, const std::string &text) {
-    return "  <Row><Cell><Data ss:Type=\"String\">" + key + "</Data></Cell><Cell><Data ss:Type=\"String\">" +
-           text + "</Data></Cell></Row>\n";
+    return "  <Row><Cell><Data ss:Type=\"String\">" + key + "</Data></Cell><Cell><Data ss:Type=\"String\">" + text +
+           "</Data></Cell></Row>\n";
 }
 
 std::string list(const std::string &texts) {
@@ -57,24 +57,19 @@ protected:
         for (const char *path : VyLocalization::kTablePaths) removeFile(path);
     }
 
-    bool loadText(const std::string &document) {
-        return table.loadDocument(document.data(), document.size(), "test");
-    }
-    const char *text(const char *key) {
-        return table.getLocalizedText(key, KTextFace::kEncodingUtf8);
-    }
+    bool loadText(const std::string &document) { return table.loadDocument(document.data(), document.size(), "test"); }
+    const char *text(const char *key) { return table.getLocalizedText(key, KTextFace::kEncodingUtf8); }
 
     VyLocalization table;
 };
 
 TEST_F(Localization, ReadsSpreadsheetRowsSkippingCommentsAndKeylessRows) {
-    ASSERT_TRUE(loadText(spreadsheet(row("menu_play", "Play") +
-                                     row(";comment", "ignored") +
-                                     "  <Row><Cell><Data ss:Type=\"String\"/></Cell><Cell><Data>no key</Data></Cell></Row>\n"
-                                     "  <Row/>\n"
-                                     "  <Row><Cell><Data>only_key</Data></Cell></Row>\n" +
-                                     row("menu_quit", "Quit &amp; leave") +
-                                     row("menu_play", "Second"))));
+    ASSERT_TRUE(
+        loadText(spreadsheet(row("menu_play", "Play") + row(";comment", "ignored") +
+                             "  <Row><Cell><Data ss:Type=\"String\"/></Cell><Cell><Data>no key</Data></Cell></Row>\n"
+                             "  <Row/>\n"
+                             "  <Row><Cell><Data>only_key</Data></Cell></Row>\n" +
+                             row("menu_quit", "Quit &amp; leave") + row("menu_play", "Second"))));
 
     EXPECT_STREQ(text("menu_play"), "Play");  // duplicates stay, the first wins
     EXPECT_STREQ(text("menu_quit"), "Quit & leave");
@@ -160,7 +155,8 @@ TEST_F(Localization, ConvertsIntoTheRequestedEncoding) {
     EXPECT_EQ(std::u16string(le), u"A\u00E9\u20AC\U0001F600");
     EXPECT_EQ(table.getLocalizedText("mixed", KTextFace::kEncodingUtf16), static_cast<const void *>(le));
 
-    const auto *be = reinterpret_cast<const unsigned char *>(table.getLocalizedText("mixed", KTextFace::kEncodingUtf16Be));
+    const auto *be =
+        reinterpret_cast<const unsigned char *>(table.getLocalizedText("mixed", KTextFace::kEncodingUtf16Be));
     const unsigned char expectedBe[] = {0x00, 0x41, 0x00, 0xE9, 0x20, 0xAC, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x00};
     EXPECT_EQ(memcmp(be, expectedBe, sizeof expectedBe), 0);
 
@@ -175,7 +171,7 @@ TEST_F(Localization, ConvertsIntoTheRequestedEncoding) {
 // always fits.
 struct CutCase {
     const char *name;
-    std::string lead;   // UTF-8 written before the repeated character
+    std::string lead;  // UTF-8 written before the repeated character
     const char *repeated;
     int count;
     int encoding;

@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VyResourceManager> manager;
     StandInContent *content = nullptr;  // owned by the engine
-    std::vector<std::string> reports;    // the engine's error reports
+    std::vector<std::string> reports;   // the engine's error reports
 };
 
 }  // namespace mediatest

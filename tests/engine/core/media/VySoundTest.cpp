@@ -124,8 +124,7 @@ struct VolumeCase {
 
 TEST_F(SoundTest, EffectiveVolumeCombinesTheFactors) {
     writeText("data/sounds/volumes.cfg", "half.wav=0.5\n");
-    const char *files[] = {"data/sounds/fx.wav", "data/sounds/half.wav", "data/voice/line.wav",
-                           "data/music/song.wav"};
+    const char *files[] = {"data/sounds/fx.wav", "data/sounds/half.wav", "data/voice/line.wav", "data/music/song.wav"};
     for (const char *file : files) write(file, wavTone());
     const VolumeCase cases[] = {
         {"all factors 1", "data/sounds/fx", 1.0f, 1, 1, 1, false, 100},

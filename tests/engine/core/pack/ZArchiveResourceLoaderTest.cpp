@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         std::string password = ZArchiveResourceLoader::buildArchivePassword();
         const char *secret = password.empty() ? nullptr : password.c_str();
-        ASSERT_TRUE(writeZip(dataFile("data.pak"), {{"data/game.cfg", "shared", secret},
-                                                    {"data/pictures/a.png", "base picture", secret}}));
+        ASSERT_TRUE(writeZip(dataFile("data.pak"),
+                             {{"data/game.cfg", "shared", secret}, {"data/pictures/a.png", "base picture", secret}}));
         ASSERT_TRUE(writeZip(dataFile("data_hd.pak"), {{"data/pictures/a.png", "hd picture", secret},
                                                        {"data/pictures/hd.png", "hd only", secret}}));
         TarWriter sd;  // a pack may also be a tar archive

@@ -20,8 +20,8 @@ TEST(AtlasWords, FormatCodesAndExtensions) {
     const struct {
         const char *text;
         int code;
-    } cases[] = {{"dds", 0}, {"pvr", 1}, {"png", 2}, {"pkm", 3}, {"tga", 4}, {"jpg", 5},
-                 {"PNG", -1}, {"jpeg", -1}, {"", -1}, {"png ", -1}, {nullptr, -1}};
+    } cases[] = {{"dds", 0},  {"pvr", 1},   {"png", 2}, {"pkm", 3},   {"tga", 4},   {"jpg", 5},
+                 {"PNG", -1}, {"jpeg", -1}, {"", -1},   {"png ", -1}, {nullptr, -1}};
     for (const auto &c : cases) {
         EXPECT_EQ(VyAtlas::formatFromExtension(c.text), c.code) << (c.text ? c.text : "(null)");
         if (c.code >= 0) {
@@ -36,15 +36,14 @@ TEST(AtlasWords, FormatCodesAndExtensions) {
 
 TEST(AtlasWords, DescriptionLines) {
     VyAtlas atlas(nullptr);
-    atlas.parse(
-        "pages=2\r\n"
-        "format=png,dds\r\n"
-        "scale=0.5\r\n"
-        "a line without an equals sign\r\n"
-        "plain=1,2,3,4,1\r\n"
-        "trimmed=10,20,30,40,2:2,3,4,5\r\n"
-        "short=7,8\r\n"
-        "spaced=1, 2, 3, 4, 1\r\n");
+    atlas.parse("pages=2\r\n"
+                "format=png,dds\r\n"
+                "scale=0.5\r\n"
+                "a line without an equals sign\r\n"
+                "plain=1,2,3,4,1\r\n"
+                "trimmed=10,20,30,40,2:2,3,4,5\r\n"
+                "short=7,8\r\n"
+                "spaced=1, 2, 3, 4, 1\r\n");
     EXPECT_EQ(atlas.pageCount, 2);
     ASSERT_NE(atlas.pageFormats, nullptr);
     EXPECT_EQ(atlas.pageFormats[0], VyAtlas::kPng);
@@ -85,16 +84,16 @@ TEST(AtlasWords, PageFormatsAndCounts) {
         std::vector<int> formats;  // empty: no table
         float scale;
     } cases[] = {
-        {"pages=3\nformat=png", 3, {2, 2, 2}, 1.0f},          // the last item repeats
+        {"pages=3\nformat=png", 3, {2, 2, 2}, 1.0f},  // the last item repeats
         {"pages=3\nformat=png,jpg", 3, {2, 5, 5}, 1.0f},
-        {"pages=2\nformat=png,jpg,tga", 2, {2, 5}, 1.0f},      // extra items are ignored
-        {"format=png\npages=2", 2, {0, 0}, 1.0f},              // a format line before the pages sets nothing
-        {"pages=2", 2, {0, 0}, 1.0f},                          // dds by default
-        {"pages=1\nformat=webp", 1, {-1}, 1.0f},               // unknown: no code
+        {"pages=2\nformat=png,jpg,tga", 2, {2, 5}, 1.0f},  // extra items are ignored
+        {"format=png\npages=2", 2, {0, 0}, 1.0f},          // a format line before the pages sets nothing
+        {"pages=2", 2, {0, 0}, 1.0f},                      // dds by default
+        {"pages=1\nformat=webp", 1, {-1}, 1.0f},           // unknown: no code
         {"pages=-3", -3, {}, 1.0f},
         {"pages=0\nformat=png", 0, {}, 1.0f},
-        {"pages=123456789", 0, {}, 1.0f},                      // damaged: no pages
-        {"pages=1\nscale=0", 1, {0}, 1.0f},                    // a scale of 0 would divide by zero
+        {"pages=123456789", 0, {}, 1.0f},    // damaged: no pages
+        {"pages=1\nscale=0", 1, {0}, 1.0f},  // a scale of 0 would divide by zero
         {"pages=1\nscale=2.5", 1, {0}, 2.5f},
     };
     for (const auto &c : cases) {
@@ -120,7 +119,7 @@ TEST(AtlasWords, PageTexturesAreNamedFromOne) {
     ASSERT_EQ(atlas.pages.count(), 3);
     EXPECT_STREQ(atlas.pages[0]->name(), "data/atlas/ui_01.png");
     EXPECT_STREQ(atlas.pages[1]->name(), "data/atlas/ui_02.dds");
-    EXPECT_EQ(atlas.pages[2], nullptr);  // an unknown format has no page file
+    EXPECT_EQ(atlas.pages[2], nullptr);        // an unknown format has no page file
     EXPECT_EQ(atlas.pages[0]->useCount(), 0);  // got, not acquired
 
     EXPECT_EQ(atlas.pageTexture(0), nullptr);
@@ -222,10 +221,10 @@ TEST_F(TrimmedSprite, PartsOfTheSpriteClipTheirEdgesByShare) {
 
 TEST_F(TrimmedSprite, RectanglesInsideAMarginShowNothing) {
     const float rects[][4] = {
-        {0, 0, 1.5f, 48},   // left margin
-        {33, 0, 36, 48},    // right margin
-        {0, 0, 36, 2},      // top margin
-        {0, 44, 36, 48},    // bottom margin
+        {0, 0, 1.5f, 48},  // left margin
+        {33, 0, 36, 48},   // right margin
+        {0, 0, 36, 2},     // top margin
+        {0, 44, 36, 48},   // bottom margin
     };
     for (const auto &r : rects) {
         float source[4] = {r[0], r[1], r[2], r[3]};

@@ -146,8 +146,11 @@ TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
     const struct {
         const char *extension;
         int fileFormat;
-    } formats[] = {{"png", KImage::kFilePng}, {"jpg", KImage::kFileJpg}, {"tga", KImage::kFileTga},
-                   {"dds", KImage::kFileDds}, {"pvr", KImage::kFilePvr}};
+    } formats[] = {{"png", KImage::kFilePng},
+                   {"jpg", KImage::kFileJpg},
+                   {"tga", KImage::kFileTga},
+                   {"dds", KImage::kFileDds},
+                   {"pvr", KImage::kFilePvr}};
     VyResourceManager own(engine());
     ZArray<VyAtlas *, 0> atlases;
     own.setAtlases(&atlases);
@@ -220,7 +223,8 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     // The new pack holds other pictures.
     ASSERT_TRUE(writePicture("pics/switch.png", std::vector<uint32_t>(64, 0xFF0000FFu), 8, 8, KImage::kFilePng));
     setTime("pics/switch.png", 2000);
-    ASSERT_TRUE(writePicture("data/atlas/swap_01.png", std::vector<uint32_t>(256, 0xFF0000FFu), 16, 16, KImage::kFilePng));
+    ASSERT_TRUE(
+        writePicture("data/atlas/swap_01.png", std::vector<uint32_t>(256, 0xFF0000FFu), 16, 16, KImage::kFilePng));
     setTime("data/atlas/swap_01.png", 3000);
 
     manager().unloadGraphics();
