@@ -1,11 +1,6 @@
 #include "platform/video/TheoraClipDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/mem.h>
-}
+#include "platform/video/VideoLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,44 +37,51 @@ int64_t seekStream(void *opaque, int64_t offset, int whence) {
     return position;
 }
 
-std::string avError(int code) {
+std::string avError(const VideoLibraries &lib, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    lib.av_strerror(code, text, sizeof text);
     return text;
 }
 
 }  // namespace
 
-TheoraClipDecoder::TheoraClipDecoder(TheoraDataSource &source) : mSource(source) {}
+TheoraClipDecoder::TheoraClipDecoder(const VideoLibraries &lib, TheoraDataSource &source)
+    : mLib(&lib), mSource(source) {}
 
 TheoraClipDecoder::~TheoraClipDecoder() {
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
-    avcodec_free_context(&mCodec);
-    avformat_close_input(&mFormat);  // a custom AVIOContext stays ours
+    mLib->av_packet_free(&mPacket);
+    mLib->av_frame_free(&mFrame);
+    mLib->avcodec_free_context(&mCodec);
+    mLib->avformat_close_input(&mFormat);  // a custom AVIOContext stays ours
     if (mIo) {
-        av_freep(&mIo->buffer);
-        avio_context_free(&mIo);
+        mLib->av_freep(&mIo->buffer);
+        mLib->avio_context_free(&mIo);
     }
 }
 
 std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &source, TheoraOutputMode mode,
                                                            bool alphaPacked, std::string &error) {
-    std::unique_ptr<TheoraClipDecoder> d(new TheoraClipDecoder(source));
+    std::string missing;
+    const VideoLibraries *lib = VideoLibraries::get(missing);
+    if (!lib) {
+        error = "the video libraries are missing: " + missing;
+        return nullptr;
+    }
+    std::unique_ptr<TheoraClipDecoder> d(new TheoraClipDecoder(*lib, source));
     source.seek(0);
 
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    auto *buffer = static_cast<unsigned char *>(lib->av_malloc(kIoBufferSize));
     if (!buffer) {
         error = "out of memory";
         return nullptr;
     }
-    d->mIo = avio_alloc_context(buffer, kIoBufferSize, 0, &source, readPacket, nullptr, seekStream);
+    d->mIo = lib->avio_alloc_context(buffer, kIoBufferSize, 0, &source, readPacket, nullptr, seekStream);
     if (!d->mIo) {
-        av_free(buffer);
+        lib->av_free(buffer);
         error = "out of memory";
         return nullptr;
     }
-    d->mFormat = avformat_alloc_context();
+    d->mFormat = lib->avformat_alloc_context();
     if (!d->mFormat) {
         error = "out of memory";
         return nullptr;
@@ -87,19 +89,19 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
     d->mFormat->pb = d->mIo;
     // The name helps the container probe (by its extension); the bytes come from the source.
     const std::string name = source.name();
-    int rc = avformat_open_input(&d->mFormat, name.c_str(), nullptr, nullptr);
+    int rc = lib->avformat_open_input(&d->mFormat, name.c_str(), nullptr, nullptr);
     if (rc < 0) {
         // avformat_open_input frees the context on failure.
-        error = "not a readable movie (" + avError(rc) + ")";
+        error = "not a readable movie (" + avError(*lib, rc) + ")";
         return nullptr;
     }
-    rc = avformat_find_stream_info(d->mFormat, nullptr);
+    rc = lib->avformat_find_stream_info(d->mFormat, nullptr);
     if (rc < 0) {
-        error = "cannot read the stream headers (" + avError(rc) + ")";
+        error = "cannot read the stream headers (" + avError(*lib, rc) + ")";
         return nullptr;
     }
     const AVCodec *codec = nullptr;
-    d->mStream = av_find_best_stream(d->mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    d->mStream = lib->av_find_best_stream(d->mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d->mStream < 0 || !codec) {
         error = d->mStream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video stream" : "no video stream";
         return nullptr;
@@ -108,15 +110,15 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
     for (unsigned i = 0; i < d->mFormat->nb_streams; ++i)
         if (static_cast<int>(i) != d->mStream) d->mFormat->streams[i]->discard = AVDISCARD_ALL;
 
-    d->mCodec = avcodec_alloc_context3(codec);
-    if (!d->mCodec || avcodec_parameters_to_context(d->mCodec, stream->codecpar) < 0) {
+    d->mCodec = lib->avcodec_alloc_context3(codec);
+    if (!d->mCodec || lib->avcodec_parameters_to_context(d->mCodec, stream->codecpar) < 0) {
         error = "cannot set up the decoder";
         return nullptr;
     }
     d->mCodec->thread_count = 1;  // the player's workers give the parallelism
-    rc = avcodec_open2(d->mCodec, codec, nullptr);
+    rc = lib->avcodec_open2(d->mCodec, codec, nullptr);
     if (rc < 0) {
-        error = "cannot open the decoder (" + avError(rc) + ")";
+        error = "cannot open the decoder (" + avError(*lib, rc) + ")";
         return nullptr;
     }
     d->mWidth = d->mCodec->width;
@@ -146,13 +148,13 @@ std::unique_ptr<TheoraClipDecoder> TheoraClipDecoder::open(TheoraDataSource &sou
         if (frames > 0 && frames < std::numeric_limits<int>::max()) d->mNumFrames = static_cast<int>(frames);
     }
 
-    d->mFrame = av_frame_alloc();
-    d->mPacket = av_packet_alloc();
+    d->mFrame = lib->av_frame_alloc();
+    d->mPacket = lib->av_packet_alloc();
     if (!d->mFrame || !d->mPacket) {
         error = "out of memory";
         return nullptr;
     }
-    d->mConverter = std::make_unique<TheoraFrameConverter>(d->mWidth, d->mHeight, alphaPacked, mode);
+    d->mConverter = std::make_unique<TheoraFrameConverter>(*lib, d->mWidth, d->mHeight, alphaPacked, mode);
     return d;
 }
 
@@ -176,14 +178,14 @@ void TheoraClipDecoder::seekFrom(int from, int target) {
     mBadPackets = 0;
     int64_t ts = mStartTime;
     if (mTimeBase > 0.0) ts += static_cast<int64_t>(std::floor(from / mFps / mTimeBase));
-    int rc = av_seek_frame(mFormat, mStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) rc = avformat_seek_file(mFormat, mStream, std::numeric_limits<int64_t>::min(), ts, ts, 0);
-    if (rc < 0 && from <= 0) rc = av_seek_frame(mFormat, mStream, 0, AVSEEK_FLAG_BYTE);
+    int rc = mLib->av_seek_frame(mFormat, mStream, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) rc = mLib->avformat_seek_file(mFormat, mStream, std::numeric_limits<int64_t>::min(), ts, ts, 0);
+    if (rc < 0 && from <= 0) rc = mLib->av_seek_frame(mFormat, mStream, 0, AVSEEK_FLAG_BYTE);
     if (rc < 0) {
         mEnded = true;
         return;
     }
-    avcodec_flush_buffers(mCodec);
+    mLib->avcodec_flush_buffers(mCodec);
     mSkipBefore = target;
     mSeekFrom = from;
     mTargetSeen = target <= 0;
@@ -193,7 +195,7 @@ void TheoraClipDecoder::seekFrom(int from, int target) {
 
 bool TheoraClipDecoder::decodeNext(int &frameNumber) {
     while (!mEnded) {
-        int rc = avcodec_receive_frame(mCodec, mFrame);
+        int rc = mLib->avcodec_receive_frame(mCodec, mFrame);
         if (rc == 0) {
             int number = frameNumberOf(*mFrame);
             mNextCount = number + 1;
@@ -209,7 +211,7 @@ bool TheoraClipDecoder::decodeNext(int &frameNumber) {
                 }
             }
             if (number < mSkipBefore) {
-                av_frame_unref(mFrame);
+                mLib->av_frame_unref(mFrame);
                 continue;
             }
             frameNumber = number;
@@ -224,30 +226,30 @@ bool TheoraClipDecoder::decodeNext(int &frameNumber) {
             mEnded = true;
             break;
         }
-        rc = av_read_frame(mFormat, mPacket);
+        rc = mLib->av_read_frame(mFormat, mPacket);
         if (rc < 0) {
             // End of the file, or a container damaged past reading: give out what is decoded.
             mDraining = true;
-            avcodec_send_packet(mCodec, nullptr);
+            mLib->avcodec_send_packet(mCodec, nullptr);
             continue;
         }
         if (mPacket->stream_index == mStream) {
-            rc = avcodec_send_packet(mCodec, mPacket);
+            rc = mLib->avcodec_send_packet(mCodec, mPacket);
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 if (++mBadPackets >= kMaxBadPackets) {
                     mDraining = true;
-                    avcodec_send_packet(mCodec, nullptr);
+                    mLib->avcodec_send_packet(mCodec, nullptr);
                 }
             } else {
                 mBadPackets = 0;
             }
         }
-        av_packet_unref(mPacket);
+        mLib->av_packet_unref(mPacket);
     }
     return false;
 }
 
 void TheoraClipDecoder::convert(uint8_t *dst) {
     mConverter->convert(*mFrame, dst);
-    av_frame_unref(mFrame);
+    mLib->av_frame_unref(mFrame);
 }

@@ -14,10 +14,12 @@ struct AVIOContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct VideoLibraries;
 
 class TheoraClipDecoder {
 public:
-    // Opens the stream and its decoder; null with `error` set when that fails.
+    // Opens the stream and its decoder, loading the decoding libraries at the first call; null with
+    // `error` set when that fails (the libraries missing among the reasons).
     static std::unique_ptr<TheoraClipDecoder> open(TheoraDataSource &source, TheoraOutputMode mode, bool alphaPacked,
                                                    std::string &error);
     ~TheoraClipDecoder();
@@ -41,10 +43,11 @@ public:
     void convert(uint8_t *dst);
 
 private:
-    explicit TheoraClipDecoder(TheoraDataSource &source);
+    TheoraClipDecoder(const VideoLibraries &lib, TheoraDataSource &source);
     int frameNumberOf(const AVFrame &frame);
     void seekFrom(int from, int target);
 
+    const VideoLibraries *mLib;
     TheoraDataSource &mSource;
     AVIOContext *mIo = nullptr;
     AVFormatContext *mFormat = nullptr;

@@ -1,11 +1,6 @@
 #include "platform/video/TheoraFrameConverter.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-#include <libyuv/convert_argb.h>
+#include "platform/video/VideoLibraries.h"
 
 #include <algorithm>
 #include <array>
@@ -24,34 +19,34 @@ struct PlanarLayout {
 
 // libyuv names pixel layouts by their little-endian words; its ARGB writes the bytes B, G, R, A.
 // Passing V for U with the mirrored ("Yvu") constants swaps red and blue, giving R, G, B(, A).
-bool planarLayout(int format, PlanarLayout &layout) {
+bool planarLayout(const VideoLibraries &lib, int format, PlanarLayout &layout) {
     switch (format) {
         case AV_PIX_FMT_YUVJ420P: layout.fullRange = true; [[fallthrough]];
         case AV_PIX_FMT_YUV420P:
-            layout.toRgba = libyuv::I420ToARGBMatrix;
-            layout.toRgb = libyuv::I420ToRGB24Matrix;
+            layout.toRgba = lib.I420ToARGBMatrix;
+            layout.toRgb = lib.I420ToRGB24Matrix;
             return true;
         case AV_PIX_FMT_YUVJ422P: layout.fullRange = true; [[fallthrough]];
         case AV_PIX_FMT_YUV422P:
-            layout.toRgba = libyuv::I422ToARGBMatrix;
-            layout.toRgb = libyuv::I422ToRGB24Matrix;
+            layout.toRgba = lib.I422ToARGBMatrix;
+            layout.toRgb = lib.I422ToRGB24Matrix;
             return true;
         case AV_PIX_FMT_YUVJ444P: layout.fullRange = true; [[fallthrough]];
         case AV_PIX_FMT_YUV444P:
-            layout.toRgba = libyuv::I444ToARGBMatrix;
-            layout.toRgb = libyuv::I444ToRGB24Matrix;
+            layout.toRgba = lib.I444ToARGBMatrix;
+            layout.toRgb = lib.I444ToRGB24Matrix;
             return true;
         default: return false;
     }
 }
 
-const libyuv::YuvConstants *mirroredConstants(const AVFrame &frame, bool fullRange) {
+const libyuv::YuvConstants *mirroredConstants(const VideoLibraries &lib, const AVFrame &frame, bool fullRange) {
     fullRange = fullRange || frame.color_range == AVCOL_RANGE_JPEG;
     switch (frame.colorspace) {
-        case AVCOL_SPC_BT709: return fullRange ? &libyuv::kYvuF709Constants : &libyuv::kYvuH709Constants;
+        case AVCOL_SPC_BT709: return fullRange ? lib.kYvuF709Constants : lib.kYvuH709Constants;
         case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL: return fullRange ? &libyuv::kYvuV2020Constants : &libyuv::kYvu2020Constants;
-        default: return fullRange ? &libyuv::kYvuJPEGConstants : &libyuv::kYvuI601Constants;
+        case AVCOL_SPC_BT2020_CL: return fullRange ? lib.kYvuV2020Constants : lib.kYvu2020Constants;
+        default: return fullRange ? lib.kYvuJPEGConstants : lib.kYvuI601Constants;
     }
 }
 
@@ -70,11 +65,12 @@ const std::array<uint8_t, 256> &studioToFull() {
 
 }  // namespace
 
-TheoraFrameConverter::TheoraFrameConverter(int width, int height, bool alphaPacked, TheoraOutputMode mode)
-    : mWidth(width), mHeight(height), mUsableWidth(alphaPacked ? width / 2 : width), mAlphaPacked(alphaPacked),
-      mBytesPerPixel(mode == TheoraOutputMode::RGBA ? 4 : 3) {}
+TheoraFrameConverter::TheoraFrameConverter(const VideoLibraries &lib, int width, int height, bool alphaPacked,
+                                           TheoraOutputMode mode)
+    : mLib(lib), mWidth(width), mHeight(height), mUsableWidth(alphaPacked ? width / 2 : width),
+      mAlphaPacked(alphaPacked), mBytesPerPixel(mode == TheoraOutputMode::RGBA ? 4 : 3) {}
 
-TheoraFrameConverter::~TheoraFrameConverter() { sws_freeContext(mSws); }
+TheoraFrameConverter::~TheoraFrameConverter() { mLib.sws_freeContext(mSws); }
 
 void TheoraFrameConverter::convert(const AVFrame &frame, uint8_t *dst) {
     if (!convertPlanar(frame, dst)) convertScaled(frame, dst);
@@ -82,8 +78,8 @@ void TheoraFrameConverter::convert(const AVFrame &frame, uint8_t *dst) {
 
 bool TheoraFrameConverter::convertPlanar(const AVFrame &frame, uint8_t *dst) {
     PlanarLayout layout;
-    if (frame.width != mWidth || frame.height != mHeight || !planarLayout(frame.format, layout)) return false;
-    const libyuv::YuvConstants *constants = mirroredConstants(frame, layout.fullRange);
+    if (frame.width != mWidth || frame.height != mHeight || !planarLayout(mLib, frame.format, layout)) return false;
+    const libyuv::YuvConstants *constants = mirroredConstants(mLib, frame, layout.fullRange);
     PlanarToRgb toRgb = mBytesPerPixel == 4 ? layout.toRgba : layout.toRgb;
     const int stride = mUsableWidth * mBytesPerPixel;
     // The colour is the left part of the picture, so the planes are read from column 0.
@@ -103,8 +99,8 @@ bool TheoraFrameConverter::convertPlanar(const AVFrame &frame, uint8_t *dst) {
 }
 
 void TheoraFrameConverter::convertScaled(const AVFrame &frame, uint8_t *dst) {
-    mSws = sws_getCachedContext(mSws, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), mWidth,
-                                mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    mSws = mLib.sws_getCachedContext(mSws, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), mWidth,
+                                     mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     const int stride = mUsableWidth * mBytesPerPixel;
     if (!mSws) {
         // A layout nothing here can read: a black (transparent with alpha) picture.
@@ -115,7 +111,7 @@ void TheoraFrameConverter::convertScaled(const AVFrame &frame, uint8_t *dst) {
     mScratch.resize(static_cast<size_t>(scratchStride) * mHeight);
     uint8_t *planes[4] = {mScratch.data(), nullptr, nullptr, nullptr};
     int strides[4] = {scratchStride, 0, 0, 0};
-    sws_scale(mSws, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    mLib.sws_scale(mSws, frame.data, frame.linesize, 0, frame.height, planes, strides);
 
     for (int y = 0; y < mHeight; ++y) {
         const uint8_t *src = mScratch.data() + static_cast<size_t>(y) * scratchStride;

@@ -11,11 +11,12 @@
 
 struct AVFrame;
 struct SwsContext;
+struct VideoLibraries;
 
 class TheoraFrameConverter {
 public:
     // width, height: the decoded clip size (both halves of an alpha-packed clip).
-    TheoraFrameConverter(int width, int height, bool alphaPacked, TheoraOutputMode mode);
+    TheoraFrameConverter(const VideoLibraries &lib, int width, int height, bool alphaPacked, TheoraOutputMode mode);
     ~TheoraFrameConverter();
     TheoraFrameConverter(const TheoraFrameConverter &) = delete;
     TheoraFrameConverter &operator=(const TheoraFrameConverter &) = delete;
@@ -30,6 +31,7 @@ private:
     bool convertPlanar(const AVFrame &frame, uint8_t *dst);
     void convertScaled(const AVFrame &frame, uint8_t *dst);
 
+    const VideoLibraries &mLib;
     int mWidth;
     int mHeight;
     int mUsableWidth;

@@ -2,10 +2,6 @@
 
 #include "platform/video/TheoraClipDecoder.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 
 namespace {
@@ -22,9 +18,6 @@ bool isAlphaPackedName(const std::string &name) {
 }  // namespace
 
 TheoraVideoManager::TheoraVideoManager(int numWorkerThreads) {
-    // Damaged movies are reported through the clip's result, not by the library on stderr.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     const int count = std::max(1, numWorkerThreads);
     mWorkers.reserve(count);
     for (int i = 0; i < count; ++i) mWorkers.emplace_back([this] { workerLoop(); });
