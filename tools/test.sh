@@ -41,6 +41,7 @@ threaded=(
   test_framework_graphics:framework/graphics
   test_core_resources:engine/core/resources
   test_core_media:engine/core/media
+  test_script:engine/script
 )
 targets=()
 for entry in "${threaded[@]}"; do

@@ -1,0 +1,125 @@
+#pragma once
+// The script context of one scene: everything the scene's scripts compile into and create at run
+// time (the top-level block, the named variables, functions, tasks, signals and script objects)
+// and the pools all of these come from. The scene owns its context; nothing in it is freed before
+// the context goes. The root scene's context ("game") holds the global names.
+//
+// Names: every operation interns the text it is given and compares pointers. A word's sigil
+// decides where it lives: '#' and '$' in this context, '%' in the local scope of the content's
+// current block, "##", "#$", "#@" and "#^" in the root context (the linker chooses the context).
+// A variable named name_NN (two digits) is also slot NN of the array of the variable "name".
+//
+// VySceneScript.cpp: construction, find-or-create, dereference, error report;
+// VyScriptCompiler.cpp: the parser; VyScriptLinker.cpp: word resolution and the link pass.
+//
+// Threads: a context is filled and used by the thread that loads its content, then only by the
+// main thread. Interning and the runtime's shared pools are locked; nothing here is.
+
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptValue.h"
+
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZProducer.h"
+#include "engine/core/base/ZValue.h"
+
+class VyScene;
+class VyScriptContent;
+class VyScriptRuntime;
+
+class VySceneScript {
+public:
+    static constexpr int kMaxReport = 1023;          // a report is cut to this many characters
+    static constexpr int kMaxFormattedMessage = 99;  // a message with a name is cut to this
+    static constexpr int kMaxPath = 259;
+    static constexpr int kMaxBaseName = 63;  // of a name_NN alias
+    // An array index above this is a script error, not an allocation.
+    static constexpr int kMaxArrayIndex = 99999;
+
+    // Binds "#scene" to sceneValue and makes the functions "on_escape" and "on_dummy_click".
+    // Single value cells come from the scene's value pool.
+    VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer<ZValue> &valuePool);
+    VySceneScript(const VySceneScript &) = delete;
+    VySceneScript &operator=(const VySceneScript &) = delete;
+    ~VySceneScript();
+
+    VyScriptContent &content() const { return m_content; }
+    VyScriptRuntime &runtime() const;
+    VyScene *scene() const { return m_scene; }
+
+    // ---- find-or-create (names are interned here) ----
+
+    // The variable of that name: '%' names in the local scope of the content's current block (null
+    // when there is none), others in this context. boundValue, when given, becomes the value cell
+    // of a new variable. name_NN binds slot NN of the array of "name" at every lookup.
+    VyScriptVariable *variable(const char *name, ZValue *boundValue = nullptr);
+    // The same in a given scope (the local scope of a block).
+    VyScriptVariable *variableIn(VyScriptScope &scope, const char *name, ZValue *boundValue = nullptr);
+    VyScriptFunction *function(const char *name);
+    VyScriptTask *task(const char *name);
+    VyScriptSignal *signal(const char *name);
+    // An empty name makes a fresh object named "o_" and 8 random characters.
+    VyScriptObject *object(const char *name);
+
+    // ---- values ----
+
+    // The cell a parameter cell or expression denotes, for reading or for writing (null when there
+    // is none or it cannot be assigned). Writing makes array slots, arrays, custom properties and
+    // object members as needed; reading creates nothing except the missing function, task, signal
+    // or variable that a scene::name expression names.
+    ZValue *deref(ZValue &value, bool write);
+
+    // Cells and arrays of this context's pools (zeroed); null when memory runs out.
+    ZValue *newValues(int n = 1);
+    ZScriptArray *newArray();
+
+    // ---- errors ----
+
+    // The one error report of the script language: "Error in script <source>, line <n>: text"
+    // (source "<console>" when null) for a line of 1 or more, else "Error: text"; cut at 1023
+    // characters; handed to the engine's error report; sets the content's script-error flag.
+    void reportError(const char *text, const char *sourceName, int line);
+    // A message with one or two names, formatted into at most 99 characters first.
+    void reportErrorf(const char *format, const char *a, const char *b = nullptr);
+
+    // ---- data ----
+
+    ZValue sceneValue;  // {scene, Scene}; the value of "#scene"
+    VyScriptCommand *currentCommand = nullptr;
+    VyScriptBlock topBlock;
+    ZNamedArray<VyScriptVariable *> variables;
+    ZNamedArray<VyScriptFunction *> functions;
+    ZNamedArray<VyScriptTask *> tasks;
+    ZNamedArray<VyScriptSignal *> signals;
+    ZNamedArray<VyScriptObject *> objects;
+    VyScriptFunction *escapeFunction = nullptr;      // "on_escape"
+    VyScriptFunction *dummyClickFunction = nullptr;  // "on_dummy_click"
+    ZArray<char *, 0> includeFolders;                // interned folders of the files being compiled
+
+    // Pools. Parameter cells are handed out in runs, one run per command.
+    ZProducer<VyScriptObject> objectPool;
+    ZProducer<VyScriptCommand> commandPool;
+    ZProducer<VyScriptParameter> parameterPool;
+    ZProducer<VyScriptBlock> blockPool;
+    ZProducer<VyScriptScope> scopePool;
+    ZProducer<VyScriptVariable> variablePool;
+    ZProducer<VyScriptFunction> functionPool;
+    ZProducer<VyScriptTask> taskPool;
+    ZProducer<VyScriptSignal> signalPool;
+    ZProducer<ZValueIndexing> indexingPool;
+    ZProducer<ZValueProperty> propertyPool;
+    ZProducer<ZValueSceneObject> sceneObjectPool;
+    ZProducer<ZScriptArray> arrayPool;
+
+private:
+    VyScriptVariable *findOrCreate(ZNamedArray<VyScriptVariable *> &list, const char *interned, ZValue *boundValue,
+                                   int depth);
+    ZValue *derefIndexing(const ZValueIndexing &indexing, bool write);
+    ZValue *derefProperty(const ZValueProperty &property, bool write);
+    ZValue *derefSceneObject(const ZValueSceneObject &sceneObject);
+    bool indexOf(const ZValue &value, int &index);
+
+    VyScriptContent &m_content;
+    VyScene *m_scene;
+    ZProducer<ZValue> &m_values;
+};

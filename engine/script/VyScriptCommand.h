@@ -1,0 +1,72 @@
+#pragma once
+// Compiled statements: the record of a built-in (VyScriptCommandDescription), one compiled
+// statement (VyScriptCommand) with its run of parameter cells, and a block of statements
+// (VyScriptBlock) with its optional local scope.
+//
+// Descriptions are constant data of the built-in tables. Commands, parameter cells, blocks and
+// scopes come from the pools of the scene's script context and live as long as it.
+
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZValue.h"
+
+#include <cstdint>
+
+class VySceneScript;
+struct VyScriptCommand;
+struct VyScriptVariable;
+
+enum class VyScriptCommandKind : int32_t {
+    Command = 0,   // a plain command run by its handler
+    Include = 1,   // compiled in place by the parser, not stored
+    Init = 2,      // its block runs once, in the init pass
+    Function = 3,  // declares a function
+    Task = 4,      // task and action: declare a task with its block
+    On = 5,        // a signal handler
+    Event = 6,     // an interaction handler, only inside a task block
+};
+
+using VyScriptHandler = void (*)(VySceneScript &script, VyScriptCommand &command);
+
+// One record of a built-in table. A table is an array of records ending with a record whose name
+// is empty. The name is the interned handle of the command word (the predefined identifiers put
+// these very texts in the string table), so words compare by pointer.
+struct VyScriptCommandDescription {
+    VyScriptCommandKind kind = VyScriptCommandKind::Command;
+    const char *name = "";
+    const char *signature = "";  // one letter per parameter position
+    VyScriptHandler handler = nullptr;
+    int32_t signatureLength = 0;
+
+    constexpr VyScriptCommandDescription() = default;
+    constexpr VyScriptCommandDescription(VyScriptCommandKind kind, const char *name, const char *signature,
+                                         VyScriptHandler handler)
+        : kind(kind), name(name), signature(signature), handler(handler), signatureLength(lengthOf(signature)) {}
+
+    bool isEnd() const { return name[0] == 0; }
+
+    static constexpr int32_t lengthOf(const char *text) {
+        int32_t n = 0;
+        while (text[n]) n++;
+        return n;
+    }
+};
+
+// A parameter cell has the layout of a value. After parsing: empty, a raw word (RawToken), a
+// text (signature letter 'X') or a block; linking replaces raw words with resolved values.
+using VyScriptParameter = ZValue;
+
+struct VyScriptCommand {
+    const VyScriptCommandDescription *description = nullptr;
+    VyScriptParameter *parameters = nullptr;  // description->signatureLength consecutive cells
+
+    int parameterCount() const { return description ? description->signatureLength : 0; }
+    char letterAt(int i) const { return description->signature[i]; }
+};
+
+// A local scope: the variables of a block given at a signature position 'B'.
+using VyScriptScope = ZNamedArray<VyScriptVariable *>;
+
+struct VyScriptBlock {
+    ZArray<VyScriptCommand *, 0> commands;
+    VyScriptScope *locals = nullptr;  // only for blocks at a 'B' position
+};

@@ -1,0 +1,133 @@
+#pragma once
+// What the script language needs of a content and its scenes, elements, groups, inventory items
+// and sounds. The content module's content class derives from it and answers the lookups for its
+// own objects; the script language keeps its per-content state in the public members below.
+//
+// Scenes, elements, groups, items and sounds are the content's and the engine's objects: the
+// script language only stores pointers to them in values and asks this interface about them, so
+// nothing here includes the content module. Texts given to the lookups are interned; lookups add
+// no names.
+//
+// Threads: a content is compiled and linked on the thread that loads it (the loader thread for a
+// content switch) and afterwards used only on the main thread; nothing here is locked.
+
+#include "engine/core/base/ZValue.h"
+
+#include <map>
+#include <memory>
+
+class VyConfiguration;
+class VyInventoryItem;
+class VyScene;
+class VySceneScript;
+class VyScriptRuntime;
+class VyScriptTask;
+class VySound;
+class VyVariableSet;
+class ZSceneElement;
+class ZSceneGroup;
+struct VyScriptBlock;
+struct VyScriptVariable;
+
+// Scene kinds, set by the content from the scene's path and name.
+enum VySceneKind : int {
+    kVySceneGameplay = 1 << 0,
+    kVySceneZoomZone = 1 << 1,
+    kVySceneMiniGame = 1 << 2,
+    kVySceneHiddenObject = 1 << 3,
+    kVySceneInteractiveHiddenObject = 1 << 4,
+    kVySceneKho = 1 << 5,
+};
+
+class VyScriptContent {
+public:
+    // Set 0 is the content's own; 1 to 10 are the profile slots.
+    static constexpr int kVariableSetCount = 11;
+
+    explicit VyScriptContent(VyScriptRuntime &runtime);
+    VyScriptContent(const VyScriptContent &) = delete;
+    VyScriptContent &operator=(const VyScriptContent &) = delete;
+    virtual ~VyScriptContent();
+
+    VyScriptRuntime &runtime() const { return m_runtime; }
+
+    // ---- the content ----
+
+    // The scene whose full name is that interned text, or null.
+    virtual VyScene *findScene(const char *name) = 0;
+    // The root scene ("game"), whose context holds the global names; null while there is none.
+    virtual VyScene *rootScene() = 0;
+    // The game configuration (data/game.cfg) read by #!key and #?key; null when there is none.
+    virtual const VyConfiguration *gameConfiguration() { return nullptr; }
+    // The sound resource of a data path (data/sounds/..., data/voice/..., data/music/...), made
+    // but not loaded when new; null when there is no resource manager.
+    virtual VySound *getSound(const char *path) { return nullptr; }
+    virtual const char *soundName(VySound *sound) { return nullptr; }
+    // The engine's error report (written only when the engine has an error callback).
+    virtual void reportEngineError(const char *text) {}
+
+    // ---- scenes ----
+
+    virtual VySceneScript *sceneScript(VyScene *scene) = 0;
+    // Full name: for a sub-scene the parent's full name, "_" and the short name.
+    virtual const char *sceneName(VyScene *scene) = 0;
+    virtual const char *sceneShortName(VyScene *scene) = 0;
+    virtual const char *sceneFolder(VyScene *scene) = 0;
+    virtual VyScene *parentScene(VyScene *scene) = 0;
+    // VySceneKind flags.
+    virtual int sceneKinds(VyScene *scene) = 0;
+    // A member the scene defines, or null; its custom property (created when asked), or null.
+    virtual ZValue *sceneMember(VyScene *scene, const char *name) = 0;
+    virtual ZValue *sceneProperty(VyScene *scene, const char *name, bool create) = 0;
+    virtual ZSceneElement *findElement(VyScene *scene, const char *name) = 0;
+    virtual ZSceneGroup *findGroup(VyScene *scene, const char *name) = 0;
+    virtual VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) = 0;
+
+    // ---- elements, groups, items ----
+
+    virtual const char *elementName(ZSceneElement *element) = 0;
+    virtual VyScene *elementScene(ZSceneElement *element) = 0;
+    // The cell {element, Element} that the element keeps.
+    virtual ZValue *elementSelfValue(ZSceneElement *element) = 0;
+    // Sets the save mark: the scene's save writes only marked elements.
+    virtual void markElement(ZSceneElement *element) = 0;
+    virtual ZValue *elementMember(ZSceneElement *element, const char *name) = 0;
+    virtual ZValue *elementProperty(ZSceneElement *element, const char *name, bool create) = 0;
+
+    virtual const char *groupName(ZSceneGroup *group) = 0;
+    virtual ZValue *groupSelfValue(ZSceneGroup *group) = 0;
+
+    virtual const char *itemName(VyInventoryItem *item) = 0;
+    virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
+    virtual ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) = 0;
+
+    // ---- script state of the content ----
+
+    // The script context of the root scene, or null.
+    VySceneScript *rootScript();
+
+    // The current task and its element go to the root variables "#@" and "#$" too.
+    void setCurrentTask(VyScriptTask *task);
+
+    // The current profile number (the root variable "##profile_index", rounded), 0 when none.
+    int currentProfile();
+
+    VyScriptBlock *currentBlock = nullptr;  // whose local scope '%' names refer to
+    VyScriptTask *currentTask = nullptr;
+    VyScene *activeScene = nullptr;
+    VyScene *mainScene = nullptr;
+    int pendingCount = 0;    // non-fx timed closures still counting
+    int completedTasks = 0;  // recounted each tick
+    bool waiting = false;    // timed closures pending, a scene switch or a popup running
+    bool scanning = false;   // the scene's input step runs a tick pass
+    bool hinting = false;    // the hint search runs a tick pass
+    bool taskChanged = false;
+    bool scriptError = false;  // set by every script error report
+    std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
+    // The #&name cells of the scripts by interned name: re-pointed at the variables of the
+    // current profile's set when the profile changes.
+    std::multimap<const char *, ZValue *> profileReferences;
+
+private:
+    VyScriptRuntime &m_runtime;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// The named records of a script context: variables, functions, tasks, signals and script
+// objects. Each comes from a pool of its context (a variable of a variable set from the
+// runtime's shared pool) and lives as long as that pool. Each referable record keeps a value cell
+// that refers to itself, so that the dereference of a name can hand out that cell.
+//
+// Threads: a record belongs to the thread that owns its context (the loader thread while the
+// content loads, the main thread afterwards).
+
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZPropertiesArray.h"
+#include "engine/core/base/ZValue.h"
+
+#include <cstdint>
+
+class VySceneScript;
+class ZSceneElement;
+struct VyScriptCommand;
+
+// A named variable of a context, a local scope or a variable set.
+struct VyScriptVariable {
+    const char *name = nullptr;  // interned, sigil included ("#x", "$door", "%i", "##y")
+    ZValue *value = nullptr;     // the value cell
+    bool serialize = false;      // saves write only variables with this flag
+};
+
+class VyScriptFunction {
+public:
+    using NativeHandler = void (*)(VySceneScript &script, int argument);
+
+    VyScriptFunction() = default;
+    VyScriptFunction(const VyScriptFunction &) = delete;
+    VyScriptFunction &operator=(const VyScriptFunction &) = delete;
+    virtual ~VyScriptFunction() = default;
+
+    // "name", "scene", "is_defined"; null for any other name (the caller then uses properties).
+    virtual ZValue *getMember(const char *memberName);
+
+    VySceneScript *context = nullptr;
+    const char *name = nullptr;
+    ZValue nameValue;                        // {name, Text}
+    ZValue ownValue;                         // {this, Function}
+    class VyScriptTask *task = nullptr;      // the owning task: current while the function runs
+    VyScriptCommand *declaration = nullptr;  // the fun statement; body at position 9
+    ZValue isDefined;                        // {1, Number} once declared; none before
+    NativeHandler nativeHandler = nullptr;   // run when there is no declaration
+    VySceneScript *nativeContext = nullptr;  // null: the function's own context
+    ZPropertiesArray properties;
+};
+
+enum class VyScriptTaskState : int32_t {
+    Undeclared = 0,
+    Disabled = 1,
+    Enabled = 2,
+    Interacting = 3,
+    Completed = 4,
+    Finished = 5,
+};
+
+class VyScriptTask {
+public:
+    VyScriptTask() = default;
+    VyScriptTask(const VyScriptTask &) = delete;
+    VyScriptTask &operator=(const VyScriptTask &) = delete;
+    ~VyScriptTask() = default;
+
+    // "element", "name", "is_enabled", "is_completed", "scene"; null otherwise.
+    ZValue *getMember(const char *memberName);
+
+    VySceneScript *context = nullptr;
+    const char *name = nullptr;  // empty for a sub-task
+    ZValue nameValue;
+    ZValue ownValue;  // {this, Task}
+    ZSceneElement *element = nullptr;
+    ZValue elementValue;  // {element, Element}
+    bool isTask = false;  // declared with task (clear for action)
+    VyScriptTaskState state = VyScriptTaskState::Undeclared;
+    ZValue isEnabled;
+    ZValue isCompleted;
+    bool temporarilyDisabled = false;
+    ZArray<VyScriptTask *, 0> subTasks;
+    VyScriptCommand *declaration = nullptr;  // the first task/action statement of this name
+    ZPropertiesArray properties;
+};
+
+class VyScriptSignal {
+public:
+    VyScriptSignal() = default;
+    VyScriptSignal(const VyScriptSignal &) = delete;
+    VyScriptSignal &operator=(const VyScriptSignal &) = delete;
+    ~VyScriptSignal() = default;
+
+    // "name", "scene", "active"; null otherwise.
+    ZValue *getMember(const char *memberName);
+
+    VySceneScript *context = nullptr;
+    const char *name = nullptr;
+    ZValue nameValue;
+    ZValue ownValue;  // {this, Signal}
+    bool fired = false;
+    bool raiseRequest = false;
+    int32_t delay = 0;  // ticks until a delayed raise
+    ZValue active;      // {1, Number} when made
+    ZPropertiesArray properties;
+};
+
+class VyScriptObject {
+public:
+    VyScriptObject() = default;
+    VyScriptObject(const VyScriptObject &) = delete;
+    VyScriptObject &operator=(const VyScriptObject &) = delete;
+    virtual ~VyScriptObject() = default;
+
+    // The member of that name (interned here), added zeroed when create is set; else null.
+    virtual ZValue *getMember(const char *memberName, bool create);
+
+    const char *name = nullptr;
+    ZPropertiesArray properties;
+    ZValue ownValue;   // written when a script assigns to the object itself
+    ZValue readValue;  // always {this, Object}: handed out when the object is read
+    VySceneScript *context = nullptr;
+};

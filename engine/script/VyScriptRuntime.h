@@ -1,0 +1,49 @@
+#pragma once
+// The script language's engine-wide part: the registry of built-in tables and the shared pools
+// of variable records (for variable sets) and of script arrays (for the name_NN aliases and the
+// built-ins that make arrays). One per engine; the contents and their script contexts refer to
+// it and must not outlive it. Records and arrays stay until the runtime goes.
+//
+// Threads: the content loader thread compiles (and makes alias arrays) while the main thread
+// runs scripts (and makes arrays and profile variables); every allocation from the shared pools
+// takes the pool lock. What is allocated belongs to its caller's thread afterwards.
+
+#include "engine/script/VyScriptCommandRegistry.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptValue.h"
+
+#include "engine/core/base/ZProducer.h"
+
+#include <memory>
+#include <mutex>
+
+class VyScriptRuntime {
+public:
+    // Copies the main built-in table from the catalogue and registers it at position 0.
+    VyScriptRuntime();
+    VyScriptRuntime(const VyScriptRuntime &) = delete;
+    VyScriptRuntime &operator=(const VyScriptRuntime &) = delete;
+    ~VyScriptRuntime();
+
+    VyScriptCommandRegistry &commands() { return m_commands; }
+    // The runtime's main table (kMainScriptCommandCount records and the end record).
+    const VyScriptCommandDescription *mainTable() const { return m_mainTable.get(); }
+
+    // Installs the handler of a main-table command (by interned name); the modules that build
+    // handlers call it at engine start, before any script compiles. False for an unknown name
+    // or a record without a handler (include, init, fun, task, action).
+    bool setHandler(const char *internedName, VyScriptHandler handler);
+    const VyScriptCommandRegistry &commands() const { return m_commands; }
+
+    // An empty array from the shared pool; null when memory runs out.
+    ZScriptArray *allocateArray();
+    // A zeroed variable record from the shared pool; null when memory runs out.
+    VyScriptVariable *allocateVariable();
+
+private:
+    std::unique_ptr<VyScriptCommandDescription[]> m_mainTable;
+    VyScriptCommandRegistry m_commands;
+    std::mutex m_poolLock;  // guards m_arrays and m_variables
+    ZProducer<ZScriptArray> m_arrays;
+    ZProducer<VyScriptVariable> m_variables;
+};

@@ -1,0 +1,167 @@
+#include "TestContent.h"
+
+#include "engine/script/VyScriptArchive.h"
+#include "engine/script/VyVariableSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// An archive in memory: strings as a 32-bit length and bytes, values as a type byte and a
+// number or a string (enough for the sets' tests).
+class MemoryArchive : public VyScriptArchive {
+public:
+    MemoryArchive(int version, bool loading, std::string bytes = {})
+        : m_version(version), m_loading(loading), m_bytes(std::move(bytes)) {}
+
+    bool isLoading() const override { return m_loading; }
+    int version() const override { return m_version; }
+    bool atEnd() const override { return m_position >= m_bytes.size(); }
+
+    bool serializeBytes(void *bytes, int length) override {
+        if (!m_loading) {
+            m_bytes.append(static_cast<const char *>(bytes), static_cast<size_t>(length));
+            return true;
+        }
+        if (m_position + static_cast<size_t>(length) > m_bytes.size()) return false;
+        memcpy(bytes, m_bytes.data() + m_position, static_cast<size_t>(length));
+        m_position += static_cast<size_t>(length);
+        return true;
+    }
+    bool serializeString(const char *&text) override {
+        int32_t length = text ? static_cast<int32_t>(strlen(text)) : -1;
+        if (!serializeBytes(&length, 4)) return false;
+        if (!m_loading) {
+            if (text) m_bytes.append(text);
+            return true;
+        }
+        if (length < 0) {
+            text = nullptr;
+            return true;
+        }
+        if (m_position + static_cast<size_t>(length) > m_bytes.size()) return false;
+        text = internText(m_bytes.substr(m_position, static_cast<size_t>(length)).c_str());
+        m_position += static_cast<size_t>(length);
+        return true;
+    }
+    bool serializeValue(ZValue &value) override {
+        char type = static_cast<char>(value.type);
+        if (!serializeBytes(&type, 1)) return false;
+        if (m_loading) value.type = static_cast<ZValueType>(type);
+        if (value.type == ZValueType::Number) return serializeBytes(&value.number, 4);
+        if (value.type == ZValueType::Text) return serializeString(value.text);
+        return true;
+    }
+
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    int m_version;
+    bool m_loading;
+    std::string m_bytes;
+    size_t m_position = 0;
+};
+
+TEST(VariableSet, FindOrCreateAndAliases) {
+    VyScriptRuntime runtime;
+    VyVariableSet set(runtime);
+    VyScriptVariable *a = set.variable("#&a");
+    EXPECT_EQ(set.variable("#&a"), a);
+    EXPECT_TRUE(a->serialize);
+
+    VyScriptVariable *a02 = set.variable("#&a_02");
+    ZScriptArray *slots = arrayOf(*a->value);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ((*slots)[2], a02->value);
+    // Unlike a context, a set binds the slot only when the variable is made.
+    ZValue other;
+    (*slots)[2] = &other;
+    set.variable("#&a_02");
+    EXPECT_EQ((*slots)[2], &other);
+}
+
+TEST(VariableSet, ResetClearsValuesAndKeepsRecords) {
+    VyScriptRuntime runtime;
+    VyVariableSet set(runtime);
+    ZValue own;
+    own.setText("Ann");
+    set.ownValue = &own;
+    *set.variable("#&x")->value = numberValue(3.0f);
+    set.reset();
+    EXPECT_EQ(own.type, ZValueType::None);
+    EXPECT_EQ(set.variables.count(), 1);
+    EXPECT_EQ(set.variable("#&x")->value->type, ZValueType::None);
+}
+
+TEST(VariableSet, SaveAndLoad) {
+    VyScriptRuntime runtime;
+    VyVariableSet saved(runtime);
+    ZValue name;
+    name.setText(internText("Ann"));
+    saved.ownValue = &name;
+    *saved.variable("#&score")->value = numberValue(12.0f);
+    saved.variable("#&a_02")->value->setText(internText("x"));
+    saved.variable("#&hidden")->serialize = false;
+    MemoryArchive out(30, false);
+    ASSERT_TRUE(saved.serialize(out));
+    EXPECT_EQ(out.bytes().back(), 'X');
+    EXPECT_EQ(out.bytes().find("#&hidden"), std::string::npos);
+
+    VyVariableSet loaded(runtime);
+    ZValue loadedName;
+    loaded.ownValue = &loadedName;
+    MemoryArchive in(30, true, out.bytes());
+    ASSERT_TRUE(loaded.serialize(in));
+    EXPECT_STREQ(loadedName.text, "Ann");
+    EXPECT_EQ(loaded.variable("#&score")->value->number, 12.0f);
+    // The alias made while loading is slot 2 of the base array.
+    VyScriptVariable *a02 = loaded.variable("#&a_02");
+    EXPECT_STREQ(a02->value->text, "x");
+    EXPECT_EQ((*arrayOf(*loaded.variable("#&a")->value))[2], a02->value);
+    EXPECT_EQ(loaded.variables.find(internText("#&hidden")), nullptr);
+}
+
+TEST(VariableSet, LoadingByVersionAndMarkers) {
+    VyScriptRuntime runtime;
+    // An unknown marker byte is passed over; loading stops at 'X'.
+    MemoryArchive writer(30, false);
+    const char *profile = "Bo";
+    writer.serializeString(profile);
+    char junk = 'Q', variable = 'V', end = 'X';
+    writer.serializeBytes(&junk, 1);
+    writer.serializeBytes(&variable, 1);
+    const char *name = "#&k";
+    writer.serializeString(name);
+    ZValue seven = numberValue(7.0f);
+    writer.serializeValue(seven);
+    writer.serializeBytes(&end, 1);
+    writer.serializeBytes(&variable, 1);  // after the end mark: not read
+
+    struct Case {
+        int version;
+        bool nameRead;
+        bool variablesRead;
+    } cases[] = {{9, false, false}, {29, true, false}, {30, true, true}};
+    for (const Case &c : cases) {
+        VyVariableSet set(runtime);
+        ZValue own;
+        set.ownValue = &own;
+        MemoryArchive in(c.version, true, writer.bytes());
+        EXPECT_TRUE(set.serialize(in)) << c.version;
+        EXPECT_EQ(own.isText(), c.nameRead) << c.version;
+        EXPECT_EQ(set.variables.count(), c.variablesRead ? 1 : 0) << c.version;
+        if (c.variablesRead) {
+            EXPECT_EQ(set.variable("#&k")->value->number, 7.0f);
+        }
+    }
+
+    // A cut archive fails.
+    VyVariableSet set(runtime);
+    MemoryArchive cut(30, true, writer.bytes().substr(0, 12));
+    EXPECT_FALSE(set.serialize(cut));
+}
+
+}  // namespace
