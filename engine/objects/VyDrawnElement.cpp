@@ -1,0 +1,65 @@
+#include "engine/objects/VyDrawnElement.h"
+
+#include <utility>
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/objects/VyWaveGrid.h"
+#include "framework/graphics/KGraphic.h"
+
+VyDrawnElement::VyDrawnElement() {
+    red.setNumber(1.0f);
+    green.setNumber(1.0f);
+    blue.setNumber(1.0f);
+    alpha.setNumber(1.0f);
+}
+
+int roundedFrameTime(const VyDrawnElement &element) { return roundToInt(element.frameTime); }
+
+namespace {
+
+// The renderable's picture clipped to the element's mask (the mask is set by the caller).
+void drawMasked(VyDrawnElement &element, float alpha, float rect[4], float quad[8], VyMaskedDrawer &masks) {
+    VyRenderable *renderable = element.renderable;
+    KGraphic *graphic = renderable->graphic();
+    if (!graphic) return;
+    if (VyTexture *texture = renderable->texture()) {
+        if (!texture->adjustRects(rect, quad)) return;
+    }
+    // Flips mirror the source rectangle.
+    if (element.flippedX()) std::swap(rect[0], rect[2]);
+    if (element.flippedY()) std::swap(rect[1], rect[3]);
+    float colour[4];
+    renderableColour(&element, alpha, colour);
+    applyEngineBlendMode(graphic, renderable->blendMode);
+    graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
+    masks.drawQuad(graphic, rect, quad);
+}
+
+}  // namespace
+
+void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneTick, VyMaskedDrawer *masks) {
+    VyRenderable *renderable = element.renderable;
+    if (!renderable) return;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    renderable->frameRect(time, rect);
+    float quad[8];
+    element.quad.corners(quad);
+
+    if (element.maskElement && masks) {
+        masks->setMask(element.maskElement);
+        drawMasked(element, alpha, rect, quad, *masks);
+    } else if (element.wave.active()) {
+        drawWaveGrid(element, sceneTick, quad, alpha, rect[0], rect[1], rect[2], rect[3]);
+    } else {
+        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+        renderable->draw(&element, alpha, source, quad);
+    }
+
+    VyEngine *engine = renderable->engine();
+    if (engine && engine->boundGraphic) engine->boundGraphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (KGraphic *graphic = renderable->graphic()) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// What the scene-object drawing code reads of a scene element: its renderable, its colour, flips,
+// hover amount, frame time, world quad, wave settings and its crop and mask elements.
+//
+// The scene element of the content module (ZSceneElement) derives from this and keeps these
+// members current: the transform step writes the quad, the element's property table maps the
+// names "flip_x", "flip_y", "r", "g", "b" and "alpha" onto the value cells below, and "abs_x",
+// "abs_y", "w", "h" onto the quad's values. The scene objects never see the content module, so
+// renderables, the wave grid and the masked drawer take a VyDrawnElement.
+//
+// Owns nothing: the renderable belongs to its scene's pool, the crop and mask elements to their
+// scene. Main thread only (drawing).
+
+#include <cstdint>
+
+#include "engine/core/base/ZValue.h"
+#include "engine/objects/VyQuadTransform.h"
+
+class VyMaskedDrawer;
+class VyRenderable;
+
+// The wave settings of an element (cells that sway with time): the loader limits columns and
+// rows to 10.
+struct VyWaveSettings {
+    static constexpr int kMaxCells = 10;
+
+    int columns = 0;
+    float columnSpeed = 1.0f;
+    float columnAmplitude = 0.5f;
+    int rows = 0;
+    float rowSpeed = 1.0f;
+    float rowAmplitude = 0.5f;
+    // 0 or 1 plain cells; 2 shaded cells split into left and right halves; 3 or more shaded cells
+    // split into upper and lower halves (low byte used).
+    int mode = 1;
+    uint32_t shadeColour = 0;  // 0xRRGGBB of the most compressed parts in the shaded modes
+
+    // The element draws through the wave grid.
+    bool active() const { return columns > 1 || rows > 1; }
+};
+
+class VyDrawnElement {
+public:
+    VyDrawnElement();
+    virtual ~VyDrawnElement() = default;
+
+    // A flip is on when its value is the number 1.
+    bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
+    bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
+
+    VyRenderable *renderable = nullptr;  // what the element shows, or none
+    ZValue flipX;                        // "flip_x"
+    ZValue flipY;                        // "flip_y"
+    ZValue red;                          // "r", 0..1 (1 by default)
+    ZValue green;                        // "g"
+    ZValue blue;                         // "b"
+    ZValue alpha;                        // "alpha", the element's own opacity (1 by default)
+    float hoverAmount = 0.0f;            // 0..1, raised while the pointer is over the element
+    float frameTime = 0.0f;              // ticks; renderables are asked for the frame at it rounded
+    VyQuadTransform quad;                // the world quad of the last transform step
+    VyWaveSettings wave;
+    VyDrawnElement *cropElement = nullptr;  // set for members of "crop_" groups
+    VyDrawnElement *maskElement = nullptr;  // set for members of "mask_" groups
+};
+
+// The element's frame time rounded to whole ticks (halves away from zero), the time at which its
+// renderable is asked for its frame.
+int roundedFrameTime(const VyDrawnElement &element);
+
+// The element's image quad draw: the renderable's frame at `time` (ticks) drawn into the
+// element's world quad with the opacity alpha. A masked element (maskElement set, and a masked
+// drawer given) is drawn clipped through its mask; an element with more than one wave column or
+// row through the wave grid (animated by sceneTick); any other by its renderable. Afterwards the
+// blit colour of the picture drawn is white again. The caller sets up and ends a crop.
+void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneTick, VyMaskedDrawer *masks);
