@@ -6,6 +6,7 @@
 #include "framework/resource/KResourceNames.h"
 #include "framework/system/KSystem.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 // The chain in mounting order, and the game folder asked after it.
 std::vector<std::unique_ptr<KResourceArchive>> g_chain;
 std::unique_ptr<KResourceArchive> g_filesystem;
+std::atomic<int64_t> g_loadLimit{KResource::kDefaultLoadLimit};
 
 KResourceArchive *filesystem() {
     if (!g_filesystem) g_filesystem = std::make_unique<KResourceArchiveDirect>();
@@ -37,6 +39,15 @@ struct LookupNames {
     explicit LookupNames(const char *fileName) {
         if (!g_chain.empty()) archive = KResource::makeArchiveName(fileName, dataPath());
         disk = KResource::makeFilesystemName(fileName);
+    }
+
+    // The game folder behind the chain, or null (logged) when the name would leave it.
+    KResourceArchive *folder() const {
+        if (KResource::leavesGameFolder(disk, dataPath())) {
+            KSystem::log("Resource: '%s' leaves the game folder, refused, ERROR", disk.c_str());
+            return nullptr;
+        }
+        return filesystem();
     }
 };
 
@@ -66,6 +77,37 @@ std::string KResource::makeArchiveName(const char *fileName, const char *dataPat
 std::string KResource::makeFilesystemName(const char *fileName) {
     return KResourceNames::withSlashes(fileName ? fileName : "");
 }
+
+bool KResource::leavesGameFolder(const std::string &diskName, const char *dataPathText) {
+    std::string_view rest = diskName;
+    const size_t pathLength = dataPathText ? strlen(dataPathText) : 0;
+    if (!rest.empty() && rest[0] == '/') {
+        std::string_view path(dataPathText ? dataPathText : "", pathLength);
+        while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+        if (path.empty() || rest.compare(0, path.size(), path) != 0 ||
+            (rest.size() > path.size() && rest[path.size()] != '/'))
+            return false;  // the engine's own absolute name
+        rest.remove_prefix(path.size());
+    }
+    // ".." may step back into a folder it came from, never above the start.
+    int depth = 0;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        if (component == "..") {
+            if (--depth < 0) return true;
+        } else if (!component.empty() && component != ".") {
+            ++depth;
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
+void KResource::setLoadLimit(int64_t bytes) { g_loadLimit = bytes > 0 ? bytes : kDefaultLoadLimit; }
+
+int64_t KResource::loadLimit() { return g_loadLimit; }
 
 // --- The chain ---
 
@@ -113,7 +155,8 @@ bool KResource::getFileInfo(const char *fileName, KResourceFileInfo *info) {
     for (auto &archive : g_chain) {
         if (archive->getFileInfo(names.archive.c_str(), info)) return true;
     }
-    return filesystem()->getFileInfo(names.disk.c_str(), info);
+    KResourceArchive *folder = names.folder();
+    return folder && folder->getFileInfo(names.disk.c_str(), info);
 }
 
 bool KResource::loadFile(const char *fileName, char **data, int *size) {
@@ -123,7 +166,8 @@ bool KResource::loadFile(const char *fileName, char **data, int *size) {
     for (auto &archive : g_chain) {
         if (archive->loadFile(names.archive.c_str(), data, size)) return true;
     }
-    return filesystem()->loadFile(names.disk.c_str(), data, size);
+    KResourceArchive *folder = names.folder();
+    return folder && folder->loadFile(names.disk.c_str(), data, size);
 }
 
 int KResource::open(const char *fileName, int) {
@@ -135,7 +179,8 @@ int KResource::open(const char *fileName, int) {
         m_file = archive->openFile(names.archive.c_str());
         if (m_file) return K_RES_OK;
     }
-    m_file = filesystem()->openFile(names.disk.c_str());
+    KResourceArchive *folder = names.folder();
+    m_file = folder ? folder->openFile(names.disk.c_str()) : nullptr;
     return m_file ? K_RES_OK : K_RES_OPEN_FAILED;
 }
 

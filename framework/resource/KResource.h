@@ -124,6 +124,15 @@ public:
     // The global file-access lock (re-entrant).
     static std::recursive_mutex &fileLock();
 
+    // --- Whole-file load limit ---
+
+    // Whole-file loads (loadFile of every archive kind) of more bytes than this are refused with
+    // a log line: no game file comes near it, and a damaged or hostile archive entry must not
+    // take the machine's memory. Streams are not limited: they read as they go.
+    static constexpr int64_t kDefaultLoadLimit = int64_t(256) << 20;
+    static void setLoadLimit(int64_t bytes);
+    static int64_t loadLimit();
+
     // --- Name normalisation (exposed for the loaders and tests) ---
 
     // The entry name an archive is asked for: the data path and one following '/', ':' or '\'
@@ -131,6 +140,10 @@ public:
     static std::string makeArchiveName(const char *fileName, const char *dataPath);
     // The name the game folder is asked for: the caller's name with '\' turned into '/'.
     static std::string makeFilesystemName(const char *fileName);
+    // True when a game-folder name would leave the game folder: a relative name, or one inside
+    // the data path, whose ".." components climb above where it starts. Such names are refused
+    // (logged) by the lookups; other absolute names are the engine's own (the state folder).
+    static bool leavesGameFolder(const std::string &diskName, const char *dataPath);
 
 private:
     KResourceFile *m_file = nullptr;

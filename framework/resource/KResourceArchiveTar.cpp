@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -17,6 +16,7 @@ constexpr size_t kMaxLongName = 259;
 // Header fields.
 constexpr size_t kNameOffset = 0, kNameSize = 100;
 constexpr size_t kSizeOffset = 124, kMtimeOffset = 136, kNumberSize = 12;
+constexpr size_t kChecksumOffset = 148, kChecksumSize = 8;
 constexpr size_t kTypeOffset = 156;
 constexpr size_t kMagicOffset = 257;
 constexpr size_t kPrefixOffset = 345, kPrefixSize = 155;
@@ -49,6 +49,31 @@ bool isZeroBlock(const unsigned char *block) {
     return true;
 }
 
+// The header's checksum field against the sum of its bytes, the field itself counted as blanks.
+// Old writers summed signed bytes; both sums are accepted.
+bool checksumMatches(const unsigned char *block) {
+    const int64_t stored = readOctal(block + kChecksumOffset, kChecksumSize);
+    int64_t unsignedSum = 0, signedSum = 0;
+    for (int64_t i = 0; i < kBlock; ++i) {
+        const bool inField = i >= int64_t(kChecksumOffset) && i < int64_t(kChecksumOffset + kChecksumSize);
+        const unsigned char byte = inField ? ' ' : block[i];
+        unsignedSum += byte;
+        signedSum += static_cast<signed char>(byte);
+    }
+    return stored == unsignedSum || stored == signedSum;
+}
+
+// A member name as the table keeps it: '\' as '/', any leading "./" dropped.
+std::string memberName(std::string name) {
+    name = KResourceNames::withSlashes(name);
+    size_t start = 0;
+    while (name.compare(start, 2, "./") == 0) {
+        start += 2;
+        while (start < name.size() && name[start] == '/') ++start;
+    }
+    return name.substr(start);
+}
+
 }  // namespace
 
 // --- Stream ---
@@ -73,10 +98,8 @@ int KResourceFileTar::read(void *buffer, size_t count) {
     if (done < wanted && position < m_size) {
         int64_t available = m_size - position;
         int64_t part = wanted - done < available ? wanted - done : available;
-        std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
-        if (fseek(m_archive.get(), static_cast<long>(m_dataOffset + position), SEEK_SET) == 0) {
-            delivered += static_cast<int64_t>(fread(out + done, 1, static_cast<size_t>(part), m_archive.get()));
-        }
+        delivered +=
+            static_cast<int64_t>(m_archive->readAt(out + done, static_cast<size_t>(part), m_dataOffset + position));
     }
     if (delivered < wanted) memset(out + delivered, 0, static_cast<size_t>(wanted - delivered));
 
@@ -90,6 +113,7 @@ KResourceArchiveTar::~KResourceArchiveTar() { close(); }
 
 void KResourceArchiveTar::close() {
     m_file.reset();
+    m_path.clear();
     m_table.clear();
 }
 
@@ -99,23 +123,32 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
     std::string resolved;
     std::string path = KResourceNames::withSlashes(archivePath);
     if (!KResourceNames::resolveNoCase(path, &resolved)) return K_RES_OPEN_FAILED;
-    FILE *file = fopen(resolved.c_str(), "rb");
+    std::shared_ptr<const OsReadFile> file = OsReadFile::open(resolved.c_str());
     if (!file) return K_RES_OPEN_FAILED;
-    m_file.reset(file, fclose);
 
-    int64_t length = 0;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length < 0) length = 0;
-
+    const int64_t length = file->size();
     unsigned char block[kBlock];
     std::string longName;
     bool longNamePending = false;
     int zeroBlocks = 0;
     int64_t offset = 0;
+    bool damaged = false;
 
+    if (length == 0) {
+        KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+        return K_RES_OPEN_FAILED;
+    }
     while (offset < length) {
-        if (fseek(file, static_cast<long>(offset), SEEK_SET) != 0) break;
-        if (fread(block, 1, kBlock, file) != static_cast<size_t>(kBlock)) break;
+        const bool whole = file->readAt(block, kBlock, offset) == static_cast<size_t>(kBlock);
+        if (!whole || (!isZeroBlock(block) && !checksumMatches(block))) {
+            // A first block that is no header: not a tar archive. Later: a damaged or cut archive.
+            if (offset == 0) {
+                KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+                return K_RES_OPEN_FAILED;
+            }
+            damaged = true;
+            break;
+        }
 
         if (isZeroBlock(block)) {
             if (++zeroBlocks == 2) break;
@@ -127,7 +160,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
         int64_t size = readOctal(block + kSizeOffset, kNumberSize);
         // The data must lie inside the archive: a negative or oversized size ends the scan.
         if (size < 0 || size > length - offset - kBlock || size >= INT_MAX) {
-            KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+            damaged = true;
             break;
         }
 
@@ -139,8 +172,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
             size_t want = static_cast<size_t>(size) < kMaxLongName ? static_cast<size_t>(size) : kMaxLongName;
             longName.clear();
             longNamePending = false;
-            if (fseek(file, static_cast<long>(offset + kBlock), SEEK_SET) == 0 &&
-                fread(buffer, 1, want, file) == want) {
+            if (file->readAt(buffer, want, offset + kBlock) == want) {
                 buffer[want] = 0;
                 longName = buffer;
                 longNamePending = true;
@@ -158,12 +190,13 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
                     entry.name = name;
                 }
                 if (entry.name.size() > kMaxName) entry.name.resize(kMaxName);
-                entry.name = KResourceNames::withSlashes(entry.name);
+                entry.name = memberName(std::move(entry.name));
                 entry.isFolder = type == '5';
                 entry.dataOffset = entry.isFolder ? 0 : offset + kBlock;
                 entry.size = entry.isFolder ? 0 : size;
                 entry.modificationTime = readOctal(block + kMtimeOffset, kNumberSize);
-                m_table.add(std::move(entry));
+                // "./" itself names the archive's top folder, which is no member.
+                if (!entry.name.empty()) m_table.add(std::move(entry));
             }
             longName.clear();
             longNamePending = false;
@@ -171,6 +204,9 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
 
         offset += kBlock + (size + kBlock - 1) / kBlock * kBlock;
     }
+    if (damaged) KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+    m_file = std::move(file);
+    m_path = archivePath;
 
     int count = static_cast<int>(m_table.entries().size());
     KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count, count == 1 ? "entry" : "entries");
@@ -202,12 +238,15 @@ KResourceFile *KResourceArchiveTar::openFile(const char *name) {
 bool KResourceArchiveTar::loadFile(const char *name, char **data, int *size) {
     const Entry *entry = m_table.find(name, true);
     if (!entry || !m_file) return false;
-
-    std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
-    if (fseek(m_file.get(), static_cast<long>(entry->dataOffset), SEEK_SET) != 0) return false;
+    if (entry->size > KResource::loadLimit()) {
+        KSystem::log("Resource: cannot read '%s' from archive '%s': %lld bytes, more than the load limit, ERROR",
+                     entry->name.c_str(), m_path.c_str(), static_cast<long long>(entry->size));
+        return false;
+    }
     char *bytes = new (std::nothrow) char[static_cast<size_t>(entry->size) + 1];
     if (!bytes) return false;
-    if (fread(bytes, 1, static_cast<size_t>(entry->size), m_file.get()) != static_cast<size_t>(entry->size)) {
+    if (m_file->readAt(bytes, static_cast<size_t>(entry->size), entry->dataOffset) !=
+        static_cast<size_t>(entry->size)) {
         delete[] bytes;
         return false;
     }

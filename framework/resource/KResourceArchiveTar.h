@@ -1,10 +1,15 @@
 #pragma once
 // A ustar archive (512-byte blocks) read in place: the directory is scanned once when the
-// archive opens; file data is read from the archive's own file on demand.
+// archive opens; file data is read from the archive's own file on demand, at explicit offsets.
+//
+// A file is taken as a tar archive only when its first header's checksum is right (or its first
+// block is an end-of-archive block of zeros); a later header with a wrong checksum, or a header
+// or entry cut short by the end of the file, ends the scan with a warning. Member names lose any
+// leading "./" (archives made with "tar -cf pack.tar ." store "./Data/Game.cfg").
 
 #include "framework/resource/KResourceEntries.h"
+#include "platform/os/OsReadFile.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +18,7 @@
 // and its other streams (so a stream stays readable after its archive was unmounted).
 class KResourceFileTar : public KResourceFileEntry {
 public:
-    KResourceFileTar(std::shared_ptr<FILE> archive, int64_t dataOffset, int64_t size)
+    KResourceFileTar(std::shared_ptr<const OsReadFile> archive, int64_t dataOffset, int64_t size)
         : KResourceFileEntry(size), m_archive(std::move(archive)), m_dataOffset(dataOffset) {}
 
     // Bytes before the entry's start and past its end read as zeros; the position always
@@ -21,7 +26,7 @@ public:
     int read(void *buffer, size_t count) override;
 
 private:
-    std::shared_ptr<FILE> m_archive;
+    std::shared_ptr<const OsReadFile> m_archive;
     int64_t m_dataOffset;
 };
 
@@ -37,7 +42,8 @@ public:
 
     ~KResourceArchiveTar() override;
 
-    // K_RES_OPEN_FAILED when the file cannot be opened, else 0 (also with no entries).
+    // K_RES_OPEN_FAILED when the file cannot be opened or is not a tar archive (logged), else 0
+    // (also with no entries).
     int open(const char *archivePath, int unused, const char *password) override;
     bool enumerate(const char *folder, EnumerateCallback callback, void *user) override;
     bool getFileInfo(const char *name, KResourceFileInfo *info) override;
@@ -49,6 +55,7 @@ public:
 private:
     void close();
 
-    std::shared_ptr<FILE> m_file;
+    std::shared_ptr<const OsReadFile> m_file;
+    std::string m_path;  // as given to open, for the log
     KResourceEntryTable<Entry> m_table;
 };

@@ -81,34 +81,182 @@ int64_t dosTimeToSeconds(const tm_unz &date) {
     return static_cast<int64_t>(mktime(&local));
 }
 
+void logCannotRead(const std::string &entry, const std::string &archive, const char *problem) {
+    KSystem::log("Resource: cannot read '%s' from archive '%s': %s, ERROR", entry.c_str(), archive.c_str(), problem);
+}
+
+// A zip stream read of count bytes at *position over an entry of size bytes: the part before the
+// start is zeros and moves the position to 0; a read at or past the end gives zeros and
+// K_RES_READ_FAILED; otherwise fill(out, from, n) supplies the n bytes inside the entry (false
+// when it could not: the result is then K_RES_READ_FAILED) and zeros follow past the end. The
+// position always advances by the whole count.
+template <class Fill>
+int readEntryRange(int64_t *position, int64_t size, void *buffer, size_t count, Fill fill) {
+    if (count == 0) return K_RES_OK;
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    int64_t wanted = static_cast<int64_t>(count);
+    if (*position < 0) {
+        int64_t before = -*position < wanted ? -*position : wanted;
+        memset(out, 0, static_cast<size_t>(before));
+        out += before;
+        wanted -= before;
+        *position += before;
+        if (wanted == 0) return K_RES_OK;
+    }
+    if (*position >= size) {
+        memset(out, 0, static_cast<size_t>(wanted));
+        *position += wanted;
+        return K_RES_READ_FAILED;
+    }
+    const int64_t available = size - *position;
+    const int64_t inside = wanted < available ? wanted : available;
+    const bool filled = fill(out, *position, static_cast<size_t>(inside));
+    if (inside < wanted) memset(out + inside, 0, static_cast<size_t>(wanted - inside));
+    *position += wanted;
+    return filled ? K_RES_OK : K_RES_READ_FAILED;
+}
+
+// What a streamed entry needs to read itself: where its raw bytes lie and how they are coded.
+struct StreamSource {
+    std::shared_ptr<const OsReadFile> file;
+    std::string entryName, archivePath, password;
+    int64_t dataOffset = 0;  // of the raw bytes (encryption header first, when there is one)
+    int64_t rawSize = 0;
+    int64_t size = 0;
+    int method = 0;
+    bool encrypted = false;
+    uint32_t crc = 0;
+};
+
+// A stream that decrypts and inflates its entry as it is read. Reading backwards starts the
+// entry again from its first byte; reading forwards inflates what lies between. The CRC is
+// checked when the entry has been produced to its end.
+class KResourceFileZipStream : public KResourceFileEntry {
+public:
+    explicit KResourceFileZipStream(StreamSource source)
+        : KResourceFileEntry(source.size), m_source(std::move(source)) {
+        restart();
+    }
+    ~KResourceFileZipStream() override {
+        if (m_inflating) inflateEnd(&m_zlib);
+    }
+
+    // As KResourceFileZip::read; a read that meets damage gives zeros from there and
+    // K_RES_READ_FAILED, and the damage is logged once.
+    int read(void *buffer, size_t count) override {
+        return readEntryRange(&m_position, m_size, buffer, count, [this](unsigned char *out, int64_t from, size_t n) {
+            if (from < m_produced) restart();
+            unsigned char scratch[4096];
+            while (!m_failed && m_produced < from) {
+                const int64_t skip = from - m_produced;
+                produce(scratch, static_cast<size_t>(skip < int64_t(sizeof scratch) ? skip : int64_t(sizeof scratch)));
+            }
+            size_t made = 0;
+            while (!m_failed && made < n) made += produce(out + made, n - made);
+            memset(out + made, 0, n - made);
+            return !m_failed;
+        });
+    }
+
+private:
+    void restart() {
+        if (m_inflating) inflateEnd(&m_zlib);
+        m_inflating = false;
+        m_zlib = z_stream{};
+        m_produced = 0;
+        m_consumed = 0;
+        m_crc = crc32(0L, Z_NULL, 0);
+        m_decrypter = std::make_unique<ZipDecrypter>(m_source.password);
+        if (m_failed) return;
+        if (m_source.encrypted) {
+            unsigned char header[kCryptHeader];
+            if (!fetch(header, kCryptHeader)) return;
+        }
+        if (m_source.method == Z_DEFLATED) {
+            if (inflateInit2(&m_zlib, -MAX_WBITS) != Z_OK) return fail("out of memory");
+            m_inflating = true;
+        }
+    }
+
+    // The next count raw bytes, decrypted; false (and failed) when the archive ends first.
+    bool fetch(unsigned char *into, size_t count) {
+        if (m_source.file->readAt(into, count, m_source.dataOffset + m_consumed) != count) {
+            fail("short read");
+            return false;
+        }
+        m_consumed += static_cast<int64_t>(count);
+        if (m_source.encrypted) m_decrypter->decrypt(into, count);
+        return true;
+    }
+
+    // Up to count more bytes of the entry into out; fewer only when it failed.
+    size_t produce(unsigned char *out, size_t count) {
+        size_t made = 0;
+        if (m_source.method == 0) {
+            if (fetch(out, count)) made = count;
+        } else {
+            m_zlib.next_out = out;
+            m_zlib.avail_out = static_cast<uInt>(count);
+            while (m_zlib.avail_out > 0) {
+                if (m_zlib.avail_in == 0 && m_consumed < m_source.rawSize) {
+                    const int64_t left = m_source.rawSize - m_consumed;
+                    const size_t chunk = static_cast<size_t>(left < int64_t(sizeof m_input) ? left : sizeof m_input);
+                    if (!fetch(m_input, chunk)) break;
+                    m_zlib.next_in = m_input;
+                    m_zlib.avail_in = static_cast<uInt>(chunk);
+                }
+                const uInt before = m_zlib.avail_out;
+                const int result = inflate(&m_zlib, Z_NO_FLUSH);
+                const bool ended = result == Z_STREAM_END;
+                if (ended && m_zlib.avail_out > 0) {
+                    fail("damaged data");  // the deflate stream ends before the entry does
+                    break;
+                }
+                if (result != Z_OK && !ended &&
+                    !(result == Z_BUF_ERROR && m_zlib.avail_in == 0 && m_consumed < m_source.rawSize)) {
+                    fail("damaged data");
+                    break;
+                }
+                if (m_zlib.avail_out == before && m_zlib.avail_in == 0 && m_consumed >= m_source.rawSize) {
+                    fail("damaged data");  // input used up, entry not complete
+                    break;
+                }
+                if (ended) break;
+            }
+            made = count - m_zlib.avail_out;
+        }
+        m_crc = crc32(m_crc, out, static_cast<uInt>(made));
+        m_produced += static_cast<int64_t>(made);
+        if (!m_failed && m_produced == m_size && m_crc != m_source.crc)
+            fail(m_source.encrypted ? "bad checksum (wrong password?)" : "bad checksum");
+        return made;
+    }
+
+    void fail(const char *problem) {
+        if (!m_failed) logCannotRead(m_source.entryName, m_source.archivePath, problem);
+        m_failed = true;
+    }
+
+    StreamSource m_source;
+    z_stream m_zlib{};
+    bool m_inflating = false;
+    bool m_failed = false;
+    int64_t m_produced = 0;  // entry bytes made so far
+    int64_t m_consumed = 0;  // raw bytes read so far
+    uint32_t m_crc = 0;
+    std::unique_ptr<ZipDecrypter> m_decrypter;
+    unsigned char m_input[16384];
+};
+
 }  // namespace
 
 // --- Stream ---
 
 int KResourceFileZip::read(void *buffer, size_t count) {
-    if (count == 0) return K_RES_OK;
-    unsigned char *out = static_cast<unsigned char *>(buffer);
-    int64_t wanted = static_cast<int64_t>(count);
-
-    if (m_position < 0) {
-        int64_t before = -m_position < wanted ? -m_position : wanted;
-        memset(out, 0, static_cast<size_t>(before));
-        out += before;
-        wanted -= before;
-        m_position += before;
-        if (wanted == 0) return K_RES_OK;
-    }
-    if (m_position >= m_size) {
-        memset(out, 0, static_cast<size_t>(wanted));
-        m_position += wanted;
-        return K_RES_READ_FAILED;
-    }
-    int64_t available = m_size - m_position;
-    int64_t copied = wanted < available ? wanted : available;
-    memcpy(out, m_data.get() + m_position, static_cast<size_t>(copied));
-    if (copied < wanted) memset(out + copied, 0, static_cast<size_t>(wanted - copied));
-    m_position += wanted;
-    return K_RES_OK;
+    return readEntryRange(&m_position, m_size, buffer, count, [this](unsigned char *out, int64_t from, size_t n) {
+        memcpy(out, m_data.get() + from, n);
+        return true;
+    });
 }
 
 // --- Archive ---
@@ -118,6 +266,7 @@ KResourceArchiveZip::~KResourceArchiveZip() { close(); }
 void KResourceArchiveZip::close() {
     if (m_handle) unzClose(handleOf(m_handle));
     m_handle = nullptr;
+    m_file.reset();
     m_path.clear();
     m_password.clear();
     m_archiveLength = 0;
@@ -141,6 +290,7 @@ int KResourceArchiveZip::open(const char *archivePath, int, const char *password
     if (!handle) return K_RES_MISSING_ARCHIVE;
 
     m_handle = handle;
+    m_file = OsReadFile::open(resolved.c_str());
     m_path = archivePath;
     m_archiveLength = static_cast<int64_t>(length);
     if (password) m_password.assign(password, strnlen(password, kMaxPassword));
@@ -190,30 +340,40 @@ bool KResourceArchiveZip::getFileInfo(const char *name, KResourceFileInfo *info)
     return true;
 }
 
+bool KResourceArchiveZip::openRaw(const Entry &entry) {
+    unzFile handle = handleOf(m_handle);
+    unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
+    int method = 0, level = 0;
+    return unzGoToFilePos64(handle, &position) == UNZ_OK && unzOpenCurrentFile2(handle, &method, &level, 1) == UNZ_OK;
+}
+
+const char *KResourceArchiveZip::checkEntry(const Entry &entry) const {
+    const int64_t size = entry.uncompressedSize;
+    const int64_t compressed = entry.compressedSize;
+    if (compressed < 0 || compressed > m_archiveLength || compressed >= INT_MAX || size < 0 || size >= INT_MAX ||
+        size > (compressed + kCryptHeader) * kMaxInflateRatio)
+        return "impossible size";
+    if (entry.method != 0 && entry.method != Z_DEFLATED) return "unsupported compression";
+    if (entry.encrypted && m_password.empty()) return "encrypted, and no password was given";
+    if (entry.encrypted && compressed < kCryptHeader) return "impossible size";
+    if (entry.method == 0 && compressed - (entry.encrypted ? kCryptHeader : 0) != size)
+        return "stored size does not match";
+    return nullptr;
+}
+
 std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_t extra) {
-    const char *problem = nullptr;
     std::unique_ptr<char[]> data;
     const int64_t size = entry.uncompressedSize;
     const int64_t compressed = entry.compressedSize;
 
     // Sizes are checked before anything is allocated.
-    if (compressed < 0 || compressed > m_archiveLength || compressed >= INT_MAX || size < 0 || size >= INT_MAX ||
-        size > (compressed + kCryptHeader) * kMaxInflateRatio) {
-        problem = "impossible size";
-    } else if (entry.method != 0 && entry.method != Z_DEFLATED) {
-        problem = "unsupported compression";
-    } else if (entry.encrypted && m_password.empty()) {
-        problem = "encrypted, and no password was given";
-    }
+    const char *problem = checkEntry(entry);
 
     std::unique_ptr<unsigned char[]> raw;
     if (!problem) {
         std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
         unzFile handle = handleOf(m_handle);
-        unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
-        int method = 0, level = 0;
-        if (unzGoToFilePos64(handle, &position) != UNZ_OK ||
-            unzOpenCurrentFile2(handle, &method, &level, 1) != UNZ_OK) {
+        if (!openRaw(entry)) {
             problem = "cannot open";
         } else {
             raw.reset(new (std::nothrow) unsigned char[static_cast<size_t>(compressed) + 1]);
@@ -264,16 +424,60 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
     }
 
     if (problem) {
-        KSystem::log("Resource: cannot read '%s' from archive '%s': %s, ERROR", entry.name.c_str(), m_path.c_str(),
-                     problem);
+        logCannotRead(entry.name, m_path, problem);
         return nullptr;
     }
     return data;
 }
 
+KResourceFile *KResourceArchiveZip::openStream(const Entry &entry) {
+    const char *problem = checkEntry(entry);
+    StreamSource source;
+    if (!problem && !m_file) problem = "cannot open";
+    if (!problem) {
+        std::lock_guard<std::recursive_mutex> lock(KResource::fileLock());
+        unzFile handle = handleOf(m_handle);
+        if (!openRaw(entry)) {
+            problem = "cannot open";
+        } else {
+            source.dataOffset = static_cast<int64_t>(unzGetCurrentFileZStreamPos64(handle));
+            unzCloseCurrentFile(handle);
+        }
+    }
+    if (!problem && (source.dataOffset < 0 || source.dataOffset > m_archiveLength - entry.compressedSize))
+        problem = "impossible size";
+    if (!problem && entry.encrypted) {
+        // The password is tested on the encryption header before the stream is handed out.
+        unsigned char header[kCryptHeader];
+        if (m_file->readAt(header, kCryptHeader, source.dataOffset) != size_t(kCryptHeader)) {
+            problem = "short read";
+        } else {
+            ZipDecrypter(m_password).decrypt(header, kCryptHeader);
+            unsigned char check = entry.hasDataDescriptor ? static_cast<unsigned char>(entry.dosDate >> 8)
+                                                          : static_cast<unsigned char>(entry.crc >> 24);
+            if (header[kCryptHeader - 1] != check) problem = "wrong password";
+        }
+    }
+    if (problem) {
+        logCannotRead(entry.name, m_path, problem);
+        return nullptr;
+    }
+    source.file = m_file;
+    source.entryName = entry.name;
+    source.archivePath = m_path;
+    source.password = m_password;
+    source.rawSize = entry.compressedSize;
+    source.size = entry.uncompressedSize;
+    source.method = entry.method;
+    source.encrypted = entry.encrypted;
+    source.crc = entry.crc;
+    return new KResourceFileZipStream(std::move(source));
+}
+
 KResourceFile *KResourceArchiveZip::openFile(const char *name) {
     const Entry *entry = m_table.find(name, true);
     if (!entry) return nullptr;
+    if (entry->uncompressedSize >= kStreamFrom) return openStream(*entry);
     std::unique_ptr<char[]> data = readEntry(*entry, 1);
     if (!data) return nullptr;
     return new KResourceFileZip(std::move(data), entry->uncompressedSize);
@@ -282,6 +486,10 @@ KResourceFile *KResourceArchiveZip::openFile(const char *name) {
 bool KResourceArchiveZip::loadFile(const char *name, char **data, int *size) {
     const Entry *entry = m_table.find(name, true);
     if (!entry) return false;
+    if (entry->uncompressedSize > KResource::loadLimit()) {
+        logCannotRead(entry->name, m_path, "larger than the load limit");
+        return false;
+    }
     std::unique_ptr<char[]> bytes = readEntry(*entry, 1);
     if (!bytes) return false;
     *data = bytes.release();

@@ -1,12 +1,16 @@
 #pragma once
 // A zip archive read through minizip. The central directory is read once when the archive
-// opens; an entry is read whole when it is opened or loaded: minizip hands over its raw bytes,
-// which are decrypted here when the entry is encrypted (traditional zip encryption, with the
-// archive's password), inflated with zlib and checked against the entry's CRC. Plain entries
-// are read without the password. A wrong password or a damaged entry (bad data, CRC mismatch,
-// impossible sizes) is logged and fails.
+// opens. A whole-file load reads the entry's raw bytes, decrypts them when the entry is
+// encrypted (traditional zip encryption, with the archive's password), inflates them with zlib
+// and checks the entry's CRC; loads larger than KResource::loadLimit are refused. A stream on a
+// small entry holds the entry read the same way; a stream on a larger entry (kStreamFrom bytes
+// and more) reads, decrypts and inflates as it is read, from its own view of the archive file,
+// so opening it costs nothing, and damage found later is logged when a read reaches it. Plain
+// entries are read without the password. A wrong password or a damaged entry (bad data, CRC
+// mismatch, impossible sizes) is logged and fails.
 
 #include "framework/resource/KResourceEntries.h"
+#include "platform/os/OsReadFile.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +32,9 @@ private:
 
 class KResourceArchiveZip : public KResourceArchive {
 public:
+    // Entries of this many uncompressed bytes and more are streamed when opened.
+    static constexpr int64_t kStreamFrom = int64_t(1) << 20;
+
     struct Entry {
         std::string name;  // as stored, at most 259 characters
         bool isFolder = false;
@@ -58,8 +65,15 @@ private:
     void close();
     // The entry inflated into a new zero-filled array of its size + extra bytes.
     std::unique_ptr<char[]> readEntry(const Entry &entry, size_t extra);
+    // Makes the entry the library's current one, opened for its raw bytes (under the file lock).
+    bool openRaw(const Entry &entry);
+    // Why the entry cannot be read at all (sizes, method, password), or null.
+    const char *checkEntry(const Entry &entry) const;
+    // A stream that inflates the entry as it is read; null (logged) when it cannot start.
+    KResourceFile *openStream(const Entry &entry);
 
-    void *m_handle = nullptr;  // the zip library's archive
+    void *m_handle = nullptr;                  // the zip library's archive
+    std::shared_ptr<const OsReadFile> m_file;  // the archive file, shared with the streams
     std::string m_path;
     std::string m_password;  // empty when none, at most 255 characters
     int64_t m_archiveLength = 0;

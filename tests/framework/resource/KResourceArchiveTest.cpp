@@ -140,12 +140,99 @@ TEST(KResourceArchiveTar, ImpossibleSizesEndTheScanWithAWarning) {
     }
 }
 
-TEST(KResourceArchiveTar, AnyReadableFileMountsAndAMissingOneDoesNot) {
+TEST(KResourceArchiveTar, OnlyAFileWhoseFirstHeaderChecksOutMounts) {
     TempFolder folder;
-    writeFile(folder / "notes.txt", "just some text, not an archive");
+    TarWriter good;
+    good.file("data/a.txt", "a");
+    good.end();
+    std::string badChecksum = good.bytes();
+    badChecksum[150] = badChecksum[150] == '1' ? '2' : '1';
+    ASSERT_TRUE(writeZip(folder / "full.zip",
+                         {{"data/a.txt", std::string(600, 'z')}, {"data/b.txt", "b"}, {"data/c.txt", "c"}}));
+
+    struct Case {
+        const char *what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"a text file", "just some text, not an archive"},
+        {"an empty file", ""},
+        {"a zip cut after 300 bytes", readFile(folder / "full.zip").substr(0, 300)},
+        {"a tar whose first checksum is wrong", badChecksum},
+        {"a text file longer than a block", std::string(2048, 't')},
+    };
+    for (const Case &test : refused) {
+        SCOPED_TRACE(test.what);
+        writeFile(folder / "x.pak", test.bytes);
+        LogCapture log;
+        KResourceArchiveTar archive;
+        EXPECT_EQ(archive.open((folder / "x.pak").c_str(), 0, nullptr), K_RES_OPEN_FAILED);
+        EXPECT_NE(log.text().find("Resource: archive '" + (folder / "x.pak") + "' seems to be invalid, WARNING"),
+                  std::string::npos);
+    }
+
+    // What tar itself writes for an empty archive: zero blocks only.
+    writeFile(folder / "empty.tar", std::string(10240, '\0'));
+    KResourceArchiveTar empty;
+    EXPECT_EQ(empty.open((folder / "empty.tar").c_str(), 0, nullptr), 0);
+    EXPECT_TRUE(empty.entries().empty());
+
+    KResourceArchiveTar missing;
+    EXPECT_EQ(missing.open((folder / "absent.tar").c_str(), 0, nullptr), K_RES_OPEN_FAILED);
+}
+
+TEST(KResourceArchiveTar, AnArchiveCutOrDamagedInItsMiddleWarns) {
+    TempFolder folder;
+    TarWriter tar;
+    tar.file("first.txt", "kept");
+    tar.file("second.txt", std::string(700, 's'));
+    tar.file("third.txt", "3");
+    tar.end();
+    const std::string whole = tar.bytes();
+    std::string damagedHeader = whole;
+    damagedHeader[1024 + 151] ^= 1;  // the checksum field of the second header
+
+    struct Case {
+        const char *what;
+        std::string bytes;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"cut inside the second header", whole.substr(0, 1024 + 200), 1},
+        {"cut inside the second entry's data", whole.substr(0, 1024 + 512 + 300), 1},
+        {"second header damaged", damagedHeader, 1},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        writeFile(folder / "cut.tar", test.bytes);
+        LogCapture log;
+        KResourceArchiveTar archive;
+        ASSERT_EQ(archive.open((folder / "cut.tar").c_str(), 0, nullptr), 0);
+        EXPECT_NE(log.text().find("Resource: archive '" + (folder / "cut.tar") + "' seems to be invalid, WARNING"),
+                  std::string::npos);
+        EXPECT_EQ(archive.entries().size(), test.entries);
+        EXPECT_EQ(loadWhole(archive, "first.txt"), "kept");
+    }
+}
+
+TEST(KResourceArchiveTar, MembersOfAnArchiveMadeInsideItsFolderLoseTheirDotSlash) {
+    // "tar -cf pack.tar ." stores the folder itself as "./" and every member under "./".
+    TempFolder folder;
+    TarWriter tar;
+    tar.folder("./");
+    tar.folder("./Data/");
+    tar.file("./Data/Game.cfg", "title=Lantern");
+    tar.file(".//./Data/Other.cfg", "x");
+    tar.file("./.hidden", "dot file");
+    tar.end();
+    tar.save(folder / "pack.tar");
     KResourceArchiveTar archive;
-    EXPECT_EQ(archive.open((folder / "notes.txt").c_str(), 0, nullptr), 0);
-    EXPECT_EQ(archive.open((folder / "absent.tar").c_str(), 0, nullptr), K_RES_OPEN_FAILED);
+    ASSERT_EQ(archive.open((folder / "pack.tar").c_str(), 0, nullptr), 0);
+    std::vector<std::string> names;
+    for (const auto &entry : archive.entries()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Data/", "Data/Game.cfg", "Data/Other.cfg", ".hidden"}));
+    EXPECT_EQ(loadWhole(archive, "data/game.cfg"), "title=Lantern");
+    EXPECT_EQ(loadWhole(archive, ".hidden"), "dot file");
 }
 
 TEST(KResourceArchiveTar, StreamReadsOutsideTheEntryGiveZeros) {
@@ -332,6 +419,176 @@ TEST(KResourceArchiveZip, NotAZipFileIsRefused) {
     KResourceArchiveZip archive;
     EXPECT_EQ(archive.open((folder / "fake.zip").c_str(), 0, nullptr), K_RES_MISSING_ARCHIVE);
     EXPECT_EQ(archive.open((folder / "absent.zip").c_str(), 0, nullptr), K_RES_MISSING_ARCHIVE);
+}
+
+// A loose load limit for one test, put back afterwards.
+class LoadLimitGuard {
+public:
+    explicit LoadLimitGuard(int64_t bytes) { KResource::setLoadLimit(bytes); }
+    ~LoadLimitGuard() { KResource::setLoadLimit(KResource::kDefaultLoadLimit); }
+};
+
+TEST(KResourceArchiveLoadLimit, WholeFileLoadsAboveTheLimitAreRefused) {
+    TempFolder folder;
+    const std::string big(3000, 'b');
+    ASSERT_TRUE(writeZip(folder / "p.zip", {{"big.bin", big}, {"small.bin", "s"}}));
+    TarWriter tar;
+    tar.file("big.bin", big);
+    tar.file("small.bin", "s");
+    tar.end();
+    tar.save(folder / "p.tar");
+    writeFile(folder / "loose/big.bin", big);
+    writeFile(folder / "loose/small.bin", "s");
+
+    KResourceArchiveZip zip;
+    ASSERT_EQ(zip.open((folder / "p.zip").c_str(), 0, nullptr), 0);
+    KResourceArchiveTar tarArchive;
+    ASSERT_EQ(tarArchive.open((folder / "p.tar").c_str(), 0, nullptr), 0);
+    KResourceArchiveDirect disk;
+    const std::string looseBig = folder / "loose/big.bin", looseSmall = folder / "loose/small.bin";
+    struct Case {
+        const char *what;
+        KResourceArchive *archive;
+        const char *big;
+        const char *small;
+    };
+    const Case cases[] = {
+        {"zip", &zip, "big.bin", "small.bin"},
+        {"tar", &tarArchive, "big.bin", "small.bin"},
+        {"folder", &disk, looseBig.c_str(), looseSmall.c_str()},
+    };
+    LoadLimitGuard limit(2048);
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        LogCapture log;
+        bool ok = true;
+        loadWhole(*test.archive, test.big, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(log.text().find("Resource: cannot read '"), std::string::npos) << log.text();
+        EXPECT_EQ(loadWhole(*test.archive, test.small), "s");
+        // A stream reads the same file whatever its size.
+        std::unique_ptr<KResourceFile> file(test.archive->openFile(test.big));
+        ASSERT_NE(file, nullptr);
+        int result = -1;
+        ASSERT_EQ(file->seek(KResourceFile::kSeekStart, 2990), 0);
+        EXPECT_EQ(readStream(*file, 10, &result), big.substr(2990));
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// Entries from KResourceArchiveZip::kStreamFrom bytes on are inflated as they are read.
+class KResourceArchiveZipStreamTest : public ::testing::Test {
+protected:
+    static constexpr const char *kPassword = "stream-secret";
+    static std::string contents(size_t size) {
+        std::string out(size, '\0');
+        uint32_t state = 1;
+        for (char &c : out) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>('a' + (state >> 24) % 7);  // compressible, never uniform
+        }
+        return out;
+    }
+    TempFolder m_folder;
+};
+
+TEST_F(KResourceArchiveZipStreamTest, LargeEntriesReadForwardsBackwardsAndEncrypted) {
+    const std::string data = contents(size_t(KResourceArchiveZip::kStreamFrom) + 70000);
+    ASSERT_TRUE(writeZip(m_folder / "s.zip", {{"deflated.bin", data},
+                                              {"stored.bin", data, nullptr, 0},
+                                              {"locked.bin", data, kPassword},
+                                              {"locked_stored.bin", data, kPassword, 0}}));
+    KResourceArchiveZip archive;
+    ASSERT_EQ(archive.open((m_folder / "s.zip").c_str(), 0, kPassword), 0);
+    const int64_t size = int64_t(data.size());
+    for (const char *name : {"deflated.bin", "stored.bin", "locked.bin", "locked_stored.bin"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<KResourceFile> file(archive.openFile(name));
+        ASSERT_NE(file, nullptr);
+        int result = -1;
+        EXPECT_EQ(readStream(*file, 16, &result), data.substr(0, 16));
+        ASSERT_EQ(file->seek(KResourceFile::kSeekStart, size - 100), 0);  // forwards
+        EXPECT_EQ(readStream(*file, 60, &result), data.substr(size_t(size) - 100, 60));
+        ASSERT_EQ(file->seek(KResourceFile::kSeekStart, 70000), 0);  // backwards
+        EXPECT_EQ(readStream(*file, 5000, &result), data.substr(70000, 5000));
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(file->seek(KResourceFile::kSeekEnd, -10), 0);  // over the end
+        EXPECT_EQ(readStream(*file, 20, &result), data.substr(size_t(size) - 10) + std::string(10, '\0'));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readStream(*file, 4, &result), std::string(4, '\0'));
+        EXPECT_EQ(result, K_RES_READ_FAILED);
+    }
+
+    KResourceArchiveZip wrong;
+    ASSERT_EQ(wrong.open((m_folder / "s.zip").c_str(), 0, "not-it"), 0);
+    LogCapture log;
+    EXPECT_EQ(std::unique_ptr<KResourceFile>(wrong.openFile("locked.bin")), nullptr);
+    EXPECT_NE(log.text().find("Resource: cannot read 'locked.bin' from archive"), std::string::npos);
+}
+
+TEST_F(KResourceArchiveZipStreamTest, OpeningInflatesNothingAndDamageIsReportedWhenReached) {
+    // The entry's last part is damaged: a stream opens and reads its start, and the read that
+    // reaches the damage fails with the log line. Reading the entry whole at open would refuse it.
+    const std::string data = contents(size_t(KResourceArchiveZip::kStreamFrom) * 2);
+    ASSERT_TRUE(writeZip(m_folder / "d.zip", {{"big.bin", data}}));
+    std::string bytes = readFile(m_folder / "d.zip");
+    const size_t dataStart = zipDataOffset(bytes, "big.bin");
+    const size_t dataEnd = zipDirectoryRecord(bytes, "big.bin");
+    for (size_t at = dataEnd - 200; at < dataEnd - 100; ++at) bytes[at] = '\x5a';
+    ASSERT_LT(dataStart, dataEnd - 300);
+    writeFile(m_folder / "d.zip", bytes);
+
+    KResourceArchiveZip archive;
+    ASSERT_EQ(archive.open((m_folder / "d.zip").c_str(), 0, nullptr), 0);
+    std::unique_ptr<KResourceFile> file(archive.openFile("big.bin"));
+    ASSERT_NE(file, nullptr);
+    int result = -1;
+    EXPECT_EQ(readStream(*file, 16, &result), data.substr(0, 16));
+    EXPECT_EQ(result, 0);
+    LogCapture log;
+    std::string rest(data.size(), '\0');
+    EXPECT_EQ(file->read(rest.data(), rest.size() - 16), K_RES_READ_FAILED);
+    EXPECT_NE(log.text().find("Resource: cannot read 'big.bin' from archive"), std::string::npos);
+}
+
+TEST_F(KResourceArchiveZipStreamTest, AHugeDeclaredEntryIsNeitherLoadedNorInflatedAtOpen) {
+    // An entry that claims hundreds of MiB (within the ratio deflate allows for its compressed size):
+    // loading it whole is refused by the load limit, and a stream opens without inflating it.
+    const std::string data = contents(size_t(KResourceArchiveZip::kStreamFrom) + 1000);
+    ASSERT_TRUE(writeZip(m_folder / "h.zip", {{"huge.bin", data}}));
+    std::string bytes = readFile(m_folder / "h.zip");
+    const size_t record = zipDirectoryRecord(bytes, "huge.bin");
+    uint32_t compressed = 0;
+    for (int i = 0; i < 4; ++i) compressed |= uint32_t(static_cast<unsigned char>(bytes[record + 20 + i])) << (8 * i);
+    const uint32_t claimed = compressed * 1000;
+    ASSERT_GT(int64_t(claimed), KResource::kDefaultLoadLimit);
+    const size_t local = bytes.rfind("PK\x03\x04", zipDataOffset(bytes, "huge.bin"));
+    for (int i = 0; i < 4; ++i) {
+        bytes[record + 24 + i] = static_cast<char>(claimed >> (8 * i));  // central directory
+        bytes[local + 22 + i] = static_cast<char>(claimed >> (8 * i));   // local header
+    }
+    writeFile(m_folder / "h.zip", bytes);
+
+    KResourceArchiveZip archive;
+    ASSERT_EQ(archive.open((m_folder / "h.zip").c_str(), 0, nullptr), 0);
+    ASSERT_EQ(archive.entries()[0].uncompressedSize, int64_t(claimed));
+    {
+        LogCapture log;
+        bool ok = true;
+        loadWhole(archive, "huge.bin", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(log.text().find("Resource: cannot read 'huge.bin' from archive"), std::string::npos);
+    }
+    std::unique_ptr<KResourceFile> file(archive.openFile("huge.bin"));
+    ASSERT_NE(file, nullptr);
+    int result = -1;
+    EXPECT_EQ(readStream(*file, 16, &result), data.substr(0, 16));
+    LogCapture log;
+    ASSERT_EQ(file->seek(KResourceFile::kSeekStart, int64_t(data.size()) - 8), 0);
+    EXPECT_EQ(readStream(*file, 8, &result), data.substr(data.size() - 8));
+    std::string more(64, '\0');
+    EXPECT_EQ(file->read(more.data(), more.size()), K_RES_READ_FAILED) << "the data ends before the claimed size";
+    EXPECT_NE(log.text().find("Resource: cannot read 'huge.bin'"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- enumeration

@@ -95,9 +95,47 @@ TEST_F(KResourceChain, MountFailures) {
         EXPECT_NE(log.text().find("Resource: missing archive '" + (packs / "absent.pak") + "'"), std::string::npos);
     }
     EXPECT_EQ(KResource::getArchiveCount(), 0);
-    // Any readable file passes as a (mostly empty) tar archive.
-    EXPECT_EQ(KResource::addArchive((packs / "text.pak").c_str(), nullptr), 0);
-    EXPECT_EQ(KResource::getArchiveCount(), 1);
+    // A file that is neither a zip nor a tar archive is refused, not mounted as an empty tar.
+    ASSERT_TRUE(writeZip(packs / "full.zip",
+                         {{"data/a.txt", std::string(600, 'z')}, {"data/b.txt", "b"}, {"data/c.txt", "c"}}));
+    writeFile(packs / "cut.pak", readFile(packs / "full.zip").substr(0, 300));
+    for (const char *name : {"text.pak", "cut.pak"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        EXPECT_EQ(KResource::addArchive((packs / name).c_str(), nullptr), K_RES_MISSING_ARCHIVE);
+        EXPECT_NE(log.text().find("Resource: missing archive '" + (packs / name) + "'"), std::string::npos);
+        EXPECT_EQ(KResource::getArchiveCount(), 0);
+    }
+}
+
+TEST_F(KResourceChain, NamesFromGameDataStayInsideTheGameFolder) {
+    // A file beside the game folder, and names that climb out to it.
+    const fs::path outside = fs::path(KSystem::getDataPath()).parent_path() / "outside-secret.txt";
+    writeFile(outside.string(), "not the game's");
+    writeFile(dataFile("data/inside.txt"), "inside");
+    const std::string folderName = fs::path(KSystem::getDataPath()).filename().string();
+    const std::string climbs[] = {
+        dataFile("data/../../outside-secret.txt"),
+        dataFile("../outside-secret.txt"),
+        dataFile("data\\..\\..\\outside-secret.txt"),
+        "../outside-secret.txt",
+        "data/../../outside-secret.txt",
+    };
+    for (const std::string &name : climbs) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        EXPECT_EQ(loadResource(name), "<missing>");
+        KResource handle;
+        EXPECT_EQ(handle.open(name.c_str()), K_RES_OPEN_FAILED);
+        KResourceFileInfo info;
+        EXPECT_FALSE(KResource::getFileInfo(name.c_str(), &info));
+        EXPECT_NE(log.text().find("leaves the game folder, refused, ERROR"), std::string::npos);
+    }
+    // ".." that stays inside, and the engine's own names elsewhere, still read.
+    EXPECT_EQ(loadResource(dataFile("data/../data/inside.txt")), "inside");
+    EXPECT_EQ(loadResource("../" + folderName + "/data/inside.txt"), "<missing>");
+    EXPECT_EQ(loadResource(outside.string()), "not the game's") << "absolute names outside are the engine's own";
+    fs::remove(outside);
 }
 
 TEST_F(KResourceChain, HandleOwnsOneStream) {

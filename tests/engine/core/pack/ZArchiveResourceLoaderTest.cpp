@@ -75,6 +75,29 @@ TEST_F(ZArchiveResourceLoaderTest, MissingPacksLeaveTheFolders) {
     EXPECT_EQ(load("data/pictures/a.png"), "loose picture");
 }
 
+TEST_F(ZArchiveResourceLoaderTest, DamagedPacksAreRefusedAndReported) {
+    const std::string whole = readFile(dataFile("data_hd.pak"));
+    ASSERT_GT(whole.size(), 100u);
+    struct Case {
+        const char *what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a text file", "title=not a pack\n"},
+        {"a zip cut short", whole.substr(0, whole.size() - 60)},
+    };
+    ZArchiveResourceLoader *loader = ZArchiveResourceLoader::instance();
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        writeFile(dataFile("data_hd.pak"), test.bytes);
+        LogCapture log;
+        EXPECT_FALSE(loader->mountArchive("data_hd.pak"));
+        EXPECT_NE(log.text().find("Resource: missing archive '" + dataFile("data_hd.pak") + "'"), std::string::npos);
+        EXPECT_TRUE(loader->mountedNames().empty());
+        EXPECT_EQ(KResource::getArchiveCount(), 0);
+    }
+}
+
 TEST_F(ZArchiveResourceLoaderTest, MountingTwiceListsTwice) {
     ZArchiveResourceLoader loader(KSystem::getDataPath());
     ASSERT_TRUE(loader.mountArchive("data.pak"));
