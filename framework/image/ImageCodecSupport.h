@@ -29,6 +29,17 @@ inline bool sizeAcceptable(int64_t width, int64_t height) {
     return width >= 0 && height >= 0 && width <= 65535 && height <= 65535 && width * height <= KImage::kMaxPixelCount;
 }
 
+// Pictures up to this many pixels are decoded whatever their file holds: small enough to cost
+// nothing, large enough for any real picture whose logical size exceeds its painted part.
+constexpr int64_t kPixelsAlwaysAccepted = int64_t(1) << 20;
+
+// True when a picture of `pixels` pixels may be allocated for a file whose data can paint at most
+// `paintable` of them: a tiny file that declares a huge picture is damaged or hostile, and is
+// refused before its canvas is allocated.
+inline bool fileCanHold(int64_t pixels, int64_t paintable) {
+    return pixels <= kPixelsAlwaysAccepted || pixels <= paintable;
+}
+
 // A pixel buffer for the record (released with delete[]); null when memory runs out.
 inline uint32_t *allocatePixels(int64_t width, int64_t height) {
     return new (std::nothrow) uint32_t[size_t(width * height > 0 ? width * height : 1)];

@@ -238,6 +238,13 @@ bool KImageHandlerBmp::decode(const uint8_t *data, size_t size, KImage *image) {
         }
     }
 
+    // Each pair of run-length bytes paints at most 255 pixels.
+    if (runLength && !fileCanHold(width * height, int64_t(size - pixelOffset) / 2 * 255)) {
+        KSystem::log("BMP: image of %lldx%lld is more than %zu bytes of run-length data can hold, ERROR",
+                     (long long)width, (long long)height, size_t(size - pixelOffset));
+        return false;
+    }
+
     uint32_t *pixels = allocatePixels(width, height);
     if (pixels == nullptr) {
         KSystem::log("BMP: out of memory");

@@ -21,6 +21,15 @@ bool skipSubBlocks(const uint8_t *data, size_t size, size_t *pos) {
     }
 }
 
+// The most pixels that LZW data of `bytes` bytes can give: codes are at least 2 bits wide, and
+// the string of each code is at most one longer than any before it (4096 at most).
+int64_t lzwPaintable(size_t bytes) {
+    const int64_t codes = int64_t(bytes) * 4;
+    constexpr int64_t kLongest = 4096;
+    if (codes <= kLongest) return codes * (codes + 3) / 2;
+    return kLongest * (kLongest + 3) / 2 + (codes - kLongest) * kLongest;
+}
+
 void readColourTable(const uint8_t *p, int entries, uint32_t *table) {
     for (int i = 0; i < entries; ++i, p += 3)
         table[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -88,6 +97,11 @@ bool KImageHandlerGif::decode(const uint8_t *data, size_t size, KImage *image) {
     const int canvasHeight = std::max(screenHeight, top + height);
     if (!sizeAcceptable(canvasWidth, canvasHeight)) {
         KSystem::log("GIF: image too large (%dx%d)", canvasWidth, canvasHeight);
+        return false;
+    }
+    if (!fileCanHold(int64_t(canvasWidth) * canvasHeight, lzwPaintable(size - pos))) {
+        KSystem::log("GIF: image of %dx%d is more than %zu bytes of data can hold, ERROR", canvasWidth, canvasHeight,
+                     size - pos);
         return false;
     }
     uint32_t *canvas = allocatePixels(canvasWidth, canvasHeight);

@@ -3,6 +3,7 @@
 #include "framework/image/ImageCodecSupport.h"
 #include "framework/system/KSystem.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,27 @@ struct ErrorManager {
     longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 
+// The library's warnings go to the log. A damaged file can raise thousands of them, so only the
+// first of each picture is logged, as the library's own reporter does; trace messages are dropped.
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0 || cinfo->err->num_warnings++ > 0) return;
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    KSystem::log("Jpeg: library warning: %s", text);
+}
+
+// What the library may allocate for one picture (a progressive picture keeps all its
+// coefficients); more fails the decode instead of taking the machine's memory.
+constexpr long kLibraryMemoryLimit = 256L << 20;
+
+// A sequential Huffman-coded picture spends at least two bits (a DC code and an end-of-block
+// code) on each 8x8 block of its full-resolution component: at most 256 pixels per byte.
+constexpr int64_t kSequentialPixelsPerByte = 256;
+
+// The output colour layout that matches the record's words (blue, green, red, alpha in memory).
+constexpr J_COLOR_SPACE kRecordLayout = JCS_EXT_BGRA;
+constexpr int kRowsPerRead = 16;
+
 // --- memory source: the whole file is one buffer ---------------------------------------------------
 
 struct MemorySource {
@@ -45,7 +67,7 @@ void initSource(j_decompress_ptr cinfo) {
 
 // Only reached when the data ends early: the picture is finished with an end-of-image marker.
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
-    fprintf(stderr, "jmem_src: fill_input_buffer: should not be called.\n");
+    KSystem::log("jmem_src: fill_input_buffer: should not be called.");
     WARNMS(cinfo, JWRN_JPEG_EOF);
     cinfo->src->next_input_byte = kEndOfImage;
     cinfo->src->bytes_in_buffer = 2;
@@ -131,17 +153,17 @@ bool KImageHandlerJpg::decode(const uint8_t *data, size_t size, KImage *image) {
     ErrorManager errors;
     MemorySource source;
     uint32_t *volatile pixels = nullptr;
-    JSAMPLE *volatile row = nullptr;
 
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = errorExit;
+    errors.pub.emit_message = emitMessage;
     if (setjmp(errors.jump)) {
         delete[] pixels;
-        delete[] row;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kLibraryMemoryLimit;
     jpeg_memory_src(&cinfo, &source, data, size);
     jpeg_read_header(&cinfo, TRUE);
     if (!sizeAcceptable(cinfo.image_width, cinfo.image_height)) {
@@ -149,38 +171,45 @@ bool KImageHandlerJpg::decode(const uint8_t *data, size_t size, KImage *image) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_start_decompress(&cinfo);
-    const int components = cinfo.output_components;
+    const int64_t pixelCount = int64_t(cinfo.image_width) * cinfo.image_height;
+    if (!cinfo.progressive_mode && !cinfo.arith_code &&
+        !fileCanHold(pixelCount, int64_t(size) * kSequentialPixelsPerByte)) {
+        KSystem::log("Jpeg: image of %ux%u is more than %zu bytes can hold, ERROR", cinfo.image_width,
+                     cinfo.image_height, size);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // Grey and colour pictures only (what the library would give by default: 1 or 3 components).
+    const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1
+                           : cinfo.out_color_space == JCS_RGB     ? 3
+                           : cinfo.out_color_space == JCS_CMYK    ? 4
+                                                                  : cinfo.num_components;
     if (components != 1 && components != 3) {
         KSystem::log("Jpeg: unsupported number of color components (%d)", components);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    cinfo.out_color_space = kRecordLayout;  // the library writes the record's words itself
+    jpeg_start_decompress(&cinfo);
     const size_t width = cinfo.output_width, height = cinfo.output_height;
     pixels = allocatePixels(int64_t(width), int64_t(height));
-    row = new (std::nothrow) JSAMPLE[width * components + 1];
-    if (pixels == nullptr || row == nullptr) {
+    if (pixels == nullptr) {
         KSystem::log("Jpeg: out of memory");
-        delete[] pixels;
-        delete[] row;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
-        uint32_t *out = pixels + size_t(cinfo.output_scanline) * width;
-        JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-        const JSAMPLE *in = row;
-        if (components == 1) {
-            for (size_t x = 0; x < width; ++x) out[x] = 0xFF000000u | uint32_t(in[x]) * 0x10101u;
-        } else {
-            for (size_t x = 0; x < width; ++x, in += 3)
-                out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-        }
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pixels + size_t(first + i) * width);
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) break;
     }
+    // Rows the data never reached (only a suspending source stops early) are opaque black.
+    for (size_t row = cinfo.output_scanline; row < height; ++row)
+        std::fill(pixels + row * width, pixels + (row + 1) * width, 0xFF000000u);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    delete[] row;
 
     return takePixels(image, pixels, int(width), int(height), false);
 }

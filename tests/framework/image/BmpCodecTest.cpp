@@ -224,3 +224,21 @@ TEST(BmpCodec, RunLengthDataNeverWritesOutsideThePicture) {
 }
 
 }  // namespace
+
+TEST(BmpCodec, RunLengthPicturesLargerThanTheirDataCanPaintAreRefused) {
+    // A few run-length bytes cannot paint millions of pixels; a small picture that ends early is
+    // still decoded (the rest keeps the first table entry).
+    const Bytes data = {4, 1, 0, 1};
+    struct Case {
+        int width, height;
+        bool decodes;
+    };
+    for (const Case &test : {Case{8000, 4000, false}, Case{1000, 1000, true}}) {
+        SCOPED_TRACE(test.width);
+        Decoded d(KImage::kFileBmp, bmp(test.width, test.height, 8, 1, table(256), data));
+        EXPECT_EQ(d.ok, test.decodes) << d.log;
+        if (!test.decodes) {
+            EXPECT_NE(d.log.find("run-length data can hold"), std::string::npos) << d.log;
+        }
+    }
+}

@@ -249,3 +249,30 @@ TEST(GifCodec, DamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+TEST(GifCodec, APictureLargerThanItsDataCanPaintIsRefusedBeforeTheCanvas) {
+    struct Case {
+        const char *what;
+        int screenWidth, screenHeight, imageWidth, imageHeight;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a huge logical screen", 6500, 6500, 1, 1, false},
+        {"a huge image", 1, 1, 9000, 9000, false},
+        {"a small screen around a tiny image", 300, 200, 1, 1, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        GifImage image;
+        image.width = test.imageWidth;
+        image.height = test.imageHeight;
+        image.lzw = lzwLiterals(2, {1, 2, 3});
+        const Bytes file = gif(test.screenWidth, test.screenHeight, kFourColours, 0, {image});
+        ASSERT_LT(file.size(), 80u);
+        Decoded d(KImage::kFileGif, file);
+        EXPECT_EQ(d.ok, test.decodes) << d.log;
+        if (!test.decodes) {
+            EXPECT_NE(d.log.find("GIF: image of "), std::string::npos) << d.log;
+        }
+    }
+}

@@ -12,7 +12,8 @@ using namespace imagetest;
 namespace {
 
 // A JPEG written by libjpeg itself from interleaved samples of the given colour space.
-Bytes libraryJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes &samples) {
+Bytes libraryJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes &samples,
+                  bool progressive = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -25,6 +26,7 @@ Bytes libraryJpeg(int width, int height, int components, J_COLOR_SPACE space, co
     cinfo.input_components = components;
     cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(cinfo.next_scanline) * width * components);
@@ -104,6 +106,66 @@ TEST(JpegCodec, TruncatedPicturesAreStillProduced) {
     EXPECT_EQ(d.image.width, 64);
     EXPECT_EQ(d.image.height, 64);
     EXPECT_NE(d.log.find("jmem_src: fill_input_buffer: should not be called."), std::string::npos);
+}
+
+// The picture with its frame header's size replaced.
+Bytes withSize(Bytes file, int width, int height) {
+    for (size_t i = 2; i + 8 < file.size(); ++i) {
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = uint8_t(height >> 8);
+            file[i + 6] = uint8_t(height);
+            file[i + 7] = uint8_t(width >> 8);
+            file[i + 8] = uint8_t(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+TEST(JpegCodec, TinyFilesThatDeclareHugePicturesAreRefused) {
+    const Bytes samples(16 * 16 * 3, 100);
+    struct Case {
+        const char *what;
+        Bytes file;
+        const char *logged;
+    };
+    const Case cases[] = {
+        // A sequential picture cannot hold more than 256 pixels per byte.
+        {"sequential", withSize(libraryJpeg(16, 16, 3, JCS_RGB, samples), 4000, 4000), "more than"},
+        // A progressive one keeps all its coefficients: the library's memory limit stops it.
+        {"progressive", withSize(libraryJpeg(16, 16, 3, JCS_RGB, samples, true), 11000, 11000), "Jpeg: library error"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_LT(test.file.size(), 1000u);
+        Decoded d(KImage::kFileJpg, test.file);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.image.pixels, nullptr);
+        EXPECT_NE(d.log.find(test.logged), std::string::npos) << d.log;
+    }
+}
+
+TEST(JpegCodec, LibraryWarningsGoThroughTheLog) {
+    OwnedImage img(64, 64, smoothWords(64, 64), false);
+    Encoded e(img.image, KImage::kFileJpg);
+    ASSERT_TRUE(e.ok);
+    Bytes cut = e.bytes();
+    cut.resize(cut.size() / 2);
+    Decoded d(KImage::kFileJpg, cut);
+    ASSERT_TRUE(d.ok) << d.log;
+    EXPECT_NE(d.log.find("Jpeg: library warning: Premature end of JPEG file"), std::string::npos) << d.log;
+    // Every line has the log's form "hh:mm:ss: Subject: text".
+    size_t start = 0;
+    while (start < d.log.size()) {
+        const size_t end = d.log.find('\n', start);
+        const std::string line = d.log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) {
+            EXPECT_TRUE(line.size() > 10 && line[2] == ':' && line[5] == ':' && line[8] == ':') << line;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
 }
 
 TEST(JpegCodec, DamagedStreamsFailCleanly) {
