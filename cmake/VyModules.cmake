@@ -1,7 +1,9 @@
 # Helpers shared by every module folder.
 #
-#   vy_module(<target> [DEPS <targets or libraries>...] [PKG <pkg-config modules>...])
-#       A static library from the *.cpp and *.c files of the calling folder (not its sub-folders).
+#   vy_module(<target> [DEPS <targets or libraries>...] [PKG <pkg-config modules>...]
+#             [EXCLUDE <file names>...])
+#       A static library from the *.cpp and *.c files of the calling folder (not its sub-folders),
+#       less the EXCLUDE files (a program's main, built apart).
 #       The repository root is the include root: #include "framework/system/KSystem.h".
 #
 #   vy_test(<target> [DEPS ...] [ENV <NAME=value>...])
@@ -30,8 +32,11 @@ function(vy_apply_common target)
 endfunction()
 
 function(vy_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Threads::Threads ${ARG_DEPS})

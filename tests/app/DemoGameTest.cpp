@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "DemoGameFiles.h"
-#include "tests/support/GameFolder.h"
+#include "app/VyProgramModules.h"
 #include "engine/core/app/VyGame.h"
+#include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyEngineHooks.h"
-#include "engine/core/engine/VySplashScreen.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
-#include "engine/core/media/VyMedia.h"
-#include "engine/core/resources/VyResourceHooks.h"
+#include "tests/support/GameFolder.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
@@ -25,10 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the engine start holds once its texts are read: the fonts of fonts.cfg, loaded from the
-// pack, and the texts of the staged language. Checked from inside the start, because an empty
-// content list ends the game in the same frame.
-void (*s_loadLocalization)(VyEngine &engine) = nullptr;
+// What the engine start holds once the program's modules have started: the fonts of fonts.cfg,
+// loaded from the pack, and the texts of the staged language. Checked by a module put after the
+// program's list, because an empty content list ends the game in the same frame.
 bool s_startChecked = false;
 
 // Characters of the demo's glyph sets that the face draws with the replacement glyph.
@@ -41,7 +38,7 @@ std::vector<uint32_t> charactersWithoutGlyph(const KTrueText &face) {
     return missing;
 }
 
-void checkFonts(VyEngine &engine) {
+void checkFonts(VyEngine &engine, VyLocale &locale) {
     // The framework's character set was built from the pack's glyph sets.
     const std::vector<uint32_t> &characterSet = KTrueText::characterSet();
     for (uint32_t c : demo_files::glyphSetCharacters())
@@ -56,9 +53,9 @@ void checkFonts(VyEngine &engine) {
         {1, "DejaVuSerif", 28, 2},
         {2, "DejaVuSans", 18, 0},
     };
-    ASSERT_EQ(engine.fonts.count(), 3) << "two fonts in data/texts/fonts.cfg";
+    ASSERT_EQ(locale.fonts.count(), 3) << "two fonts in data/texts/fonts.cfg";
     for (const auto &e : expected) {
-        const VyFont *font = engine.fonts[e.slot];
+        const VyFont *font = locale.fonts[e.slot];
         ASSERT_NE(font, nullptr) << e.slot;
         EXPECT_STREQ(font->faceName, e.faceName);
         EXPECT_EQ(font->size, e.size);
@@ -67,36 +64,36 @@ void checkFonts(VyEngine &engine) {
 
         // Both are in use from the start (font 1 by the HUD's default, font 2 for tooltips),
         // so both were loaded from data.pak.
-        KTrueText *face = engine.getFontFace(e.slot);
+        KTrueText *face = locale.getFontFace(e.slot);
         ASSERT_NE(face, nullptr) << "font " << e.slot << " was not loaded";
         EXPECT_NE(face->getPage(0), nullptr) << e.slot;
         EXPECT_GT(face->getHeight(), e.size / 2) << e.slot;
         EXPECT_FLOAT_EQ(face->getLineSpacing(), float(e.lineSpacing));
         EXPECT_EQ(charactersWithoutGlyph(*face), std::vector<uint32_t>{}) << "font " << e.slot;
     }
-    EXPECT_NE(engine.getFontFace(1), engine.getFontFace(2));
-    EXPECT_EQ(engine.getFontFace(0), engine.getFontFace(1));
+    EXPECT_NE(locale.getFontFace(1), locale.getFontFace(2));
+    EXPECT_EQ(locale.getFontFace(0), locale.getFontFace(1));
 }
 
-void checkTexts(VyEngine &engine) {
+void checkTexts(VyLocale &locale) {
     const auto texts = demo_files::languageTexts(VY_DEMO_LANGUAGE);
     ASSERT_FALSE(texts.empty());
     for (const auto &[key, text] : texts) {
-        const char *found = engine.getLocalizedText(key.c_str(), KTextFace::kEncodingUtf8);
+        const char *found = locale.getLocalizedText(key.c_str(), KTextFace::kEncodingUtf8);
         ASSERT_NE(found, nullptr) << key;
         EXPECT_EQ(std::string(found), text) << key;
     }
-    EXPECT_EQ(engine.getLocalizedText("no_such_text", KTextFace::kEncodingUtf8), nullptr);
+    EXPECT_EQ(locale.getLocalizedText("no_such_text", KTextFace::kEncodingUtf8), nullptr);
 }
 
 // The localised text of intro_lantern (it starts with an accented capital) drawn white on black
 // with the small font 2 leaves ink where the font's measures put it, and nowhere else.
-void checkDrawing(VyEngine &engine) {
-    KWindow *window = engine.game ? engine.game->window : nullptr;
-    KTrueText *face = engine.getFontFace(2);
+void checkDrawing(VyEngine &engine, VyLocale &locale) {
+    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    KTrueText *face = locale.getFontFace(2);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(face, nullptr);
-    const char *text = engine.getLocalizedText("intro_lantern", face->getEncoding());
+    const char *text = locale.getLocalizedText("intro_lantern", face->getEncoding());
     ASSERT_NE(text, nullptr);
     const std::vector<uint32_t> characters = demo_files::codePoints(text);
     ASSERT_FALSE(characters.empty());
@@ -143,12 +140,24 @@ void checkDrawing(VyEngine &engine) {
     EXPECT_GE(right, (x + width - 16) * sx) << "the text reaches its measured end";
 }
 
-void loadLocalizationAndCheck(VyEngine &engine) {
-    s_loadLocalization(engine);
-    s_startChecked = true;
-    checkFonts(engine);
-    checkTexts(engine);
-    checkDrawing(engine);
+class StartChecker final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "start checker"; }
+    void start(VyEngine &engine) override {
+        VyLocale *locale = engine.module<VyLocale>();
+        ASSERT_NE(locale, nullptr);
+        s_startChecked = true;
+        checkFonts(engine, *locale);
+        checkTexts(*locale);
+        checkDrawing(engine, *locale);
+    }
+};
+
+// The program's list, with the checker after it.
+VyEngineModuleList checkedProgramModules() {
+    VyEngineModuleList modules = vyProgramModules();
+    modules.push_back(std::make_unique<StartChecker>());
+    return modules;
 }
 
 }  // namespace
@@ -166,17 +175,9 @@ TEST(DemoGame, PlaysHeadlessUntilTheEmptyContentListEndsIt) {
     fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
     ASSERT_FALSE(fs::exists(folder / "data")) << "everything must come from data.pak";
 
-    vyInstallResourceHooks();
-    vyInstallMedia();
-    vyInstallLocale();
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    s_loadLocalization = hooks.loadLocalization;
-    ASSERT_NE(s_loadLocalization, nullptr);
-    hooks.loadLocalization = loadLocalizationAndCheck;
     VySplashScreen::setSkipInput([] { return true; });
-    const int exitCode = gameMain();
+    const int exitCode = gameMain(&checkedProgramModules);
     VySplashScreen::setSkipInput(nullptr);
-    hooks.loadLocalization = s_loadLocalization;
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(VySplashScreen::pictureIndex(), VySplashScreen::kPictureCount) << "the splash ran to its end";

@@ -6,14 +6,9 @@
 #include <ctime>
 #include <thread>
 
-#include "engine/core/app/VyScreenLayout.h"
 #include "engine/core/base/ZMath.h"
-#include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
-#include "engine/core/engine/VyEngineHooks.h"
-#include "engine/core/engine/VySplashScreen.h"
 #include "engine/core/pack/ZArchiveResourceLoader.h"
-#include "framework/graphics/KGraphic.h"
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KSystem.h"
@@ -34,7 +29,7 @@ void copyBounded(char *out, size_t size, const std::string &text) {
 
 // ---- construction -----------------------------------------------------------------------------
 
-VyGame::VyGame() {
+VyGame::VyGame(VyEngineModuleFactory modules) : m_modules(modules) {
     KSystem::initialize();
     setDefaultOptions();
     ZArchiveResourceLoader::instance()->mountArchive("data.pak");
@@ -46,15 +41,11 @@ VyGame::VyGame() {
     clipOn = false;
     options[kMusicFadeOff].setNumber(0.0f);
     computeScreenLayout();
-    atlasesOn = true;
-    atlasFormat = 0;
 }
 
 VyGame::~VyGame() {
-    delete engine;
-    engine = nullptr;
-    delete splash;
-    splash = nullptr;
+    engine.reset();
+    splash.reset();
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -78,7 +69,7 @@ bool VyGame::run() {
     if (KSystem::activateRunningInstance(getGameFolderName())) return true;
     loadOptionsAndOpenWindow();
     if (!window) return false;
-    splash = new VySplashScreen(this);
+    splash = std::make_unique<VySplashScreen>(this);
     while (frame()) {}
     return true;
 }
@@ -112,15 +103,12 @@ bool VyGame::frame() {
 void VyGame::engineStep() {
     if (splash) {
         splash->update();
-        if (splash->isFinished()) {
-            delete splash;
-            splash = nullptr;
-        }
+        if (splash->isFinished()) splash.reset();
         return;
     }
 
     if (!engine) {
-        engine = new VyEngine(this);
+        engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
         engine->init();
         engine->initialised = true;
         engine->active = true;
@@ -132,8 +120,7 @@ void VyGame::engineStep() {
         engine->frame();
         if (engine->quitRequested) {
             if (engine->restartRequested) {
-                delete engine;
-                engine = nullptr;
+                engine.reset();
             } else if (window) {
                 window->setQuitRequested(true);
             }
@@ -146,21 +133,7 @@ void VyGame::engineStep() {
 void VyGame::pause() {
     KSound::pauseAll();
     if (!engine || !engine->initialised) return;
-
-    if (VyEngineContent *content = engine->currentContent) {
-        content->releaseTakenElement();
-        KGraphic *white = content->plainWhitePicture();
-        if (white && content->hasScene("paused_menu")) {
-            white->setBlendFactors(4, 5);
-            white->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-            white->drawRect(0, 0, VyScreenLayout::wideScreenWidth, VyScreenLayout::visibleHeight, 0, 0, 0, 0.75f);
-            content->drawSceneNow("paused_menu", VyScreenLayout::offsetX + VyScreenLayout::centreX,
-                                  VyScreenLayout::offsetY + VyScreenLayout::centreY);
-        }
-    }
-    engine->active = false;
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.pauseVideos) hooks.pauseVideos(*engine);
+    engine->pause();
 }
 
 void VyGame::resume() {
@@ -168,23 +141,8 @@ void VyGame::resume() {
     suspended = false;
 
     const bool engineRuns = engine && engine->initialised;
-    VyEngineContent *content = engineRuns ? engine->currentContent : nullptr;
-    KSound::resumeAll(content && content->hasScene("paused_menu"));
-    if (!engineRuns) return;
-
-    engine->active = true;
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.resumeVideos) hooks.resumeVideos(*engine);
-    if (content) {
-        float multiplier = engine->configFloat("particle_multiplier", 1.0f);
-        content->setParticleMultiplier(multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier);
-        content->callRootFunction("on_resume");
-        content->setResumeMark(1);
-    }
-    window->resetFrameTiming();
-    timeAccumulator = 0;
-    KInput::mouseEnabled = engine->configInt("disable_mouse", 0) == 0;
-    KInput::cursorSpeed = engine->configFloat("cursor_speed", 1.0f);
+    KSound::resumeAll(engineRuns && engine->keepsSoundsPausedOnResume());
+    if (engineRuns) engine->resume();
 }
 
 // ---- events -----------------------------------------------------------------------------------
@@ -214,16 +172,14 @@ bool VyGame::onWindowEvent(KEvent *event) {
 
 void VyGame::shutdown() {
     if (engine) {
-        if (engine->currentContent) engine->currentContent->callRootFunction("on_cleanup");
+        if (engine->currentContent) engine->currentContent->cleanUp();
         engine->shuttingDown = true;
         if (engine->hasConfigValue("game.is_survey") && engine->configInt("game.is_survey", 0) > 0)
             engine->openSurveyLink();
-        delete engine;
-        engine = nullptr;
+        engine.reset();
     }
     // Pictures go before the device they live on.
-    delete splash;
-    splash = nullptr;
+    splash.reset();
 
     KTrueText::deleteSharedBatch();
     KResource::shutdown();
@@ -237,13 +193,13 @@ void VyGame::shutdown() {
 
 // ---- program entry ----------------------------------------------------------------------------
 
-int gameMain() {
+int gameMain(VyEngineModuleFactory modules) {
     srand(static_cast<unsigned>(time(nullptr)));
-    auto *game = new VyGame;
-    VyGame::setInstance(game);
+    auto game = std::make_unique<VyGame>(modules);
+    VyGame::setInstance(game.get());
     game->createStateFolder();
     game->run();
-    delete game;
+    game.reset();
     VyGame::setInstance(nullptr);
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The application object: the game class of the framework's game skeleton. It reads the game
-// description (game.xml) and the player's options (options.cfg), opens the window, shows the
-// start-up splash, builds the engine in the first frame after it and runs the frame loop until
-// the window is asked to close. Everything here runs on the main thread.
+// The application object: the game class of the framework's game skeleton and the engine's host.
+// It reads the game description (game.xml) and the player's options (options.cfg), opens the
+// window, shows the start-up splash, builds the engine with the program's modules in the first
+// frame after it and runs the frame loop until the window is asked to close. It owns the splash
+// and the engine. Everything here runs on the main thread.
 //
 // VyGame.cpp: construction, run, the frame step, pause, resume, events, shutdown;
 // VyGameDescription.cpp: game.xml and the screen layout;
@@ -10,56 +11,21 @@
 // VyGameWindow.cpp: window creation, HD mode, cursor and full-screen checks, world views.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "engine/core/app/VySplashScreen.h"
 #include "engine/core/base/ZValue.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyEngineModule.h"
 #include "framework/system/KGame.h"
 #include "framework/window/KEvent.h"
 
-class VyEngine;
-class VySplashScreen;
-
-class VyGame : public KGame {
+class VyGame : public KGame, public VyEngineHost {
 public:
-    // The player's options, in the order options.cfg lists them (music_fade_off is not stored).
-    enum Option : int {
-        kFullscreen = 0,
-        kHardwareCursor,
-        kMusic,
-        kSfx,
-        kVoice,
-        kFixedAspectRatio,
-        kHdGraphics,
-        kMusicFadeOff,
-        kOptionCount
-    };
-
-    // The game description read from game.xml, with the defaults of a missing file or element.
-    struct GameInfo {
-        bool collectorsEdition = false;
-        float screenWidth = 2048.0f;
-        float screenHeight = 1536.0f;
-        bool wideScreen = true;
-        float wideScreenWidth = 2560.0f;
-        bool hdResolution = true;
-        bool iPhone = false;
-        float fontScale = -1.0f;  // -1: not set
-        bool forceEngineFonts = false;
-        bool runtimeSoundLoading = false;
-        bool portraitMode = false;
-        std::string gameName = "VelmorGame";
-        std::string safeGameName = "VelmorGame";
-        std::string developerName = "Velmor";  // never read from the file
-        std::string gameVersion;
-    };
-
-    // A world view as passed to the window: position, angle in degrees, zoom.
-    struct View {
-        float x = 0.0f;
-        float y = 0.0f;
-        float angle = 0.0f;
-        float zoom = 1.0f;
-    };
+    // The options (Option), the description (GameInfo) and the world view (View) are the
+    // host's types: VyGame::kFullscreen, VyGame::GameInfo.
 
     // What window creation decides from the description and the desktop: the windowed size, the
     // game size handed to the window and whether wide screen stays on. Computing it also moves
@@ -77,7 +43,9 @@ public:
     static constexpr int kFolderNameSize = 100;
     static constexpr int kMaxFrameRate = 60;
 
-    VyGame();
+    // modules makes the module list of every engine the game builds (null: engines without
+    // modules).
+    explicit VyGame(VyEngineModuleFactory modules = nullptr);
     ~VyGame() override;
 
     // The one game of the process (set by gameMain), or null.
@@ -90,6 +58,22 @@ public:
     const char *getCompanyFolderName() override;
     const char *getGameVersion() override;
     bool run() override;
+
+    // ---- VyEngineHost ----
+    KWindow *hostWindow() const override { return window; }
+    const GameInfo &gameDescription() const override { return gameInfo; }
+    int optionSwitch(Option option) const override;
+    float optionVolume(Option option) const override;
+    void setOption(Option option, float value) override { options[option].setNumber(value); }
+    bool checkFullscreenMode() override;
+    View worldView() const override { return currentView; }
+    void setWorldView(float x, float y, float angle, float zoom) override;
+    void saveWorldView() override { savedView = currentView; }
+    void restoreWorldView() override;
+    void reapplyClip() override;
+    void resetFrameTiming() override;
+    void freeSpareBuffers() override { freeBuffers(); }
+
     // One pass of the main loop; false ends it.
     virtual bool frame();
 
@@ -116,12 +100,6 @@ public:
     // The text of an options file, numbers written the same way in every locale.
     static std::string formatOptions(const ZValue (&values)[kOptionCount]);
 
-    // An option read as a switch (rounded half away from zero; 0 when it holds no number) or as a
-    // volume (the number unchanged, 0 when it holds none).
-    int optionSwitch(Option option) const;
-    float optionVolume(Option option) const;
-    void setOption(Option option, float value) { options[option].setNumber(value); }
-
     // ---- window and modes ----
 
     bool loadOptionsAndOpenWindow();
@@ -130,9 +108,6 @@ public:
     // Switches HD mode and remounts the packs; false when the mode is already in force.
     bool setHdGraphics(bool on);
     bool applyHardwareCursor();
-    bool checkFullscreenMode();
-    void setWorldView(float x, float y, float angle, float zoom);
-    void restoreWorldView();
 
     // ---- the loop's parts ----
 
@@ -147,8 +122,8 @@ public:
     static bool onWindowEvent(KEvent *event);
 
     ZValue options[kOptionCount];
-    VyEngine *engine = nullptr;        // owned; null until the splash has ended
-    VySplashScreen *splash = nullptr;  // owned from run until the splash ends
+    std::unique_ptr<VyEngine> engine;        // null until the splash has ended
+    std::unique_ptr<VySplashScreen> splash;  // from run until the splash ends
     bool suspended = false;
     bool collectorsEdition = false;
     bool wideScreen = false;
@@ -158,11 +133,11 @@ public:
     View savedView;
     bool clipOn = false;
     float clipRect[4] = {};
-    bool atlasesOn = true;
-    int atlasFormat = 0;
 
 private:
     void remountPacks();
+
+    VyEngineModuleFactory m_modules;
     void mountResolutionPack();
 
     static inline VyGame *s_instance = nullptr;
@@ -171,6 +146,6 @@ private:
     char m_folderName[kFolderNameSize] = {};
 };
 
-// The program's main: seeds the standard random generator, creates the game and its state
-// folder, runs it and deletes it. Returns the process exit code (0).
-int gameMain();
+// The program's main: seeds the standard random generator, creates the game with the program's
+// module list and its state folder, runs it and deletes it. Returns the process exit code (0).
+int gameMain(VyEngineModuleFactory modules);

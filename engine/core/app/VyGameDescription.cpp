@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 
 #include "engine/core/app/VyGame.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "framework/system/KSystem.h"
 

@@ -4,10 +4,8 @@
 #include <string>
 
 #include "engine/core/app/VyGame.h"
-#include "engine/core/app/VyScreenLayout.h"
 #include "engine/core/base/ZMath.h"
-#include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyEngineHooks.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/pack/ZArchiveResourceLoader.h"
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/resource/KResource.h"
@@ -157,13 +155,7 @@ void VyGame::remountPacks() {
     loader->mountArchive("data.pak");
     mountResolutionPack();
 
-    if (engine) {
-        VyEngineHooks &hooks = VyEngineHooks::get();
-        if (hooks.unloadGraphics) hooks.unloadGraphics(*engine);
-        if (hooks.deleteAtlases) hooks.deleteAtlases(*engine);
-        engine->loadAtlasMaps();
-        if (hooks.reloadGraphics) hooks.reloadGraphics(*engine);
-    }
+    if (engine) engine->switchGraphics();
 }
 
 bool VyGame::applyHardwareCursor() {
@@ -187,4 +179,13 @@ void VyGame::setWorldView(float x, float y, float angle, float zoom) {
 void VyGame::restoreWorldView() {
     currentView = savedView;
     if (window) window->setWorldView(currentView.x, currentView.y, currentView.angle, currentView.zoom, false);
+}
+
+void VyGame::reapplyClip() {
+    if (clipOn && window) window->setClipRect(true, clipRect[0], clipRect[1], clipRect[2], clipRect[3]);
+}
+
+void VyGame::resetFrameTiming() {
+    if (window) window->resetFrameTiming();
+    timeAccumulator = 0;
 }

@@ -3,16 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/core/app/VyGame.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
-#include "engine/core/engine/VyEngineContent.h"
-#include "engine/core/engine/VyEngineHooks.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KSystem.h"
 #include "framework/system/KThread.h"
-#include "framework/window/KWindow.h"
 
 namespace {
 
@@ -23,26 +19,13 @@ constexpr const char *kHoColorKeys[12] = {
     "ho.color.hidden_b",  "ho.color.subzone_r", "ho.color.subzone_g", "ho.color.subzone_b",
 };
 
-// Fonts the HUD uses from the start.
-constexpr const char *kHudFontKeys[4] = {
-    "hud.inventory.font",
-    "hud.tooltip.font",
-    "hud.ho.inventory_font",
-    "hud.ho_riddle.inventory_font",
-};
-
 }  // namespace
 
-VyEngineHooks &VyEngineHooks::get() {
-    static VyEngineHooks hooks;
-    return hooks;
-}
-
-VyEngine::VyEngine(VyGame *owner) : game(owner) {
+VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules) : host(owner), m_modules(std::move(modules)) {
     s_instance.store(this, std::memory_order_release);
-    VyEngineHooks &hooks = VyEngineHooks::get();
 
-    if (hooks.createResourceManager) hooks.createResourceManager(*this);
+    resourceManager = std::make_unique<VyResourceManager>(this);
+    for (const auto &m : m_modules) m->attach(*this);
 
     gameConfig = getConfiguration("data/game.cfg");
     linksConfig = getConfiguration("links.cfg");
@@ -53,21 +36,9 @@ VyEngine::VyEngine(VyGame *owner) : game(owner) {
 }
 
 void VyEngine::init() {
-    VyEngineHooks &hooks = VyEngineHooks::get();
-
-    if (hooks.createVideoManager) hooks.createVideoManager(*this);
     ZStringTable::instance().registerPredefinedIdentifiers();
-    if (!s_builtinTablesRegistered) {
-        s_builtinTablesRegistered = true;
-        if (hooks.registerBuiltinTables) hooks.registerBuiltinTables();
-    }
-    if (hooks.loadGlyphSets) hooks.loadGlyphSets(*this);
     selectTextureFormat();
-    if (hooks.runFontGenerator) hooks.runFontGenerator(*this);
-    if (hooks.setFontInUse) {
-        for (const char *key : kHudFontKeys) hooks.setFontInUse(*this, configInt(key, 0), true);
-    }
-    if (hooks.loadLocalization) hooks.loadLocalization(*this);
+    for (const auto &m : m_modules) m->start(*this);
     createBatch();
 
     texturesConfig = getConfiguration("data/textures.cfg");
@@ -92,24 +63,42 @@ void VyEngine::init() {
         return;
     }
 
-    if (game && game->atlasesOn) loadAtlasMaps();
+    if (atlasesOn) loadAtlasMaps();
 
     const ZContentInfo *mainInfo = contents.find(strings.find("main"));
     if (!mainInfo) {
         KSystem::log("Loading error: No content named \"main\" in data/content.cfg");
-    } else if (!hooks.createContent) {
-        KSystem::log("Loading error: no content packages can be built in this program");
-    } else if (VyEngineContent *content = hooks.createContent(*this, mainInfo->folder, mainInfo->name)) {
-        currentContent = content;
+    } else if (std::unique_ptr<VyEngineContent> made = createContent(mainInfo->folder, mainInfo->name)) {
+        VyEngineContent *content = made.get();
+        setCurrentContent(std::move(made));
         content->load();
         const char *sceneName = s_restartSceneName[0] ? strings.intern(s_restartSceneName) : nullptr;
         content->gotoScene(sceneName);
         content->setResumeMark(1);
     }
 
-    if (game) {
-        if (game->window) game->window->resetFrameTiming();
-        game->timeAccumulator = 0;
+    if (host) host->resetFrameTiming();
+}
+
+// The first module that builds packages makes it; with none, no package can be built.
+std::unique_ptr<VyEngineContent> VyEngine::createContent(const char *folder, const char *name) {
+    for (const auto &m : m_modules)
+        if (std::unique_ptr<VyEngineContent> content = m->createContent(*this, folder, name)) return content;
+    KSystem::log("Loading error: no content packages can be built in this program");
+    return nullptr;
+}
+
+void VyEngine::setCurrentContent(std::unique_ptr<VyEngineContent> content) {
+    std::lock_guard<std::mutex> guard(m_handOverLock);
+    currentContent = content.get();
+    if (content) m_ownedContents.push_back(std::move(content));
+}
+
+void VyEngine::deleteContent(VyEngineContent *content) {
+    for (auto it = m_ownedContents.begin(); it != m_ownedContents.end(); ++it) {
+        if (it->get() != content) continue;
+        m_ownedContents.erase(it);
+        return;
     }
 }
 
@@ -134,16 +123,13 @@ void VyEngine::selectTextureFormat() {
     else if (strcmp(format, "png") == 0) atlasFormat = 2;
     else if (strcmp(format, "pkm") == 0) atlasFormat = 3;
     else if (strcmp(format, "tga") == 0) atlasFormat = 4;
-    if (game) {
-        game->atlasesOn = atlasesOn;
-        game->atlasFormat = atlasFormat;
-    }
+    this->atlasesOn = atlasesOn;
+    this->atlasFormat = atlasFormat;
 }
 
 void VyEngine::loadAtlasMaps() {
     atlasConfig = getConfiguration("data/atlas/atlas.cfg");
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.loadAtlasMaps) hooks.loadAtlasMaps(*this);
+    for (const auto &m : m_modules) m->loadAtlasMaps(*this);
 }
 
 void VyEngine::createBatch() {
@@ -151,7 +137,7 @@ void VyEngine::createBatch() {
     boundBlendMode = 0;
     input.clear();
     if (batch) return;
-    batch = KBatch::create();
+    batch.reset(KBatch::create());
     if (batch && !batch->allocate(kBatchQuads)) KSystem::log("Game: cannot allocate the engine batch, ERROR");
 }
 
@@ -164,41 +150,31 @@ VyEngine::~VyEngine() {
     shuttingDown = true;
 
     contents.deleteElements();
-    VyEngineContent *waiting = loadedContent.exchange(nullptr);
-    if (waiting && waiting != currentContent && waiting != pushedContent) delete waiting;
-    if (pushedContent && pushedContent != currentContent) delete pushedContent;
-    pushedContent = nullptr;
-    delete currentContent;
-    currentContent = nullptr;
+    {
+        // A package waiting for the swap goes first, then a pushed one, then the current one.
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        for (VyEngineContent *content : {loadedContent.exchange(nullptr), pushedContent, currentContent})
+            if (content) deleteContent(content);
+        pushedContent = currentContent = nullptr;
+        m_ownedContents.clear();
+    }
     generatedContents.deleteElements();
 
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.deleteFontsAndTexts) hooks.deleteFontsAndTexts(*this);
-    if (hooks.deleteResourceManager) hooks.deleteResourceManager(*this);
-    resourceManager = nullptr;
-    delete batch;
-    batch = nullptr;
+    for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->stop(*this);
+    resourceManager.reset();
+    batch.reset();
     boundGraphic = nullptr;
-    if (hooks.deleteAtlases) hooks.deleteAtlases(*this);
-    if (hooks.deleteVideoManager) hooks.deleteVideoManager(*this);
-    videoManager = nullptr;
+    // What the resources referred to (the video manager) goes with the modules, after them.
+    m_modules.clear();
 
     KSound::shutdown();
-    if (game) game->freeBuffers();
-    m_ownConfigurations.clear();
+    if (host) host->freeSpareBuffers();
 
     VyEngine *self = this;
     s_instance.compare_exchange_strong(self, nullptr);
 }
 
-VyConfiguration *VyEngine::getConfiguration(const char *path) {
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.getConfiguration) return hooks.getConfiguration(*this, path);
-    auto configuration = std::make_unique<VyConfiguration>(path);
-    configuration->load();
-    m_ownConfigurations.push_back(std::move(configuration));
-    return m_ownConfigurations.back().get();
-}
+VyConfiguration *VyEngine::getConfiguration(const char *path) { return resourceManager->getConfiguration(path, true); }
 
 int VyEngine::configInt(const char *key, int fallback) const {
     const VyConfigurationValue *value = gameConfig ? gameConfig->findValue(key) : nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 // The engine object: one per run (rebuilt for a restart), reached through VyEngine::instance().
-// It owns the engine configuration (data/game.cfg, links.cfg), the content list and the contents,
-// the quad batch every engine drawing goes through, the engine input state, and through the
-// hooks of VyEngineHooks the resource manager, video manager, fonts, localisation and atlases.
+// It owns the resource manager, the engine configuration (data/game.cfg, links.cfg), the content
+// list and the content packages, the quad batch every engine drawing goes through, the engine
+// input state, and its modules (VyEngineModule.h: resources and atlases, sounds and videos,
+// fonts and localisation, and the subsystems above). It reaches the program only through its
+// host (VyEngineHost.h). Main thread, except what VyEngineContent.h allows the content loader.
 //
 // VyEngine.cpp: construction, start-up sequence, destruction;
 // VyEngineFrame.cpp: the per-frame work, input, content switching, options, texture binding,
-// error report, survey link and the text-scale bracket;
+// error report, survey link, the text-scale bracket, pause and resume, the HD/SD graphics switch;
 // VyEngineText.cpp: the text drawing operations.
 
 #include <atomic>
@@ -17,22 +19,16 @@
 #include <vector>
 
 #include "engine/core/base/ZArray.h"
+#include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyEngineModule.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/text/KTextFace.h"
 
 class KBatch;
 class KGraphic;
 class KThread;
-class KTrueText;
-class TheoraVideoManager;
-class VyAtlas;
 class VyConfiguration;
-class VyEngineContent;
-class VyFont;
-class VyGame;
-class VyLocalization;
-class VyResourceManager;
-class VyTexture;
-struct VyAtlasTextureInfo;
 
 // A content package named in data/content.cfg.
 struct ZContentInfo {
@@ -77,7 +73,8 @@ public:
 
     using ErrorCallback = void (*)(const char *text, void *user);
 
-    explicit VyEngine(VyGame *game);
+    // host may be null (tests, tools). The modules attach here, in order.
+    explicit VyEngine(VyEngineHost *host, VyEngineModuleList modules = {});
     VyEngine(const VyEngine &) = delete;
     VyEngine &operator=(const VyEngine &) = delete;
     ~VyEngine();
@@ -85,10 +82,22 @@ public:
     // The engine of the process, from construction to destruction; null otherwise.
     static VyEngine *instance() { return s_instance.load(std::memory_order_acquire); }
 
+    // ---- modules ----
+
+    // The first module of a class, or null when the list has none.
+    template <class T>
+    T *module() const {
+        for (const auto &m : m_modules)
+            if (auto *found = dynamic_cast<T *>(m.get())) return found;
+        return nullptr;
+    }
+    const VyEngineModuleList &modules() const { return m_modules; }
+
     // ---- start-up ----
 
     void init();
     void selectTextureFormat();
+    // Reads data/atlas/atlas.cfg and lets the modules read their atlas maps.
     void loadAtlasMaps();
     void createBatch();
 
@@ -100,6 +109,20 @@ public:
     // their own readings): a press sets down and pressed once until the down state is released.
     void recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta);
 
+    // ---- pause, resume, graphics switch ----
+
+    // The window lost the focus: the current package pauses (VyEngineContent::pause), the engine
+    // stops running frames and the modules pause (videos).
+    void pause();
+    // The window has the focus again: frames run, the modules resume, the current package resumes
+    // with the particle multiplier, and the mouse settings of game.cfg are applied.
+    void resume();
+    // Whether sounds stopped by the pause stay stopped at the resume (the package has a paused menu).
+    bool keepsSoundsPausedOnResume() const;
+    // After the data packs were remounted for the other resolution: graphics in use are unloaded,
+    // the atlas maps read again and the graphics reloaded from the new packs.
+    void switchGraphics();
+
     // ---- content switching ----
 
     // Starts building the named content on the loader thread; refused while another load runs.
@@ -108,6 +131,8 @@ public:
     bool checkContentExists(const char *name);
     // The loader thread's work; called directly it runs on the calling thread.
     void contentLoadThread(const char *name);
+    // Makes a package the current one; the engine owns it from now on (null: none).
+    void setCurrentContent(std::unique_ptr<VyEngineContent> content);
     // The content loader's progress report.
     void setLoadingPercentage(float percentage) { loadingPercentage.store(percentage); }
     bool isLoading() const { return loading.load(); }
@@ -158,42 +183,12 @@ public:
 
     // ---- configuration ----
 
-    // The configuration of a data file: the resource manager's when it is installed, else one
-    // the engine reads and keeps. Loaded at once.
+    // The configuration of a data file, from the resource manager, loaded at once.
     VyConfiguration *getConfiguration(const char *path);
     // data/game.cfg readings with a default for an absent key.
     int configInt(const char *key, int fallback) const;
     float configFloat(const char *key, float fallback) const;
     bool hasConfigValue(const char *key) const;
-
-    // ---- localisation and fonts (defined in engine/core/locale: callers link vy_core_locale) ----
-
-    // Glyph sets of data/texts/Localization.cfg into the framework's character set.
-    void loadGlyphSets();
-    // The text table (Localization.xml or .loc).
-    void loadLocalization();
-    // The text of an interned key in a text encoding: the stored UTF-8 text for encoding 1, else
-    // a conversion in a shared buffer that the next conversion overwrites. Null when the key has
-    // no text.
-    const char *getLocalizedText(const char *key, int encoding);
-    // fonts.cfg into the font table.
-    void runFontGenerator();
-    // The text face of a font number (an alias is followed, 0 means 1); null for a negative,
-    // unknown or unloaded one.
-    KTrueText *getFontFace(int slot);
-    // Acquires (true) or releases (false) the font of a font number; nothing for an unknown one.
-    void setFontInUse(int slot, bool inUse);
-
-    // ---- textures and atlases (defined in engine/core/resources: callers link vy_core_resources) ----
-
-    // The texture resource for a picture name: the atlas sprite of that name when allowAtlas is
-    // set, atlases are on, data/textures.cfg does not list the name and an atlas has it; else the
-    // plain texture of that name. Made (not loaded) when new; not acquired.
-    VyTexture *getTexture(const char *name, bool allowAtlas);
-    // The first atlas sprite of that name (atlases in order, then lines in order), or null.
-    VyAtlasTextureInfo *findAtlasTextureInfo(const char *name) const;
-    // Binds a texture's picture to the batch with a blend mode; nothing without a picture.
-    void bindTexture(VyTexture *texture, int blendMode);
 
     // The scene the main content opens first after a (re)start; empty: its start-up scene.
     static const char *restartSceneName() { return s_restartSceneName; }
@@ -202,7 +197,7 @@ public:
 
     // ---- data ----
 
-    VyGame *game;
+    VyEngineHost *host;  // observed; may be null
     ZNamedArray<ZContentInfo *> contents;
     ZNamedArray<ZGeneratedContentInfo *> generatedContents;
     VyEngineContent *currentContent = nullptr;
@@ -217,19 +212,18 @@ public:
     std::atomic<bool> loading{false};
     std::recursive_mutex engineLock;
     KThread *loaderThread = nullptr;
-    VyResourceManager *resourceManager = nullptr;
-    TheoraVideoManager *videoManager = nullptr;
-    ZArray<VyAtlas *, 0> atlases;
+    std::unique_ptr<VyResourceManager> resourceManager;
+    // The texture format game.cfg chose (selectTextureFormat): atlases on, and the atlas picture
+    // format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).
+    bool atlasesOn = true;
+    int atlasFormat = 0;
     VyConfiguration *atlasConfig = nullptr;
     VyConfiguration *texturesConfig = nullptr;
     VyConfiguration *hoverConfig = nullptr;
     VyConfiguration *systemScenesConfig = nullptr;
     VyConfiguration *missingSoundsConfig = nullptr;
     char language[kLanguageSize] = "English";
-    VyLocalization *localization = nullptr;  // the text table and glyph sets
-    ZArray<VyFont *, 0> fonts;
-    ZArray<int, 0> fontRemap;
-    KBatch *batch = nullptr;
+    std::unique_ptr<KBatch> batch;
     KGraphic *boundGraphic = nullptr;
     int boundBlendMode = 0;
     InputState input{};
@@ -252,16 +246,21 @@ private:
     static void loaderThreadMain(void *user, void *argument);
     void swapInLoadedContent();
     void showNoContentError();
+    std::unique_ptr<VyEngineContent> createContent(const char *folder, const char *name);
+    // Deletes a package the engine owns (with the hand-over lock held).
+    void deleteContent(VyEngineContent *content);
 
     static inline std::atomic<VyEngine *> s_instance{nullptr};
     static inline char s_restartSceneName[kRestartSceneNameSize] = {};
-    static inline bool s_builtinTablesRegistered = false;
 
-    // Configurations read by the engine itself while no resource manager provides them.
-    std::vector<std::unique_ptr<VyConfiguration>> m_ownConfigurations;
+    // The destructor deletes the packages and the resource manager before the modules go.
+    VyEngineModuleList m_modules;
     // Guards the hand-over between the loader thread and the main thread (loaded and pushed
-    // contents). The engine lock is never taken by the loader thread.
+    // contents, and the packages owned). The engine lock is never taken by the loader thread.
     std::mutex m_handOverLock;
+    // Every package alive: the current one, a pushed one, one loaded and waiting for the swap.
+    // The public pointers above only observe these.
+    std::vector<std::unique_ptr<VyEngineContent>> m_ownedContents;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

@@ -1,11 +1,25 @@
 #pragma once
-// What the engine and the game ask of a content package: the narrow face through which they
-// build, load, switch, update, draw, pause and resume contents. The content module's package
-// class derives from it and its factory is installed in VyEngineHooks::createContent. Every
-// operation has a neutral default so that a package implements only what it has.
+// What the engine asks of a content package: its life cycle, the frame, the main-scene
+// transition, input, and the game's pause and resume. The content module's package class derives
+// from it and an engine module builds it (VyEngineModule::createContent); the engine owns every
+// package it holds. Every operation has a neutral default so that a package implements only what
+// it has.
+//
+// Threads: everything runs on the main thread except load() (and the module's createContent
+// before it), which runs on the content loader thread for a content switch (on the main thread
+// for the first content). While it loads, the main thread keeps running the current package. On
+// the loader thread a package may use:
+//   - the resource manager (VyEngine::resourceManager) and the resources it hands out: getters,
+//     acquire and release are thread-safe; pictures are made there and reach the GPU on the
+//     main thread at first use;
+//   - VyEngine::getConfiguration and the engine's game.cfg readings (configInt, configFloat,
+//     hasConfigValue), the string table (VyEngine::intern), and the content lists;
+//   - VyEngine::setLoadingPercentage;
+//   - the log (KSystem::log).
+// Not there: the engine batch, text drawing, fonts in use and localised texts (main thread),
+// the window and the host, the current package, and the engine lock (never taken by the loader).
 
 class KEvent;
-class KGraphic;
 class VyEngine;
 
 class VyEngineContent {
@@ -19,22 +33,17 @@ public:
     VyEngineContent &operator=(const VyEngineContent &) = delete;
     virtual ~VyEngineContent() = default;
 
+    // ---- life cycle ----
+
     // The package's interned name.
     virtual const char *contentName() const = 0;
 
-    // Builds scenes and systems (may run on the loader thread; reports progress through
+    // Builds scenes and systems (see above for the thread; reports progress through
     // VyEngine::setLoadingPercentage). False when the package could not be loaded.
     virtual bool load() { return true; }
     // Opens a scene by name; null or empty lets the package choose its start-up scene.
     virtual void gotoScene(const char *sceneName) {}
     virtual void setResumeMark(int mark) {}
-
-    // Main-scene transition.
-    virtual int transitionState() const { return kTransitionSwitching; }
-    virtual void setTransitionState(int state) {}
-    virtual void setTransitionFactor(float factor) {}
-    // How much of the main scene shows: 1 fully shown, 0 faded out (sound volumes follow it).
-    virtual float transitionVisibility() const { return 1.0f; }
 
     // Background music: stopped before the package is deleted at a swap, restarted when a pushed
     // package comes back.
@@ -47,25 +56,40 @@ public:
     virtual void showLoadingPercentage(float percentage) {}
     // Fires "content_loaded" on the active scene.
     virtual void signalContentLoaded() {}
+    // The game is quitting: the root scene's "on_cleanup" runs.
+    virtual void cleanUp() {}
+
+    // ---- the frame ----
 
     // One engine frame: the fixed-tick update and the drawing.
     virtual void update() {}
     virtual void draw() {}
 
-    // Calls a script function of the root scene ("on_cleanup", "on_resume"); false when there
-    // is none.
-    virtual bool callRootFunction(const char *name) { return false; }
-    // Releases an element the pointer has taken.
-    virtual void releaseTakenElement() {}
-    virtual void setParticleMultiplier(float multiplier) {}
+    // ---- main-scene transition ----
 
-    // Pause screen: whether a scene of that name exists, the picture of the package's plain white
-    // image, and drawing that scene at once around a camera centre.
-    virtual bool hasScene(const char *sceneName) const { return false; }
-    virtual KGraphic *plainWhitePicture() { return nullptr; }
-    virtual void drawSceneNow(const char *sceneName, float cameraX, float cameraY) {}
+    virtual int transitionState() const { return kTransitionSwitching; }
+    virtual void setTransitionState(int state) {}
+    virtual void setTransitionFactor(float factor) {}
+    // How much of the main scene shows: 1 fully shown, 0 faded out (sound volumes follow it).
+    virtual float transitionVisibility() const { return 1.0f; }
+
+    // ---- input ----
 
     // Hands an input event to the focused text-input element of the active scene; false when
     // there is none.
     virtual bool routeTextInputEvent(KEvent *event) { return false; }
+
+    // ---- pause and resume of the game ----
+
+    // The window lost the focus: the package releases what the pointer has taken and, when it has
+    // a "paused_menu" scene, shows it at once behind a white veil at 0.75 opacity drawn over the
+    // whole wide-screen picture (VyScreenLayout), centred on the visible screen.
+    virtual void pause() {}
+    // Whether the package has a "paused_menu" scene: the sounds the pause stopped then stay
+    // stopped at the resume, for the menu to decide.
+    virtual bool hasPausedMenu() const { return false; }
+    // The window has the focus again: the package applies the particle multiplier (game.cfg
+    // "particle_multiplier", clamped to 0..1, given here), runs the root scene's "on_resume" and
+    // sets its resume mark to 1.
+    virtual void resume(float particleMultiplier) {}
 };

@@ -1,19 +1,19 @@
 // The engine's per-frame work, its input state, the content loader thread and the content swap,
-// the options applied every tick, texture binding, error reports, the survey link and the
-// text-scale bracket.
+// the options applied every tick, texture binding, error reports, the survey link, the
+// text-scale bracket, pause and resume, and the HD/SD graphics switch.
 
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/app/VyGame.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZNotificationCenter.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
-#include "engine/core/engine/VyEngineHooks.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
@@ -32,6 +32,7 @@ void VyEngine::frame() {
     if (loading.load()) currentContent->showLoadingPercentage(loadingPercentage.load());
     if (active) {
         pollInput();
+        for (const auto &m : m_modules) m->frame(*this);
         currentContent->update();
         if (active) currentContent->draw();
     }
@@ -48,7 +49,7 @@ void VyEngine::swapInLoadedContent() {
     loaded->setTransitionState(VyEngineContent::kTransitionSwitching);
     if (pushedContent != currentContent) {
         currentContent->stopBackgroundMusic();
-        delete currentContent;
+        deleteContent(currentContent);
     }
     currentContent = loaded;
     loadedContent.store(nullptr);
@@ -180,19 +181,15 @@ void VyEngine::contentLoadThread(const char *name) {
         return;
     }
 
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (!hooks.createContent) {
-        KSystem::log("Loading error: no content packages can be built in this program");
-        return;
-    }
     loading.store(true);
     const char *folder = info ? info->folder : generated->folder;
-    VyEngineContent *content = hooks.createContent(*this, folder, name);
+    std::unique_ptr<VyEngineContent> content = createContent(folder, name);
     if (content) content->load();
     current->signalContentLoaded();
     {
         std::lock_guard<std::mutex> guard(m_handOverLock);
-        loadedContent.store(content);
+        loadedContent.store(content.get());
+        if (content) m_ownedContents.push_back(std::move(content));
     }
     loading.store(false);
 }
@@ -200,15 +197,43 @@ void VyEngine::contentLoadThread(const char *name) {
 // ---- options ----------------------------------------------------------------------------------
 
 void VyEngine::applyOptions() {
-    if (!game) return;
-    game->checkFullscreenMode();
-    const bool wanted = game->optionSwitch(VyGame::kFullscreen) != 0;
-    if (wanted != fullscreenState && game->window) {
-        if (game->window->toggleFullScreen(wanted)) fullscreenState = wanted;
-        else game->setOption(VyGame::kFullscreen, fullscreenState ? 1.0f : 0.0f);
+    if (!host) return;
+    host->checkFullscreenMode();
+    const bool wanted = host->optionSwitch(VyEngineHost::kFullscreen) != 0;
+    KWindow *window = host->hostWindow();
+    if (wanted != fullscreenState && window) {
+        if (window->toggleFullScreen(wanted)) fullscreenState = wanted;
+        else host->setOption(VyEngineHost::kFullscreen, fullscreenState ? 1.0f : 0.0f);
     }
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    if (hooks.updateSoundVolumes) hooks.updateSoundVolumes(*this);
+    for (const auto &m : m_modules) m->optionsApplied(*this);
+}
+
+// ---- pause, resume, graphics switch -----------------------------------------------------------
+
+void VyEngine::pause() {
+    if (currentContent) currentContent->pause();
+    active = false;
+    for (const auto &m : m_modules) m->pause(*this);
+}
+
+bool VyEngine::keepsSoundsPausedOnResume() const { return currentContent && currentContent->hasPausedMenu(); }
+
+void VyEngine::resume() {
+    active = true;
+    for (const auto &m : m_modules) m->resume(*this);
+    if (currentContent) {
+        const float multiplier = configFloat("particle_multiplier", 1.0f);
+        currentContent->resume(multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier);
+    }
+    if (host) host->resetFrameTiming();
+    KInput::mouseEnabled = configInt("disable_mouse", 0) == 0;
+    KInput::cursorSpeed = configFloat("cursor_speed", 1.0f);
+}
+
+void VyEngine::switchGraphics() {
+    resourceManager->unloadGraphics();
+    loadAtlasMaps();
+    resourceManager->reloadGraphics();
 }
 
 // ---- texture binding --------------------------------------------------------------------------
@@ -263,25 +288,23 @@ float VyEngine::textScaleX(float x) const {
 }
 
 float VyEngine::textScaleY(float y) const {
-    const float centre = (game ? game->gameInfo.screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
+    const float centre = (host ? host->gameDescription().screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
     return (y - centre) * VyScreenLayout::textScale + centre;
 }
 
 void VyEngine::beginTextScale() {
-    if (!game) return;
-    game->savedView = game->currentView;
-    VyGame::View view = game->currentView;
+    if (!host) return;
+    host->saveWorldView();
+    VyEngineHost::View view = host->worldView();
     const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
     view.x = view.x - view.zoom * VyScreenLayout::offsetX;
     view.zoom = view.zoom / scale;
-    game->setWorldView(view.x, view.y, view.angle, view.zoom);
-    if (game->clipOn && game->window)
-        game->window->setClipRect(true, game->clipRect[0], game->clipRect[1], game->clipRect[2], game->clipRect[3]);
+    host->setWorldView(view.x, view.y, view.angle, view.zoom);
+    host->reapplyClip();
 }
 
 void VyEngine::endTextScale() {
-    if (!game) return;
-    game->restoreWorldView();
-    if (game->clipOn && game->window)
-        game->window->setClipRect(true, game->clipRect[0], game->clipRect[1], game->clipRect[2], game->clipRect[3]);
+    if (!host) return;
+    host->restoreWorldView();
+    host->reapplyClip();
 }

@@ -2,7 +2,7 @@
 // scale is not 1, so that fonts made for the SD size keep their apparent size, and draws outlines
 // first (each only when its colour is visible), then the text.
 
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "framework/text/KTextFace.h"

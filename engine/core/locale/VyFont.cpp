@@ -1,6 +1,6 @@
 #include "engine/core/locale/VyFont.h"
 
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/text/KTrueText.h"
 
 namespace {
@@ -29,6 +29,10 @@ void VyFont::load(VyResourceManager *manager) {
 
 void VyFont::unload(VyResourceManager *manager) { freeData(); }
 
-void VyFont::registerKind() {
-    VyResourceManager::registerKind(kVyResourceFont, {VyResourcePoolOf<VyFont>::create, setUpFont});
+bool VyFont::registerKind(VyResourceManager &manager) {
+    return manager.registerKind(kVyResourceFont, {VyResourcePoolOf<VyFont>::create, setUpFont});
+}
+
+VyFont *VyFont::get(VyResourceManager &manager, const char *name) {
+    return static_cast<VyFont *>(manager.getResource(name, kVyResourceFont, false));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A font resource (kind 7): one bitmap font of the game, a ".ktext" description (the resource's
 // path) and its page pictures from the first page's path on, loaded into a text face while the
-// font is in use. The font generator sets the fields from fonts.cfg; the engine acquires a font
-// through its font-in-use operation and draws with its face.
+// font is in use. The font generator sets the fields from fonts.cfg; the locale module acquires a
+// font through its font-in-use operation (VyLocale::setFontInUse) and hands out its face.
 
 #include "engine/core/base/VyResource.h"
 
@@ -24,8 +24,10 @@ public:
     // Deletes the text face.
     void unload(VyResourceManager *manager) override;
 
-    // Registers the font kind with the resource manager (once per process is enough).
-    static void registerKind();
+    // Registers the font kind with a manager (the locale module does it for the engine's).
+    static bool registerKind(VyResourceManager &manager);
+    // The font of a manager by its ".ktext" path (get-or-create, not acquired).
+    static VyFont *get(VyResourceManager &manager, const char *name);
 
     KTrueText *face = nullptr;       // owned; null while not loaded
     const char *pagePath = nullptr;  // interned: the first page picture

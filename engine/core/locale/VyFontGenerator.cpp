@@ -1,12 +1,11 @@
 #include "engine/core/locale/VyFontGenerator.h"
 
-#include "engine/core/app/VyGame.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyFont.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/system/KSystem.h"
 
 #include <climits>
@@ -103,7 +102,7 @@ void VyFontGenerator::parseFontsConfig(const char *text, ZArray<FontData *, 0> &
     }
 }
 
-void VyFontGenerator::generate(VyEngine &engine) {
+void VyFontGenerator::generate(VyEngine &engine, ZArray<VyFont *, 0> &fonts) {
     const int useAtlas = engine.configInt("font.use_atlas", 1);
     m_records.deleteElements();
     readFontsConfig(m_records);
@@ -113,7 +112,7 @@ void VyFontGenerator::generate(VyEngine &engine) {
         return;
     }
 
-    const int format = engine.game ? engine.game->atlasFormat : 0;
+    const int format = engine.atlasFormat;
     const char *extension = format == 0 ? "dds" : format == 2 ? "png" : "tga";
     ZStringTable &strings = ZStringTable::instance();
     for (const FontData *record : m_records) {
@@ -121,7 +120,7 @@ void VyFontGenerator::generate(VyEngine &engine) {
         const int files = record->aliasOf != -1 ? record->aliasOf : record->slot;
         char path[256];
         snprintf(path, sizeof path, "%s/font_%d.ktext", kFolder, files);
-        VyFont *font = engine.resourceManager->getFont(path);
+        VyFont *font = VyFont::get(*engine.resourceManager, path);
         if (!font) continue;
         font->size = record->size;
         font->lineSpacing = record->lineSpacing;
@@ -129,7 +128,7 @@ void VyFontGenerator::generate(VyEngine &engine) {
         font->useAtlas = useAtlas != 0;
         snprintf(path, sizeof path, "%s/font_%d_0.%s", kFolder, files, extension);
         font->pagePath = strings.intern(path);
-        engine.fonts.setAt(record->slot, font);
+        fonts.setAt(record->slot, font);
     }
 }
 

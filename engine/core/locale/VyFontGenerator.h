@@ -11,8 +11,9 @@
 // A size that is not all digits reads as 10; "=x" with x not all digits is skipped and takes no
 // number.
 //
-// The generator turns the list into font resources and stores them in the engine's font table by
-// number; the engine then finds a font by number (resolveFontSlot) and acquires it while in use.
+// The generator turns the list into font resources and stores them in the locale module's font
+// table by number; the module then finds a font by number (resolveFontSlot) and acquires it while
+// in use.
 
 #include "engine/core/base/ZArray.h"
 
@@ -58,8 +59,8 @@ public:
     static void parseFontsConfig(const char *text, ZArray<FontData *, 0> &records);
 
     // Empties the list, reads fonts.cfg, gets every font's resource from the engine's resource
-    // manager and stores it in the engine's font table at its number. Fonts are not acquired.
-    void generate(VyEngine &engine);
+    // manager and stores it in the font table at its number. Fonts are not acquired.
+    void generate(VyEngine &engine, ZArray<VyFont *, 0> &fonts);
 
     const ZArray<FontData *, 0> &records() const { return m_records; }
 

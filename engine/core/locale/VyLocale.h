@@ -1,6 +1,54 @@
 #pragma once
-// Plugs localisation and fonts into the engine: the engine's start-up hooks for glyph sets, the
-// font generator, fonts in use and the text table, the clean-up hook, and the font resource kind.
-// The program calls it once before the first engine is built.
+// The locale module: localisation and fonts for the engine. It registers the font resource kind
+// (7, VyFont) with the engine's resource manager and owns the text table with its glyph sets and
+// the font table of fonts.cfg. At engine start-up it reads the glyph sets into the framework's
+// character set, makes the fonts of fonts.cfg, takes the HUD's fonts into use and reads the text
+// table. One per engine; main thread (texts are converted in a shared buffer).
 
-void vyInstallLocale();
+#include <memory>
+
+#include "engine/core/base/ZArray.h"
+#include "engine/core/engine/VyEngineModule.h"
+
+class KTrueText;
+class VyFont;
+class VyLocalization;
+
+class VyLocale final : public VyEngineModule {
+public:
+    VyLocale();
+    ~VyLocale() override;
+
+    const char *moduleName() const override { return "locale"; }
+    void attach(VyEngine &engine) override;
+    // Glyph sets, fonts, the HUD's fonts in use, the text table.
+    void start(VyEngine &engine) override;
+    // The text table and the font table go (the fonts themselves belong to the resource manager).
+    void stop(VyEngine &engine) override;
+
+    // Glyph sets of data/texts/Localization.cfg into the framework's character set.
+    void loadGlyphSets(VyEngine &engine);
+    // The text table (Localization.xml or .loc).
+    void loadLocalization();
+    // The text of an interned key in a text encoding: the stored UTF-8 text for encoding 1, else
+    // a conversion in a shared buffer that the next conversion overwrites. Null when the key has
+    // no text.
+    const char *getLocalizedText(const char *key, int encoding) const;
+    // fonts.cfg into the font table.
+    void runFontGenerator(VyEngine &engine);
+    // The text face of a font number (an alias is followed, 0 means 1); null for a negative,
+    // unknown or unloaded one.
+    KTrueText *getFontFace(int slot) const;
+    // Acquires (true) or releases (false) the font of a font number; nothing for an unknown one.
+    void setFontInUse(VyEngine &engine, int slot, bool inUse);
+
+    // The text table and glyph sets; null before the first glyph sets or texts are read.
+    VyLocalization *localization() const { return m_localization.get(); }
+    ZArray<VyFont *, 0> fonts;  // by font number; resources of the manager
+    ZArray<int, 0> fontRemap;
+
+private:
+    VyLocalization &localizationTable();
+
+    std::unique_ptr<VyLocalization> m_localization;
+};

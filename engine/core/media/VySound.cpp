@@ -1,10 +1,10 @@
 #include "engine/core/media/VySound.h"
 
-#include "engine/core/app/VyGame.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VyMedia.h"
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KSystem.h"
@@ -38,6 +38,10 @@ bool takeMarker(std::string &text, char marker) {
 void deleteSound(KSound *object) { std::unique_ptr<KSound> owned(object); }
 
 }  // namespace
+
+VySound *VySound::get(VyResourceManager &manager, const char *name, bool acquire) {
+    return static_cast<VySound *>(manager.getResource(name, kVyResourceSound, acquire));
+}
 
 VySound::~VySound() { deleteSoundObject(); }
 
@@ -98,7 +102,7 @@ void VySound::parseName(VyResourceManager &manager) {
         for (int k = 1; k <= count; ++k) {
             char number[12];
             std::snprintf(number, sizeof number, "%02d", k);
-            if (VySound *alternative = manager.getSound(std::string(head + number + tail).c_str(), false))
+            if (VySound *alternative = VySound::get(manager, std::string(head + number + tail).c_str()))
                 alternatives.append(alternative);
         }
     }
@@ -152,7 +156,7 @@ void VySound::unload(VyResourceManager *manager) {
 
 void VySound::play(float volume, VyEngine *engine, bool randomStart, bool noFadeFlag) {
     if (!engine || !engine->currentContent || !sound) return;
-    if (!loop && engine->resourceManager) engine->resourceManager->oneShotSounds().addUnique(this);
+    if (VyMedia *media = loop ? nullptr : engine->module<VyMedia>()) media->oneShotSounds().addUnique(this);
     noFade = noFadeFlag;
     setVolume(volume, engine);
     if (type == kTypeStream) sound->playStream(loop, randomStart);
@@ -169,7 +173,7 @@ int VySound::effectiveVolume(float volume, VyEngine *engine) const {
     double v = volume;
     if (volumeEntry) v *= volumeEntry->number;
     if (!music) {
-        if (engine && engine->game) v *= engine->game->optionVolume(voice ? VyGame::kVoice : VyGame::kSfx);
+        if (engine && engine->host) v *= engine->host->optionVolume(voice ? VyEngineHost::kVoice : VyEngineHost::kSfx);
         if (!noFade && engine && engine->currentContent) v *= engine->currentContent->transitionVisibility();
     }
     // The sound object's scale is 0..100, halves rounded away from zero.

@@ -40,6 +40,10 @@ public:
     VySound() = default;
     ~VySound() override;
 
+    // The sound of a manager by name (get-or-create; a new one acquired at once when acquire is
+    // set). Kind 3 is registered by the media module (VyMedia).
+    static VySound *get(VyResourceManager &manager, const char *name, bool acquire = false);
+
     // ---- resource operations ----
 
     // Deletes the sound object.

@@ -2,7 +2,8 @@
 
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/media/VyTheoraFrameworkDataSource.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VyMedia.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "platform/video/TheoraVideoClip.h"
@@ -11,6 +12,10 @@
 
 #include <cstring>
 #include <memory>
+
+VyVideo *VyVideo::get(VyResourceManager &manager, const char *name) {
+    return static_cast<VyVideo *>(manager.getResource(name, kVyResourceVideo, false));
+}
 
 VyVideo::~VyVideo() { freeData(); }
 
@@ -31,7 +36,8 @@ void VyVideo::setUp() {
 
 TheoraVideoManager *VyVideo::videoManagerFor(VyResourceManager *manager) {
     VyEngine *engine = manager && manager->engine() ? manager->engine() : VyEngine::instance();
-    return engine ? engine->videoManager : nullptr;
+    VyMedia *media = engine ? engine->module<VyMedia>() : nullptr;
+    return media ? media->videoManager() : nullptr;
 }
 
 void VyVideo::reportFailure(VyResourceManager *manager, const char *text) {
@@ -150,7 +156,8 @@ void VyVideo::pause() {
 // ---- every video ----
 
 void VyVideo::updateClips(VyEngine *engine, float seconds) {
-    if (engine && engine->videoManager) engine->videoManager->update(seconds);
+    VyMedia *media = engine ? engine->module<VyMedia>() : nullptr;
+    if (media && media->videoManager()) media->videoManager()->update(seconds);
 }
 
 void VyVideo::pauseAll(VyResourceManager &manager) {

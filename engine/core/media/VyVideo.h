@@ -31,6 +31,10 @@ public:
     VyVideo() = default;
     ~VyVideo() override;  // frees the data
 
+    // The video of a manager by name (get-or-create, not acquired). Kind 4 is registered by the
+    // media module (VyMedia).
+    static VyVideo *get(VyResourceManager &manager, const char *name);
+
     // ---- resource operations ----
 
     // Deletes the picture, frees the pixel buffer and destroys the clip with its data source.
@@ -68,8 +72,8 @@ public:
 
     // ---- the engine's video manager ----
 
-    // The manager clips are made with: the engine's (the manager's engine, else the engine of
-    // the process).
+    // The manager clips are made with: the media module's of the manager's engine (else of the
+    // engine of the process); null without one.
     static TheoraVideoManager *videoManagerFor(VyResourceManager *manager);
     // One logic tick of every clip (the content's fixed-tick update calls it first).
     static void updateClips(VyEngine *engine, float seconds = kTickSeconds);

@@ -8,7 +8,7 @@
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "framework/system/KSystem.h"
 
@@ -160,7 +160,7 @@ void VyAtlas::getPages(VyResourceManager *manager) {
         }
         char path[KSystem::kPathSize];
         snprintf(path, sizeof path, "data/atlas/%s_%.2d.%s", name ? name : "", n, extension);
-        pages.append(manager->getTexture(path));
+        pages.append(VyTexture::get(*manager, path));
     }
 }
 
@@ -212,6 +212,6 @@ VyTexture *VyAtlases::getTexture(VyResourceManager *manager, const ZArray<VyAtla
     if (!manager || !name) return nullptr;
     if (allowAtlas && atlasesOn && !(texturesList && texturesList->findValue(name)) &&
         VyAtlas::findTextureInfo(atlases, name))
-        return manager->getAtlasTexture(name);
-    return manager->getTexture(name, 0, true);
+        return VyAtlasTexture::get(*manager, name);
+    return VyTexture::get(*manager, name, true);
 }

@@ -72,7 +72,7 @@ public:
     VyEngine *engine = nullptr;
 };
 
-// The engine's atlas maps and picture choice, for the engine's hooks.
+// The engine's atlas maps and picture choice, for the resources module (VyResources).
 namespace VyAtlases {
 
 // Reads "data/atlas/atlas_map.cfg": every line names an atlas whose description is

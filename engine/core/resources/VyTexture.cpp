@@ -2,7 +2,7 @@
 
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyAtlas.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
@@ -30,15 +30,35 @@ void insetByMargins(float quad[8], const VyAtlasTextureInfo &info) {
 
 void addToEngineBatch(const float s[8], const float d[8]) {
     VyEngine *engine = VyEngine::instance();
-    KBatch *batch = engine ? engine->batch : nullptr;
+    KBatch *batch = engine ? engine->batch.get() : nullptr;
     if (!batch) return;
     batch->addBlitToQuad(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], d[0], d[1], d[2], d[3], d[4], d[5], d[6],
                          d[7]);
 }
 
+void setUpPicture(VyResource *resource, VyResourceManager &manager) {
+    resource->setPath(manager.copyPath(resource->name()));
+}
+
 }  // namespace
 
 // ---- VyTexture ------------------------------------------------------------------------------
+
+VyTexture *VyTexture::get(VyResourceManager &manager, const char *name, bool exclusive) {
+    return static_cast<VyTexture *>(
+        manager.getResource(name, kVyResourceTexture, false, exclusive ? kVyResourceNone : kVyResourceAtlasTexture));
+}
+
+bool VyTexture::registerKinds(VyResourceManager &manager) {
+    const bool textures = manager.registerKind(kVyResourceTexture, {VyResourcePoolOf<VyTexture>::create, setUpPicture});
+    const bool sprites =
+        manager.registerKind(kVyResourceAtlasTexture, {VyResourcePoolOf<VyAtlasTexture>::create, setUpPicture});
+    return textures && sprites;
+}
+
+VyAtlasTexture *VyAtlasTexture::get(VyResourceManager &manager, const char *name) {
+    return static_cast<VyAtlasTexture *>(manager.getResource(name, kVyResourceAtlasTexture, false));
+}
 
 VyTexture::VyTexture(KGraphic *ownPicture) : graphic(ownPicture) {
     setKind(kVyResourceTexture);

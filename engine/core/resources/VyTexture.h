@@ -11,11 +11,18 @@
 
 class KGraphic;
 class VyEngine;
+class VyResourceManager;
 struct VyAtlasTextureInfo;
 
 class VyTexture : public VyResource {
 public:
     VyTexture() = default;
+    // A texture of a manager by name (get-or-create, not acquired), or an atlas texture of that
+    // name when one is registered; with exclusive set only a plain texture.
+    static VyTexture *get(VyResourceManager &manager, const char *name, bool exclusive = false);
+    // Registers kinds 1 and 6 with a manager (the resources module does it for the engine's).
+    static bool registerKinds(VyResourceManager &manager);
+
     // A bare texture that holds a picture of its own (kind 1, never registered with a manager);
     // it deletes the picture with freeData or its destruction.
     explicit VyTexture(KGraphic *ownPicture);
@@ -57,6 +64,9 @@ class VyAtlasTexture : public VyTexture {
 public:
     VyAtlasTexture() = default;
     ~VyAtlasTexture() override;
+
+    // The atlas texture of a manager by name (get-or-create, not acquired).
+    static VyAtlasTexture *get(VyResourceManager &manager, const char *name);
 
     // The page's picture is shared, never freed here.
     void freeData() override {}

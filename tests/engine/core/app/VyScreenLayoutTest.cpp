@@ -4,7 +4,7 @@
 
 #include "tests/support/GameFolder.h"
 #include "engine/core/app/VyGame.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// A journal of what the engine asked its neighbour modules for, content packages that record their
-// life, and an engine fixture in a game folder made by the test.
+// A journal of what the engine asked its modules for, content packages that record their life,
+// and an engine fixture in a game folder made by the test.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
-#include "engine/core/engine/VyEngineHooks.h"
+#include "engine/core/engine/VyEngineModule.h"
 
 struct Journal {
     static std::mutex &lock() {
@@ -60,8 +60,15 @@ public:
     void replayBackgroundMusic() override { Journal::add("replay music " + std::string(m_name)); }
     void reloadProfiles() override { Journal::add("reload profiles " + std::string(m_name)); }
     void signalContentLoaded() override { ++loadedSignals; }
+    void cleanUp() override { Journal::add("clean up " + std::string(m_name)); }
     void update() override { ++updates; }
     void draw() override { ++draws; }
+    void pause() override { Journal::add("pause " + std::string(m_name)); }
+    bool hasPausedMenu() const override { return pausedMenu; }
+    void resume(float particleMultiplier) override {
+        Journal::add("resume " + std::string(m_name) + " " + std::to_string(particleMultiplier).substr(0, 4));
+        resumeMark = 1;
+    }
 
     const std::string &folder() const { return m_folder; }
 
@@ -70,6 +77,7 @@ public:
     std::atomic<int> state{kTransitionSwitching};
     std::atomic<int> loadedSignals{0};
     int resumeMark = 0;
+    bool pausedMenu = false;
     int updates = 0;
     int draws = 0;
 
@@ -78,25 +86,40 @@ private:
     std::string m_folder;
 };
 
-// Hooks that write what they are asked into the journal; contents are FakeContent.
-inline void installJournalHooks() {
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    hooks = VyEngineHooks{};
-    hooks.createResourceManager = [](VyEngine &) { Journal::add("create resource manager"); };
-    hooks.deleteResourceManager = [](VyEngine &) { Journal::add("delete resource manager"); };
-    hooks.createVideoManager = [](VyEngine &) { Journal::add("create video manager"); };
-    hooks.registerBuiltinTables = [] { Journal::add("register built-ins"); };
-    hooks.loadGlyphSets = [](VyEngine &) { Journal::add("glyph sets"); };
-    hooks.runFontGenerator = [](VyEngine &) { Journal::add("fonts"); };
-    hooks.setFontInUse = [](VyEngine &, int slot, bool inUse) {
-        Journal::add("font " + std::to_string(slot) + (inUse ? " in use" : " released"));
-    };
-    hooks.loadLocalization = [](VyEngine &) { Journal::add("localisation"); };
-    hooks.loadAtlasMaps = [](VyEngine &) { Journal::add("atlas maps"); };
-    hooks.createContent = [](VyEngine &, const char *folder, const char *name) -> VyEngineContent * {
+// A module that writes every step the engine runs into the journal, with its name; the one made
+// with makesContents builds FakeContent packages.
+class JournalModule : public VyEngineModule {
+public:
+    JournalModule(const char *name, bool makesContents) : m_name(name), m_makesContents(makesContents) {}
+
+    const char *moduleName() const override { return m_name; }
+    void attach(VyEngine &) override { add("attach"); }
+    void start(VyEngine &) override { add("start"); }
+    void stop(VyEngine &) override { add("stop"); }
+    void loadAtlasMaps(VyEngine &) override { add("atlas maps"); }
+    std::unique_ptr<VyEngineContent> createContent(VyEngine &, const char *folder, const char *name) override {
+        if (!m_makesContents) return nullptr;
         Journal::add("create " + std::string(name) + " from " + folder);
-        return new FakeContent(folder, name);
-    };
+        return std::make_unique<FakeContent>(folder, name);
+    }
+    void frame(VyEngine &) override { add("frame"); }
+    void pause(VyEngine &) override { add("pause"); }
+    void resume(VyEngine &) override { add("resume"); }
+    void optionsApplied(VyEngine &) override { add("options"); }
+
+private:
+    void add(const std::string &step) { Journal::add(step + " " + m_name); }
+
+    const char *m_name;
+    bool m_makesContents;
+};
+
+// Two journal modules, "first" and "second"; the second builds the packages.
+inline VyEngineModuleList journalModules() {
+    VyEngineModuleList modules;
+    modules.push_back(std::make_unique<JournalModule>("first", false));
+    modules.push_back(std::make_unique<JournalModule>("second", true));
+    return modules;
 }
 
 // A game (no window) and its engine, built from the configuration texts given.
@@ -105,13 +128,11 @@ protected:
     void SetUp() override {
         gameFolder();
         removeGameFile("game.xml");
-        installJournalHooks();
         Journal::take();
     }
     void TearDown() override {
         engine.reset();
         game.reset();
-        VyEngineHooks::get() = VyEngineHooks{};
         VyEngine::setRestartSceneName("");
         EXPECT_EQ(FakeContent::alive.load(), 0) << "every content is deleted with the engine";
     }
@@ -119,8 +140,8 @@ protected:
     void startEngine(const std::string &gameCfg, const std::string &contentCfg) {
         writeGameFile("data/game.cfg", gameCfg);
         writeGameFile("data/content.cfg", contentCfg);
-        if (!game) game = std::make_unique<VyGame>();
-        engine = std::make_unique<VyEngine>(game.get());
+        if (!game) game = std::make_unique<VyGame>(&journalModules);
+        engine = std::make_unique<VyEngine>(game.get(), journalModules());
         engine->init();
         engine->initialised = engine->active = true;
     }

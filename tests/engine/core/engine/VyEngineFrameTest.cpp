@@ -1,10 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "EngineFixtures.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
 #include "platform/os/OsEvents.h"
@@ -207,7 +208,7 @@ TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
 
 TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
     startEngine("", "main=m\n");
-    game->engine = engine.release();
+    game->engine = std::move(engine);
     game->engine->quitRequested = game->engine->restartRequested = true;
     game->engineStep();
     EXPECT_EQ(game->engine, nullptr) << "a restart deletes the engine; the next frame builds a new one";
@@ -217,6 +218,77 @@ TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
     EXPECT_TRUE(game->engine->initialised);
     EXPECT_TRUE(game->engine->active);
     EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
-    delete game->engine;
-    game->engine = nullptr;
+    EXPECT_EQ(game->engine->modules().size(), 2u) << "the new engine has the game's module list";
+    game->engine.reset();
+}
+
+// The game's pause and resume reach the package through its pause and resume calls and the
+// modules through theirs; the resume hands over game.cfg's particle multiplier, clamped to 0..1.
+TEST_F(EngineTest, PauseAndResumeAskThePackageAndTheModules) {
+    struct {
+        const char *multiplier;
+        const char *expected;
+    } const cases[] = {{"", "resume main 1.00"},
+                       {"particle_multiplier=3\n", "resume main 1.00"},
+                       {"particle_multiplier=-2\n", "resume main 0.00"},
+                       {"particle_multiplier=0.25\n", "resume main 0.25"}};
+    const bool mouseEnabled = KInput::mouseEnabled;
+    const float cursorSpeed = KInput::cursorSpeed;
+    for (const auto &c : cases) {
+        engine.reset();
+        startEngine(std::string(c.multiplier) + "disable_mouse=1\ncursor_speed=0.5\n", "main=m\n");
+        Journal::take();
+
+        engine->pause();
+        EXPECT_FALSE(engine->active);
+        EXPECT_THAT(Journal::take(), ::testing::ElementsAre("pause main", "pause first", "pause second"));
+        EXPECT_FALSE(engine->keepsSoundsPausedOnResume());
+        current()->pausedMenu = true;
+        EXPECT_TRUE(engine->keepsSoundsPausedOnResume()) << "a paused menu keeps the sounds stopped";
+
+        current()->resumeMark = 0;
+        engine->resume();
+        EXPECT_TRUE(engine->active);
+        EXPECT_THAT(Journal::take(), ::testing::ElementsAre("resume first", "resume second", c.expected))
+            << c.multiplier;
+        EXPECT_EQ(current()->resumeMark, 1);
+        EXPECT_FALSE(KInput::mouseEnabled);
+        EXPECT_FLOAT_EQ(KInput::cursorSpeed, 0.5f);
+    }
+    KInput::mouseEnabled = mouseEnabled;
+    KInput::cursorSpeed = cursorSpeed;
+}
+
+TEST_F(EngineTest, FramesOptionsAndTheGraphicsSwitchReachTheModules) {
+    startEngine("", "main=m\n");
+    Journal::take();
+    engine->frame();
+    EXPECT_THAT(Journal::take(), ::testing::ElementsAre("frame first", "frame second"));
+    EXPECT_EQ(current()->updates, 1) << "the package updates after the modules' frame step";
+
+    engine->active = false;
+    engine->frame();
+    EXPECT_TRUE(Journal::take().empty()) << "an inactive engine runs no frame step";
+
+    engine->applyOptions();
+    EXPECT_THAT(Journal::take(), ::testing::ElementsAre("options first", "options second"));
+    engine->switchGraphics();
+    EXPECT_THAT(Journal::take(), ::testing::ElementsAre("atlas maps first", "atlas maps second"));
+}
+
+// Without a host (tools, tests) the engine starts and runs on its defaults.
+TEST_F(EngineTest, RunsWithoutAHost) {
+    writeGameFile("data/game.cfg", "");
+    writeGameFile("data/content.cfg", "main=m\n");
+    engine = std::make_unique<VyEngine>(nullptr, journalModules());
+    engine->init();
+    engine->initialised = engine->active = true;
+    ASSERT_NE(current(), nullptr);
+    engine->frame();
+    engine->applyOptions();
+    engine->pause();
+    engine->resume();
+    engine->beginTextScale();
+    engine->endTextScale();
+    EXPECT_EQ(current()->updates, 1);
 }

@@ -15,15 +15,14 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
                 "main=chapter1\nbonus=extras\n");
 
     std::vector<std::string> calls = Journal::take();
-    // Built-in tables are registered once per process: drop that line wherever this test runs.
-    std::erase(calls, "register built-ins");
-    EXPECT_THAT(calls, ElementsAre("create resource manager", "create video manager", "glyph sets", "fonts",
-                                   "font 3 in use", "font 2 in use", "font 0 in use", "font 0 in use", "localisation",
-                                   "atlas maps", "create main from chapter1", "load main", "goto garden"));
+    EXPECT_THAT(calls, ElementsAre("attach first", "attach second", "start first", "start second", "atlas maps first",
+                                   "atlas maps second", "create main from chapter1", "load main", "goto garden"));
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->resumeMark, 1);
-    EXPECT_EQ(game->atlasFormat, 1);
-    EXPECT_TRUE(game->atlasesOn);
+    EXPECT_EQ(engine->atlasFormat, 1);
+    EXPECT_TRUE(engine->atlasesOn);
+    EXPECT_NE(engine->resourceManager, nullptr);
+    EXPECT_EQ(engine->module<JournalModule>(), engine->modules()[0].get()) << "the first module of the class";
 
     ASSERT_EQ(engine->contents.count(), 2);
     ZStringTable &strings = ZStringTable::instance();
@@ -31,16 +30,17 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
     EXPECT_EQ(engine->contents[1]->folder, strings.find("extras"));
     EXPECT_FALSE(engine->quitRequested);
 
-    // A second engine (a restart) registers no built-ins again and opens the start-up scene.
+    // The engine goes: its packages first, then the modules stop in reverse order.
     VyEngine::setRestartSceneName("");
     engine.reset();
-    Journal::take();
+    EXPECT_THAT(Journal::take(), ElementsAre("delete main", "stop second", "stop first"));
+
+    // A second engine (a restart) opens the start-up scene.
     startEngine("textures.atlas=0\n", "main=chapter1\n");
     calls = Journal::take();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "register built-ins"), 0);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "atlas maps"), 0) << "atlases are off";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "atlas maps first"), 0) << "atlases are off";
     EXPECT_EQ(calls.back(), "goto <start-up scene>");
-    EXPECT_FALSE(game->atlasesOn);
+    EXPECT_FALSE(engine->atlasesOn);
 }
 
 TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
@@ -50,7 +50,10 @@ TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
     EXPECT_FALSE(engine->restartRequested);
     EXPECT_STREQ(VyEngine::restartSceneName(), "");
     EXPECT_EQ(engine->currentContent, nullptr);
-    for (const std::string &call : Journal::take()) EXPECT_EQ(call.rfind("create main", 0), std::string::npos);
+    for (const std::string &call : Journal::take()) {
+        EXPECT_EQ(call.rfind("create main", 0), std::string::npos);
+        EXPECT_EQ(call.rfind("atlas maps", 0), std::string::npos) << "no atlas maps without contents";
+    }
 
     // The game ends at the end of this frame: the engine's frame has nothing to run.
     engine->frame();
@@ -74,12 +77,12 @@ TEST_F(EngineTest, ConfigurationReadingsHaveDefaults) {
     EXPECT_FLOAT_EQ(engine->hoColors[8], 0.2f);
     EXPECT_EQ(engine->qpxAdsPosition, 2);
     EXPECT_EQ(VyEngine::localizationCharset, 1);
-    EXPECT_EQ(game->atlasFormat, 4);
+    EXPECT_EQ(engine->atlasFormat, 4);
     EXPECT_STREQ(engine->language, "English");
 
     engine.reset();
     startEngine("textures.atlas_format=webp\n", "main=m\n");
-    EXPECT_EQ(game->atlasFormat, 0);
+    EXPECT_EQ(engine->atlasFormat, 0);
     EXPECT_EQ(engine->qpxAdsPosition, -1);
     EXPECT_EQ(VyEngine::localizationCharset, 0);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "framework/text/KTrueText.h"
 
 namespace {

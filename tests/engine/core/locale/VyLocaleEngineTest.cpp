@@ -4,12 +4,11 @@
 #include "LocaleTestFolder.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyEngineHooks.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/locale/VyLocalization.h"
-#include "engine/core/resources/VyResourceHooks.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/resources/VyResources.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
@@ -43,11 +42,7 @@ void copyTestFont(int number) {
 
 class LocaleEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        locale_test::enterGameFolder();
-        vyInstallResourceHooks();
-        vyInstallLocale();
-    }
+    static void SetUpTestSuite() { locale_test::enterGameFolder(); }
 
     void SetUp() override {
         std::filesystem::remove_all("data");
@@ -58,7 +53,10 @@ protected:
         writeFile("data/game.cfg", gameCfg);
         writeFile("data/texts/fonts.cfg", fontsCfg);
         game = std::make_unique<VyGame>();
-        engine = std::make_unique<VyEngine>(game.get());
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        modules.push_back(std::make_unique<VyLocale>());
+        engine = std::make_unique<VyEngine>(game.get(), std::move(modules));
         ASSERT_NE(engine->resourceManager, nullptr);
         engine->selectTextureFormat();
     }
@@ -68,30 +66,45 @@ protected:
         game.reset();
     }
 
+    VyLocale &locale() { return *engine->module<VyLocale>(); }
+
     std::unique_ptr<VyGame> game;
     std::unique_ptr<VyEngine> engine;
 };
 
-TEST_F(LocaleEngine, InstallsTheEngineHooks) {
-    const VyEngineHooks &hooks = VyEngineHooks::get();
-    EXPECT_NE(hooks.loadGlyphSets, nullptr);
-    EXPECT_NE(hooks.runFontGenerator, nullptr);
-    EXPECT_NE(hooks.setFontInUse, nullptr);
-    EXPECT_NE(hooks.loadLocalization, nullptr);
-    EXPECT_NE(hooks.deleteFontsAndTexts, nullptr);
+TEST_F(LocaleEngine, AttachingRegistersTheFontKind) {
+    start("", "");
+    EXPECT_TRUE(engine->resourceManager->isKindRegistered(kVyResourceFont));
+    EXPECT_STREQ(locale().moduleName(), "locale");
+}
+
+// The module's start reads the fonts and takes the HUD's four fonts into use (a key not set is
+// font 0, which is font 1).
+TEST_F(LocaleEngine, StartTakesTheHudFontsIntoUse) {
+    start("hud.inventory.font=3\nhud.tooltip.font=2\ntextures.atlas_format=png\n", "A\nB\nC\n");
+    locale().start(*engine);
+    ASSERT_EQ(locale().fonts.count(), 4);
+    EXPECT_EQ(locale().fonts[1]->useCount(), 2);
+    EXPECT_EQ(locale().fonts[2]->useCount(), 1);
+    EXPECT_EQ(locale().fonts[3]->useCount(), 1);
+    ASSERT_NE(locale().localization(), nullptr) << "the text table was read";
+
+    locale().stop(*engine);
+    EXPECT_EQ(locale().fonts.count(), 0);
+    EXPECT_EQ(locale().localization(), nullptr);
 }
 
 TEST_F(LocaleEngine, FontsCfgFillsTheFontTable) {
     start("font.use_atlas=0\ntextures.atlas_format=png\n", "Title=24/4\nBody\n=1\n");
-    engine->runFontGenerator();
+    locale().runFontGenerator(*engine);
 
-    ASSERT_EQ(engine->fonts.count(), 4);
-    EXPECT_EQ(engine->fonts[0], nullptr);
-    VyFont *title = engine->fonts[1];
-    VyFont *body = engine->fonts[2];
+    ASSERT_EQ(locale().fonts.count(), 4);
+    EXPECT_EQ(locale().fonts[0], nullptr);
+    VyFont *title = locale().fonts[1];
+    VyFont *body = locale().fonts[2];
     ASSERT_NE(title, nullptr);
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(engine->fonts[3], title);  // the alias uses font 1's resource
+    EXPECT_EQ(locale().fonts[3], title);  // the alias uses font 1's resource
 
     EXPECT_EQ(title->kind(), kVyResourceFont);
     EXPECT_STREQ(title->path(), "data/texts/font_1.ktext");
@@ -105,7 +118,7 @@ TEST_F(LocaleEngine, FontsCfgFillsTheFontTable) {
 
     EXPECT_STREQ(body->path(), "data/texts/font_2.ktext");
     EXPECT_EQ(body->size, 10);
-    EXPECT_EQ(engine->resourceManager->getFont("data/texts/font_2.ktext"), body);
+    EXPECT_EQ(VyFont::get(*engine->resourceManager, "data/texts/font_2.ktext"), body);
 }
 
 TEST_F(LocaleEngine, PagePictureExtensionFollowsTheTextureFormat) {
@@ -121,10 +134,10 @@ TEST_F(LocaleEngine, PagePictureExtensionFollowsTheTextureFormat) {
     };
     for (const auto &c : cases) {
         start(c.format, "Sans");
-        engine->runFontGenerator();
-        ASSERT_EQ(engine->fonts.count(), 2) << c.format;
-        EXPECT_STREQ(engine->fonts[1]->pagePath, c.page);
-        EXPECT_EQ(engine->fonts[1]->useAtlas, c.useAtlas);
+        locale().runFontGenerator(*engine);
+        ASSERT_EQ(locale().fonts.count(), 2) << c.format;
+        EXPECT_STREQ(locale().fonts[1]->pagePath, c.page);
+        EXPECT_EQ(locale().fonts[1]->useAtlas, c.useAtlas);
         TearDown();
     }
 }
@@ -132,41 +145,41 @@ TEST_F(LocaleEngine, PagePictureExtensionFollowsTheTextureFormat) {
 TEST_F(LocaleEngine, MissingFontsCfgLeavesTheTableAsItWas) {
     start("", "Sans");
     std::filesystem::remove("data/texts/fonts.cfg");
-    engine->runFontGenerator();
-    EXPECT_EQ(engine->fonts.count(), 0);
-    EXPECT_EQ(engine->getFontFace(1), nullptr);
-    engine->setFontInUse(1, true);  // nothing to acquire
+    locale().runFontGenerator(*engine);
+    EXPECT_EQ(locale().fonts.count(), 0);
+    EXPECT_EQ(locale().getFontFace(1), nullptr);
+    locale().setFontInUse(*engine, 1, true);  // nothing to acquire
 }
 
 TEST_F(LocaleEngine, FontsInUseLoadAndUnloadTheirFaces) {
     ASSERT_NE(window(), nullptr) << "no OpenGL window";
     copyTestFont(1);
     start("textures.atlas_format=png\n", "Sans=16/3\nBroken\n=1\n");
-    engine->runFontGenerator();
+    locale().runFontGenerator(*engine);
 
-    EXPECT_EQ(engine->getFontFace(1), nullptr);  // not in use yet
-    engine->setFontInUse(3, true);               // the alias acquires font 1
-    KTrueText *face = engine->getFontFace(1);
+    EXPECT_EQ(locale().getFontFace(1), nullptr);  // not in use yet
+    locale().setFontInUse(*engine, 3, true);      // the alias acquires font 1
+    KTrueText *face = locale().getFontFace(1);
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(engine->getFontFace(3), face);
-    EXPECT_EQ(engine->getFontFace(0), face);  // 0 means 1
+    EXPECT_EQ(locale().getFontFace(3), face);
+    EXPECT_EQ(locale().getFontFace(0), face);  // 0 means 1
     EXPECT_GT(face->getHeight(), 0);
     EXPECT_GT(face->getGlyphCount(), 90);
     EXPECT_FLOAT_EQ(face->getLineSpacing(), 3.0f);
     EXPECT_NE(face->getPage(0), nullptr);
 
     // A font whose files are missing stays without a face, without harm.
-    engine->setFontInUse(2, true);
-    EXPECT_EQ(engine->getFontFace(2), nullptr);
-    EXPECT_EQ(engine->getFontFace(4), nullptr);
-    EXPECT_EQ(engine->getFontFace(-1), nullptr);
+    locale().setFontInUse(*engine, 2, true);
+    EXPECT_EQ(locale().getFontFace(2), nullptr);
+    EXPECT_EQ(locale().getFontFace(4), nullptr);
+    EXPECT_EQ(locale().getFontFace(-1), nullptr);
 
-    engine->setFontInUse(1, true);
-    engine->setFontInUse(3, false);
-    EXPECT_EQ(engine->getFontFace(1), face);  // still one use left
-    engine->setFontInUse(1, false);
-    EXPECT_EQ(engine->getFontFace(1), nullptr);
-    EXPECT_EQ(engine->fonts[1]->useCount(), 0);
+    locale().setFontInUse(*engine, 1, true);
+    locale().setFontInUse(*engine, 3, false);
+    EXPECT_EQ(locale().getFontFace(1), face);  // still one use left
+    locale().setFontInUse(*engine, 1, false);
+    EXPECT_EQ(locale().getFontFace(1), nullptr);
+    EXPECT_EQ(locale().fonts[1]->useCount(), 0);
 }
 
 TEST_F(LocaleEngine, GlyphSetsBuildTheCharacterSet) {
@@ -175,11 +188,11 @@ TEST_F(LocaleEngine, GlyphSetsBuildTheCharacterSet) {
     KTextFace::currentEncoding = KTextFace::kEncodingAnsi;
     KTrueText::lineBreakMode = 0;
 
-    engine->loadGlyphSets();
+    locale().loadGlyphSets(*engine);
     EXPECT_EQ(KTextFace::currentEncoding, KTextFace::kEncodingUtf8);
     EXPECT_EQ(KTrueText::lineBreakMode, 1);
-    ASSERT_NE(engine->localization, nullptr);
-    EXPECT_EQ(engine->localization->glyphSetCount(), 2);
+    ASSERT_NE(locale().localization(), nullptr);
+    EXPECT_EQ(locale().localization()->glyphSetCount(), 2);
     const std::vector<uint32_t> &set = KTrueText::characterSet();
     EXPECT_TRUE(std::binary_search(set.begin(), set.end(), 0x20ACu));
     EXPECT_TRUE(std::binary_search(set.begin(), set.end(), uint32_t('A')));
@@ -190,15 +203,15 @@ TEST_F(LocaleEngine, TextsComeFromTheTableUntilTheEngineGoes) {
               "<LOCALIZATION><TEXT><TEXT_KEY>hello</TEXT_KEY><TEXT_VALUE>Caf\xC3\xA9</TEXT_VALUE></TEXT>"
               "</LOCALIZATION>");
     start("", "");
-    EXPECT_EQ(engine->getLocalizedText("hello", 1), nullptr);  // not read yet
-    engine->loadLocalization();
-    EXPECT_STREQ(engine->getLocalizedText("hello", 1), "Caf\xC3\xA9");
-    EXPECT_STREQ(engine->getLocalizedText("hello", 0), "Caf\xE9");
-    EXPECT_EQ(engine->getLocalizedText("missing", 1), nullptr);
+    EXPECT_EQ(locale().getLocalizedText("hello", 1), nullptr);  // not read yet
+    locale().loadLocalization();
+    EXPECT_STREQ(locale().getLocalizedText("hello", 1), "Caf\xC3\xA9");
+    EXPECT_STREQ(locale().getLocalizedText("hello", 0), "Caf\xE9");
+    EXPECT_EQ(locale().getLocalizedText("missing", 1), nullptr);
 
-    VyEngineHooks::get().deleteFontsAndTexts(*engine);
-    EXPECT_EQ(engine->localization, nullptr);
-    EXPECT_EQ(engine->getLocalizedText("hello", 1), nullptr);
+    locale().stop(*engine);
+    EXPECT_EQ(locale().localization(), nullptr);
+    EXPECT_EQ(locale().getLocalizedText("hello", 1), nullptr);
 }
 
 // A localised text drawn with the tool-made font lands where the font's measures say it does.
@@ -212,15 +225,14 @@ TEST_F(LocaleEngine, DrawsALocalisedTextHeadless) {
     writeFile("data/texts/Localization.cfg", "characters1=Tea 5\xE2\x82\xAC caf\xC3\xA9\n");
     start("textures.atlas_format=png\n", "Sans\n");
 
-    VyEngineHooks &hooks = VyEngineHooks::get();
-    hooks.loadGlyphSets(*engine);
-    hooks.runFontGenerator(*engine);
-    hooks.setFontInUse(*engine, 1, true);
-    hooks.loadLocalization(*engine);
+    locale().loadGlyphSets(*engine);
+    locale().runFontGenerator(*engine);
+    locale().setFontInUse(*engine, 1, true);
+    locale().loadLocalization();
 
-    KTrueText *face = engine->getFontFace(1);
+    KTrueText *face = locale().getFontFace(1);
     ASSERT_NE(face, nullptr);
-    const char *text = engine->getLocalizedText("price", face->getEncoding());
+    const char *text = locale().getLocalizedText("price", face->getEncoding());
     ASSERT_STREQ(text, "Tea 5\xE2\x82\xAC caf\xC3\xA9");
     const int width = static_cast<int>(face->getStringWidth(text));
     EXPECT_GT(width, 40);

@@ -1,7 +1,7 @@
 #pragma once
-// An engine for the media tests: the game object (options), the engine object with a stand-in
-// content, a resource manager with the sound and video kinds installed, and the engine's video
-// manager. Sounds play into a mixer the test drives.
+// An engine for the media tests: the game object (options), the engine object with the media
+// module and a stand-in content, a resource manager with the sound and video kinds registered,
+// and the module's video manager. Sounds play into a mixer the test drives.
 
 #include "MediaTestSupport.h"
 
@@ -9,7 +9,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/media/VyMedia.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/sound/KSound.h"
 #include "platform/dsound/DSound.h"
 
@@ -30,19 +30,21 @@ public:
 class MediaEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vyInstallMedia();
         dsound::setOutput(outputKind());
         game = std::make_unique<VyGame>();
-        engine = std::make_unique<VyEngine>(game.get());
-        VyMedia::createVideoManager(*engine);
-        content = new StandInContent;
-        engine->currentContent = content;
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyMedia>());
+        engine = std::make_unique<VyEngine>(game.get(), std::move(modules));
+        media().createVideoManager();
+        auto standIn = std::make_unique<StandInContent>();
+        content = standIn.get();
+        engine->setCurrentContent(std::move(standIn));
         listenToReports();
     }
     void TearDown() override {
         if (manager) {
-            engine->resourceManager = nullptr;
-            manager.reset();
+            engine->resourceManager = std::move(saved);  // the test's manager goes first
+            manager = nullptr;
         }
         engine.reset();  // deletes the content and the video manager, shuts the sound down
         game.reset();
@@ -60,14 +62,19 @@ protected:
 
     virtual dsound::Output outputKind() const { return dsound::Output::Manual; }
 
-    // The manager, made once the test has written volumes.cfg (it is read at construction).
+    // The manager, made once the test has written volumes.cfg (it is read at construction), with
+    // the media kinds; the engine's own manager waits aside until the test ends.
     VyResourceManager &resources() {
         if (!manager) {
-            manager = std::make_unique<VyResourceManager>(engine.get());
-            engine->resourceManager = manager.get();
+            saved = std::move(engine->resourceManager);
+            engine->resourceManager = std::make_unique<VyResourceManager>(engine.get());
+            VyMedia::registerKinds(*engine->resourceManager);
+            manager = engine->resourceManager.get();
         }
         return *manager;
     }
+
+    VyMedia &media() { return *engine->module<VyMedia>(); }
 
     // Plays `frames` frames of output through the mixer.
     static void mix(int frames) {
@@ -77,9 +84,10 @@ protected:
 
     std::unique_ptr<VyGame> game;
     std::unique_ptr<VyEngine> engine;
-    std::unique_ptr<VyResourceManager> manager;
-    StandInContent *content = nullptr;  // owned by the engine
-    std::vector<std::string> reports;   // the engine's error reports
+    VyResourceManager *manager = nullptr;      // the engine's while the test runs
+    std::unique_ptr<VyResourceManager> saved;  // the manager the engine was built with
+    StandInContent *content = nullptr;         // owned by the engine
+    std::vector<std::string> reports;          // the engine's error reports
 };
 
 }  // namespace mediatest

@@ -19,7 +19,7 @@ protected:
         writeFile(name, bytes);
         m_written.push_back(name);
     }
-    VySound *sound(const char *name) { return resources().getSound(name); }
+    VySound *sound(const char *name) { return VySound::get(resources(), name); }
 
 private:
     std::vector<const char *> m_written;
@@ -233,7 +233,7 @@ TEST_F(SoundTest, PlayNeedsAContentAndListsOneShotSounds) {
     engine->currentContent = nullptr;
     fx->play(1.0f, engine.get());
     EXPECT_FALSE(fx->sound->isPlaying());
-    EXPECT_EQ(resources().oneShotSounds().count(), 0);
+    EXPECT_EQ(media().oneShotSounds().count(), 0);
     engine->currentContent = content;
 
     fx->play(1.0f, engine.get());
@@ -241,8 +241,8 @@ TEST_F(SoundTest, PlayNeedsAContentAndListsOneShotSounds) {
     amb->play(1.0f, engine.get());
     EXPECT_TRUE(fx->sound->isPlaying());
     EXPECT_TRUE(amb->sound->isPlaying());
-    ASSERT_EQ(resources().oneShotSounds().count(), 1) << "listed once; looping sounds are not";
-    EXPECT_EQ(resources().oneShotSounds()[0], fx);
+    ASSERT_EQ(media().oneShotSounds().count(), 1) << "listed once; looping sounds are not";
+    EXPECT_EQ(media().oneShotSounds()[0], fx);
     resources().release(fx);
     resources().release(amb);
 }
@@ -261,31 +261,31 @@ TEST_F(SoundTest, RuntimeLoadingReleasesFinishedSounds) {
     }
     fx->loadedForPlaying = true;
     amb->loadedForPlaying = true;
-    resources().loopingSounds().append(amb);
+    media().loopingSounds().append(amb);
 
-    resources().releaseFinishedSounds();
+    media().releaseFinishedSounds(*engine);
     EXPECT_TRUE(fx->isLoaded()) << "still playing";
 
     mix(22050);  // the tone lasts 0.1 s
     EXPECT_FALSE(fx->sound->isPlaying());
-    resources().releaseFinishedSounds();
+    media().releaseFinishedSounds(*engine);
     EXPECT_FALSE(fx->isLoaded());
     EXPECT_FALSE(fx->loadedForPlaying);
     EXPECT_EQ(fx->useCount(), 0);
     EXPECT_TRUE(other->isLoaded()) << "not marked: stays";
-    ASSERT_EQ(resources().oneShotSounds().count(), 1);
-    EXPECT_EQ(resources().oneShotSounds()[0], other);
+    ASSERT_EQ(media().oneShotSounds().count(), 1);
+    EXPECT_EQ(media().oneShotSounds()[0], other);
     EXPECT_TRUE(amb->isLoaded()) << "the loop still plays";
-    EXPECT_EQ(resources().loopingSounds().count(), 1);
+    EXPECT_EQ(media().loopingSounds().count(), 1);
 
     // Stopping the loops empties their list; a finished, marked loop is released.
-    resources().stopAllSounds();
-    EXPECT_EQ(resources().loopingSounds().count(), 0);
+    media().stopAllSounds();
+    EXPECT_EQ(media().loopingSounds().count(), 0);
     EXPECT_FALSE(amb->sound->isPlaying());
-    resources().loopingSounds().append(amb);
-    resources().releaseFinishedSounds();
+    media().loopingSounds().append(amb);
+    media().releaseFinishedSounds(*engine);
     EXPECT_FALSE(amb->isLoaded());
-    EXPECT_EQ(resources().loopingSounds().count(), 0);
+    EXPECT_EQ(media().loopingSounds().count(), 0);
     resources().release(other);
 }
 
@@ -295,13 +295,13 @@ TEST_F(SoundTest, VolumeOptionsReachThePlayingLoops) {
     resources().acquire(amb);
     game->setOption(VyGame::kSfx, 1.0f);
     amb->play(0.5f, engine.get());
-    resources().loopingSounds().append(amb);
+    media().loopingSounds().append(amb);
     EXPECT_EQ(amb->sound->volume, 50);
     game->setOption(VyGame::kSfx, 0.5f);
-    resources().updateSoundVolumes();
+    media().updateSoundVolumes(*engine);
     EXPECT_EQ(amb->sound->volume, 25);
     EXPECT_FLOAT_EQ(amb->requestedVolume, 0.5f);
-    resources().stopAllSounds();
+    media().stopAllSounds();
     resources().release(amb);
 }
 

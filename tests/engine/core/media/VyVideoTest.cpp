@@ -34,7 +34,7 @@ protected:
         writeFile(name, bytes);
         m_written.push_back(name);
     }
-    VyVideo *video(const char *name) { return resources().getVideo(name); }
+    VyVideo *video(const char *name) { return VyVideo::get(resources(), name); }
 
     // The centre pixel of the picture drawn at the top left of the cleared screen.
     static Rgb drawnCentre(KGraphic *picture, int width, int height) {
@@ -182,14 +182,14 @@ TEST_F(VideoTest, ApplicationPauseResumesOnlyTheVideosThatPlayed) {
     ASSERT_NE(two->clip, nullptr);
     one->play();
 
-    resources().pauseVideos();
+    media().pause(*engine);
     EXPECT_TRUE(one->pausedByApplication);
     EXPECT_TRUE(one->paused);
     EXPECT_TRUE(one->playing) << "kept, so that the scene knows it played";
     EXPECT_TRUE(one->clip->getTimer()->isPaused());
     EXPECT_FALSE(two->pausedByApplication);
 
-    resources().resumeVideos();
+    media().resume(*engine);
     EXPECT_FALSE(one->pausedByApplication);
     EXPECT_TRUE(one->isPlaying());
     EXPECT_FALSE(two->playing);

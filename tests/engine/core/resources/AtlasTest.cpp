@@ -10,7 +10,7 @@
 
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/resources/VyAtlas.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "framework/system/KSystem.h"
 
@@ -112,6 +112,7 @@ TEST(AtlasWords, PageFormatsAndCounts) {
 
 TEST(AtlasWords, PageTexturesAreNamedFromOne) {
     VyResourceManager manager(nullptr);
+    VyTexture::registerKinds(manager);
     VyAtlas atlas(nullptr);
     atlas.name = ZStringTable::instance().intern("ui");
     atlas.parse("pages=3\nformat=png,dds,webp\n");
@@ -264,6 +265,7 @@ TEST_F(TrimmedSprite, UntrimmedSpritesAndMissingInformation) {
 
 TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
     VyResourceManager manager(nullptr);
+    VyTexture::registerKinds(manager);
     ZArray<VyAtlas *, 0> atlases;
     manager.setAtlases(&atlases);
     auto *atlas = atlases.append(new VyAtlas(nullptr));
@@ -272,8 +274,8 @@ TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
     atlas->getPages(&manager);
     VyTexture *page = atlas->pages[0];
 
-    VyAtlasTexture *one = manager.getAtlasTexture("one");
-    VyAtlasTexture *two = manager.getAtlasTexture("two");
+    VyAtlasTexture *one = VyAtlasTexture::get(manager, "one");
+    VyAtlasTexture *two = VyAtlasTexture::get(manager, "two");
     manager.acquire(one);
     manager.acquire(two);
     EXPECT_EQ(one->info, atlas->sprites[0]);
@@ -290,7 +292,7 @@ TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
 
     // A line without a page and one past the pages load no picture and touch no page.
     for (const char *name : {"nopage", "far"}) {
-        VyAtlasTexture *sprite = manager.getAtlasTexture(name);
+        VyAtlasTexture *sprite = VyAtlasTexture::get(manager, name);
         manager.acquire(sprite);
         ASSERT_NE(sprite->info, nullptr) << name;
         EXPECT_EQ(sprite->page, nullptr) << name;
@@ -308,7 +310,7 @@ TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
     EXPECT_EQ(page->useCount(), 0);
 
     // A name no atlas has stays without information.
-    VyAtlasTexture *stray = manager.getAtlasTexture("stray");
+    VyAtlasTexture *stray = VyAtlasTexture::get(manager, "stray");
     manager.acquire(stray);
     EXPECT_EQ(stray->info, nullptr);
     manager.release(stray);
@@ -317,6 +319,7 @@ TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
 
 TEST(AtlasSprites, TheEngineChoosesBetweenSpriteAndFile) {
     VyResourceManager manager(nullptr);
+    VyTexture::registerKinds(manager);
     ZArray<VyAtlas *, 0> atlases;
     auto *atlas = atlases.append(new VyAtlas(nullptr));
     atlas->parse("pages=1\nchoice/a.png=0,0,4,4,1\nchoice/listed.png=0,0,4,4,1\n");

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "engine/core/base/VyConfiguration.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
+#include "framework/system/KSystem.h"
 
 namespace {
 
@@ -33,29 +34,27 @@ public:
     bool setUp = false;
 };
 
-// Kinds 2 (particle system) and 7 (font) are served by CountingResource in this program.
-void registerCountingKinds() {
-    static const bool done = [] {
-        VyResourceKindHooks hooks;
-        hooks.createPool = VyResourcePoolOf<CountingResource>::create;
-        hooks.setUp = [](VyResource *resource, VyResourceManager &) {
+// A manager of no engine with the texture kinds, as the resources module registers them, and
+// kinds 2 (particle system) and 7 (font) served by CountingResource.
+class TestManager : public VyResourceManager {
+public:
+    TestManager() : VyResourceManager(nullptr) {
+        VyTexture::registerKinds(*this);
+        VyResourceKindSetUp counting;
+        counting.createPool = VyResourcePoolOf<CountingResource>::create;
+        counting.setUp = [](VyResource *resource, VyResourceManager &) {
             static_cast<CountingResource *>(resource)->setUp = true;
         };
-        VyResourceManager::registerKind(kVyResourceParticleSystem, hooks);
-        VyResourceManager::registerKind(kVyResourceFont, hooks);
-        return true;
-    }();
-    (void)done;
-}
+        registerKind(kVyResourceParticleSystem, counting);
+        registerKind(kVyResourceFont, counting);
+    }
+};
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
     static constexpr const char *kFolder = "resmgr";
 
-    void SetUp() override {
-        registerCountingKinds();
-        std::filesystem::create_directories(kFolder);
-    }
+    void SetUp() override { std::filesystem::create_directories(kFolder); }
 
     static std::string write(const std::string &name, const std::string &contents) {
         const std::string path = std::string(kFolder) + "/" + name;
@@ -69,7 +68,7 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, TheSoundVolumesComeFirstAndStayAcquired) {
-    VyResourceManager manager(nullptr);
+    TestManager manager;
     ASSERT_NE(manager.soundVolumes(), nullptr);
     EXPECT_EQ(manager.firstCreated(), manager.soundVolumes());
     EXPECT_STREQ(manager.soundVolumes()->name(), "data/sounds/volumes.cfg");
@@ -79,63 +78,102 @@ TEST_F(ResourceManagerTest, TheSoundVolumesComeFirstAndStayAcquired) {
 }
 
 TEST_F(ResourceManagerTest, SameNameAndKindGiveTheSameObject) {
-    VyResourceManager manager(nullptr);
-    VyTexture *texture = manager.getTexture("resmgr/pic.png");
+    TestManager manager;
+    VyTexture *texture = VyTexture::get(manager, "resmgr/pic.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->kind(), kVyResourceTexture);
-    EXPECT_EQ(manager.getTexture("resmgr/pic.png"), texture);
+    EXPECT_EQ(VyTexture::get(manager, "resmgr/pic.png"), texture);
     EXPECT_EQ(manager.findResource("resmgr/pic.png"), texture);
     EXPECT_STREQ(texture->path(), "resmgr/pic.png");
     EXPECT_NE(texture->path(), texture->name());  // a copy in the manager's string buffer
     EXPECT_EQ(texture->useCount(), 0);
     EXPECT_EQ(texture->graphic, nullptr);
 
-    auto *particles = manager.getParticleSystem<CountingResource>("resmgr/fire.particles");
+    auto *particles =
+        static_cast<CountingResource *>(manager.getResource("resmgr/fire.particles", kVyResourceParticleSystem, true));
     ASSERT_NE(particles, nullptr);
     EXPECT_TRUE(particles->setUp);
     EXPECT_EQ(particles->kind(), kVyResourceParticleSystem);
-    EXPECT_EQ(manager.getParticleSystem<CountingResource>("resmgr/fire.particles"), particles);
+    EXPECT_EQ(
+        static_cast<CountingResource *>(manager.getResource("resmgr/fire.particles", kVyResourceParticleSystem, true)),
+        particles);
     EXPECT_EQ(particles->useCount(), 1);  // a new particle system is acquired at once
 
     EXPECT_EQ(manager.findResource("resmgr/never"), nullptr);
-    EXPECT_EQ(manager.getTexture(nullptr), nullptr);
+    EXPECT_EQ(VyTexture::get(manager, nullptr), nullptr);
 }
 
 TEST_F(ResourceManagerTest, AResourceOfAnotherKindIsNeverHandedOutAsTheWrongType) {
-    VyResourceManager manager(nullptr);
-    VyTexture *texture = manager.getTexture("resmgr/shared");
+    TestManager manager;
+    VyTexture *texture = VyTexture::get(manager, "resmgr/shared");
     VyConfiguration *configuration = manager.getConfiguration("resmgr/shared");
     ASSERT_NE(configuration, nullptr);
     EXPECT_NE(static_cast<VyResource *>(configuration), static_cast<VyResource *>(texture));
     EXPECT_EQ(configuration->kind(), kVyResourceConfiguration);
     // The newer one shadows the older in plain lookups; each getter still finds its own.
     EXPECT_EQ(manager.findResource("resmgr/shared"), configuration);
-    EXPECT_EQ(manager.getTexture("resmgr/shared"), texture);
+    EXPECT_EQ(VyTexture::get(manager, "resmgr/shared"), texture);
     EXPECT_EQ(manager.getConfiguration("resmgr/shared"), configuration);
     EXPECT_EQ(manager.resourceCount(), 3);
 
     // An atlas sprite is a texture: the plain getter takes it, the exclusive one makes a plain
     // texture that shadows it.
-    VyAtlasTexture *sprite = manager.getAtlasTexture("resmgr/sprite");
-    EXPECT_EQ(manager.getTexture("resmgr/sprite"), sprite);
-    VyTexture *plain = manager.getTexture("resmgr/sprite", 0, true);
+    VyAtlasTexture *sprite = VyAtlasTexture::get(manager, "resmgr/sprite");
+    EXPECT_EQ(VyTexture::get(manager, "resmgr/sprite"), sprite);
+    VyTexture *plain = VyTexture::get(manager, "resmgr/sprite", true);
     EXPECT_NE(plain, sprite);
     EXPECT_EQ(plain->kind(), kVyResourceTexture);
     EXPECT_EQ(manager.findResource("resmgr/sprite"), plain);
-    EXPECT_EQ(manager.getTexture("resmgr/sprite", 0, true), plain);
-    EXPECT_EQ(manager.getAtlasTexture("resmgr/sprite"), sprite);
+    EXPECT_EQ(VyTexture::get(manager, "resmgr/sprite", true), plain);
+    EXPECT_EQ(VyAtlasTexture::get(manager, "resmgr/sprite"), sprite);
 }
 
 TEST_F(ResourceManagerTest, AKindNobodyRegisteredGivesNull) {
-    VyResourceManager manager(nullptr);
+    TestManager manager;
     EXPECT_EQ(manager.getResource("resmgr/skeleton.atlas", kVyResourceSpineAtlas, false), nullptr);
     EXPECT_EQ(manager.getResource("resmgr/x", static_cast<VyResourceKind>(42), false), nullptr);
     EXPECT_EQ(manager.resourceCount(), 1);
 }
 
+// A kind is registered once per manager; a second registration, a kind out of range or one
+// without a pool is refused with a log line and leaves the table as it was.
+TEST_F(ResourceManagerTest, ASecondOrInvalidKindRegistrationIsRefusedAndLogged) {
+    TestManager manager;
+    const VyResourceKindSetUp counting{VyResourcePoolOf<CountingResource>::create, nullptr};
+    struct {
+        VyResourceKind kind;
+        VyResourceKindSetUp setUp;
+        const char *line;
+    } const cases[] = {
+        {kVyResourceFont, counting, "Resources: kind 7 is already registered, ERROR"},
+        {kVyResourceConfiguration, counting, "Resources: kind 5 is already registered, ERROR"},
+        {kVyResourceNone, counting, "Resources: kind 0 cannot be registered, ERROR"},
+        {static_cast<VyResourceKind>(kVyResourceKindCount), counting, "cannot be registered, ERROR"},
+        {static_cast<VyResourceKind>(-3), counting, "Resources: kind -3 cannot be registered, ERROR"},
+        {kVyResourceSpineAtlas, VyResourceKindSetUp{}, "Resources: kind 8 cannot be registered, ERROR"},
+    };
+    for (const auto &c : cases) {
+        const int logged = KSystem::memoryLogSize();
+        EXPECT_FALSE(manager.registerKind(c.kind, c.setUp)) << c.line;
+        const std::string log(KSystem::memoryLog() + logged, size_t(KSystem::memoryLogSize() - logged));
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+    // The font kind still makes what the first registration said.
+    auto *font = static_cast<CountingResource *>(manager.getResource("resmgr/a.ktext", kVyResourceFont, false));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->setUp);
+    EXPECT_FALSE(manager.isKindRegistered(kVyResourceSpineAtlas));
+
+    // Another manager has a table of its own.
+    VyResourceManager other(nullptr);
+    EXPECT_FALSE(other.isKindRegistered(kVyResourceFont));
+    EXPECT_TRUE(other.registerKind(kVyResourceFont, counting));
+    EXPECT_TRUE(other.isKindRegistered(kVyResourceConfiguration)) << "configurations are built in";
+}
+
 TEST_F(ResourceManagerTest, ConfigurationsLoadOnAcquireAndOnlyWhenTheFileExists) {
     std::filesystem::remove(std::string(kFolder) + "/late.cfg");
-    VyResourceManager manager(nullptr);
+    TestManager manager;
 
     VyConfiguration *present = manager.getConfiguration(write("present.cfg", "a=1\nb=two\n").c_str(), true);
     EXPECT_EQ(present->useCount(), 1);
@@ -158,7 +196,7 @@ TEST_F(ResourceManagerTest, ConfigurationsLoadOnAcquireAndOnlyWhenTheFileExists)
 
 TEST_F(ResourceManagerTest, UseCountsDriveLoadsAndUnloads) {
     const std::string path = write("counted.txt", "x");
-    VyResourceManager manager(nullptr);
+    TestManager manager;
     auto *r = static_cast<CountingResource *>(manager.getResource(path.c_str(), kVyResourceFont, false));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->loads, 0);
@@ -201,7 +239,7 @@ TEST_F(ResourceManagerTest, UseCountsDriveLoadsAndUnloads) {
 TEST_F(ResourceManagerTest, LoadPoliciesAndFileTimes) {
     const std::string epoch = write("epoch.txt", "x");
     setTime(epoch, 0);
-    VyResourceManager manager(nullptr);
+    TestManager manager;
 
     struct Case {
         const char *name;
@@ -223,10 +261,10 @@ TEST_F(ResourceManagerTest, LoadPoliciesAndFileTimes) {
 
 TEST_F(ResourceManagerTest, TheGraphicsSwitchUnloadsAndReloadsWhatIsInUse) {
     const std::string path = write("font.ktext", "x");
-    VyResourceManager manager(nullptr);
+    TestManager manager;
     auto *inUse = static_cast<CountingResource *>(manager.getResource(path.c_str(), kVyResourceFont, false));
     auto *idle = static_cast<CountingResource *>(manager.getResource("resmgr/idle.ktext", kVyResourceFont, false));
-    auto *other = manager.getParticleSystem<CountingResource>(path.c_str());
+    auto *other = static_cast<CountingResource *>(manager.getResource(path.c_str(), kVyResourceParticleSystem, true));
     ASSERT_NE(other, inUse);
     manager.acquire(inUse);
     const int otherLoads = other->loads;
@@ -247,7 +285,7 @@ TEST_F(ResourceManagerTest, TheGraphicsSwitchUnloadsAndReloadsWhatIsInUse) {
 TEST_F(ResourceManagerTest, DestructionFreesEveryResourcesData) {
     const int before = g_freed;
     {
-        VyResourceManager manager(nullptr);
+        TestManager manager;
         for (int i = 0; i < 250; i++) {  // spans several pool blocks
             const std::string name = "resmgr/many" + std::to_string(i);
             manager.getResource(name.c_str(), kVyResourceFont, false);
@@ -263,7 +301,7 @@ TEST_F(ResourceManagerTest, DestructionFreesEveryResourcesData) {
 
 TEST_F(ResourceManagerTest, TwoThreadsShareTheManager) {
     const std::string path = write("shared.cfg", "k=v\n");
-    VyResourceManager manager(nullptr);
+    TestManager manager;
     std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
 

@@ -11,8 +11,8 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyAtlas.h"
-#include "engine/core/resources/VyResourceHooks.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/resources/VyResources.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/image/KImage.h"
@@ -32,13 +32,16 @@ KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 // The engine of this program, with its resource manager and batch; kept to the end.
 VyEngine *engine() {
     static VyEngine *shared = [] {
-        vyInstallResourceHooks();
-        auto *e = new VyEngine(nullptr);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        auto *e = new VyEngine(nullptr, std::move(modules));
         e->createBatch();
         return e;
     }();
     return shared;
 }
+
+VyResources &resources() { return *engine()->module<VyResources>(); }
 
 // A picture file of 0xAARRGGBB pixels in a KImage file format.
 bool writePicture(const std::string &path, const std::vector<uint32_t> &pixels, int w, int h, int fileFormat) {
@@ -106,11 +109,11 @@ TEST_F(TextureDraw, AtlasSpriteDrawsAsIfItsMarginsWereThere) {
     ASSERT_TRUE(writeFile("data/atlas/draw.map", "pages=1\nformat=png\nbox=10,20,30,40,1:2,3,4,5\n"));
     ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "draw\n"));
     engine()->loadAtlasMaps();
-    ASSERT_EQ(engine()->atlases.count(), 1);
+    ASSERT_EQ(resources().atlases().count(), 1);
 
-    VyTexture *texture = engine()->getTexture("box", true);
+    VyTexture *texture = resources().textureFor(*engine(), "box", true);
     ASSERT_EQ(texture->kind(), kVyResourceAtlasTexture);
-    EXPECT_EQ(engine()->findAtlasTextureInfo("box"), engine()->atlases[0]->sprites[0]);
+    EXPECT_EQ(resources().findAtlasTextureInfo("box"), resources().atlases()[0]->sprites[0]);
     manager().acquire(texture);
     ASSERT_NE(texture->graphic, nullptr);
     EXPECT_FLOAT_EQ(texture->width, 36);
@@ -118,7 +121,7 @@ TEST_F(TextureDraw, AtlasSpriteDrawsAsIfItsMarginsWereThere) {
 
     const float source[8] = {0, 0, 36, 0, 36, 48, 0, 48};
     const float destination[8] = {20, 10, 56, 10, 56, 58, 20, 58};
-    engine()->bindTexture(texture, 0);
+    VyTexture::bindTexture(engine(), texture, 0);
     texture->drawQuad(source, destination);
     engine()->unbindTexture();
 
@@ -139,7 +142,7 @@ TEST_F(TextureDraw, AtlasSpriteDrawsAsIfItsMarginsWereThere) {
 
     manager().release(texture);
     EXPECT_EQ(texture->graphic, nullptr);
-    VyAtlases::deleteAtlases(engine()->atlases);
+    resources().deleteAtlases();
 }
 
 TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
@@ -152,6 +155,7 @@ TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
                    {"dds", KImage::kFileDds},
                    {"pvr", KImage::kFilePvr}};
     VyResourceManager own(engine());
+    VyTexture::registerKinds(own);
     ZArray<VyAtlas *, 0> atlases;
     own.setAtlases(&atlases);
     for (const auto &f : formats) {
@@ -165,7 +169,7 @@ TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
         atlas->parse((std::string("pages=1\nformat=") + f.extension + "\n" + atlasName + "=0,0,8,8,1\n").c_str());
         atlas->getPages(&own);
 
-        VyAtlasTexture *sprite = own.getAtlasTexture(atlasName.c_str());
+        VyAtlasTexture *sprite = VyAtlasTexture::get(own, atlasName.c_str());
         own.acquire(sprite);
         ASSERT_NE(sprite->graphic, nullptr) << f.extension;
         EXPECT_FLOAT_EQ(sprite->page->width, 16) << f.extension;
@@ -184,7 +188,7 @@ TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
 
 TEST_F(TextureDraw, BrokenPicturesLeaveNoGraphicAndLoadOnceMended) {
     ASSERT_TRUE(writeFile("pics/broken.png", "not a picture"));
-    VyTexture *texture = manager().getTexture("pics/broken.png");
+    VyTexture *texture = VyTexture::get(manager(), "pics/broken.png");
     manager().acquire(texture);
     EXPECT_EQ(texture->graphic, nullptr);
     EXPECT_FALSE(texture->hasStoredTime());
@@ -210,14 +214,14 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "swap\n"));
     engine()->loadAtlasMaps();
 
-    VyTexture *picture = manager().getTexture("pics/switch.png");
-    VyTexture *idle = manager().getTexture("pics/idle.png");
-    VyTexture *sprite = VyAtlases::getTexture(&manager(), engine()->atlases, true, nullptr, "swapped", true);
+    VyTexture *picture = VyTexture::get(manager(), "pics/switch.png");
+    VyTexture *idle = VyTexture::get(manager(), "pics/idle.png");
+    VyTexture *sprite = VyAtlases::getTexture(&manager(), resources().atlases(), true, nullptr, "swapped", true);
     manager().acquire(picture);
     manager().acquire(sprite);
     ASSERT_NE(picture->graphic, nullptr);
     EXPECT_FLOAT_EQ(picture->width, 4);
-    VyTexture *oldPage = engine()->atlases[0]->pages[0];
+    VyTexture *oldPage = resources().atlases()[0]->pages[0];
     EXPECT_EQ(oldPage->useCount(), 1);
 
     // The new pack holds other pictures.
@@ -231,7 +235,7 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     EXPECT_EQ(picture->graphic, nullptr);
     EXPECT_EQ(sprite->graphic, nullptr);
     EXPECT_EQ(oldPage->useCount(), 0);
-    VyAtlases::deleteAtlases(engine()->atlases);
+    resources().deleteAtlases();
     engine()->loadAtlasMaps();
     manager().reloadGraphics();
 
@@ -253,7 +257,7 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
 
     manager().release(sprite);
     manager().release(picture);
-    VyAtlases::deleteAtlases(engine()->atlases);
+    resources().deleteAtlases();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "engine/core/engine/VySplashScreen.h"
+#include "engine/core/app/VySplashScreen.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "engine/core/app/VyGame.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/engine/VyEngine.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"

@@ -6,19 +6,22 @@
 // a resource while they need its data and release it afterwards; the first acquire loads it, the
 // last release unloads it. A second request for the same name returns the same object.
 //
-// Kinds and where their classes live:
-//   1 VyTexture, 6 VyAtlasTexture (VyTexture.h), 5 VyConfiguration (engine/core/base): built in;
-//   3 VySound, 4 VyVideo (engine/core/media), 7 VyFont (engine/core/locale),
-//   2 VyParticleSystem, 8 VySpineAtlasResource (scene objects): registered by their modules.
-// A module registers its kind once, before the first manager asks for it (registerKind): the
-// pool that holds the kind's objects and the kind's own set-up of a new resource. A getter of a
-// kind that nobody registered answers null.
+// The manager keeps the kind table; each kind belongs to the module that owns its class, which
+// registers it with every manager (its VyEngineModule::attach) and offers the typed getter:
+//   5 VyConfiguration (engine/core/base): built in, getConfiguration below;
+//   1 VyTexture, 6 VyAtlasTexture (engine/core/resources): VyTexture::get, VyAtlasTexture::get;
+//   3 VySound, 4 VyVideo (engine/core/media): VySound::get, VyVideo::get;
+//   7 VyFont (engine/core/locale): VyFont::get;
+//   2 and 8 are kept for the particle systems and skeleton atlases of the scene objects.
+// A kind is registered once per manager (registerKind: the pool that holds the kind's objects and
+// the kind's own set-up of a new resource); a second registration or a kind out of range is
+// refused with a log line. A request for a kind that nobody registered answers null.
 //
-// Getters look for a resource of the name whose class fits the request: a getter never hands out
-// a resource of the same name but another kind as the wrong type; it makes a new resource of its
-// own kind instead, at the head of the name's bucket, so that later lookups by name find it
-// first. (The texture getter accepts an atlas texture, which is a texture, unless its exclusive
-// flag asks for a plain one.)
+// Requests look for a resource of the name whose class fits: the manager never hands out a
+// resource of the same name but another kind as the wrong type; it makes a new resource of the
+// asked kind instead, at the head of the name's bucket, so that later lookups by name find it
+// first. (A request may accept a second kind: the texture getter takes an atlas texture, which
+// is a texture, unless its exclusive flag asks for a plain one.)
 //
 // Threads: the main thread and the content loader thread both use the manager. The name table,
 // the creation list, the pools and the string buffer are guarded by the table lock; use counts
@@ -27,6 +30,7 @@
 // lock; the table lock is never held while a resource loads.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -36,15 +40,8 @@
 #include "engine/core/base/ZStringTable.h"
 
 class VyAtlas;
-class VyAtlasTexture;
 class VyConfiguration;
 class VyEngine;
-class VyFont;
-class VyParticleSystem;
-class VySound;
-class VySpineAtlasResource;
-class VyTexture;
-class VyVideo;
 
 // The objects of one kind: a pool of blocks of 100 constructed objects, never given back singly.
 class VyResourcePool {
@@ -63,35 +60,20 @@ class VyResourcePoolOf final : public VyResourcePool {
 public:
     VyResource *allocate() override { return m_pool.allocate(); }
 
-    // For VyResourceKindHooks::createPool.
+    // For VyResourceKindSetUp::createPool.
     static VyResourcePool *create() { return new VyResourcePoolOf<T>(); }
 
 private:
     ZProducer<T> m_pool;
 };
 
-// What the manager needs of a kind that another module provides.
-struct VyResourceKindHooks {
-    // A new, empty pool of the kind's objects; each manager makes its own on first use.
+// What the manager needs of a kind that a module provides.
+struct VyResourceKindSetUp {
+    // A new, empty pool of the kind's objects; made on the kind's first resource.
     VyResourcePool *(*createPool)() = nullptr;
     // The kind's set-up of a new resource, after VyResource::init and before it is registered
     // (a sound parses its name here); may be null.
     void (*setUp)(VyResource *resource, VyResourceManager &manager) = nullptr;
-};
-
-// The sound and video housekeeping, provided by the module of sounds and videos. The manager's
-// operations of the same names call these; an entry left null does nothing.
-struct VyResourceMediaHooks {
-    // Run-time sound loading: releases the sounds of the one-shot list, then of the looping
-    // list, that finished playing and carry the loaded-for-playing mark.
-    void (*releaseFinishedSounds)(VyResourceManager &manager) = nullptr;
-    // Re-applies the effective volume of every looping sound that has a sound object.
-    void (*updateSoundVolumes)(VyResourceManager &manager) = nullptr;
-    // Stops every sound of the looping list and empties the list.
-    void (*stopAllSounds)(VyResourceManager &manager) = nullptr;
-    // Application pause and resume of the playing videos (walk with forEachResource, kind 4).
-    void (*pauseVideos)(VyResourceManager &manager) = nullptr;
-    void (*resumeVideos)(VyResourceManager &manager) = nullptr;
 };
 
 class VyResourceManager {
@@ -101,56 +83,30 @@ public:
     static constexpr const char *kSoundVolumesPath = "data/sounds/volumes.cfg";
 
     // Registers and acquires "data/sounds/volumes.cfg" before anything else. engine may be null
-    // (tools and tests): then nothing waits for the window and atlas sprites find no atlases.
+    // (tools and tests): then nothing waits for the window.
     explicit VyResourceManager(VyEngine *engine);
     VyResourceManager(const VyResourceManager &) = delete;
     VyResourceManager &operator=(const VyResourceManager &) = delete;
     // Frees every resource's data (bucket by bucket, chain order), then the pools.
     ~VyResourceManager();
 
-    // ---- kind registration (process-wide) ----
+    // ---- kinds ----
 
-    static void registerKind(VyResourceKind kind, const VyResourceKindHooks &hooks);
-    static const VyResourceKindHooks &kindHooks(VyResourceKind kind);
-    static VyResourceMediaHooks &mediaHooks();
+    // Registers a kind with this manager; false (logged) for a kind out of range or one already
+    // registered. Main thread, before the kind's first request.
+    bool registerKind(VyResourceKind kind, const VyResourceKindSetUp &setUp);
+    bool isKindRegistered(VyResourceKind kind) const;
 
-    // ---- getters: get-or-create by name; none acquires unless said ----
+    // ---- get-or-create by name; none acquires unless said ----
 
-    // A texture (kind 1), or an atlas texture of that name when one is registered; with
-    // exclusive set only a plain texture. The middle word is ignored.
-    VyTexture *getTexture(const char *name, int unused = 0, bool exclusive = false);
-    VyAtlasTexture *getAtlasTexture(const char *name);
     // A new configuration is acquired (loaded) at once when acquire is set.
     VyConfiguration *getConfiguration(const char *name, bool acquire = false);
 
-    // Kinds of other modules: the caller includes the class's header.
-    template <class T = VySound>
-    T *getSound(const char *name, bool acquire = false) {
-        return static_cast<T *>(getResource(name, kVyResourceSound, acquire));
-    }
-    template <class T = VyVideo>
-    T *getVideo(const char *name) {
-        return static_cast<T *>(getResource(name, kVyResourceVideo, false));
-    }
-    // name: the ".ktext" path.
-    template <class T = VyFont>
-    T *getFont(const char *name) {
-        return static_cast<T *>(getResource(name, kVyResourceFont, false));
-    }
-    template <class T = VySpineAtlasResource>
-    T *getSpineAtlas(const char *name) {
-        return static_cast<T *>(getResource(name, kVyResourceSpineAtlas, false));
-    }
-    // A new particle system is acquired (its file loaded) at once.
-    template <class T = VyParticleSystem>
-    T *getParticleSystem(const char *name) {
-        return static_cast<T *>(getResource(name, kVyResourceParticleSystem, true));
-    }
-
-    // The generic get-or-create: the first resource of the name whose kind is `kind`, else a new
-    // one (acquired at once when acquireNew is set). Null only for a null name, an unregistered
-    // kind or exhausted memory.
-    VyResource *getResource(const char *name, VyResourceKind kind, bool acquireNew);
+    // The first resource of the name whose kind is `kind` (or `alsoAccepted`, when not none),
+    // else a new one of `kind` (acquired at once when acquireNew is set). Null only for a null
+    // name, an unregistered kind or exhausted memory.
+    VyResource *getResource(const char *name, VyResourceKind kind, bool acquireNew,
+                            VyResourceKind alsoAccepted = kVyResourceNone);
 
     // The first resource registered under a name, of any kind, or null. Byte comparison.
     VyResource *findResource(const char *name) const;
@@ -171,24 +127,13 @@ public:
     // Guarded load of every in-use texture, then atlas texture, then font.
     void reloadGraphics();
 
-    // ---- sounds and videos (through mediaHooks) ----
-
-    void pauseVideos();
-    void resumeVideos();
-    void releaseFinishedSounds();
-    void updateSoundVolumes();
-    void stopAllSounds();
-
-    // Looping sounds started by scripts, and one-shot sounds that were played.
-    ZArray<VySound *, 0> &loopingSounds() { return m_loopingSounds; }
-    ZArray<VySound *, 0> &oneShotSounds() { return m_oneShotSounds; }
     // "data/sounds/volumes.cfg", acquired for the whole run.
     VyConfiguration *soundVolumes() const { return m_soundVolumes; }
 
     // ---- walking and bookkeeping ----
 
     VyEngine *engine() const { return m_engine; }
-    // The atlases atlas sprites are looked up in: the engine's, unless set otherwise.
+    // The atlases atlas sprites are looked up in (set by the module that owns them; null: none).
     const ZArray<VyAtlas *, 0> *atlases() const { return m_atlases; }
     void setAtlases(const ZArray<VyAtlas *, 0> *atlases) { m_atlases = atlases; }
     // A permanent copy of a path text in the manager's string buffer.
@@ -209,7 +154,7 @@ public:
     std::recursive_mutex &tableLock() const { return m_tableLock; }
 
 private:
-    VyResource *findOfKind(const char *name, VyResourceKind kind, bool acceptAtlasTexture) const;
+    VyResource *findOfKind(const char *name, VyResourceKind kind, VyResourceKind alsoAccepted) const;
     VyResource *create(const char *name, VyResourceKind kind);
     VyResourcePool *poolOf(VyResourceKind kind);
     // While the window is inactive: false when quitting was asked for, true once it is active.
@@ -225,10 +170,9 @@ private:
     int m_count = 0;
     VyResource *m_firstCreated = nullptr;
     VyResource *m_lastCreated = nullptr;
-    VyResourcePool *m_pools[kVyResourceKindCount] = {};
+    VyResourceKindSetUp m_kinds[kVyResourceKindCount] = {};
+    std::unique_ptr<VyResourcePool> m_pools[kVyResourceKindCount];
     VyConfiguration *m_soundVolumes = nullptr;
-    ZArray<VySound *, 0> m_loopingSounds;
-    ZArray<VySound *, 0> m_oneShotSounds;
     mutable std::recursive_mutex m_tableLock;
     std::thread::id m_mainThread;
 };

@@ -1,69 +1,49 @@
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "engine/core/app/VyGame.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyTexture.h"
+#include "framework/system/KSystem.h"
 #include "framework/window/KWindow.h"
 
 namespace {
 
-void setUpPicture(VyResource *resource, VyResourceManager &manager) {
-    resource->setPath(manager.copyPath(resource->name()));
-}
-
 void setUpConfiguration(VyResource *resource, VyResourceManager &) {
     static_cast<VyConfiguration *>(resource)->setPath(resource->name());
-}
-
-struct KindTable {
-    std::mutex lock;
-    VyResourceKindHooks hooks[kVyResourceKindCount];
-
-    KindTable() {
-        hooks[kVyResourceTexture] = {VyResourcePoolOf<VyTexture>::create, setUpPicture};
-        hooks[kVyResourceAtlasTexture] = {VyResourcePoolOf<VyAtlasTexture>::create, setUpPicture};
-        hooks[kVyResourceConfiguration] = {VyResourcePoolOf<VyConfiguration>::create, setUpConfiguration};
-    }
-};
-
-KindTable &kindTable() {
-    static KindTable table;
-    return table;
 }
 
 bool validKind(VyResourceKind kind) { return kind > kVyResourceNone && kind < kVyResourceKindCount; }
 
 }  // namespace
 
-// ---- registration ---------------------------------------------------------------------------
+// ---- kinds ----------------------------------------------------------------------------------
 
-void VyResourceManager::registerKind(VyResourceKind kind, const VyResourceKindHooks &hooks) {
-    if (!validKind(kind)) return;
-    KindTable &table = kindTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.hooks[kind] = hooks;
+bool VyResourceManager::registerKind(VyResourceKind kind, const VyResourceKindSetUp &setUp) {
+    if (!validKind(kind) || !setUp.createPool) {
+        KSystem::log("Resources: kind %d cannot be registered, ERROR", static_cast<int>(kind));
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_tableLock);
+    if (m_kinds[kind].createPool) {
+        KSystem::log("Resources: kind %d is already registered, ERROR", static_cast<int>(kind));
+        return false;
+    }
+    m_kinds[kind] = setUp;
+    return true;
 }
 
-const VyResourceKindHooks &VyResourceManager::kindHooks(VyResourceKind kind) {
-    KindTable &table = kindTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    return table.hooks[validKind(kind) ? kind : kVyResourceNone];
-}
-
-VyResourceMediaHooks &VyResourceManager::mediaHooks() {
-    static VyResourceMediaHooks hooks;
-    return hooks;
+bool VyResourceManager::isKindRegistered(VyResourceKind kind) const {
+    std::lock_guard<std::recursive_mutex> guard(m_tableLock);
+    return validKind(kind) && m_kinds[kind].createPool;
 }
 
 // ---- construction ---------------------------------------------------------------------------
 
 VyResourceManager::VyResourceManager(VyEngine *engine) : m_engine(engine), m_mainThread(std::this_thread::get_id()) {
-    if (engine) m_atlases = &engine->atlases;
+    m_kinds[kVyResourceConfiguration] = {VyResourcePoolOf<VyConfiguration>::create, setUpConfiguration};
     m_soundVolumes = getConfiguration(kSoundVolumesPath, false);
     if (m_soundVolumes) {
         m_soundVolumes->setGrowStep(kVolumesGrowStep);
@@ -77,42 +57,23 @@ VyResourceManager::~VyResourceManager() {
     std::memset(m_buckets, 0, sizeof m_buckets);
     m_count = 0;
     m_firstCreated = m_lastCreated = nullptr;
-    for (VyResourcePool *&pool : m_pools) {
-        delete pool;
-        pool = nullptr;
-    }
+    for (auto &pool : m_pools) pool.reset();
     m_soundVolumes = nullptr;
-    m_loopingSounds.clear();
-    m_oneShotSounds.clear();
 }
 
 // ---- getters --------------------------------------------------------------------------------
-
-VyTexture *VyResourceManager::getTexture(const char *name, int, bool exclusive) {
-    if (!name) return nullptr;
-    VyResource *resource = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_tableLock);
-        resource = findOfKind(name, kVyResourceTexture, !exclusive);
-        if (!resource) resource = create(name, kVyResourceTexture);
-    }
-    return static_cast<VyTexture *>(resource);
-}
-
-VyAtlasTexture *VyResourceManager::getAtlasTexture(const char *name) {
-    return static_cast<VyAtlasTexture *>(getResource(name, kVyResourceAtlasTexture, false));
-}
 
 VyConfiguration *VyResourceManager::getConfiguration(const char *name, bool acquireNow) {
     return static_cast<VyConfiguration *>(getResource(name, kVyResourceConfiguration, acquireNow));
 }
 
-VyResource *VyResourceManager::getResource(const char *name, VyResourceKind kind, bool acquireNew) {
+VyResource *VyResourceManager::getResource(const char *name, VyResourceKind kind, bool acquireNew,
+                                           VyResourceKind alsoAccepted) {
     if (!name || !validKind(kind)) return nullptr;
     VyResource *resource = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_tableLock);
-        resource = findOfKind(name, kind, false);
+        resource = findOfKind(name, kind, alsoAccepted);
         if (resource) return resource;
         resource = create(name, kind);
     }
@@ -130,21 +91,19 @@ VyResource *VyResourceManager::findResource(const char *name) const {
     return nullptr;
 }
 
-VyResource *VyResourceManager::findOfKind(const char *name, VyResourceKind kind, bool acceptAtlasTexture) const {
+VyResource *VyResourceManager::findOfKind(const char *name, VyResourceKind kind, VyResourceKind alsoAccepted) const {
     for (VyResource *r = m_buckets[ZStringTable::bucketOf(name)]; r; r = r->nextInBucket()) {
         if (std::strcmp(r->name(), name) != 0) continue;
         if (r->kind() == kind) return r;
-        if (acceptAtlasTexture && r->kind() == kVyResourceAtlasTexture) return r;
+        if (alsoAccepted != kVyResourceNone && r->kind() == alsoAccepted) return r;
     }
     return nullptr;
 }
 
+// Called with the table lock held.
 VyResourcePool *VyResourceManager::poolOf(VyResourceKind kind) {
-    if (!m_pools[kind]) {
-        const VyResourceKindHooks &hooks = kindHooks(kind);
-        if (hooks.createPool) m_pools[kind] = hooks.createPool();
-    }
-    return m_pools[kind];
+    if (!m_pools[kind] && m_kinds[kind].createPool) m_pools[kind].reset(m_kinds[kind].createPool());
+    return m_pools[kind].get();
 }
 
 // Called with the table lock held.
@@ -153,8 +112,7 @@ VyResource *VyResourceManager::create(const char *name, VyResourceKind kind) {
     VyResource *resource = pool ? pool->allocate() : nullptr;
     if (!resource) return nullptr;
     resource->init(this, name, kind);
-    const VyResourceKindHooks &hooks = kindHooks(kind);
-    if (hooks.setUp) hooks.setUp(resource, *this);
+    if (m_kinds[kind].setUp) m_kinds[kind].setUp(resource, *this);
 
     const int bucket = ZStringTable::bucketOf(resource->name());
     resource->m_nextInBucket = m_buckets[bucket];
@@ -179,8 +137,7 @@ int VyResourceManager::resourceCount() const {
 // ---- use counts -----------------------------------------------------------------------------
 
 bool VyResourceManager::waitForActiveWindow() {
-    VyGame *game = m_engine ? m_engine->game : nullptr;
-    KWindow *window = game ? game->window : nullptr;
+    KWindow *window = m_engine && m_engine->host ? m_engine->host->hostWindow() : nullptr;
     if (!window) return true;
     // Only the main thread may pump the window's messages; another thread just waits.
     const bool mainThread = std::this_thread::get_id() == m_mainThread;
@@ -257,26 +214,4 @@ void VyResourceManager::reloadGraphics() {
     reloadInUse(kVyResourceTexture);
     reloadInUse(kVyResourceAtlasTexture);
     reloadInUse(kVyResourceFont);
-}
-
-// ---- sounds and videos ----------------------------------------------------------------------
-
-void VyResourceManager::pauseVideos() {
-    if (auto hook = mediaHooks().pauseVideos) hook(*this);
-}
-
-void VyResourceManager::resumeVideos() {
-    if (auto hook = mediaHooks().resumeVideos) hook(*this);
-}
-
-void VyResourceManager::releaseFinishedSounds() {
-    if (auto hook = mediaHooks().releaseFinishedSounds) hook(*this);
-}
-
-void VyResourceManager::updateSoundVolumes() {
-    if (auto hook = mediaHooks().updateSoundVolumes) hook(*this);
-}
-
-void VyResourceManager::stopAllSounds() {
-    if (auto hook = mediaHooks().stopAllSounds) hook(*this);
 }

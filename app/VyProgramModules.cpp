@@ -1,0 +1,13 @@
+#include "app/VyProgramModules.h"
+
+#include "engine/core/locale/VyLocale.h"
+#include "engine/core/media/VyMedia.h"
+#include "engine/core/resources/VyResources.h"
+
+VyEngineModuleList vyProgramModules() {
+    VyEngineModuleList modules;
+    modules.push_back(std::make_unique<VyResources>());
+    modules.push_back(std::make_unique<VyMedia>());
+    modules.push_back(std::make_unique<VyLocale>());
+    return modules;
+}

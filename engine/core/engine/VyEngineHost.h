@@ -1,0 +1,91 @@
+#pragma once
+// What the engine needs of the program that runs it: the window, the game description, the
+// player's options, the world view and the frame timing. The game object (VyGame) implements it
+// and outlives every engine it builds; a test may pass its own or none (the engine then runs
+// without a window and with the default description and options). Main thread only.
+
+#include <string>
+
+class KWindow;
+
+class VyEngineHost {
+public:
+    // The player's options, in the order options.cfg lists them (music_fade_off is not stored).
+    enum Option : int {
+        kFullscreen = 0,
+        kHardwareCursor,
+        kMusic,
+        kSfx,
+        kVoice,
+        kFixedAspectRatio,
+        kHdGraphics,
+        kMusicFadeOff,
+        kOptionCount
+    };
+
+    // The game description read from game.xml, with the defaults of a missing file or element.
+    struct GameInfo {
+        bool collectorsEdition = false;
+        float screenWidth = 2048.0f;
+        float screenHeight = 1536.0f;
+        bool wideScreen = true;
+        float wideScreenWidth = 2560.0f;
+        bool hdResolution = true;
+        bool iPhone = false;
+        float fontScale = -1.0f;  // -1: not set
+        bool forceEngineFonts = false;
+        bool runtimeSoundLoading = false;
+        bool portraitMode = false;
+        std::string gameName = "VelmorGame";
+        std::string safeGameName = "VelmorGame";
+        std::string developerName = "Velmor";  // never read from the file
+        std::string gameVersion;
+    };
+
+    // A world view as passed to the window: position, angle in degrees, zoom.
+    struct View {
+        float x = 0.0f;
+        float y = 0.0f;
+        float angle = 0.0f;
+        float zoom = 1.0f;
+    };
+
+    VyEngineHost() = default;
+    VyEngineHost(const VyEngineHost &) = delete;
+    VyEngineHost &operator=(const VyEngineHost &) = delete;
+    virtual ~VyEngineHost() = default;
+
+    // ---- window and description ----
+
+    // The game window, or null while there is none (tests, tools).
+    virtual KWindow *hostWindow() const = 0;
+    virtual const GameInfo &gameDescription() const = 0;
+
+    // ---- options ----
+
+    // An option read as a switch (rounded half away from zero; 0 when it holds no number) or as a
+    // volume (the number unchanged, 0 when it holds none).
+    virtual int optionSwitch(Option option) const = 0;
+    virtual float optionVolume(Option option) const = 0;
+    virtual void setOption(Option option, float value) = 0;
+    // Forces full screen when the window no longer fits the desktop; true when it did.
+    virtual bool checkFullscreenMode() = 0;
+
+    // ---- world view ----
+
+    virtual View worldView() const = 0;
+    virtual void setWorldView(float x, float y, float angle, float zoom) = 0;
+    // Keeps the current view for restoreWorldView.
+    virtual void saveWorldView() = 0;
+    virtual void restoreWorldView() = 0;
+    // Sets the game's clip rectangle on the window again when clipping is on (a view change
+    // drops it).
+    virtual void reapplyClip() = 0;
+
+    // ---- timing and memory ----
+
+    // Starts the frame timing afresh: the time spent until now is not owed to the logic.
+    virtual void resetFrameTiming() = 0;
+    // Frees the spare buffers a game may have attached.
+    virtual void freeSpareBuffers() = 0;
+};

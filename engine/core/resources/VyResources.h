@@ -1,0 +1,39 @@
+#pragma once
+// The resources module: pictures for the engine. It registers the texture kinds (1 VyTexture,
+// 6 VyAtlasTexture) with the engine's resource manager, owns the engine's texture atlases (read
+// from data/atlas/atlas_map.cfg when the engine reads its atlas maps), and chooses between an
+// atlas sprite and a picture file for a picture name. One per engine; main thread, except that
+// textureFor and findAtlasTextureInfo may be called from the content loader while no atlas maps
+// are read.
+
+#include "engine/core/base/ZArray.h"
+#include "engine/core/engine/VyEngineModule.h"
+
+class VyAtlas;
+class VyTexture;
+struct VyAtlasTextureInfo;
+
+class VyResources final : public VyEngineModule {
+public:
+    VyResources() = default;
+    // Deletes the atlases (after the resource manager, whose sprites point into them).
+    ~VyResources() override;
+
+    const char *moduleName() const override { return "resources"; }
+    void attach(VyEngine &engine) override;
+    void loadAtlasMaps(VyEngine &engine) override;
+
+    // The texture resource for a picture name: the atlas sprite of that name when allowAtlas is
+    // set, atlases are on, data/textures.cfg does not list the name and an atlas has it; else the
+    // plain texture of that name. Made (not loaded) when new; not acquired.
+    VyTexture *textureFor(VyEngine &engine, const char *name, bool allowAtlas) const;
+    // The first atlas sprite of that name (atlases in order, then lines in order), or null.
+    VyAtlasTextureInfo *findAtlasTextureInfo(const char *name) const;
+
+    const ZArray<VyAtlas *, 0> &atlases() const { return m_atlases; }
+    // Drops the atlases: sprites find none until the maps are read again.
+    void deleteAtlases();
+
+private:
+    ZArray<VyAtlas *, 0> m_atlases;  // owned
+};
