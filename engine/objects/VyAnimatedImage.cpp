@@ -10,7 +10,8 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "framework/graphics/KGraphic.h"
@@ -166,7 +167,7 @@ void VyAnimatedImage::addFrame(VyEngine &engine, Animation &animation, const cha
                      animation.name, kMaxFrames);
         return;
     }
-    VyTexture *texture = engine.getTexture(ZStringTable::instance().intern(frameName), true);
+    VyTexture *texture = VyResources::texture(engine, ZStringTable::instance().intern(frameName), true);
     if (texture) animation.frames.append(texture);
 }
 
@@ -262,7 +263,7 @@ bool VyAnimatedImage::loopPosition(int time, int *position) {
 }
 
 void VyAnimatedImage::acquire() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
     if (!manager) return;
     for (Animation *animation : animations) {
         for (VyTexture *&frame : animation->frames) {
@@ -270,7 +271,7 @@ void VyAnimatedImage::acquire() {
             // A sprite no atlas could give falls back to its own file.
             if (frame->kind() == kVyResourceAtlasTexture && !frame->graphic) {
                 manager->release(frame);
-                if (VyTexture *plain = manager->getTexture(frame->name(), 0, true)) frame = plain;
+                if (VyTexture *plain = VyTexture::get(*manager, frame->name(), true)) frame = plain;
                 manager->acquire(frame);
             }
         }
@@ -278,7 +279,7 @@ void VyAnimatedImage::acquire() {
 }
 
 void VyAnimatedImage::release() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
     if (!manager) return;
     for (Animation *animation : animations)
         for (VyTexture *frame : animation->frames) manager->release(frame);
@@ -292,7 +293,7 @@ void VyAnimatedImage::draw(VyDrawnElement *element, float alpha, const float sou
     applyFlips(element, s);
     float colour[4];
     renderableColour(element, alpha, colour);
-    m_engine->bindTexture(shown, blendMode);
+    VyTexture::bindTexture(m_engine, shown, blendMode);
     shown->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
     shown->drawQuad(s, destination);
 }

@@ -9,7 +9,8 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "framework/graphics/KGraphic.h"
@@ -37,7 +38,7 @@ bool hoverAllowed(const VyEngine &engine, const char *name) {
 
 void drawTexture(VyEngine *engine, VyTexture *texture, int blendMode, const float colour[4], const float source[8],
                  const float destination[8]) {
-    engine->bindTexture(texture, blendMode);
+    VyTexture::bindTexture(engine, texture, blendMode);
     texture->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
     texture->graphic->setTextureQuality(true);
     texture->drawQuad(source, destination);
@@ -55,10 +56,10 @@ void VySceneImage::setImage(VyEngine &engine, const char *imageName) {
     m_hoverTexture = nullptr;
     name = ZStringTable::instance().intern(imageName);
     if (!name) return;
-    m_texture = engine.getTexture(name, true);
+    m_texture = VyResources::texture(engine, name, true);
     if (hoverAllowed(engine, name)) {
         const std::string hover = hoverName(name);
-        m_hoverTexture = engine.getTexture(ZStringTable::instance().intern(hover.c_str()), true);
+        m_hoverTexture = VyResources::texture(engine, ZStringTable::instance().intern(hover.c_str()), true);
     }
 }
 
@@ -119,14 +120,14 @@ bool VySceneImage::loopPosition(int time, int *position) {
 }
 
 void VySceneImage::acquire() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
     if (!manager) return;
     if (m_texture) manager->acquire(m_texture);
     if (m_hoverTexture) manager->acquire(m_hoverTexture);
 }
 
 void VySceneImage::release() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
     if (!manager) return;
     if (m_texture) manager->release(m_texture);
     if (m_hoverTexture) manager->release(m_hoverTexture);

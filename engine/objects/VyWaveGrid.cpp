@@ -112,7 +112,7 @@ void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float 
         }
     }
 
-    engine->bindTexture(texture, renderable->blendMode);
+    VyTexture::bindTexture(engine, texture, renderable->blendMode);
     float colour[4];
     renderableColour(&element, alpha, colour);
     texture->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
@@ -131,7 +131,7 @@ void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float 
         return;
     }
 
-    KBatch *batch = engine->batch;
+    KBatch *batch = engine->batch.get();
     if (!batch) return;
     // Shade weights: horizontal ones per column along the top row, vertical ones per vertex down
     // its column; the last column and row stay at 1.

@@ -22,6 +22,12 @@ VyTexture *VyResources::textureFor(VyEngine &engine, const char *name, bool allo
                                  allowAtlas);
 }
 
+VyTexture *VyResources::texture(VyEngine &engine, const char *name, bool allowAtlas) {
+    if (const VyResources *resources = engine.module<VyResources>())
+        return resources->textureFor(engine, name, allowAtlas);
+    return name ? VyTexture::get(*engine.resourceManager, name, true) : nullptr;
+}
+
 VyAtlasTextureInfo *VyResources::findAtlasTextureInfo(const char *name) const {
     return VyAtlas::findTextureInfo(m_atlases, name);
 }

@@ -27,6 +27,9 @@ public:
     // set, atlases are on, data/textures.cfg does not list the name and an atlas has it; else the
     // plain texture of that name. Made (not loaded) when new; not acquired.
     VyTexture *textureFor(VyEngine &engine, const char *name, bool allowAtlas) const;
+    // The same through the engine's resources module; an engine without one gives the plain
+    // texture of that name (when its manager has the texture kind).
+    static VyTexture *texture(VyEngine &engine, const char *name, bool allowAtlas);
     // The first atlas sprite of that name (atlases in order, then lines in order), or null.
     VyAtlasTextureInfo *findAtlasTextureInfo(const char *name) const;
 

@@ -14,7 +14,7 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyResourceHooks.h"
+#include "engine/core/resources/VyResources.h"
 #include "framework/image/KImage.h"
 #include "framework/window/KWindowD3D9.h"
 #include "tests/support/GameFolder.h"
@@ -32,8 +32,9 @@ inline VyEngine *engine() {
     static VyEngine *shared = [] {
         gameFolder();
         buildTrigTables();
-        vyInstallResourceHooks();
-        auto *e = new VyEngine(nullptr);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        auto *e = new VyEngine(nullptr, std::move(modules));
         e->createBatch();
         return e;
     }();
