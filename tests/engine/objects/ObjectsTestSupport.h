@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyResources.h"
+#include "engine/objects/VyDrawnElement.h"
+#include "engine/objects/VySceneImage.h"
 #include "framework/image/KImage.h"
 #include "framework/window/KWindowD3D9.h"
 #include "tests/support/GameFolder.h"
@@ -28,9 +31,11 @@ inline constexpr int kFrame = 64;
 
 inline KWindowD3D9 *window() { return testWindow(kFrame, kFrame); }
 
+// Made after the window, so that its batch has a device.
 inline VyEngine *engine() {
     static VyEngine *shared = [] {
         gameFolder();
+        window();
         buildTrigTables();
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyResources>());
@@ -195,5 +200,60 @@ inline ::testing::AssertionResult framesNear(const std::vector<uint32_t> &actual
     if (bad <= edgePixels) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << bad << " pixels differ:" << first;
 }
+
+// ---- golden-frame fixture ----
+
+// Every texel its own colour: red across, green down, blue by the 8 x 8 cell.
+inline Picture ramp(int w, int h) {
+    Picture p{w, h, std::vector<uint32_t>(size_t(w) * size_t(h))};
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            p.pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t(x * 255 / (w - 1)) << 16 |
+                                          uint32_t(y * 255 / (h - 1)) << 8 | uint32_t((x / 8 + 4 * (y / 8)) * 30 + 20);
+    return p;
+}
+
+inline void place(VyDrawnElement &e, float x, float y, float w, float h, float angle = 0, float pivotX = 0.5f,
+                  float pivotY = 0.5f) {
+    e.quad.x.setNumber(x);
+    e.quad.y.setNumber(y);
+    e.quad.width.setNumber(w);
+    e.quad.height.setNumber(h);
+    e.quad.angle.setNumber(angle);
+    e.quad.pivotX.setNumber(pivotX);
+    e.quad.pivotY.setNumber(pivotY);
+}
+
+// Source corners TL, TR, BR, BL of a rectangle.
+inline void rectCorners(float l, float t, float r, float b, float out[8]) {
+    const float corners[8] = {l, t, r, t, r, b, l, b};
+    std::copy(corners, corners + 8, out);
+}
+
+class GoldenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(window(), nullptr) << "no OpenGL window";
+        ASSERT_NE(engine()->batch, nullptr);
+        clearFrame();
+    }
+    void TearDown() override {
+        for (auto &image : m_images) image->release();
+        engine()->unbindTexture();
+    }
+
+    // A scene image of a picture file made from the recipe, acquired for the test.
+    VySceneImage *sceneImage(const std::string &path, const Picture &picture) {
+        EXPECT_TRUE(writePicture(path, picture));
+        auto image = std::make_unique<VySceneImage>();
+        image->setImage(*engine(), path.c_str());
+        image->acquire();
+        EXPECT_NE(image->graphic(), nullptr) << path;
+        m_images.push_back(std::move(image));
+        return static_cast<VySceneImage *>(m_images.back().get());
+    }
+
+    std::vector<std::unique_ptr<VyRenderable>> m_images;
+};
 
 }  // namespace objects_test
