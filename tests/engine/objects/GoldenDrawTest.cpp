@@ -9,7 +9,7 @@
 
 #include "ObjectsTestSupport.h"
 #include "engine/core/base/VyConfiguration.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyAnimatedImage.h"
 #include "engine/objects/VyDrawnElement.h"
