@@ -218,10 +218,11 @@ void VyAnimatedImage::chooseFrame(int time) {
     if (count == 0 || cycle < 1) {
         animation->frame = 0;
     } else {
-        const float span = animation->duration * 100.0f;
-        const float position = float(std::llabs(since % cycle));
-        int frame = int(position / (span / float(count)));
-        animation->frame = frame < 0 ? 0 : (frame >= count ? count - 1 : frame);
+        // Frames share the whole ticks of the period evenly; whole numbers keep a frame from
+        // starting a tick late when the duration has no exact float (0.6 s is 60.000002 ticks).
+        const int64_t position = std::llabs(since % cycle);
+        const int64_t frame = position * count / cycle;
+        animation->frame = frame >= count ? count - 1 : int(frame);
     }
     if (count > 0 && animation->frame == count - 1) animation->finished = true;
 }

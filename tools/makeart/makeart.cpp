@@ -2,8 +2,12 @@
 //
 //   vy_makeart <output folder>
 //
-// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque) and
-// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha).
+// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque),
+// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha), and
+// the workshop's moving pictures under <output>/data/scenes/workshop/: lantern.png (a sprite
+// sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
+// turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
+// gear_turn.anim of the game's data strings together.
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -201,6 +205,72 @@ Picture drawEmblem() {
     return picture;
 }
 
+// One frame of the hanging lantern: a brass cap and base around a glass body whose flame and
+// glow grow and shrink from frame to frame.
+void drawLanternFrame(Picture &sheet, int frame) {
+    const int w = 96, h = 160, x0 = frame * w;
+    const float flicker[4] = {1.0f, 0.82f, 0.93f, 0.74f};
+    const float f = flicker[frame & 3];
+    const Colour brass{0.72f, 0.55f, 0.24f, 1}, dark{0.30f, 0.21f, 0.10f, 1};
+    const Colour glass{0.95f, 0.85f, 0.6f, 0.35f}, flame{1.0f, 0.62f, 0.18f, 1};
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Colour &p = sheet.at(x0 + x, y);
+            const float cx = float(x) - 47.5f, cy = float(y);
+            // Ring, cap and base.
+            if (std::hypot(cx, cy - 10.0f) < 9.0f && std::hypot(cx, cy - 10.0f) > 5.0f) blend(p, dark);
+            if (cy >= 18 && cy < 34 && std::fabs(cx) < 14.0f + (cy - 18.0f) * 1.2f) blend(p, brass);
+            if (cy >= 134 && cy < 150 && std::fabs(cx) < 34.0f) blend(p, mix(brass, dark, (cy - 134.0f) / 16.0f));
+            // The glass body with its glow.
+            if (cy >= 34 && cy < 134 && std::fabs(cx) < 32.0f) {
+                blend(p, glass);
+                const float d = std::hypot(cx, (cy - 96.0f) * 0.8f);
+                blend(p, {1.0f, 0.8f, 0.4f, 0.6f * f * std::exp(-d / (22.0f * f))});
+                if (std::fabs(cx) > 29.0f) blend(p, dark);
+            }
+            // The flame: a teardrop whose height follows the flicker.
+            const float fy = (cy - 112.0f) / (26.0f * f);
+            if (fy > -1.0f && fy < 0.35f) {
+                const float half = 7.0f * std::sqrt(std::max(0.0f, (1.0f + fy) * (0.35f - fy)) / 0.45f);
+                const float inside = smoothstep(half + 1.0f, half - 1.0f, std::fabs(cx));
+                Colour c = mix(flame, Colour{1, 0.97f, 0.85f, 1}, smoothstep(0.2f, -0.6f, fy));
+                c.a = inside;
+                blend(p, c);
+            }
+        }
+    }
+}
+
+Picture drawLanternSheet() {
+    Picture sheet(4 * 96, 160, {0, 0, 0, 0});
+    for (int frame = 0; frame < 4; frame++) drawLanternFrame(sheet, frame);
+    return sheet;
+}
+
+// A brass gear of 8 teeth with a hub, turned by `turn` degrees.
+Picture drawGear(float turn) {
+    const int size = 64;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const float pi = 3.14159265f;
+    const Colour brass{0.80f, 0.62f, 0.26f, 1}, shade{0.45f, 0.32f, 0.12f, 1};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = float(x) - 31.5f, dy = float(y) - 31.5f;
+            const float r = std::hypot(dx, dy), angle = std::atan2(dy, dx) - turn * pi / 180.0f;
+            const float tooth = smoothstep(-0.2f, 0.2f, std::cos(angle * 8.0f));
+            const float outer = 24.0f + 6.0f * tooth;
+            const float body = smoothstep(outer + 1.0f, outer - 1.0f, r) * smoothstep(6.0f, 8.0f, r);
+            if (body <= 0.0f) continue;
+            Colour c = mix(shade, brass, 0.5f + 0.5f * std::cos(angle + turn * pi / 180.0f - pi * 0.75f));
+            // A ring groove half-way out.
+            if (std::fabs(r - 16.0f) < 1.2f) c = shade;
+            c.a = body;
+            blend(picture.at(x, y), c);
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -221,5 +291,14 @@ int main(int argc, char **argv) {
     const std::filesystem::path out = argv[1];
     bool ok = save(drawTitle(), out / "splash" / "splash.png");
     ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
+    const std::filesystem::path workshop = out / "data" / "scenes" / "workshop";
+    ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
+    ok = save(drawGear(0.0f), workshop / "gear.png") && ok;
+    for (int frame = 0; frame < 4; frame++) {
+        char name[32];
+        snprintf(name, sizeof name, "gear_%02d.png", frame);
+        // A quarter of a tooth (45 degrees / 4) a frame: four frames turn it by one tooth.
+        ok = save(drawGear(float(frame) * 11.25f), workshop / name) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -105,45 +105,51 @@ inline void sample(const Picture &p, float u, float v, float out[4]) {
 // A frame of one opaque colour.
 inline std::vector<uint32_t> solidFrame(uint32_t argb) { return std::vector<uint32_t>(size_t(kFrame) * kFrame, argb); }
 
-// Draws one triangle into the expected frame. pixelShiftX: 0 for batch quads, 1 for polygons.
-inline void rasterTriangle(std::vector<uint32_t> &frame, const Picture &picture, const Vertex &a, const Vertex &b,
-                           const Vertex &c, const Picture *mask = nullptr, float pixelShiftX = 0) {
+// Barycentric weights of a pixel's sample point in a triangle; false outside it.
+inline bool triangleWeights(const Vertex &a, const Vertex &b, const Vertex &c, float x, float y, float w[3]) {
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (area == 0) return;
-    for (int py = 0; py < kFrame; py++) {
-        for (int px = 0; px < kFrame; px++) {
-            const float x = float(px) + 0.5f - pixelShiftX, y = float(py) + 0.5f;
-            const float w0 = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / area;
-            const float w1 = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / area;
-            const float w2 = 1 - w0 - w1;
-            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-            auto mix = [&](float Vertex::*field) { return w0 * (a.*field) + w1 * (b.*field) + w2 * (c.*field); };
-            float texel[4];
-            sample(picture, mix(&Vertex::u), mix(&Vertex::v), texel);
-            float colour[4] = {texel[0] * mix(&Vertex::r), texel[1] * mix(&Vertex::g), texel[2] * mix(&Vertex::b),
-                               texel[3] * mix(&Vertex::a)};
-            if (mask) {
-                float m[4];
-                sample(*mask, mix(&Vertex::mu), mix(&Vertex::mv), m);
-                colour[3] *= m[3];
-            }
-            uint32_t &out = frame[size_t(py) * kFrame + size_t(px)];
-            uint32_t result = 0xFF000000u;
-            for (int k = 0; k < 3; k++) {
-                const int shift = 16 - 8 * k;
-                const float old = float((out >> shift) & 0xFF) / 255.0f;
-                const float blended = colour[k] * colour[3] + old * (1 - colour[3]);
-                result |= uint32_t(std::lround(std::clamp(blended, 0.0f, 1.0f) * 255.0f)) << shift;
-            }
-            out = result;
-        }
-    }
+    if (area == 0) return false;
+    w[0] = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / area;
+    w[1] = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / area;
+    w[2] = 1 - w[0] - w[1];
+    return w[0] >= 0 && w[1] >= 0 && w[2] >= 0;
 }
 
-// A quad of the batch: corners TL, TR, BR, BL, drawn as the triangles TL-TR-BL and TR-BR-BL.
+// Blends the interpolated sample of one triangle into a pixel.
+inline void shadePixel(uint32_t &out, const Picture &picture, const Vertex &a, const Vertex &b, const Vertex &c,
+                       const float w[3], const Picture *mask) {
+    auto mix = [&](float Vertex::*field) { return w[0] * (a.*field) + w[1] * (b.*field) + w[2] * (c.*field); };
+    float texel[4];
+    sample(picture, mix(&Vertex::u), mix(&Vertex::v), texel);
+    float colour[4] = {texel[0] * mix(&Vertex::r), texel[1] * mix(&Vertex::g), texel[2] * mix(&Vertex::b),
+                       texel[3] * mix(&Vertex::a)};
+    if (mask) {
+        float m[4];
+        sample(*mask, mix(&Vertex::mu), mix(&Vertex::mv), m);
+        colour[3] *= m[3];
+    }
+    uint32_t result = 0xFF000000u;
+    for (int k = 0; k < 3; k++) {
+        const int shift = 16 - 8 * k;
+        const float old = float((out >> shift) & 0xFF) / 255.0f;
+        const float blended = colour[k] * colour[3] + old * (1 - colour[3]);
+        result |= uint32_t(std::lround(std::clamp(blended, 0.0f, 1.0f) * 255.0f)) << shift;
+    }
+    out = result;
+}
+
+// A quad of the batch: corners TL, TR, BR, BL, drawn as the triangles TL-TR-BL and TR-BR-BL. A
+// pixel on the shared diagonal is drawn once.
 inline void rasterQuad(std::vector<uint32_t> &frame, const Picture &picture, const Vertex q[4]) {
-    rasterTriangle(frame, picture, q[0], q[1], q[3]);
-    rasterTriangle(frame, picture, q[1], q[2], q[3]);
+    for (int py = 0; py < kFrame; py++) {
+        for (int px = 0; px < kFrame; px++) {
+            const float x = float(px) + 0.5f, y = float(py) + 0.5f;
+            float w[3];
+            uint32_t &out = frame[size_t(py) * kFrame + size_t(px)];
+            if (triangleWeights(q[0], q[1], q[3], x, y, w)) shadePixel(out, picture, q[0], q[1], q[3], w, nullptr);
+            else if (triangleWeights(q[1], q[2], q[3], x, y, w)) shadePixel(out, picture, q[1], q[2], q[3], w, nullptr);
+        }
+    }
 }
 
 // The same picture region (source corners) over destination corners, one colour.
