@@ -458,7 +458,9 @@ private:
                 int slotIndex = mData->findSlotIndex(slotName);
                 if (slotIndex < 0) fail("Deformed slot not found: " + slotName);
                 if (!meshes.is_object()) fail("Invalid deform timelines");
-                for (const auto &[meshName, keys] : meshes.items()) {
+                for (const auto &item : meshes.items()) {
+                    const std::string &meshName = item.key();  // named apart: the key lambda uses it
+                    const Json &keys = item.value();
                     const SpAttachment *attachment = skin->getAttachment(slotIndex, meshName);
                     if (!attachment || attachment->type == SpAttachmentType::Region) {
                         fail("Deformed mesh not found: " + meshName);
