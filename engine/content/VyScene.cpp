@@ -1,0 +1,234 @@
+#include "engine/content/VyScene.h"
+
+#include "engine/content/VyElementIdleMotion.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+
+#include <cstdio>
+#include <cstring>
+
+// ---- ZSceneGroup ----
+
+void ZSceneGroup::init(VyScene *scene, const char *groupName) {
+    owner = scene;
+    name = ZStringTable::instance().intern(groupName ? groupName : "");
+    selfValue.setObject(this, ZValueType::Group);
+    changed = false;
+}
+
+void ZSceneGroup::bindCropOrMask() {
+    if (!owner || !name) return;
+    const bool crop = std::strncmp(name, "crop_", 5) == 0;
+    const bool mask = std::strncmp(name, "mask_", 5) == 0;
+    if (!crop && !mask) return;
+    ZSceneElement *shape = owner->findElement(name);
+    if (!shape) return;
+    if (mask) {
+        if (!shape->renderable && !shape->imageFile) return;
+        shape->visible = false;
+    }
+    for (ZSceneElement *member : elements) {
+        if (crop) member->cropElement = shape;
+        else member->maskElement = shape;
+    }
+}
+
+// ---- VyScene ----
+
+VyScene::VyScene(VyContent *content, VyEngine *engine) : m_content(content), m_engine(engine) {
+    groups.setGrowStep(10);
+    tracks.setGrowStep(10);
+    updateOrder.setGrowStep(10);
+    rootGroup.init(this, "*");
+    rootGroup.elements.setGrowStep(50);
+    m_variables.setGrowStep(50);
+}
+
+VyScene::~VyScene() {
+    for (ZSceneElement *element : rootGroup.elements)
+        if (element->resourcesAcquired) element->releaseResources();
+    updateOrder.clear();
+    rootGroup.elements.clear();
+    m_clones.clear();
+    // The pools go in the reverse order of their declaration, as members do.
+}
+
+ZValue *VyScene::getMember(const char *memberName) {
+    if (memberName == ZId::name) return &nameValue;
+    if (memberName == ZId::local_name) return &localNameValue;
+    if (memberName == ZId::parent_scene) return &parentValue;
+    if (memberName == ZId::main_group) return &mainGroupValue;
+    return nullptr;
+}
+
+ZSceneElement *VyScene::findElement(const char *elementName) const {
+    const char *interned = ZStringTable::instance().find(elementName);
+    if (!interned) return nullptr;
+    for (ZSceneElement *element : rootGroup.elements)
+        if (element->name == interned) return element;
+    return nullptr;
+}
+
+ZSceneGroup *VyScene::findGroup(const char *groupName) const {
+    const char *interned = ZStringTable::instance().find(groupName);
+    return interned ? groups.find(interned) : nullptr;
+}
+
+ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
+    auto copy = std::make_unique<ZSceneElement>(source);
+    copy->modified = false;
+    copy->noSerialize.setNumber(0.0f);
+    copy->name = ZStringTable::instance().intern(newName ? newName : "");
+    copy->nameValue.setText(copy->name);
+    copy->imageName = nullptr;
+    copy->placedInUpdateOrder = true;
+    ZSceneElement *element = copy.get();
+    m_clones.push_back(std::move(copy));
+    rootGroup.elements.append(element);
+    updateOrder.append(element);
+    return element;
+}
+
+bool VyScene::isInventoryAllowed() const {
+    if (!noInventoryCell) return false;
+    return !(noInventoryCell->isNumber() && noInventoryCell->number != 0.0f);
+}
+
+ZValue *VyScene::variable(const char *variableName, bool serialize) {
+    const char *interned = ZStringTable::instance().intern(variableName ? variableName : "");
+    if (Variable *found = m_variables.find(interned)) return &found->value;
+    Variable *created = m_variablePool.allocate();
+    if (!created) return nullptr;
+    created->name = interned;
+    created->serialize = serialize;
+    m_variables.append(created);
+    return &created->value;
+}
+
+bool VyScene::variableSerialized(const char *variableName) const {
+    const char *interned = ZStringTable::instance().find(variableName);
+    const Variable *found = interned ? m_variables.find(interned) : nullptr;
+    return found && found->serialize;
+}
+
+void VyScene::buildUpdateOrder() {
+    updateOrder.clear();
+    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    for (ZSceneElement *element : list) {
+        element->placedInUpdateOrder = false;
+        element->parent = nullptr;
+        if (element->parentName) {
+            ZSceneElement *parent = findElement(element->parentName);
+            element->parent = parent == element ? nullptr : parent;
+        }
+    }
+    for (ZSceneElement *element : list) {
+        if (element->parent) continue;
+        updateOrder.append(element);
+        element->placedInUpdateOrder = true;
+    }
+    for (bool appended = true; appended;) {
+        appended = false;
+        for (ZSceneElement *element : list) {
+            if (element->placedInUpdateOrder || !element->parent->placedInUpdateOrder) continue;
+            updateOrder.append(element);
+            element->placedInUpdateOrder = true;
+            appended = true;
+        }
+    }
+    // Members of parent cycles, last, in list order.
+    for (ZSceneElement *element : list) {
+        if (element->placedInUpdateOrder) continue;
+        updateOrder.append(element);
+        element->placedInUpdateOrder = true;
+    }
+}
+
+void VyScene::build() {
+    load(folder, localName);
+    const int elementsBefore = rootGroup.elements.count();
+    const int tracksBefore = tracks.count();
+
+    // A zoom zone without its own backdrop takes the frame scene of its background's size.
+    bool frameLoaded = false;
+    ZSceneElement *background = findElement("BACKGROUND");
+    if (isZoomZone && !findElement("BACKDROP") && background) {
+        char frameName[100];
+        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->baseWidth),
+                      roundToInt(background->baseHeight));
+        if (const FrameScene frame = findFrameScene(frameName); frame.folder) {
+            load(frame.folder, frame.localName);
+            frameLoaded = true;
+        }
+    }
+
+    buildUpdateOrder();
+
+    ZSceneElement *root = frameLoaded ? findElement("BACKGROUND_ROOT") : nullptr;
+    if (!root) return;
+    const float dx = root->x.numberOr0(), dy = root->y.numberOr0(), dz = root->z.numberOr0();
+    for (int i = 0; i < elementsBefore; i++) {
+        ZSceneElement *element = rootGroup.elements[i];
+        if (!element->parent) {
+            element->x.setNumber(element->x.numberOr0() + dx);
+            element->y.setNumber(element->y.numberOr0() + dy);
+        }
+        element->z.setNumber(element->z.numberOr0() + dz);
+    }
+    for (int i = 0; i < tracksBefore; i++) {
+        ZSceneElementProperty *track = tracks[i];
+        ZSceneElement *element = track->element;
+        if (!element) continue;
+        float offset = 0.0f;
+        if (track->target == &element->x && !element->parent) offset = dx;
+        else if (track->target == &element->y && !element->parent) offset = dy;
+        else if (track->target == &element->z) offset = dz;
+        else continue;
+        for (int k = 0; k < track->count; k++) track->values[k] += offset;
+    }
+}
+
+VyScene::FrameScene VyScene::findFrameScene(const char *frameName) { return {}; }
+
+void VyScene::init() {
+    initialising = true;
+    mainGroupValue.setObject(&rootGroup, ZValueType::Group);
+    for (ZSceneElement *element : rootGroup.elements) element->finishLoading();
+    for (ZSceneGroup *group : groups) group->bindCropOrMask();
+    parallaxFollowsPointer = true;
+
+    zoomScaleCell = variable("#zoom_scale");
+    zoomAlphaCell = variable("#zoom_alpha");
+    inventoryHoWidthCell = variable("#e_inventory_ho_w");
+    struct Default {
+        ZValue *VyScene::*cell;
+        const char *name;
+        float value;
+    };
+    const Default defaults[] = {
+        {&VyScene::noInventoryCell, "#no_inventory", 0.0f},
+        {&VyScene::noPointerCell, "#no_pointer", 0.0f},
+        {&VyScene::noHudCell, "#no_hud", 0.0f},
+        {&VyScene::layerCell, "#layer", 0.0f},
+        {&VyScene::openTimeCell, "#open_time", 0.5f},
+        {&VyScene::closeTimeCell, "#close_time", 0.5f},
+        {&VyScene::backgroundFadeCell, "#background_fade", backgroundFadeDefault},
+        {&VyScene::nonBlockingCell, "#non_blocking", 0.0f},
+    };
+    for (const Default &entry : defaults) {
+        this->*entry.cell = variable(entry.name);
+        if (this->*entry.cell) (this->*entry.cell)->setNumber(entry.value);
+    }
+    backgroundMusicCell = variable("#background_music");
+    backgroundMusicRandomSeekCell = variable("#background_music_random_seek");
+
+    update();
+    initialising = false;
+}
+
+void VyScene::update() {
+    updateCounter++;
+    for (ZSceneElement *element : updateOrder)
+        if (element->idleMotion) element->idleMotion->update();
+}

@@ -1,0 +1,171 @@
+#pragma once
+// One thing of a scene: a picture, an animation, a text, a clickable hotspot, a video, an emitter.
+//
+// Scripts see an element as a value of type element and read and write its members through
+// getMember: every member is a ZValue cell inside the element, so a pointer to it stays valid as
+// long as the element. Any other member name is a custom property.
+//
+// Ownership: the scene owns its elements (its element pool, or separately for clones) and the
+// records they point at from its pools (renderable, hotspots, tracks). Of what an element owns
+// itself, the hit mask, text input, shader, Spine skeleton and idle motion are shared with its
+// copies (copyFrom) through counted pointers: whichever of source and copy goes last frees them,
+// and a release or a re-load on one never leaves the other with a freed one. Resources of the
+// resource manager are used, not owned: an element releases only the uses it acquired.
+//
+// Threads: built on the thread that builds its scene's content (main or content loader); after
+// the content is swapped in, main thread only.
+
+#include "engine/content/ZSceneTypes.h"
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZPropertiesArray.h"
+#include "engine/core/base/ZValue.h"
+
+#include <cstdint>
+#include <memory>
+
+class VyScene;
+class VyRenderable;
+class VyResource;
+class VyParticleSystem;
+class VyElementIdleMotion;
+class VyTextInput;
+class VyShader;
+class SpineAnimation;
+
+class ZSceneElement {
+public:
+    static constexpr int kMaxNameLength = 255;
+
+    // An empty element (every cell type none, no links): what the scene's pool constructs.
+    ZSceneElement();
+    // A copy of source (copyFrom).
+    ZSceneElement(const ZSceneElement &source);
+    ZSceneElement &operator=(const ZSceneElement &) = delete;
+    virtual ~ZSceneElement();
+
+    // Binds the element to its scene and resets it: name and picture from text (see
+    // splitNameAndPicture), every member to its default.
+    virtual void init(VyScene *scene, const char *text);
+    // The live cell of a member (name interned), or null when the name is no built-in member.
+    virtual ZValue *getMember(const char *name);
+    // Takes a use of what the element shows (renderable, video, font) and gives it back.
+    virtual void acquireResources();
+    virtual void releaseResources();
+
+    // Copies the source's state except its custom properties; shared attachments are shared,
+    // pending work (closures, emitters) and resource uses are not copied.
+    void copyFrom(const ZSceneElement &source);
+
+    // The custom property of that name (interned here, added when new), or null.
+    ZNamedValue *findCustomProperty(const char *name, bool create);
+
+    // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
+    // idle-motion restart.
+    void finishLoading();
+
+    // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
+    // kMaxNameLength bytes.
+    static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
+
+    // Member values as numbers (0 when the cell holds no number).
+    float number(const ZValue &cell) const { return cell.numberOr0(); }
+
+    // ---- identity and links ----
+    VyScene *ownerScene = nullptr;
+    const char *name = nullptr;        // interned
+    const char *imageName = nullptr;   // interned picture or resource name
+    const char *parentName = nullptr;  // interned parent name from the scene file, resolved by the build
+    ZSceneElement *parent = nullptr;
+    ZValue sceneValue;                      // "scene"
+    ZValue selfValue;                       // the element as a value
+    ZValue nameValue;                       // "name"
+    ZValue parentValue;                     // "parent", refilled on every read
+    VyRenderable *renderable = nullptr;     // from the scene's pools; observed
+    const char *imageFile = nullptr;        // interned path of the picture of the 'I' record
+    ZSpriteSheet sprite;                    // how that picture plays
+    ZSceneElement *prototype = nullptr;     // lends its renderable
+    VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
+
+    // ---- transform ----
+    ZValue x, y, z, offsetZ, angle, sx, sy;
+    ZValue a;      // base alpha
+    ZValue alpha;  // effective alpha, recomputed every tick
+    ZValue red, green, blue;
+    ZValue flipX, flipY;
+    ZValue absX, absY, width, height;  // world quad
+    ZValue cx, cy;                     // world position of the hotspot centre
+    ZValue currentFrame;
+    float baseWidth = 0.0f;  // picture size at scale 1
+    float baseHeight = 0.0f;
+    float pivotX = 0.5f;
+    float pivotY = 0.5f;
+    float worldZ = 0.0f;
+    // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
+    // sixth and ninth are only kept and copied).
+    bool inherit[9] = {};
+    float hotspotCentre[2] = {};
+
+    // ---- frame animation, fade, visibility ----
+    float frameTime = 0.0f;  // the element's frame counter, ticks
+    int32_t frameCount = 0;  // largest key time of the element's tracks
+    bool visible = true;
+    float alphaFactor = 1.0f;
+    float hoverAmount = 0.0f;
+
+    // ---- parallax, idle motion, wave grid ----
+    float parallaxAmount = 0.0f;
+    float parallaxSmoothing = 0.0f;
+    int32_t parallaxOnX = 0;
+    int32_t parallaxOnY = 0;
+    std::shared_ptr<VyElementIdleMotion> idleMotion;
+    ZWaveGrid wave;
+
+    // ---- interaction ----
+    int8_t pointerIndex = -1;
+    bool isHudElement = false;
+    bool isHoHudElement = false;
+    bool isJournalImage = false;
+    bool hasTextInput = false;
+    bool modified = false;
+
+    // ---- hit area ----
+    ZSceneElementHotspot *hotspots = nullptr;  // from the scene's pool
+    int hotspotCount = 0;
+    std::shared_ptr<ZHitMask> hitMask;
+
+    // ---- attachments ----
+    VyResource *video = nullptr;                 // a video of the resource manager
+    VyParticleSystem *particleSystem = nullptr;  // the resource manager's
+    std::shared_ptr<SpineAnimation> spineAnimation;
+    bool spineEnabled = false;
+    std::shared_ptr<VyTextInput> textInput;
+    std::shared_ptr<VyShader> shader;
+    ZSceneElement *cropElement = nullptr;
+    ZSceneElement *maskElement = nullptr;
+    const char *tooltipKey = nullptr;
+
+    // ---- text ----
+    ZValue text, textKey;
+    int32_t fontIndex = 0;
+    ZValue textColorR, textColorG, textColorB;
+    ZTextStyle textStyle;
+    ZValue charsCount, charsSpeed, vspace, textOffsetX, textOffsetY, textHoverForce;
+
+    // ---- other cells ----
+    ZValue noSerialize, ignoreCamera, tooltipActive, active, proActive, noHint, index, inventory;
+    ZValue emission;  // particle emission and video play switch
+
+    ZPropertiesArray customProperties;
+    bool resourcesAcquired = false;
+    bool fontAcquired = false;
+    bool placedInUpdateOrder = false;
+
+private:
+    void resetMembers();
+    // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
+    ZValue *rangePair(ZValue *&pair, bool second);
+    void sortHotspot(ZSceneElementHotspot &hotspot);
+
+    ZValue *m_rangeX = nullptr;  // two cells of the scene's value pool
+    ZValue *m_rangeY = nullptr;
+};
