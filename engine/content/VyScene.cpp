@@ -4,6 +4,7 @@
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/script/VyScriptContent.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ void ZSceneGroup::bindCropOrMask() {
     ZSceneElement *shape = owner->findElement(name);
     if (!shape) return;
     if (mask) {
-        if (!shape->renderable && !shape->imageFile) return;
+        if (!shape->renderable) return;
         shape->visible = false;
     }
     for (ZSceneElement *member : elements) {
@@ -36,13 +37,13 @@ void ZSceneGroup::bindCropOrMask() {
 
 // ---- VyScene ----
 
-VyScene::VyScene(VyContent *content, VyEngine *engine) : m_content(content), m_engine(engine) {
+VyScene::VyScene(VyScriptContent &content, VyEngine *engine) : m_content(content), m_engine(engine) {
     groups.setGrowStep(10);
     tracks.setGrowStep(10);
     updateOrder.setGrowStep(10);
     rootGroup.init(this, "*");
     rootGroup.elements.setGrowStep(50);
-    m_variables.setGrowStep(50);
+    m_script = std::make_unique<VySceneScript>(content, this, valuePool);
 }
 
 VyScene::~VyScene() {
@@ -51,6 +52,7 @@ VyScene::~VyScene() {
     updateOrder.clear();
     rootGroup.elements.clear();
     m_clones.clear();
+    m_script.reset();
     // The pools go in the reverse order of their declaration, as members do.
 }
 
@@ -95,21 +97,9 @@ bool VyScene::isInventoryAllowed() const {
     return !(noInventoryCell->isNumber() && noInventoryCell->number != 0.0f);
 }
 
-ZValue *VyScene::variable(const char *variableName, bool serialize) {
-    const char *interned = ZStringTable::instance().intern(variableName ? variableName : "");
-    if (Variable *found = m_variables.find(interned)) return &found->value;
-    Variable *created = m_variablePool.allocate();
-    if (!created) return nullptr;
-    created->name = interned;
-    created->serialize = serialize;
-    m_variables.append(created);
-    return &created->value;
-}
-
-bool VyScene::variableSerialized(const char *variableName) const {
-    const char *interned = ZStringTable::instance().find(variableName);
-    const Variable *found = interned ? m_variables.find(interned) : nullptr;
-    return found && found->serialize;
+ZValue *VyScene::variable(const char *variableName) {
+    VyScriptVariable *found = m_script->variable(variableName ? variableName : "");
+    return found ? found->value : nullptr;
 }
 
 void VyScene::buildUpdateOrder() {
@@ -157,8 +147,9 @@ void VyScene::build() {
         char frameName[100];
         std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->baseWidth),
                       roundToInt(background->baseHeight));
-        if (const FrameScene frame = findFrameScene(frameName); frame.folder) {
-            load(frame.folder, frame.localName);
+        const char *frameFullName = ZStringTable::instance().find(frameName);
+        if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
+            load(frame->folder, frame->localName);
             frameLoaded = true;
         }
     }
@@ -188,8 +179,6 @@ void VyScene::build() {
         for (int k = 0; k < track->count; k++) track->values[k] += offset;
     }
 }
-
-VyScene::FrameScene VyScene::findFrameScene(const char *frameName) { return {}; }
 
 void VyScene::init() {
     initialising = true;

@@ -6,10 +6,9 @@
 // Ownership: a scene owns its elements, groups, tracks and every small record they point at,
 // through its pools (blocks of 100, freed with the scene; nothing is freed singly) and, for
 // elements made by cloneElement, through its clone list. The content that created it owns the
-// scene. The engine is observed (null in tools and tests: then videos are not bound).
-//
-// Scene variables: the scene reaches its script variables through variable(); until the script
-// context is part of the scene, the scene keeps the variable cells itself.
+// scene. The scene owns its script context. The content (through its script interface) and the
+// engine are observed; without an engine (tools and tests) pictures are named but not bound to
+// textures, animations and videos are not loaded.
 //
 // Threads: built and initialised on the thread that builds the content; afterwards main thread
 // only. The scene holds no lock.
@@ -21,13 +20,16 @@
 #include "engine/core/base/ZProducer.h"
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
+#include "engine/objects/VyAnimatedImage.h"
+#include "engine/objects/VySceneImage.h"
+#include "engine/script/VySceneScript.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class VyContent;
 class VyEngine;
+class VyScriptContent;
 class VyScene;
 class ZSceneLoader;
 
@@ -56,7 +58,7 @@ public:
     // Includes nest at most this deep; deeper ones are refused.
     static constexpr int kMaxIncludeDepth = 16;
 
-    VyScene(VyContent *content, VyEngine *engine = nullptr);
+    VyScene(VyScriptContent &content, VyEngine *engine = nullptr);
     VyScene(const VyScene &) = delete;
     VyScene &operator=(const VyScene &) = delete;
     virtual ~VyScene();
@@ -86,13 +88,13 @@ public:
     bool isInventoryAllowed() const;
 
     // ---- scene variables ----
-    // The value cell of the scene variable of that name (interned here), found or created; the
-    // cell lives as long as the scene. serialize is the variable's save flag when it is created.
-    ZValue *variable(const char *variableName, bool serialize = true);
-    bool variableSerialized(const char *variableName) const;
+    // The value cell of the scene variable of that name in the scene's script context, found or
+    // created; it lives as long as the scene. Null only when memory runs out.
+    ZValue *variable(const char *variableName);
 
     // ---- names and state ----
-    VyContent *content() const { return m_content; }
+    VyScriptContent &content() const { return m_content; }
+    VySceneScript &script() const { return *m_script; }
     VyEngine *engine() const { return m_engine; }
     const char *localName = nullptr;  // interned
     const char *fullName = nullptr;   // interned
@@ -148,44 +150,31 @@ public:
     ZProducer<float> keyValuePool;
     ZProducer<ZScenePoint> pointPool;
     ZProducer<ZSceneElement> elementPool;
+    ZProducer<VySceneImage> imagePool;
+    ZProducer<VyAnimatedImage> animatedImagePool;
     ZProducer<ZSceneElementProperty> trackPool;
     ZProducer<ZSceneElementHotspot> hotspotPool;
     ZProducer<ZSceneGroup> groupPool;
     ZProducer<ZValue> valuePool;
 
 protected:
-    // The folder and local name of the zoom-zone frame scene of that name, looked up among the
-    // content's scenes; none (null folder) when the scene has no content or no such scene.
-    struct FrameScene {
-        const char *folder = nullptr;
-        const char *localName = nullptr;
-    };
-    virtual FrameScene findFrameScene(const char *frameName);
-
     // Reads one file into the scene; depth counts the includes that led here. includeChain holds
     // the files being read (an include of one of them is a cycle).
     void loadFile(const char *folder, const char *sceneName, int depth);
     void readRecords(ZSceneLoader &loader, const char *folder, int depth);
     // What an 'O' record does after creating the element: its "$" variable, its index, its video.
     void bindElement(ZSceneElement &element, const char *currentFolder);
-    // The picture of an 'I' record; false when the element takes no sprite-sheet settings (an
+    // The picture of an 'I' record: the plain image that the sprite-sheet records set, or null (an
     // animated image, or a path outside the game folder).
-    bool bindImage(ZSceneElement &element, const char *currentFolder, const char *file);
+    VySceneImage *bindImage(ZSceneElement &element, const char *currentFolder, const char *file);
     void bindVideo(ZSceneElement &element, const char *currentFolder);
     // Builds the update order from the parent names: parents before their children.
     void buildUpdateOrder();
 
 private:
-    struct Variable {
-        ZValue value;
-        const char *name = nullptr;
-        bool serialize = true;
-    };
-
-    VyContent *m_content;  // observed, may be null
-    VyEngine *m_engine;    // observed, may be null
+    VyScriptContent &m_content;  // observed
+    VyEngine *m_engine;          // observed, may be null
+    std::unique_ptr<VySceneScript> m_script;
     std::vector<std::unique_ptr<ZSceneElement>> m_clones;
-    ZProducer<Variable> m_variablePool;
-    ZNamedArray<Variable *> m_variables;
     std::vector<std::string> m_includeChain;  // normalised paths of the files being read
 };

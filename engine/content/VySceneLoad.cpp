@@ -33,7 +33,7 @@ struct LoaderState {
     ZSceneElementProperty *track = nullptr;
     float trackScale = 0.0f;
     int hotspotIndex = 0;
-    ZSpriteSheet *image = nullptr;  // the plain picture the sprite-sheet records set
+    VySceneImage *image = nullptr;  // the plain picture the sprite-sheet records set
     ZSceneElementHotspot *polygon = nullptr;
     int pointIndex = 0;
     ZSceneGroup *group = nullptr;
@@ -168,24 +168,22 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int d
                 element->parallaxSmoothing = loader.readFloat();
                 break;
             case 'T': {
-                ZWaveGrid &wave = element->wave;
-                wave.columns = limit(loader.readInt(), ZWaveGrid::kMaxCells);
+                VyWaveSettings &wave = element->wave;
+                wave.columns = limit(loader.readInt(), VyWaveSettings::kMaxCells);
                 wave.columnSpeed = loader.readFloat();
                 wave.columnAmplitude = loader.readFloat();
-                wave.rows = limit(loader.readInt(), ZWaveGrid::kMaxCells);
+                wave.rows = limit(loader.readInt(), VyWaveSettings::kMaxCells);
                 wave.rowSpeed = loader.readFloat();
                 wave.rowAmplitude = loader.readFloat();
                 wave.mode = loader.readInt() & 0xFF;
-                wave.shade = loader.readInt();
+                wave.shadeColour = static_cast<uint32_t>(loader.readInt());
                 break;
             }
             case 'P': element->parentName = loader.readInternedString(); break;
-            case 'I':
-                state.image = bindImage(*element, currentFolder, loader.readString()) ? &element->sprite : nullptr;
-                break;
+            case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
             case 'm': {
                 const int32_t mode = loader.readInt();
-                if (state.image) state.image->blendMode = mode & 0xFF;
+                if (state.image) state.image->blendMode = static_cast<int8_t>(mode & 0xFF);
                 break;
             }
             case 'f': {
@@ -212,8 +210,8 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int d
             }
             case 'W': element->baseWidth = loader.readFloat(); break;
             case 'H': element->baseHeight = loader.readFloat(); break;
-            case 'U': element->pivotX = loader.readFloat(); break;
-            case 'V': element->pivotY = loader.readFloat(); break;
+            case 'U': element->quad.pivotX.setNumber(loader.readFloat()); break;
+            case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
                 element->hotspots = count > 0 ? hotspotPool.allocate(count) : nullptr;
@@ -326,7 +324,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int d
 void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     char variableName[64];
     std::snprintf(variableName, sizeof variableName, "$%s", element.name);
-    if (ZValue *cell = variable(variableName, false)) cell->setObject(&element, ZValueType::Element);
+    if (VyScriptVariable *found = m_script->variable(variableName)) {
+        found->serialize = false;
+        if (found->value) found->value->setObject(&element, ZValueType::Element);
+    }
 
     // "lamp_07" is index 7.
     const size_t length = std::strlen(element.name);
@@ -337,13 +338,24 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     if (endsWith(element.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
 }
 
-bool VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
-    if (endsWith(element.imageName, ".anim", 5)) return false;  // an animation names its own pictures
+VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
+    if (endsWith(element.imageName, ".anim", 5)) {
+        // An animation names its own pictures in its definition.
+        VyAnimatedImage *animation = animatedImagePool.allocate();
+        if (!animation) return nullptr;
+        if (m_engine) animation->load(*m_engine, currentFolder, element.imageName);
+        element.renderable = animation;
+        return nullptr;
+    }
     std::string path;
-    if (!VyScenePaths::resolveFile(currentFolder, file, path)) return false;
-    element.imageFile = ZStringTable::instance().intern(path.c_str());
-    element.sprite = ZSpriteSheet();
-    return true;
+    if (!VyScenePaths::resolveFile(currentFolder, file, path)) return nullptr;
+    VySceneImage *image = imagePool.allocate();
+    if (!image) return nullptr;
+    const char *interned = ZStringTable::instance().intern(path.c_str());
+    if (m_engine) image->setImage(*m_engine, interned);
+    else image->name = interned;
+    element.renderable = image;
+    return image;
 }
 
 void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {

@@ -5,6 +5,9 @@
 #include "engine/core/app/VyScreenLayout.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/resources/VyResourceManager.h"
+#include "engine/objects/VyRenderable.h"
 
 #include <cmath>
 #include <cstring>
@@ -75,18 +78,17 @@ void ZSceneElement::resetMembers() {
     parent = nullptr;
     parentValue.clear();
     renderable = nullptr;
-    imageFile = nullptr;
-    sprite = ZSpriteSheet();
     prototype = nullptr;
     ownRenderable = nullptr;
 
     x.setNumber(VyScreenLayout::visibleWidth * 0.5f);
     y.setNumber(VyScreenLayout::visibleHeight * 0.5f);
-    for (ZValue *cell :
-         {&z,           &offsetZ,     &angle,          &sx,          &sy,           &flipX,        &flipY,  &absX,
-          &absY,        &width,       &height,         &cx,          &cy,           &currentFrame, &text,   &charsSpeed,
-          &textOffsetX, &textOffsetY, &textHoverForce, &noSerialize, &ignoreCamera, &proActive,    &noHint, &index,
-          &emission})
+    quad.reset();
+    for (ZValue *cell : {&z,           &offsetZ,      &angle,       &sx,          &sy,
+                         &flipX,       &flipY,        &cx,          &cy,          &currentFrame,
+                         &text,        &charsSpeed,   &textOffsetX, &textOffsetY, &textHoverForce,
+                         &noSerialize, &ignoreCamera, &proActive,   &noHint,      &index,
+                         &emission})
         cell->setNumber(0.0f);
     for (ZValue *cell :
          {&a, &alpha, &red, &green, &blue, &textColorR, &textColorG, &textColorB, &tooltipActive, &active})
@@ -96,7 +98,6 @@ void ZSceneElement::resetMembers() {
     vspace.clear();
     inventory.clear();
     baseWidth = baseHeight = 0.0f;
-    pivotX = pivotY = 0.5f;
     worldZ = 0.0f;
     for (bool &flag : inherit) flag = true;
     hotspotCentre[0] = hotspotCentre[1] = 0.0f;
@@ -109,7 +110,7 @@ void ZSceneElement::resetMembers() {
     parallaxAmount = parallaxSmoothing = 0.0f;
     parallaxOnX = parallaxOnY = 0;
     idleMotion.reset();
-    wave = ZWaveGrid();
+    wave = VyWaveSettings();
 
     pointerIndex = -1;
     isHudElement = isHoHudElement = isJournalImage = hasTextInput = modified = false;
@@ -143,16 +144,15 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     parent = s.parent;
     parentValue = s.parentValue;
     renderable = s.renderable;
-    imageFile = s.imageFile;
-    sprite = s.sprite;
     prototype = s.prototype;
     ownRenderable = s.ownRenderable;
 
     x = s.x, y = s.y, z = s.z, offsetZ = s.offsetZ, angle = s.angle, sx = s.sx, sy = s.sy;
     a = s.a, alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
-    absX = s.absX, absY = s.absY, width = s.width, height = s.height, cx = s.cx, cy = s.cy;
+    quad = s.quad;
+    cx = s.cx, cy = s.cy;
     currentFrame = s.currentFrame;
-    baseWidth = s.baseWidth, baseHeight = s.baseHeight, pivotX = s.pivotX, pivotY = s.pivotY, worldZ = s.worldZ;
+    baseWidth = s.baseWidth, baseHeight = s.baseHeight, worldZ = s.worldZ;
     std::memcpy(inherit, s.inherit, sizeof inherit);
     hotspotCentre[0] = s.hotspotCentre[0];
     hotspotCentre[1] = s.hotspotCentre[1];
@@ -224,10 +224,6 @@ ZValue *ZSceneElement::getMember(const char *member) {
         {ZId::r, &ZSceneElement::red},
         {ZId::g, &ZSceneElement::green},
         {ZId::b, &ZSceneElement::blue},
-        {ZId::abs_x, &ZSceneElement::absX},
-        {ZId::abs_y, &ZSceneElement::absY},
-        {ZId::w, &ZSceneElement::width},
-        {ZId::h, &ZSceneElement::height},
         {ZId::cx, &ZSceneElement::cx},
         {ZId::cy, &ZSceneElement::cy},
         {ZId::current_frame, &ZSceneElement::currentFrame},
@@ -257,6 +253,10 @@ ZValue *ZSceneElement::getMember(const char *member) {
     };
     for (const Entry &entry : kCells)
         if (member == entry.id) return &(this->*entry.cell);
+    if (member == ZId::abs_x) return &quad.x;
+    if (member == ZId::abs_y) return &quad.y;
+    if (member == ZId::w) return &quad.width;
+    if (member == ZId::h) return &quad.height;
     if (member == ZId::parent) {
         // Rebuilt from the link on every read: writing it does not re-parent.
         if (parent) parentValue.setObject(parent, ZValueType::Element);
@@ -322,13 +322,40 @@ void ZSceneElement::finishLoading() {
     if (idleMotion) idleMotion->restart();
 }
 
+VyResourceManager *ZSceneElement::resourceManager() const {
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    return engine ? engine->resourceManager : nullptr;
+}
+
+bool ZSceneElement::usesFont() const { return textKey.isText() || fontIndex > 0 || hasTextInput; }
+
 void ZSceneElement::acquireResources() {
-    // Pictures, particle systems, videos and fonts are acquired by the modules that draw them;
-    // the element records that its scene made it resident.
+    // Uses are taken once and given back once: a second acquire without a release does nothing.
+    if (resourcesAcquired) return;
     resourcesAcquired = true;
+    if (renderable && !prototype) renderable->acquire();
+    if (ownRenderable) ownRenderable->acquire();
+    if (video)
+        if (VyResourceManager *resources = resourceManager()) resources->acquire(video);
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    if (usesFont() && !fontAcquired && engine) {
+        engine->setFontInUse(fontIndex, true);
+        fontAcquired = true;
+    }
 }
 
 void ZSceneElement::releaseResources() {
-    hitMask.reset();
+    if (!resourcesAcquired) return;  // a copy never gives back a use it did not take
     resourcesAcquired = false;
+    if (renderable && !prototype) renderable->release();
+    hitMask.reset();
+    if (ownRenderable) {
+        ownRenderable->release();
+        ownRenderable = nullptr;
+    }
+    if (video)
+        if (VyResourceManager *resources = resourceManager()) resources->release(video);
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    if (fontAcquired && engine) engine->setFontInUse(fontIndex, false);
+    fontAcquired = false;
 }

@@ -16,6 +16,7 @@
 // the content is swapped in, main thread only.
 
 #include "engine/content/ZSceneTypes.h"
+#include "engine/objects/VyDrawnElement.h"
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 
+class VyResourceManager;
 class VyScene;
 class VyRenderable;
 class VyResource;
@@ -32,7 +34,9 @@ class VyTextInput;
 class VyShader;
 class SpineAnimation;
 
-class ZSceneElement {
+// The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
+// elements) is the scene objects' VyDrawnElement.
+class ZSceneElement : public VyDrawnElement {
 public:
     static constexpr int kMaxNameLength = 255;
 
@@ -80,25 +84,16 @@ public:
     ZValue selfValue;                       // the element as a value
     ZValue nameValue;                       // "name"
     ZValue parentValue;                     // "parent", refilled on every read
-    VyRenderable *renderable = nullptr;     // from the scene's pools; observed
-    const char *imageFile = nullptr;        // interned path of the picture of the 'I' record
-    ZSpriteSheet sprite;                    // how that picture plays
     ZSceneElement *prototype = nullptr;     // lends its renderable
     VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
 
     // ---- transform ----
     ZValue x, y, z, offsetZ, angle, sx, sy;
-    ZValue a;      // base alpha
-    ZValue alpha;  // effective alpha, recomputed every tick
-    ZValue red, green, blue;
-    ZValue flipX, flipY;
-    ZValue absX, absY, width, height;  // world quad
-    ZValue cx, cy;                     // world position of the hotspot centre
+    ZValue a;       // base alpha ("alpha", the effective one, is recomputed every tick)
+    ZValue cx, cy;  // world position of the hotspot centre
     ZValue currentFrame;
     float baseWidth = 0.0f;  // picture size at scale 1
     float baseHeight = 0.0f;
-    float pivotX = 0.5f;
-    float pivotY = 0.5f;
     float worldZ = 0.0f;
     // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
     // sixth and ninth are only kept and copied).
@@ -106,11 +101,9 @@ public:
     float hotspotCentre[2] = {};
 
     // ---- frame animation, fade, visibility ----
-    float frameTime = 0.0f;  // the element's frame counter, ticks
     int32_t frameCount = 0;  // largest key time of the element's tracks
     bool visible = true;
     float alphaFactor = 1.0f;
-    float hoverAmount = 0.0f;
 
     // ---- parallax, idle motion, wave grid ----
     float parallaxAmount = 0.0f;
@@ -118,7 +111,6 @@ public:
     int32_t parallaxOnX = 0;
     int32_t parallaxOnY = 0;
     std::shared_ptr<VyElementIdleMotion> idleMotion;
-    ZWaveGrid wave;
 
     // ---- interaction ----
     int8_t pointerIndex = -1;
@@ -140,8 +132,6 @@ public:
     bool spineEnabled = false;
     std::shared_ptr<VyTextInput> textInput;
     std::shared_ptr<VyShader> shader;
-    ZSceneElement *cropElement = nullptr;
-    ZSceneElement *maskElement = nullptr;
     const char *tooltipKey = nullptr;
 
     // ---- text ----
@@ -162,6 +152,8 @@ public:
 
 private:
     void resetMembers();
+    VyResourceManager *resourceManager() const;
+    bool usesFont() const;
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);
     void sortHotspot(ZSceneElementHotspot &hotspot);

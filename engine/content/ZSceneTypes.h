@@ -26,20 +26,6 @@ struct ZHitMask {
     int height = 0;
 };
 
-// The wave-grid drawing parameters of an element (scene record 'T').
-struct ZWaveGrid {
-    static constexpr int kMaxCells = 10;
-
-    int32_t columns = 0;
-    float columnSpeed = 1.0f;
-    float columnAmplitude = 0.5f;
-    int32_t rows = 0;
-    float rowSpeed = 1.0f;
-    float rowAmplitude = 0.5f;
-    int32_t mode = 0;  // low 8 bits
-    int32_t shade = 0;
-};
-
 // The text settings of an element (scene record 'G').
 struct ZTextStyle {
     bool centred = false;
@@ -49,15 +35,4 @@ struct ZTextStyle {
     bool wrap = false;
     int32_t outlineRadius = 0;
     float spacing = 0.0f;
-};
-
-// The sprite-sheet settings of an element's plain picture (scene records 'm', 'f', 's', 'd', 'w',
-// 'h'): columns x rows cells played at fps after holding the first frame for delay ticks.
-struct ZSpriteSheet {
-    int32_t blendMode = 0;  // low 8 bits
-    float fps = 0.0f;
-    int32_t firstFrame = 0;  // low 8 bits
-    int16_t delay = 0;       // ticks
-    int32_t columns = 1;
-    int32_t rows = 1;
 };

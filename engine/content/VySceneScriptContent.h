@@ -1,0 +1,39 @@
+#pragma once
+// The script language's view of scenes, elements and groups (VyScriptContent), answered from the
+// content module's own classes. The content package derives from this and adds its scene list,
+// its root scene and its inventory; inventory items are none until then.
+//
+// Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
+
+#include "engine/script/VyScriptContent.h"
+
+class VySceneScriptContent : public VyScriptContent {
+public:
+    using VyScriptContent::VyScriptContent;
+
+    VySceneScript *sceneScript(VyScene *scene) override;
+    const char *sceneName(VyScene *scene) override;
+    const char *sceneShortName(VyScene *scene) override;
+    const char *sceneFolder(VyScene *scene) override;
+    VyScene *parentScene(VyScene *scene) override;
+    int sceneKinds(VyScene *scene) override;
+    ZValue *sceneMember(VyScene *scene, const char *name) override;
+    ZValue *sceneProperty(VyScene *scene, const char *name, bool create) override;
+    ZSceneElement *findElement(VyScene *scene, const char *name) override;
+    ZSceneGroup *findGroup(VyScene *scene, const char *name) override;
+    VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override { return nullptr; }
+
+    const char *elementName(ZSceneElement *element) override;
+    VyScene *elementScene(ZSceneElement *element) override;
+    ZValue *elementSelfValue(ZSceneElement *element) override;
+    void markElement(ZSceneElement *element) override;
+    ZValue *elementMember(ZSceneElement *element, const char *name) override;
+    ZValue *elementProperty(ZSceneElement *element, const char *name, bool create) override;
+
+    const char *groupName(ZSceneGroup *group) override;
+    ZValue *groupSelfValue(ZSceneGroup *group) override;
+
+    const char *itemName(VyInventoryItem *item) override { return nullptr; }
+    ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
+    ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
+};

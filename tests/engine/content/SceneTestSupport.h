@@ -1,0 +1,70 @@
+#pragma once
+// A content for scene tests: the script view of scenes from the content module, with a list of
+// scenes that findScene searches by full name. Scenes are built without an engine.
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/script/VyScriptRuntime.h"
+#include "tests/support/GameFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline VyScriptRuntime &testScriptRuntime() {
+    static VyScriptRuntime runtime;
+    return runtime;
+}
+
+class TestContent : public VySceneScriptContent {
+public:
+    TestContent() : VySceneScriptContent(testScriptRuntime()) {}
+
+    VyScene *findScene(const char *name) override {
+        for (auto &scene : scenes)
+            if (scene->fullName == name) return scene.get();
+        return nullptr;
+    }
+    VyScene *rootScene() override { return nullptr; }
+
+    // A scene of that folder and name (not loaded).
+    VyScene &addScene(const std::string &folder, const std::string &name) {
+        ZStringTable &strings = ZStringTable::instance();
+        auto scene = std::make_unique<VyScene>(*this);
+        scene->folder = strings.intern(folder.c_str());
+        scene->localName = scene->fullName = strings.intern(name.c_str());
+        scene->nameValue.setText(scene->fullName);
+        scene->localNameValue.setText(scene->localName);
+        scenes.push_back(std::move(scene));
+        return *scenes.back();
+    }
+
+    std::vector<std::unique_ptr<VyScene>> scenes;
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+    }
+
+    // A scene read from the text of one scene file in a folder of this test.
+    VyScene &loadText(const std::string &text, const std::string &name = "room") {
+        const std::string folder = folderOf();
+        writeGameFile(folder + "/" + name + ".scene", text);
+        VyScene &scene = content.addScene(folder, name);
+        scene.build();
+        return scene;
+    }
+
+    std::string folderOf() const {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string("data/scenes/") + info->test_suite_name() + "_" + info->name();
+    }
+
+    TestContent content;
+};

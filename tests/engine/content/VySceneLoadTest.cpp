@@ -1,0 +1,319 @@
+#include "SceneRecords.h"
+#include "SceneTestSupport.h"
+
+#include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/ZSceneLoader.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using SceneLoad = SceneTest;
+
+float number(const ZValue &value) { return value.numberOr0(); }
+
+TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
+    VyScene &scene = loadText("O lamp_07:lamp.png\n"
+                              "I lamp.png\n"
+                              "w 0.25\nh 0.5\nf 12\ns 3\nd 0.255\nm 2\n"
+                              "W 512.5\nH 300.4\nU 0.25\nV 0.75\n"
+                              "p 0.5 1 0 0.1\n"
+                              "T 12 1 2 3 4 5 258 7\n"
+                              "X 1\nK 0 40\n"
+                              "Y 3\nK 0 10\nK 10 20\nK 20 30\nK 30 40\nK 40 50\n"
+                              "r 2\nK 0 255\nK 10 0\n"
+                              "q 2\nQ 2\nu 1\nv 10\nu 3\nv 4\nu 99\nv 99\n"
+                              "F 1101\n"
+                              "t HELLO_KEY\n"
+                              "G 2 1 255 0 51 1 0 1.5 1 3 1\n"
+                              "O lamp_7\n"
+                              "O _07\n"
+                              "P lamp_07\n");
+    ASSERT_EQ(scene.elements().count(), 3);
+    ZSceneElement &lamp = *scene.elements()[0];
+    EXPECT_STREQ(lamp.name, "lamp_07");
+    EXPECT_STREQ(lamp.imageName, "lamp.png");
+    EXPECT_FLOAT_EQ(number(lamp.index), 7);
+    EXPECT_FLOAT_EQ(number(scene.elements()[1]->index), 0) << "lamp_7 has no two-digit suffix";
+    EXPECT_FLOAT_EQ(number(scene.elements()[2]->index), 0) << "_07 is only three characters";
+
+    auto *image = dynamic_cast<VySceneImage *>(lamp.renderable);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image->name), folderOf() + "/lamp.png");
+    EXPECT_EQ(image->columns, 4);
+    EXPECT_EQ(image->rows, 2);
+    EXPECT_FLOAT_EQ(image->fps, 12);
+    EXPECT_EQ(image->firstFrame, 3);
+    EXPECT_EQ(image->delay, 26);
+    EXPECT_EQ(image->blendMode, 2);
+
+    EXPECT_FLOAT_EQ(lamp.baseWidth, 512.5f);
+    EXPECT_FLOAT_EQ(number(lamp.quad.pivotY), 0.75f);
+    EXPECT_FLOAT_EQ(lamp.parallaxAmount, 0.5f);
+    EXPECT_EQ(lamp.parallaxOnX, 1);
+    EXPECT_EQ(lamp.wave.columns, 10);
+    EXPECT_EQ(lamp.wave.rows, 3);
+    EXPECT_EQ(lamp.wave.mode, 2);
+
+    // A one-key header sets the member and makes no track; a three-key one keeps three keys and
+    // starts at the first; colour keys are scaled to 0..1.
+    EXPECT_FLOAT_EQ(number(lamp.x), 40);
+    EXPECT_FLOAT_EQ(number(lamp.y), 10);
+    ASSERT_EQ(scene.tracks.count(), 2);
+    EXPECT_EQ(scene.tracks[0]->target, &lamp.y);
+    EXPECT_EQ(scene.tracks[0]->count, 3);
+    EXPECT_FLOAT_EQ(scene.tracks[0]->values[2], 30);
+    EXPECT_FLOAT_EQ(scene.tracks[1]->values[0], 1.0f);
+    EXPECT_FLOAT_EQ(number(lamp.red), 1.0f);
+    EXPECT_EQ(lamp.frameCount, 40);
+
+    ASSERT_EQ(lamp.hotspotCount, 2);
+    ASSERT_EQ(lamp.hotspots[0].count, 2);
+    EXPECT_FLOAT_EQ(lamp.hotspots[0].points[0].y, -10) << "y is stored negated";
+    EXPECT_FLOAT_EQ(lamp.hotspots[0].points[1].x, 3);
+    EXPECT_EQ(lamp.hotspots[1].points, nullptr) << "the second polygon was never started";
+
+    EXPECT_TRUE(lamp.inherit[0]);
+    EXPECT_FALSE(lamp.inherit[2]) << "the z flag is always cleared";
+    EXPECT_TRUE(lamp.inherit[3]);
+    EXPECT_TRUE(lamp.inherit[4]) << "flags past the string keep their value";
+
+    EXPECT_STREQ(lamp.textKey.text, "HELLO_KEY");
+    EXPECT_EQ(lamp.fontIndex, 2);
+    EXPECT_TRUE(lamp.textStyle.centred);
+    EXPECT_FLOAT_EQ(number(lamp.textColorB), 0.2f);
+    EXPECT_TRUE(lamp.textStyle.rotateWithElement);
+    EXPECT_FLOAT_EQ(lamp.textStyle.spacing, 1.5f);
+    EXPECT_EQ(lamp.textStyle.outlineRadius, 3);
+    EXPECT_TRUE(lamp.textStyle.rightAligned);
+
+    // Every element is a scene variable "$name" that saves leave out.
+    VyScriptVariable *variable = scene.script().variables.find(ZStringTable::instance().find("$lamp_07"));
+    ASSERT_NE(variable, nullptr);
+    EXPECT_FALSE(variable->serialize);
+    EXPECT_EQ(variable->value->object, &lamp);
+
+    EXPECT_EQ(scene.elements()[2]->parent, &lamp);
+}
+
+TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
+    LogCapture log;
+    VyScene &scene = loadText("X 3\nK 0 5\nD 1 1 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nG 1 1 1 1 1 1 1 1 1 1 1\nI a.png\n"
+                              "c nothing\n"
+                              "O first\n"
+                              "q 150\nQ 300\n"
+                              "O second.anim\nI ignored.png\nw 0.5\n");
+    ASSERT_EQ(scene.elements().count(), 2);
+    ZSceneElement &first = *scene.elements()[0];
+    EXPECT_EQ(first.hotspotCount, 100);
+    EXPECT_EQ(first.hotspots[0].count, 100);
+    EXPECT_EQ(first.idleMotion, nullptr);
+    EXPECT_EQ(first.renderable, nullptr);
+    EXPECT_EQ(scene.tracks.count(), 0);
+    EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable), nullptr);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(SceneLoad, IdleMotionTakesItsSeventeenValues) {
+    VyScene &scene = loadText("O leaf\nD 1 2 10 1 3 4 5 1 1 6 7 8 1 0 9 11 1\n");
+    ZSceneElement &leaf = *scene.elements()[0];
+    ASSERT_NE(leaf.idleMotion, nullptr);
+    const VyElementIdleMotion::Settings &s = leaf.idleMotion->settings;
+    EXPECT_EQ(s.enabled, 1);
+    EXPECT_FLOAT_EQ(s.swingPeriod, 2);
+    EXPECT_FLOAT_EQ(s.swingAmplitude, 10);
+    EXPECT_FLOAT_EQ(s.pulseAmplitudeY, 5);
+    EXPECT_EQ(s.easedCurve, 1);
+    EXPECT_FLOAT_EQ(s.swayDistanceY, 8);
+    EXPECT_EQ(s.swayRandomX, 1);
+    EXPECT_EQ(s.swayRandomY, 0);
+    EXPECT_FLOAT_EQ(s.opacityAmplitude, 11);
+    EXPECT_EQ(s.opacityRandom, 1);
+}
+
+TEST_F(SceneLoad, GroupsCollectTheirMembers) {
+    VyScene &scene = loadText("O lamp\nO crop_box\nO desk\nC crop_box:3:4\nc lamp\nc desk\nc missing\nC plain group\n");
+    ASSERT_EQ(scene.groups.count(), 2);
+    ZSceneGroup *box = scene.findGroup("crop_box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->declared[0], 3);
+    EXPECT_EQ(box->declared[1], 4);
+    EXPECT_EQ(box->elements.count(), 2);
+    EXPECT_STREQ(scene.groups[1]->name, "plain");
+    scene.init();
+    EXPECT_EQ(scene.findElement("lamp")->cropElement, scene.findElement("crop_box"));
+}
+
+// A digest of what loading made, to compare two loads.
+std::string digest(VyScene &scene) {
+    std::ostringstream out;
+    for (ZSceneElement *e : scene.elements()) {
+        out << e->name << '|' << e->imageName << '|' << number(e->x) << ',' << number(e->y) << '|'
+            << (e->renderable && e->renderable->name ? e->renderable->name : "-") << '|' << e->hotspotCount << '|'
+            << (e->parent ? e->parent->name : "-") << '\n';
+    }
+    for (ZSceneElementProperty *t : scene.tracks) {
+        for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
+        out << '\n';
+    }
+    for (ZSceneGroup *g : scene.groups) out << g->name << ':' << g->elements.count() << '\n';
+    return out.str();
+}
+
+TEST_F(SceneLoad, TextAndCompiledFormsLoadTheSame) {
+    const std::string text = "O door:door|2.png\nI door.png\nX 3\nK 0 1\nK 50 2\nK 100 3\nq 1\nQ 3\nu 0\nv 0\nu 5\n"
+                             "v 5\nu 9\nv 0\nO knob\nP door\nY 1\nK 0.5\nC handles:0:0\nc knob\n";
+    VyScene &fromText = loadText(text, "textform");
+    const std::vector<uint8_t> compiled = ZSceneLoader::compile(text.data(), text.size());
+    writeGameFile(folderOf() + "/compiledform.sceneb", std::string(compiled.begin(), compiled.end()));
+    VyScene &fromCompiled = content.addScene(folderOf(), "compiledform");
+    fromCompiled.build();
+    // The picture paths name the same folder; only the scene names differ.
+    EXPECT_EQ(digest(fromText), digest(fromCompiled));
+    EXPECT_EQ(fromText.elements().count(), 2);
+}
+
+TEST_F(SceneLoad, DamagedCompiledFilesAreRefused) {
+    std::string bytes = SceneRecords().record('O').s("one").record('O').s("two").str();
+    bytes.resize(bytes.size() - 3);
+    writeGameFile(folderOf() + "/room.sceneb", bytes);
+    writeGameFile("data/templates/room.scene", "O from_template\n");
+    LogCapture log;
+    VyScene &scene = content.addScene(folderOf(), "room");
+    scene.build();
+    EXPECT_EQ(scene.elements().count(), 0);
+    EXPECT_NE(log.text().find("room.sceneb is damaged or cut short at byte 16, ERROR"), std::string::npos)
+        << log.text();
+    removeGameFile("data/templates/room.scene");
+}
+
+TEST_F(SceneLoad, MissingFilesFallBackToTemplates) {
+    writeGameFile("data/templates/SceneLoad_template.scene", "O from_template\n");
+    VyScene &scene = content.addScene(folderOf(), "SceneLoad_template");
+    scene.build();
+    ASSERT_EQ(scene.elements().count(), 1);
+    EXPECT_STREQ(scene.elements()[0]->name, "from_template");
+
+    VyScene &empty = content.addScene(folderOf(), "nowhere");
+    empty.build();
+    empty.init();
+    EXPECT_EQ(empty.elements().count(), 0);
+    EXPECT_FLOAT_EQ(empty.openTimeCell->number, 0.5f);
+}
+
+TEST_F(SceneLoad, IncludesAddToTheSameSceneAndKeepTheCurrentElement) {
+    writeGameFile(folderOf() + "/sub/extra.scene", "O extra\nL deeper\n");
+    writeGameFile(folderOf() + "/sub/deeper.scene", "O deeper\n");
+    VyScene &scene = loadText("O main\nL sub/extra.scene\nX 1\nK 0 77\n");
+    ASSERT_EQ(scene.elements().count(), 3);
+    EXPECT_STREQ(scene.elements()[1]->name, "extra");
+    EXPECT_STREQ(scene.elements()[2]->name, "deeper");
+    EXPECT_FLOAT_EQ(number(scene.elements()[0]->x), 77) << "the includer's element stays current";
+}
+
+TEST_F(SceneLoad, IncludeCyclesAndDepthAreRefusedWithALogLine) {
+    writeGameFile(folderOf() + "/a.scene", "O a\nL b\n");
+    writeGameFile(folderOf() + "/b.scene", "O b\nL a\nL b\n");
+    {
+        LogCapture log;
+        VyScene &scene = content.addScene(folderOf(), "a");
+        scene.build();
+        EXPECT_EQ(scene.elements().count(), 2);
+        EXPECT_NE(log.text().find("Scene: " + folderOf() + "/a.scene includes itself, not loaded again, ERROR"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find("/b.scene includes itself"), std::string::npos);
+    }
+    // A chain deeper than the limit stops at the limit.
+    for (int i = 0; i < 30; i++)
+        writeGameFile(folderOf() + "/chain" + std::to_string(i) + ".scene",
+                      "O e" + std::to_string(i) + "\nL chain" + std::to_string(i + 1) + "\n");
+    LogCapture log;
+    VyScene &chain = content.addScene(folderOf(), "chain0");
+    chain.build();
+    EXPECT_EQ(chain.elements().count(), VyScene::kMaxIncludeDepth + 1);
+    EXPECT_NE(log.text().find("is included more than 16 levels deep, not loaded, ERROR"), std::string::npos)
+        << log.text();
+}
+
+TEST_F(SceneLoad, PathsThatLeaveTheGameFolderAreRefused) {
+    LogCapture log;
+    VyScene &scene = loadText("O a\nI ../../../../../etc/passwd\nL ../../../../outside/x.scene\nO b\nI "
+                              "/etc/hosts\nO c\nI data/scenes/../x/./ok.png\n");
+    ASSERT_EQ(scene.elements().count(), 3);
+    EXPECT_EQ(scene.elements()[0]->renderable, nullptr);
+    EXPECT_EQ(scene.elements()[1]->renderable, nullptr);
+    ASSERT_NE(scene.elements()[2]->renderable, nullptr);
+    EXPECT_STREQ(scene.elements()[2]->renderable->name, "data/x/ok.png");
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Scene: file \"../../../../../etc/passwd\" is outside the game folder, not used, ERROR"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Scene: \"../../../../outside/x.scene\" in \"" + folderOf() +
+                        "\" is outside the game folder, not loaded, ERROR"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"/etc/hosts\" is outside the game folder"), std::string::npos) << text;
+
+    LogCapture folderLog;
+    VyScene &outside = content.addScene("../elsewhere", "room");
+    outside.build();
+    EXPECT_EQ(outside.elements().count(), 0);
+    EXPECT_NE(folderLog.text().find("is outside the game folder, not loaded, ERROR"), std::string::npos);
+}
+
+TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
+    VyScene &scene = loadText("O child\nP parent\nO loop1\nP loop2\nO parent\nO loop2\nP loop1\nO self\nP self\n"
+                              "O grandchild\nP child\n");
+    std::string order;
+    for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name) + " ";
+    EXPECT_EQ(order, "parent self child grandchild loop1 loop2 ");
+    EXPECT_EQ(scene.findElement("self")->parent, nullptr);
+}
+
+TEST_F(SceneLoad, InitSetsTheVariableDefaults) {
+    VyScene &scene = loadText("O a\n");
+    *scene.variable("#open_time") = ZValue();
+    scene.variable("#open_time")->setNumber(3.0f);
+    scene.variable("#zoom_scale")->setNumber(2.0f);
+    EXPECT_FALSE(scene.isInventoryAllowed()) << "not bound before init";
+    scene.init();
+    EXPECT_FLOAT_EQ(scene.openTimeCell->number, 0.5f);
+    EXPECT_FLOAT_EQ(scene.zoomScaleCell->number, 2.0f);
+    EXPECT_FLOAT_EQ(scene.backgroundFadeCell->number, 1.0f);
+    EXPECT_EQ(scene.updateCounter, 1);
+    EXPECT_TRUE(scene.isInventoryAllowed());
+    scene.noInventoryCell->setText("text");
+    EXPECT_TRUE(scene.isInventoryAllowed());
+    scene.noInventoryCell->setNumber(1.0f);
+    EXPECT_FALSE(scene.isInventoryAllowed());
+    EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.rootGroup);
+}
+
+TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
+    writeGameFile("data/scenes/frames/zz_513_300.scene", "O frame_border\nO BACKGROUND_ROOT\nX 1\nK 0 10\nY 1\nK 0 "
+                                                         "20\nZ 1\nK 0 3\n");
+    content.addScene("data/scenes/frames", "zz_513_300");
+    writeGameFile(folderOf() + "/zoom.scene", "O BACKGROUND\nW 512.5\nH 300.4\nX 1\nK 0 100\nX 2\nK 0 1\nK 10 2\n");
+    VyScene &zoom = content.addScene(folderOf(), "zoom");
+    zoom.isZoomZone = true;
+    zoom.build();
+    ASSERT_EQ(zoom.elements().count(), 3);
+    EXPECT_STREQ(zoom.elements()[1]->name, "frame_border");
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->x), 1 + 10) << "moved by BACKGROUND_ROOT";
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->z), 3);
+    EXPECT_FLOAT_EQ(zoom.tracks[0]->values[1], 12);
+
+    writeGameFile(folderOf() + "/backdrop.scene", "O BACKGROUND\nW 512.5\nH 300.4\nO BACKDROP\n");
+    VyScene &withBackdrop = content.addScene(folderOf(), "backdrop");
+    withBackdrop.isZoomZone = true;
+    withBackdrop.build();
+    EXPECT_EQ(withBackdrop.elements().count(), 2);
+}
+
+}  // namespace
