@@ -1,0 +1,67 @@
+#include "SceneTestSupport.h"
+
+#include "engine/content/ZSceneLoader.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using DemoScenes = SceneTest;
+
+const std::filesystem::path kWorkshop = std::filesystem::path(VY_DEMO_DATA_DIR) / "scenes/workshop";
+
+TEST_F(DemoScenes, EveryLineOfTheDemoSceneFilesIsARecordOrAComment) {
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(kWorkshop)) {
+        if (entry.path().extension() != ".scene") continue;
+        files++;
+        std::istringstream lines(readTextFile(entry.path()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            line += '\n';
+            EXPECT_FALSE(ZSceneLoader::compile(line.data(), line.size()).empty()) << entry.path() << ": " << line;
+        }
+    }
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
+    std::string digests[2];
+    for (int compiled = 0; compiled < 2; compiled++) {
+        const std::string folder = compiled ? "data/scenes/workshop_compiled" : "data/scenes/workshop";
+        for (const char *name : {"workshop", "workshop_props"}) {
+            const std::string text = readTextFile(kWorkshop / (std::string(name) + ".scene"));
+            if (!compiled) {
+                writeGameFile(folder + "/" + name + ".scene", text);
+                continue;
+            }
+            const std::vector<uint8_t> bytes = ZSceneLoader::compile(text.data(), text.size());
+            writeGameFile(folder + "/" + name + ".sceneb", std::string(bytes.begin(), bytes.end()));
+        }
+        LogCapture log;
+        VyScene &scene = content.addScene(folder, "workshop");
+        scene.build();
+        scene.init();
+        EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
+        ASSERT_EQ(scene.elements().count(), 8);
+        EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("clock"));
+        EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
+        ASSERT_NE(scene.findGroup("clockwork"), nullptr);
+        EXPECT_EQ(scene.findGroup("clockwork")->elements.count(), 2);
+        EXPECT_EQ(scene.tracks.count(), 3);
+        EXPECT_NE(scene.findElement("lantern")->idleMotion, nullptr);
+        EXPECT_STREQ(scene.findElement("note")->textKey.text, "WORKSHOP_NOTE");
+        std::ostringstream digest;
+        for (ZSceneElement *e : scene.updateOrder) digest << e->name << ' ' << e->x.numberOr0() << ' ';
+        digests[compiled] = digest.str();
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
+}  // namespace

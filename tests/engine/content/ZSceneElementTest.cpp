@@ -1,0 +1,171 @@
+#include "SceneTestSupport.h"
+
+#include "engine/content/VyElementIdleMotion.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/objects/VyRenderable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using SceneElement = SceneTest;
+
+TEST(SceneElementNames, NameAndPictureRules) {
+    struct Case {
+        const char *text;
+        const char *name;
+        const char *picture;
+    };
+    const Case cases[] = {
+        {"door|2.png", "door|2", "door.png"},
+        {"door.png|2", "door|2", "door.png"},
+        {"door.png", "door", "door.png"},
+        {"a:b", "a", "b"},
+        {"lamp:images/lamp.png", "lamp", "images/lamp.png"},
+        {"intro.ogv", "intro", "intro.ogv"},
+        {"a.b|2.png", "a|2.png", "a.b"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        std::string name, picture;
+        ZSceneElement::splitNameAndPicture(c.text, name, picture);
+        EXPECT_EQ(name, c.name) << c.text;
+        EXPECT_EQ(picture, c.picture) << c.text;
+    }
+    std::string name, picture;
+    ZSceneElement::splitNameAndPicture(std::string(400, 'n').c_str(), name, picture);
+    EXPECT_EQ(name.size(), 255u);
+}
+
+TEST_F(SceneElement, PickedElementsStartHidden) {
+    VyScene &scene = loadText("O key_picked\nO key_picked_2\nO plain\n");
+    EXPECT_FALSE(scene.findElement("key_picked")->visible);
+    EXPECT_TRUE(scene.findElement("key_picked_2")->visible);
+    EXPECT_TRUE(scene.findElement("plain")->visible);
+}
+
+TEST_F(SceneElement, MembersAreLiveCells) {
+    VyScene &scene = loadText("O parent\nO child\nP parent\n");
+    ZSceneElement &child = *scene.findElement("child");
+    ZStringTable &strings = ZStringTable::instance();
+
+    ZValue *x2 = child.getMember(ZId::x2);
+    ZValue *x1 = child.getMember(ZId::x1);
+    ASSERT_NE(x1, nullptr);
+    EXPECT_EQ(x2, x1 + 1) << "one pair, taken once";
+    EXPECT_EQ(child.getMember(ZId::x2), x2);
+    EXPECT_TRUE(x1->isNone());
+    EXPECT_FLOAT_EQ(x2->number, 1.0f);
+
+    ZValue *parent = child.getMember(ZId::parent);
+    ASSERT_EQ(parent->object, scene.findElement("parent"));
+    parent->setObject(&child, ZValueType::Element);
+    EXPECT_EQ(child.getMember(ZId::parent)->object, scene.findElement("parent")) << "writing does not re-parent";
+
+    EXPECT_EQ(child.getMember(ZId::abs_x), &child.quad.x);
+    EXPECT_EQ(child.getMember(ZId::r), &child.red);
+    EXPECT_STREQ(child.getMember(ZId::name)->text, "child");
+    EXPECT_EQ(child.getMember(ZId::scene)->object, &scene);
+    EXPECT_FLOAT_EQ(child.getMember(ZId::chars_count)->number, -1.0f);
+    EXPECT_EQ(child.getMember(ZId::ho_text_x), nullptr);
+    EXPECT_EQ(child.getMember(strings.intern("my_value")), nullptr);
+    ZNamedValue *custom = child.findCustomProperty("my_value", true);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(child.findCustomProperty("my_value", false), custom);
+}
+
+TEST_F(SceneElement, FinishLoadingOrdersAndClosesHotspots) {
+    // Four points given clockwise on screen come out counter-clockwise from the right.
+    VyScene &scene = loadText("O box\nq 2\nQ 4\nu 0\nv 10\nu 10\nv 0\nu 0\nv -10\nu -10\nv 0\n"
+                              "Q 3\nu 0\nv 0\nu 1\nv 0\nu 0\nv 1\n"
+                              "O _hud_panel:journal\nO KUIEdit_name\n");
+    scene.init();
+    ZSceneElement &box = *scene.findElement("box");
+    const ZSceneElementHotspot &square = box.hotspots[0];
+    // Points (y negated): (0,-10) (10,0) (0,10) (-10,0); mean (0,0). Right first, then up on screen.
+    EXPECT_FLOAT_EQ(square.points[0].x, 10);
+    EXPECT_FLOAT_EQ(square.points[1].y, -10);
+    EXPECT_FLOAT_EQ(square.points[2].x, -10);
+    EXPECT_FLOAT_EQ(square.points[3].y, 10);
+    EXPECT_FLOAT_EQ(square.points[4].x, square.points[0].x) << "closed";
+    const ZSceneElementHotspot &triangle = box.hotspots[1];
+    EXPECT_FLOAT_EQ(triangle.points[1].x, 1) << "three points keep their order";
+    EXPECT_FLOAT_EQ(box.hotspotCentre[0], (0 + 1 + 0) / 7.0f);
+
+    ZSceneElement &panel = *scene.findElement("_hud_panel");
+    EXPECT_TRUE(panel.isHudElement);
+    EXPECT_TRUE(panel.isJournalImage);
+    EXPECT_TRUE(scene.findElement("KUIEdit_name")->hasTextInput);
+}
+
+// Counts the uses taken of it.
+class CountingRenderable : public VyRenderable {
+public:
+    VyTexture *texture() override { return nullptr; }
+    KGraphic *graphic() override { return nullptr; }
+    void frameRect(int, float[4], bool) override {}
+    bool loopPosition(int, int *) override { return false; }
+    void acquire() override { uses++; }
+    void release() override { uses--; }
+    void draw(VyDrawnElement *, float, const float[8], const float[8]) override {}
+    void collectResourceNames(ZArray<const char *, 0> &) override {}
+    int uses = 0;
+};
+
+TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
+    VyScene &scene = loadText("O lamp\nD 1 1 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    scene.init();
+    ZSceneElement &lamp = *scene.findElement("lamp");
+    CountingRenderable picture;
+    lamp.renderable = &picture;
+    auto mask = std::make_shared<ZHitMask>();
+    mask->bits.assign(16, 1);
+    mask->width = mask->height = 4;
+    lamp.hitMask = mask;
+    std::weak_ptr<ZHitMask> maskAlive = mask;
+    mask.reset();
+    lamp.modified = true;
+    lamp.noSerialize.setNumber(1);
+    lamp.acquireResources();
+    EXPECT_EQ(picture.uses, 1);
+
+    ZSceneElement *copy = scene.cloneElement(lamp, "lamp_copy");
+    EXPECT_STREQ(copy->name, "lamp_copy");
+    EXPECT_EQ(copy->imageName, nullptr);
+    EXPECT_FALSE(copy->modified);
+    EXPECT_FLOAT_EQ(copy->noSerialize.number, 0);
+    EXPECT_EQ(scene.findElement("lamp_copy"), copy);
+    EXPECT_EQ(scene.updateOrder[scene.updateOrder.count() - 1], copy);
+    EXPECT_EQ(copy->idleMotion, lamp.idleMotion);
+    EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name);
+    EXPECT_EQ(copy->selfValue.object, copy);
+
+    // The copy took no use, so releasing it gives none back.
+    copy->releaseResources();
+    EXPECT_EQ(picture.uses, 1);
+    // The source's release leaves the copy's hit mask alive.
+    lamp.releaseResources();
+    EXPECT_EQ(picture.uses, 0);
+    ASSERT_NE(copy->hitMask, nullptr);
+    EXPECT_EQ(copy->hitMask->bits[15], 1);
+    // A copy made by the copy constructor, destroyed first: the shared mask outlives it.
+    { ZSceneElement temporary(*copy); }
+    EXPECT_FALSE(maskAlive.expired());
+
+    // Acquire and release stay balanced however often they are called; the last holder's
+    // release frees the mask.
+    copy->acquireResources();
+    copy->acquireResources();
+    EXPECT_EQ(picture.uses, 1);
+    copy->releaseResources();
+    copy->releaseResources();
+    EXPECT_EQ(picture.uses, 0);
+    EXPECT_TRUE(maskAlive.expired());
+    lamp.renderable = nullptr;
+    copy->renderable = nullptr;
+}
+
+}  // namespace
