@@ -8,7 +8,7 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KSystem.h"
 

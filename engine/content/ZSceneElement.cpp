@@ -2,11 +2,12 @@
 
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VyScene.h"
-#include "engine/core/app/VyScreenLayout.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/resources/VyResourceManager.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/objects/VyRenderable.h"
 
 #include <cmath>
@@ -324,7 +325,7 @@ void ZSceneElement::finishLoading() {
 
 VyResourceManager *ZSceneElement::resourceManager() const {
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    return engine ? engine->resourceManager : nullptr;
+    return engine ? engine->resourceManager.get() : nullptr;
 }
 
 bool ZSceneElement::usesFont() const { return textKey.isText() || fontIndex > 0 || hasTextInput; }
@@ -338,8 +339,9 @@ void ZSceneElement::acquireResources() {
     if (video)
         if (VyResourceManager *resources = resourceManager()) resources->acquire(video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    if (usesFont() && !fontAcquired && engine) {
-        engine->setFontInUse(fontIndex, true);
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    if (usesFont() && !fontAcquired && locale) {
+        locale->setFontInUse(*engine, fontIndex, true);
         fontAcquired = true;
     }
 }
@@ -356,6 +358,7 @@ void ZSceneElement::releaseResources() {
     if (video)
         if (VyResourceManager *resources = resourceManager()) resources->release(video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    if (fontAcquired && engine) engine->setFontInUse(fontIndex, false);
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    if (fontAcquired && locale) locale->setFontInUse(*engine, fontIndex, false);
     fontAcquired = false;
 }
