@@ -12,6 +12,9 @@
 // - Matrices are row-major with row vectors (a point is multiplied on the left).
 // - Every render target (back buffer and render-target textures) carries its own 24-bit depth and
 //   8-bit stencil buffer. Clear covers only the current viewport.
+// - The back buffer is the window's own framebuffer when that can serve (same size, depth and stencil,
+//   no copy swap), else an off-screen one copied to the window at present; nothing outside tells them
+//   apart. Consecutive draws that share every state are merged into one GL draw.
 // - All calls run on the thread that created the device, except where a comment says otherwise
 //   (creating, locking, unlocking and destroying managed or system-memory textures may happen on any
 //   thread; their GL upload is deferred to first use on the device thread).
@@ -380,7 +383,8 @@ public:
 
     D3D9SurfaceDesc getDesc() const { return desc_; }
     // rect null: the whole surface. Rows are top-down. Texture levels of managed or system-memory textures
-    // may be locked from any thread; render-target textures cannot be locked (read them with
+    // may be locked from any thread, except a managed texture already drawn, whose pixels only the device
+    // thread can read back (it keeps no copy once uploaded; elsewhere the lock fails); render-target textures cannot be locked (read them with
     // getRenderTargetData); the back buffer can be locked when the device was made with a lockable one.
     virtual D3D9Result lockRect(D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags) = 0;
     virtual D3D9Result unlockRect() = 0;
@@ -551,6 +555,11 @@ public:
     void testFailTextureCreation(int count, D3D9Result code = D3D9ERR_OUTOFVIDEOMEMORY, bool renderTargetsOnly = false);
     // Expand DXT textures to 32 bits on upload even when the GL could sample them natively.
     void testUseSoftwareDxt(bool on);
+    // From the next reset on, the back buffer is an off-screen framebuffer copied to the window at
+    // present, as when the window's own cannot serve (another size, no stencil, a copy swap).
+    void testUseOffscreenBackBuffer(bool on);
+    // True when the back buffer is the window's own framebuffer (drawn into directly).
+    bool drawsToWindow() const;
 
     D3D9DeviceImpl *impl() { return impl_.get(); }
 
@@ -580,6 +589,19 @@ public:
     static D3D9Result createDevice(SDL_Window *window, uint32_t behaviorFlags, D3D9PresentParameters *params,
                                    std::unique_ptr<D3D9Device> *out);
 };
+
+// ---------------------------------------------------------------------------------------------------
+// Test and benchmark hooks: counts of the GL calls the device makes (device thread only).
+
+struct D3D9GlCounts {
+    uint64_t calls = 0;  // every GL entry point
+    uint64_t draws = 0;  // of which draw calls
+};
+// Puts a counting layer in front of the GL entry points (on) or takes it away (off); the device
+// must exist (its context loads the entry points).
+void d3d9CountGlCalls(bool on);
+// The counts since the last call, and starts again from zero.
+D3D9GlCounts d3d9TakeGlCounts();
 
 // ---------------------------------------------------------------------------------------------------
 // Shader compiler (runs on any thread; needs no device).

@@ -1,4 +1,4 @@
-// The device: state, drawing, clearing, presenting, reset and resource creation.
+// The device: state, clearing, presenting, reset, copies between surfaces and resource creation.
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,99 +14,6 @@ namespace {
 constexpr uint32_t rs(D3D9RenderState s) { return static_cast<uint32_t>(s); }
 constexpr uint32_t tss(D3D9TextureStageState s) { return static_cast<uint32_t>(s); }
 constexpr uint32_t ss(D3D9SamplerState s) { return static_cast<uint32_t>(s); }
-
-GLenum glBlend(uint32_t b) {
-    switch (D3D9Blend(b)) {
-        case D3D9Blend::Zero: return GL_ZERO;
-        case D3D9Blend::One: return GL_ONE;
-        case D3D9Blend::SrcColor: return GL_SRC_COLOR;
-        case D3D9Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case D3D9Blend::SrcAlpha: return GL_SRC_ALPHA;
-        case D3D9Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3D9Blend::DestAlpha: return GL_DST_ALPHA;
-        case D3D9Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case D3D9Blend::DestColor: return GL_DST_COLOR;
-        case D3D9Blend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-        case D3D9Blend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    }
-    return GL_ONE;
-}
-
-GLenum glBlendOp(uint32_t op) {
-    switch (D3D9BlendOp(op)) {
-        case D3D9BlendOp::Subtract: return GL_FUNC_SUBTRACT;
-        case D3D9BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3D9BlendOp::Min: return GL_MIN;
-        case D3D9BlendOp::Max: return GL_MAX;
-        default: return GL_FUNC_ADD;
-    }
-}
-
-GLenum glCompare(uint32_t c) {
-    switch (D3D9Cmp(c)) {
-        case D3D9Cmp::Never: return GL_NEVER;
-        case D3D9Cmp::Less: return GL_LESS;
-        case D3D9Cmp::Equal: return GL_EQUAL;
-        case D3D9Cmp::LessEqual: return GL_LEQUAL;
-        case D3D9Cmp::Greater: return GL_GREATER;
-        case D3D9Cmp::NotEqual: return GL_NOTEQUAL;
-        case D3D9Cmp::GreaterEqual: return GL_GEQUAL;
-        default: return GL_ALWAYS;
-    }
-}
-
-GLenum glStencilOperation(uint32_t op) {
-    switch (D3D9StencilOp(op)) {
-        case D3D9StencilOp::Zero: return GL_ZERO;
-        case D3D9StencilOp::Replace: return GL_REPLACE;
-        case D3D9StencilOp::IncrSat: return GL_INCR;
-        case D3D9StencilOp::DecrSat: return GL_DECR;
-        case D3D9StencilOp::Invert: return GL_INVERT;
-        case D3D9StencilOp::Incr: return GL_INCR_WRAP;
-        case D3D9StencilOp::Decr: return GL_DECR_WRAP;
-        default: return GL_KEEP;
-    }
-}
-
-GLint glAddress(uint32_t a) {
-    switch (D3D9TextureAddress(a)) {
-        case D3D9TextureAddress::Wrap: return GL_REPEAT;
-        case D3D9TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
-        case D3D9TextureAddress::Border: return GL_CLAMP_TO_BORDER;
-        default: return GL_CLAMP_TO_EDGE;
-    }
-}
-
-void argbToFloats(uint32_t c, float out[4]) {
-    out[0] = float((c >> 16) & 0xFF) / 255.0f;
-    out[1] = float((c >> 8) & 0xFF) / 255.0f;
-    out[2] = float(c & 0xFF) / 255.0f;
-    out[3] = float(c >> 24) / 255.0f;
-}
-
-uint32_t vertexCount(D3D9PrimitiveType type, uint32_t primitives) {
-    switch (type) {
-        case D3D9PrimitiveType::PointList: return primitives;
-        case D3D9PrimitiveType::LineList: return primitives * 2;
-        case D3D9PrimitiveType::LineStrip: return primitives + 1;
-        case D3D9PrimitiveType::TriangleList: return primitives * 3;
-        case D3D9PrimitiveType::TriangleStrip:
-        case D3D9PrimitiveType::TriangleFan: return primitives + 2;
-    }
-    return 0;
-}
-
-GLenum glPrimitive(D3D9PrimitiveType type) {
-    switch (type) {
-        case D3D9PrimitiveType::PointList: return GL_POINTS;
-        case D3D9PrimitiveType::LineList: return GL_LINES;
-        case D3D9PrimitiveType::LineStrip: return GL_LINE_STRIP;
-        case D3D9PrimitiveType::TriangleList: return GL_TRIANGLES;
-        case D3D9PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-        case D3D9PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
-    }
-    return GL_TRIANGLES;
-}
 
 bool supportedTextureFormat(D3D9Format f) { return isColor32(f) || isDxt(f); }
 
@@ -207,327 +114,9 @@ void D3D9DeviceImpl::setDefaultStates() {
     depthSurface = autoDepth.get();
     viewport = D3D9Viewport{0, 0, backBuffer->getDesc().width, backBuffer->getDesc().height, 0.0f, 1.0f};
     scissor = D3D9Rect{0, 0, int32_t(viewport.width), int32_t(viewport.height)};
-    glCache.fbo = ~0u;
-    glCache.program = ~0u;
-    glCache.rasterValid = false;
+    ++stateVersion;
+    invalidateGlCache();
     bindTarget();
-}
-
-void D3D9DeviceImpl::drainGraveyard() {
-    std::lock_guard lock(graveyard.mutex);
-    if (!graveyard.textures.empty()) gl.DeleteTextures(GLsizei(graveyard.textures.size()), graveyard.textures.data());
-    graveyard.textures.clear();
-}
-
-void D3D9DeviceImpl::bindTarget() {
-    TargetGl *t = targetOf(renderTarget);
-    if (!t) return;
-    if (glCache.fbo != t->fbo) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
-        glCache.fbo = t->fbo;
-    }
-    // Every target keeps its own depth and stencil unless a separate surface that covers it is set.
-    GLuint depth = t->depthStencil;
-    if (depthSurface && depthSurface != autoDepth.get()) {
-        auto *ds = static_cast<DepthStencilSurface *>(depthSurface);
-        if (ds->getDesc().width >= t->width && ds->getDesc().height >= t->height) depth = ds->renderbuffer;
-    }
-    t->attachDepth(depth);
-}
-
-void D3D9DeviceImpl::applyViewport() {
-    int v[4] = {int(viewport.x), int(viewport.y), int(viewport.width), int(viewport.height)};
-    if (std::memcmp(v, glCache.viewport, sizeof v) != 0) {
-        gl.Viewport(v[0], v[1], v[2], v[3]);
-        std::memcpy(glCache.viewport, v, sizeof v);
-    }
-    if (glCache.depthRange[0] != viewport.minZ || glCache.depthRange[1] != viewport.maxZ) {
-        gl.DepthRange(viewport.minZ, viewport.maxZ);
-        glCache.depthRange[0] = viewport.minZ;
-        glCache.depthRange[1] = viewport.maxZ;
-    }
-}
-
-D3D9Result D3D9DeviceImpl::createBackBuffer() {
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
-    if (params.backBufferWidth == 0) params.backBufferWidth = uint32_t(std::max(dw, 1));
-    if (params.backBufferHeight == 0) params.backBufferHeight = uint32_t(std::max(dh, 1));
-    if (params.backBufferFormat != D3D9Format::A8R8G8B8) params.backBufferFormat = D3D9Format::X8R8G8B8;
-    D3D9SurfaceDesc desc;
-    desc.format = params.backBufferFormat;
-    desc.usage = D3D9USAGE_RENDERTARGET;
-    desc.width = params.backBufferWidth;
-    desc.height = params.backBufferHeight;
-    autoDepth.reset();
-    backBuffer = std::make_unique<BackBufferSurface>(this, desc);
-    if (!backBuffer->target.create(desc.format, desc.width, desc.height)) {
-        backBuffer.reset();
-        return D3D9ERR_OUTOFVIDEOMEMORY;
-    }
-    D3D9SurfaceDesc depthDesc = desc;
-    depthDesc.format = params.autoDepthStencilFormat;
-    depthDesc.usage = D3D9USAGE_DEPTHSTENCIL;
-    autoDepth = std::make_unique<DepthStencilSurface>(this, depthDesc, backBuffer->target.depthStencil, false);
-    return D3D9_OK;
-}
-
-bool D3D9DeviceImpl::applyDrawState(std::string *errors) {
-    drainGraveyard();
-    bindTarget();
-    applyViewport();
-    applyRaster();
-    return applyProgramState(errors);
-}
-
-void D3D9DeviceImpl::applyRaster() {
-    const uint32_t *r = renderStates;
-    const D3D9RenderState used[] = {
-        D3D9RenderState::AlphaBlendEnable, D3D9RenderState::SrcBlend,         D3D9RenderState::DestBlend,
-        D3D9RenderState::BlendOp,          D3D9RenderState::ZEnable,          D3D9RenderState::ZFunc,
-        D3D9RenderState::ZWriteEnable,     D3D9RenderState::StencilEnable,    D3D9RenderState::StencilFunc,
-        D3D9RenderState::StencilRef,       D3D9RenderState::StencilMask,      D3D9RenderState::StencilFail,
-        D3D9RenderState::StencilZFail,     D3D9RenderState::StencilPass,      D3D9RenderState::StencilWriteMask,
-        D3D9RenderState::CullMode,         D3D9RenderState::ColorWriteEnable, D3D9RenderState::ScissorTestEnable};
-    uint32_t now[22];
-    static_assert(std::size(used) + 4 == std::size(now));
-    for (size_t i = 0; i < std::size(used); ++i) now[i] = r[rs(used[i])];
-    now[18] = uint32_t(scissor.left);
-    now[19] = uint32_t(scissor.top);
-    now[20] = uint32_t(scissor.right);
-    now[21] = uint32_t(scissor.bottom);
-    if (glCache.rasterValid && std::memcmp(now, glCache.raster, sizeof now) == 0) return;
-    std::memcpy(glCache.raster, now, sizeof now);
-    glCache.rasterValid = true;
-
-    if (r[rs(D3D9RenderState::AlphaBlendEnable)]) {
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(glBlend(r[rs(D3D9RenderState::SrcBlend)]), glBlend(r[rs(D3D9RenderState::DestBlend)]));
-        gl.BlendEquation(glBlendOp(r[rs(D3D9RenderState::BlendOp)]));
-    } else {
-        gl.Disable(GL_BLEND);
-    }
-    bool depthTest = r[rs(D3D9RenderState::ZEnable)] != 0;
-    if (depthTest) {
-        gl.Enable(GL_DEPTH_TEST);
-        gl.DepthFunc(glCompare(r[rs(D3D9RenderState::ZFunc)]));
-    } else {
-        gl.Disable(GL_DEPTH_TEST);
-    }
-    gl.DepthMask(depthTest && r[rs(D3D9RenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
-    if (r[rs(D3D9RenderState::StencilEnable)]) {
-        gl.Enable(GL_STENCIL_TEST);
-        gl.StencilFunc(glCompare(r[rs(D3D9RenderState::StencilFunc)]), GLint(r[rs(D3D9RenderState::StencilRef)] & 0xFF),
-                       r[rs(D3D9RenderState::StencilMask)] & 0xFF);
-        gl.StencilOp(glStencilOperation(r[rs(D3D9RenderState::StencilFail)]),
-                     glStencilOperation(r[rs(D3D9RenderState::StencilZFail)]),
-                     glStencilOperation(r[rs(D3D9RenderState::StencilPass)]));
-        gl.StencilMask(r[rs(D3D9RenderState::StencilWriteMask)] & 0xFF);
-    } else {
-        gl.Disable(GL_STENCIL_TEST);
-    }
-    // Front faces are clockwise on screen; rows are stored top-down, which GL sees as counter-clockwise.
-    switch (D3D9Cull(r[rs(D3D9RenderState::CullMode)])) {
-        case D3D9Cull::CW:
-            gl.Enable(GL_CULL_FACE);
-            gl.FrontFace(GL_CCW);
-            gl.CullFace(GL_FRONT);
-            break;
-        case D3D9Cull::CCW:
-            gl.Enable(GL_CULL_FACE);
-            gl.FrontFace(GL_CCW);
-            gl.CullFace(GL_BACK);
-            break;
-        default: gl.Disable(GL_CULL_FACE); break;
-    }
-    uint32_t mask = r[rs(D3D9RenderState::ColorWriteEnable)];
-    gl.ColorMask(mask & D3D9COLORWRITE_RED ? GL_TRUE : GL_FALSE, mask & D3D9COLORWRITE_GREEN ? GL_TRUE : GL_FALSE,
-                 mask & D3D9COLORWRITE_BLUE ? GL_TRUE : GL_FALSE, mask & D3D9COLORWRITE_ALPHA ? GL_TRUE : GL_FALSE);
-    if (r[rs(D3D9RenderState::ScissorTestEnable)]) {
-        gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(scissor.left, scissor.top, std::max(0, scissor.right - scissor.left),
-                   std::max(0, scissor.bottom - scissor.top));
-    } else {
-        gl.Disable(GL_SCISSOR_TEST);
-    }
-}
-
-bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
-    const uint32_t *r = renderStates;
-    GlProgram *program = nullptr;
-    int stageCount = 0;
-    std::vector<int> samplerStages;
-    if (pixelShader) {
-        D3D9PixelShader::Impl &ps = *pixelShader->impl();
-        program = &ps.program;
-        for (const auto &s : ps.source.samplers) samplerStages.push_back(s.stage);
-    } else {
-        std::vector<StageSetup> stages;
-        uint32_t key[D3D9_MAX_STAGES * 7];
-        for (int s = 0; s < D3D9_MAX_STAGES; ++s) {
-            const uint32_t *st = stageStates[s];
-            if (D3D9TextureOp(st[tss(D3D9TextureStageState::ColorOp)]) == D3D9TextureOp::Disable) break;
-            StageSetup setup{
-                st[tss(D3D9TextureStageState::ColorOp)],          st[tss(D3D9TextureStageState::ColorArg1)],
-                st[tss(D3D9TextureStageState::ColorArg2)],        st[tss(D3D9TextureStageState::AlphaOp)],
-                st[tss(D3D9TextureStageState::AlphaArg1)],        st[tss(D3D9TextureStageState::AlphaArg2)],
-                st[tss(D3D9TextureStageState::TexCoordIndex)] & 7};
-            std::memcpy(&key[stages.size() * 7], &setup, sizeof setup);
-            stages.push_back(setup);
-            samplerStages.push_back(s);
-        }
-        stageCount = int(stages.size());
-        size_t keySize = stages.size() * 7;
-        if (lastFixedProgram && lastStageKey.size() == keySize &&
-            std::equal(lastStageKey.begin(), lastStageKey.end(), key)) {
-            program = lastFixedProgram;
-        } else {
-            std::string mapKey(reinterpret_cast<const char *>(key), keySize * sizeof(uint32_t));
-            auto it = fixedPrograms.find(mapKey);
-            if (it == fixedPrograms.end()) {
-                GlProgram linked;
-                if (!linkProgram(fixedFunctionProgram(stages), &linked, errors)) return false;
-                glCache.program = linked.program;
-                it = fixedPrograms.emplace(mapKey, linked).first;
-            }
-            program = &it->second;
-            lastFixedProgram = program;
-            lastStageKey.assign(key, key + keySize);
-        }
-    }
-    (void)stageCount;
-    if (glCache.program != program->program) {
-        gl.UseProgram(program->program);
-        glCache.program = program->program;
-    }
-
-    // Vertex stage uniforms.
-    bool pretransformed = (fvf & D3D9FVF_XYZRHW) != 0;
-    bool lighting = !pretransformed && r[rs(D3D9RenderState::Lighting)] != 0;
-    int mode = (pretransformed ? 1 : 0) | (lighting ? 2 : 0) | ((fvf & D3D9FVF_DIFFUSE) ? 4 : 0) |
-               (r[rs(D3D9RenderState::ColorVertex)] ? 8 : 0);
-    gl.Uniform1i(program->mode, mode);
-    gl.Uniform4f(program->viewport, float(viewport.x), float(viewport.y), float(std::max(1u, viewport.width)),
-                 float(std::max(1u, viewport.height)));
-    if (!pretransformed) {
-        D3D9Matrix worldView = world * view;
-        gl.UniformMatrix4fv(program->worldView, 1, GL_FALSE, &worldView.m[0][0]);
-        gl.UniformMatrix4fv(program->projection, 1, GL_FALSE, &projection.m[0][0]);
-    }
-    if (lighting) {
-        float ambient[4];
-        argbToFloats(r[rs(D3D9RenderState::Ambient)], ambient);
-        gl.Uniform4fv(program->ambient, 1, ambient);
-        gl.Uniform4fv(program->matDiffuse, 1, &material.diffuse.r);
-        gl.Uniform4fv(program->matAmbient, 1, &material.ambient.r);
-        gl.Uniform4fv(program->matEmissive, 1, &material.emissive.r);
-        float pos[8][4], dir[8][4], diffuse[8][4], amb[8][4], atten[8][4];
-        int count = 0;
-        for (int i = 0; i < 8; ++i) {
-            if (!lightOn[i]) continue;
-            const D3D9Light &l = lights[i];
-            const D3D9Vector &p = l.position;
-            const D3D9Vector &d = l.direction;
-            bool directional = l.type == D3D9LightType::Directional;
-            // Into view space (row vectors: v × view).
-            for (int c = 0; c < 3; ++c) {
-                pos[count][c] = p.x * view.m[0][c] + p.y * view.m[1][c] + p.z * view.m[2][c] + view.m[3][c];
-                dir[count][c] = -(d.x * view.m[0][c] + d.y * view.m[1][c] + d.z * view.m[2][c]);
-            }
-            float len = std::sqrt(dir[count][0] * dir[count][0] + dir[count][1] * dir[count][1] +
-                                  dir[count][2] * dir[count][2]);
-            for (int c = 0; c < 3 && len > 0.0f; ++c) dir[count][c] /= len;
-            pos[count][3] = directional ? 0.0f : 1.0f;
-            dir[count][3] = 0.0f;
-            std::memcpy(diffuse[count], &l.diffuse.r, sizeof diffuse[count]);
-            std::memcpy(amb[count], &l.ambient.r, sizeof amb[count]);
-            atten[count][0] = l.attenuation0;
-            atten[count][1] = l.attenuation1;
-            atten[count][2] = l.attenuation2;
-            atten[count][3] = l.range;
-            ++count;
-        }
-        gl.Uniform1i(program->lightCount, count);
-        if (count) {
-            gl.Uniform4fv(program->lightPos, count, &pos[0][0]);
-            gl.Uniform4fv(program->lightDir, count, &dir[0][0]);
-            gl.Uniform4fv(program->lightDiffuse, count, &diffuse[0][0]);
-            gl.Uniform4fv(program->lightAmbient, count, &amb[0][0]);
-            gl.Uniform4fv(program->lightAtten, count, &atten[0][0]);
-        }
-    }
-    if (program->textureFactor >= 0) {
-        float f[4];
-        argbToFloats(r[rs(D3D9RenderState::TextureFactor)], f);
-        gl.Uniform4fv(program->textureFactor, 1, f);
-    }
-    if (program->constants >= 0 && program->constantCount > 0) {
-        std::vector<float> values(size_t(program->constantCount) * 4);
-        for (int i = 0; i < program->constantCount; ++i)
-            std::memcpy(&values[size_t(i) * 4], psConstants[program->constantRegisters[size_t(i)]], sizeof(float) * 4);
-        gl.Uniform4fv(program->constants, program->constantCount, values.data());
-    }
-
-    // Textures and samplers.
-    for (int s : samplerStages) {
-        gl.ActiveTexture(GLenum(GL_TEXTURE0 + s));
-        GLuint name = textures[s] ? textures[s]->impl()->glTexture() : (pixelShader ? blackTexture : whiteTexture);
-        gl.BindTexture(GL_TEXTURE_2D, name);
-        if (samplerDirty[s]) {
-            const uint32_t *sm = samplerStates[s];
-            bool linearMag = D3D9TextureFilter(sm[ss(D3D9SamplerState::MagFilter)]) == D3D9TextureFilter::Linear;
-            bool linearMin = D3D9TextureFilter(sm[ss(D3D9SamplerState::MinFilter)]) == D3D9TextureFilter::Linear;
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_WRAP_S, glAddress(sm[ss(D3D9SamplerState::AddressU)]));
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_WRAP_T, glAddress(sm[ss(D3D9SamplerState::AddressV)]));
-            samplerDirty[s] = false;
-        }
-    }
-    gl.ActiveTexture(GL_TEXTURE0);
-    return true;
-}
-
-D3D9Result D3D9DeviceImpl::draw(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
-                                uint32_t stride, uint32_t firstVertex) {
-    uint32_t count = vertexCount(type, primitiveCount);
-    if (count == 0) return D3D9_OK;
-    if (lost) return D3D9_OK;  // a lost device accepts draws and shows nothing
-    if (!(fvf & (D3D9FVF_XYZ | D3D9FVF_XYZRHW)) || stride == 0) return D3D9ERR_INVALIDCALL;
-    std::string errors;
-    if (!applyDrawState(&errors)) return D3D9ERR_INVALIDCALL;
-
-    gl.BindVertexArray(vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    uintptr_t at = offset;
-    auto attrib = [&](GLuint index, GLint size, GLenum type, GLboolean normalized, uint32_t bytes) {
-        gl.EnableVertexAttribArray(index);
-        gl.VertexAttribPointer(index, size, type, normalized, GLsizei(stride), reinterpret_cast<const void *>(at));
-        at += bytes;
-    };
-    if (fvf & D3D9FVF_XYZRHW) attrib(0, 4, GL_FLOAT, GL_FALSE, 16);
-    else attrib(0, 3, GL_FLOAT, GL_FALSE, 12);
-    if (fvf & D3D9FVF_NORMAL) attrib(1, 3, GL_FLOAT, GL_FALSE, 12);
-    else {
-        gl.DisableVertexAttribArray(1);
-        gl.VertexAttrib4f(1, 0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    if (fvf & D3D9FVF_DIFFUSE) attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    else {
-        gl.DisableVertexAttribArray(2);
-        gl.VertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (fvf & D3D9FVF_SPECULAR) at += 4;
-    uint32_t texSets = (fvf >> 8) & 0xF;
-    for (GLuint t = 0; t < 2; ++t) {
-        if (t < texSets) attrib(3 + t, 2, GL_FLOAT, GL_FALSE, 8);
-        else {
-            gl.DisableVertexAttribArray(3 + t);
-            gl.VertexAttrib4f(3 + t, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
-    }
-    gl.DrawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count));
-    return D3D9_OK;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -537,10 +126,11 @@ D3D9Device::D3D9Device(std::unique_ptr<D3D9DeviceImpl> impl) : impl_(std::move(i
 
 D3D9Device::~D3D9Device() {
     D3D9DeviceImpl &d = *impl_;
+    d.pending.active = false;  // nothing more is shown
     for (auto &[key, program] : d.fixedPrograms) destroyProgram(&program);
     d.drainGraveyard();
     if (d.vao) gl.DeleteVertexArrays(1, &d.vao);
-    if (d.upBuffer) gl.DeleteBuffers(1, &d.upBuffer);
+    if (d.streamBuffer) gl.DeleteBuffers(1, &d.streamBuffer);
     gl.DeleteSamplers(D3D9_MAX_STAGES, d.samplers);
     gl.DeleteTextures(1, &d.whiteTexture);
     gl.DeleteTextures(1, &d.blackTexture);
@@ -569,6 +159,7 @@ D3D9Result D3D9Device::reset(D3D9PresentParameters *params) {
     }
     if (d.lost && d.lostReports > 0) return D3D9ERR_DEVICELOST;
     if (d.defaultPoolResources.load() > 0) return D3D9ERR_INVALIDCALL;
+    d.flush();
     if (params->windowed != !(SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN))
         SDL_SetWindowFullscreen(d.window, params->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_GL_SetSwapInterval(params->presentationInterval == D3D9PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -590,20 +181,22 @@ D3D9Result D3D9Device::present() {
     D3D9DeviceImpl &d = *impl_;
     if (d.lost) return D3D9ERR_DEVICELOST;
     d.drainGraveyard();
+    d.flush();
     const TargetGl &bb = d.backBuffer->target;
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(d.window, &dw, &dh);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, bb.fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The one place where top-down rows meet the window's bottom-up ones.
-    bool same = uint32_t(dw) == bb.width && uint32_t(dh) == bb.height;
-    gl.BlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                       same ? GL_NEAREST : GL_LINEAR);
+    if (!bb.window) {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(d.window, &dw, &dh);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, bb.fbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        d.glCache.fbo = ~0u;
+        d.setCap(D3D9DeviceImpl::kCapScissor, GL_SCISSOR_TEST, false);
+        d.setColorMask(0xF);
+        // Top-down rows meet the window's bottom-up ones: the copy turns them over.
+        bool same = uint32_t(dw) == bb.width && uint32_t(dh) == bb.height;
+        gl.BlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                           same ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(d.window);
-    d.glCache.fbo = ~0u;
-    d.glCache.rasterValid = false;
     d.bindTarget();
     return D3D9_OK;
 }
@@ -624,6 +217,7 @@ D3D9Result D3D9Device::clear(uint32_t, const D3D9Rect *, uint32_t flags, uint32_
     D3D9DeviceImpl &d = *impl_;
     if (d.lost) return D3D9_OK;
     d.drainGraveyard();
+    d.flush();
     d.bindTarget();
     int32_t x1 = int32_t(d.viewport.x), y1 = int32_t(d.viewport.y);
     int32_t x2 = x1 + int32_t(d.viewport.width), y2 = y1 + int32_t(d.viewport.height);
@@ -634,28 +228,29 @@ D3D9Result D3D9Device::clear(uint32_t, const D3D9Rect *, uint32_t flags, uint32_
         y2 = std::min(y2, d.scissor.bottom);
     }
     if (x2 <= x1 || y2 <= y1) return D3D9_OK;
-    gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(x1, y1, x2 - x1, y2 - y1);
+    const TargetGl *t = targetOf(d.renderTarget);
+    const bool whole = t && x1 == 0 && y1 == 0 && uint32_t(x2) == t->width && uint32_t(y2) == t->height;
+    d.setCap(D3D9DeviceImpl::kCapScissor, GL_SCISSOR_TEST, !whole);
+    if (!whole) d.setScissorBox(x1, t ? t->glRow(y1, y2 - y1) : y1, x2 - x1, y2 - y1);
     GLbitfield bits = 0;
     if (flags & D3D9CLEAR_TARGET) {
         float c[4];
         argbToFloats(color, c);
-        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        d.setColorMask(0xF);
         gl.ClearColor(c[0], c[1], c[2], c[3]);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3D9CLEAR_ZBUFFER) {
-        gl.DepthMask(GL_TRUE);
+        d.setDepthMask(true);
         gl.ClearDepth(z);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3D9CLEAR_STENCIL) {
-        gl.StencilMask(0xFF);
+        d.setStencilMask(0xFF);
         gl.ClearStencil(GLint(stencil & 0xFF));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     if (bits) gl.Clear(bits);
-    d.glCache.rasterValid = false;  // the masks and scissor are set again by the next draw
     return D3D9_OK;
 }
 
@@ -663,6 +258,7 @@ D3D9Result D3D9Device::setViewport(const D3D9Viewport &vp) {
     TargetGl *t = targetOf(impl_->renderTarget);
     if (t && (vp.x + vp.width > t->width || vp.y + vp.height > t->height)) return D3D9ERR_INVALIDCALL;
     impl_->viewport = vp;
+    ++impl_->stateVersion;
     return D3D9_OK;
 }
 
@@ -673,17 +269,24 @@ D3D9Result D3D9Device::getViewport(D3D9Viewport *out) const {
 }
 
 D3D9Result D3D9Device::setScissorRect(const D3D9Rect &rect) {
+    if (std::memcmp(&impl_->scissor, &rect, sizeof rect) != 0) ++impl_->stateVersion;
     impl_->scissor = rect;
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::setTransform(D3D9TransformState state, const D3D9Matrix &m) {
+    D3D9Matrix *to = nullptr;
     switch (state) {
-        case D3D9TransformState::World: impl_->world = m; return D3D9_OK;
-        case D3D9TransformState::View: impl_->view = m; return D3D9_OK;
-        case D3D9TransformState::Projection: impl_->projection = m; return D3D9_OK;
+        case D3D9TransformState::World: to = &impl_->world; break;
+        case D3D9TransformState::View: to = &impl_->view; break;
+        case D3D9TransformState::Projection: to = &impl_->projection; break;
     }
-    return D3D9ERR_INVALIDCALL;
+    if (!to) return D3D9ERR_INVALIDCALL;
+    if (std::memcmp(to->m, m.m, sizeof m.m) != 0) {
+        *to = m;
+        ++impl_->stateVersion;
+    }
+    return D3D9_OK;
 }
 
 D3D9Result D3D9Device::getTransform(D3D9TransformState state, D3D9Matrix *out) const {
@@ -698,6 +301,7 @@ D3D9Result D3D9Device::getTransform(D3D9TransformState state, D3D9Matrix *out) c
 
 D3D9Result D3D9Device::setRenderState(D3D9RenderState state, uint32_t value) {
     if (rs(state) >= 256) return D3D9ERR_INVALIDCALL;
+    if (impl_->renderStates[rs(state)] != value) ++impl_->stateVersion;
     impl_->renderStates[rs(state)] = value;
     return D3D9_OK;
 }
@@ -710,6 +314,7 @@ D3D9Result D3D9Device::getRenderState(D3D9RenderState state, uint32_t *out) cons
 
 D3D9Result D3D9Device::setTextureStageState(uint32_t stage, D3D9TextureStageState state, uint32_t value) {
     if (stage >= D3D9_MAX_STAGES || tss(state) >= 32) return D3D9ERR_INVALIDCALL;
+    if (impl_->stageStates[stage][tss(state)] != value) ++impl_->stateVersion;
     impl_->stageStates[stage][tss(state)] = value;
     return D3D9_OK;
 }
@@ -719,12 +324,14 @@ D3D9Result D3D9Device::setSamplerState(uint32_t sampler, D3D9SamplerState state,
     if (impl_->samplerStates[sampler][ss(state)] != value) {
         impl_->samplerStates[sampler][ss(state)] = value;
         impl_->samplerDirty[sampler] = true;
+        ++impl_->stateVersion;
     }
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::setTexture(uint32_t stage, D3D9Texture *texture) {
     if (stage >= D3D9_MAX_STAGES) return D3D9ERR_INVALIDCALL;
+    if (impl_->textures[stage] != texture) ++impl_->stateVersion;
     impl_->textures[stage] = texture;
     return D3D9_OK;
 }
@@ -732,17 +339,20 @@ D3D9Result D3D9Device::setTexture(uint32_t stage, D3D9Texture *texture) {
 D3D9Result D3D9Device::setLight(uint32_t index, const D3D9Light &light) {
     if (index >= 8) return D3D9ERR_INVALIDCALL;
     impl_->lights[index] = light;
+    ++impl_->stateVersion;
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::lightEnable(uint32_t index, bool enable) {
     if (index >= 8) return D3D9ERR_INVALIDCALL;
+    if (impl_->lightOn[index] != enable) ++impl_->stateVersion;
     impl_->lightOn[index] = enable;
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::setMaterial(const D3D9Material &material) {
     impl_->material = material;
+    ++impl_->stateVersion;
     return D3D9_OK;
 }
 
@@ -764,7 +374,12 @@ D3D9Result D3D9Device::drawPrimitive(D3D9PrimitiveType type, uint32_t startVerte
     if (!d.stream || d.stream->impl()->locked) return D3D9ERR_INVALIDCALL;
     uint64_t end = d.streamOffset + (uint64_t(startVertex) + vertexCount(type, primitiveCount)) * d.streamStride;
     if (end > d.stream->getLength()) return D3D9ERR_INVALIDCALL;
-    return d.draw(type, primitiveCount, d.stream->impl()->buffer, d.streamOffset, d.streamStride, startVertex);
+    D3D9VertexBuffer::Impl &b = *d.stream->impl();
+    // Dynamic buffers are drawn from their copy, so their draws can merge; static ones from GL.
+    if (b.usage & D3D9USAGE_DYNAMIC)
+        return d.drawVertices(type, primitiveCount,
+                              b.shadow.data() + d.streamOffset + size_t(startVertex) * d.streamStride, d.streamStride);
+    return d.drawBuffer(type, primitiveCount, b.buffer, d.streamOffset, d.streamStride, startVertex);
 }
 
 D3D9Result D3D9Device::drawPrimitiveUP(D3D9PrimitiveType type, uint32_t primitiveCount, const void *vertices,
@@ -773,26 +388,29 @@ D3D9Result D3D9Device::drawPrimitiveUP(D3D9PrimitiveType type, uint32_t primitiv
     uint32_t count = vertexCount(type, primitiveCount);
     if (!vertices || stride == 0) return D3D9ERR_INVALIDCALL;
     if (count == 0 || d.lost) return D3D9_OK;
-    gl.BindBuffer(GL_ARRAY_BUFFER, d.upBuffer);
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
     d.stream = nullptr;  // as after DrawPrimitiveUP: the stream source is unset
-    return d.draw(type, primitiveCount, d.upBuffer, 0, stride, 0);
+    return d.drawVertices(type, primitiveCount, static_cast<const uint8_t *>(vertices), stride);
 }
 
 D3D9Result D3D9Device::setPixelShader(D3D9PixelShader *shader) {
+    if (impl_->pixelShader != shader) ++impl_->stateVersion;
     impl_->pixelShader = shader;
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::setPixelShaderConstantF(uint32_t start, const float *values, uint32_t count) {
     if (!values || start >= D3D9_MAX_PS_CONSTANTS || count > D3D9_MAX_PS_CONSTANTS - start) return D3D9ERR_INVALIDCALL;
-    std::memcpy(impl_->psConstants[start], values, sizeof(float) * 4 * count);
+    if (std::memcmp(impl_->psConstants[start], values, sizeof(float) * 4 * count) != 0) {
+        std::memcpy(impl_->psConstants[start], values, sizeof(float) * 4 * count);
+        ++impl_->stateVersion;
+    }
     return D3D9_OK;
 }
 
 D3D9Result D3D9Device::createPixelShader(const void *bytecode, size_t size, std::unique_ptr<D3D9PixelShader> *out,
                                          std::string *errors) {
     if (!bytecode || !out || size == 0) return D3D9ERR_INVALIDCALL;
+    impl_->flush();
     auto impl = std::make_unique<D3D9PixelShader::Impl>();
     impl->device = impl_.get();
     const auto *bytes = static_cast<const uint8_t *>(bytecode);
@@ -830,15 +448,13 @@ D3D9Result D3D9Device::createTexture(uint32_t width, uint32_t height, uint32_t, 
     impl->device = &d;
     impl->desc = D3D9SurfaceDesc{format, D3D9ResourceType::Surface, usage, pool, width, height};
     if (renderTarget) {
+        d.flush();
+        d.useUploadUnit();
         if (!impl->target.create(format, width, height)) return D3D9ERR_OUTOFVIDEOMEMORY;
         d.glCache.fbo = ~0u;
         d.bindTarget();
     } else {
-        try {
-            impl->data.assign(size_t(rowPitch(format, width)) * rowCount(format, height), 0);
-        } catch (const std::bad_alloc &) {
-            return D3D9ERR_OUTOFMEMORY;
-        }
+        // The pixels start black and transparent; the copy is made at the first lock.
         impl->dirty = true;
     }
     D3D9Texture::Impl *raw = impl.get();
@@ -862,8 +478,9 @@ D3D9Result D3D9Device::createVertexBuffer(uint32_t length, uint32_t usage, uint3
     } catch (const std::bad_alloc &) {
         return D3D9ERR_OUTOFVIDEOMEMORY;
     }
+    D3D9DeviceImpl &d = *impl_;
     gl.GenBuffers(1, &impl->buffer);
-    gl.BindBuffer(GL_ARRAY_BUFFER, impl->buffer);
+    d.bindArrayBuffer(impl->buffer);
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
                   (usage & D3D9USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     if (gl.GetError() != GL_NO_ERROR) {
@@ -890,6 +507,7 @@ D3D9Result D3D9Device::createOffscreenPlainSurface(uint32_t width, uint32_t heig
 D3D9Result D3D9Device::createDepthStencilSurface(uint32_t width, uint32_t height, D3D9Format format, uint32_t, uint32_t,
                                                  bool, std::unique_ptr<D3D9Surface> *out) {
     if (!out || width == 0 || height == 0 || !isDepthFormat(format)) return D3D9ERR_INVALIDCALL;
+    impl_->flush();
     GLuint rb = 0;
     gl.GenRenderbuffers(1, &rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
@@ -919,6 +537,8 @@ D3D9Result D3D9Device::setRenderTarget(uint32_t index, D3D9Surface *surface) {
     D3D9DeviceImpl &d = *impl_;
     TargetGl *t = targetOf(surface);
     if (index != 0 || !t) return D3D9ERR_INVALIDCALL;
+    d.flush();
+    ++d.stateVersion;
     d.renderTarget = surface;
     d.viewport = D3D9Viewport{0, 0, t->width, t->height, 0.0f, 1.0f};
     d.scissor = D3D9Rect{0, 0, int32_t(t->width), int32_t(t->height)};
@@ -934,9 +554,64 @@ D3D9Result D3D9Device::getRenderTarget(uint32_t index, D3D9Surface **out) {
 
 D3D9Result D3D9Device::setDepthStencilSurface(D3D9Surface *surface) {
     if (surface && !dynamic_cast<DepthStencilSurface *>(surface)) return D3D9ERR_INVALIDCALL;
+    impl_->flush();
+    ++impl_->stateVersion;
     impl_->depthSurface = surface ? surface : impl_->autoDepth.get();
     impl_->bindTarget();
     return D3D9_OK;
+}
+
+void D3D9DeviceImpl::readPixels(const TargetGl &t, uint8_t *out) {
+    flush();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glCache.fbo = t.fbo;
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, GLsizei(t.width), GLsizei(t.height), GL_BGRA, GL_UNSIGNED_BYTE, out);
+    if (t.window) {
+        // GL gave the rows bottom-up.
+        const size_t pitch = size_t(t.width) * 4;
+        std::vector<uint8_t> row(pitch);
+        for (uint32_t y = 0; y < t.height / 2; ++y) {
+            uint8_t *a = out + size_t(y) * pitch, *b = out + size_t(t.height - 1 - y) * pitch;
+            std::memcpy(row.data(), a, pitch);
+            std::memcpy(a, b, pitch);
+            std::memcpy(b, row.data(), pitch);
+        }
+    }
+    bindTarget();
+}
+
+void D3D9DeviceImpl::writePixels(TargetGl &t, int x, int y, int w, int h, const void *bits, int pitch) {
+    flush();
+    useUploadUnit();
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+    if (!t.window) {
+        gl.BindTexture(GL_TEXTURE_2D, t.color);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bits);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return;
+    }
+    // The window's framebuffer has no texture to write into: the pixels go through one, copied
+    // over with their rows turned bottom-up.
+    TargetGl scratch;
+    if (!scratch.create(D3D9Format::A8R8G8B8, uint32_t(w), uint32_t(h))) {
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return;
+    }
+    gl.BindTexture(GL_TEXTURE_2D, scratch.color);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bits);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, scratch.fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    setCap(kCapScissor, GL_SCISSOR_TEST, false);
+    setColorMask(0xF);
+    const int top = t.glRow(y, h);
+    gl.BlitFramebuffer(0, 0, w, h, x, top + h, x + w, top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    scratch.destroy();
+    forgetTextures();
+    glCache.fbo = ~0u;
+    bindTarget();
 }
 
 D3D9Result D3D9Device::getRenderTargetData(D3D9Surface *renderTarget, D3D9Surface *destination) {
@@ -945,27 +620,18 @@ D3D9Result D3D9Device::getRenderTargetData(D3D9Surface *renderTarget, D3D9Surfac
     if (!t || !destination) return D3D9ERR_INVALIDCALL;
     D3D9SurfaceDesc dst = destination->getDesc();
     if (dst.width != t->width || dst.height != t->height || !isColor32(dst.format)) return D3D9ERR_INVALIDCALL;
-    uint8_t *bits = nullptr;
-    D3D9Texture::Impl *texture = nullptr;
     if (auto *plain = dynamic_cast<PlainSurface *>(destination)) {
-        bits = plain->data.data();
-    } else if (D3D9Texture *container = destination->getContainer();
-               container && !container->impl()->isRenderTarget()) {
-        texture = container->impl();
-    } else {
-        return D3D9ERR_INVALIDCALL;
+        d.readPixels(*t, plain->data.data());
+        return D3D9_OK;
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
-    d.glCache.fbo = t->fbo;
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (texture) {
-        std::lock_guard lock(texture->mutex);
-        gl.ReadPixels(0, 0, GLsizei(t->width), GLsizei(t->height), GL_BGRA, GL_UNSIGNED_BYTE, texture->data.data());
-        texture->dirty = true;
-    } else {
-        gl.ReadPixels(0, 0, GLsizei(t->width), GLsizei(t->height), GL_BGRA, GL_UNSIGNED_BYTE, bits);
-    }
-    d.bindTarget();
+    D3D9Texture *container = destination->getContainer();
+    if (!container || container->impl()->isRenderTarget()) return D3D9ERR_INVALIDCALL;
+    D3D9Texture::Impl *texture = container->impl();
+    std::lock_guard lock(texture->mutex);
+    texture->data.resize(size_t(t->width) * t->height * 4);
+    d.readPixels(*t, texture->data.data());
+    texture->dirty = true;
+    texture->version.fetch_add(1, std::memory_order_release);
     return D3D9_OK;
 }
 
@@ -976,14 +642,17 @@ D3D9Result D3D9Device::stretchRect(D3D9Surface *source, const D3D9Rect *sourceRe
     if (!from || !to || from == to) return D3D9ERR_INVALIDCALL;
     D3D9Rect s = sourceRect ? *sourceRect : D3D9Rect{0, 0, int32_t(from->width), int32_t(from->height)};
     D3D9Rect t = destRect ? *destRect : D3D9Rect{0, 0, int32_t(to->width), int32_t(to->height)};
+    d.flush();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.BlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
-                       filter == D3D9TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    d.setCap(D3D9DeviceImpl::kCapScissor, GL_SCISSOR_TEST, false);
+    d.setColorMask(0xF);
+    // Rows of each rectangle in GL's terms: the top edge, then the bottom edge.
+    auto top = [](const TargetGl &g, const D3D9Rect &r) { return g.window ? int(g.height) - r.top : r.top; };
+    auto bottom = [](const TargetGl &g, const D3D9Rect &r) { return g.window ? int(g.height) - r.bottom : r.bottom; };
+    gl.BlitFramebuffer(s.left, top(*from, s), s.right, bottom(*from, s), t.left, top(*to, t), t.right, bottom(*to, t),
+                       GL_COLOR_BUFFER_BIT, filter == D3D9TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
     d.glCache.fbo = ~0u;
-    d.glCache.rasterValid = false;
     d.bindTarget();
     return D3D9_OK;
 }
@@ -1002,11 +671,7 @@ D3D9Result D3D9Device::updateSurface(D3D9Surface *source, const D3D9Rect *source
     if (d3d9Failed(source->lockRect(&from, &r, D3D9LOCK_READONLY))) return D3D9ERR_INVALIDCALL;
     D3D9Result result = D3D9_OK;
     if (TargetGl *t = targetOf(dest)) {
-        gl.BindTexture(GL_TEXTURE_2D, t->color);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, from.pitch / 4);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, w, h, GL_BGRA, GL_UNSIGNED_BYTE, from.bits);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        impl_->writePixels(*t, dx, dy, w, h, from.bits, from.pitch);
     } else {
         D3D9Rect dr{dx, dy, dx + w, dy + h};
         D3D9LockedRect to;
@@ -1056,6 +721,10 @@ void D3D9Device::testFailTextureCreation(int count, D3D9Result code, bool render
     impl_->failRenderTargetsOnly = renderTargetsOnly;
     impl_->failTextures.store(std::max(0, count));
 }
+
+void D3D9Device::testUseOffscreenBackBuffer(bool on) { impl_->forceOffscreenBackBuffer = on; }
+
+bool D3D9Device::drawsToWindow() const { return impl_->backBuffer && impl_->backBuffer->target.window; }
 
 void D3D9Device::testUseSoftwareDxt(bool on) {
     if (on) impl_->nativeDxt = false;
@@ -1137,7 +806,7 @@ D3D9Result D3D9Adapter::createDevice(SDL_Window *window, uint32_t behaviorFlags,
 
     gl.GenVertexArrays(1, &d.vao);
     gl.BindVertexArray(d.vao);
-    gl.GenBuffers(1, &d.upBuffer);
+    gl.GenBuffers(1, &d.streamBuffer);
     gl.GenSamplers(D3D9_MAX_STAGES, d.samplers);
     for (int s = 0; s < D3D9_MAX_STAGES; ++s) gl.BindSampler(GLuint(s), d.samplers[s]);
     auto solid = [](uint32_t pixel) {
@@ -1148,6 +817,7 @@ D3D9Result D3D9Adapter::createDevice(SDL_Window *window, uint32_t behaviorFlags,
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
         return name;
     };
+    d.useUploadUnit();
     d.whiteTexture = solid(0xFFFFFFFF);
     d.blackTexture = solid(0xFF000000);
 

@@ -22,6 +22,27 @@ inline bool isColor32(D3D9Format f) { return f == D3D9Format::A8R8G8B8 || f == D
 inline bool isDepthFormat(D3D9Format f) {
     return f == D3D9Format::D24S8 || f == D3D9Format::D24X8 || f == D3D9Format::D16 || f == D3D9Format::D32;
 }
+// 0xAARRGGBB to red, green, blue, alpha in 0..1.
+inline void argbToFloats(uint32_t c, float out[4]) {
+    out[0] = float((c >> 16) & 0xFF) / 255.0f;
+    out[1] = float((c >> 8) & 0xFF) / 255.0f;
+    out[2] = float(c & 0xFF) / 255.0f;
+    out[3] = float(c >> 24) / 255.0f;
+}
+
+// Vertices of a primitive count.
+inline uint32_t vertexCount(D3D9PrimitiveType type, uint32_t primitives) {
+    switch (type) {
+        case D3D9PrimitiveType::PointList: return primitives;
+        case D3D9PrimitiveType::LineList: return primitives * 2;
+        case D3D9PrimitiveType::LineStrip: return primitives + 1;
+        case D3D9PrimitiveType::TriangleList: return primitives * 3;
+        case D3D9PrimitiveType::TriangleStrip:
+        case D3D9PrimitiveType::TriangleFan: return primitives + 2;
+    }
+    return 0;
+}
+
 // Bytes per row (per row of 4x4 blocks for DXT).
 uint32_t rowPitch(D3D9Format f, uint32_t width);
 // Rows (block rows for DXT).
@@ -30,16 +51,22 @@ uint32_t rowCount(D3D9Format f, uint32_t height);
 // ---------------------------------------------------------------------------------------------------
 // A framebuffer: colour texture, its own depth-stencil buffer, and the framebuffer object.
 
+// The back buffer may instead be the window's own framebuffer (fbo 0, no texture, its own depth and
+// stencil), whose rows GL keeps bottom-up: `window` says so, and the row flip of every read, write,
+// viewport and scissor rectangle of that target goes through glRow.
 struct TargetGl {
     GLuint fbo = 0;
     GLuint color = 0;          // texture
     GLuint depthStencil = 0;   // renderbuffer, 24-bit depth and 8-bit stencil
     GLuint attachedDepth = 0;  // the depth-stencil renderbuffer currently attached
     uint32_t width = 0, height = 0;
+    bool window = false;
 
     bool create(D3D9Format format, uint32_t w, uint32_t h);
     void destroy();
     void attachDepth(GLuint renderbuffer);
+    // GL's y of the first row of a band of `rows` rows whose top row is `top` (top-down).
+    int glRow(int top, int rows) const { return window ? int(height) - top - rows : top; }
 };
 
 // GL names released from another thread, deleted by the device thread.
@@ -71,14 +98,22 @@ struct D3D9Texture::Impl {
 
     // System copy of level 0 (not for render targets). Written between lock and unlock by any thread;
     // uploaded by the device thread at first use after an unlock.
+    // The copy of a managed texture is let go once uploaded (a later lock on the device thread reads
+    // the pixels back); system-memory textures, and block-compressed ones expanded on upload, keep it.
     std::mutex mutex;
     std::vector<uint8_t> data;
     bool locked = false;
     bool dirty = false;
     GLuint texture = 0;  // images: created at first upload
     TargetGl target;     // render targets
+    // Counts the changes of the pixels (unlocks, read-backs), so that draws queued for merging
+    // with an earlier picture of the texture are drawn first.
+    std::atomic<uint32_t> version{0};
 
     bool isRenderTarget() const { return (desc.usage & D3D9USAGE_RENDERTARGET) != 0; }
+    bool keepsCopy() const;
+    // Makes `data` hold the pixels (caller holds the mutex); false when they cannot be had here.
+    bool ensureData();
     // Device thread: the GL texture to sample, uploading the system copy when it changed.
     GLuint glTexture();
 };
@@ -176,10 +211,23 @@ struct GlProgram {
     GLint ambient = -1, matDiffuse = -1, matAmbient = -1, matEmissive = -1;
     GLint lightCount = -1, lightPos = -1, lightDir = -1, lightDiffuse = -1, lightAmbient = -1, lightAtten = -1;
     GLint textureFactor = -1;
+    GLint targetY = -1;
     GLint constants = -1;
     int constantCount = 0;
     std::vector<int> constantRegisters;
     // Sampler uniforms by stage are set once at link time.
+
+    // What was last sent to this program's uniforms (sent again only when it changes).
+    struct Sent {
+        bool valid = false;
+        int mode = 0;
+        float viewport[4] = {};
+        float targetY = 0;
+        float worldView[16] = {}, projection[16] = {};
+        float textureFactor[4] = {};
+        std::vector<float> lighting;
+        std::vector<float> constants;
+    } sent;
 };
 
 struct D3D9PixelShader::Impl {
@@ -225,6 +273,7 @@ struct D3D9DeviceImpl {
     std::atomic<int> failTextures{0};
     D3D9Result failTextureCode = D3D9ERR_OUTOFVIDEOMEMORY;
     bool failRenderTargetsOnly = false;
+    bool forceOffscreenBackBuffer = false;
 
     bool inScene = false;
 
@@ -244,39 +293,93 @@ struct D3D9DeviceImpl {
     uint32_t streamOffset = 0, streamStride = 0;
     D3D9PixelShader *pixelShader = nullptr;
     float psConstants[D3D9_MAX_PS_CONSTANTS][4] = {};
+    std::vector<float> constantScratch;  // the constants of the current program, gathered
 
     // GL objects of the device.
     GLuint vao = 0;
-    GLuint upBuffer = 0;  // vertices of drawPrimitiveUP
+    GLuint streamBuffer = 0;  // ring of the vertices of merged draws
+    size_t streamCapacity = 0, streamHead = 0;
     GLuint samplers[D3D9_MAX_STAGES] = {};
     bool samplerDirty[D3D9_MAX_STAGES] = {};
     GLuint whiteTexture = 0, blackTexture = 0;
     std::unordered_map<std::string, GlProgram> fixedPrograms;
 
-    // What GL currently has (avoids redundant calls).
-    struct {
+    // Texture unit for every texture binding outside the draw's own (uploads, copies), so that those
+    // never disturb the stages' bindings.
+    static constexpr int kUploadUnit = D3D9_MAX_STAGES;
+
+    // What GL currently has (avoids redundant calls); ~0u and -1 mean unknown.
+    struct GlCache {
         GLuint fbo = ~0u;
         GLuint program = ~0u;
         int viewport[4] = {-1, -1, -1, -1};
         float depthRange[2] = {-1, -1};
-        bool rasterValid = false;  // cleared by operations that change masks, scissor or blending behind draws
-        uint32_t raster[22] = {};
+        GLuint arrayBuffer = ~0u;
+        int activeUnit = -1;
+        GLuint textures[D3D9_MAX_STAGES] = {};
+        // Vertex layout: the buffer, format and stride the attributes point at.
+        GLuint layoutBuffer = ~0u;
+        uint32_t layoutFvf = 0, layoutStride = 0;
+        uintptr_t layoutOffset = 0;
+        // Fixed-function raster state, one slot each.
+        int caps[5] = {-1, -1, -1, -1, -1};  // blend, depth test, stencil test, cull face, scissor test
+        int blend[3] = {-1, -1, -1};         // source, destination, equation
+        int depthFunc = -1, depthMask = -1;
+        int stencilFunc[3] = {-1, -1, -1}, stencilOp[3] = {-1, -1, -1}, stencilMask = -1;
+        int frontFace = -1, cullFace = -1, colorMask = -1;
+        int scissor[4] = {-1, -1, -1, -1};
     } glCache;
     // The fixed-function program of the last draw and the stage setup it was made for.
     std::vector<uint32_t> lastStageKey;
     GlProgram *lastFixedProgram = nullptr;
+
+    // Draws are held back and merged while consecutive ones share every state: lists of points,
+    // lines or triangles of the same vertex format, with nothing set in between (stateVersion) and
+    // no texture they sample changed. Their vertices are copied here and drawn in one GL call.
+    uint64_t stateVersion = 0;
+    static constexpr size_t kMaxPendingBytes = 8u << 20;
+    struct Pending {
+        bool active = false;
+        D3D9PrimitiveType type = D3D9PrimitiveType::TriangleList;
+        uint32_t fvf = 0, stride = 0, vertices = 0;
+        uint64_t stateVersion = 0;
+        uint32_t textureVersions[D3D9_MAX_STAGES] = {};
+        std::vector<uint8_t> bytes;
+    } pending;
 
     bool onDeviceThread() const { return std::this_thread::get_id() == thread; }
     void setDefaultStates();
     void drainGraveyard();
     void bindTarget();
     void applyViewport();
-    D3D9Result draw(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset, uint32_t stride,
-                    uint32_t firstVertex);
+    // Draws whatever is held back (before anything else touches GL or the target).
+    void flush();
+    D3D9Result drawVertices(D3D9PrimitiveType type, uint32_t primitiveCount, const uint8_t *vertices, uint32_t stride);
+    D3D9Result drawBuffer(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
+                          uint32_t stride, uint32_t firstVertex);
+    bool canMerge(D3D9PrimitiveType type, uint32_t stride) const;
+    void setLayout(GLuint buffer, uint32_t stride, uintptr_t offset);
     bool applyDrawState(std::string *errors);
     void applyRaster();
     bool applyProgramState(std::string *errors);
     D3D9Result createBackBuffer();
+    bool windowCanBeBackBuffer(uint32_t width, uint32_t height) const;
+    // Whole target to top-down rows of width * 4 bytes; a rectangle of top-down rows into a target.
+    void readPixels(const TargetGl &t, uint8_t *out);
+    void writePixels(TargetGl &t, int x, int y, int w, int h, const void *bits, int pitch);
+
+    // Cached GL state setters; the capability slots of setCap.
+    enum CapSlot { kCapBlend, kCapDepth, kCapStencil, kCapCull, kCapScissor };
+    void bindArrayBuffer(GLuint buffer);
+    void useUploadUnit();
+    void forgetTextures();  // a texture name went away: the stage bindings are unknown
+    void forgetBuffer(GLuint buffer);
+    void setCap(int slot, GLenum cap, bool on);
+    void setScissorBox(int x, int y, int w, int h);
+    void setColorMask(int mask);
+    void setDepthMask(bool on);
+    void setStencilMask(int mask);
+    void invalidateGlCache();
 };
 
 }  // namespace vy::d3d9

@@ -94,12 +94,21 @@ D3D9Texture::D3D9Texture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 D3D9Texture::~D3D9Texture() {
     D3D9DeviceImpl *device = impl_->device;
     if (device->onDeviceThread()) {
+        const bool gpu = impl_->texture || impl_->target.fbo;
+        if (gpu) device->flush();  // draws held back may sample it
         for (int i = 0; i < D3D9_MAX_STAGES; ++i)
-            if (device->textures[i] == this) device->textures[i] = nullptr;
-        if (device->renderTarget == impl_->level0.get()) device->renderTarget = device->backBuffer.get();
+            if (device->textures[i] == this) {
+                device->textures[i] = nullptr;
+                ++device->stateVersion;
+            }
+        if (device->renderTarget == impl_->level0.get()) {
+            device->renderTarget = device->backBuffer.get();
+            ++device->stateVersion;
+        }
         if (impl_->texture) gl.DeleteTextures(1, &impl_->texture);
         if (impl_->target.fbo) device->glCache.fbo = ~0u;  // the name may come back for another target
         impl_->target.destroy();
+        if (gpu) device->forgetTextures();
     } else {
         // Images only (render targets belong to the device thread): hand the name over.
         GLuint name = 0;
@@ -130,7 +139,7 @@ D3D9Result D3D9Texture::lockRect(uint32_t level, D3D9LockedRect *out, const D3D9
     size_t offset = 0;
     if (level != 0 || !out || t.isRenderTarget() || !lockOffset(t.desc, rect, &offset)) return D3D9ERR_INVALIDCALL;
     std::lock_guard lock(t.mutex);
-    if (t.locked) return D3D9ERR_INVALIDCALL;
+    if (t.locked || !t.ensureData()) return D3D9ERR_INVALIDCALL;
     t.locked = true;
     out->pitch = int32_t(rowPitch(t.desc.format, t.desc.width));
     out->bits = t.data.data() + offset;
@@ -143,6 +152,7 @@ D3D9Result D3D9Texture::unlockRect(uint32_t level) {
     if (level != 0 || !t.locked) return D3D9ERR_INVALIDCALL;
     t.locked = false;
     t.dirty = true;
+    t.version.fetch_add(1, std::memory_order_release);
     return D3D9_OK;
 }
 
@@ -152,11 +162,41 @@ D3D9Result TextureLevelSurface::lockRect(D3D9LockedRect *out, const D3D9Rect *re
 
 D3D9Result TextureLevelSurface::unlockRect() { return owner_->unlockRect(0); }
 
+bool D3D9Texture::Impl::keepsCopy() const {
+    return desc.pool == D3D9Pool::SystemMem || desc.pool == D3D9Pool::Scratch ||
+           (isDxt(desc.format) && !device->nativeDxt);
+}
+
+bool D3D9Texture::Impl::ensureData() {
+    const size_t size = size_t(rowPitch(desc.format, desc.width)) * rowCount(desc.format, desc.height);
+    if (data.size() == size) return true;
+    try {
+        data.assign(size, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!texture || dirty) return true;  // nothing uploaded yet: the pixels are still black
+    // The copy was let go after the upload: read the pixels back, which only the device thread can.
+    if (!device->onDeviceThread()) {
+        data = {};
+        return false;
+    }
+    device->flush();
+    device->useUploadUnit();
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (isDxt(desc.format)) gl.GetCompressedTexImage(GL_TEXTURE_2D, 0, data.data());
+    else gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, data.data());
+    return true;
+}
+
 GLuint D3D9Texture::Impl::glTexture() {
     if (isRenderTarget()) return target.color;
     std::lock_guard lock(mutex);
     if (locked) return texture;  // drawn while being written: show what was uploaded before
     if (texture && !dirty) return texture;
+    if (!ensureData()) return texture;
+    device->useUploadUnit();
     bool fresh = texture == 0;
     if (fresh) {
         gl.GenTextures(1, &texture);
@@ -183,6 +223,7 @@ GLuint D3D9Texture::Impl::glTexture() {
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     dirty = false;
+    if (!keepsCopy()) data = {};
     return texture;
 }
 
@@ -197,10 +238,7 @@ D3D9Result BackBufferSurface::lockRect(D3D9LockedRect *out, const D3D9Rect *rect
         !lockOffset(desc_, rect, &offset))
         return D3D9ERR_INVALIDCALL;
     lockData_.resize(size_t(desc_.width) * desc_.height * 4);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    device_->glCache.fbo = target.fbo;
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA, GL_UNSIGNED_BYTE, lockData_.data());
+    device_->readPixels(target, lockData_.data());
     locked_ = true;
     readOnly_ = (flags & D3D9LOCK_READONLY) != 0;
     out->pitch = int32_t(desc_.width * 4);
@@ -211,12 +249,8 @@ D3D9Result BackBufferSurface::lockRect(D3D9LockedRect *out, const D3D9Rect *rect
 D3D9Result BackBufferSurface::unlockRect() {
     if (!locked_) return D3D9ERR_INVALIDCALL;
     locked_ = false;
-    if (!readOnly_) {
-        gl.BindTexture(GL_TEXTURE_2D, target.color);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA, GL_UNSIGNED_BYTE,
-                         lockData_.data());
-    }
+    if (!readOnly_)
+        device_->writePixels(target, 0, 0, int(desc_.width), int(desc_.height), lockData_.data(), int(desc_.width * 4));
     lockData_.clear();
     lockData_.shrink_to_fit();
     return D3D9_OK;
@@ -274,7 +308,11 @@ D3D9VertexBuffer::D3D9VertexBuffer(std::unique_ptr<Impl> impl) : impl_(std::move
 D3D9VertexBuffer::~D3D9VertexBuffer() {
     D3D9DeviceImpl *device = impl_->device;
     if (device->stream == this) device->stream = nullptr;
-    if (impl_->buffer) gl.DeleteBuffers(1, &impl_->buffer);
+    if (impl_->buffer) {
+        device->flush();
+        gl.DeleteBuffers(1, &impl_->buffer);
+        device->forgetBuffer(impl_->buffer);
+    }
     if (impl_->pool == D3D9Pool::Default) device->defaultPoolResources.fetch_sub(1);
 }
 
@@ -298,8 +336,9 @@ D3D9Result D3D9VertexBuffer::unlock() {
     Impl &b = *impl_;
     if (!b.locked) return D3D9ERR_INVALIDCALL;
     b.locked = false;
-    if (b.lockFlags & D3D9LOCK_READONLY) return D3D9_OK;
-    gl.BindBuffer(GL_ARRAY_BUFFER, b.buffer);
+    // Dynamic buffers are drawn from their copy (see drawPrimitive): GL's store is never read.
+    if ((b.lockFlags & D3D9LOCK_READONLY) || (b.usage & D3D9USAGE_DYNAMIC)) return D3D9_OK;
+    b.device->bindArrayBuffer(b.buffer);
     if (b.lockFlags & D3D9LOCK_DISCARD) {
         // A fresh store: the GPU may keep reading the old one for draws already queued.
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.length), nullptr,
@@ -319,7 +358,11 @@ D3D9Result D3D9VertexBuffer::unlock() {
 D3D9PixelShader::D3D9PixelShader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 D3D9PixelShader::~D3D9PixelShader() {
-    if (impl_->device->pixelShader == this) impl_->device->pixelShader = nullptr;
+    impl_->device->flush();
+    if (impl_->device->pixelShader == this) {
+        impl_->device->pixelShader = nullptr;
+        ++impl_->device->stateVersion;
+    }
     destroyProgram(&impl_->program);
     impl_->device->glCache.program = ~0u;
 }

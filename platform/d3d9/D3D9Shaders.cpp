@@ -376,6 +376,7 @@ uniform mat4 uWorldView;
 uniform mat4 uProjection;
 uniform int uMode;        // 1 pre-transformed, 2 lighting, 4 vertex colour present, 8 colour vertex
 uniform vec4 uViewport;   // x, y, width, height in pixels
+uniform float uTargetY;   // -1: the target's rows are stored top-down; 1: bottom-up (the window's own)
 uniform vec4 uAmbient;
 uniform vec4 uMatDiffuse;
 uniform vec4 uMatAmbient;
@@ -430,8 +431,9 @@ vec4 vyPosition(out vec4 color) {
       color = aDiffuse;
     }
   }
-  // Pixel centres sit on integer coordinates, rows are stored top-down, depth runs 0..1.
-  return vec4(clip.x + clip.w / uViewport.z, -clip.y + clip.w / uViewport.w, 2.0 * clip.z - clip.w, clip.w);
+  // Pixel centres sit on integer coordinates (half a pixel right and down), depth runs 0..1.
+  return vec4(clip.x + clip.w / uViewport.z, uTargetY * (clip.y - clip.w / uViewport.w), 2.0 * clip.z - clip.w,
+              clip.w);
 }
 )";
 
@@ -512,6 +514,7 @@ bool linkProgram(const PixelProgram &fragment, GlProgram *out, std::string *erro
     p.lightAmbient = loc("uLightAmbient");
     p.lightAtten = loc("uLightAtten");
     p.textureFactor = loc("vyTextureFactor");
+    p.targetY = loc("uTargetY");
     if (!fragment.constantArray.empty()) {
         p.constants = loc(fragment.constantArray.c_str());
         p.constantRegisters = fragment.constantRegisters;

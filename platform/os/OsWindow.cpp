@@ -139,6 +139,10 @@ OsWindow *OsWindow::create(const char16_t *title, int x, int y, int width, int h
     if (!OsDisplay::initVideo()) return nullptr;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (popup) flags |= SDL_WINDOW_BORDERLESS;
+    // The framebuffer is chosen with the window: the depth and stencil the renderer draws with, so
+    // that it can draw into the window's own.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window *sdl =
         SDL_CreateWindow(toUtf8(title).c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (!sdl) {

@@ -180,10 +180,10 @@ TEST_F(GraphicsTest, PicturesLoadOnASecondThreadWhileTheMainThreadDraws) {
         }
         done.store(true);
     });
-    while (!done.load()) {
+    do {  // at least once: on a busy machine the loader may finish before this thread runs
         drawn->blitAlphaRect(0, 0, 8, 8, 1, 1);
         std::this_thread::yield();
-    }
+    } while (!done.load());
     loader.join();
     EXPECT_EQ(failures.load(), 0);
     for (int i = 0; i < kPictures; ++i) loaded[size_t(i)]->blitRect(0, 0, 32, 32, int16_t(4 * i), 40);

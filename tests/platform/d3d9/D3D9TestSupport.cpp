@@ -16,6 +16,9 @@ void DeviceTest::SetUp() {
         return true;
     }();
     ASSERT_TRUE(videoStarted) << SDL_GetError();
+    // A window with the depth and stencil the device asks for can be its back buffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     window_ = SDL_CreateWindow("d3d9 test", 0, 0, int(kWidth), int(kHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     D3D9PresentParameters params;
