@@ -35,6 +35,10 @@ public:
     static constexpr int kMaxBaseName = 63;  // of a name_NN alias
     // An array index above this is a script error, not an allocation.
     static constexpr int kMaxArrayIndex = 99999;
+    // Deeper block nesting and include chains are reported and skipped, so that no text can
+    // exhaust the stack.
+    static constexpr int kMaxBlockDepth = 100;
+    static constexpr int kMaxIncludeDepth = 16;
 
     // Binds "#scene" to sceneValue and makes the functions "on_escape" and "on_dummy_click".
     // Single value cells come from the scene's value pool.
@@ -72,6 +76,30 @@ public:
     // Cells and arrays of this context's pools (zeroed); null when memory runs out.
     ZValue *newValues(int n = 1);
     ZScriptArray *newArray();
+
+    // ---- compiling (VyScriptCompiler.cpp) ----
+
+    // Compiles every script of the scene into the top-level block: common_pre, the common
+    // scripts of the scene's kinds, the scene's own script, common_post. Missing files are skipped.
+    void loadSceneScripts();
+    // Compiles a data file into a block under a source name; a missing file does nothing.
+    void compileFile(const char *path, VyScriptBlock &block, const char *sourceName);
+    // Compiles a text into a block. With atFront the text's statements go to the front of the
+    // block (in reverse order among themselves).
+    void compileText(const char *text, VyScriptBlock &block, const char *sourceName, bool atFront);
+
+    // ---- linking (VyScriptLinker.cpp) ----
+
+    // The link pass: the active, main and root scene values are set for it, the top-level block
+    // is linked, and the values are cleared again.
+    void link();
+    // Resolves one word for a signature letter, postfix forms (x.name, scene::name, x[i]) first.
+    void parseValue(char letter, const char *word, ZValue &out);
+    // Resolves a word without postfix forms.
+    void resolveLiteral(char letter, const char *word, ZValue &out);
+
+    // A file name from a script stays in the game folder: no ".." component ('/' or '\\').
+    static bool isSafeFileName(const char *name);
 
     // ---- errors ----
 
@@ -112,6 +140,16 @@ public:
     ZProducer<ZScriptArray> arrayPool;
 
 private:
+    struct ParseState;
+    bool parseBlock(ParseState &state, VyScriptBlock &block, bool nested, bool atFront, int depth);
+    bool parseStatement(ParseState &state, VyScriptBlock &block, const char *word, bool nested, bool atFront, int depth,
+                        bool &blockEnded);
+    bool skipBlock(ParseState &state);
+    void runInclude(ParseState &state, VyScriptBlock &block, const char *word);
+    void resolveVariable(const char *word, ZValue &out);
+    VySceneScript *contextFor(const char *&name, char rootSigil);
+    void setLinkScenes(VyScene *active, VyScene *main, VyScene *root);
+
     VyScriptVariable *findOrCreate(ZNamedArray<VyScriptVariable *> &list, const char *interned, ZValue *boundValue,
                                    int depth);
     ZValue *derefIndexing(const ZValueIndexing &indexing, bool write);
@@ -122,4 +160,7 @@ private:
     VyScriptContent &m_content;
     VyScene *m_scene;
     ZProducer<ZValue> &m_values;
+    // Interned paths of the files being compiled, innermost last: an include of one of them is
+    // refused instead of followed forever.
+    ZArray<const char *, 0> m_openFiles;
 };

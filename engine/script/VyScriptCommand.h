@@ -61,6 +61,10 @@ struct VyScriptCommand {
 
     int parameterCount() const { return description ? description->signatureLength : 0; }
     char letterAt(int i) const { return description->signature[i]; }
+    VyScriptCommandKind kind() const { return description->kind; }
+
+    // Resolves the raw words of the parameters and links nested blocks (VyScriptLinker.cpp).
+    void link(VySceneScript &script);
 };
 
 // A local scope: the variables of a block given at a signature position 'B'.
@@ -69,4 +73,7 @@ using VyScriptScope = ZNamedArray<VyScriptVariable *>;
 struct VyScriptBlock {
     ZArray<VyScriptCommand *, 0> commands;
     VyScriptScope *locals = nullptr;  // only for blocks at a 'B' position
+
+    // Links every command in order, each the context's current command meanwhile.
+    void linkCommands(VySceneScript &script);
 };
