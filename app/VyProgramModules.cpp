@@ -3,11 +3,13 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
+#include "engine/script/VyScriptModule.h"
 
 VyEngineModuleList vyProgramModules() {
     VyEngineModuleList modules;
     modules.push_back(std::make_unique<VyResources>());
     modules.push_back(std::make_unique<VyMedia>());
     modules.push_back(std::make_unique<VyLocale>());
+    modules.push_back(std::make_unique<VyScriptModule>());
     return modules;
 }
