@@ -73,6 +73,24 @@ TEST(SpAnimationState, LoopsCompleteWithTheirCount) {
     EXPECT_NEAR(rig.state->getCurrent(0)->time, 2.5f, kEps);
 }
 
+// A looping animation shorter than a second with an event on its first key.
+TEST(SpAnimationState, AnEventAtTimeZeroFiresOnTheFirstApplyAndOnEachLoop) {
+    std::string json = kTestSkeleton;
+    const std::string anchor = "\"animations\": {";
+    json.insert(json.find(anchor) + anchor.size(),
+                R"("tap": {"events": [{"time": 0, "name": "step"}],
+                           "bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.5, "angle": 0}]}}},)");
+    TestRig rig(json);
+    ASSERT_TRUE(rig.ok());
+    Recorder recorder;
+    recorder.attach(*rig.state);
+    rig.state->setAnimationByName(0, "tap", true);
+    for (int tick = 0; tick < 3; ++tick) rig.tick(0.2f);
+    const std::vector<std::string> expected = {"start tap", "event step 0.5 1 hi", "event step 0.5 1 hi",
+                                               "complete tap 1"};
+    EXPECT_EQ(recorder.log, expected);
+}
+
 TEST(SpAnimationState, ReplacingAndClearingEndTheEntry) {
     TestRig rig;
     ASSERT_TRUE(rig.ok());
@@ -148,6 +166,30 @@ TEST(SpAnimationState, Mixing) {
     EXPECT_FLOAT_EQ(rig.stateData->getMix(rig.data->findAnimation("hold"), rig.data->findAnimation("rest")), 0);
 }
 
+// Replacing an entry that is still mixing in: under half way the older pose stays underneath.
+TEST(SpAnimationState, ReplacingDuringAMix) {
+    struct Case {
+        float mixedBefore;  // seconds of the one-second mix done before the replacement
+        const char *underneath;
+    };
+    const Case cases[] = {{0.25f, "rest"}, {0.75f, "hold"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mixedBefore);
+        TestRig rig;
+        ASSERT_TRUE(rig.ok());
+        rig.stateData->defaultMix = 1;
+        rig.state->setAnimationByName(0, "rest", true);
+        rig.tick(0.25f);
+        rig.state->setAnimationByName(0, "hold", true);
+        rig.tick(c.mixedBefore);
+        SpTrackEntry *wave = rig.state->setAnimationByName(0, "wave", true);
+        ASSERT_TRUE(wave->previous);
+        EXPECT_EQ(wave->previous->animation->name, c.underneath);
+        EXPECT_EQ(wave->previous->previous, nullptr);
+        EXPECT_FLOAT_EQ(wave->mixTime, 0);
+    }
+}
+
 TEST(SpAnimationState, EventsOfTheEntryMixedFromAreNotFired) {
     TestRig rig;
     ASSERT_TRUE(rig.ok());
@@ -179,6 +221,7 @@ TEST(SpAnimationState, ListenersMayCallBack) {
     const std::vector<std::string> expected = {"other wave",    "other wave", "other wave",
                                                "complete wave", "other wave", "other hold"};
     EXPECT_EQ(recorder.log, expected);
+    ASSERT_TRUE(rig.state->getCurrent(0));
     EXPECT_EQ(rig.state->getCurrent(0)->animation->name, "hold");
 
     int calls = 0;
