@@ -1,6 +1,7 @@
 #include "engine/content/VyScene.h"
 
 #include "engine/content/VyElementIdleMotion.h"
+#include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -195,6 +196,11 @@ void VyScene::init() {
         const char *name;
         float value;
     };
+    // "#background_fade" takes game.cfg's "scenes.background_fade" when the game sets it.
+    float backgroundFade = 1.0f;
+    if (const VyConfiguration *configuration = m_content.gameConfiguration())
+        if (const VyConfigurationValue *value = configuration->findValue("scenes.background_fade"))
+            backgroundFade = value->number;
     const Default defaults[] = {
         {&VyScene::noInventoryCell, "#no_inventory", 0.0f},
         {&VyScene::noPointerCell, "#no_pointer", 0.0f},
@@ -202,7 +208,7 @@ void VyScene::init() {
         {&VyScene::layerCell, "#layer", 0.0f},
         {&VyScene::openTimeCell, "#open_time", 0.5f},
         {&VyScene::closeTimeCell, "#close_time", 0.5f},
-        {&VyScene::backgroundFadeCell, "#background_fade", backgroundFadeDefault},
+        {&VyScene::backgroundFadeCell, "#background_fade", backgroundFade},
         {&VyScene::nonBlockingCell, "#non_blocking", 0.0f},
     };
     for (const Default &entry : defaults) {
@@ -214,6 +220,7 @@ void VyScene::init() {
 
     update();
     initialising = false;
+    punishmentFunction = m_script->function("ho_punishment");
 }
 
 void VyScene::update() {

@@ -142,8 +142,8 @@ public:
     bool initialising = false;
     int32_t updateCounter = 0;
     bool parallaxFollowsPointer = false;
-    // "scenes.background_fade" of game.cfg when the content has it; 1.0 otherwise.
-    float backgroundFadeDefault = 1.0f;
+    // "ho_punishment" of the scene's script, called by the content's over-click penalty.
+    VyScriptFunction *punishmentFunction = nullptr;
 
     // ---- pools ----
     ZProducer<int32_t> keyTimePool;

@@ -26,6 +26,9 @@ bool endsWith(const char *text, const char *suffix, size_t minLength) {
 
 int limit(int value, int high) { return std::clamp(value, 0, high); }
 
+// A key record holds at least its header and a value.
+constexpr int kSmallestKeyRecord = 12;
+
 // The loader state of one file (an include has its own).
 struct LoaderState {
     ZSceneElement *element = nullptr;
@@ -267,7 +270,11 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int d
                 if (keyCapacity > 1) {
                     ZSceneElementProperty *track = trackPool.allocate();
                     if (!track) break;
-                    track->init(element, keyCapacity, keyTimePool, keyValuePool, state.pendingTarget);
+                    // Room for no more keys than the rest of the file can hold: a damaged count
+                    // never asks for more memory than the file justifies.
+                    const int keysLeft = (loader.size - loader.position) / kSmallestKeyRecord;
+                    const int room = std::max(1, std::min(keyCapacity, keysLeft));
+                    track->init(element, room, keyTimePool, keyValuePool, state.pendingTarget);
                     tracks.append(track);
                     state.track = track;
                 }

@@ -4,6 +4,7 @@
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
@@ -29,6 +30,7 @@ public:
         return nullptr;
     }
     VyScene *rootScene() override { return nullptr; }
+    const VyConfiguration *gameConfiguration() override { return configuration; }
 
     // A scene of that folder and name (not loaded).
     VyScene &addScene(const std::string &folder, const std::string &name) {
@@ -43,6 +45,23 @@ public:
     }
 
     std::vector<std::unique_ptr<VyScene>> scenes;
+    const VyConfiguration *configuration = nullptr;
+};
+
+// A scene that reads a record stream held in memory, as a compiled file would give it.
+class StreamScene : public VyScene {
+public:
+    using VyScene::VyScene;
+
+    void loadStream(const std::vector<uint8_t> &bytes) {
+        ZSceneLoader loader;
+        loader.data = new char[bytes.size() + 1];
+        std::copy(bytes.begin(), bytes.end(), loader.data);
+        loader.data[bytes.size()] = 0;
+        loader.size = static_cast<int>(bytes.size());
+        readRecords(loader, ZStringTable::instance().intern("data/scenes/stream"), 0);
+        buildUpdateOrder();
+    }
 };
 
 class SceneTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/ZSceneLoader.h"
+#include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "tests/support/LogCapture.h"
 
@@ -117,6 +118,14 @@ TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
     EXPECT_EQ(scene.tracks.count(), 0);
     EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable), nullptr);
     EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(SceneLoad, AKeyCountTakesNoMoreRoomThanTheFileHolds) {
+    VyScene &scene = loadText("O a\nX 2000000000\nK 0 1\nK 10 2\nK 20 3\nO b\n");
+    ASSERT_EQ(scene.tracks.count(), 1);
+    EXPECT_EQ(scene.tracks[0]->count, 3);
+    EXPECT_LE(scene.tracks[0]->capacity, 5);
+    EXPECT_EQ(scene.elements().count(), 2);
 }
 
 TEST_F(SceneLoad, IdleMotionTakesItsSeventeenValues) {
@@ -293,6 +302,43 @@ TEST_F(SceneLoad, InitSetsTheVariableDefaults) {
     scene.noInventoryCell->setNumber(1.0f);
     EXPECT_FALSE(scene.isInventoryAllowed());
     EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.rootGroup);
+    EXPECT_EQ(scene.punishmentFunction, scene.script().function("ho_punishment"));
+
+    // The game's configuration gives "#background_fade" its default.
+    writeGameFile(folderOf() + "/game.cfg", "scenes.background_fade=0.25\n");
+    VyConfiguration configuration((folderOf() + "/game.cfg").c_str());
+    configuration.load();
+    content.configuration = &configuration;
+    VyScene &faded = loadText("O a\n", "faded");
+    faded.init();
+    EXPECT_FLOAT_EQ(faded.backgroundFadeCell->number, 0.25f);
+    content.configuration = nullptr;
+}
+
+TEST_F(SceneLoad, DamagedStreamsNeverCrashTheLoader) {
+    // Every prefix and every byte flipped of a compiled scene: refused by validation or loaded,
+    // never read past the end (the sanitizer builds check the reads).
+    // One record of every kind that reads values.
+    const std::string text = "O lamp_01:lamp.png\nI lamp.png\nm 1\nf 2\ns 3\nd 0.5\nw 0.5\nh 0.5\nW 10\nH 10\nU 0\n"
+                             "V 1\np 1 1 1 1\nT 2 1 1 2 1 1 1 1\nP lamp_01\nq 1\nQ 3\nu 1\nv 2\nF 101\nX 2\nK 0 1\n"
+                             "K 9 2\nr 1\nK 5\nt KEY\nG 1 1 1 1 1 1 1 1 1 1 1\nC g:1:2\nc lamp_01\nL none\n"
+                             "D 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    const std::vector<uint8_t> good = ZSceneLoader::compile(text.data(), text.size());
+    int loaded = 0;
+    auto tryLoad = [&](const std::vector<uint8_t> &bytes) {
+        if (!ZSceneLoader::validate(bytes.data(), bytes.size())) return;
+        StreamScene scene(content);
+        scene.loadStream(bytes);
+        scene.init();
+        loaded++;
+    };
+    for (size_t n = 0; n < good.size(); n++) tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + n));
+    for (size_t i = 0; i < good.size(); i++) {
+        std::vector<uint8_t> flipped = good;
+        flipped[i] ^= 0xA5;
+        tryLoad(flipped);
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
