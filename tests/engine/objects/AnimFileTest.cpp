@@ -146,15 +146,33 @@ TEST(AnimFile, LoadsThroughTheFileChainOrFails) {
     EXPECT_FALSE(missing.loopPosition(10, nullptr));
 }
 
-// Every prefix of a good file loads without a crash.
-TEST(AnimFile, EveryPrefixLoads) {
+// Every prefix of a good file, and the file with any one byte changed, loads without a crash and
+// answers frame questions for every animation.
+TEST(AnimFile, DamagedCopiesLoad) {
     const std::string text = "a.png\nAnimation=run\nrun_xx.png=1:3\nDuration=0.3\nLoops=0\nstep.png=x2\n";
-    for (size_t n = 0; n <= text.size(); n++) {
+    std::vector<std::string> copies;
+    for (size_t n = 0; n <= text.size(); n++) copies.push_back(text.substr(0, n));
+    for (size_t i = 0; i < text.size(); i++) {
+        for (char replacement : {'\0', '\xff', '=', ':', 'x', '9', '\n'}) {
+            std::string copy = text;
+            copy[i] = replacement;
+            copies.push_back(copy);
+        }
+    }
+    LogCapture quiet;
+    for (size_t k = 0; k < copies.size(); k++) {
         VyAnimatedImage image;
-        image.parse(*engine(), "data/a", "data/a/prefix.anim", text.substr(0, n).c_str());
-        ASSERT_GE(image.animations.count(), 1);
-        float rect[4] = {};
-        image.frameRect(int(n) * 7, rect);
+        image.parse(*engine(), "data/a", "data/a/damaged.anim", copies[k].c_str());
+        ASSERT_GE(image.animations.count(), 1) << k;
+        for (const auto *animation : image.animations) {
+            image.setAnimation(animation->name);
+            float rect[4] = {};
+            int position = 0;
+            image.frameRect(int(k) * 7, rect);
+            image.frameRect(int(k) * 7 + 1000, rect);
+            image.loopPosition(int(k), &position);
+            EXPECT_GE(position, 0);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ObjectsTestSupport.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VySceneImage.h"
 #include "framework/graphics/KGraphic.h"
 
@@ -46,6 +47,10 @@ struct MaskRecipe {
     bool clip = true;  // pixels outside the mask quad stay clear
     float colour[4] = {1, 1, 1, 1};
     float shiftX = kPolygonShift;
+    // Where the drawn and the mask picture really are, when that is less than their quads (atlas
+    // sprites draw only their stored part); null: the quads themselves.
+    const float *drawnClip = nullptr;
+    const float *maskClip = nullptr;
 };
 
 void rasterMasked(std::vector<uint32_t> &frame, const MaskRecipe &r) {
@@ -53,8 +58,11 @@ void rasterMasked(std::vector<uint32_t> &frame, const MaskRecipe &r) {
         for (int px = 0; px < kFrame; px++) {
             const float x = float(px) + 0.5f - r.shiftX, y = float(py) + 0.5f;
             float a, b, ma = 0, mb = 0;
+            float ignored[2];
             if (!insideQuad(r.quad, x, y, a, b)) continue;
+            if (r.drawnClip && !insideQuad(r.drawnClip, x, y, ignored[0], ignored[1])) continue;
             if (r.clip && !insideQuad(r.maskQuad, x, y, ma, mb)) continue;
+            if (r.clip && r.maskClip && !insideQuad(r.maskClip, x, y, ignored[0], ignored[1])) continue;
             if (!r.clip) quadCoordinates(r.maskQuad, x, y, ma, mb);
             float texel[4];
             sample(*r.picture, r.source[0] + a * (r.source[2] - r.source[0]),
@@ -221,6 +229,98 @@ TEST_F(GoldenMask, StencilCropLimitsLaterDrawingUntilItEnds) {
     after.quad.corners(destination);
     rasterQuad(expected, picture, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 24));
+}
+
+// The picture with its trimmed margins put back as clear pixels.
+Picture withMargins(const Picture &stored, int left, int top, int right, int bottom) {
+    Picture full{stored.width + left + right, stored.height + top + bottom, {}};
+    full.pixels.assign(size_t(full.width) * size_t(full.height), 0);
+    for (int y = 0; y < stored.height; y++)
+        for (int x = 0; x < stored.width; x++)
+            full.pixels[size_t(y + top) * full.width + size_t(x + left)] = stored.at(x, y);
+    return full;
+}
+
+// The quad's corners moved in by margins given in picture pixels (an upright quad).
+void inset(const float quad[8], float scaleX, float scaleY, float left, float top, float right, float bottom,
+           float out[8]) {
+    rectCorners(quad[0] + left * scaleX, quad[1] + top * scaleY, quad[4] - right * scaleX, quad[5] - bottom * scaleY,
+                out);
+}
+
+TEST_F(GoldenMask, AtlasSpritesDrawAndMaskAsIfTheirMarginsWereThere) {
+    const Picture picture = ramp(16, 16);
+    Picture maskStored{20, 20, std::vector<uint32_t>(400)};
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) maskStored.pixels[size_t(y) * 20 + x] = uint32_t(x * 12 + 15) << 24 | 0xFFFFFFu;
+    // One page: the picture's 16 x 16 stored pixels at (8, 8) with margins 2, 3, 4, 1 (a 22 x 20
+    // sprite) and the mask's 20 x 20 at (40, 8) with margins 4, 2, 0, 6 (24 x 28), clear around
+    // them as the margins would be.
+    Picture page{64, 64, std::vector<uint32_t>(64 * 64, 0)};
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) page.pixels[size_t(y + 8) * 64 + 8 + x] = picture.at(x, y);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) page.pixels[size_t(y + 8) * 64 + 40 + x] = maskStored.at(x, y);
+    ASSERT_TRUE(writePicture("data/atlas/objatlas_01.png", page));
+    ASSERT_TRUE(writeFile("data/atlas/objatlas.map",
+                          "pages=1\nformat=png\nobjpic=8,8,16,16,1:2,3,4,1\nobjmask=40,8,20,20,1:4,2,0,6\n"));
+    ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "objatlas\n"));
+    engine()->loadAtlasMaps();
+
+    VySceneImage image, maskImage;
+    image.setImage(*engine(), "objpic");
+    maskImage.setImage(*engine(), "objmask");
+    ASSERT_EQ(image.texture()->kind(), kVyResourceAtlasTexture);
+    image.acquire();
+    maskImage.acquire();
+    ASSERT_NE(image.graphic(), nullptr);
+    ASSERT_FLOAT_EQ(image.texture()->width, 22);
+    const Picture full = withMargins(picture, 2, 3, 4, 1), maskFull = withMargins(maskStored, 4, 2, 0, 6);
+
+    VyDrawnElement element, mask;
+    element.renderable = &image;
+    // At their own sizes: a whole sprite drawn larger keeps margins of its own size (the atlas
+    // texture's rule), which no untrimmed picture would show.
+    place(element, 30.2f, 30.1f, 22, 20);
+    mask.renderable = &maskImage;
+    place(mask, 34.3f, 33.2f, 24, 28);
+
+    float drawn[8], drawnClip[8], maskQuad[8], maskClip[8];
+    element.quad.corners(drawn);
+    inset(drawn, 1, 1, 2, 3, 4, 1, drawnClip);
+    mask.quad.corners(maskQuad);
+    inset(maskQuad, 1, 1, 4, 2, 0, 6, maskClip);
+
+    // Unmasked: the stored part where the whole sprite would be.
+    drawElementImage(element, 1.0f, 0, 0, nullptr);
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    MaskRecipe plain{&full, {0, 0, 22, 20}, {}};
+    std::copy(drawn, drawn + 8, plain.quad);
+    plain.clip = false;
+    plain.shiftX = 0;
+    plain.drawnClip = drawnClip;
+    rasterMasked(expected, plain);
+    EXPECT_TRUE(framesNear(readFrame(), expected, 8)) << "unmasked";
+
+    // Masked by the other sprite: both pictures keep their places.
+    clearFrame();
+    VyMaskedDrawer drawer(engine());
+    element.maskElement = &mask;
+    drawElementImage(element, 1.0f, 0, 0, &drawer);
+    std::vector<uint32_t> masked = solidFrame(0xFF000000u);
+    MaskRecipe recipe{&full, {0, 0, 22, 20}, {}};
+    std::copy(drawn, drawn + 8, recipe.quad);
+    recipe.drawnClip = drawnClip;
+    recipe.mask = &maskFull;
+    const float maskRect[4] = {0, 0, 24, 28};
+    std::copy(maskRect, maskRect + 4, recipe.maskRect);
+    std::copy(maskQuad, maskQuad + 8, recipe.maskQuad);
+    recipe.maskClip = maskClip;
+    rasterMasked(masked, recipe);
+    EXPECT_TRUE(framesNear(readFrame(), masked, 8)) << "masked";
+
+    image.release();
+    maskImage.release();
 }
 
 }  // namespace
