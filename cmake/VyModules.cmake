@@ -45,6 +45,40 @@ function(vy_module target)
     target_link_libraries(${target} PUBLIC PkgConfig::${target}_PKG)
   endif()
   vy_apply_common(${target})
+
+  # For the include check: the module's folder and its declared dependencies.
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY VY_MODULES ${target})
+  set_property(GLOBAL PROPERTY VY_MODULE_DIR_${target} ${rel})
+  set_property(GLOBAL PROPERTY VY_MODULE_DEPS_${target} ${ARG_DEPS})
+endfunction()
+
+# Writes the module table of the include check (tools/includecheck) into the build folder and
+# adds the check to ctest. Called once, after every module folder was added.
+function(vy_add_include_check)
+  get_property(modules GLOBAL PROPERTY VY_MODULES)
+  set(table "# Written by CMake from the vy_module calls: the include check's module table.\n")
+  string(APPEND table "set(VY_MODULES ${modules})\n")
+  foreach(target ${modules})
+    get_property(dir GLOBAL PROPERTY VY_MODULE_DIR_${target})
+    get_property(deps GLOBAL PROPERTY VY_MODULE_DEPS_${target})
+    # Only module targets count; generator expressions and libraries are dropped.
+    set(module_deps)
+    foreach(dep ${deps})
+      if(dep IN_LIST modules)
+        list(APPEND module_deps ${dep})
+      endif()
+    endforeach()
+    string(APPEND table "set(VY_MODULE_DIR_${target} \"${dir}\")\n")
+    string(APPEND table "set(VY_MODULE_DEPS_${target} ${module_deps})\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vy_module_table.cmake CONTENT "${table}")
+  if(VY_BUILD_TESTS)
+    add_test(NAME IncludeCheck.Modules
+             COMMAND ${CMAKE_COMMAND} -DVY_ROOT=${CMAKE_SOURCE_DIR}
+                     -DVY_MODULE_TABLE=${CMAKE_BINARY_DIR}/vy_module_table.cmake
+                     -P ${CMAKE_SOURCE_DIR}/tools/includecheck/VyIncludeCheck.cmake)
+  endif()
 endfunction()
 
 function(vy_test target)

@@ -1,6 +1,6 @@
 #include "framework/system/KSystem.h"
 
-#include "framework/text/KTextFace.h"
+#include "framework/system/KTextEncoding.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsFiles.h"
@@ -136,13 +136,13 @@ int KSystem::utf8ToWide(char16_t *dest, const char *src, int destUnits) {
         int position = 0;
         // Stopping two units short leaves room for a CR LF or a surrogate pair and the terminator.
         while (written < destUnits - 2) {
-            uint32_t c = KTextFace::decodeChar(KTextFace::kEncodingUtf8, src, position);
+            uint32_t c = KTextEncoding::decodeChar(KTextEncoding::kEncodingUtf8, src, position);
             if (c == 0) break;
             if (c == '\n') {
                 dest[written++] = u'\r';
                 dest[written++] = u'\n';
             } else if (c > 0xFFFF) {
-                KTextFace::encodeChar(dest, written, c, KTextFace::kEncodingUtf16);
+                KTextEncoding::encodeChar(dest, written, c, KTextEncoding::kEncodingUtf16);
             } else {
                 dest[written++] = static_cast<char16_t>(c);
             }
@@ -168,7 +168,7 @@ int KSystem::wideToUtf8(char *dest, const char16_t *src, int destBytes) {
                 bytes[length++] = '\r';
                 bytes[length++] = '\n';
             } else {
-                KTextFace::encodeChar(bytes, length, c, KTextFace::kEncodingUtf8);
+                KTextEncoding::encodeChar(bytes, length, c, KTextEncoding::kEncodingUtf8);
             }
             if (used + length > destBytes - 1) break;  // would not fit before the terminator
             memcpy(dest + used, bytes, length);

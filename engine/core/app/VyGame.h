@@ -19,7 +19,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyEngineModule.h"
-#include "framework/system/KGame.h"
+#include "framework/window/KGame.h"
 #include "framework/window/KEvent.h"
 
 class VyGame : public KGame, public VyEngineHost {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZMath.h"

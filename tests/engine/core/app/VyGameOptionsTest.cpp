@@ -5,7 +5,7 @@
 
 #include "tests/support/GameFolder.h"
 #include "engine/core/app/VyGame.h"
-#include "framework/system/KGame.h"
+#include "framework/window/KGame.h"
 
 namespace {
 

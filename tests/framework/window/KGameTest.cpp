@@ -1,4 +1,4 @@
-#include "framework/system/KGame.h"
+#include "framework/window/KGame.h"
 
 #include "tests/support/TestFiles.h"
 

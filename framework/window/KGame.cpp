@@ -1,4 +1,4 @@
-#include "framework/system/KGame.h"
+#include "framework/window/KGame.h"
 
 #include "framework/window/KWindow.h"
 #include "platform/os/OsFiles.h"

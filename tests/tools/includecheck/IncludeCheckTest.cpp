@@ -1,0 +1,123 @@
+// The include check on small module trees made by the test: declared includes pass; an include
+// of an undeclared module, or one that goes up a layer, fails with a line that names it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+struct Module {
+    const char *target;
+    const char *dir;
+    const char *deps;  // CMake list
+};
+
+// The modules of every tree: one per layer, two engine subsystems, and a tool outside the layers.
+const Module kModules[] = {
+    {"os", "platform/os", ""},
+    {"system", "framework/system", "os"},
+    {"window", "framework/window", "system;os"},
+    {"engine", "engine/core/engine", "system"},
+    {"script", "engine/script", "engine;system"},
+    {"objects", "engine/objects", "engine;script"},
+    {"figure", "engine/minigames/figure", "objects"},
+    {"program", "app", "script;engine"},
+    {"packer", "tools/pack", ""},
+};
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+// Writes the table and the files into a fresh tree and runs the check on it.
+Result check(const TempFolder &tree, const std::vector<std::pair<std::string, std::string>> &files) {
+    std::string table = "set(VY_MODULES";
+    for (const Module &m : kModules) table += std::string(" ") + m.target;
+    table += ")\n";
+    for (const Module &m : kModules) {
+        table += std::string("set(VY_MODULE_DIR_") + m.target + " \"" + m.dir + "\")\n";
+        table += std::string("set(VY_MODULE_DEPS_") + m.target + " \"" + m.deps + "\")\n";
+        tree.write(std::string(m.dir) + "/Base.h", "#pragma once\n");
+    }
+    tree.write("table.cmake", table);
+    for (const auto &[path, text] : files) tree.write(path, text);
+
+    const std::string command = std::string("\"") + VY_CMAKE_COMMAND + "\" -DVY_ROOT=\"" + tree.path() +
+                                "\" -DVY_MODULE_TABLE=\"" + (tree / "table.cmake") + "\" -P \"" + VY_INCLUDE_CHECK +
+                                "\" 2>&1";
+    Result result;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    result.status = pclose(pipe);
+    return result;
+}
+
+TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
+    TempFolder tree;
+    const Result result = check(
+        tree,
+        {
+            {"framework/system/KSystem.cpp", "#include \"framework/system/Base.h\"\n#include \"platform/os/Base.h\"\n"},
+            {"engine/core/engine/VyEngine.cpp", "#include \"framework/system/Base.h\"\n#include \"Local.h\"\n"},
+            {"engine/script/VyScript.h", "  #  include \"engine/core/engine/Base.h\"\n#include <vector>\n"},
+            {"engine/objects/VyObject.cpp", "#include \"engine/script/Base.h\"  // a comment\n"},
+            {"engine/objects/detail/VyPart.h", "#include \"engine/core/engine/Base.h\"\n"},
+            {"engine/minigames/figure/VyFigure.cpp", "#include \"engine/objects/Base.h\"\n"},
+            {"app/main.cpp", "#include \"engine/script/Base.h\"\n#include \"tests/support/Anything.h\"\n"},
+            {"tools/pack/pack.cpp", "#include \"app/Base.h\"\n"},
+        });
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Include check: 15 files, every include declared"), std::string::npos)
+        << result.output;
+}
+
+// One planted bad include per case; the check fails and names it.
+TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
+    struct Case {
+        const char *file;
+        const char *text;
+        const char *line;
+    } const cases[] = {
+        {"engine/core/engine/VyEngine.cpp", "#include \"platform/os/Base.h\"\n",
+         "engine/core/engine/VyEngine.cpp: \"platform/os/Base.h\" is in platform/os, which engine/core/engine does "
+         "not declare in its DEPS, ERROR"},
+        {"framework/system/KSystem.cpp", "#include \"framework/window/Base.h\"\n",
+         "framework/system/KSystem.cpp: \"framework/window/Base.h\" is in framework/window, which framework/system "
+         "does not declare in its DEPS, ERROR"},
+        {"framework/window/KWindow.h", "#include \"engine/core/engine/Base.h\"\n",
+         "framework/window/KWindow.h: \"engine/core/engine/Base.h\" goes up a layer into engine/core/engine, ERROR"},
+        {"engine/core/engine/VyEngine.h", "#include \"engine/script/Base.h\"\n",
+         "\"engine/script/Base.h\" goes up a layer into engine/script, ERROR"},
+        {"engine/script/VyScript.cpp", "#include \"app/Base.h\"\n", "\"app/Base.h\" goes up a layer into app, ERROR"},
+        {"engine/script/VyScript.cpp", "#include \"engine/objects/Base.h\"\n",
+         "\"engine/objects/Base.h\" is in engine/objects, which engine/script does not declare in its DEPS, ERROR"},
+        {"engine/objects/detail/VyPart.cpp", "#include \"engine/minigames/figure/Base.h\"\n",
+         "engine/objects/detail/VyPart.cpp: \"engine/minigames/figure/Base.h\" is in engine/minigames/figure"},
+        {"app/main.cpp", "#include \"framework/window/Base.h\"\n",
+         "\"framework/window/Base.h\" is in framework/window, which app does not declare in its DEPS, ERROR"},
+    };
+    for (const Case &c : cases) {
+        TempFolder tree;
+        const Result result = check(tree, {{c.file, std::string("#include \"Base.h\"\n") + c.text}});
+        EXPECT_NE(result.status, 0) << c.file << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.line), std::string::npos) << c.file << "\n" << result.output;
+        EXPECT_NE(result.output.find("Include check: 1 bad includes"), std::string::npos) << result.output;
+    }
+}
+
+TEST(IncludeCheck, WithoutATableTheCheckFails) {
+    const std::string command =
+        std::string("\"") + VY_CMAKE_COMMAND + "\" -P \"" + VY_INCLUDE_CHECK + "\" > /dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+# The include check: every quoted #include of a module's sources that names a file of another
+# module must name a module the including module declares in its DEPS, and must not go up a layer.
+#
+#   cmake -DVY_ROOT=<source tree> -DVY_MODULE_TABLE=<table> -P VyIncludeCheck.cmake
+#
+# The table is CMake code that sets VY_MODULES (the module targets) and, for each target T,
+# VY_MODULE_DIR_<T> (its folder, relative to the root) and VY_MODULE_DEPS_<T> (its DEPS; entries
+# that are not module targets are ignored). The build writes it from the vy_module calls.
+#
+# Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems (engine/<x>
+# other than core), app/. A module may include its own files, and those of a declared dependency
+# on its own layer or below. Folders outside the layers (tools, games) are not checked. Each bad
+# include is one line "Include check: <file>: "<path>" <why>, ERROR"; any makes the check fail.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT VY_ROOT OR NOT VY_MODULE_TABLE)
+  message(FATAL_ERROR "Include check: VY_ROOT and VY_MODULE_TABLE must be given, ERROR")
+endif()
+include(${VY_MODULE_TABLE})
+
+# The layer of a folder, or -1 outside the layers.
+function(vy_layer_of dir out)
+  if(dir MATCHES "^platform/")
+    set(layer 0)
+  elseif(dir MATCHES "^framework/")
+    set(layer 1)
+  elseif(dir MATCHES "^engine/core/")
+    set(layer 2)
+  elseif(dir MATCHES "^engine/")
+    set(layer 3)
+  elseif(dir STREQUAL "app" OR dir MATCHES "^app/")
+    set(layer 4)
+  else()
+    set(layer -1)
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# The module whose folder is the longest prefix of a path ("" for none).
+function(vy_module_of path out)
+  set(best "")
+  set(best_length 0)
+  foreach(target ${VY_MODULES})
+    set(dir "${VY_MODULE_DIR_${target}}")
+    string(LENGTH "${dir}" length)
+    string(FIND "${path}/" "${dir}/" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best ${target})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+set(bad 0)
+set(checked 0)
+foreach(target ${VY_MODULES})
+  set(dir "${VY_MODULE_DIR_${target}}")
+  vy_layer_of("${dir}" layer)
+  if(layer EQUAL -1)
+    continue()
+  endif()
+  file(GLOB_RECURSE sources RELATIVE ${VY_ROOT} ${VY_ROOT}/${dir}/*.h ${VY_ROOT}/${dir}/*.hpp
+       ${VY_ROOT}/${dir}/*.cpp ${VY_ROOT}/${dir}/*.c ${VY_ROOT}/${dir}/*.inl)
+  list(SORT sources)
+  foreach(source ${sources})
+    # A file in a sub-folder that is a module of its own is checked as that module.
+    get_filename_component(source_dir ${source} DIRECTORY)
+    vy_module_of("${source_dir}" owner)
+    if(NOT owner STREQUAL target)
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS ${VY_ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      get_filename_component(included_dir "${included}" DIRECTORY)
+      if(included_dir STREQUAL "")
+        continue()  # a file of the same folder
+      endif()
+      vy_module_of("${included_dir}" other)
+      if(other STREQUAL "" OR other STREQUAL target)
+        continue()
+      endif()
+      vy_layer_of("${VY_MODULE_DIR_${other}}" other_layer)
+      if(other_layer GREATER layer)
+        message("Include check: ${source}: \"${included}\" goes up a layer into ${VY_MODULE_DIR_${other}}, ERROR")
+        math(EXPR bad "${bad} + 1")
+      elseif(NOT other IN_LIST VY_MODULE_DEPS_${target})
+        message("Include check: ${source}: \"${included}\" is in ${VY_MODULE_DIR_${other}}, which ${dir} does not "
+                "declare in its DEPS, ERROR")
+        math(EXPR bad "${bad} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(bad GREATER 0)
+  message(FATAL_ERROR "Include check: ${bad} bad includes in ${checked} files, ERROR")
+endif()
+message("Include check: ${checked} files, every include declared")
