@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -189,6 +191,26 @@ TEST_F(ScriptSet, LoaderThreadCompilesWhileTheMainThreadRuns) {
     }
     loader.join();
     EXPECT_EQ(runtime.commands().tableCount(), 2);
+}
+
+// Every script of the demo game parses and links without a report (each file on its own, in a
+// scene of its folder's name).
+TEST(DemoScripts, EveryScriptCompilesAndLinks) {
+    namespace fs = std::filesystem;
+    const fs::path data = VY_DEMO_DATA_DIR;
+    ASSERT_TRUE(fs::is_directory(data));
+    for (const auto &entry : fs::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".script") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        VyScriptRuntime runtime;
+        TestContent content(runtime);
+        content.addScene("game");
+        VyScene *scene = content.addScene(entry.path().parent_path().filename().c_str());
+        scene->script->compileText(text.c_str(), scene->script->topBlock, entry.path().stem().c_str(), false);
+        scene->script->link();
+        EXPECT_TRUE(content.reports.empty()) << entry.path() << ": " << content.reports.front();
+    }
 }
 
 }  // namespace
