@@ -176,4 +176,32 @@ TEST(AnimFile, DamagedCopiesLoad) {
     }
 }
 
+// A frame that an atlas lists but cannot give (its page is missing) is taken from its own file
+// when the image is acquired.
+TEST(AnimFile, AtlasFramesWithoutAPageFallBackToTheirFiles) {
+    ASSERT_TRUE(objects_test::writePicture("data/fb/f_00.png", objects_test::ramp(8, 8)));
+    ASSERT_TRUE(writeFile("data/atlas/fbatlas.map", "pages=1\nformat=png\ndata/fb/f_00.png=0,0,8,8,1\n"));
+    ASSERT_TRUE(writeFile("data/atlas/atlas_map.cfg", "fbatlas\n"));
+    engine()->loadAtlasMaps();
+
+    VyAnimatedImage image;
+    image.parse(*engine(), "data/fb", "data/fb/fb.anim", "f_xx.png=0:0\nf_00.png\n");
+    ASSERT_EQ(image.animations[0]->frames.count(), 2);
+    VyTexture *sprite = image.animations[0]->frames[0];
+    ASSERT_EQ(sprite->kind(), kVyResourceAtlasTexture);
+    image.acquire();
+    for (VyTexture *frame : image.animations[0]->frames) {
+        EXPECT_EQ(frame->kind(), kVyResourceTexture);
+        EXPECT_NE(frame->graphic, nullptr);
+        EXPECT_STREQ(frame->name(), "data/fb/f_00.png");
+    }
+    EXPECT_EQ(sprite->useCount(), 0) << "the sprite's uses were given back";
+    EXPECT_EQ(image.animations[0]->frames[0]->useCount(), 2);
+    image.release();
+    EXPECT_EQ(image.animations[0]->frames[0]->useCount(), 0);
+
+    removeGameFile("data/atlas/atlas_map.cfg");
+    engine()->loadAtlasMaps();
+}
+
 }  // namespace
