@@ -176,7 +176,10 @@ std::vector<uint8_t> ZSceneLoader::compile(const char *text, size_t size) {
     enum { LineStart, AfterCode, Value } state = LineStart;
     char code = 0;
     std::string value;
-    for (size_t i = 0; i < size; i++) {
+    // Editors may put a UTF-8 byte-order mark before the first line; it is no record code.
+    size_t start = 0;
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) start = 3;
+    for (size_t i = start; i < size; i++) {
         const char c = text[i];
         switch (state) {
             case LineStart:

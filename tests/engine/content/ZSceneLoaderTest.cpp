@@ -43,6 +43,7 @@ TEST(SceneCompiler, CompilesTextRecordsToTheirBytes) {
         {"CR alone ends a line", "O a\rO b\r", SceneRecords().record('O').s("a").record('O').s("b")},
         {"a last line without a line break is lost", "O a\nO b", SceneRecords().record('O').s("a")},
         {"a tab separates values", "K 3\t2\n", SceneRecords().record('K').i(3).f(2.0f)},
+        {"a byte-order mark before the first line is skipped", "\xEF\xBB\xBFO a\n", SceneRecords().record('O').s("a")},
         {"UTF-8 names stay whole", "O caf\xc3\xa9\n", SceneRecords().record('O').s("caf\xc3\xa9")},
         {"126 characters take 128 bytes", "O " + long126 + "\n", SceneRecords().record('O').s(long126)},
     };
