@@ -152,6 +152,10 @@ void VyScene::build() {
         if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
             load(frame->folder, frame->localName);
             frameLoaded = true;
+            // The frame's script goes into this scene's context.
+            char scriptPath[VySceneScript::kMaxPath + 1];
+            std::snprintf(scriptPath, sizeof scriptPath, "%s/%s.script", frame->folder ? frame->folder : "", frameName);
+            m_script->compileFile(scriptPath, m_script->topBlock, scriptPath);
         }
     }
 

@@ -344,6 +344,7 @@ TEST_F(SceneLoad, DamagedStreamsNeverCrashTheLoader) {
 TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     writeGameFile("data/scenes/frames/zz_513_300.scene", "O frame_border\nO BACKGROUND_ROOT\nX 1\nK 0 10\nY 1\nK 0 "
                                                          "20\nZ 1\nK 0 3\n");
+    writeGameFile("data/scenes/frames/zz_513_300.script", "show frame_border\n");
     content.addScene("data/scenes/frames", "zz_513_300");
     writeGameFile(folderOf() + "/zoom.scene", "O BACKGROUND\nW 512.5\nH 300.4\nX 1\nK 0 100\nX 2\nK 0 1\nK 10 2\n");
     VyScene &zoom = content.addScene(folderOf(), "zoom");
@@ -354,6 +355,7 @@ TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->x), 1 + 10) << "moved by BACKGROUND_ROOT";
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->z), 3);
     EXPECT_FLOAT_EQ(zoom.tracks[0]->values[1], 12);
+    EXPECT_NE(zoom.script().topBlock.commands.count(), 0) << "the frame's script is compiled into the zoom zone";
 
     writeGameFile(folderOf() + "/backdrop.scene", "O BACKGROUND\nW 512.5\nH 300.4\nO BACKDROP\n");
     VyScene &withBackdrop = content.addScene(folderOf(), "backdrop");
