@@ -22,6 +22,10 @@ public:
 
     // Waits without limit for the thread to end, then deletes the record. Null does nothing.
     static void waitAndDelete(KThread *record);
+    // The deleter of an owning pointer to a record: waitAndDelete.
+    struct Joiner {
+        void operator()(KThread *record) const { waitAndDelete(record); }
+    };
 
     bool isFinished() const { return finished.load(std::memory_order_acquire); }
 

@@ -7,6 +7,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/sound/KSound.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/system/KThread.h"
 
@@ -67,7 +68,7 @@ void VyEngine::init() {
 
     const ZContentInfo *mainInfo = contents.find(strings.find("main"));
     if (!mainInfo) {
-        KSystem::log("Loading error: No content named \"main\" in data/content.cfg");
+        KLog::info("Loading error", "No content named \"main\" in data/content.cfg");
     } else if (std::unique_ptr<VyEngineContent> made = createContent(mainInfo->folder, mainInfo->name)) {
         VyEngineContent *content = made.get();
         setCurrentContent(std::move(made));
@@ -84,7 +85,7 @@ void VyEngine::init() {
 std::unique_ptr<VyEngineContent> VyEngine::createContent(const char *folder, const char *name) {
     for (const auto &m : m_modules)
         if (std::unique_ptr<VyEngineContent> content = m->createContent(*this, folder, name)) return content;
-    KSystem::log("Loading error: no content packages can be built in this program");
+    KLog::info("Loading error", "no content packages can be built in this program");
     return nullptr;
 }
 
@@ -105,7 +106,7 @@ void VyEngine::deleteContent(VyEngineContent *content) {
 // The game cannot run without a content: the player is told, and the game ends at the end of
 // this frame. The box leaves full screen and shows a hidden cursor while it is up.
 void VyEngine::showNoContentError() {
-    KSystem::log("Loading error: No content to load");
+    KLog::info("Loading error", "No content to load");
     KSystem::showWarning("Loading error.", "No content to load");
     quitRequested = true;
     s_restartSceneName[0] = 0;
@@ -138,14 +139,11 @@ void VyEngine::createBatch() {
     input.clear();
     if (batch) return;
     batch.reset(KBatch::create());
-    if (batch && !batch->allocate(kBatchQuads)) KSystem::log("Game: cannot allocate the engine batch, ERROR");
+    if (batch && !batch->allocate(kBatchQuads)) KLog::error("Game", "cannot allocate the engine batch");
 }
 
 VyEngine::~VyEngine() {
-    if (loaderThread) {
-        KThread::waitAndDelete(loaderThread);
-        loaderThread = nullptr;
-    }
+    loaderThread.reset();
     initialised = false;
     shuttingDown = true;
 
@@ -193,7 +191,7 @@ const char *VyEngine::intern(const char *text) { return ZStringTable::instance()
 void VyEngine::setRestartSceneName(const char *name) {
     if (!name) name = "";
     if (strlen(name) >= kRestartSceneNameSize) {
-        KSystem::log("Game: restart scene name '%s' is too long, the start-up scene opens instead, ERROR", name);
+        KLog::error("Game", "restart scene name '%s' is too long, the start-up scene opens instead", name);
         s_restartSceneName[0] = 0;
         return;
     }

@@ -23,11 +23,11 @@
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyEngineModule.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "framework/system/KThread.h"
 #include "framework/text/KTextFace.h"
 
 class KBatch;
 class KGraphic;
-class KThread;
 class VyConfiguration;
 
 // A content package named in data/content.cfg.
@@ -211,7 +211,8 @@ public:
     std::atomic<float> loadingPercentage{0.0f};
     std::atomic<bool> loading{false};
     std::recursive_mutex engineLock;
-    KThread *loaderThread = nullptr;
+    // The content loader; resetting it waits for the thread to end.
+    std::unique_ptr<KThread, KThread::Joiner> loaderThread;
     std::unique_ptr<VyResourceManager> resourceManager;
     // The texture format game.cfg chose (selectTextureFormat): atlases on, and the atlas picture
     // format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).

@@ -15,6 +15,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
@@ -98,13 +99,10 @@ bool VyEngine::isLoaderRunning() const { return loaderThread && !loaderThread->i
 
 bool VyEngine::startContentLoad(const char *name) {
     if (isLoaderRunning()) {
-        KSystem::log("Game: content \"%s\" is not loaded while another content loads, ERROR", name ? name : "");
+        KLog::error("Game", "content \"%s\" is not loaded while another content loads", name ? name : "");
         return false;
     }
-    if (loaderThread) {
-        KThread::waitAndDelete(loaderThread);
-        loaderThread = nullptr;
-    }
+    loaderThread.reset();
     if (currentContent && configInt("scenes.transition.on_content_change", 0) == 1) {
         currentContent->setTransitionState(VyEngineContent::kTransitionContentChange);
         currentContent->setTransitionFactor(1.0f);
@@ -112,13 +110,12 @@ bool VyEngine::startContentLoad(const char *name) {
 
     // The thread keeps the name: the interned copy lives until the process ends.
     name = ZStringTable::instance().intern(name);
-    auto *thread = new KThread;
+    auto thread = std::make_unique<KThread>();
     if (!thread->start(&VyEngine::loaderThreadMain, const_cast<char *>(name))) {
-        KSystem::log("Game: cannot start the content loader thread, ERROR");
-        delete thread;
+        KLog::error("Game", "cannot start the content loader thread");
         return false;
     }
-    loaderThread = thread;
+    loaderThread.reset(thread.release());
     return true;
 }
 

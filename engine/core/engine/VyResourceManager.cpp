@@ -6,7 +6,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyEngine.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/window/KWindow.h"
 
 namespace {
@@ -23,12 +23,12 @@ bool validKind(VyResourceKind kind) { return kind > kVyResourceNone && kind < kV
 
 bool VyResourceManager::registerKind(VyResourceKind kind, const VyResourceKindSetUp &setUp) {
     if (!validKind(kind) || !setUp.createPool) {
-        KSystem::log("Resources: kind %d cannot be registered, ERROR", static_cast<int>(kind));
+        KLog::error("Resources", "kind %d cannot be registered", static_cast<int>(kind));
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(m_tableLock);
     if (m_kinds[kind].createPool) {
-        KSystem::log("Resources: kind %d is already registered, ERROR", static_cast<int>(kind));
+        KLog::error("Resources", "kind %d is already registered", static_cast<int>(kind));
         return false;
     }
     m_kinds[kind] = setUp;

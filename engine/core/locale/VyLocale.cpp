@@ -5,7 +5,7 @@
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyFontGenerator.h"
 #include "engine/core/locale/VyLocalization.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/text/KTrueText.h"
 
 namespace {
@@ -49,8 +49,8 @@ void VyLocale::loadGlyphSets(VyEngine &engine) {
     VyLocalization &table = localizationTable();
     const int count = table.collectGlyphSets(engine.getConfiguration(VyLocalization::kGlyphSetsPath));
     if (!KTrueText::buildCharacterSet(count, table.glyphSets()))
-        KSystem::log("Game: the glyph sets hold more than %d characters, the rest have no glyphs, WARNING",
-                     KTrueText::kMaxCharacterSet);
+        KLog::warning("Game", "the glyph sets hold more than %d characters, the rest have no glyphs",
+                      KTrueText::kMaxCharacterSet);
 }
 
 void VyLocale::loadLocalization() { localizationTable().load(); }

@@ -14,8 +14,7 @@
 namespace {
 
 void joinLoader(VyEngine &engine) {
-    KThread::waitAndDelete(engine.loaderThread);
-    engine.loaderThread = nullptr;
+    engine.loaderThread.reset();
 }
 
 }  // namespace

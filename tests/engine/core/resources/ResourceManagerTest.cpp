@@ -14,7 +14,7 @@
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
-#include "framework/system/KSystem.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -153,10 +153,9 @@ TEST_F(ResourceManagerTest, ASecondOrInvalidKindRegistrationIsRefusedAndLogged) 
         {kVyResourceSpineAtlas, VyResourceKindSetUp{}, "Resources: kind 8 cannot be registered, ERROR"},
     };
     for (const auto &c : cases) {
-        const int logged = KSystem::memoryLogSize();
+        LogCapture log;
         EXPECT_FALSE(manager.registerKind(c.kind, c.setUp)) << c.line;
-        const std::string log(KSystem::memoryLog() + logged, size_t(KSystem::memoryLogSize() - logged));
-        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
     }
     // The font kind still makes what the first registration said.
     auto *font = static_cast<CountingResource *>(manager.getResource("resmgr/a.ktext", kVyResourceFont, false));
