@@ -67,7 +67,8 @@ bool VyAnimatedImage::load(VyEngine &engine, const char *folderName, const char 
 
 void VyAnimatedImage::parse(VyEngine &engine, const char *folderName, const char *path, const char *text) {
     m_engine = &engine;
-    if (!folder) folder = ZStringTable::instance().intern(folderName ? folderName : "");
+    if (folderName) folder = ZStringTable::instance().intern(folderName);
+    if (!folder) folder = ZStringTable::instance().intern("");
     clearAnimations();
     Animation *animation = addAnimation("default");
 

@@ -44,7 +44,8 @@ public:
     // earlier ones are dropped). False, with a log line, when the file cannot be read (the image
     // then has no animations and draws nothing). Damaged lines are logged and skipped.
     bool load(VyEngine &engine, const char *folder, const char *fileName);
-    // Builds the animations from a file's text; path names the file in messages.
+    // Builds the animations from a file's text (any earlier ones are dropped); frame names are
+    // relative to folder, path names the file in messages.
     void parse(VyEngine &engine, const char *folder, const char *path, const char *text);
 
     // Makes the first animation of that name current and restarts it (and the one it replaces) at
