@@ -15,7 +15,7 @@
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "framework/graphics/KGraphic.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool VyAnimatedImage::load(VyEngine &engine, const char *folderName, const char 
     const std::string path = std::string(folder) + "/" + fileName;
     VyResourceFile contents;
     if (!file || !contents.readFile(path.c_str())) {
-        KSystem::log("Animation file: cannot read %s, ERROR", path.c_str());
+        KLog::error("Animation file", "cannot read %s", path.c_str());
         return false;
     }
     parse(engine, folder, path.c_str(), contents.data);
@@ -85,12 +85,12 @@ void VyAnimatedImage::parse(VyEngine &engine, const char *folderName, const char
 
         if (std::strcmp(key, "Duration") == 0) {
             if (hasValue && !isPlainNumber(value))
-                KSystem::log("Animation file: %s line %d: duration \"%s\" is not a number, ERROR", path, line, value);
+                KLog::error("Animation file", "%s line %d: duration \"%s\" is not a number", path, line, value);
             animation->duration = hasValue ? parseFloat(value) : 1.0f;
         } else if (std::strcmp(key, "Loops") == 0) {
             animation->looping = hasValue ? parseInt(value) == 1 : true;
         } else if (std::strcmp(key, "Animation") == 0) {
-            if (!hasValue) KSystem::log("Animation file: %s line %d: animation without a name, ERROR", path, line);
+            if (!hasValue) KLog::error("Animation file", "%s line %d: animation without a name", path, line);
             else if (std::strcmp(value, "default") != 0) animation = addAnimation(value);
         } else {
             addFrames(engine, *animation, path, key, value, line);
@@ -98,7 +98,7 @@ void VyAnimatedImage::parse(VyEngine &engine, const char *folderName, const char
     }
     for (Animation *each : animations) {
         if (each->frames.count() == 0)
-            KSystem::log("Animation file: %s: animation \"%s\" has no frames, ERROR", path, each->name);
+            KLog::error("Animation file", "%s: animation \"%s\" has no frames", path, each->name);
     }
     current = animations.count() > 0 ? animations[0] : nullptr;
 }
@@ -117,8 +117,8 @@ void VyAnimatedImage::addFrames(VyEngine &engine, Animation &animation, const ch
     if (value[0] == 'x') {
         int count = parseInt(value + 1);
         if (count > kMaxFrames) {
-            KSystem::log("Animation file: %s line %d: %d repeats of %s, kept %d, ERROR", path, lineNumber, count, key,
-                         kMaxFrames);
+            KLog::error("Animation file", "%s line %d: %d repeats of %s, kept %d", path, lineNumber, count, key,
+                        kMaxFrames);
             count = kMaxFrames;
         }
         for (int k = 0; k < count && animation.frames.count() < kMaxFrames; k++)
@@ -142,17 +142,17 @@ void VyAnimatedImage::addFrames(VyEngine &engine, Animation &animation, const ch
         std::snprintf(report, sizeof report,
                       "ERROR FOR AIMATION DEFINITION IN %s: Texture name must have defined xx substring.", path);
         engine.reportError(report);
-        KSystem::log("Animation file: %s line %d: texture name %s has no xx for its frame numbers, ERROR", path,
-                     lineNumber, key);
+        KLog::error("Animation file", "%s line %d: texture name %s has no xx for its frame numbers", path, lineNumber,
+                    key);
         return;
     }
     if (last < first) {
-        KSystem::log("Animation file: %s line %d: frame range %d:%d is empty, ERROR", path, lineNumber, first, last);
+        KLog::error("Animation file", "%s line %d: frame range %d:%d is empty", path, lineNumber, first, last);
         return;
     }
     if (int64_t(last) - first + 1 > kMaxFrames)
-        KSystem::log("Animation file: %s line %d: frame range %d:%d is too long, kept %d frames, ERROR", path,
-                     lineNumber, first, last, kMaxFrames);
+        KLog::error("Animation file", "%s line %d: frame range %d:%d is too long, kept %d frames", path, lineNumber,
+                    first, last, kMaxFrames);
     const std::string head = framePath.substr(0, marker), tail = framePath.substr(marker + 2);
     char frameName[4096];
     for (int64_t k = first; k <= last && animation.frames.count() < kMaxFrames; k++) {
@@ -164,8 +164,8 @@ void VyAnimatedImage::addFrames(VyEngine &engine, Animation &animation, const ch
 void VyAnimatedImage::addFrame(VyEngine &engine, Animation &animation, const char *frameName, const char *path,
                                int lineNumber) {
     if (animation.frames.count() >= kMaxFrames) {
-        KSystem::log("Animation file: %s line %d: animation \"%s\" has more than %d frames, ERROR", path, lineNumber,
-                     animation.name, kMaxFrames);
+        KLog::error("Animation file", "%s line %d: animation \"%s\" has more than %d frames", path, lineNumber,
+                    animation.name, kMaxFrames);
         return;
     }
     VyTexture *texture = VyResources::texture(engine, ZStringTable::instance().intern(frameName), true);
