@@ -123,6 +123,12 @@ public:
     bool isCutscene = false;
     bool isTopLevel = false;
     bool isPlus = false;
+    bool loadsOnFirstOpen = false;
+    bool loadedOnOpen = false;
+    bool isLeaving = false;  // while leave runs: the scene's scripts start no sound
+    bool isHo = false;
+    bool isIho = false;
+    bool isKho = false;
 
     // Cells of the '#' variables the content reads, bound by init.
     ZValue *zoomScaleCell = nullptr;

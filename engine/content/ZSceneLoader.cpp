@@ -76,6 +76,24 @@ private:
     size_t m_position = 0;
 };
 
+// Length of text without a last UTF-8 character that a cut left incomplete.
+size_t wholeCharacters(const char *text, size_t length) {
+    size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) start--;
+    if (start == 0) return length;
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    const size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length - (start - 1) < needed ? start - 1 : length;
+}
+
+// A value text longer than a line may hold keeps its first bytes, ending on a whole character.
+void cutValueText(std::string &value, size_t dropped) {
+    const size_t kept = wholeCharacters(value.data(), value.size());
+    KSystem::log("Scene: a line of %zu bytes is cut to %zu bytes (\"%.32s...\"), ERROR", value.size() + dropped, kept,
+                 value.c_str());
+    value.resize(kept);
+}
+
 // Reads one value of the line into the output; false when the token is missing or not a number.
 bool compileValue(std::vector<uint8_t> &output, char code, char letter, char separator, const std::string &text,
                   LineTokens &tokens) {
@@ -157,9 +175,7 @@ bool ZSceneLoader::alternativeLetters(const char *schema, int alternative, std::
 
 void ZSceneLoader::appendString(std::vector<uint8_t> &output, const char *text, size_t length) {
     if (length > static_cast<size_t>(kMaxString)) {
-        size_t cut = kMaxString;
-        // Back off over continuation bytes so that a character is never split.
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut--;
+        const size_t cut = wholeCharacters(text, kMaxString);
         KSystem::log("Scene: a text of %zu bytes is cut to %zu bytes (\"%.*s...\"), ERROR", length, cut,
                      static_cast<int>(cut < 32 ? cut : 32), text);
         length = cut;
@@ -174,6 +190,7 @@ std::vector<uint8_t> ZSceneLoader::compile(const char *text, size_t size) {
     std::vector<uint8_t> output;
     output.reserve(1024);
     enum { LineStart, AfterCode, Value } state = LineStart;
+    size_t dropped = 0;  // bytes of the current line past the longest value text
     char code = 0;
     std::string value;
     // Editors may put a UTF-8 byte-order mark before the first line; it is no record code.
@@ -198,10 +215,14 @@ std::vector<uint8_t> ZSceneLoader::compile(const char *text, size_t size) {
                 break;
             case Value:
                 if (isLineEnd(c)) {
+                    if (dropped > 0) cutValueText(value, dropped);
                     compileLine(output, code, value);
                     state = LineStart;
+                    dropped = 0;
                 } else if (value.size() < static_cast<size_t>(kMaxValueText)) {
                     value.push_back(c);
+                } else {
+                    dropped++;
                 }
                 break;
         }

@@ -76,8 +76,29 @@ TEST(SceneCompiler, CutsValueTextsAt255Bytes) {
     LogCapture log;
     std::vector<uint8_t> bytes = compile(text);
     // 255 bytes of value text, then the string limit.
+    EXPECT_NE(log.text().find("Scene: a line of 300 bytes is cut to 255 bytes"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("a text of 255 bytes is cut to 127 bytes"), std::string::npos) << log.text();
     EXPECT_TRUE(ZSceneLoader::validate(bytes.data(), bytes.size()));
+}
+
+TEST(SceneCompiler, CutsLinesAtAWholeCharacter) {
+    // A group name of 124 bytes and a two-byte character that straddles the 255-byte line limit.
+    const std::string name = std::string(124, 'g');
+    const std::string line = "C " + name + ":1:" + std::string(127, '2') + "\xc3\xa9\n";
+    LogCapture log;
+    std::vector<uint8_t> bytes = compile(line);
+    EXPECT_NE(log.text().find("Scene: a line of 256 bytes is cut to 254 bytes"), std::string::npos) << log.text();
+    ASSERT_TRUE(ZSceneLoader::validate(bytes.data(), bytes.size()));
+    ZSceneLoader loader;
+    loader.data = new char[bytes.size() + 1];
+    std::memcpy(loader.data, bytes.data(), bytes.size());
+    loader.size = static_cast<int>(bytes.size());
+    char code;
+    int alternative;
+    ASSERT_TRUE(loader.readHeader(code, alternative));
+    EXPECT_EQ(alternative, 0);
+    EXPECT_EQ(std::string(loader.readString()), name);
+    EXPECT_EQ(loader.readInt(), 1);
 }
 
 TEST(SceneCompiler, EveryCompiledStreamValidates) {
