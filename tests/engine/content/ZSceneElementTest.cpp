@@ -169,3 +169,33 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
+    VyScene &scene = loadText("O lamp\nC lights:0:0\nc lamp\n");
+    scene.isGameplay = true;
+    scene.isKho = true;
+    ZSceneElement *lamp = scene.findElement("lamp");
+    VyScriptContent &view = content;
+    EXPECT_EQ(view.sceneScript(&scene), &scene.script());
+    EXPECT_EQ(view.sceneKinds(&scene), kVySceneGameplay | kVySceneKho);
+    EXPECT_EQ(view.findElement(&scene, ZStringTable::instance().find("lamp")), lamp);
+    EXPECT_EQ(view.elementScene(lamp), &scene);
+    EXPECT_EQ(view.elementSelfValue(lamp)->object, lamp);
+    EXPECT_EQ(view.elementMember(lamp, ZId::x), &lamp->x);
+    ZValue *property = view.elementProperty(lamp, "glow", true);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(view.elementProperty(lamp, "glow", false), property);
+    EXPECT_EQ(view.elementProperty(lamp, "never_made", false), nullptr);
+    view.markElement(lamp);
+    EXPECT_TRUE(lamp->modified);
+    ZSceneGroup *lights = view.findGroup(&scene, ZStringTable::instance().find("lights"));
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(view.groupSelfValue(lights)->object, lights);
+    EXPECT_EQ(view.sceneMember(&scene, ZId::name)->text, scene.fullName);
+    EXPECT_NE(view.sceneProperty(&scene, "is_system", true), nullptr);
+    EXPECT_EQ(view.sceneProperty(&scene, "absent_property", false), nullptr);
+}
+
+}  // namespace
