@@ -10,6 +10,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "framework/resource/KResource.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 #include <algorithm>
@@ -81,12 +82,11 @@ void VyScene::loadFile(const char *fromFolder, const char *sceneName, int depth)
     const std::string path = sceneFolder + "/" + name + ".scene";
 
     if (depth > kMaxIncludeDepth) {
-        KSystem::log("Scene: %s is included more than %d levels deep, not loaded, ERROR", path.c_str(),
-                     kMaxIncludeDepth);
+        KLog::error("Scene", "%s is included more than %d levels deep, not loaded", path.c_str(), kMaxIncludeDepth);
         return;
     }
     if (std::find(m_includeChain.begin(), m_includeChain.end(), path) != m_includeChain.end()) {
-        KSystem::log("Scene: %s includes itself, not loaded again, ERROR", path.c_str());
+        KLog::error("Scene", "%s includes itself, not loaded again", path.c_str());
         return;
     }
 
@@ -369,7 +369,7 @@ void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
     element.active.setNumber(1.0f);
     std::string path;
     if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.imageName, path)) {
-        KSystem::log("Scene: video \"%s\" is outside the game folder, not used, ERROR", element.imageName);
+        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
         return;
     }
     char fullPath[KSystem::kPathSize];
@@ -377,7 +377,7 @@ void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
     KResourceFileInfo info;
     if (!KResource::getFileInfo(fullPath, &info) || info.modificationTime == 0) {
         if (!VyScenePaths::normalise(std::string("data/movies/") + element.imageName, path)) {
-            KSystem::log("Scene: video \"%s\" is outside the game folder, not used, ERROR", element.imageName);
+            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
             return;
         }
     }

@@ -1,6 +1,6 @@
 #include "engine/content/VyScenePaths.h"
 
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <vector>
 
@@ -43,8 +43,7 @@ bool splitSceneName(const char *folder, const char *name, std::string &folderOut
     const size_t slash = given.rfind('/');
     const std::string full = slash == std::string::npos ? base : base + "/" + given.substr(0, slash);
     if (!normalise(full, joined)) {
-        KSystem::log("Scene: \"%s\" in \"%s\" is outside the game folder, not loaded, ERROR", given.c_str(),
-                     base.c_str());
+        KLog::error("Scene", "\"%s\" in \"%s\" is outside the game folder, not loaded", given.c_str(), base.c_str());
         return false;
     }
     folderOut = joined;
@@ -63,7 +62,7 @@ bool resolveFile(const char *folder, const char *name, std::string &out) {
     const bool bare = given.find('/') == std::string::npos && given.find('\\') == std::string::npos;
     const std::string full = bare ? std::string(folder ? folder : "") + "/" + given : given;
     if (normalise(full, out)) return true;
-    KSystem::log("Scene: file \"%s\" is outside the game folder, not used, ERROR", given.c_str());
+    KLog::error("Scene", "file \"%s\" is outside the game folder, not used", given.c_str());
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <cstring>
 
@@ -89,8 +89,8 @@ size_t wholeCharacters(const char *text, size_t length) {
 // A value text longer than a line may hold keeps its first bytes, ending on a whole character.
 void cutValueText(std::string &value, size_t dropped) {
     const size_t kept = wholeCharacters(value.data(), value.size());
-    KSystem::log("Scene: a line of %zu bytes is cut to %zu bytes (\"%.32s...\"), ERROR", value.size() + dropped, kept,
-                 value.c_str());
+    KLog::error("Scene", "a line of %zu bytes is cut to %zu bytes (\"%.32s...\")", value.size() + dropped, kept,
+                value.c_str());
     value.resize(kept);
 }
 
@@ -176,8 +176,8 @@ bool ZSceneLoader::alternativeLetters(const char *schema, int alternative, std::
 void ZSceneLoader::appendString(std::vector<uint8_t> &output, const char *text, size_t length) {
     if (length > static_cast<size_t>(kMaxString)) {
         const size_t cut = wholeCharacters(text, kMaxString);
-        KSystem::log("Scene: a text of %zu bytes is cut to %zu bytes (\"%.*s...\"), ERROR", length, cut,
-                     static_cast<int>(cut < 32 ? cut : 32), text);
+        KLog::error("Scene", "a text of %zu bytes is cut to %zu bytes (\"%.*s...\")", length, cut,
+                    static_cast<int>(cut < 32 ? cut : 32), text);
         length = cut;
     }
     output.push_back(static_cast<uint8_t>(length));
@@ -287,7 +287,7 @@ ZSceneLoader::OpenResult ZSceneLoader::open(const char *path) {
     if (readFile(compiled.c_str())) {
         size_t bad = 0;
         if (!validate(reinterpret_cast<const uint8_t *>(data), static_cast<size_t>(size), &bad)) {
-            KSystem::log("Scene: %s is damaged or cut short at byte %zu, ERROR", compiled.c_str(), bad);
+            KLog::error("Scene", "%s is damaged or cut short at byte %zu", compiled.c_str(), bad);
             release();
             return OpenResult::Damaged;
         }
