@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class VyResourceManager;
 class VyScene;
@@ -40,7 +41,8 @@ class ZSceneElement : public VyDrawnElement {
 public:
     static constexpr int kMaxNameLength = 255;
 
-    // An empty element (every cell type none, no links): what the scene's pool constructs.
+    // An element not yet initialised (init gives it its scene, names and defaults): what the
+    // scene's pool constructs.
     ZSceneElement();
     // A copy of source (copyFrom).
     ZSceneElement(const ZSceneElement &source);
@@ -70,9 +72,6 @@ public:
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.
     static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
-
-    // Member values as numbers (0 when the cell holds no number).
-    float number(const ZValue &cell) const { return cell.numberOr0(); }
 
     // ---- identity and links ----
     VyScene *ownerScene = nullptr;
