@@ -91,7 +91,7 @@ public:
     // ---- linking (VyScriptLinker.cpp) ----
 
     // The link pass: the active, main and root scene values are set for it, the top-level block
-    // is linked, and the values are cleared again.
+    // is linked and declared (VyScriptBlock::declare), and the values are cleared again.
     void link();
     // Resolves one word for a signature letter, postfix forms (x.name, scene::name, x[i]) first.
     void parseValue(char letter, const char *word, ZValue &out);
@@ -100,6 +100,9 @@ public:
 
     // A file name from a script stays in the game folder: no ".." component ('/' or '\\').
     static bool isSafeFileName(const char *name);
+
+    // A new sub-task of a task for an element: empty name, the task's task flag and state.
+    VyScriptTask *newSubTask(VyScriptTask &task, ZSceneElement *element);
 
     // ---- errors ----
 

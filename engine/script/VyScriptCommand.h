@@ -76,4 +76,8 @@ struct VyScriptBlock {
 
     // Links every command in order, each the context's current command meanwhile.
     void linkCommands(VySceneScript &script);
+    // The declaration pass over a block: functions and tasks are bound to their statements, and
+    // misplaced statements are reported. task is the task whose block this is (null at the top
+    // level); it is the content's current task for the walk (VyScriptDeclare.cpp).
+    void declare(VySceneScript &script, class VyScriptTask *task);
 };

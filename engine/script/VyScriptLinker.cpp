@@ -83,6 +83,7 @@ void VySceneScript::link() {
     VyScene *root = main && m_content.parentScene(main) ? m_content.parentScene(main) : main;
     setLinkScenes(m_scene, main, root);
     topBlock.linkCommands(*this);
+    topBlock.declare(*this, nullptr);
     setLinkScenes(nullptr, nullptr, nullptr);
 }
 

@@ -35,6 +35,15 @@ protected:
         return dumpBlock(script->topBlock, content);
     }
 
+    // The reports less those of plain commands at the top level (the tables of words put their
+    // words in plain commands; the declaration pass has its own tests).
+    std::vector<std::string> linkReports() {
+        std::vector<std::string> reports;
+        for (const std::string &report : content.reports)
+            if (report.find("cannot be used as root command") == std::string::npos) reports.push_back(report);
+        return reports;
+    }
+
     VyScriptRuntime runtime;
     TestContent content{runtime};
     VyScene *root = nullptr;
@@ -174,13 +183,13 @@ TEST_F(ScriptCompiler, LinksLiteralsSigilsAndTypedWords) {
         {"set #x ##g", "set var:#x var:##g\n"},
         {"fun f %a %b {\n set %a %b\n}", "fun &kitchen:f var:%a var:%b - - - - - - B{\n  set var:%a var:%b\n  }\n"},
         {"task t $door { on_click { show $door } }",
-         "task text:t var:$door {\n  on_click - B{\n    show var:$door\n    }\n  }\n"},
+         "task @kitchen:t var:$door {\n  on_click - B{\n    show var:$door\n    }\n  }\n"},
     };
     for (const DumpCase &c : cases) {
         script->topBlock.commands.clear();
         content.reports.clear();
         EXPECT_EQ(compileAndLink(c.source), c.dump) << c.source;
-        EXPECT_TRUE(content.reports.empty()) << c.source << ": " << content.reports[0];
+        EXPECT_EQ(linkReports(), std::vector<std::string>{}) << c.source;
     }
 }
 
@@ -198,7 +207,7 @@ TEST_F(ScriptCompiler, ReportsEveryLinkError) {
         script->topBlock.commands.clear();
         content.reports.clear();
         compileAndLink(c.source);
-        EXPECT_EQ(content.reports, c.reports) << c.source;
+        EXPECT_EQ(linkReports(), c.reports) << c.source;
     }
     // The function named like a command is made all the same.
     EXPECT_NE(script->functions.find(internText("show")), nullptr);

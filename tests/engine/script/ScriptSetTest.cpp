@@ -26,7 +26,7 @@ init {
 }
 )";
 
-const char kCommonTasks[] = R"(fun .hover_hint {
+const char kCommonTasks[] = R"(fun @take_key.hover_hint {
   ; nothing yet
 }
 fun show_all %group {
@@ -137,12 +137,11 @@ TEST_F(ScriptSet, CompilesAndLinksWithoutErrors) {
     VySceneScript *kitchen = content.scenes[1]->script.get();
     const std::string dump = dumpBlock(kitchen->topBlock, content);
     // Common functions, the included file in place, the scene's own statements in order.
-    // The include of common_pre comes first, ".hover_hint" is a member form (bound later by the
-    // declaration of task functions).
-    EXPECT_EQ(dump.find("fun prop(-).hover_hint"), 0u) << dump;
+    // The include of common_pre comes first; a task function is a member form.
+    EXPECT_EQ(dump.find("fun prop(@kitchen:take_key).hover_hint"), 0u) << dump;
     EXPECT_LT(dump.find("fun &kitchen:show_all var:%group"), dump.find("fun &kitchen:on_item_added var:%item"));
-    EXPECT_NE(dump.find("task text:leave var:$door"), std::string::npos);
-    EXPECT_LT(dump.find("task text:leave"), dump.find("task text:take_key"));
+    EXPECT_NE(dump.find("task @kitchen:leave var:$door"), std::string::npos);
+    EXPECT_LT(dump.find("task @kitchen:leave"), dump.find("task @kitchen:take_key"));
     EXPECT_NE(dump.find("pick var:#^key !kitchen:key_taken {"), std::string::npos) << dump;
     EXPECT_NE(dump.find("on_use item:^key num:0 B{"), std::string::npos) << dump;
     EXPECT_NE(dump.find("set var:#x so13(scene:c'kitchen,text:#drawers_open)"), std::string::npos) << dump;
