@@ -3,6 +3,7 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
+#include "engine/objects/VyObjectsModule.h"
 #include "engine/script/VyScriptModule.h"
 
 VyEngineModuleList vyProgramModules() {
@@ -11,5 +12,6 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyMedia>());
     modules.push_back(std::make_unique<VyLocale>());
     modules.push_back(std::make_unique<VyScriptModule>());
+    modules.push_back(std::make_unique<VyObjectsModule>());
     return modules;
 }

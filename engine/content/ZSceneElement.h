@@ -29,7 +29,6 @@ class VyResourceManager;
 class VyScene;
 class VyRenderable;
 class VyResource;
-class VyParticleSystem;
 class VyElementIdleMotion;
 class VyTextInput;
 class VyShader;
@@ -126,7 +125,6 @@ public:
 
     // ---- attachments ----
     VyResource *video = nullptr;                 // a video of the resource manager
-    VyParticleSystem *particleSystem = nullptr;  // the resource manager's
     std::shared_ptr<SpineAnimation> spineAnimation;
     bool spineEnabled = false;
     std::shared_ptr<VyTextInput> textInput;

@@ -5,8 +5,10 @@
 // The scene element of the content module (ZSceneElement) derives from this and keeps these
 // members current: the transform step writes the quad, the element's property table maps the
 // names "flip_x", "flip_y", "r", "g", "b" and "alpha" onto the value cells below, and "abs_x",
-// "abs_y", "w", "h" onto the quad's values. The scene objects never see the content module, so
-// renderables, the wave grid and the masked drawer take a VyDrawnElement.
+// "abs_y", "w", "h" onto the quad's values, and keeps the quad's base width and height at the
+// size of the element's picture at scale 1 (particle sizes relative to their owner read them).
+// The scene objects never see the content module, so renderables, the wave grid, the masked
+// drawer and the particle emitters take a VyDrawnElement.
 //
 // Owns nothing: the renderable belongs to its scene's pool, the crop and mask elements to their
 // scene. Main thread only (drawing).
@@ -17,6 +19,7 @@
 #include "engine/objects/VyQuadTransform.h"
 
 class VyMaskedDrawer;
+class VyParticleSystem;
 class VyRenderable;
 
 // The wave settings of an element (cells that sway with time): the loader limits columns and
@@ -61,6 +64,13 @@ public:
     VyWaveSettings wave;
     VyDrawnElement *cropElement = nullptr;  // set for members of "crop_" groups
     VyDrawnElement *maskElement = nullptr;  // set for members of "mask_" groups
+    // The particle definition the element's image names (".particles"), or none; the resource
+    // manager's. Emitters owned by the element use it when they have no definition of their own.
+    VyParticleSystem *particleSystem = nullptr;
+    // A colour set over time by scripts (r, g, b, a): while pending it replaces the colour of the
+    // element's particles.
+    bool colourPending = false;
+    float pendingColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // The element's frame time rounded to whole ticks (halves away from zero), the time at which its
