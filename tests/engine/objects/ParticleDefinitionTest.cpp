@@ -266,6 +266,7 @@ TEST(ParticleDefinition, DamagedCopiesParseAndRun) {
         flipped[i] = '0';
         copies.push_back(flipped);
     }
+    buildTrigTables();
     VyParticlePool pool;
     VyDrawnElement owner;
     owner.quad.baseWidth.setNumber(0);

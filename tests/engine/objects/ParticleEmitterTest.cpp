@@ -32,6 +32,7 @@ uint32_t seeded() {
 
 struct Emitter {
     explicit Emitter(const char *text, VyParticlePool::RandomSource random = half) {
+        buildTrigTables();
         definition.setDefaults();
         definition.parse(nullptr, text);
         pool.setRandomSource(random);
@@ -167,6 +168,7 @@ TEST(ParticleEmitter, OwnerDefinitionAndChildren) {
     writeGameFile("data/particles/emit_parent.particles", "C 1\nE 100\nL 10\nP emit_child.particles\n");
     VyResourceManager &m = *engine()->resourceManager;
     if (!m.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(m);
+    buildTrigTables();
 
     VyDrawnElement owner;
     owner.particleSystem = VyParticleSystem::get(m, "data/particles/emit_parent.particles");
