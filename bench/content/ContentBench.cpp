@@ -37,7 +37,7 @@ public:
         std::memcpy(loader.data, bytes.data(), bytes.size());
         loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/bench"), 0);
+        readRecords(loader, ZStringTable::instance().intern("data/scenes/bench"));
         buildUpdateOrder();
     }
 };

@@ -164,10 +164,8 @@ public:
     ZProducer<ZValue> valuePool;
 
 protected:
-    // Reads one file into the scene; depth counts the includes that led here. includeChain holds
-    // the files being read (an include of one of them is a cycle).
-    void loadFile(const char *folder, const char *sceneName, int depth);
-    void readRecords(ZSceneLoader &loader, const char *folder, int depth);
+    // Reads one record stream into the scene; an include ('L') loads through the virtual load.
+    void readRecords(ZSceneLoader &loader, const char *folder);
     // What an 'O' record does after creating the element: its "$" variable, its index, its video.
     void bindElement(ZSceneElement &element, const char *currentFolder);
     // The picture of an 'I' record: the plain image that the sprite-sheet records set, or null (an

@@ -74,9 +74,9 @@ ZValue *trackTarget(ZSceneElement &element, char code) {
 
 }  // namespace
 
-void VyScene::load(const char *fromFolder, const char *sceneName) { loadFile(fromFolder, sceneName, 0); }
-
-void VyScene::loadFile(const char *fromFolder, const char *sceneName, int depth) {
+void VyScene::load(const char *fromFolder, const char *sceneName) {
+    // Files being read: the outermost is the scene's own, each further one an include.
+    const int depth = static_cast<int>(m_includeChain.size());
     std::string sceneFolder, name;
     if (!VyScenePaths::splitSceneName(fromFolder, sceneName, sceneFolder, name)) return;
     const std::string path = sceneFolder + "/" + name + ".scene";
@@ -99,11 +99,11 @@ void VyScene::loadFile(const char *fromFolder, const char *sceneName, int depth)
     if (opened != ZSceneLoader::OpenResult::Opened) return;
 
     m_includeChain.push_back(path);
-    readRecords(loader, ZStringTable::instance().intern(sceneFolder.c_str()), depth);
+    readRecords(loader, ZStringTable::instance().intern(sceneFolder.c_str()));
     m_includeChain.pop_back();
 }
 
-void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int depth) {
+void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     LoaderState state;
     int keyCapacity = 0;
 
@@ -144,7 +144,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder, int d
         }
         if (code == 'L') {
             const std::string included = loader.readString();
-            loadFile(currentFolder, included.c_str(), depth + 1);
+            load(currentFolder, included.c_str());
             continue;
         }
         if (code == 'K') {

@@ -38,7 +38,7 @@ public:
         if (size) std::memcpy(loader.data, data, size);
         loader.data[size] = 0;
         loader.size = static_cast<int>(size);
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/fuzz"), 0);
+        readRecords(loader, ZStringTable::instance().intern("data/scenes/fuzz"));
         buildUpdateOrder();
     }
 };

@@ -59,7 +59,7 @@ public:
         std::copy(bytes.begin(), bytes.end(), loader.data);
         loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/stream"), 0);
+        readRecords(loader, ZStringTable::instance().intern("data/scenes/stream"));
         buildUpdateOrder();
     }
 };
