@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -223,6 +224,28 @@ TEST_F(SceneLoad, IncludesAddToTheSameSceneAndKeepTheCurrentElement) {
     EXPECT_STREQ(scene.elements()[1]->name, "extra");
     EXPECT_STREQ(scene.elements()[2]->name, "deeper");
     EXPECT_FLOAT_EQ(number(scene.elements()[0]->x), 77) << "the includer's element stays current";
+}
+
+// A scene kind that reads its files its own way sees every include too.
+class CountingScene : public VyScene {
+public:
+    using VyScene::VyScene;
+    void load(const char *folder, const char *sceneName) override {
+        names.push_back(sceneName);
+        VyScene::load(folder, sceneName);
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(SceneLoad, IncludesGoThroughTheSceneKindsLoad) {
+    writeGameFile(folderOf() + "/outer.scene", "O a\nL inner\n");
+    writeGameFile(folderOf() + "/inner.scene", "O b\n");
+    CountingScene scene(content);
+    scene.folder = ZStringTable::instance().intern(folderOf().c_str());
+    scene.localName = ZStringTable::instance().intern("outer");
+    scene.build();
+    EXPECT_EQ(scene.names, (std::vector<std::string>{"outer", "inner"}));
+    EXPECT_EQ(scene.elements().count(), 2);
 }
 
 TEST_F(SceneLoad, IncludeCyclesAndDepthAreRefusedWithALogLine) {
