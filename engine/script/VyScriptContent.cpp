@@ -19,11 +19,26 @@ VySceneScript *VyScriptContent::rootScript() {
 
 void VyScriptContent::setCurrentTask(VyScriptTask *task) {
     currentTask = task;
-    VySceneScript *root = rootScript();
-    if (!root) return;
-    if (VyScriptVariable *current = root->variable("#@")) current->value->setObject(task, ZValueType::Task);
-    if (VyScriptVariable *element = root->variable("#$"))
-        element->value->setObject(task ? task->element : nullptr, ZValueType::Element);
+    if (!m_currentTaskCell || !m_currentElementCell) {
+        VySceneScript *root = rootScript();
+        VyScriptVariable *current = root ? root->variable("#@") : nullptr;
+        VyScriptVariable *element = root ? root->variable("#$") : nullptr;
+        if (!current || !element) return;
+        m_currentTaskCell = current->value;
+        m_currentElementCell = element->value;
+    }
+    m_currentTaskCell->setObject(task, ZValueType::Task);
+    m_currentElementCell->setObject(task ? task->element : nullptr, ZValueType::Element);
+}
+
+void VyScriptContent::bindProfileReferences() {
+    const int profile = currentProfile();
+    VyVariableSet *set = profile >= 1 && profile < kVariableSetCount ? variableSets[profile].get() : nullptr;
+    for (auto &[name, cell] : profileReferences) {
+        VyScriptVariable *variable = set ? set->variable(name) : nullptr;
+        if (variable) cell->setObject(variable, ZValueType::Variable);
+        else cell->clear();
+    }
 }
 
 int VyScriptContent::currentProfile() {

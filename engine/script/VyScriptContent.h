@@ -112,6 +112,10 @@ public:
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
 
+    // Points every recorded #&name cell at the variable of that name in the current profile's set
+    // (none when no profile is selected); run after the profiles load and when one is selected.
+    void bindProfileReferences();
+
     VyScriptBlock *currentBlock = nullptr;  // whose local scope '%' names refer to
     VyScriptTask *currentTask = nullptr;
     VyScene *activeScene = nullptr;
@@ -130,4 +134,7 @@ public:
 
 private:
     VyScriptRuntime &m_runtime;
+    // The root variables "#@" and "#$", found on the first change of the current task.
+    ZValue *m_currentTaskCell = nullptr;
+    ZValue *m_currentElementCell = nullptr;
 };
