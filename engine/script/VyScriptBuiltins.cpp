@@ -1,7 +1,7 @@
 #include "engine/script/VyScriptBuiltins.h"
 
 #include "engine/core/base/ZIdentifiers.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <mutex>
 #include <set>
@@ -279,5 +279,5 @@ void scriptCommandNotBuilt(VySceneScript &, VyScriptCommand &command) {
         std::lock_guard<std::mutex> lock(s_reportedLock);
         if (!s_reported.insert(name).second) return;
     }
-    KSystem::log("Script: %s is not built yet", name);
+    KLog::warning("Script", "%s is not built yet", name);
 }

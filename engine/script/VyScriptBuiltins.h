@@ -18,5 +18,5 @@ const VyScriptCommandDescription *mainScriptCommandCatalogue();
 // The handler of the commands that do nothing.
 void scriptCommandDoesNothing(VySceneScript &script, VyScriptCommand &command);
 // The handler of the commands whose handler is not installed: logs "Script: <name> is not built
-// yet" the first time each command runs.
+// yet, WARNING" the first time each command runs.
 void scriptCommandNotBuilt(VySceneScript &script, VyScriptCommand &command);
