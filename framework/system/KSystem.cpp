@@ -75,6 +75,7 @@ private:
 
 void KSystem::initialize() {
     if (g_started.exchange(true)) return;
+    OsProcess::tuneAllocator();
 
     OsProcess::systemDescription(g_osDescription, sizeof g_osDescription);
     log("System: running on %s", g_osDescription);

@@ -12,9 +12,10 @@
 // - Matrices are row-major with row vectors (a point is multiplied on the left).
 // - Every render target (back buffer and render-target textures) carries its own 24-bit depth and
 //   8-bit stencil buffer. Clear covers only the current viewport.
-// - The back buffer is the window's own framebuffer when that can serve (same size, depth and stencil,
-//   no copy swap), else an off-screen one copied to the window at present; nothing outside tells them
-//   apart. Consecutive draws that share every state are merged into one GL draw.
+// - The back buffer is the window's own framebuffer when that can serve (same size, depth and stencil),
+//   else an off-screen one copied to the window at present; nothing outside tells them apart, except
+//   that on the window's own the picture is not kept across a present, whatever the swap effect.
+//   Consecutive draws that share every state are merged into one GL draw.
 // - All calls run on the thread that created the device, except where a comment says otherwise
 //   (creating, locking, unlocking and destroying managed or system-memory textures may happen on any
 //   thread; their GL upload is deferred to first use on the device thread).
@@ -556,7 +557,7 @@ public:
     // Expand DXT textures to 32 bits on upload even when the GL could sample them natively.
     void testUseSoftwareDxt(bool on);
     // From the next reset on, the back buffer is an off-screen framebuffer copied to the window at
-    // present, as when the window's own cannot serve (another size, no stencil, a copy swap).
+    // present, as when the window's own cannot serve (another size, no stencil).
     void testUseOffscreenBackBuffer(bool on);
     // True when the back buffer is the window's own framebuffer (drawn into directly).
     bool drawsToWindow() const;

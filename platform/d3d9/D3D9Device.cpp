@@ -197,6 +197,7 @@ D3D9Result D3D9Device::present() {
                            same ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(d.window);
+    if (bb.window) d.leaveWindowIfResized();
     d.bindTarget();
     return D3D9_OK;
 }
@@ -417,7 +418,8 @@ D3D9Result D3D9Device::createPixelShader(const void *bytecode, size_t size, std:
     std::string message;
     bool ok = looksLikeProgramBlob(bytes, size) ? parseProgram(bytes, size, &impl->source)
                                                 : translateBytecode(bytes, size, &impl->source, &message);
-    if (ok) ok = linkProgram(impl->source, &impl->program, &message);
+    // Linked once here to report its errors; the other vertex modes follow at their first draws.
+    if (ok) ok = linkProgram(impl->source, 0, &impl->programs[0], &message);
     else if (message.empty()) message = "damaged shader bytecode";
     impl_->glCache.program = ~0u;
     if (!ok) {

@@ -96,7 +96,8 @@ void D3D9DeviceImpl::invalidateGlCache() {
     glCache = GlCache{};
     forgetTextures();
     for (auto &[key, program] : fixedPrograms) program.sent.valid = false;
-    if (pixelShader) pixelShader->impl()->program.sent.valid = false;
+    if (pixelShader)
+        for (GlProgram &program : pixelShader->impl()->programs) program.sent.valid = false;
 }
 
 void D3D9DeviceImpl::drainGraveyard() {
@@ -195,9 +196,10 @@ void D3D9DeviceImpl::applyViewport() {
 }
 
 bool D3D9DeviceImpl::windowCanBeBackBuffer(uint32_t width, uint32_t height) const {
-    // The window keeps no picture across a present and has only the depth, stencil and alpha it was
-    // made with: a copy swap, another size or a missing buffer keep the back buffer off-screen.
-    if (params.swapEffect == D3D9SwapEffect::Copy) return false;
+    // The window has only the size, depth, stencil and alpha it was made with: another size or a
+    // missing buffer keep the back buffer off-screen. A copy swap draws into the window too: its
+    // picture is not kept across a present, which the framework never needs (it draws every frame
+    // whole, as it must with the discard swap it uses in a window).
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     if (uint32_t(dw) != width || uint32_t(dh) != height) return false;
@@ -210,6 +212,24 @@ bool D3D9DeviceImpl::windowCanBeBackBuffer(uint32_t width, uint32_t height) cons
     const bool ok = gl.GetError() == GL_NO_ERROR && depth >= 24 && stencil >= 8 &&
                     (params.backBufferFormat != D3D9Format::A8R8G8B8 || alpha >= 8);
     return ok && !forceOffscreenBackBuffer;
+}
+
+void D3D9DeviceImpl::leaveWindowIfResized() {
+    // The window changed size behind the device's back (a mode change settling late): the frames
+    // until the next reset are drawn off-screen at the back buffer's size and scaled at present.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    TargetGl &t = backBuffer->target;
+    if (uint32_t(dw) == t.width && uint32_t(dh) == t.height) return;
+    const D3D9SurfaceDesc desc = backBuffer->getDesc();
+    TargetGl offscreen;
+    useUploadUnit();
+    if (!offscreen.create(desc.format, desc.width, desc.height)) return;
+    t = offscreen;
+    if (autoDepth) autoDepth->renderbuffer = t.depthStencil;
+    glCache.fbo = ~0u;
+    forgetTextures();
+    ++stateVersion;
 }
 
 D3D9Result D3D9DeviceImpl::createBackBuffer() {
@@ -322,16 +342,25 @@ void D3D9DeviceImpl::applyRaster() {
 
 bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
     const uint32_t *r = renderStates;
+    // The vertex stage is built for each mode, so that the driver runs only what the mode needs.
+    bool pretransformed = (fvf & D3D9FVF_XYZRHW) != 0;
+    bool lighting = !pretransformed && r[rs(D3D9RenderState::Lighting)] != 0;
+    int mode = (pretransformed ? 1 : 0) | (lighting ? 2 : 0) | ((fvf & D3D9FVF_DIFFUSE) ? 4 : 0) |
+               (r[rs(D3D9RenderState::ColorVertex)] ? 8 : 0);
     GlProgram *program = nullptr;
     int stageCount = 0;
     std::vector<int> samplerStages;
     if (pixelShader) {
         D3D9PixelShader::Impl &ps = *pixelShader->impl();
-        program = &ps.program;
+        program = &ps.programs[mode];
+        if (!program->program) {
+            if (!linkProgram(ps.source, mode, program, errors)) return false;
+            glCache.program = program->program;
+        }
         for (const auto &s : ps.source.samplers) samplerStages.push_back(s.stage);
     } else {
         std::vector<StageSetup> stages;
-        uint32_t key[D3D9_MAX_STAGES * 7];
+        uint32_t key[D3D9_MAX_STAGES * 7 + 1];
         for (int s = 0; s < D3D9_MAX_STAGES; ++s) {
             const uint32_t *st = stageStates[s];
             if (D3D9TextureOp(st[tss(D3D9TextureStageState::ColorOp)]) == D3D9TextureOp::Disable) break;
@@ -345,7 +374,8 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
             samplerStages.push_back(s);
         }
         stageCount = int(stages.size());
-        size_t keySize = stages.size() * 7;
+        key[stages.size() * 7] = uint32_t(mode);
+        size_t keySize = stages.size() * 7 + 1;
         if (lastFixedProgram && lastStageKey.size() == keySize &&
             std::equal(lastStageKey.begin(), lastStageKey.end(), key)) {
             program = lastFixedProgram;
@@ -354,7 +384,7 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
             auto it = fixedPrograms.find(mapKey);
             if (it == fixedPrograms.end()) {
                 GlProgram linked;
-                if (!linkProgram(fixedFunctionProgram(stages), &linked, errors)) return false;
+                if (!linkProgram(fixedFunctionProgram(stages), mode, &linked, errors)) return false;
                 glCache.program = linked.program;
                 it = fixedPrograms.emplace(mapKey, linked).first;
             }
@@ -378,14 +408,6 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
     };
 
     // Vertex stage uniforms.
-    bool pretransformed = (fvf & D3D9FVF_XYZRHW) != 0;
-    bool lighting = !pretransformed && r[rs(D3D9RenderState::Lighting)] != 0;
-    int mode = (pretransformed ? 1 : 0) | (lighting ? 2 : 0) | ((fvf & D3D9FVF_DIFFUSE) ? 4 : 0) |
-               (r[rs(D3D9RenderState::ColorVertex)] ? 8 : 0);
-    if (all || sent.mode != mode) {
-        gl.Uniform1i(program->mode, mode);
-        sent.mode = mode;
-    }
     const float vp[4] = {float(viewport.x), float(viewport.y), float(std::max(1u, viewport.width)),
                          float(std::max(1u, viewport.height))};
     send4(program->viewport, sent.viewport, vp, [&] { gl.Uniform4fv(program->viewport, 1, vp); });
@@ -587,7 +609,7 @@ void D3D9DeviceImpl::flush() {
     // reading the old store) and starts again.
     size_t first = (streamHead + stride - 1) / stride;
     if ((first * stride + bytes) > streamCapacity) {
-        streamCapacity = std::max(streamCapacity, bytes);
+        streamCapacity = std::max({streamCapacity, bytes, kMinStreamBytes});
         bindArrayBuffer(streamBuffer);
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, GL_STREAM_DRAW);
         first = 0;

@@ -207,7 +207,7 @@ bool looksLikeProgramBlob(const uint8_t *data, size_t size);
 struct GlProgram {
     GLuint program = 0;
     // Uniform locations of the common vertex stage.
-    GLint worldView = -1, projection = -1, mode = -1, viewport = -1;
+    GLint worldView = -1, projection = -1, viewport = -1;
     GLint ambient = -1, matDiffuse = -1, matAmbient = -1, matEmissive = -1;
     GLint lightCount = -1, lightPos = -1, lightDir = -1, lightDiffuse = -1, lightAmbient = -1, lightAtten = -1;
     GLint textureFactor = -1;
@@ -220,7 +220,6 @@ struct GlProgram {
     // What was last sent to this program's uniforms (sent again only when it changes).
     struct Sent {
         bool valid = false;
-        int mode = 0;
         float viewport[4] = {};
         float targetY = 0;
         float worldView[16] = {}, projection[16] = {};
@@ -230,14 +229,19 @@ struct GlProgram {
     } sent;
 };
 
+// Vertex modes: bits of pre-transformed (1), lighting (2), vertex colour present (4), colour from the
+// vertex (8). Each mode has a vertex stage of its own.
+inline constexpr int kVertexModes = 16;
+
 struct D3D9PixelShader::Impl {
     D3D9DeviceImpl *device = nullptr;
     PixelProgram source;
-    GlProgram program;
+    GlProgram programs[kVertexModes];  // linked for each vertex mode at its first draw
 };
 
-// Builds and links a program: the common vertex stage feeding the given fragment program.
-bool linkProgram(const PixelProgram &fragment, GlProgram *out, std::string *errors);
+// Builds and links a program: the common vertex stage, built for the vertex mode, feeding the given
+// fragment program.
+bool linkProgram(const PixelProgram &fragment, int mode, GlProgram *out, std::string *errors);
 void destroyProgram(GlProgram *program);
 // The fragment program of the fixed-function texture stages.
 struct StageSetup {
@@ -338,6 +342,9 @@ struct D3D9DeviceImpl {
     // no texture they sample changed. Their vertices are copied here and drawn in one GL call.
     uint64_t stateVersion = 0;
     static constexpr size_t kMaxPendingBytes = 8u << 20;
+    // The ring is orphaned (a fresh store from the driver) only when full, so a few times a second at
+    // most rather than at every draw.
+    static constexpr size_t kMinStreamBytes = 4u << 20;
     struct Pending {
         bool active = false;
         D3D9PrimitiveType type = D3D9PrimitiveType::TriangleList;
@@ -364,6 +371,7 @@ struct D3D9DeviceImpl {
     bool applyProgramState(std::string *errors);
     D3D9Result createBackBuffer();
     bool windowCanBeBackBuffer(uint32_t width, uint32_t height) const;
+    void leaveWindowIfResized();
     // Whole target to top-down rows of width * 4 bytes; a rectangle of top-down rows into a target.
     void readPixels(const TargetGl &t, uint8_t *out);
     void writePixels(TargetGl &t, int x, int y, int w, int h, const void *bits, int pitch);

@@ -363,7 +363,7 @@ D3D9PixelShader::~D3D9PixelShader() {
         impl_->device->pixelShader = nullptr;
         ++impl_->device->stateVersion;
     }
-    destroyProgram(&impl_->program);
+    for (GlProgram &program : impl_->programs) destroyProgram(&program);
     impl_->device->glCache.program = ~0u;
 }
 

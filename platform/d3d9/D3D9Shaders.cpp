@@ -374,7 +374,6 @@ layout(location = 3) in vec2 aTex0;
 layout(location = 4) in vec2 aTex1;
 uniform mat4 uWorldView;
 uniform mat4 uProjection;
-uniform int uMode;        // 1 pre-transformed, 2 lighting, 4 vertex colour present, 8 colour vertex
 uniform vec4 uViewport;   // x, y, width, height in pixels
 uniform float uTargetY;   // -1: the target's rows are stored top-down; 1: bottom-up (the window's own)
 uniform vec4 uAmbient;
@@ -437,8 +436,11 @@ vec4 vyPosition(out vec4 color) {
 }
 )";
 
-std::string vertexSource(const PixelProgram &fragment) {
+std::string vertexSource(const PixelProgram &fragment, int mode) {
+    // The mode is a constant, so the compiler drops what the mode does not run.
     std::string s = kVertexHead;
+    s.insert(s.find('\n') + 1, "const int uMode = " + std::to_string(mode) +
+                                   ";  // 1 pre-transformed, 2 lighting, 4 vertex colour present, 8 colour vertex\n");
     std::string body;
     for (const auto &in : fragment.inputs) {
         s += std::string("out ") + glslType(in.components) + " " + in.name + ";\n";
@@ -473,8 +475,8 @@ GLuint compileStage(GLenum kind, const std::string &source, std::string *errors)
 
 }  // namespace
 
-bool linkProgram(const PixelProgram &fragment, GlProgram *out, std::string *errors) {
-    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource(fragment), errors);
+bool linkProgram(const PixelProgram &fragment, int mode, GlProgram *out, std::string *errors) {
+    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource(fragment, mode), errors);
     if (!vs) return false;
     GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragment.glsl, errors);
     if (!fs) {
@@ -501,7 +503,6 @@ bool linkProgram(const PixelProgram &fragment, GlProgram *out, std::string *erro
     auto loc = [&](const char *name) { return gl.GetUniformLocation(program, name); };
     p.worldView = loc("uWorldView");
     p.projection = loc("uProjection");
-    p.mode = loc("uMode");
     p.viewport = loc("uViewport");
     p.ambient = loc("uAmbient");
     p.matDiffuse = loc("uMatDiffuse");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <errno.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <strings.h>
@@ -22,6 +23,13 @@ bool waitForChild(pid_t child, int *status) {
 }
 
 }  // namespace
+
+void OsProcess::tuneAllocator() {
+    // Fixed thresholds also stop the allocator from moving them itself, which after a large block
+    // was freed made it hand the top of the heap back and forth once per frame.
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
 
 bool OsProcess::systemDescription(char *out, size_t outSize) {
     if (out == nullptr || outSize == 0) return false;

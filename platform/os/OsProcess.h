@@ -6,6 +6,12 @@
 
 class OsProcess {
 public:
+    // Sets the C library's allocator for a program that draws frames: freed memory stays with the
+    // process up to a generous amount instead of going back to the system at each free (and being
+    // faulted in again by the next allocation), and blocks below 16 MiB come from the heap rather than
+    // from their own mappings. Call once at start-up, before other threads run.
+    static void tuneAllocator();
+
     // A one-line description of the running system, e.g. "Linux 6.1.0-18-amd64 (x86_64)".
     static bool systemDescription(char *out, size_t outSize);
 

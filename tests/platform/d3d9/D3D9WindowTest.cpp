@@ -117,6 +117,23 @@ TEST_F(BackBufferTest, WindowAndOffscreenBackBuffersShowTheSameFrame) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(BackBufferTest, AWindowThatChangesSizeLeavesTheBackBufferOffscreenUntilTheReset) {
+    const std::vector<uint32_t> before = drawFrame();
+    SDL_SetWindowSize(window_, int(kWidth) * 2, int(kHeight) * 2);
+    EXPECT_EQ(device_->present(), D3D9_OK);
+    EXPECT_FALSE(device_->drawsToWindow());
+    const std::vector<uint32_t> after = drawFrame();
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); ++i) differing += !near(before[i] & 0xFFFFFF, after[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(device_->present(), D3D9_OK);
+
+    SDL_SetWindowSize(window_, int(kWidth), int(kHeight));
+    D3D9PresentParameters params = device_->presentParameters();
+    ASSERT_EQ(device_->reset(&params), D3D9_OK);
+    EXPECT_TRUE(device_->drawsToWindow());
+}
+
 // Counts GL calls for the scope of a test.
 struct GlCounter {
     GlCounter() {

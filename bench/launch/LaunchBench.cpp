@@ -1,0 +1,94 @@
+// Launch to the first presented frame: the runtime playing the demo game against a bare SDL2 +
+// OpenGL 3.3 program that opens a window of the game's size, clears it and presents it. Runs of the
+// two alternate, each a fresh process that a small preloaded library ends at its first present
+// (the first SDL_GL_SwapWindow). Reports the median wall time of each, their ratio, and the peak
+// resident memory each had reached by then. Run with SDL_VIDEODRIVER=offscreen where there is no
+// display.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    double maxRssMiB = 0;
+    bool ok = false;
+};
+
+// Starts `program` in `folder` with the preload, waits for it, and answers its time and peak memory.
+Run launch(const char *program, const char *folder) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
+    env.push_back(std::string("LD_PRELOAD=") + VY_FIRST_PRESENT_PRELOAD);
+    if (!std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    if (!std::getenv("SDL_AUDIODRIVER")) env.emplace_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char *argv[] = {path.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 42;  // the preload's mark: it presented
+    return run;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_LaunchToFirstPresent(benchmark::State &state) {
+    std::vector<double> runtime, bare, runtimeRss, bareRss;
+    for (auto _ : state) {
+        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR);
+        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR);
+        if (!r.ok || !b.ok) {
+            state.SkipWithError(!r.ok ? "the runtime did not present a frame" : "the bare program did not present");
+            return;
+        }
+        runtime.push_back(r.seconds);
+        bare.push_back(b.seconds);
+        runtimeRss.push_back(r.maxRssMiB);
+        bareRss.push_back(b.maxRssMiB);
+    }
+    const double r = median(runtime) * 1e3, b = median(bare) * 1e3;
+    state.counters["runtime_ms"] = r;
+    state.counters["bare_ms"] = b;
+    state.counters["launch_ratio"] = b > 0 ? r / b : 0;
+    const double rm = median(runtimeRss), bm = median(bareRss);
+    state.counters["runtime_peak_MiB"] = rm;
+    state.counters["bare_peak_MiB"] = bm;
+    state.counters["peak_ratio"] = bm > 0 ? rm / bm : 0;
+}
+BENCHMARK(BM_LaunchToFirstPresent)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
