@@ -1,11 +1,14 @@
 // Configuration files: loading a 500-line file through the archive chain (from the game folder)
-// and looking keys up, as every reader does at each use.
+// and looking keys up, as every reader does at each use; a 100,000-line file shows that loading
+// stays linear. fonts.cfg with 20,000 aliases shows the same for the font list.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/base/VyConfiguration.h"
+#include "engine/core/locale/VyFontGenerator.h"
 #include "framework/system/KSystem.h"
 #include "tests/support/GameFolder.h"
 
@@ -17,12 +20,15 @@ std::string keyOf(int line) { return "setting_" + std::to_string(line); }
 
 // A file as the game writes them: a comment now and then, numbers and short texts. Values stay
 // under the inline size, so repeated loads add nothing to the permanent string store.
-const char *configurationFile() {
-    static const std::string name = [] {
+std::string configurationFile(int lines = kLines) {
+    const std::string name = "bench/options_" + std::to_string(lines) + ".cfg";
+    static std::vector<int> made;
+    if (std::find(made.begin(), made.end(), lines) == made.end()) {
+        made.push_back(lines);
         gameFolder();
         KSystem::initialize();
         std::string text;
-        for (int line = 0; line < kLines; ++line) {
+        for (int line = 0; line < lines; ++line) {
             if (line % 25 == 0) {
                 text += "; section " + std::to_string(line / 25) + "\r\n";
             } else if (line % 3 == 0) {
@@ -33,16 +39,16 @@ const char *configurationFile() {
                 text += keyOf(line) + "=text value " + std::to_string(line) + "\r\n";
             }
         }
-        writeGameFile("bench/options.cfg", text);
-        return std::string("bench/options.cfg");
-    }();
-    return name.c_str();
+        writeGameFile(name, text);
+    }
+    return name;
 }
 
 void BM_ConfigurationLoad(benchmark::State &state) {
-    VyConfiguration config(configurationFile());
+    const int lines = int(state.range(0));
+    VyConfiguration config(configurationFile(lines).c_str());
     config.load();
-    if (config.values().count() < kLines - kLines / 25) {
+    if (config.values().count() < lines - lines / 25) {
         state.SkipWithError("the configuration file did not load");
         return;
     }
@@ -51,12 +57,12 @@ void BM_ConfigurationLoad(benchmark::State &state) {
         config.load();
         benchmark::DoNotOptimize(config.values().count());
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_ConfigurationLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfigurationLoad)->Arg(kLines)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ConfigurationLookup(benchmark::State &state) {
-    VyConfiguration config(configurationFile());
+    VyConfiguration config(configurationFile().c_str());
     config.load();
     std::vector<std::string> keys;
     for (int line = 1; line < kLines; line += 7) keys.push_back(keyOf(line));
@@ -67,5 +73,18 @@ void BM_ConfigurationLookup(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 BENCHMARK(BM_ConfigurationLookup);
+
+void BM_FontsConfigAliases(benchmark::State &state) {
+    std::string text = "Arial=12\n";
+    for (int slot = 2; slot <= 20001; slot++) text += "=" + std::to_string(slot - 1) + "\n";
+    for (auto _ : state) {
+        ZArray<VyFontGenerator::FontData *, 0> records;
+        VyFontGenerator::parseFontsConfig(text.c_str(), records);
+        benchmark::DoNotOptimize(records.count());
+        records.deleteElements();
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_FontsConfigAliases)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,7 @@
 // The description is one header line "%ktext <version> <pages> <glyphs>" and then one line per
 // glyph of ten decimal integers: code point, source x1 y1 x2 y2 (inclusive) on the page picture,
 // advance, font height, page, x offset, y offset. The description is game data: counts, code
-// points and page indexes are range-checked; the first line that does not hold a good glyph ends
+// points, page indexes and the height are range-checked; the first line that does not hold a good glyph ends
 // the table.
 
 #include <cerrno>
@@ -22,6 +22,9 @@ namespace {
 constexpr int kFormatVersion = 2;
 constexpr int kLineLimit = 255;  // characters used of each glyph line
 constexpr long kMaxCodePoint = 0x10FFFF;
+// The font height is pixels like the 16-bit page coordinates: anything beyond that range is
+// damage, and would push the layout's line sums out of the int range.
+constexpr long kMaxMetric = 32767;
 
 char s_pageName[KFontLoader::kNameSize];
 
@@ -35,7 +38,7 @@ bool readLong(const char *&cursor, long &value) {
     return true;
 }
 
-bool fitsInt32(long value) { return value >= INT32_MIN && value <= INT32_MAX; }
+bool isMetric(long value) { return value >= -kMaxMetric - 1 && value <= kMaxMetric; }
 
 float wrap16(long value) { return float(int16_t(uint16_t(uint64_t(value) & 0xFFFFu))); }
 
@@ -46,7 +49,7 @@ bool parseGlyphLine(const char *line, int pageCount, KTrueTextGlyph &glyph, int 
     for (long &value : v)
         if (!readLong(cursor, value)) return false;
     if (v[0] < 1 || v[0] > kMaxCodePoint) return false;
-    if (!fitsInt32(v[6])) return false;
+    if (!isMetric(v[6])) return false;
     if (v[7] < 0 || v[7] >= pageCount || v[7] >= KTrueText::kMaxPages) return false;
     glyph.codePoint = int32_t(v[0]);
     glyph.x1 = wrap16(v[1]);

@@ -255,7 +255,7 @@ void KTrueText::drawStringFromRightF(const void *text, float x, float y, float s
 
 void KTrueText::drawStringCentered(const void *text, int x1, int x2, int y, float spacing) {
     const float width = getStringWidth(text, spacing, 1.0f, -1);
-    drawString(text, x1 + (x2 - int(width) - x1) / 2, y, spacing, -1);
+    drawString(text, int((int64_t(x2) - pixelOf(width) - x1) / 2 + x1), y, spacing, -1);
 }
 
 void KTrueText::drawStringCenteredF(const void *text, float x1, float x2, float y, float spacing) {
@@ -412,8 +412,8 @@ bool KTrueText::getCharPosition(const void *text, int x, int, int xOffset, float
                                 int &right, int encoding) {
     float l = 0.0f, r = 0.0f;
     const bool found = charPosition(text, float(x + xOffset), spacing, index, l, r, encoding, true);
-    left = found ? int(l) : x;
-    right = found ? int(r) : x;
+    left = found ? pixelOf(l) : x;
+    right = found ? pixelOf(r) : x;
     return found;
 }
 

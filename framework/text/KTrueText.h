@@ -29,6 +29,15 @@ struct KTrueTextGlyph {
     float xOffset = 0.0f, yOffset = 0.0f;
 };
 
+// A measured or placed coordinate as a whole pixel: truncated like a plain conversion, but held
+// to the int range (and NaN to 0), since font data can make any float.
+inline int pixelOf(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int(value);
+}
+
 class KTrueText : public KTextFace {
 public:
     static constexpr int kMaxPages = 16;

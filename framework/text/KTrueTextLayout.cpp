@@ -208,8 +208,8 @@ void KTrueText::drawMultilineF(const void *text, int maxChars, float left, float
 int KTrueText::getMultilineWidth(const void *text, int maxChars, int left, int right, int top, int style, float spacing,
                                  float lineHeight) {
     LayoutResults r;
-    return int(runLayout(*this, text, maxChars, float(left), float(top), float(right), 0.0f, style, 0, 0, spacing,
-                         lineHeight, kMeasureWidth, r, nullptr, nullptr));
+    return pixelOf(runLayout(*this, text, maxChars, float(left), float(top), float(right), 0.0f, style, 0, 0, spacing,
+                             lineHeight, kMeasureWidth, r, nullptr, nullptr));
 }
 
 int KTrueText::getMultilineHeight(const void *text, int maxChars, int left, int right, int top, int style,
@@ -218,7 +218,7 @@ int KTrueText::getMultilineHeight(const void *text, int maxChars, int left, int 
     LayoutResults r;
     const float bottom = runLayout(*this, text, maxChars, float(left), float(top), float(right), 0.0f, style, 0, 0,
                                    spacing, lineHeight, kMeasureHeight, r, nullptr, nullptr);
-    return int(bottom - float(top));
+    return pixelOf(bottom - float(top));
 }
 
 void KTrueText::drawMultilineEx(const void *text, int maxChars, int left, int top, int right, int bottom, int style,
@@ -240,10 +240,10 @@ bool KTrueText::getMultilineCharRect(const void *text, int maxChars, int left, i
     runLayout(*this, text, maxChars, float(left), float(top), float(right), float(bottom), style, xOffset, yOffset,
               spacing, lineHeight, kCharRect, r, nullptr, nullptr);
     if (!r.found) return false;
-    x1 = int(r.x1);
-    y1 = int(r.y1);
-    x2 = int(r.x2);
-    y2 = int(r.y2);
+    x1 = pixelOf(r.x1);
+    y1 = pixelOf(r.y1);
+    x2 = pixelOf(r.x2);
+    y2 = pixelOf(r.y2);
     return true;
 }
 

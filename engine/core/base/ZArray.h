@@ -1,8 +1,9 @@
 #pragma once
 // Growable arrays of the base library.
 //
-// ZArray<T, n> keeps count elements in a block of capacity slots and grows by a fixed step
-// (10 unless the owner sets another) rather than doubling. Elements are plain values or pointers
+// ZArray<T, n> keeps count elements in a block of capacity slots and grows by its step (10
+// unless the owner sets another), or by half its capacity once that is more, so that filling
+// an array stays linear however long it gets. Elements are plain values or pointers
 // (trivially copyable); the array never releases what its pointers point at: the owner empties it
 // with deleteElements, deleteElementArrays or deleteObjects before it goes. n says which of those
 // the owner uses: 0 single objects, 1 blocks allocated as arrays.
@@ -150,12 +151,14 @@ protected:
     T *m_data = nullptr;
 
 private:
-    // Reallocates for slot i: capacity grows by whole steps until i fits, the new block starts
-    // zeroed and slot i is left open in it.
+    // Reallocates for slot i: capacity grows by one step (the larger of the grow step and half
+    // the capacity), then by whole grow steps until i fits; the new block starts zeroed and slot
+    // i is left open in it.
     bool grow(int i) {
         long long step = m_growStep > 0 ? m_growStep : 1;  // a step below 1 would never make room
-        long long capacity = m_capacity + step;
+        long long capacity = m_capacity + (step > m_capacity / 2 ? step : m_capacity / 2);
         if (i >= capacity) capacity += ((i - capacity) / step + 1) * step;
+        if (capacity > kMaxSlots && i < kMaxSlots) capacity = kMaxSlots;
         if (capacity > kMaxSlots) return false;
         T *block = static_cast<T *>(std::calloc(static_cast<size_t>(capacity), sizeof(T)));
         if (!block) return false;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 int parseAllDigits(const char *text) {
     if (!text || !*text) return -1;
@@ -87,16 +89,20 @@ void VyFontGenerator::parseFontsConfig(const char *text, ZArray<FontData *, 0> &
         slot++;
     }
 
-    // Every alias copies the records of its target as they stand, earlier copies included.
+    // Every alias copies the records of its target as they stand, earlier copies included. The
+    // records of each slot are indexed (in list order) so that an alias costs only its copies.
+    std::unordered_map<int16_t, std::vector<int>> bySlot;
+    for (int i = 0; i < records.count(); i++) bySlot[records[i]->slot].push_back(i);
     for (const MapedFont &alias : aliases) {
-        const int existing = records.count();
-        for (int i = 0; i < existing; i++) {
-            const FontData *source = records[i];
-            if (source->slot != alias.target) continue;
-            auto *copy = new FontData(*source);
+        const auto found = bySlot.find(alias.target);
+        if (found == bySlot.end()) continue;
+        const std::vector<int> sources = found->second;  // as they stand before this alias
+        for (int index : sources) {
+            auto *copy = new FontData(*records[index]);
             copy->slot = alias.slot;
             copy->aliasOf = alias.target;
             copy->flag = 0;
+            bySlot[alias.slot].push_back(records.count());
             records.append(copy);
         }
     }

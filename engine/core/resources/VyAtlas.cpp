@@ -19,8 +19,12 @@ constexpr const char *kExtensions[VyAtlas::kFormatCount] = {"dds", "pvr", "png",
 // More pages than this mark a damaged description.
 constexpr int kMaxPages = 999;
 
+// Sprite positions, sizes and margins beyond this many pixels mark a damaged line; within it,
+// a size plus its two margins always fits an int.
+constexpr int32_t kMaxExtent = 1 << 24;
+
 // A decimal integer of [begin, end): blanks skipped, an optional '-', then digits; 0 when there
-// is none.
+// is none. Held to +-1e9 so that it always fits an int.
 int readInt(const char *begin, const char *end) {
     while (begin < end && (*begin == ' ' || *begin == '\t')) begin++;
     bool negative = false;
@@ -31,6 +35,7 @@ int readInt(const char *begin, const char *end) {
     long long value = 0;
     while (begin < end && *begin >= '0' && *begin <= '9') {
         if (value < 1000000000) value = value * 10 + (*begin - '0');
+        if (value > 1000000000) value = 1000000000;
         begin++;
     }
     return static_cast<int>(negative ? -value : value);
@@ -46,6 +51,12 @@ void readInts(const char *begin, const char *end, int32_t *values, int count) {
         values[i] = readInt(begin, itemEnd);
         begin = comma ? comma + 1 : end + 1;
     }
+}
+
+bool withinExtent(const int32_t *values, int count) {
+    for (int i = 0; i < count; i++)
+        if (values[i] < -kMaxExtent || values[i] > kMaxExtent) return false;
+    return true;
 }
 
 }  // namespace
@@ -122,21 +133,26 @@ void VyAtlas::parse(const char *text) {
                 pageFormats[pageIndex] = last;
             }
         } else {
-            auto *sprite = new VyAtlasTextureInfo;
-            sprite->name = strings.intern(key.c_str());
-            sprite->atlas = this;
             const char *colon = std::strchr(value, ':');
             const char *end = value + std::strlen(value);
             int32_t numbers[5];
+            int32_t margins[4] = {0, 0, 0, 0};
             readInts(value, colon ? colon : end, numbers, 5);
+            if (colon) readInts(colon + 1, end, margins, 4);
+            if (!withinExtent(numbers, 4) || !withinExtent(margins, 4)) {
+                KSystem::log("Resource: atlas '%s' sprite '%s' has a size out of range, ERROR", name ? name : "",
+                             key.c_str());
+                continue;
+            }
+            auto *sprite = new VyAtlasTextureInfo;
+            sprite->name = strings.intern(key.c_str());
+            sprite->atlas = this;
             sprite->x = numbers[0];
             sprite->y = numbers[1];
             sprite->fullWidth = numbers[2];
             sprite->fullHeight = numbers[3];
             sprite->page = numbers[4];
             if (colon) {
-                int32_t margins[4];
-                readInts(colon + 1, end, margins, 4);
                 sprite->left = margins[0];
                 sprite->top = margins[1];
                 sprite->right = margins[2];

@@ -83,6 +83,9 @@ TEST(KTrueTextDescription, GoodAndBadDescriptions) {
         {"page beyond the pages announced", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 32 1 0 0\n", true, 1},
         {"page beyond 15", "%ktext 2 20 2\n" + line65 + "66 30 20 49 51 21 32 16 0 0\n", true, 1},
         {"height beyond 32 bits", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 99999999999 0 0 0\n", true, 1},
+        {"height near INT_MAX", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 2147483000 0 0 0\n", true, 1},
+        {"height beyond 16 bits", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 32768 0 0 0\n", true, 1},
+        {"height at the 16-bit edge", "%ktext 2 1 2\n" + line65 + "66 30 20 49 51 21 32767 0 0 0\n", true, 2},
         {"number beyond 64 bits", "%ktext 2 1 2\n" + line65 + "66 99999999999999999999 20 49 51 21 32 0 0 0\n", true,
          1},
     };
@@ -382,6 +385,19 @@ TEST_F(FontLayout, Heights) {
     // The face's own height (20) for a negative line height; the top does not count.
     EXPECT_EQ(f.face.getMultilineHeight("abc\ndef", -1, 0, 50, 300, 0), 44);
     EXPECT_EQ(f.face.getMultilineWidth("aaa bbb ccc\nab", -1, 0, 50, 0, 0), 30);
+}
+
+TEST_F(FontLayout, MeasuresBeyondTheIntRangeAreHeldToIt) {
+    // The tallest height a font may give, over many lines, and a caller's huge line height.
+    Face tall("%ktext 2 1 1\n97 0 0 9 19 10 32767 0 0 0\n");
+    ASSERT_EQ(tall.face.getHeight(), 32767);
+    const std::string manyLines(100000, '\n');
+    EXPECT_EQ(tall.face.getMultilineHeight(manyLines.c_str(), -1, 0, 50, 0, 0, 0, -1), INT32_MAX);
+    EXPECT_EQ(f.face.getMultilineHeight("a\nb", -1, 0, 50, 0, 0, 0, 3e38f), INT32_MAX);
+    EXPECT_EQ(f.face.getMultilineWidth("ab", -1, 0, 50, 0, 0, 3e38f, 20), INT32_MAX);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(f.face.getMultilineCharRect("a\nb", -1, 0, 0, 50, 1000, 0, 0, 0, 0, 2, x1, y1, x2, y2, 3e38f));
+    EXPECT_EQ(y1, INT32_MAX);
 }
 
 TEST_F(FontLayout, BreakingByStyle) {

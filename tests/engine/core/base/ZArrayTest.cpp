@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -36,6 +37,30 @@ TEST(ZArray, GrowsInStepsAndKeepsOrderOnInsert) {
     ASSERT_TRUE(array.insertAt(0));
     array[0] = 7;
     EXPECT_EQ(contents(array), (std::vector<int>{7, 1, 2, 3, 99, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST(ZArray, LongArraysGrowByHalfTheirCapacity) {
+    // A fixed step of 10 made filling an array quadratic (a 100,000-line configuration file took
+    // seconds); the step stays the smallest growth, and every element is kept.
+    ZArray<int> array;
+    int reallocations = 0, capacity = 0;
+    for (int i = 0; i < 100000; i++) {
+        array.append(i);
+        if (array.capacity() != capacity) {
+            ++reallocations;
+            EXPECT_GE(array.capacity() - capacity, std::min(capacity / 2, 10)) << i;
+            capacity = array.capacity();
+        }
+    }
+    EXPECT_LT(reallocations, 40);
+    EXPECT_LT(array.capacity(), 2 * array.count());
+    for (int i = 0; i < 100000; i += 9973) EXPECT_EQ(array[i], i);
+    expectTailZero(array);
+
+    ZArray<int> stepped;
+    stepped.setGrowStep(1000);
+    stepped.append(1);
+    EXPECT_EQ(stepped.capacity(), 1000) << "a large step is still taken whole";
 }
 
 TEST(ZArray, InsertPastTheCountLeavesZeroSlots) {

@@ -98,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Arial", 10, 0, 1, -1}, {"Times", 10, 0, 2, -1}, {"Mono", 10, 0, 3, -1}}}),
     [](const ::testing::TestParamInfo<FontsCase> &info) { return std::string(info.param.name); });
 
+TEST(FontsConfigAliases, LongChainsKeepTheirResults) {
+    // 20,000 aliases, each of the slot before it (each used to scan every record so far).
+    std::string text = "Arial=12\n";
+    for (int slot = 2; slot <= 20001; slot++) text += "=" + std::to_string(slot - 1) + "\n";
+    const std::vector<Record> records = parse(text.c_str());
+    ASSERT_EQ(records.size(), 20001u);
+    for (size_t i = 1; i < records.size(); i += 997) {
+        EXPECT_EQ(records[i].slot, int(int16_t(i + 1))) << i;
+        EXPECT_EQ(records[i].aliasOf, int(int16_t(i))) << i;
+        EXPECT_EQ(records[i].face, "Arial");
+    }
+}
+
 TEST(FontsConfigFile, MissingFileReadsNothing) {
     locale_test::enterGameFolder();
     locale_test::removeFile("data/texts/fonts.cfg");

@@ -77,6 +77,19 @@ TEST(AtlasWords, DescriptionLines) {
     }
 }
 
+TEST(AtlasWords, SpriteNumbersOutOfRangeDropTheLine) {
+    // A width near INT_MAX plus margins used to overflow the sum of the full width.
+    VyAtlas atlas(nullptr);
+    atlas.parse("pages=1\n"
+                "huge=0,0,2147483600,4,1:100,0,100,0\n"
+                "wide margins=0,0,4,4,1:99999999999,0,99999999999,0\n"
+                "negative=0,0,-2147483600,4,1:-100,0,-100,0\n"
+                "kept=1,2,3,4,1:1,1,1,1\n");
+    ASSERT_EQ(atlas.sprites.count(), 1);
+    EXPECT_EQ(atlas.sprites[0]->name, ZStringTable::instance().find("kept"));
+    EXPECT_EQ(atlas.sprites[0]->fullWidth, 5);
+}
+
 TEST(AtlasWords, PageFormatsAndCounts) {
     const struct {
         const char *text;
