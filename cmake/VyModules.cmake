@@ -29,6 +29,10 @@ function(vy_apply_common target)
     target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
+  if(VY_FUZZ)
+    # Coverage for libFuzzer in every library the targets link; only the targets link its main.
+    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 function(vy_module target)
@@ -122,4 +126,22 @@ function(vy_bench target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   vy_apply_common(${target})
+endfunction()
+
+#   vy_fuzz(<target> <sources>... [DEPS ...])
+#       A libFuzzer target (built only with VY_FUZZ, the "fuzz" preset), one per reader of game
+#       data. Every target joins the one list that tools/fuzz.sh and CI run; its seed inputs come
+#       from the fuzz_seeds program (fuzz/seeds/), in a folder of the target's name.
+function(vy_fuzz target)
+  if(NOT VY_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  vy_apply_common(${target})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VY_FUZZ_TARGETS ${target})
+  add_dependencies(fuzz_targets ${target})
 endfunction()

@@ -1,0 +1,263 @@
+// Writes the seed inputs of every fuzz target: fuzz_seeds <output folder> <source folder>.
+// Each target's seeds go to <output>/<target>/: small files of each reader's format, made with
+// the project's own encoders and test writers, or taken from the demo game's text sources.
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/app/VyGame.h"
+#include "framework/image/KImage.h"
+#include "framework/system/KSystem.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/TestSounds.h"
+#include "tests/support/TestTar.h"
+#include "tests/support/TestZip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_output;
+fs::path g_source;
+int g_written = 0;
+
+void seed(const std::string &target, const std::string &name, const std::string &bytes) {
+    const fs::path folder = g_output / target;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    ++g_written;
+}
+
+template <class Container>
+std::string bytesOf(const Container &data) {
+    return std::string(reinterpret_cast<const char *>(data.data()), data.size());
+}
+
+std::string sourceFile(const std::string &name) {
+    std::ifstream in(g_source / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put16(std::string &b, uint32_t v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+void put32(std::string &b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+void putBig32(std::string &b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
+}
+void chunk(std::string &b, const char *type, const std::string &body) {
+    putBig32(b, uint32_t(body.size()));
+    const size_t start = b.size();
+    b += type;
+    b += body;
+    putBig32(b, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(b.data() + start), uInt(body.size() + 4))));
+}
+
+// A picture with smooth colours, an edge and, when asked, varying alpha.
+std::vector<uint32_t> picture(int width, int height, bool alpha) {
+    std::vector<uint32_t> words(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = alpha ? uint32_t(x * 255 / width) : 255u;
+            words[size_t(y) * width + x] =
+                a << 24 | uint32_t(x * 30) << 16 | uint32_t(y * 40) << 8 | (x > y ? 200 : 20);
+        }
+    return words;
+}
+
+void pictures() {
+    const struct {
+        const char *target;
+        int format;
+    } encoded[] = {{"fuzz_picture_bmp", KImage::kFileBmp},
+                   {"fuzz_picture_jpg", KImage::kFileJpg},
+                   {"fuzz_picture_tga", KImage::kFileTga},
+                   {"fuzz_picture_png", KImage::kFilePng},
+                   {"fuzz_picture_pvr", KImage::kFilePvr}};
+    for (const auto &e : encoded) {
+        for (bool alpha : {false, true}) {
+            const int size = e.format == KImage::kFilePvr ? 8 : 7;
+            const std::vector<uint32_t> words = picture(size, size - (e.format == KImage::kFilePvr ? 0 : 2), alpha);
+            const std::vector<uint8_t> file =
+                encodePicture(words.data(), size, size - (e.format == KImage::kFilePvr ? 0 : 2), alpha, e.format);
+            if (!file.empty()) seed(e.target, alpha ? "alpha" : "opaque", bytesOf(file));
+        }
+    }
+
+    // BMP: 8-bit run-length data (runs, a literal, an end of row, a delta, an end of picture).
+    std::string rle = "BM";
+    put32(rle, 0);
+    put32(rle, 0);
+    put32(rle, 54 + 1024);
+    put32(rle, 40);
+    put32(rle, 6);
+    put32(rle, 3);
+    put16(rle, 1);
+    put16(rle, 8);
+    put32(rle, 1);
+    rle.append(20, '\0');
+    for (int i = 0; i < 256; ++i) put32(rle, uint32_t(i * 0x010203) & 0xFFFFFF);
+    rle += std::string("\x03\x05\x00\x03\x07\x08\x09\x00\x00\x00\x00\x02\x01\x01\x02\x0A\x00\x01", 18);
+    seed("fuzz_picture_bmp", "rle8", rle);
+
+    // JPEG: progressive and grey, written by the library itself.
+    std::vector<uint8_t> samples(16 * 8 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 5);
+    seed("fuzz_picture_jpg", "grey", bytesOf(libraryJpeg(16, 8, 1, JCS_GRAYSCALE, samples)));
+    seed("fuzz_picture_jpg", "progressive", bytesOf(libraryJpeg(16, 8, 3, JCS_RGB, samples, true)));
+
+    // GIF: a 4 x 2 image of literal codes on a 5 x 3 screen, after a graphic-control extension.
+    std::string gif = "GIF89a";
+    put16(gif, 5);
+    put16(gif, 3);
+    gif += std::string("\x81\x00\x00", 3);  // a 4-entry global table
+    gif += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    gif += std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+    gif += '\x2C';
+    put16(gif, 1);
+    put16(gif, 0);
+    put16(gif, 4);
+    put16(gif, 2);
+    gif += '\x00';
+    // Minimum code size 2: clear (4), indices 0 1 2 3 0 1 2 3 as 3-bit codes, end (5).
+    gif += std::string("\x02\x05\x84\x88\x8C\x10\x05\x00", 8);
+    gif += ';';
+    seed("fuzz_picture_gif", "four_colours", gif);
+
+    // DDS: an 8 x 8 DXT1 picture (four blocks).
+    std::string dds = "DDS ";
+    put32(dds, 124);
+    put32(dds, 0x1007);
+    put32(dds, 8);
+    put32(dds, 8);
+    dds.append(128 - dds.size(), '\0');
+    dds.replace(80, 4, std::string("\x04\x00\x00\x00", 4));
+    dds.replace(84, 4, "DXT1");
+    for (int block = 0; block < 4; ++block) dds += std::string("\x00\xF8\xE0\x07\x1B\x1B\xE4\xE4", 8);
+    seed("fuzz_picture_dds", "dxt1", dds);
+    std::string dxt5 = dds.substr(0, 128);
+    dxt5.replace(84, 4, "DXT5");
+    for (int block = 0; block < 4; ++block)
+        dxt5 += std::string("\xFF\x00\x49\x92\x24\x49\x92\x24\x00\xF8\xE0\x07\x1B\x1B\xE4\xE4", 16);
+    seed("fuzz_picture_dds", "dxt5", dxt5);
+
+    // CgBI: a 2 x 2 picture, blue first, premultiplied, raw deflate data in two chunks.
+    std::string raw;
+    for (int y = 0; y < 2; ++y) {
+        raw += '\0';
+        raw += std::string("\x10\x20\x30\x80\x40\x50\x60\xFF", 8);
+    }
+    std::string cgbi = "\x89PNG\r\n\x1A\n";
+    chunk(cgbi, "CgBI", std::string("\x50\x00\x20\x06", 4));
+    std::string header;
+    putBig32(header, 2);
+    putBig32(header, 2);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    chunk(cgbi, "IHDR", header);
+    const std::string deflated = rawDeflate(raw);
+    chunk(cgbi, "IDAT", deflated.substr(0, deflated.size() / 2));
+    chunk(cgbi, "IDAT", deflated.substr(deflated.size() / 2));
+    chunk(cgbi, "IEND", "");
+    seed("fuzz_png_cgbi", "two_by_two", cgbi);
+    const std::vector<uint32_t> words = picture(3, 3, true);
+    seed("fuzz_png_cgbi", "plain_png", bytesOf(encodePicture(words.data(), 3, 3, true, KImage::kFilePng)));
+}
+
+void archives() {
+    const std::string path = (g_output / "pack.zip").string();
+    if (writeZip(path, {{"data/game.cfg", "title=Lantern\r\nwidth=1024\r\n"},
+                        {"data/locked.txt", "encrypted text", "fuzz-password"},
+                        {"data/stored.txt", "stored bytes", nullptr, 0},
+                        {"data/folder/", ""},
+                        {"data/big.bin", std::string((1 << 20) + 100, 'z')}})) {
+        std::ifstream in(path, std::ios::binary);
+        seed("fuzz_archive_zip", "pack",
+             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    fs::remove(path);
+
+    TarWriter tar;
+    tar.folder("./");
+    tar.file("./Data/Game.cfg", "title=Lantern");
+    tar.longName("data/" + std::string(120, 'x') + "/long.png");
+    tar.file("data/a.png", "long name");
+    TarWriter::Header prefixed("f.png");
+    prefixed.prefix = "data/fonts";
+    tar.add(prefixed, "font page");
+    tar.folder("data/sounds/");
+    tar.end();
+    seed("fuzz_archive_tar", "pack", tar.bytes());
+}
+
+void texts() {
+    seed("fuzz_configuration", "game", sourceFile("games/demo/data/game.cfg"));
+    seed("fuzz_configuration", "content", sourceFile("games/demo/data/content.cfg"));
+    seed("fuzz_configuration", "kinds",
+         "; comment\r\nnumber=0.750\r\ninteger=-12\r\nnoequals\r\n=empty key\r\n"
+         "long=" +
+             std::string(40, 'l') + "\r\n{ brace words } 1 2 3\r\n");
+    seed("fuzz_game_description", "demo", sourceFile("games/demo/game.xml"));
+    ZValue values[VyGame::kOptionCount];
+    for (int i = 0; i < VyGame::kOptionCount; ++i) values[i].setNumber(float(i) * 0.25f);
+    seed("fuzz_game_options", "options", VyGame::formatOptions(values));
+    seed("fuzz_fonts_cfg", "demo", sourceFile("games/demo/data/texts/fonts.cfg"));
+    seed("fuzz_fonts_cfg", "aliases", "Arial=24/4\r\nTimes\r\n=1\r\n=3\r\n; comment\r\nMono=12/-2 =9 =x\r\n");
+    seed("fuzz_localization", "english", sourceFile("games/demo/texts/English/Localization.xml"));
+    seed("fuzz_localization", "french", sourceFile("games/demo/texts/French/Localization.xml"));
+    seed("fuzz_localization", "glyph_sets", sourceFile("games/demo/data/texts/Localization.cfg"));
+
+    std::string font = "%ktext 2 1 5\n";
+    for (int c : {32, 97, 98, 87, 0xE9}) font += std::to_string(c) + " 0 0 9 19 10 20 0 1 -2\n";
+    font += "The lantern\nglows a b W";
+    seed("fuzz_font_ktext", "mono", font);
+
+    seed("fuzz_atlas", "atlas",
+         "pages=2\r\nformat=png,dds\r\nscale=0.5\r\nplain=1,2,3,4,1\r\n"
+         "trimmed=10,20,30,40,2:2,3,4,5\r\nshort=7,8\r\n");
+    seed("fuzz_spine_readers", "atlas", "sheet.png\nsize: 64,64\nbox\n  xy: 0, 0\n  size: 20, 10\n");
+    seed("fuzz_spine_readers", "skeleton",
+         "{\"skeleton\":{},\"bones\":[{\"name\":\"root\"}],\"slots\":[{\"name\":\"s\",\"bone\":\"root\","
+         "\"attachment\":\"box\"}],\"skins\":{\"default\":{\"s\":{\"box\":{\"width\":20,\"height\":10}}}},"
+         "\"animations\":{\"turn\":{\"bones\":{\"root\":{\"rotate\":[{\"time\":0,\"angle\":0},"
+         "{\"time\":1,\"angle\":90}]}}}}}");
+}
+
+void sounds() {
+    using namespace soundtest;
+    std::vector<int16_t> pcm(200);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t((i * 331) % 20000 - 10000);
+    const Bytes wav = wav16(2, 22050, pcm);
+    seed("fuzz_sound", "wav16", std::string(wav.begin(), wav.end()));
+    const Bytes ogg = encodeOgg(1, 11025, sweep(1, 11025, 2000));
+    seed("fuzz_sound", "ogg", std::string(ogg.begin(), ogg.end()));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
+        return 2;
+    }
+    g_output = argv[1];
+    g_source = argv[2];
+    fs::create_directories(g_output);
+    KSystem::initialize();
+    pictures();
+    archives();
+    texts();
+    sounds();
+    printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
+    return 0;
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer and UndefinedBehavior-
+# Sanitizer, build/fuzz) and runs them, each from the seed inputs that fuzz_seeds makes.
+#   tools/fuzz.sh TARGET SECONDS   fuzzes one target (e.g. fuzz_picture_gif) for SECONDS seconds
+#   tools/fuzz.sh all SECONDS      fuzzes every target in turn
+#   tools/fuzz.sh list             names the targets
+#   tools/fuzz.sh ci               every target over its seeds, then a short random run with a fixed
+#                                  seed (what CI runs; a crash, a sanitizer report or a leak fails it)
+# Inputs a run finds are kept in build/fuzz/corpus/TARGET and used again by the next run; a
+# failing input is written to build/fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode="${1:-}"
+if [ -z "$mode" ]; then
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
+seconds="${2:-60}"
+
+bash tools/install-deps.sh >/dev/null
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+cmake --preset fuzz >/dev/null
+mapfile -t targets < build/fuzz/fuzz_targets.txt
+if [ "$mode" = "list" ]; then
+  printf '%s\n' "${targets[@]}"
+  exit 0
+fi
+
+run=()
+case "$mode" in
+  all | ci) run=("${targets[@]}") ;;
+  *)
+    if ! printf '%s\n' "${targets[@]}" | grep -qx "$mode"; then
+      echo "fuzz: no target '$mode' (tools/fuzz.sh list names them)" >&2
+      exit 2
+    fi
+    run=("$mode")
+    ;;
+esac
+
+cmake --build build/fuzz -j "$(nproc)" --target fuzz_seeds "${run[@]}"
+seeds="$PWD/build/fuzz/seeds"
+rm -rf "$seeds"
+build/fuzz/fuzz/fuzz_seeds "$seeds" "$PWD" >/dev/null 2>&1 || { echo "fuzz: fuzz_seeds failed" >&2; exit 1; }
+mkdir -p build/fuzz/crashes
+
+common=(-close_fd_mask=2 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$PWD/build/fuzz/crashes/")
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+passed=0
+failed=0
+for target in "${run[@]}"; do
+  binary="$PWD/$(find build/fuzz -name "$target" -type f -perm -u+x | head -1)"
+  corpus="$PWD/build/fuzz/corpus/$target"
+  options=("${common[@]}" -max_total_time="$seconds")
+  if [ "$mode" = "ci" ]; then
+    # A fresh corpus and a fixed seed: the same inputs on every run of the same code.
+    corpus="$PWD/build/fuzz/ci-corpus/$target"
+    rm -rf "$corpus"
+    options=("${common[@]}" -seed=1 -runs=4000 -max_total_time=8)
+  fi
+  mkdir -p "$corpus" "$seeds/$target"
+  echo "== $target"
+  if "$binary" "${options[@]}" "$corpus" "$seeds/$target" >"$log" 2>&1; then
+    grep -E "^Done|INITED" "$log" | tail -2
+    passed=$((passed + 1))
+  else
+    tail -80 "$log"
+    failed=$((failed + 1))
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
