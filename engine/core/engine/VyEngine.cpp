@@ -53,20 +53,17 @@ void VyEngine::init() {
         const auto &values = contentList->values();
         for (int i = 0; i < values.count(); i++) {
             const VyConfigurationValue *value = values[i];
-            auto *info = new ZContentInfo;
-            info->name = value->key;
-            info->folder = strings.intern(value->value());
-            contents.append(info);
+            contents.push_back(ZContentInfo{value->key, strings.intern(value->value())});
         }
     }
-    if (contents.count() == 0) {
+    if (contents.empty()) {
         showNoContentError();
         return;
     }
 
     if (atlasesOn) loadAtlasMaps();
 
-    const ZContentInfo *mainInfo = contents.find(strings.find("main"));
+    const ZContentInfo *mainInfo = findContent(strings.find("main"));
     if (!mainInfo) {
         KLog::info("Loading error", "No content named \"main\" in data/content.cfg");
     } else if (std::unique_ptr<VyEngineContent> made = createContent(mainInfo->folder, mainInfo->name)) {
@@ -147,7 +144,7 @@ VyEngine::~VyEngine() {
     initialised = false;
     shuttingDown = true;
 
-    contents.deleteElements();
+    contents.clear();
     {
         // A package waiting for the swap goes first, then a pushed one, then the current one.
         std::lock_guard<std::mutex> guard(m_handOverLock);
@@ -156,7 +153,7 @@ VyEngine::~VyEngine() {
         pushedContent = currentContent = nullptr;
         m_ownedContents.clear();
     }
-    generatedContents.deleteElements();
+    generatedContents.clear();
 
     for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->stop(*this);
     resourceManager.reset();

@@ -129,6 +129,9 @@ public:
     bool startContentLoad(const char *name);
     void pushContent(const char *name);
     bool checkContentExists(const char *name);
+    // The content-list entry of an interned name, or null.
+    const ZContentInfo *findContent(const char *name) const;
+    const ZGeneratedContentInfo *findGeneratedContent(const char *name) const;
     // The loader thread's work; called directly it runs on the calling thread.
     void contentLoadThread(const char *name);
     // Makes a package the current one; the engine owns it from now on (null: none).
@@ -197,9 +200,9 @@ public:
 
     // ---- data ----
 
-    VyEngineHost *host;  // observed; may be null
-    ZNamedArray<ZContentInfo *> contents;
-    ZNamedArray<ZGeneratedContentInfo *> generatedContents;
+    VyEngineHost *host;                  // observed; may be null
+    std::vector<ZContentInfo> contents;  // data/content.cfg, in file order
+    std::vector<std::unique_ptr<ZGeneratedContentInfo>> generatedContents;
     VyEngineContent *currentContent = nullptr;
     std::atomic<VyEngineContent *> loadedContent{nullptr};
     VyEngineContent *pushedContent = nullptr;

@@ -133,9 +133,21 @@ void VyEngine::pushContent(const char *name) {
     startContentLoad(name);
 }
 
+const ZContentInfo *VyEngine::findContent(const char *name) const {
+    for (const ZContentInfo &info : contents)
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+const ZGeneratedContentInfo *VyEngine::findGeneratedContent(const char *name) const {
+    for (const auto &info : generatedContents)
+        if (info->name == name) return info.get();
+    return nullptr;
+}
+
 bool VyEngine::checkContentExists(const char *name) {
     name = ZStringTable::instance().intern(name);
-    if (contents.find(name) || generatedContents.find(name)) return true;
+    if (findContent(name) || findGeneratedContent(name)) return true;
     char text[kMaxReportText + 1];
     snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", name ? name : "");
     reportError(text);
@@ -145,8 +157,8 @@ bool VyEngine::checkContentExists(const char *name) {
 void VyEngine::contentLoadThread(const char *name) {
     if (!name) return;
     name = ZStringTable::instance().intern(name);
-    const ZContentInfo *info = contents.find(name);
-    const ZGeneratedContentInfo *generated = info ? nullptr : generatedContents.find(name);
+    const ZContentInfo *info = findContent(name);
+    const ZGeneratedContentInfo *generated = info ? nullptr : findGeneratedContent(name);
     if (!info && !generated) {
         char text[kMaxReportText + 1];
         snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", name);

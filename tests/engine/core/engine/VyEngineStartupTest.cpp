@@ -24,10 +24,10 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
     EXPECT_NE(engine->resourceManager, nullptr);
     EXPECT_EQ(engine->module<JournalModule>(), engine->modules()[0].get()) << "the first module of the class";
 
-    ASSERT_EQ(engine->contents.count(), 2);
+    ASSERT_EQ(engine->contents.size(), 2u);
     ZStringTable &strings = ZStringTable::instance();
-    EXPECT_EQ(engine->contents[0]->name, strings.find("main"));
-    EXPECT_EQ(engine->contents[1]->folder, strings.find("extras"));
+    EXPECT_EQ(engine->contents[0].name, strings.find("main"));
+    EXPECT_EQ(engine->contents[1].folder, strings.find("extras"));
     EXPECT_FALSE(engine->quitRequested);
 
     // The engine goes: its packages first, then the modules stop in reverse order.
@@ -61,9 +61,9 @@ TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
 
 TEST_F(EngineTest, ContentListEdgeCases) {
     startEngine("", "lonely line\n");  // a value without '=' is a content with the empty name
-    ASSERT_EQ(engine->contents.count(), 1);
-    EXPECT_STREQ(engine->contents[0]->name, "");
-    EXPECT_STREQ(engine->contents[0]->folder, "lonely line");
+    ASSERT_EQ(engine->contents.size(), 1u);
+    EXPECT_STREQ(engine->contents[0].name, "");
+    EXPECT_STREQ(engine->contents[0].folder, "lonely line");
     EXPECT_FALSE(engine->quitRequested);
     EXPECT_EQ(engine->currentContent, nullptr) << "no content named main";
 }
