@@ -38,9 +38,22 @@ VySceneScript::VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer
     variable("#scene", &sceneValue);
     escapeFunction = function("on_escape");
     dummyClickFunction = function("on_dummy_click");
+    m_content.scripts.append(this);
 }
 
 VySceneScript::~VySceneScript() {
+    // Closures elsewhere that would reach this context's tasks or signals go first, while those
+    // still exist; then this context's own closures.
+    const int index = m_content.scripts.indexOf(this);
+    if (index >= 0) m_content.scripts.removeAt(index);
+    for (VySceneScript *other : m_content.scripts) {
+        if (other) other->forgetContext(*this);
+    }
+    if (m_content.currentTask && m_content.currentTask->context == this) m_content.currentTask = nullptr;
+    m_content.currentBlock = nullptr;
+    deleteClosures(timedClosures);
+    deleteClosures(waitingClosures);
+
     // The lists only point into the pools, which free everything as they go.
     variables.clear();
     functions.clear();

@@ -15,6 +15,7 @@
 // Threads: a context is filled and used by the thread that loads its content, then only by the
 // main thread. Interning and the runtime's shared pools are locked; nothing here is.
 
+#include "engine/script/VyScriptClosure.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"
@@ -41,7 +42,8 @@ public:
     static constexpr int kMaxIncludeDepth = 16;
 
     // Binds "#scene" to sceneValue and makes the functions "on_escape" and "on_dummy_click".
-    // Single value cells come from the scene's value pool.
+    // Single value cells come from the scene's value pool. The context joins the content's list
+    // of contexts; its destructor leaves it and makes the others forget it.
     VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer<ZValue> &valuePool);
     VySceneScript(const VySceneScript &) = delete;
     VySceneScript &operator=(const VySceneScript &) = delete;
@@ -103,6 +105,21 @@ public:
 
     // A new sub-task of a task for an element: empty name, the task's task flag and state.
     VyScriptTask *newSubTask(VyScriptTask &task, ZSceneElement *element);
+    // ---- passes (VyScriptPasses.cpp, VyScriptClosure.cpp) ----
+
+    // The init pass: the link scenes are set as for linking, every init block runs once.
+    void runInit();
+    // The five per-tick passes, each run by the content over its ticked contexts in turn.
+    void tickTimedClosures();
+    void tickSignals();
+    void tickWaitingClosures();
+    void tickCommands();
+    void endTick();
+    // Runs every pending timed closure now, the nearest first; the scene's leave calls it.
+    void flushTimedClosures();
+    // Drops every closure of this context that refers to a task or signal of the other context
+    // (which is going), and clears the content's current task when it is one of those.
+    void forgetContext(VySceneScript &other);
 
     // ---- errors ----
 
@@ -126,6 +143,8 @@ public:
     VyScriptFunction *escapeFunction = nullptr;      // "on_escape"
     VyScriptFunction *dummyClickFunction = nullptr;  // "on_dummy_click"
     ZArray<char *, 0> includeFolders;                // interned folders of the files being compiled
+    VyScriptClosureList timedClosures;               // owned: `after`, `after_fx`, ended animations
+    VyScriptClosureList waitingClosures;             // owned: `wait`
 
     // Pools. Parameter cells are handed out in runs, one run per command.
     ZProducer<VyScriptObject> objectPool;
@@ -152,6 +171,8 @@ private:
     void resolveVariable(const char *word, ZValue &out);
     VySceneScript *contextFor(const char *&name, char rootSigil);
     void setLinkScenes(VyScene *active, VyScene *main, VyScene *root);
+    // The link scenes of this scene: itself, its main scene and the root above that.
+    void setOwnLinkScenes();
 
     VyScriptVariable *findOrCreate(ZNamedArray<VyScriptVariable *> &list, const char *interned, ZValue *boundValue,
                                    int depth);

@@ -12,6 +12,11 @@
 #include <cstdint>
 
 class VySceneScript;
+class VyScriptTask;
+class VySound;
+class ZSceneGroup;
+struct VyScriptBlock;
+struct VyScriptClosure;
 struct VyScriptCommand;
 struct VyScriptVariable;
 
@@ -58,6 +63,8 @@ using VyScriptParameter = ZValue;
 struct VyScriptCommand {
     const VyScriptCommandDescription *description = nullptr;
     VyScriptParameter *parameters = nullptr;  // description->signatureLength consecutive cells
+    const char *source = nullptr;             // interned source name of the statement, or null
+    int32_t line = 0;                         // its line in the source, 0 when unknown
 
     int parameterCount() const { return description ? description->signatureLength : 0; }
     char letterAt(int i) const { return description->signature[i]; }
@@ -65,6 +72,31 @@ struct VyScriptCommand {
 
     // Resolves the raw words of the parameters and links nested blocks (VyScriptLinker.cpp).
     void link(VySceneScript &script);
+
+    // ---- parameter accessors (VyScriptAccessors.cpp) ----
+
+    // The cell parameter i denotes (null when out of range, empty or denoting nothing).
+    ZValue *param(VySceneScript &script, int i, bool write = false);
+    // Parameter i read as a number; the default when absent or of another type.
+    float numberParam(VySceneScript &script, int i, float fallback);
+    // Parameter i read as a non-null text, else null.
+    const char *textParam(VySceneScript &script, int i);
+    // The first parameter when it is a group; every element of the group gets its save mark.
+    ZSceneGroup *groupParam(VySceneScript &script);
+    // Parameter i when it is a sound; a sound with variants gives one of them (never the one
+    // picked last while there are two or more).
+    VySound *soundParam(VySceneScript &script, int index);
+    // Runs the block of parameter i: at a 'B' position as the current block (its locals reset
+    // first when asked), at a 'b' position in the current block's scope. False when the
+    // parameter holds no block.
+    bool runBlockParam(VySceneScript &script, int index, bool resetLocals);
+    // A closure of the block of parameter i (VyScriptClosure.cpp): the current task and the
+    // current block's local values are captured. Null when the parameter is no block, or when the
+    // block is empty and no task is current.
+    VyScriptClosure *makeClosure(VySceneScript &script, int index, bool fx);
+
+    // A script error naming this statement's source and line.
+    void reportError(VySceneScript &script, const char *text);
 };
 
 // A local scope: the variables of a block given at a signature position 'B'.
@@ -80,4 +112,16 @@ struct VyScriptBlock {
     // misplaced statements are reported. task is the task whose block this is (null at the top
     // level); it is the content's current task for the walk (VyScriptDeclare.cpp).
     void declare(VySceneScript &script, class VyScriptTask *task);
+
+    // ---- the passes (VyScriptPasses.cpp) ----
+
+    // Runs the init blocks of this block and of its task blocks.
+    void runInit(VySceneScript &script);
+    // One tick of this block in the content's current mode (ordinary, scan or hint).
+    void tick(VySceneScript &script);
+    // Runs every command with a handler, in order. A run nested deeper than the runtime's depth
+    // limit (a function calling itself without end) is refused with a script error.
+    void run(VySceneScript &script);
+    // Every local variable's value becomes none.
+    void resetLocals();
 };

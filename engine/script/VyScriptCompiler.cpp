@@ -160,6 +160,8 @@ bool VySceneScript::parseStatement(ParseState &state, VyScriptBlock &block, cons
     if (command) {
         command->description = description;
         command->parameters = parameterPool.allocate(description->signatureLength);
+        command->source = state.source ? intern(state.source) : nullptr;
+        command->line = state.line();
         if (description->signatureLength > 0 && !command->parameters) command = nullptr;
     }
     if (command && description->kind != VyScriptCommandKind::Include) {

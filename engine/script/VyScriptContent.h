@@ -13,6 +13,8 @@
 
 #include "engine/core/base/ZValue.h"
 
+#include "engine/core/base/ZArray.h"
+
 #include <map>
 #include <memory>
 
@@ -27,6 +29,7 @@ class VyVariableSet;
 class ZSceneElement;
 class ZSceneGroup;
 struct VyScriptBlock;
+struct VyScriptCommand;
 struct VyScriptVariable;
 
 // Scene kinds, set by the content from the scene's path and name.
@@ -96,6 +99,15 @@ public:
 
     virtual const char *groupName(ZSceneGroup *group) = 0;
     virtual ZValue *groupSelfValue(ZSceneGroup *group) = 0;
+    // The group's current members, in the group's order.
+    virtual int groupElementCount(ZSceneGroup *group) { return 0; }
+    virtual ZSceneElement *groupElement(ZSceneGroup *group, int index) { return nullptr; }
+    // The element's particle flag: its image is a particle definition that loaded.
+    virtual bool elementIsParticle(ZSceneElement *element) { return false; }
+
+    // The numbered alternatives of a sound (none by default); a script sound parameter plays one.
+    virtual int soundVariantCount(VySound *sound) { return 0; }
+    virtual VySound *soundVariant(VySound *sound, int index) { return nullptr; }
 
     virtual const char *itemName(VyInventoryItem *item) = 0;
     virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
@@ -131,6 +143,18 @@ public:
     // The #&name cells of the scripts by interned name: re-pointed at the variables of the
     // current profile's set when the profile changes.
     std::multimap<const char *, ZValue *> profileReferences;
+    // Every live script context of this content (they add and remove themselves).
+    ZArray<VySceneScript *, 0> scripts;
+    // How deeply script blocks run inside one another right now (bounded by the runtime).
+    int runDepth = 0;
+    // Set when a bound stopped a script run: every block of that run ends at once; cleared when
+    // the run is over.
+    bool abortRun = false;
+    // The `call` statement whose native function runs, for the native to read its arguments
+    // (parameters 1 to 8); null otherwise.
+    VyScriptCommand *callingCommand = nullptr;
+    // The variant of each sound picked last, so that a sound with variants does not repeat one.
+    std::map<VySound *, int> lastSoundVariant;
 
 private:
     VyScriptRuntime &m_runtime;

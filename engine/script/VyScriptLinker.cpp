@@ -78,10 +78,14 @@ void VySceneScript::setLinkScenes(VyScene *active, VyScene *main, VyScene *root)
     }
 }
 
-void VySceneScript::link() {
+void VySceneScript::setOwnLinkScenes() {
     VyScene *main = m_scene && m_content.parentScene(m_scene) ? m_content.parentScene(m_scene) : m_scene;
     VyScene *root = main && m_content.parentScene(main) ? m_content.parentScene(main) : main;
     setLinkScenes(m_scene, main, root);
+}
+
+void VySceneScript::link() {
+    setOwnLinkScenes();
     topBlock.linkCommands(*this);
     topBlock.declare(*this, nullptr);
     setLinkScenes(nullptr, nullptr, nullptr);

@@ -14,7 +14,9 @@
 #include <cstdint>
 
 class VySceneScript;
+class VyScriptArchive;
 class ZSceneElement;
+struct VyScriptClosure;
 struct VyScriptCommand;
 
 // A named variable of a context, a local scope or a variable set.
@@ -22,6 +24,10 @@ struct VyScriptVariable {
     const char *name = nullptr;  // interned, sigil included ("#x", "$door", "%i", "##y")
     ZValue *value = nullptr;     // the value cell
     bool serialize = false;      // saves write only variables with this flag
+
+    // Saves or loads the value (archive versions above 9; nothing below). False when the
+    // archive failed.
+    bool serializeValue(VyScriptArchive &archive);
 };
 
 class VyScriptFunction {
@@ -35,6 +41,15 @@ public:
 
     // "name", "scene", "is_defined"; null for any other name (the caller then uses properties).
     virtual ZValue *getMember(const char *memberName);
+
+    // The one way to call a function (VyScriptFunction.cpp): the owning task is current for the
+    // call; a declared body runs in the function's own context (its locals reset first when
+    // asked), else the native handler runs with the argument. The caller's task is current again
+    // afterwards.
+    void call(bool resetLocals, int nativeArgument);
+    // Calls a declared function with one value (null: none) in its first formal parameter, which
+    // gets its old value back afterwards. Natives are not called this way.
+    void callWithArgument(const ZValue *argument);
 
     VySceneScript *context = nullptr;
     const char *name = nullptr;
@@ -67,6 +82,19 @@ public:
     // "element", "name", "is_enabled", "is_completed", "scene"; null otherwise.
     ZValue *getMember(const char *memberName);
 
+    // (VyScriptTask.cpp) The task itself when the element is its own, else the sub-task of that
+    // element, made (in the task's state) when missing; a task that still has an element of its
+    // own first moves it into a sub-task. Null when memory runs out.
+    VyScriptTask *subTask(ZSceneElement *forElement);
+    // The end of an interaction handler's block: a task still interacting is completed with an
+    // error report, an action is enabled again.
+    void onInteraction();
+    // Saves or loads the state, its values and the sub-tasks' states. False when the archive
+    // failed or held a count that cannot be right.
+    bool serialize(VyScriptArchive &archive);
+    // Sets the state with the values that mirror it ("is_enabled", "is_completed").
+    void setState(VyScriptTaskState newState);
+
     VySceneScript *context = nullptr;
     const char *name = nullptr;  // empty for a sub-task
     ZValue nameValue;
@@ -80,6 +108,9 @@ public:
     bool temporarilyDisabled = false;
     ZArray<VyScriptTask *, 0> subTasks;
     VyScriptCommand *declaration = nullptr;  // the first task/action statement of this name
+    // Non-fx closures made while this task was current that have not run yet; the context's
+    // closure lists own them.
+    ZArray<VyScriptClosure *, 0> closures;
     ZPropertiesArray properties;
 };
 
@@ -92,6 +123,8 @@ public:
 
     // "name", "scene", "active"; null otherwise.
     ZValue *getMember(const char *memberName);
+
+    bool hasFired() const { return fired; }
 
     VySceneScript *context = nullptr;
     const char *name = nullptr;

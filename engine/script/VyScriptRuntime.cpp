@@ -1,6 +1,7 @@
 #include "engine/script/VyScriptRuntime.h"
 
 #include "engine/script/VyScriptBuiltins.h"
+#include "engine/script/VyScriptLanguageBuiltins.h"
 
 #include "engine/core/base/ZStringTable.h"
 
@@ -10,6 +11,7 @@ VyScriptRuntime::VyScriptRuntime() : m_mainTable(new VyScriptCommandDescription[
     const VyScriptCommandDescription *catalogue = mainScriptCommandCatalogue();
     for (int i = 0; i <= kMainScriptCommandCount; i++) m_mainTable[i] = catalogue[i];
     m_commands.insertFirst(m_mainTable.get());
+    installLanguageBuiltins(*this);
 }
 
 bool VyScriptRuntime::setHandler(const char *internedName, VyScriptHandler handler) {

@@ -14,6 +14,7 @@
 
 #include "engine/core/base/ZProducer.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -34,6 +35,15 @@ public:
     // or a record without a handler (include, init, fun, task, action).
     bool setHandler(const char *internedName, VyScriptHandler handler);
     const VyScriptCommandRegistry &commands() const { return m_commands; }
+
+    // Bounds that keep a faulty script from hanging the game or exhausting the stack; each is
+    // reported as a script error naming the statement's file and line.
+    struct Limits {
+        int64_t loopIterations = 10000000;  // iterations of one `while` or `for`
+        int runDepth = 400;                 // blocks running inside one another (recursive `call`)
+        int immediatePasses = 10000;        // timed passes of one `execute_immediately`
+    };
+    Limits limits;
 
     // An empty array from the shared pool; null when memory runs out.
     ZScriptArray *allocateArray();

@@ -4,6 +4,7 @@
 #include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRecords.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,9 @@ struct TextSink {
         size_t n = strlen(text);
         size_t room = capacity - 1 - length;
         if (n > room) {
+            // Cut at a whole character: no UTF-8 sequence is split.
             n = room;
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
             cut = true;
         }
         memcpy(buffer + length, text, n);
@@ -40,20 +43,27 @@ struct TextSink {
     }
 };
 
+// Numbers are written the same whatever the process locale ("2.50", never "2,50").
 void addNumber(TextSink &sink, float value) {
     char text[64];
     double x = value;
     double hundredths = std::trunc(x * 100 > 0 ? x * 100 + 0.5 : x * 100 - 0.5);
     // From 2^23 on every float is whole.
     const bool whole = std::fabs(x) >= 8388608.0 || std::fmod(hundredths, 100.0) == 0.0;
-    if (!whole || std::isnan(x)) {
-        snprintf(text, sizeof text, "%.2f", x);
+    std::to_chars_result written;
+    if (std::isnan(x)) {
+        sink.add(std::signbit(x) ? "-nan" : "nan");
+        return;
+    }
+    if (!whole) {
+        written = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::fixed, 2);
     } else {
         // Whole numbers beyond the int range are written in full rather than converted to int.
         int whole = 0;
-        if (roundToInt(x, whole)) snprintf(text, sizeof text, "%d", whole);
-        else snprintf(text, sizeof text, "%.0f", std::trunc(x));
+        if (roundToInt(x, whole)) written = std::to_chars(text, text + sizeof text - 1, whole);
+        else written = std::to_chars(text, text + sizeof text - 1, std::trunc(x), std::chars_format::fixed, 0);
     }
+    *written.ptr = 0;
     sink.add(text);
 }
 

@@ -1,0 +1,75 @@
+// The parameter accessors of compiled statements (VyScriptCommand, see VyScriptCommand.h): what
+// every built-in handler reads its parameters through.
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+
+#include "framework/system/KRandom.h"
+
+ZValue *VyScriptCommand::param(VySceneScript &script, int i, bool write) {
+    if (i < 0 || i >= parameterCount()) return nullptr;
+    return script.deref(parameters[i], write);
+}
+
+float VyScriptCommand::numberParam(VySceneScript &script, int i, float fallback) {
+    const ZValue *value = param(script, i);
+    return value && value->isNumber() ? value->number : fallback;
+}
+
+const char *VyScriptCommand::textParam(VySceneScript &script, int i) {
+    const ZValue *value = param(script, i);
+    return value && value->isText() ? value->text : nullptr;
+}
+
+ZSceneGroup *VyScriptCommand::groupParam(VySceneScript &script) {
+    const ZValue *value = param(script, 0);
+    if (!value || value->type != ZValueType::Group || !value->object) return nullptr;
+    auto *group = static_cast<ZSceneGroup *>(value->object);
+    VyScriptContent &content = script.content();
+    const int count = content.groupElementCount(group);
+    for (int i = 0; i < count; i++) {
+        if (ZSceneElement *element = content.groupElement(group, i)) content.markElement(element);
+    }
+    return group;
+}
+
+VySound *VyScriptCommand::soundParam(VySceneScript &script, int index) {
+    const ZValue *value = param(script, index);
+    if (!value || value->type != ZValueType::Sound || !value->object) return nullptr;
+    auto *sound = static_cast<VySound *>(value->object);
+    VyScriptContent &content = script.content();
+    const int variants = content.soundVariantCount(sound);
+    if (variants < 1) return sound;
+    auto last = content.lastSoundVariant.find(sound);
+    const int previous = last == content.lastSoundVariant.end() ? -1 : last->second;
+    int pick = 0;
+    if (variants > 1) {
+        // The last variant weighs 0.95 against 1 for each other; the one picked last is drawn again.
+        do {
+            const double r = KRandom::next() * (1.0 / 4294967296.0);
+            pick = static_cast<int>(r * (variants - 1 + 0.95));
+        } while (pick == previous);
+    }
+    content.lastSoundVariant[sound] = pick;
+    VySound *variant = content.soundVariant(sound, pick);
+    return variant ? variant : sound;
+}
+
+bool VyScriptCommand::runBlockParam(VySceneScript &script, int index, bool resetLocals) {
+    const ZValue *value = param(script, index);
+    if (!value || value->type != ZValueType::Block || !value->object) return false;
+    auto *block = static_cast<VyScriptBlock *>(value->object);
+    if (letterAt(index) != 'B') {
+        block->run(script);
+        return true;
+    }
+    VyScriptContent &content = script.content();
+    VyScriptBlock *previous = content.currentBlock;
+    content.currentBlock = block;
+    if (resetLocals) block->resetLocals();
+    block->run(script);
+    content.currentBlock = previous;
+    return true;
+}
+
+void VyScriptCommand::reportError(VySceneScript &script, const char *text) { script.reportError(text, source, line); }

@@ -1,0 +1,230 @@
+// Control-flow built-ins: do, if, if2 to if4, while, for, for_each, call, execute_immediately,
+// and the value comparison that every conditional built-in shares.
+
+#include "engine/script/VyScriptLanguageBuiltins.h"
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+bool compareScriptValues(const ZValue *a, const char *op, const ZValue *b) {
+    if (!op) return false;
+    const bool aNumber = a && a->isNumber(), bNumber = b && b->isNumber();
+    if (aNumber || bNumber) {
+        const float x = a ? a->numberOr0() : 0.0f, y = b ? b->numberOr0() : 0.0f;
+        const bool equal = std::fabs(x - y) <= 0.0001f;
+        switch (op[0]) {
+            case '=': return equal;
+            case '<':
+                if (op[1] == 0) return !equal && x < y;
+                if (op[1] == '=') return equal || x < y;
+                if (op[1] == '>') return !equal;
+                return false;
+            case '>':
+                if (op[1] == 0) return !equal && x > y;
+                if (op[1] == '=') return equal || x > y;
+                return false;
+            default: return false;
+        }
+    }
+    if ((a && a->isText()) || (b && b->isText())) {
+        const char *s = a && a->isText() && a->text ? a->text : "";
+        const char *t = b && b->isText() && b->text ? b->text : "";
+        const bool equal = strcmp(s, t) == 0;
+        return op[0] == '=' ? equal : !equal;
+    }
+    const bool aEmpty = !a || a->isNone(), bEmpty = !b || b->isNone();
+    if (aEmpty || bEmpty) {
+        if (op[0] == '<' && op[1] == '>') return !(aEmpty && bEmpty);
+        if (op[0] == '=') return aEmpty && bEmpty;
+    }
+    const bool same = (a ? a->integer64 : 0) == (b ? b->integer64 : 0);
+    return op[0] == '=' ? same : !same;
+}
+
+bool compareParams(VySceneScript &script, VyScriptCommand &command, int ia, int iop, int ib) {
+    const ZValue *a = command.param(script, ia);
+    const char *op = command.textParam(script, iop);
+    const ZValue *b = command.param(script, ib);
+    return compareScriptValues(a, op, b);
+}
+
+namespace {
+
+int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fallback) {
+    const float x = command.numberParam(script, i, static_cast<float>(fallback));
+    int out = 0;
+    if (roundToInt(x, out)) return out;
+    return std::isnan(x) ? 0 : (x > 0 ? INT32_MAX : INT32_MIN);
+}
+
+// Counts one more iteration of a loop; past the runtime's bound the run stops with an error.
+bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
+    VyScriptContent &content = script.content();
+    if (content.abortRun) return false;
+    const int64_t limit = script.runtime().limits.loopIterations;
+    if (++iterations <= limit) return true;
+    char text[96];
+    snprintf(text, sizeof text, "%s stopped after %lld iterations", command.description->name,
+             static_cast<long long>(limit));
+    command.reportError(script, text);
+    content.abortRun = true;
+    return false;
+}
+
+void runDo(VySceneScript &script, VyScriptCommand &command) { command.runBlockParam(script, 0, true); }
+
+void runIf(VySceneScript &script, VyScriptCommand &command) {
+    if (compareParams(script, command, 0, 1, 2)) command.runBlockParam(script, 3, false);
+    else command.runBlockParam(script, 5, false);
+}
+
+void runIfN(VySceneScript &script, VyScriptCommand &command, int n) {
+    bool result = compareParams(script, command, 0, 1, 2);
+    for (int k = 1; k < n; k++) {
+        const bool next = compareParams(script, command, 4 * k, 4 * k + 1, 4 * k + 2);
+        const char *logic = command.textParam(script, 4 * k - 1);
+        if (!logic) return script.reportError("Missing logic operand", nullptr, 0);
+        if (logic[0] == '&') {
+            result = result && next;
+        } else if (logic[0] == '|') {
+            if (result) break;
+            result = next;
+        } else {
+            script.reportErrorf("Unknown logic operand \"%s\"", logic);
+        }
+    }
+    if (result) command.runBlockParam(script, 4 * n - 1, false);
+    else command.runBlockParam(script, 4 * n + 1, false);
+}
+
+void runIf2(VySceneScript &script, VyScriptCommand &command) { runIfN(script, command, 2); }
+void runIf3(VySceneScript &script, VyScriptCommand &command) { runIfN(script, command, 3); }
+void runIf4(VySceneScript &script, VyScriptCommand &command) { runIfN(script, command, 4); }
+
+void runWhile(VySceneScript &script, VyScriptCommand &command) {
+    int64_t iterations = 0;
+    while (compareParams(script, command, 0, 1, 2)) {
+        if (!loopMayGoOn(script, command, iterations)) break;
+        command.runBlockParam(script, 3, false);
+    }
+}
+
+void runFor(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *variable = command.param(script, 0, true);
+    if (!variable) return;
+    const ZValue saved = *variable;
+    const int64_t first = roundedParam(script, command, 1, 1);
+    const int64_t last = roundedParam(script, command, 2, 0);
+    const int64_t step = roundedParam(script, command, 3, 1);
+    int64_t iterations = 0;
+    for (int64_t i = first; step != 0 && (step > 0 ? i <= last : i >= last); i += step) {
+        if (!loopMayGoOn(script, command, iterations)) break;
+        variable->setNumber(static_cast<float>(i));
+        command.runBlockParam(script, 4, false);
+    }
+    *variable = saved;
+}
+
+void runForEach(VySceneScript &script, VyScriptCommand &command) {
+    if (!script.scene()) return;
+    ZValue *variable = command.param(script, 0, true);
+    if (!variable) return;
+    const ZValue saved = *variable;
+    const ZValue *collection = command.param(script, 1);
+    VyScriptContent &content = script.content();
+    if (collection && collection->type == ZValueType::Group && collection->object) {
+        auto *group = static_cast<ZSceneGroup *>(collection->object);
+        for (int i = 0; i < content.groupElementCount(group) && !content.abortRun; i++) {
+            variable->setObject(content.groupElement(group, i), ZValueType::Element);
+            command.runBlockParam(script, 2, false);
+        }
+    } else if (ZScriptArray *array = collection ? arrayOf(*collection) : nullptr) {
+        for (int i = 0; i < array->count() && !content.abortRun; i++) {
+            ZValue *slot = (*array)[i];
+            *variable = slot ? *slot : ZValue();
+            command.runBlockParam(script, 2, false);
+        }
+    }
+    *variable = saved;
+}
+
+void runCall(VySceneScript &script, VyScriptCommand &command) {
+    const ZValue *target = command.param(script, 0);
+    if (!target || target->type != ZValueType::Function || !target->object) return;
+    auto *function = static_cast<VyScriptFunction *>(target->object);
+    VyScriptCommand *declaration = function->declaration;
+    constexpr int kFormals = 8, kBody = 9;
+    if (!declaration || declaration->parameterCount() <= kBody || !function->context) {
+        if (!function->nativeHandler) return;
+        VyScriptContent &content = script.content();
+        VyScriptCommand *previous = content.callingCommand;
+        content.callingCommand = &command;
+        function->call(true, 0);
+        content.callingCommand = previous;
+        return;
+    }
+    ZValue arguments[kFormals + 1];
+    for (int i = 1; i <= kFormals && i < command.parameterCount(); i++) {
+        if (command.parameters[i].isNone()) continue;
+        if (const ZValue *value = script.deref(command.parameters[i], false)) arguments[i] = *value;
+    }
+    VySceneScript &own = *function->context;
+    if (declaration->parameters[kBody].type == ZValueType::Block && declaration->parameters[kBody].object)
+        static_cast<VyScriptBlock *>(declaration->parameters[kBody].object)->resetLocals();
+    ZValue *formals[kFormals + 1] = {};
+    ZValue saved[kFormals + 1];
+    for (int i = 1; i <= kFormals; i++) {
+        if (declaration->parameters[i].isNone() || arguments[i].isNone()) continue;
+        formals[i] = own.deref(declaration->parameters[i], true);
+        if (!formals[i]) continue;
+        saved[i] = *formals[i];
+        *formals[i] = arguments[i];
+    }
+    function->call(false, 0);
+    for (int i = 1; i <= kFormals; i++) {
+        if (formals[i]) *formals[i] = saved[i];
+    }
+}
+
+void runExecuteImmediately(VySceneScript &script, VyScriptCommand &command) {
+    const int before = script.timedClosures.count();
+    command.runBlockParam(script, 0, false);
+    VyScriptContent &content = script.content();
+    const int limit = script.runtime().limits.immediatePasses;
+    int passes = 0;
+    while (script.timedClosures.count() > before && !content.abortRun) {
+        if (++passes > limit) {
+            char text[96];
+            snprintf(text, sizeof text, "execute_immediately stopped after %d passes of closures", limit);
+            command.reportError(script, text);
+            content.abortRun = true;
+            break;
+        }
+        for (int i = before; i < script.timedClosures.count(); i++) {
+            if (VyScriptClosure *closure = script.timedClosures[i]) closure->countdown = 0;
+        }
+        script.tickTimedClosures();
+    }
+}
+
+}  // namespace
+
+void installControlBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::do_, runDo);
+    runtime.setHandler(ZId::if_, runIf);
+    runtime.setHandler(ZId::if2, runIf2);
+    runtime.setHandler(ZId::if3, runIf3);
+    runtime.setHandler(ZId::if4, runIf4);
+    runtime.setHandler(ZId::while_, runWhile);
+    runtime.setHandler(ZId::for_, runFor);
+    runtime.setHandler(ZId::for_each, runForEach);
+    runtime.setHandler(ZId::call, runCall);
+    runtime.setHandler(ZId::execute_immediately, runExecuteImmediately);
+}

@@ -1,0 +1,40 @@
+// Calling script functions (VyScriptFunction, see VyScriptRecords.h).
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+
+namespace {
+
+// The body of a `fun` statement and its first formal parameter.
+constexpr int kBodyPosition = 9;
+constexpr int kFirstFormal = 1;
+
+}  // namespace
+
+void VyScriptFunction::call(bool resetLocals, int nativeArgument) {
+    if (!context) return;
+    VyScriptContent &content = context->content();
+    VyScriptTask *caller = content.currentTask;
+    if (task) content.setCurrentTask(task);
+    if (declaration && declaration->parameterCount() > kBodyPosition) {
+        declaration->runBlockParam(*context, kBodyPosition, resetLocals);
+    } else if (nativeHandler) {
+        nativeHandler(nativeContext ? *nativeContext : *context, nativeArgument);
+    }
+    content.setCurrentTask(caller);
+}
+
+void VyScriptFunction::callWithArgument(const ZValue *argument) {
+    if (!context || !declaration || declaration->parameterCount() <= kBodyPosition) return;
+    ZValue *formal = nullptr;
+    ZValue saved;
+    ZValue &first = declaration->parameters[kFirstFormal];
+    if (first.type != ZValueType::None) formal = context->deref(first, true);
+    if (formal) {
+        saved = *formal;
+        if (argument) *formal = *argument;
+        else formal->clear();
+    }
+    call(false, 0);
+    if (formal) *formal = saved;
+}

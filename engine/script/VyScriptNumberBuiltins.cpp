@@ -1,0 +1,198 @@
+// Number and variable built-ins: set, the arithmetic built-ins, math, set_random,
+// text_to_number, hash, get_type, count_array. Each writes its result into parameter 0 (for
+// text_to_number parameter 1) and does nothing when that cannot be written.
+
+#include "engine/script/VyScriptLanguageBuiltins.h"
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZStringTable.h"
+#include "framework/system/KRandom.h"
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
+using Unary = float (*)(float old, float n);
+
+// out := f(old, n) with n = parameter 1 as a number (the default when absent).
+template <Unary f>
+void runUnary(VySceneScript &script, VyScriptCommand &command, float fallback) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    const float n = command.numberParam(script, 1, fallback);
+    out->setNumber(f(out->numberOr0(), n));
+}
+
+float addOf(float old, float n) { return old + n; }
+float subOf(float old, float n) { return old - n; }
+float mulOf(float old, float n) { return old * n; }
+float divOf(float old, float n) { return n == 0.0f ? 0.0f : old / n; }
+float absOf(float, float n) { return std::fabs(n); }
+float sqrtOf(float, float n) { return std::sqrt(n); }
+float sinOf(float, float n) { return static_cast<float>(std::sin(n * kDegrees)); }
+float cosOf(float, float n) { return static_cast<float>(std::cos(n * kDegrees)); }
+float floorOf(float, float n) { return std::floor(n); }
+float roundOf(float, float n) { return std::trunc(n > 0 ? n + 0.5f : n - 0.5f); }
+
+void runAdd(VySceneScript &s, VyScriptCommand &c) { runUnary<addOf>(s, c, 0.0f); }
+void runSub(VySceneScript &s, VyScriptCommand &c) { runUnary<subOf>(s, c, 0.0f); }
+void runMul(VySceneScript &s, VyScriptCommand &c) { runUnary<mulOf>(s, c, 0.0f); }
+void runDiv(VySceneScript &s, VyScriptCommand &c) { runUnary<divOf>(s, c, 1.0f); }
+void runAbs(VySceneScript &s, VyScriptCommand &c) { runUnary<absOf>(s, c, 0.0f); }
+void runSqrt(VySceneScript &s, VyScriptCommand &c) { runUnary<sqrtOf>(s, c, 0.0f); }
+void runSin(VySceneScript &s, VyScriptCommand &c) { runUnary<sinOf>(s, c, 0.0f); }
+void runCos(VySceneScript &s, VyScriptCommand &c) { runUnary<cosOf>(s, c, 1.0f); }
+void runFloor(VySceneScript &s, VyScriptCommand &c) { runUnary<floorOf>(s, c, 1.0f); }
+void runSetInt(VySceneScript &s, VyScriptCommand &c) { runUnary<roundOf>(s, c, 0.0f); }
+
+void runSet(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    const ZValue *value = command.param(script, 1);
+    if (value) *out = *value;
+    else out->clear();
+}
+
+void runAtan(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    const double y = command.numberParam(script, 1, 0.0f), x = command.numberParam(script, 2, 1.0f);
+    out->setNumber(static_cast<float>(std::atan2(y, x) / kDegrees));
+}
+
+void runSetRandom(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    const double low = roundOf(0, command.numberParam(script, 1, 0.0f));
+    const double high = roundOf(0, command.numberParam(script, 2, 0.0f));
+    const double r = KRandom::next() * (1.0 / 4294967296.0);
+    out->setNumber(static_cast<float>(std::trunc((high - low + 0.95) * r + low)));
+}
+
+void runMath(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    constexpr int kNumbers = 10;
+    float numbers[kNumbers];
+    char operators[kNumbers - 1];
+    int numberCount = 0, operatorCount = 0;
+    for (int k = 0; k < kNumbers; k++) {
+        const ZValue *number = command.param(script, 2 * k + 1);
+        if (!number || !number->isNumber()) break;
+        numbers[numberCount++] = number->number;
+        if (k == kNumbers - 1) break;
+        const char *word = command.textParam(script, 2 * k + 2);
+        if (!word) break;
+        operators[operatorCount++] = word[0];
+    }
+    if (numberCount == 0 || operatorCount == 0 || numberCount != operatorCount + 1) return;
+    char sign = '+';
+    for (int j = 0; j < operatorCount; j++) {
+        const char op = operators[j];
+        if (op == '+' || op == '-') {
+            sign = op;
+            continue;
+        }
+        if (op != '*' && op != '/' && op != '%') {
+            char text[40];
+            snprintf(text, sizeof text, "Invalid math operand \"%c\"", op);
+            return script.reportError(text, nullptr, 0);
+        }
+        const float a = numbers[j], b = numbers[j + 1];
+        numbers[j + 1] = op == '*' ? a * b : op == '/' ? a / b : std::fmod(a, b);
+        numbers[j] = 0;
+        operators[j] = sign;
+    }
+    float result = numbers[0];
+    for (int j = 0; j < operatorCount; j++) result += operators[j] == '-' ? -numbers[j + 1] : numbers[j + 1];
+    out->setNumber(result);
+}
+
+// The number at the start of a text (blanks, a sign, digits with a point and an exponent), read
+// the same whatever the process locale; 0 when the text does not begin with one.
+float leadingNumber(const char *text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') text++;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    if (!isdigit(static_cast<unsigned char>(text[0])) &&
+        !(text[0] == '.' && isdigit(static_cast<unsigned char>(text[1]))))
+        return 0.0f;
+    double value = 0;
+    const char *end = text + strlen(text);
+    std::from_chars(text, end, value, std::chars_format::general);
+    if (std::fabs(value) > 3.4028234663852886e38) value = INFINITY;
+    return static_cast<float>(negative ? -value : value);
+}
+
+void runTextToNumber(VySceneScript &script, VyScriptCommand &command) {
+    const char *text = command.textParam(script, 0);
+    if (!text) return;
+    ZValue *out = command.param(script, 1, true);
+    if (out) out->setNumber(leadingNumber(text));
+}
+
+std::atomic<int> s_hashCounter{0};
+
+void runHash(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    char name[32];
+    snprintf(name, sizeof name, "__hash__%d", s_hashCounter.fetch_add(1));
+    if (VyScriptFunction *function = script.function(name)) *out = function->ownValue;
+}
+
+void runGetType(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    const ZValue *value = command.param(script, 1);
+    if (!out || !value) return;
+    out->setNumber(static_cast<float>(static_cast<int32_t>(value->type)));
+}
+
+void runCountArray(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    const ZValue *value = command.param(script, 1);
+    if (out && value && value->isText() && !value->text) return;
+    if (out && value && value->type == ZValueType::Array && value->object) {
+        out->setNumber(static_cast<float>(static_cast<ZScriptArray *>(value->object)->count()));
+    } else if (out && value && value->isText()) {
+        out->setNumber(static_cast<float>(strlen(value->text)));
+    } else {
+        script.reportError("ERROR: Make sure you entered the correct parameters", nullptr, 0);
+    }
+}
+
+}  // namespace
+
+float scriptLeadingNumber(const char *text) { return text ? leadingNumber(text) : 0.0f; }
+
+void installNumberBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::set, runSet);
+    runtime.setHandler(ZId::add, runAdd);
+    runtime.setHandler(ZId::sub, runSub);
+    runtime.setHandler(ZId::mul, runMul);
+    runtime.setHandler(ZId::div, runDiv);
+    runtime.setHandler(ZId::abs, runAbs);
+    runtime.setHandler(ZId::sqrt, runSqrt);
+    runtime.setHandler(ZId::sin, runSin);
+    runtime.setHandler(ZId::cos, runCos);
+    runtime.setHandler(ZId::atan, runAtan);
+    runtime.setHandler(ZId::floor, runFloor);
+    runtime.setHandler(ZId::set_int, runSetInt);
+    runtime.setHandler(ZId::set_random, runSetRandom);
+    runtime.setHandler(ZId::math, runMath);
+    runtime.setHandler(ZId::text_to_number, runTextToNumber);
+    runtime.setHandler(ZId::hash, runHash);
+    runtime.setHandler(ZId::get_type, runGetType);
+    runtime.setHandler(ZId::count_array, runCountArray);
+    runtime.setHandler(ZId::array_count, runCountArray);
+}

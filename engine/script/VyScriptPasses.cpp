@@ -1,0 +1,153 @@
+// The walks over compiled blocks (VyScriptBlock, see VyScriptCommand.h) after the declaration
+// pass (VyScriptDeclare.cpp): the init pass, the tick pass in its three modes and the plain run.
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZStringTable.h"
+
+#include <cstdio>
+
+namespace {
+
+using Kind = VyScriptCommandKind;
+
+VyScriptBlock *blockAt(VyScriptCommand &command, int index) {
+    if (index >= command.parameterCount()) return nullptr;
+    const ZValue &cell = command.parameters[index];
+    return cell.type == ZValueType::Block ? static_cast<VyScriptBlock *>(cell.object) : nullptr;
+}
+
+VyScriptTask *taskAt(VyScriptCommand &command, int index) {
+    if (index >= command.parameterCount()) return nullptr;
+    const ZValue &cell = command.parameters[index];
+    return cell.type == ZValueType::Task ? static_cast<VyScriptTask *>(cell.object) : nullptr;
+}
+
+}  // namespace
+
+void VyScriptBlock::runInit(VySceneScript &script) {
+    VyScriptContent &content = script.content();
+    for (int i = 0; i < commands.count(); i++) {
+        VyScriptCommand *command = commands[i];
+        if (!command || !command->description) continue;
+        if (command->kind() == Kind::Init) {
+            command->runBlockParam(script, 0, true);
+            continue;
+        }
+        if (command->kind() != Kind::Task) continue;
+        VyScriptTask *task = taskAt(*command, 0);
+        VyScriptBlock *block = blockAt(*command, 2);
+        if (!task || !block) continue;
+        if (task->subTasks.isEmpty()) {
+            content.setCurrentTask(task);
+            block->runInit(script);
+        } else {
+            for (int s = 0; s < task->subTasks.count(); s++) {
+                content.setCurrentTask(task->subTasks[s]);
+                block->runInit(script);
+            }
+        }
+        content.setCurrentTask(nullptr);
+    }
+}
+
+void VyScriptBlock::tick(VySceneScript &script) {
+    VyScriptContent &content = script.content();
+    VyScriptBlock *previous = content.currentBlock;
+    content.currentBlock = this;
+    resetLocals();
+    script.currentCommand = nullptr;
+    const bool held = content.waiting && !content.hinting;
+    for (int i = 0; i < commands.count(); i++) {
+        VyScriptCommand *command = commands[i];
+        if (!command || !command->description) continue;
+        if (command->kind() == Kind::Task) {
+            VyScriptTask *task = taskAt(*command, 0);
+            VyScriptBlock *block = blockAt(*command, 2);
+            if (!task || !block) continue;
+            const int count = task->subTasks.isEmpty() ? 1 : task->subTasks.count();
+            for (int s = 0; s < count; s++) {
+                VyScriptTask *current = task->subTasks.isEmpty() ? task : task->subTasks[s];
+                content.setCurrentTask(current);
+                if (content.hinting) {
+                    if (VySceneScript *root = content.rootScript()) {
+                        if (VyScriptVariable *showHint = root->variable("##show_hint"))
+                            showHint->value->setNumber(1.0f);
+                    }
+                }
+                block->tick(script);
+                if (!content.scanning && !content.hinting && task->state == VyScriptTaskState::Completed &&
+                    task->closures.isEmpty()) {
+                    task->state = VyScriptTaskState::Finished;
+                    task->isEnabled.setNumber(0.0f);
+                    content.taskChanged = true;
+                }
+            }
+            content.setCurrentTask(nullptr);
+            continue;
+        }
+        VyScriptHandler handler = command->description->handler;
+        if (!handler) continue;
+        bool runs = false;
+        switch (command->kind()) {
+            case Kind::On: runs = !content.hinting; break;
+            case Kind::Event:
+                runs = !held && content.currentTask && content.currentTask->state == VyScriptTaskState::Enabled;
+                break;
+            default: runs = !held && !content.hinting; break;
+        }
+        if (!runs) continue;
+        script.currentCommand = command;
+        handler(script, *command);
+        script.currentCommand = nullptr;
+        // A run stopped by a bound ends with the statement that began it.
+        if (content.runDepth == 0) content.abortRun = false;
+    }
+    script.currentCommand = nullptr;
+    content.currentBlock = previous;
+}
+
+void VyScriptBlock::run(VySceneScript &script) {
+    VyScriptContent &content = script.content();
+    if (content.abortRun) return;
+    if (content.runDepth >= script.runtime().limits.runDepth) {
+        VyScriptCommand *at = script.currentCommand;
+        if (!at && !commands.isEmpty()) at = commands[0];
+        char text[96];
+        snprintf(text, sizeof text, "Script blocks nested more than %d deep (a call without end?)",
+                 script.runtime().limits.runDepth);
+        if (at) at->reportError(script, text);
+        else script.reportError(text, nullptr, 0);
+        content.abortRun = true;
+        return;
+    }
+    content.runDepth++;
+    for (int i = 0; i < commands.count() && !content.abortRun; i++) {
+        VyScriptCommand *command = commands[i];
+        if (!command || !command->description || !command->description->handler) continue;
+        script.currentCommand = command;
+        command->description->handler(script, *command);
+    }
+    script.currentCommand = nullptr;
+    if (--content.runDepth == 0) content.abortRun = false;
+}
+
+void VyScriptBlock::resetLocals() {
+    if (!locals) return;
+    for (VyScriptVariable *variable : *locals) {
+        if (variable && variable->value) variable->value->clear();
+    }
+}
+
+// ---- the context's passes -----------------------------------------------------------------
+
+void VySceneScript::runInit() {
+    setOwnLinkScenes();
+    topBlock.runInit(*this);
+    setLinkScenes(nullptr, nullptr, nullptr);
+}
+
+void VySceneScript::tickCommands() { topBlock.tick(*this); }
