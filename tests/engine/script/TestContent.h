@@ -27,6 +27,7 @@ public:
     VyScene *scene = nullptr;
     ZValue self;
     ZValue x;
+    ZValue cx, cy;  // the centre of the hot spot
     bool marked = false;
     ZPropertiesArray custom;
 };
@@ -35,6 +36,7 @@ class ZSceneGroup {
 public:
     const char *name = nullptr;
     ZValue self;
+    std::vector<ZSceneElement *> members;
 };
 
 class VyInventoryItem {
@@ -168,6 +170,8 @@ public:
     ZValue *elementSelfValue(ZSceneElement *element) override { return &element->self; }
     void markElement(ZSceneElement *element) override { element->marked = true; }
     ZValue *elementMember(ZSceneElement *element, const char *name) override {
+        if (name == ZId::cx) return &element->cx;
+        if (name == ZId::cy) return &element->cy;
         return name == ZId::x ? &element->x : nullptr;
     }
     ZValue *elementProperty(ZSceneElement *element, const char *name, bool create) override {
@@ -176,6 +180,10 @@ public:
     }
     const char *groupName(ZSceneGroup *group) override { return group->name; }
     ZValue *groupSelfValue(ZSceneGroup *group) override { return &group->self; }
+    int groupElementCount(ZSceneGroup *group) override { return static_cast<int>(group->members.size()); }
+    ZSceneElement *groupElement(ZSceneGroup *group, int index) override {
+        return index >= 0 && index < groupElementCount(group) ? group->members[static_cast<size_t>(index)] : nullptr;
+    }
     const char *itemName(VyInventoryItem *item) override { return item->name; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override {
         return name == ZId::count ? &item->count : nullptr;

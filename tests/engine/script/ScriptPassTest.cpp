@@ -1,0 +1,441 @@
+// The declaration, init and tick passes, tasks at run time, closures, signals and function calls,
+// run tick by tick over small scripts of the test content.
+
+#include "ScriptRunner.h"
+#include "TestContent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ScriptPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = content.addScene("game");
+        room = content.addScene("room", "data/scenes/room", nullptr, kVySceneGameplay);
+        door = content.addElement(room, "door");
+        lamp = content.addElement(room, "lamp");
+        chest = content.addElement(room, "chest");
+    }
+
+    // Compiles the text into the room, links and inits every scene, and forgets the reports of
+    // plain statements at the top level.
+    void load(const char *text) {
+        runner.compile(room, text);
+        runner.load();
+    }
+
+    VyScriptTask *task(const char *name) { return room->script->tasks.find(internText(name)); }
+    ZValue *variable(const char *name) { return room->script->variable(name)->value; }
+    float number(const char *name) { return variable(name)->numberOr0(); }
+
+    VyScriptRuntime runtime;
+    TestContent content{runtime};
+    ScriptRunner runner{content};
+    VyScene *root = nullptr;
+    VyScene *room = nullptr;
+    ZSceneElement *door = nullptr;
+    ZSceneElement *lamp = nullptr;
+    ZSceneElement *chest = nullptr;
+};
+
+// ---- declaration and init ----
+
+TEST_F(ScriptPass, DeclarationBindsTasksElementsSubTasksAndTaskFunctions) {
+    load(R"(init {
+  set #doors[0] $door
+  set #doors[1] $lamp
+  set #doors[2] $chest
+}
+task open $door {
+  fun .knock {
+    probe knock #@.name #$
+  }
+  init {
+    probe init-open #$
+  }
+}
+action many #doors {
+  init {
+    probe init-many #$
+  }
+}
+task counted #count {
+  init {
+    probe init-counted
+  }
+}
+task open $lamp {
+}
+)");
+    VyScriptTask *open = task("open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isTask);
+    EXPECT_EQ(open->state, VyScriptTaskState::Disabled);
+    EXPECT_EQ(open->element, door);
+    // The second declaration is reported and the first one kept.
+    EXPECT_EQ(open->declaration, room->script->topBlock.commands[1]);
+
+    // The array was filled by the init block, after declaring: "many" got no element and no
+    // sub-tasks; a number in the element variable declares the task without its block.
+    VyScriptTask *many = task("many");
+    EXPECT_FALSE(many->isTask);
+    EXPECT_TRUE(many->subTasks.isEmpty());
+    EXPECT_EQ(task("counted")->state, VyScriptTaskState::Disabled);
+
+    VyScriptFunction *knock = room->script->functions.find(internText("@open.knock"));
+    ASSERT_NE(knock, nullptr);
+    EXPECT_EQ(knock->task, open);
+    EXPECT_EQ(knock->isDefined.numberOr0(), 1.0f);
+    ZNamedValue *member = open->properties.find(internText("knock"), false);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->value.object, knock);
+
+    EXPECT_EQ(runner.take(), (Lines{"t0 init-open $room:door", "t0 init-many $", "t0 init-counted"}));
+    EXPECT_EQ(content.reports, Lines{"Error: Duplicate task declaration: room:open"});
+
+    // A task function runs with its task current, and the caller's task comes back.
+    content.reports.clear();
+    knock->call(true, 0);
+    EXPECT_EQ(runner.take(), Lines{"t0 knock open $room:door"});
+    EXPECT_EQ(content.currentTask, nullptr);
+}
+
+TEST_F(ScriptPass, ArrayOfElementsMakesSubTasksWhoseInitRunsForEach) {
+    // The loader binds the array before the scripts are declared.
+    runner.compile(room, "set #doors[0] $door\nset #doors[1] $lamp\nset #doors[2] $chest\n");
+    for (VyScriptCommand *command : room->script->topBlock.commands) {
+        command->link(*room->script);
+        command->description->handler(*room->script, *command);
+    }
+    room->script->topBlock.commands.clear();
+    load("action many #doors {\n  init {\n    probe init #$ #@\n  }\n}\n");
+    VyScriptTask *many = task("many");
+    ASSERT_EQ(many->subTasks.count(), 3);
+    EXPECT_EQ(many->element, nullptr);
+    EXPECT_EQ(many->subTasks[1]->element, lamp);
+    EXPECT_EQ(many->subTasks[1]->state, VyScriptTaskState::Disabled);
+    EXPECT_EQ(runner.take(),
+              (Lines{"t0 init $room:door @room:", "t0 init $room:lamp @room:", "t0 init $room:chest @room:"}));
+}
+
+TEST_F(ScriptPass, MisplacedStatementsAreReportedWhenLinked) {
+    load(
+        "probe_event {\n}\ntask t $door {\n  probe inside\n  on !ring {\n    init {\n      probe never\n    }\n  }\n}\n"
+        "fun 5 {\n}\n");
+    EXPECT_EQ(content.reports,
+              (Lines{"Error: probe_event outside of task/action block", "Error: probe cannot be used as root command",
+                     "Error: Invalid function declaration"}));
+    // The misplaced plain statement still runs on every ordinary tick; the init inside `on` never.
+    runner.ticks(2);
+    EXPECT_EQ(runner.take(), (Lines{"t1 inside", "t2 inside"}));
+}
+
+// ---- the tick pass ----
+
+TEST_F(ScriptPass, GatesOfTheTickPass) {
+    load(R"(task t $door {
+  probe_event {
+    probe clicked
+  }
+  on !ring {
+    probe ring #@.name
+  }
+  probe plain
+}
+)");
+    task("t")->setState(VyScriptTaskState::Enabled);
+    runner.tick();
+    EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 clicked", "t1 plain"}));
+
+    // While the content waits only `on` handlers run.
+    room->script->signal("ring")->fired = true;
+    content.pendingCount = 1;
+    content.waiting = true;
+    room->script->tickCommands();
+    EXPECT_EQ(runner.take(), Lines{"t1 ring t"});
+
+    // The hint mode runs only handlers of enabled tasks, and sets "##show_hint".
+    content.waiting = false;
+    content.hinting = true;
+    room->script->tickCommands();
+    EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 clicked"}));
+    EXPECT_EQ(root->script->variable("##show_hint")->value->numberOr0(), 1.0f);
+    task("t")->setState(VyScriptTaskState::Disabled);
+    room->script->tickCommands();
+    EXPECT_TRUE(runner.take().empty());
+}
+
+TEST_F(ScriptPass, EndOfAnInteraction) {
+    load(R"(task quest $door {
+  probe_fire {
+    probe fired #@.is_enabled
+  }
+}
+action lever $lamp {
+  probe_fire {
+  }
+}
+task done $chest {
+  probe_fire {
+    set #@.is_completed 1
+  }
+}
+)");
+    for (const char *name : {"quest", "lever"}) task(name)->setState(VyScriptTaskState::Enabled);
+    runner.tick();
+    // A task whose block leaves it interacting is an error and completes; an action is enabled
+    // again; a task that is not enabled does not fire.
+    EXPECT_EQ(runner.take(), Lines{"t1 fired 0"});
+    EXPECT_EQ(content.reports, Lines{"Error: State of task quest in script room is invalid!"});
+    EXPECT_EQ(task("lever")->state, VyScriptTaskState::Enabled);
+    EXPECT_EQ(task("lever")->isEnabled.numberOr0(), 1.0f);
+    EXPECT_TRUE(content.taskChanged);
+    // Completed, and with no closure holding it back finished in the same commands pass.
+    EXPECT_EQ(task("quest")->state, VyScriptTaskState::Finished);
+    EXPECT_EQ(task("quest")->isCompleted.numberOr0(), 1.0f);
+    EXPECT_EQ(task("quest")->isEnabled.numberOr0(), 0.0f);
+}
+
+TEST_F(ScriptPass, SubTasksOfTaskAdd) {
+    load("task t $door {\n  probe #$\n}\n");
+    VyScriptTask *t = task("t");
+    EXPECT_EQ(t->subTask(door), t);
+    EXPECT_TRUE(t->subTasks.isEmpty());
+    t->setState(VyScriptTaskState::Enabled);
+    VyScriptTask *second = t->subTask(lamp);
+    ASSERT_EQ(t->subTasks.count(), 2);
+    EXPECT_EQ(t->element, nullptr);
+    EXPECT_EQ(t->subTasks[0]->element, door);
+    EXPECT_EQ(second->element, lamp);
+    EXPECT_EQ(second->state, VyScriptTaskState::Enabled);
+    EXPECT_EQ(t->subTask(lamp), second);
+    // The block ticks once per sub-task.
+    runner.tick();
+    EXPECT_EQ(runner.take(), (Lines{"t1 $room:door", "t1 $room:lamp"}));
+}
+
+// ---- closures and signals ----
+
+TEST_F(ScriptPass, TimedClosuresRunInTheTimedPass) {
+    load(R"(init {
+  after 0 { probe zero }
+  after 0.004 { probe rounds-to-0 }
+  after 0.005 { probe rounds-to-1 }
+  after 0.02 { probe two }
+  after_fx 0.03 { probe fx }
+}
+)");
+    EXPECT_EQ(content.pendingCount, 4);
+    runner.tick();
+    EXPECT_EQ(runner.take(), (Lines{"t1 zero", "t1 rounds-to-0", "t1 rounds-to-1"}));
+    // Still counting: the non-fx one makes the content wait, the fx one does not.
+    EXPECT_EQ(content.pendingCount, 1);
+    runner.ticks(2);
+    EXPECT_EQ(runner.take(), (Lines{"t2 two", "t3 fx"}));
+    EXPECT_EQ(content.pendingCount, 0);
+}
+
+TEST_F(ScriptPass, ClosuresCaptureLocalsAndTheirTask) {
+    load(R"(task t $door {
+  probe_event {
+    set %n 1
+    after 0.01 {
+      probe captured %n #@.name
+      set %n 99
+    }
+    set %n 2
+    probe live %n
+  }
+}
+)");
+    VyScriptTask *t = task("t");
+    t->setState(VyScriptTaskState::Enabled);
+    runner.tick();
+    EXPECT_EQ(t->closures.count(), 1);
+    t->setState(VyScriptTaskState::Completed);
+    room->script->endTick();
+    EXPECT_EQ(content.completedTasks, 1);
+    EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 live 2"}));
+    // The closure holds its completed task back from finishing until it ran.
+    runner.tick();
+    EXPECT_EQ(runner.take(), Lines{"t2 captured 1 t"});
+    EXPECT_EQ(t->closures.count(), 0);
+    EXPECT_EQ(t->state, VyScriptTaskState::Finished);
+}
+
+TEST_F(ScriptPass, SignalsWaitingClosuresAndHandlers) {
+    load(R"(init {
+  set #count 0
+}
+on !go {
+  probe on-go
+  add #count 1
+}
+probe_event {
+}
+fun raise {
+  signal !go
+  signal !go
+  wait !go { probe waited }
+}
+fun later {
+  signal !go 0.03
+}
+)");
+    content.reports.clear();
+    room->script->function("raise")->call(true, 0);
+    // Raised in a run outside the passes: fires in the next signal pass, once.
+    runner.tick();
+    EXPECT_EQ(runner.take(), (Lines{"t1 waited", "t1 on-go"}));
+    runner.tick();
+    EXPECT_TRUE(runner.take().empty());
+
+    room->script->function("later")->call(true, 0);
+    runner.ticks(2);
+    EXPECT_TRUE(runner.take().empty());
+    runner.tick();
+    EXPECT_EQ(runner.take(), Lines{"t5 on-go"});
+
+    // abort cancels a delayed raise; an inactive signal's handlers do not run.
+    room->script->function("later")->call(true, 0);
+    room->script->signal("go")->delay = 0;
+    runner.ticks(4);
+    room->script->signal("go")->active.setNumber(0.0f);
+    room->script->signal("go")->raiseRequest = true;
+    runner.tick();
+    EXPECT_TRUE(runner.take().empty());
+    EXPECT_EQ(number("#count"), 2.0f);
+}
+
+TEST_F(ScriptPass, FlushRunsTheNearestFirstAndEveryClosure) {
+    load("init {\n  after 3 { probe 300 }\n  after 100000 { probe far }\n  after 1 { probe 100 }\n}\n");
+    room->script->flushTimedClosures();
+    EXPECT_EQ(runner.take(), (Lines{"t0 100", "t0 300", "t0 far"}));
+    EXPECT_TRUE(room->script->timedClosures.isEmpty());
+}
+
+TEST_F(ScriptPass, ClosuresOfAContextThatWentAreDropped) {
+    // A closure in the root context made while a task of the room was current, and one waiting
+    // for the room's signal: both go with the room, and nothing runs on freed memory.
+    runner.compile(root, "fun later {\n  after 0.01 { probe late #@ }\n  wait room:!go { probe waited }\n}\n");
+    load("task t $door {\n  probe_event {\n    call &game:later\n  }\n}\n");
+    task("t")->setState(VyScriptTaskState::Enabled);
+    runner.tick({root, room});
+    EXPECT_EQ(root->script->timedClosures.count(), 1);
+    EXPECT_EQ(root->script->waitingClosures.count(), 1);
+    room->script.reset();
+    EXPECT_TRUE(root->script->timedClosures.isEmpty());
+    EXPECT_TRUE(root->script->waitingClosures.isEmpty());
+    runner.tick({root});
+    EXPECT_EQ(runner.take(), Lines{"t1 event"});
+}
+
+// ---- functions ----
+
+TEST_F(ScriptPass, CallBindsArgumentsAndRestoresFormals) {
+    load(R"(init {
+  set #a ~outer
+}
+fun f %a %b {
+  probe f %a %b %c
+  set %c 3
+}
+fun g %x {
+  call &f 1
+  probe g %x
+}
+)");
+    content.reports.clear();
+    room->script->variable("#r");
+    room->script->compileText("call &f 1 2\ncall &f ~x\ncall &g $door\n", room->script->topBlock, "t", false);
+    room->script->topBlock.linkCommands(*room->script);
+    room->script->tickCommands();
+    // Fewer arguments leave the extra formals empty; locals are emptied for each call.
+    EXPECT_EQ(runner.take(), (Lines{"t0 f 1 2 ?", "t0 f x ? ?", "t0 f 1 ? ?", "t0 g $room:door"}));
+
+    // callWithArgument puts the value into the first formal and its old value back.
+    VyScriptFunction *g = room->script->function("g");
+    ZValue element = door->self;
+    g->callWithArgument(&element);
+    EXPECT_EQ(runner.take(), (Lines{"t0 f 1 ? ?", "t0 g $room:door"}));
+    // A native function is not called with an argument; `call` reaches it with the statement.
+    int nativeCalls = 0;
+    static int *s_calls = nullptr;
+    s_calls = &nativeCalls;
+    VyScriptFunction *native = room->script->function("native");
+    native->nativeHandler = [](VySceneScript &script, int) {
+        (*s_calls)++;
+        EXPECT_NE(script.content().callingCommand, nullptr);
+    };
+    native->callWithArgument(&element);
+    EXPECT_EQ(nativeCalls, 0);
+    EXPECT_EQ(native->isDefined.type, ZValueType::None);
+    room->script->compileText("call &native 5\n", room->script->topBlock, "t", false);
+    room->script->topBlock.commands[room->script->topBlock.commands.count() - 1]->link(*room->script);
+    runner.take();
+    room->script->tickCommands();
+    EXPECT_EQ(nativeCalls, 1);
+}
+
+// ---- bounds that keep a faulty script from hanging the game ----
+
+TEST_F(ScriptPass, RunawayScriptsStopWithAnErrorNamingFileAndLine) {
+    runtime.limits.loopIterations = 1000;
+    runtime.limits.immediatePasses = 50;
+    load(R"(fun forever {
+  set #n 0
+  while 1 = 1 {
+    add #n 1
+  }
+}
+fun deep {
+  add #depth 1
+  call &deep
+  call &deep
+}
+fun rearm {
+  add #armed 1
+  after 0 { call &rearm }
+}
+fun immediately {
+  execute_immediately {
+    call &rearm
+  }
+}
+fun counting {
+  for #i -2000000000 2000000000 1 {
+  }
+}
+)");
+    struct Case {
+        const char *function;
+        const char *report;
+    };
+    const Case cases[] = {
+        {"forever", "Error in script test, line 3: while stopped after 1000 iterations"},
+        {"deep", "Error in script test, line 9: Script blocks nested more than 400 deep (a call without end?)"},
+        {"immediately", "Error in script test, line 17: execute_immediately stopped after 50 passes of closures"},
+        {"counting", "Error in script test, line 22: for stopped after 1000 iterations"},
+    };
+    for (const Case &c : cases) {
+        content.reports.clear();
+        room->script->function(c.function)->call(true, 0);
+        EXPECT_EQ(content.reports, Lines{c.report}) << c.function;
+        EXPECT_FALSE(content.abortRun);
+        EXPECT_EQ(content.runDepth, 0);
+    }
+    EXPECT_EQ(number("#n"), 1000.0f);
+    // The recursion stopped at the bound and did not go on in the second call of each level.
+    EXPECT_LE(number("#depth"), 400.0f);
+    // Each pass ran the re-armed closure once.
+    EXPECT_EQ(number("#armed"), 51.0f);
+    room->script->flushTimedClosures();
+}
+
+}  // namespace
