@@ -26,6 +26,8 @@ PACKAGES=(
   libpugixml-dev nlohmann-json3-dev
   # tools: bitmap fonts from a free font
   libfreetype-dev fonts-dejavu-core
+  # benchmark only: the script loop measured against Lua (the runtime never links it)
+  liblua5.4-dev
 )
 
 SUDO=""

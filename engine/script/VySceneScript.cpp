@@ -44,6 +44,7 @@ VySceneScript::VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer
 VySceneScript::~VySceneScript() {
     // Closures elsewhere that would reach this context's tasks or signals go first, while those
     // still exist; then this context's own closures.
+    m_content.forgetScript(this);
     const int index = m_content.scripts.indexOf(this);
     if (index >= 0) m_content.scripts.removeAt(index);
     for (VySceneScript *other : m_content.scripts) {

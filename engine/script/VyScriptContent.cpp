@@ -19,11 +19,14 @@ VySceneScript *VyScriptContent::rootScript() {
 
 void VyScriptContent::setCurrentTask(VyScriptTask *task) {
     currentTask = task;
-    if (!m_currentTaskCell || !m_currentElementCell) {
-        VySceneScript *root = rootScript();
-        VyScriptVariable *current = root ? root->variable("#@") : nullptr;
-        VyScriptVariable *element = root ? root->variable("#$") : nullptr;
+    VySceneScript *root = rootScript();
+    if (!root) return;
+    // The two cells are looked up once per root context: this runs for every task of every tick.
+    if (root != m_mirrorRoot) {
+        VyScriptVariable *current = root->variable("#@");
+        VyScriptVariable *element = root->variable("#$");
         if (!current || !element) return;
+        m_mirrorRoot = root;
         m_currentTaskCell = current->value;
         m_currentElementCell = element->value;
     }
@@ -39,6 +42,12 @@ void VyScriptContent::bindProfileReferences() {
         if (variable) cell->setObject(variable, ZValueType::Variable);
         else cell->clear();
     }
+}
+
+void VyScriptContent::forgetScript(VySceneScript *script) {
+    if (script != m_mirrorRoot) return;
+    m_mirrorRoot = nullptr;
+    m_currentTaskCell = m_currentElementCell = nullptr;
 }
 
 int VyScriptContent::currentProfile() {

@@ -120,6 +120,8 @@ public:
 
     // The current task and its element go to the root variables "#@" and "#$" too.
     void setCurrentTask(VyScriptTask *task);
+    // A context that goes: nothing of it is kept (VySceneScript's destructor calls it).
+    void forgetScript(VySceneScript *script);
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
@@ -158,7 +160,8 @@ public:
 
 private:
     VyScriptRuntime &m_runtime;
-    // The root variables "#@" and "#$", found on the first change of the current task.
+    // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
+    VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;
     ZValue *m_currentElementCell = nullptr;
 };

@@ -15,13 +15,14 @@ void VyScriptFunction::call(bool resetLocals, int nativeArgument) {
     if (!context) return;
     VyScriptContent &content = context->content();
     VyScriptTask *caller = content.currentTask;
-    if (task) content.setCurrentTask(task);
+    if (task && task != caller) content.setCurrentTask(task);
     if (declaration && declaration->parameterCount() > kBodyPosition) {
         declaration->runBlockParam(*context, kBodyPosition, resetLocals);
     } else if (nativeHandler) {
         nativeHandler(nativeContext ? *nativeContext : *context, nativeArgument);
     }
-    content.setCurrentTask(caller);
+    // The body may have changed the current task: the caller's comes back in every case.
+    if (content.currentTask != caller) content.setCurrentTask(caller);
 }
 
 void VyScriptFunction::callWithArgument(const ZValue *argument) {
