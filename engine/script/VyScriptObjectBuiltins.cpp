@@ -51,6 +51,12 @@ public:
     }
 
 private:
+    // Emits a line of at most 499 bytes, cut at a whole character.
+    void emit(std::string line) {
+        if (line.size() > kLineCapacity - 1) line.resize(utf8CutLength(line.c_str(), kLineCapacity - 1));
+        m_content.reportEngineError(line.c_str());
+    }
+
     void listObject(const std::string &prefix, VyScriptObject &object) {
         for (ZNamedValue *property : object.properties.values()) {
             if (!property) continue;
@@ -60,9 +66,7 @@ private:
             ZScriptArray *array = arrayOf(value);
             if (array) snprintf(text, sizeof text, "Array (%d)", array->count() - 1);
             else appendValueText(value, text, sizeof text, &m_content);
-            char line[kLineCapacity];
-            snprintf(line, sizeof line, "%s%s : %s", prefix.c_str(), property->name ? property->name : "", text);
-            m_content.reportEngineError(line);
+            emit(prefix + (property->name ? property->name : "") + " : " + text);
             if (VyScriptObject *inner = scriptObjectOf(value)) {
                 if (m_walk.enter(inner)) {
                     listObject(prefix + "- ", *inner);
@@ -79,10 +83,8 @@ private:
         for (int i = 0; i < array.count(); i++) {
             const ZValue *slot = array[i];
             if (!slot) continue;
-            char line[kLineCapacity];
             if (VyScriptObject *inner = scriptObjectOf(*slot)) {
-                snprintf(line, sizeof line, "%s [%d] Object:\t%s", prefix.c_str(), i, inner->name ? inner->name : "");
-                m_content.reportEngineError(line);
+                emit(prefix + " [" + std::to_string(i) + "] Object:\t" + (inner->name ? inner->name : ""));
                 if (m_walk.enter(inner)) {
                     listObject(prefix + "- ", *inner);
                     m_walk.leave();
@@ -93,9 +95,9 @@ private:
                     m_walk.leave();
                 }
             } else {
-                snprintf(line, sizeof line, "%s [%d]: ", prefix.c_str(), i);
-                appendValueText(*slot, line, sizeof line, &m_content);
-                m_content.reportEngineError(line);
+                char text[kLineCapacity] = "";
+                appendValueText(*slot, text, sizeof text, &m_content);
+                emit(prefix + " [" + std::to_string(i) + "]: " + text);
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "engine/script/VyScriptContent.h"
 
 #include "engine/core/base/ZStringTable.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ int32_t savedState(const VyScriptTask &task) {
 // outside the known states leaves the task as it is.
 void loadState(VyScriptTask &task, int32_t code) {
     if (code < 0 || code > static_cast<int32_t>(VyScriptTaskState::Finished)) {
-        KSystem::log("Script: task %s has the invalid saved state %d, ERROR", task.name ? task.name : "",
-                     static_cast<int>(code));
+        KLog::error("Script", "task %s has the invalid saved state %d", task.name ? task.name : "",
+                    static_cast<int>(code));
         return;
     }
     auto state = static_cast<VyScriptTaskState>(code);
@@ -92,7 +92,7 @@ bool VyScriptTask::serialize(VyScriptArchive &archive) {
     int32_t count = subTasks.count();
     if (!archive.serializeBytes(&count, 4)) return false;
     if (loading && (count < 0 || count > kMaxSavedSubTasks)) {
-        KSystem::log("Script: task %s has %d saved sub-tasks, ERROR", name ? name : "", static_cast<int>(count));
+        KLog::error("Script", "task %s has %d saved sub-tasks", name ? name : "", static_cast<int>(count));
         return false;
     }
     for (int32_t i = 0; i < count; i++) {
