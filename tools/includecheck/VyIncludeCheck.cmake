@@ -9,8 +9,10 @@
 #
 # Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems (engine/<x>
 # other than core), app/. A module may include its own files, and those of a declared dependency
-# on its own layer or below. Folders outside the layers (tools, games) are not checked. Each bad
-# include is one line "Include check: <file>: "<path>" <why>, ERROR"; any makes the check fail.
+# on its own layer or below. The engine and the program (engine/core/ and up) include no SDL,
+# OpenGL, FFmpeg or POSIX header: they reach those through the framework. Folders outside the
+# layers (tools, games) are not checked. Each bad include is one line
+# "Include check: <file>: <include> <why>, ERROR"; any makes the check fail.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -53,6 +55,10 @@ function(vy_module_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# System headers the engine never includes: SDL, OpenGL and EGL, FFmpeg, and POSIX.
+set(platform_header_pattern
+    "^(SDL|GL/|GLES|EGL/|KHR/|libav|libsw|libyuv|unistd\\.h|sys/|pthread\\.h|dlfcn\\.h|fcntl\\.h|dirent\\.h|utime\\.h|spawn\\.h|semaphore\\.h|termios\\.h|poll\\.h|netinet/|arpa/)")
+
 set(bad 0)
 set(checked 0)
 foreach(target ${VY_MODULES})
@@ -72,6 +78,17 @@ foreach(target ${VY_MODULES})
       continue()
     endif()
     math(EXPR checked "${checked} + 1")
+    if(layer GREATER_EQUAL 2)
+      file(STRINGS ${VY_ROOT}/${source} system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+      foreach(line ${system_lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>.*$" "\\1" header "${line}")
+        if(header MATCHES "${platform_header_pattern}")
+          message("Include check: ${source}: <${header}> is a platform header, which ${dir} reaches only through "
+                  "the framework, ERROR")
+          math(EXPR bad "${bad} + 1")
+        endif()
+      endforeach()
+    endif()
     file(STRINGS ${VY_ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")

@@ -71,7 +71,8 @@ public:
     // The page's picture is shared, never freed here.
     void freeData() override {}
     int loadPolicy() const override { return kLoadAlways; }
-    // Finds its sprite in the engine's atlases and acquires the page texture.
+    // Finds its sprite in the manager's atlases (VyResourceManager::atlases) and acquires the
+    // page texture.
     void load(VyResourceManager *manager) override;
     // Releases the page texture ("No AtlasInfo for texture: %s" for a sprite without a page).
     void unload(VyResourceManager *manager) override;

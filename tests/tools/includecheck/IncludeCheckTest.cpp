@@ -68,7 +68,9 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
         {
             {"framework/system/KSystem.cpp", "#include \"framework/system/Base.h\"\n#include \"platform/os/Base.h\"\n"},
             {"engine/core/engine/VyEngine.cpp", "#include \"framework/system/Base.h\"\n#include \"Local.h\"\n"},
-            {"engine/script/VyScript.h", "  #  include \"engine/core/engine/Base.h\"\n#include <vector>\n"},
+            {"engine/script/VyScript.h",
+             "  #  include \"engine/core/engine/Base.h\"\n#include <vector>\n#include <system_error>\n"},
+            {"framework/system/KThread.cpp", "#include <pthread.h>\n#include <SDL2/SDL.h>\n"},
             {"engine/objects/VyObject.cpp", "#include \"engine/script/Base.h\"  // a comment\n"},
             {"engine/objects/detail/VyPart.h", "#include \"engine/core/engine/Base.h\"\n"},
             {"engine/minigames/figure/VyFigure.cpp", "#include \"engine/objects/Base.h\"\n"},
@@ -76,7 +78,7 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
             {"tools/pack/pack.cpp", "#include \"app/Base.h\"\n"},
         });
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("Include check: 15 files, every include declared"), std::string::npos)
+    EXPECT_NE(result.output.find("Include check: 16 files, every include declared"), std::string::npos)
         << result.output;
 }
 
@@ -102,6 +104,12 @@ TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
          "\"engine/objects/Base.h\" is in engine/objects, which engine/script does not declare in its DEPS, ERROR"},
         {"engine/objects/detail/VyPart.cpp", "#include \"engine/minigames/figure/Base.h\"\n",
          "engine/objects/detail/VyPart.cpp: \"engine/minigames/figure/Base.h\" is in engine/minigames/figure"},
+        {"engine/core/engine/VyEngine.cpp", "#include <SDL2/SDL.h>\n",
+         "engine/core/engine/VyEngine.cpp: <SDL2/SDL.h> is a platform header, which engine/core/engine reaches only "
+         "through the framework, ERROR"},
+        {"engine/script/VyScript.cpp", "#  include <unistd.h>\n", "<unistd.h> is a platform header"},
+        {"app/main.cpp", "#include <GL/gl.h>\n", "<GL/gl.h> is a platform header"},
+        {"engine/objects/VyObject.cpp", "#include <sys/stat.h>\n", "<sys/stat.h> is a platform header"},
         {"app/main.cpp", "#include \"framework/window/Base.h\"\n",
          "\"framework/window/Base.h\" is in framework/window, which app does not declare in its DEPS, ERROR"},
     };
