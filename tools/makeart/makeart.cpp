@@ -7,7 +7,8 @@
 // the workshop's moving pictures under <output>/data/scenes/workshop/: lantern.png (a sprite
 // sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
 // turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
-// gear_turn.anim of the game's data strings together.
+// gear_turn.anim of the game's data strings together; and <output>/data/particles/spark.png (a
+// soft round spark of 16 x 16, white at the heart, for the lantern's sparks).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -271,6 +272,20 @@ Picture drawGear(float turn) {
     return picture;
 }
 
+// A soft round spark: white at the heart, its alpha falling to nothing at the rim.
+Picture drawSpark() {
+    const int size = 16;
+    Picture picture(size, size, {1, 1, 1, 0});
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float r = std::hypot(float(x) - 7.5f, float(y) - 7.5f) / 8.0f;
+            const float a = smoothstep(1.0f, 0.1f, r);
+            picture.at(x, y) = {1, 1, 1, a * a};
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -300,5 +315,6 @@ int main(int argc, char **argv) {
         // A quarter of a tooth (45 degrees / 4) a frame: four frames turn it by one tooth.
         ok = save(drawGear(float(frame) * 11.25f), workshop / name) && ok;
     }
+    ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
     return ok ? 0 : 1;
 }
