@@ -12,7 +12,7 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/objects/VyAnimatedImage.h"
 #include "engine/objects/VySceneImage.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void VyParticleSystem::freeData() {
 
 int VyParticleSystem::parse(VyResourceManager *manager, const char *text) {
     if (t_nesting >= kMaxNesting) {
-        KSystem::log("Particles: %s nests child definitions too deep, ERROR", name() ? name() : "");
+        KLog::error("Particles", "%s nests child definitions too deep", name() ? name() : "");
         invalid = true;
         return 0;
     }
@@ -261,7 +261,7 @@ void VyParticleSystem::readChild(VyResourceManager *manager, const char *childNa
     VyParticleSystem *child = get(*manager, childPath.c_str());
     if (!child) return;
     if (child->reaches(this)) {
-        KSystem::log("Particles: %s names itself through its child %s, ERROR", name() ? name() : "", childPath.c_str());
+        KLog::error("Particles", "%s names itself through its child %s", name() ? name() : "", childPath.c_str());
         return;
     }
     m_children.push_back(child);
