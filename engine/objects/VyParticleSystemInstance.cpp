@@ -18,8 +18,8 @@ namespace {
 // A damaged definition may ask for any number of particles: one spawn makes at most this many, an
 // emitter keeps at most this many alive, and a pre-emission runs at most this many ticks.
 constexpr int kMaxSpawnCount = 10000;
-constexpr size_t kMaxLiveParticles = 100000;
-constexpr int kMaxPreEmitTicks = 10000;
+constexpr size_t kMaxLiveParticles = 20000;
+constexpr int kMaxPreEmitTicks = 3000;
 
 inline float lerp(float p, float q, float f) { return p + (q - p) * f; }
 
