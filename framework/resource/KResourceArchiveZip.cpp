@@ -340,6 +340,13 @@ bool KResourceArchiveZip::getFileInfo(const char *name, KResourceFileInfo *info)
     return true;
 }
 
+// The encryption header's last byte repeats the top byte of the CRC (of the time, when the sizes
+// follow the data): a cheap test of the password before anything is inflated.
+unsigned char KResourceArchiveZip::passwordCheck(const Entry &entry) {
+    return entry.hasDataDescriptor ? static_cast<unsigned char>(entry.dosDate >> 8)
+                                   : static_cast<unsigned char>(entry.crc >> 24);
+}
+
 bool KResourceArchiveZip::openRaw(const Entry &entry) {
     unzFile handle = handleOf(m_handle);
     unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
@@ -389,20 +396,12 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
 
     const unsigned char *payload = raw.get();
     int64_t payloadSize = compressed;
-    if (!problem && entry.encrypted) {
-        if (compressed < kCryptHeader) {
-            problem = "impossible size";
-        } else {
-            ZipDecrypter decrypter(m_password);
-            decrypter.decrypt(raw.get(), static_cast<size_t>(compressed));
-            // The header's last byte repeats the top byte of the CRC (of the time when the sizes
-            // follow the data): a cheap test of the password before anything is inflated.
-            unsigned char check = entry.hasDataDescriptor ? static_cast<unsigned char>(entry.dosDate >> 8)
-                                                          : static_cast<unsigned char>(entry.crc >> 24);
-            if (raw[kCryptHeader - 1] != check) problem = "wrong password";
-            payload += kCryptHeader;
-            payloadSize -= kCryptHeader;
-        }
+    if (!problem && entry.encrypted) {  // checkEntry made sure the header is there
+        ZipDecrypter decrypter(m_password);
+        decrypter.decrypt(raw.get(), static_cast<size_t>(compressed));
+        if (raw[kCryptHeader - 1] != passwordCheck(entry)) problem = "wrong password";
+        payload += kCryptHeader;
+        payloadSize -= kCryptHeader;
     }
 
     if (!problem) {
@@ -410,11 +409,7 @@ std::unique_ptr<char[]> KResourceArchiveZip::readEntry(const Entry &entry, size_
         if (!data) {
             problem = "out of memory";
         } else if (entry.method == 0) {
-            if (payloadSize != size) {
-                problem = "stored size does not match";
-            } else if (size > 0) {
-                memcpy(data.get(), payload, static_cast<size_t>(size));
-            }
+            if (size > 0) memcpy(data.get(), payload, static_cast<size_t>(size));  // sizes checked
         } else if (!inflateWhole(payload, payloadSize, data.get(), size, extra)) {
             problem = "damaged data";
         }
@@ -453,9 +448,7 @@ KResourceFile *KResourceArchiveZip::openStream(const Entry &entry) {
             problem = "short read";
         } else {
             ZipDecrypter(m_password).decrypt(header, kCryptHeader);
-            unsigned char check = entry.hasDataDescriptor ? static_cast<unsigned char>(entry.dosDate >> 8)
-                                                          : static_cast<unsigned char>(entry.crc >> 24);
-            if (header[kCryptHeader - 1] != check) problem = "wrong password";
+            if (header[kCryptHeader - 1] != passwordCheck(entry)) problem = "wrong password";
         }
     }
     if (problem) {

@@ -65,6 +65,8 @@ private:
     void close();
     // The entry inflated into a new zero-filled array of its size + extra bytes.
     std::unique_ptr<char[]> readEntry(const Entry &entry, size_t extra);
+    // The byte that ends a good decryption of the entry's encryption header.
+    static unsigned char passwordCheck(const Entry &entry);
     // Makes the entry the library's current one, opened for its raw bytes (under the file lock).
     bool openRaw(const Entry &entry);
     // Why the entry cannot be read at all (sizes, method, password), or null.
