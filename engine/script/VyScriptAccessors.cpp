@@ -6,9 +6,8 @@
 
 #include "framework/system/KRandom.h"
 
-ZValue *VyScriptCommand::param(VySceneScript &script, int i, bool write) {
-    if (i < 0 || i >= parameterCount()) return nullptr;
-    return script.deref(parameters[i], write);
+ZValue *VyScriptCommand::derefParam(VySceneScript &script, ZValue &cell, bool write) {
+    return script.deref(cell, write);
 }
 
 float VyScriptCommand::numberParam(VySceneScript &script, int i, float fallback) {

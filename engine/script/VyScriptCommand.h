@@ -6,6 +6,8 @@
 // Descriptions are constant data of the built-in tables. Commands, parameter cells, blocks and
 // scopes come from the pools of the scene's script context and live as long as it.
 
+#include "engine/script/VyScriptRecords.h"
+
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
 
@@ -75,8 +77,21 @@ struct VyScriptCommand {
 
     // ---- parameter accessors (VyScriptAccessors.cpp) ----
 
-    // The cell parameter i denotes (null when out of range, empty or denoting nothing).
-    ZValue *param(VySceneScript &script, int i, bool write = false);
+    // The cell parameter i denotes (null when out of range or denoting nothing). Variables and
+    // plain values are answered here; expressions go through the context's dereference.
+    ZValue *param(VySceneScript &script, int i, bool write = false) {
+        if (i < 0 || i >= parameterCount()) return nullptr;
+        ZValue &cell = parameters[i];
+        switch (cell.type) {
+            case ZValueType::Variable:
+                return cell.object ? static_cast<const VyScriptVariable *>(cell.object)->value : nullptr;
+            case ZValueType::Indexing:
+            case ZValueType::Property:
+            case ZValueType::SceneObject:
+            case ZValueType::Object: return derefParam(script, cell, write);
+            default: return write ? nullptr : &cell;
+        }
+    }
     // Parameter i read as a number; the default when absent or of another type.
     float numberParam(VySceneScript &script, int i, float fallback);
     // Parameter i read as a non-null text, else null.
@@ -94,6 +109,9 @@ struct VyScriptCommand {
     // current block's local values are captured. Null when the parameter is no block, or when the
     // block is empty and no task is current.
     VyScriptClosure *makeClosure(VySceneScript &script, int index, bool fx);
+
+    // The dereference of a cell that is no variable reference (VyScriptAccessors.cpp).
+    static ZValue *derefParam(VySceneScript &script, ZValue &cell, bool write);
 
     // A script error naming this statement's source and line.
     void reportError(VySceneScript &script, const char *text);

@@ -79,6 +79,17 @@ void runSetRandom(VySceneScript &script, VyScriptCommand &command) {
     out->setNumber(static_cast<float>(std::trunc((high - low + 0.95) * r + low)));
 }
 
+// The remainder of the division truncated toward zero, with the sign of a. Whole numbers (the
+// common case: counters and indexes) take the integer remainder, which is the same number.
+float remainderOf(float a, float b) {
+    constexpr float kExact = 16777216.0f;  // 2^24: every whole float below is exact as an int
+    if (a == std::trunc(a) && b == std::trunc(b) && std::fabs(a) < kExact && std::fabs(b) < kExact && b != 0) {
+        const int r = static_cast<int>(a) % static_cast<int>(b);
+        return r == 0 ? std::copysign(0.0f, a) : static_cast<float>(r);
+    }
+    return std::fmod(a, b);
+}
+
 void runMath(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
@@ -109,7 +120,7 @@ void runMath(VySceneScript &script, VyScriptCommand &command) {
             return script.reportError(text, nullptr, 0);
         }
         const float a = numbers[j], b = numbers[j + 1];
-        numbers[j + 1] = op == '*' ? a * b : op == '/' ? a / b : std::fmod(a, b);
+        numbers[j + 1] = op == '*' ? a * b : op == '/' ? a / b : remainderOf(a, b);
         numbers[j] = 0;
         operators[j] = sign;
     }
