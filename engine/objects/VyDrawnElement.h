@@ -16,8 +16,10 @@
 #include <cstdint>
 
 #include "engine/core/base/ZValue.h"
+#include "engine/objects/VyEffectTarget.h"
 #include "engine/objects/VyQuadTransform.h"
 
+class VyEffect;
 class VyMaskedDrawer;
 class VyParticleSystem;
 class VyRenderable;
@@ -71,6 +73,11 @@ public:
     // element's particles.
     bool colourPending = false;
     float pendingColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The effect that decides how the element draws (drawThroughEffect), or null. Set by the tick
+    // of an effect that draws the element, cleared by that effect's destructor; observed.
+    VyEffect *drawingEffect = nullptr;
+    // Values the effects ask the transform step to take (VyPendingTransform::apply).
+    VyPendingTransform pending;
 };
 
 // The element's frame time rounded to whole ticks (halves away from zero), the time at which its

@@ -1,0 +1,66 @@
+#pragma once
+// What an effect reads and writes of the element it acts on. The content's scene element
+// implements this interface next to VyDrawnElement; the scene objects never see the content
+// module, so every effect holds a VyEffectTarget.
+//
+// The target owns nothing of the effect: the effect list of the element's scene owns the
+// effects, and the element only observes the one that draws it (VyDrawnElement::drawingEffect).
+// Main thread only.
+
+#include <cstdint>
+
+#include "engine/core/base/ZValue.h"
+
+class VyDrawnElement;
+class VyEffectList;
+class VyEngine;
+class VySceneScript;
+
+// Values an effect asks the element's transform step to take on the next tick. While a flag is
+// set the step copies the value into the property on every tick (apply).
+struct VyPendingTransform {
+    bool positionSet = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool angleSet = false;
+    float angle = 0.0f;
+    bool sxSet = false;
+    float sx = 0.0f;
+    bool sySet = false;
+    float sy = 0.0f;
+
+    // Copies every flagged value into its property cell, as a number.
+    void apply(ZValue &xCell, ZValue &yCell, ZValue &angleCell, ZValue &sxCell, ZValue &syCell) const;
+};
+
+class VyEffectTarget {
+public:
+    // The property values the effects read and write ("x", "y", "angle", "sx", "sy", "a").
+    enum class Value : int { X, Y, Angle, Sx, Sy, A };
+
+    virtual ~VyEffectTarget() = default;
+
+    // The drawn part: renderable, colour, world quad, drawing-effect link, pending transform.
+    virtual VyDrawnElement &effectDrawn() = 0;
+    virtual ZValue &effectValue(Value which) = 0;
+    // The size of the element's image at scale 1 ("w" and "h" are these times "sx", "sy").
+    virtual float &effectBaseWidth() = 0;
+    virtual float &effectBaseHeight() = 0;
+    // The effect list of the element's scene (the one owner of the element's effects), or null.
+    virtual VyEffectList *effectList() = 0;
+    // The script context of the element's scene, or null.
+    virtual VySceneScript *effectScript() = 0;
+    // The cell {element, Element} scripts see.
+    virtual const ZValue *effectSelfValue() = 0;
+    // The custom property of an interned name (added with value none when create is set), or null.
+    virtual ZValue *effectProperty(const char *internedName, bool create) = 0;
+    virtual bool effectVisible() = 0;
+    // The content's tick counter (images animated by time).
+    virtual int effectContentTick() = 0;
+    // The engine whose batch draws, or null (tools, tests without a window).
+    virtual VyEngine *effectEngine() = 0;
+
+    // A property value as a number: 0 unless it holds one.
+    float number(Value which) { return effectValue(which).numberOr0(); }
+    void setNumber(Value which, float value) { effectValue(which).setNumber(value); }
+};

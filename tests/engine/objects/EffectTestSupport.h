@@ -1,0 +1,166 @@
+#pragma once
+// Shared by the effect tests: an element that implements the effect target with plain cells and
+// a transform step, a stand-in for the running half of the script language that records closures
+// and calls (and runs a test's hook inside them), and a scene with its script context and
+// effect list.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZPropertiesArray.h"
+#include "engine/objects/VyDrawnElement.h"
+#include "engine/objects/VyEffect.h"
+#include "engine/objects/VyEffectList.h"
+#include "tests/engine/script/TestContent.h"
+
+namespace effects_test {
+
+// An element of the test scene: values start x = y = angle = 0, sx = sy = a = 1.
+class TestTarget : public VyDrawnElement, public VyEffectTarget {
+public:
+    TestTarget(VyEffectList *list, VySceneScript *script) : m_list(list), m_script(script) {
+        for (ZValue *cell : {&xCell, &yCell, &angleCell}) cell->setNumber(0.0f);
+        for (ZValue *cell : {&sxCell, &syCell, &aCell}) cell->setNumber(1.0f);
+        self.setObject(this, ZValueType::Element);
+    }
+
+    // The element's transform step: flagged pending values become the properties.
+    void transformStep() { pending.apply(xCell, yCell, angleCell, sxCell, syCell); }
+
+    VyDrawnElement &effectDrawn() override { return *this; }
+    ZValue &effectValue(Value which) override {
+        switch (which) {
+            case Value::X: return xCell;
+            case Value::Y: return yCell;
+            case Value::Angle: return angleCell;
+            case Value::Sx: return sxCell;
+            case Value::Sy: return syCell;
+            default: return aCell;
+        }
+    }
+    float &effectBaseWidth() override { return baseWidth; }
+    float &effectBaseHeight() override { return baseHeight; }
+    VyEffectList *effectList() override { return m_list; }
+    VySceneScript *effectScript() override { return m_script; }
+    const ZValue *effectSelfValue() override { return &self; }
+    ZValue *effectProperty(const char *name, bool create) override {
+        ZNamedValue *value = properties.find(name, create);
+        return value ? &value->value : nullptr;
+    }
+    bool effectVisible() override { return visible; }
+    int effectContentTick() override { return contentTick; }
+    VyEngine *effectEngine() override { return engine; }
+
+    ZValue xCell, yCell, angleCell, sxCell, syCell, aCell, self;
+    float baseWidth = 10.0f;
+    float baseHeight = 10.0f;
+    ZPropertiesArray properties;
+    bool visible = true;
+    int contentTick = 0;
+    VyEngine *engine = nullptr;
+
+private:
+    VyEffectList *m_list;
+    VySceneScript *m_script;
+};
+
+// Records what the effects ask of the script language. A closure or call runs the test's hook
+// (the effect's id is readable from "#effect_id" for closures and given for calls).
+class FakeScripting : public VyEffectScripting {
+public:
+    struct Closure : VyEffectClosure {
+        FakeScripting *owner = nullptr;
+        int index = 0;
+        ~Closure() override { owner->freedClosures++; }
+        void run() override {
+            owner->closureRuns.push_back(index);
+            if (owner->onClosure) owner->onClosure(index);
+        }
+    };
+    struct Call {
+        VyScriptFunction *function;
+        const ZValue *element;
+        uint32_t id;
+    };
+
+    std::unique_ptr<VyEffectClosure> makeClosure(VySceneScript &, VyScriptCommand &, int index) override {
+        auto closure = std::make_unique<Closure>();
+        closure->owner = this;
+        closure->index = index;
+        madeClosures++;
+        return closure;
+    }
+    void callFunction(VyScriptFunction &function, const ZValue *element, uint32_t id) override {
+        calls.push_back({&function, element, id});
+        if (onCall) onCall(function, id);
+    }
+
+    int madeClosures = 0;
+    int freedClosures = 0;
+    std::vector<int> closureRuns;  // parameter index of each closure run
+    std::vector<Call> calls;
+    std::function<void(int)> onClosure;
+    std::function<void(VyScriptFunction &, uint32_t)> onCall;
+};
+
+// A compiled statement of a built-in with a signature, its parameter cells set by the test.
+struct TestCommand {
+    explicit TestCommand(const char *signature)
+        : description(VyScriptCommandKind::Command, "effect_test", signature, nullptr),
+          cells(size_t(description.signatureLength)) {
+        command.description = &description;
+        command.parameters = cells.data();
+    }
+    void setBlock(int i, VyScriptBlock *block) { cells[size_t(i)].setObject(block, ZValueType::Block); }
+    void setFunction(int i, VyScriptFunction *function) { cells[size_t(i)].setObject(function, ZValueType::Function); }
+
+    VyScriptCommandDescription description;
+    std::vector<ZValue> cells;
+    VyScriptCommand command;
+};
+
+// One scene: script context, effect list with the fake scripting, elements.
+class EffectScene : public ::testing::Test {
+protected:
+    EffectScene() : content(runtime), list(&scripting) {
+        buildTrigTables();
+        scene = content.addScene("game");
+    }
+
+    VySceneScript &script() { return *scene->script; }
+    TestTarget &element() {
+        targets.push_back(std::make_unique<TestTarget>(&list, &script()));
+        return *targets.back();
+    }
+    // A scene update: the retire pass, then every element's transform step.
+    void update(int n = 1) {
+        for (int i = 0; i < n; i++) {
+            list.tick();
+            for (auto &target : targets) target->transformStep();
+        }
+    }
+    float variable(const char *name) {
+        VyScriptVariable *v = script().variable(name);
+        return v && v->value->isNumber() ? v->value->number : -1.0f;
+    }
+    VyEffect *start(std::unique_ptr<VyEffect> effect, TestCommand &command, int completionIndex) {
+        return VyEffect::start(std::move(effect), completionIndex, script(), command.command);
+    }
+
+    VyScriptRuntime runtime;
+    TestContent content;
+    FakeScripting scripting;
+    VyScene *scene = nullptr;
+    // Elements are declared before the list, so the list (and its effects) goes first.
+    std::vector<std::unique_ptr<TestTarget>> targets;
+    VyEffectList list;
+    VyScriptBlock block;
+    VyScriptFunction functionF, functionG;
+};
+
+}  // namespace effects_test
