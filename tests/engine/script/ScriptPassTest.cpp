@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -436,6 +437,68 @@ fun counting {
     // Each pass ran the re-armed closure once.
     EXPECT_EQ(number("#armed"), 51.0f);
     room->script->flushTimedClosures();
+}
+
+}  // namespace
+
+namespace {
+
+// What a scene's scripts do at load and at run time: loops, calls, closures, signals, texts
+// split into arrays of the runtime's shared pool, fresh function handles.
+const char kBusyScript[] = R"(fun count %n {
+  set #total 0
+  for #i 1 %n 1 {
+    add #total #i
+  }
+}
+init {
+  call &count 50
+  string_split #parts ~a,b,c ~,
+  hash #handle
+  set_text #name ~scene #total
+}
+on !tick {
+  call &count 20
+  after 0.01 { string_split #more ~x;y ~; }
+  signal !tick
+}
+)";
+
+TEST(ScriptThreads, ALoaderThreadLoadsScriptsWhileTheMainThreadRunsThem) {
+    VyScriptRuntime runtime;
+    TestContent running(runtime);
+    running.addScene("game");
+    VyScene *room = running.addScene("room", "data/scenes/room");
+    room->script->compileText(kBusyScript, room->script->topBlock, "busy", false);
+    for (auto &scene : running.scenes) scene->script->link();
+    for (auto &scene : running.scenes) scene->script->runInit();
+    room->script->signal("tick")->raiseRequest = true;
+
+    std::thread loader([&runtime] {
+        for (int round = 0; round < 4; round++) {
+            TestContent loading(runtime);
+            loading.addScene("game");
+            for (int i = 0; i < 3; i++) {
+                VyScene *scene = loading.addScene(("scene_" + std::to_string(i)).c_str());
+                scene->script->compileText(kBusyScript, scene->script->topBlock, "busy", false);
+            }
+            for (auto &scene : loading.scenes) scene->script->link();
+            for (auto &scene : loading.scenes) scene->script->runInit();
+            EXPECT_EQ(loading.scenes[1]->script->variable("#total")->value->numberOr0(), 1275.0f);
+        }
+    });
+    for (int tick = 0; tick < 200; tick++) {
+        VySceneScript &script = *room->script;
+        script.tickTimedClosures();
+        script.tickSignals();
+        script.tickWaitingClosures();
+        script.tickCommands();
+        script.endTick();
+    }
+    loader.join();
+    EXPECT_EQ(room->script->variable("#total")->value->numberOr0(), 210.0f);
+    EXPECT_NE(arrayOf(*room->script->variable("#more")->value), nullptr);
+    EXPECT_TRUE(running.reports.empty()) << running.reports[0];
 }
 
 }  // namespace
