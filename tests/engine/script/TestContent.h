@@ -49,6 +49,7 @@ public:
 class VySound {
 public:
     std::string path;
+    std::vector<VySound *> variants;  // numbered alternatives, when the test gives some
 };
 
 class VyScene {
@@ -136,6 +137,10 @@ public:
         return sounds.back().get();
     }
     const char *soundName(VySound *sound) override { return sound->path.c_str(); }
+    int soundVariantCount(VySound *sound) override { return static_cast<int>(sound->variants.size()); }
+    VySound *soundVariant(VySound *sound, int index) override {
+        return index >= 0 && index < soundVariantCount(sound) ? sound->variants[static_cast<size_t>(index)] : nullptr;
+    }
     void reportEngineError(const char *text) override { reports.emplace_back(text); }
 
     VySceneScript *sceneScript(VyScene *scene) override { return scene->script.get(); }
