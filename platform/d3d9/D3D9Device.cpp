@@ -159,7 +159,7 @@ D3D9Result D3D9Device::reset(D3D9PresentParameters *params) {
     }
     if (d.lost && d.lostReports > 0) return D3D9ERR_DEVICELOST;
     if (d.defaultPoolResources.load() > 0) return D3D9ERR_INVALIDCALL;
-    d.flush();
+    d.pending.active = false;  // drawn into a back buffer that the reset throws away
     if (params->windowed != !(SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN))
         SDL_SetWindowFullscreen(d.window, params->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_GL_SetSwapInterval(params->presentationInterval == D3D9PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -712,6 +712,7 @@ std::string D3D9Device::rendererName() const { return impl_->renderer; }
 bool D3D9Device::hasNativeDxt() const { return impl_->nativeDxt; }
 
 void D3D9Device::testForceDeviceLost(int lostReports) {
+    impl_->pending.active = false;  // a lost device shows nothing
     impl_->lost = true;
     impl_->lostReports = std::max(0, lostReports);
 }

@@ -1,5 +1,5 @@
 // The floor of the launch benchmark: an SDL2 + OpenGL 3.3 program that opens a window of the demo
-// game's size, clears it and presents it.
+// game's size and clears and presents it, frame after frame, until the preload ends it.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -18,8 +18,12 @@ int main(int, char **) {
     auto clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
     auto clear = reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glClear"));
     clearColor(0, 0, 0, 1);
-    clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    SDL_GL_SwapWindow(window);  // the preload ends the run here
+    for (int frame = 0; frame < 100000; ++frame) {  // the preload ends the run at its count
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {}
+        clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+    }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
