@@ -1,9 +1,9 @@
 // Launch to the first presented frame: the runtime playing the demo game against a bare SDL2 +
-// OpenGL 3.3 program that opens a window of the game's size, clears it and presents it. Runs of the
-// two alternate, each a fresh process that a small preloaded library ends at its first present
+// OpenGL 3.3 program that opens a window of the game's size, clears it and presents it (as the
+// runtime's first frame does). Runs of the two alternate, each a fresh process that a small preloaded library ends at its first present
 // (the first SDL_GL_SwapWindow). Reports the median wall time of each, their ratio, and the peak
 // resident memory each had reached by then; a second benchmark lets both run 300 frames (the demo
-// as far as it goes) and compares their peak memory. Run with SDL_VIDEODRIVER=offscreen where there
+// as far as it goes, the bare program showing a screen-sized picture) and compares their peak memory. Run with SDL_VIDEODRIVER=offscreen where there
 // is no display.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@ struct Run {
 };
 
 // Starts `program` in `folder` with the preload, waits for it, and answers its time and peak memory.
-Run launch(const char *program, const char *folder, int presents) {
+Run launch(const char *program, const char *folder, int presents, const char *argument = nullptr) {
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e)
         if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
@@ -41,7 +41,8 @@ Run launch(const char *program, const char *folder, int presents) {
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = program;
-    char *argv[] = {path.data(), nullptr};
+    std::string extra = argument ? argument : "";
+    char *argv[] = {path.data(), argument ? extra.data() : nullptr, nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -98,7 +99,7 @@ void BM_PeakMemoryOver300Frames(benchmark::State &state) {
     std::vector<double> runtimeRss, bareRss;
     for (auto _ : state) {
         const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 300);
-        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300);
+        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, "picture");
         if (!r.ok || !b.ok) {
             state.SkipWithError(!r.ok ? "the runtime did not run" : "the bare program did not run");
             return;

@@ -196,6 +196,9 @@ D3D9Result D3D9Device::present() {
         gl.BlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                            same ? GL_NEAREST : GL_LINEAR);
     }
+    // A swap hands the frame over, but one to a window without a second buffer (headless) may not:
+    // the driver would keep gathering every frame's work into one ever-growing batch.
+    gl.Flush();
     SDL_GL_SwapWindow(d.window);
     if (bb.window) d.leaveWindowIfResized();
     d.bindTarget();

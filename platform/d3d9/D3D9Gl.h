@@ -96,6 +96,7 @@ namespace vy::d3d9 {
     X(READBUFFER, ReadBuffer) \
     X(DRAWBUFFERS, DrawBuffers) \
     X(FINISH, Finish) \
+    X(FLUSH, Flush) \
     X(UNIFORM1F, Uniform1f) \
     X(MAPBUFFERRANGE, MapBufferRange) \
     X(UNMAPBUFFER, UnmapBuffer) \

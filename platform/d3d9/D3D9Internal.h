@@ -344,7 +344,7 @@ struct D3D9DeviceImpl {
     static constexpr size_t kMaxPendingBytes = 8u << 20;
     // The ring is orphaned (a fresh store from the driver) only when full, so a few times a second at
     // most rather than at every draw.
-    static constexpr size_t kMinStreamBytes = 4u << 20;
+    static constexpr size_t kMinStreamBytes = 1u << 20;
     struct Pending {
         bool active = false;
         D3D9PrimitiveType type = D3D9PrimitiveType::TriangleList;
