@@ -101,11 +101,15 @@ void D3D9DeviceImpl::invalidateGlCache() {
 }
 
 void D3D9DeviceImpl::drainGraveyard() {
-    std::lock_guard lock(graveyard.mutex);
-    if (graveyard.textures.empty()) return;
+    std::vector<GLuint> names;
+    {
+        // Taken out under the lock, deleted outside it: GL calls never run while it is held.
+        std::lock_guard lock(graveyard.mutex);
+        if (graveyard.textures.empty()) return;
+        names.swap(graveyard.textures);
+    }
     flush();
-    gl.DeleteTextures(GLsizei(graveyard.textures.size()), graveyard.textures.data());
-    graveyard.textures.clear();
+    gl.DeleteTextures(GLsizei(names.size()), names.data());
     forgetTextures();
 }
 
