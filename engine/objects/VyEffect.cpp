@@ -8,6 +8,7 @@
 #include "engine/objects/VyEffectList.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VySceneScript.h"
+#include "framework/graphics/KGraphic.h"
 
 uint32_t VyEffect::nextId = 0;
 
@@ -165,6 +166,15 @@ bool drawThroughEffect(VyDrawnElement &element, float alpha) {
     if (!effect->drawsElement) return false;
     effect->draw(alpha);
     return true;
+}
+
+void VyEffectTarget::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
+    VyDrawnElement &element = effectDrawn();
+    VyRenderable *renderable = element.renderable;
+    if (!renderable) return;
+    const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+    renderable->draw(&element, opacity, source, corners);
+    if (KGraphic *graphic = renderable->graphic()) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void VyPendingTransform::apply(ZValue &xCell, ZValue &yCell, ZValue &angleCell, ZValue &sxCell, ZValue &syCell) const {

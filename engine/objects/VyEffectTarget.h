@@ -60,6 +60,11 @@ public:
     // The engine whose batch draws, or null (tools, tests without a window).
     virtual VyEngine *effectEngine() = 0;
 
+    // The element's quad draw: its renderable's source rectangle (left, top, right, bottom) into
+    // four destination corners (TL, TR, BR, BL) with an opacity; afterwards the picture's blit
+    // colour is white again. The scene element adds its mask and wave grid.
+    virtual void effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]);
+
     // A property value as a number: 0 unless it holds one.
     float number(Value which) { return effectValue(which).numberOr0(); }
     void setNumber(Value which, float value) { effectValue(which).setNumber(value); }

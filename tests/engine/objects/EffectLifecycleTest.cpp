@@ -5,6 +5,8 @@
 #include "tests/engine/objects/EffectTestSupport.h"
 
 #include "engine/objects/VyEffectMotion.h"
+#include "engine/objects/VyEffectScriptRunner.h"
+#include "engine/script/VyScriptClosure.h"
 #include "engine/objects/VyRenderable.h"
 
 using namespace effects_test;
@@ -324,4 +326,54 @@ TEST_F(EffectLifecycle, CurrentFrameRectFollowsAnimateFrames) {
         ASSERT_TRUE(currentFrameRect(e, rect));
         EXPECT_EQ(rect[0], c.frame) << c.value;
     }
+}
+
+// The script side: a function's first two formal parameters get the element and the id; a
+// completion block becomes a closure of the current task, which leaves the task's list when the
+// effect goes.
+TEST_F(EffectLifecycle, ScriptRunnerFillsFormalsAndOwnsClosures) {
+    VyEffectScriptRunner runner;
+    TestTarget &e = element();
+
+    VyScriptCommandDescription funDescription(VyScriptCommandKind::Function, "fun", "fXXXXXXXXB", nullptr);
+    std::vector<ZValue> funCells(10);
+    VyScriptCommand declaration;
+    declaration.description = &funDescription;
+    declaration.parameters = funCells.data();
+    VyScriptVariable *a = script().variable("#formal_a");
+    VyScriptVariable *b = script().variable("#formal_b");
+    funCells[1].setObject(a, ZValueType::Variable);
+    funCells[2].setObject(b, ZValueType::Variable);
+    VyScriptBlock body;
+    funCells[9].setObject(&body, ZValueType::Block);
+    VyScriptFunction function;
+    function.context = &script();
+    function.declaration = &declaration;
+    runner.callFunction(function, &e.self, 77);
+    EXPECT_EQ(a->value->type, ZValueType::Element);
+    EXPECT_EQ(a->value->object, e.self.object);
+    EXPECT_EQ(b->value->number, 77.0f);
+
+    // A closure made while a task is current is in the task's list until the effect goes.
+    VyScriptTask task;
+    content.currentTask = &task;
+    TestCommand command("e**bb");
+    command.setBlock(3, &block);
+    list.setScripting(&runner);
+    VyEffect *effect = start(std::make_unique<CountingEffect>(&e, 5), command, 3);
+    content.currentTask = nullptr;
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->onFinish.closure);
+    EXPECT_EQ(task.closures.count(), 1);
+    update(7);  // runs the (empty) block and deletes the effect
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(task.closures.count(), 0);
+    // Removed before it ran: the same.
+    content.currentTask = &task;
+    VyEffect *removed = start(std::make_unique<CountingEffect>(&e, 5), command, 3);
+    content.currentTask = nullptr;
+    EXPECT_EQ(task.closures.count(), 1);
+    list.remove(removed->id);
+    EXPECT_EQ(task.closures.count(), 0);
+    list.setScripting(&scripting);
 }

@@ -125,9 +125,9 @@ struct TestCommand {
 };
 
 // One scene: script context, effect list with the fake scripting, elements.
-class EffectScene : public ::testing::Test {
-protected:
-    EffectScene() : content(runtime), list(&scripting) {
+class EffectWorld {
+public:
+    EffectWorld() : content(runtime), list(&scripting) {
         buildTrigTables();
         scene = content.addScene("game");
     }
@@ -162,5 +162,7 @@ protected:
     VyScriptBlock block;
     VyScriptFunction functionF, functionG;
 };
+
+class EffectScene : public ::testing::Test, public EffectWorld {};
 
 }  // namespace effects_test
