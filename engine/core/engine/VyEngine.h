@@ -203,6 +203,7 @@ public:
     VyEngineHost *host;                  // observed; may be null
     std::vector<ZContentInfo> contents;  // data/content.cfg, in file order
     std::vector<std::unique_ptr<ZGeneratedContentInfo>> generatedContents;
+    // The packages: owned by the engine (setCurrentContent, the loader), observed here.
     VyEngineContent *currentContent = nullptr;
     std::atomic<VyEngineContent *> loadedContent{nullptr};
     VyEngineContent *pushedContent = nullptr;
@@ -221,6 +222,7 @@ public:
     // format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).
     bool atlasesOn = true;
     int atlasFormat = 0;
+    // Configurations are the resource manager's; the engine observes them.
     VyConfiguration *atlasConfig = nullptr;
     VyConfiguration *texturesConfig = nullptr;
     VyConfiguration *hoverConfig = nullptr;
