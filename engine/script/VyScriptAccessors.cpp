@@ -10,16 +10,6 @@ ZValue *VyScriptCommand::derefParam(VySceneScript &script, ZValue &cell, bool wr
     return script.deref(cell, write);
 }
 
-float VyScriptCommand::numberParam(VySceneScript &script, int i, float fallback) {
-    const ZValue *value = param(script, i);
-    return value && value->isNumber() ? value->number : fallback;
-}
-
-const char *VyScriptCommand::textParam(VySceneScript &script, int i) {
-    const ZValue *value = param(script, i);
-    return value && value->isText() ? value->text : nullptr;
-}
-
 ZSceneGroup *VyScriptCommand::groupParam(VySceneScript &script) {
     const ZValue *value = param(script, 0);
     if (!value || value->type != ZValueType::Group || !value->object) return nullptr;

@@ -93,9 +93,15 @@ struct VyScriptCommand {
         }
     }
     // Parameter i read as a number; the default when absent or of another type.
-    float numberParam(VySceneScript &script, int i, float fallback);
+    float numberParam(VySceneScript &script, int i, float fallback) {
+        const ZValue *value = param(script, i);
+        return value && value->isNumber() ? value->number : fallback;
+    }
     // Parameter i read as a non-null text, else null.
-    const char *textParam(VySceneScript &script, int i);
+    const char *textParam(VySceneScript &script, int i) {
+        const ZValue *value = param(script, i);
+        return value && value->isText() ? value->text : nullptr;
+    }
     // The first parameter when it is a group; every element of the group gets its save mark.
     ZSceneGroup *groupParam(VySceneScript &script);
     // Parameter i when it is a sound; a sound with variants gives one of them (never the one

@@ -9,6 +9,7 @@
 
 #include "engine/core/base/ZIdentifiers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -170,26 +171,36 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
         content.callingCommand = previous;
         return;
     }
-    ZValue arguments[kFormals + 1];
-    for (int i = 1; i <= kFormals && i < command.parameterCount(); i++) {
+    // Only the positions that hold an argument bind their formals: the others stay as they are.
+    const int last = std::min(kFormals, command.parameterCount() - 1);
+    int given[kFormals];
+    ZValue arguments[kFormals];
+    int count = 0;
+    for (int i = 1; i <= last; i++) {
         if (command.parameters[i].isNone()) continue;
-        if (const ZValue *value = script.deref(command.parameters[i], false)) arguments[i] = *value;
+        const ZValue *value = command.param(script, i);
+        if (!value || value->isNone()) continue;
+        given[count] = i;
+        arguments[count++] = *value;
     }
     VySceneScript &own = *function->context;
     if (declaration->parameters[kBody].type == ZValueType::Block && declaration->parameters[kBody].object)
         static_cast<VyScriptBlock *>(declaration->parameters[kBody].object)->resetLocals();
-    ZValue *formals[kFormals + 1] = {};
-    ZValue saved[kFormals + 1];
-    for (int i = 1; i <= kFormals; i++) {
-        if (declaration->parameters[i].isNone() || arguments[i].isNone()) continue;
-        formals[i] = own.deref(declaration->parameters[i], true);
-        if (!formals[i]) continue;
-        saved[i] = *formals[i];
-        *formals[i] = arguments[i];
+    ZValue *formals[kFormals] = {};
+    ZValue saved[kFormals];
+    for (int k = 0; k < count; k++) {
+        ZValue &formal = declaration->parameters[given[k]];
+        if (formal.isNone()) continue;
+        formals[k] = formal.type == ZValueType::Variable && formal.object
+                         ? static_cast<VyScriptVariable *>(formal.object)->value
+                         : own.deref(formal, true);
+        if (!formals[k]) continue;
+        saved[k] = *formals[k];
+        *formals[k] = arguments[k];
     }
     function->call(false, 0);
-    for (int i = 1; i <= kFormals; i++) {
-        if (formals[i]) *formals[i] = saved[i];
+    for (int k = 0; k < count; k++) {
+        if (formals[k]) *formals[k] = saved[k];
     }
 }
 
