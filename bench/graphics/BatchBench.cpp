@@ -1,8 +1,9 @@
 // Sprites drawn through the engine-sized quad batch (1024 quads a ring) on a hidden 1024x768 window,
 // against the floor of a bare SDL2 + OpenGL 3.3 drawer doing the same work in the same program: the
-// same quads computed on the CPU, one buffer upload and one draw a frame, then the swap. Frames of
-// the two alternate; the figures are main-thread CPU time per frame (the software GL rasterises on
-// threads of its own), GL calls and draw calls per frame, and the ratios of the batch to the floor.
+// same quads computed on the CPU, one buffer upload and one draw a frame, then a flush and the swap.
+// Frames of the two alternate; the figures are main-thread CPU time per frame (the software GL
+// rasterises on threads of its own), GL calls and draw calls per frame, and the ratio of the batch's
+// CPU time to the floor's.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -126,8 +127,11 @@ public:
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
         gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
+        // The swap of a headless window does not hand the frame to the rasteriser; a flush does, as a
+        // real window's swap would (the runtime's present flushes too).
+        gl.Flush();
         SDL_GL_SwapWindow(window_);
-        return 3;
+        return 4;
     }
 
 private:
