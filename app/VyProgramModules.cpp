@@ -4,6 +4,7 @@
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/objects/VyObjectsModule.h"
+#include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "engine/script/VyScriptModule.h"
 
 VyEngineModuleList vyProgramModules() {
@@ -13,5 +14,6 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyLocale>());
     modules.push_back(std::make_unique<VyScriptModule>());
     modules.push_back(std::make_unique<VyObjectsModule>());
+    modules.push_back(std::make_unique<VyObjectBuiltinsModule>());
     return modules;
 }

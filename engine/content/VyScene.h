@@ -21,6 +21,7 @@
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/objects/VyAnimatedImage.h"
+#include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VySceneScript.h"
 
@@ -158,6 +159,7 @@ public:
     ZProducer<ZSceneElement> elementPool;
     ZProducer<VySceneImage> imagePool;
     ZProducer<VyAnimatedImage> animatedImagePool;
+    ZProducer<VyDrawableImage> drawableImagePool;  // canvases made by draw_init
     ZProducer<ZSceneElementProperty> trackPool;
     ZProducer<ZSceneElementHotspot> hotspotPool;
     ZProducer<ZSceneGroup> groupPool;

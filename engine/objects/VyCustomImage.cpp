@@ -4,6 +4,8 @@
 #include "engine/objects/VyDrawnElement.h"
 #include "framework/graphics/KGraphic.h"
 
+VyCustomImage::VyCustomImage() { kind = kCustomImage; }
+
 VyCustomImage::~VyCustomImage() = default;
 
 void VyCustomImage::frameRect(int, float rect[4], bool) {

@@ -11,7 +11,7 @@
 
 class VyCustomImage : public VyRenderable {
 public:
-    VyCustomImage() { kind = kCustomImage; }
+    VyCustomImage();
     ~VyCustomImage() override;
 
     VyTexture *texture() override { return nullptr; }

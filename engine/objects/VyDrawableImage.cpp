@@ -47,6 +47,8 @@ float numberOf(const ZValue &value) { return value.numberOr0(); }
 
 }  // namespace
 
+VyDrawableImage::VyDrawableImage() { kind = kDrawableImage; }
+
 VyDrawableImage::~VyDrawableImage() = default;
 
 void VyDrawableImage::reset() {

@@ -20,7 +20,7 @@
 
 class VyDrawableImage : public VyRenderable {
 public:
-    VyDrawableImage() { kind = kDrawableImage; }
+    VyDrawableImage();
     ~VyDrawableImage() override;
 
     // Builds the canvas from the element's picture; with a copy already there, only uploads it

@@ -53,16 +53,17 @@ public:
     bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
     bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
 
-    VyRenderable *renderable = nullptr;  // what the element shows, or none
-    ZValue flipX;                        // "flip_x"
-    ZValue flipY;                        // "flip_y"
-    ZValue red;                          // "r", 0..1 (1 by default)
-    ZValue green;                        // "g"
-    ZValue blue;                         // "b"
-    ZValue alpha;                        // "alpha", the element's own opacity (1 by default)
-    float hoverAmount = 0.0f;            // 0..1, raised while the pointer is over the element
-    float frameTime = 0.0f;              // ticks; renderables are asked for the frame at it rounded
-    VyQuadTransform quad;                // the world quad of the last transform step
+    VyRenderable *renderable = nullptr;          // what the element shows, or none
+    VyRenderable *previousRenderable = nullptr;  // what it showed before draw_init made a canvas
+    ZValue flipX;                                // "flip_x"
+    ZValue flipY;                                // "flip_y"
+    ZValue red;                                  // "r", 0..1 (1 by default)
+    ZValue green;                                // "g"
+    ZValue blue;                                 // "b"
+    ZValue alpha;                                // "alpha", the element's own opacity (1 by default)
+    float hoverAmount = 0.0f;                    // 0..1, raised while the pointer is over the element
+    float frameTime = 0.0f;                      // ticks; renderables are asked for the frame at it rounded
+    VyQuadTransform quad;                        // the world quad of the last transform step
     VyWaveSettings wave;
     VyDrawnElement *cropElement = nullptr;  // set for members of "crop_" groups
     VyDrawnElement *maskElement = nullptr;  // set for members of "mask_" groups

@@ -1,0 +1,71 @@
+#include "engine/objects/builtins/VyObjectBuiltins.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/objects/VyDrawableImage.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptModule.h"
+#include "engine/script/VyScriptRuntime.h"
+
+namespace {
+
+// Parameter i when it is an element, marked for the save; else null.
+ZSceneElement *elementAt(VySceneScript &script, VyScriptCommand &command, int i) {
+    ZValue *value = command.param(script, i);
+    if (!value || value->type != ZValueType::Element || !value->object) return nullptr;
+    auto *element = static_cast<ZSceneElement *>(value->object);
+    script.content().markElement(element);
+    return element;
+}
+
+// The canvas the element shows, or null.
+VyDrawableImage *canvasOf(ZSceneElement *element) {
+    if (!element || !element->renderable || element->renderable->kind != VyRenderable::kDrawableImage) return nullptr;
+    return static_cast<VyDrawableImage *>(element->renderable);
+}
+
+void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementAt(script, command, 0);
+    if (!element || !element->renderable || canvasOf(element) || !element->ownerScene) return;
+    VyDrawableImage *canvas = element->ownerScene->drawableImagePool.allocate();
+    if (!canvas) return;
+    element->previousRenderable = element->renderable;
+    canvas->buildFromElement(element);
+    element->renderable = canvas;
+}
+
+void runDrawEraser(VySceneScript &script, VyScriptCommand &command) {
+    VyDrawableImage *canvas = canvasOf(elementAt(script, command, 0));
+    if (!canvas) return;
+    canvas->erase(command.numberParam(script, 1, 0.0f), command.numberParam(script, 2, 0.0f),
+                  command.numberParam(script, 3, 0.0f), command.numberParam(script, 4, 1.0f) * 255.0f,
+                  command.numberParam(script, 5, 1.0f));
+}
+
+void runDrawTotalAlpha(VySceneScript &script, VyScriptCommand &command) {
+    VyDrawableImage *canvas = canvasOf(elementAt(script, command, 1));
+    ZValue *out = canvas ? command.param(script, 0, true) : nullptr;
+    if (out) out->setNumber(float(canvas->alphaSum));
+}
+
+void runDrawRestore(VySceneScript &script, VyScriptCommand &command) {
+    if (VyDrawableImage *canvas = canvasOf(elementAt(script, command, 0))) canvas->restore();
+}
+
+}  // namespace
+
+void installObjectBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::draw_init, runDrawInit);
+    runtime.setHandler(ZId::draw_eraser, runDrawEraser);
+    runtime.setHandler(ZId::draw_total_alpha, runDrawTotalAlpha);
+    runtime.setHandler(ZId::draw_restore, runDrawRestore);
+}
+
+void VyObjectBuiltinsModule::start(VyEngine &engine) {
+    const VyScriptModule *script = engine.module<VyScriptModule>();
+    if (script && script->runtime()) installObjectBuiltins(*script->runtime());
+}
