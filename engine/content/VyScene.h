@@ -14,6 +14,7 @@
 // only. The scene holds no lock.
 
 #include "engine/content/ZSceneElement.h"
+#include "engine/content/VySceneView.h"
 #include "engine/content/ZSceneElementProperty.h"
 #include "engine/content/ZSceneTypes.h"
 #include "engine/core/base/ZArray.h"
@@ -87,6 +88,13 @@ public:
     ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
     // False while "#no_inventory" is unbound or holds a non-zero number.
     bool isInventoryAllowed() const;
+
+    // ---- camera (ZSceneElementHit.cpp) ----
+    // The camera as the pointer mapping sees it this moment.
+    VySceneView cameraView() const;
+    // Turns a pointer position (screen, offsets included) into scene coordinates in place,
+    // undoing the camera (VySceneView::toScenePoint).
+    void screenToScene(VyPoint &point) const { point = cameraView().toScenePoint(point); }
 
     // ---- scene variables ----
     // The value cell of the scene variable of that name in the scene's script context, found or

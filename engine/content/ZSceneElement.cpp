@@ -100,6 +100,7 @@ void ZSceneElement::resetMembers() {
     inventory.clear();
     baseWidth = baseHeight = 0.0f;
     worldZ = 0.0f;
+    worldScaleX = worldScaleY = 1.0f;
     for (bool &flag : inherit) flag = true;
     hotspotCentre[0] = hotspotCentre[1] = 0.0f;
 
@@ -154,6 +155,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     cx = s.cx, cy = s.cy;
     currentFrame = s.currentFrame;
     baseWidth = s.baseWidth, baseHeight = s.baseHeight, worldZ = s.worldZ;
+    worldScaleX = s.worldScaleX, worldScaleY = s.worldScaleY;
     std::memcpy(inherit, s.inherit, sizeof inherit);
     hotspotCentre[0] = s.hotspotCentre[0];
     hotspotCentre[1] = s.hotspotCentre[1];
@@ -336,6 +338,7 @@ void ZSceneElement::acquireResources() {
     resourcesAcquired = true;
     if (renderable && !prototype) renderable->acquire();
     if (ownRenderable) ownRenderable->acquire();
+    loadHitMask();
     if (video)
         if (VyResourceManager *resources = resourceManager()) resources->acquire(video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;

@@ -15,6 +15,8 @@
 // Threads: built on the thread that builds its scene's content (main or content loader); after
 // the content is swapped in, main thread only.
 
+#include "engine/content/VySceneView.h"
+#include "engine/content/ZHitMask.h"
 #include "engine/content/ZSceneTypes.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/core/base/ZArray.h"
@@ -68,6 +70,19 @@ public:
     // idle-motion restart.
     void finishLoading();
 
+    // ---- hit testing (ZSceneElementHit.cpp) ----
+    // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what
+    // they have); a missing file leaves no mask.
+    void loadHitMask();
+    // Whether the pointer at point (logical screen coordinates, offsets included) is over the
+    // element: its hotspot polygons of 3 or more points when it has any, else its drawn rectangle
+    // refined by its mask. The scene camera is undone first. local, when given, receives the
+    // point in the rectangle's own unturned coordinates (0, 0 at its top-left corner), hit or
+    // not.
+    bool hitTest(const VyPoint &point, VyPoint *local = nullptr) const;
+    // The same through a given view of the camera.
+    bool hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local = nullptr) const;
+
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.
     static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
@@ -93,6 +108,8 @@ public:
     float baseWidth = 0.0f;  // picture size at scale 1
     float baseHeight = 0.0f;
     float worldZ = 0.0f;
+    float worldScaleX = 1.0f;  // written by the transform step with the quad
+    float worldScaleY = 1.0f;
     // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
     // sixth and ninth are only kept and copied).
     bool inherit[9] = {};
@@ -124,7 +141,7 @@ public:
     std::shared_ptr<ZHitMask> hitMask;
 
     // ---- attachments ----
-    VyResource *video = nullptr;                 // a video of the resource manager
+    VyResource *video = nullptr;  // a video of the resource manager
     std::shared_ptr<SpineAnimation> spineAnimation;
     bool spineEnabled = false;
     std::shared_ptr<VyTextInput> textInput;

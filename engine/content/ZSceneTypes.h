@@ -1,5 +1,5 @@
 #pragma once
-// Small records of scenes and their elements: hotspot polygons, hit masks, wave-grid and text
+// Small records of scenes and their elements: hotspot polygons, wave-grid and text
 // settings. Plain data; whoever holds them owns them as said at the holder.
 
 #include <cstdint>
@@ -17,13 +17,6 @@ struct ZSceneElementHotspot {
 
     ZScenePoint *points = nullptr;
     int count = 0;
-};
-
-// The one-bit hit mask of a picture (rows of bytes, width x height).
-struct ZHitMask {
-    std::vector<uint8_t> bits;
-    int width = 0;
-    int height = 0;
 };
 
 // The text settings of an element (scene record 'G').
