@@ -226,9 +226,3 @@ void VyScene::init() {
     initialising = false;
     punishmentFunction = m_script->function("ho_punishment");
 }
-
-void VyScene::update() {
-    updateCounter++;
-    for (ZSceneElement *element : updateOrder)
-        if (element->idleMotion) element->idleMotion->update();
-}

@@ -31,6 +31,7 @@
 #include <vector>
 
 class VyEngine;
+struct VySceneTickState;
 class VyScriptContent;
 class VyScene;
 class ZSceneLoader;
@@ -77,8 +78,12 @@ public:
     // groups, sets the '#' variable defaults.
     virtual void init();
     virtual void onContentLoaded() {}
-    // One tick of the scene's own work: the update counter and the idle motions.
+    // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
+    // keyframe tracks, every element's update (parents first), the sort by world z.
     virtual void update();
+    // Stable sorts of the element list by world z, respectively by picture area.
+    virtual void sortElementsByZ();
+    virtual void sortElementsByArea();
 
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
@@ -95,6 +100,9 @@ public:
     // Turns a pointer position (screen, offsets included) into scene coordinates in place,
     // undoing the camera (VySceneView::toScenePoint).
     void screenToScene(VyPoint &point) const { point = cameraView().toScenePoint(point); }
+
+    // The content's per-tick state shared with its scenes, or null when the content keeps none.
+    VySceneTickState *tickState() const;
 
     // ---- scene variables ----
     // The value cell of the scene variable of that name in the scene's script context, found or
@@ -157,6 +165,8 @@ public:
     bool initialising = false;
     int32_t updateCounter = 0;
     bool parallaxFollowsPointer = false;
+    float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
+    float parallaxPointerY = 0.0f;
     // "ho_punishment" of the scene's script, called by the content's over-click penalty.
     VyScriptFunction *punishmentFunction = nullptr;
 

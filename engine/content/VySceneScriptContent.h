@@ -5,6 +5,7 @@
 //
 // Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
 
+#include "engine/content/VySceneTickState.h"
 #include "engine/script/VyScriptContent.h"
 
 class VySceneScriptContent : public VyScriptContent {
@@ -32,6 +33,9 @@ public:
 
     const char *groupName(ZSceneGroup *group) override;
     ZValue *groupSelfValue(ZSceneGroup *group) override;
+
+    // Shared with the scenes' update and input of every tick.
+    VySceneTickState tickState;
 
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }

@@ -106,6 +106,16 @@ void ZSceneElement::resetMembers() {
 
     frameTime = 0.0f;
     frameCount = 0;
+    firstFrame = lastFrame = 0.0f;
+    frameSpeed = 1.0f;
+    frameAnimRunning = frameAnimFx = afterAnimatePending = afterAnimateFx = false;
+    fadeIsShow = fadeFx = false;
+    fadeLength = fadeCounter = 0;
+    hoverSoundTarget = hoverSoundLevel = 0.0f;
+    emitter = secondEmitter = nullptr;
+    secondEmitterDecay = 0.0f;
+    emitterStarted = false;
+    parallaxX = parallaxY = 0.0f;
     visible = true;
     alphaFactor = 1.0f;
     hoverAmount = 0.0f;
@@ -162,6 +172,10 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 
     frameTime = s.frameTime, frameCount = s.frameCount, visible = s.visible, alphaFactor = s.alphaFactor;
     hoverAmount = s.hoverAmount;
+    firstFrame = s.firstFrame, lastFrame = s.lastFrame, frameSpeed = s.frameSpeed;
+    frameAnimRunning = s.frameAnimRunning, frameAnimFx = s.frameAnimFx;
+    fadeIsShow = s.fadeIsShow, fadeFx = s.fadeFx, fadeLength = s.fadeLength, fadeCounter = s.fadeCounter;
+    parallaxX = s.parallaxX, parallaxY = s.parallaxY;
     parallaxAmount = s.parallaxAmount, parallaxSmoothing = s.parallaxSmoothing;
     parallaxOnX = s.parallaxOnX, parallaxOnY = s.parallaxOnY;
     idleMotion = s.idleMotion;

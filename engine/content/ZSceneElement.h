@@ -35,6 +35,8 @@ class VyElementIdleMotion;
 class VyTextInput;
 class VyShader;
 class SpineAnimation;
+class VyParticleSystemInstance;
+struct VySceneTickState;
 
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
@@ -83,6 +85,27 @@ public:
     // The same through a given view of the camera.
     bool hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local = nullptr) const;
 
+    // ---- per-tick update (ZSceneElementUpdate.cpp) ----
+    // "active" rounded half away from zero is above 0.
+    bool isActive() const;
+    // One tick of the frame counter: the animation step while active, then the completion.
+    void updateFrameAnimation();
+    // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
+    void startFrameAnimation(float speed, float first, float last, bool fx);
+    // Shows or hides over ticks; a fade started while one runs keeps the proportion done.
+    void startFade(bool show, int32_t ticks, bool fx);
+    void finishFade();
+    // The element's tick after the tracks: busy counting, fade, hover, typing, transform,
+    // parallax, idle motion, alpha and emitters. state is the content's (null: none).
+    void update(VySceneTickState *state);
+    // The world values from the member cells and the parent's world values.
+    void updateTransform();
+    void resetHoverSound() { hoverSoundTarget = 0.0f; }
+    // The hover-sound level one step toward its target.
+    void updateHoverSound();
+    // Gives the emitters back to the pool and forgets them.
+    void dropEmitters(VySceneTickState *state);
+
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.
     static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
@@ -120,7 +143,32 @@ public:
     bool visible = true;
     float alphaFactor = 1.0f;
 
+    // ---- frame animation and fade (the counter is frameTime) ----
+    float firstFrame = 0.0f;
+    float lastFrame = 0.0f;
+    float frameSpeed = 1.0f;
+    bool frameAnimRunning = false;
+    bool frameAnimFx = false;
+    bool afterAnimatePending = false;  // complete once more when the free-running loop wraps
+    bool afterAnimateFx = false;
+    bool fadeIsShow = false;
+    bool fadeFx = false;
+    int32_t fadeLength = 0;  // ticks
+    int32_t fadeCounter = 0;
+
+    // ---- hover sound ----
+    float hoverSoundTarget = 0.0f;
+    float hoverSoundLevel = 0.0f;
+
+    // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
+    VyParticleSystemInstance *emitter = nullptr;
+    VyParticleSystemInstance *secondEmitter = nullptr;
+    float secondEmitterDecay = 0.0f;
+    bool emitterStarted = false;
+
     // ---- parallax, idle motion, wave grid ----
+    float parallaxX = 0.0f;  // eased pointer offset
+    float parallaxY = 0.0f;
     float parallaxAmount = 0.0f;
     float parallaxSmoothing = 0.0f;
     int32_t parallaxOnX = 0;
@@ -165,6 +213,7 @@ public:
     bool placedInUpdateOrder = false;
 
 private:
+    void updateEmitters(VySceneTickState *state);
     void resetMembers();
     VyResourceManager *resourceManager() const;
     bool usesFont() const;
@@ -175,3 +224,8 @@ private:
     ZValue *m_rangeX = nullptr;  // two cells of the scene's value pool
     ZValue *m_rangeY = nullptr;
 };
+
+// Stable insertion sorts of an element list, ascending by world z, respectively by picture area
+// (base width x base height): an element moves before another only on a strictly smaller key.
+void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list);
+void sortElementsByArea(ZArray<ZSceneElement *, 0> &list);

@@ -1,0 +1,54 @@
+#pragma once
+// What the scenes' per-tick update and input share with their content: the busy count of the
+// tick, the pointer and its click, the pointer targets the scene input fills (pairs under the
+// pointer and clicked), the pressed, held and taken things, and the particle pools that element
+// emitters come from and go back to.
+//
+// The content keeps one (VySceneScriptContent::tickState), clears the targets at the start of
+// every input step and reads them afterwards. Observed pointers only; main thread only.
+
+#include "engine/objects/VyQuadTransform.h"
+
+#include <cstdint>
+
+class VyInventoryItem;
+class VyParticlePool;
+class ZSceneElement;
+
+struct VySceneTickState {
+    // An element under the pointer, and the one a click went to.
+    struct Pair {
+        ZSceneElement *hover = nullptr;
+        ZSceneElement *clicked = nullptr;
+    };
+
+    // Clears this tick's click results (the pairs, the elements under the pointer and clicked,
+    // the item used, the use attempt); kept across ticks: pressed, held, taken, over-click counts.
+    void clearTargets();
+    // Any target under the pointer (look, pick, use-on, goto or drag) or an element under it.
+    bool anyHoverTarget() const;
+    // Any clicked target (look, pick, use-on or goto) or a pressed element.
+    bool anyClickedTarget() const;
+
+    // Work still running this tick (element animations and fades, transitions, popups, closures):
+    // the content reads it as "waiting" at its next active-scene step.
+    int32_t busy = 0;
+
+    VyPoint pointer;  // game coordinates, view offsets included
+    bool clicked = false;
+    Pair look, pick, useTarget, goTo, slide, drag, useOn;
+    VyInventoryItem *itemUsed = nullptr;
+    ZSceneElement *underPointer = nullptr;
+    ZSceneElement *clickedElement = nullptr;
+    ZSceneElement *pressed = nullptr;
+    VyPoint pressPosition;
+    VyPoint grabOffset;
+    float dragProgress = 0.0f;
+    int32_t overclickCount = 0;
+    int32_t penaltyCountdown = 0;
+    bool useAttempt = false;
+    VyInventoryItem *heldItem = nullptr;
+    ZSceneElement *takenElement = nullptr;
+
+    VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters
+};

@@ -1,0 +1,23 @@
+// One tick of a scene: its elements' frame counters, its keyframe tracks, its elements in update
+// order (parents before children) and the sort that keeps the element list in world-z order.
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
+
+VySceneTickState *VyScene::tickState() const {
+    auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content);
+    return sceneContent ? &sceneContent->tickState : nullptr;
+}
+
+void VyScene::update() {
+    updateCounter++;
+    VySceneTickState *state = tickState();
+    for (ZSceneElement *element : rootGroup.elements) element->updateFrameAnimation();
+    for (ZSceneElementProperty *track : tracks) track->evaluate();
+    for (ZSceneElement *element : updateOrder) element->update(state);
+    sortElementsByZ();
+}
+
+void VyScene::sortElementsByZ() { sortElementsByWorldZ(rootGroup.elements); }
+
+void VyScene::sortElementsByArea() { ::sortElementsByArea(rootGroup.elements); }

@@ -1,0 +1,274 @@
+// The per-tick work of a scene element: its frame counter and fade, hover highlight, typing,
+// world transform through its parent, parallax, idle motion, effective alpha and emitters.
+
+#include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneTickState.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/script/VyScriptContent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Indices of the inheritance flags.
+enum : int { kInheritX = 0, kInheritY = 1, kInheritZ = 2, kInheritAngle = 4, kInheritScaleX = 6, kInheritScaleY = 7 };
+
+constexpr float kHoverStep = 0.05f;
+constexpr float kHoverSoundRise = 0.01f;
+constexpr float kHoverSoundFall = 0.005f;
+constexpr float kMinFrameSpeed = 0.01f;
+
+float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+bool ZSceneElement::isActive() const { return roundToInt(active.numberOr0()) > 0; }
+
+void ZSceneElement::updateFrameAnimation() {
+    const bool wasRunning = frameAnimRunning;
+    const float before = frameTime;
+    if (isActive()) {
+        if (firstFrame > lastFrame) {
+            frameTime -= frameSpeed;
+            if (lastFrame >= frameTime) {
+                frameTime = lastFrame;
+                frameAnimRunning = false;
+            }
+        } else {
+            frameTime += frameSpeed;
+            // A loop over picture frames runs freely: it completes at once and keeps counting.
+            if (firstFrame >= 0.0f) frameAnimRunning = false;
+            else if (frameTime >= lastFrame) {
+                frameTime = lastFrame;
+                frameAnimRunning = false;
+            }
+        }
+    }
+    if (frameAnimRunning) return;
+    bool completes = wasRunning;
+    if (!wasRunning && afterAnimatePending && frameCount > 0)
+        completes = roundToInt(before) / frameCount < roundToInt(frameTime) / frameCount;
+    if (completes && afterAnimatePending) afterAnimatePending = false;
+}
+
+void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx) {
+    frameAnimRunning = true;
+    firstFrame = first;
+    lastFrame = last;
+    frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
+    frameAnimFx = fx;
+    frameTime = first;
+}
+
+void ZSceneElement::startFade(bool show, int32_t ticks, bool fx) {
+    if (ticks < 0) ticks = 0;
+    // Keeps the proportion of a running fade done.
+    if (fadeCounter < fadeLength)
+        fadeCounter = static_cast<int32_t>(static_cast<int64_t>(fadeCounter) * ticks / fadeLength);
+    else fadeCounter = 0;
+    fadeIsShow = show;
+    fadeLength = ticks;
+    fadeFx = fx;
+    if (show) visible = true;
+    if (fadeCounter >= fadeLength) finishFade();
+}
+
+void ZSceneElement::finishFade() {
+    fadeCounter = fadeLength = 0;
+    if (!fadeIsShow) visible = false;
+}
+
+void ZSceneElement::updateTransform() {
+    quad.x.setNumber(x.numberOr0());
+    quad.y.setNumber(y.numberOr0());
+    worldScaleX = sx.numberOr0();
+    worldScaleY = sy.numberOr0();
+    quad.angle.setNumber(angle.numberOr0());
+    worldZ = offsetZ.numberOr0() + z.numberOr0();
+
+    if (const ZSceneElement *p = parent) {
+        const float px = p->quad.x.numberOr0(), py = p->quad.y.numberOr0();
+        float dx = p->worldScaleX * x.numberOr0();
+        float dy = p->worldScaleY * y.numberOr0();
+        if (!inherit[kInheritX]) dx -= px;
+        if (!inherit[kInheritY]) dy -= py;
+        if (inherit[kInheritZ]) worldZ += p->worldZ;
+        const float parentAngle = p->quad.angle.numberOr0();
+        const float s = ZTrigTables::sinDeg(parentAngle), c = ZTrigTables::cosDeg(parentAngle);
+        float ox, oy;
+        if (inherit[kInheritX] || inherit[kInheritY]) {
+            // Local y points up from the parent.
+            ox = dx * c - dy * s;
+            oy = -dx * s - dy * c;
+        } else {
+            // Scene positions turned about the parent with it.
+            ox = dx * c + dy * s;
+            oy = dy * c - dx * s;
+        }
+        quad.x.setNumber(px + ox);
+        quad.y.setNumber(py + oy);
+        if (inherit[kInheritAngle]) quad.angle.setNumber(parentAngle + angle.numberOr0());
+        if (inherit[kInheritScaleX]) worldScaleX = p->worldScaleX * sx.numberOr0();
+        if (inherit[kInheritScaleY]) worldScaleY = p->worldScaleY * sy.numberOr0();
+    }
+
+    cx.setNumber(hotspotCentre[0] + quad.x.numberOr0());
+    cy.setNumber(hotspotCentre[1] + quad.y.numberOr0());
+    quad.width.setNumber(baseWidth * worldScaleX);
+    quad.height.setNumber(baseHeight * worldScaleY);
+    quad.baseWidth.setNumber(baseWidth);
+    quad.baseHeight.setNumber(baseHeight);
+}
+
+void ZSceneElement::updateHoverSound() {
+    if (hoverSoundLevel < hoverSoundTarget)
+        hoverSoundLevel = std::min(hoverSoundLevel + kHoverSoundRise, hoverSoundTarget);
+    else if (hoverSoundLevel > hoverSoundTarget)
+        hoverSoundLevel = std::max(hoverSoundLevel - kHoverSoundFall, hoverSoundTarget);
+}
+
+void ZSceneElement::dropEmitters(VySceneTickState *state) {
+    VyParticlePool *pool = state ? state->particles : nullptr;
+    for (VyParticleSystemInstance **held : {&emitter, &secondEmitter}) {
+        if (!*held) continue;
+        if (pool) pool->giveBackInstance(*held);
+        *held = nullptr;
+    }
+}
+
+void ZSceneElement::update(VySceneTickState *state) {
+    VyScene *scene = ownerScene;
+    int32_t busy = 0;
+    if (isActive() && frameAnimRunning && !frameAnimFx) busy++;
+    if (afterAnimatePending && !afterAnimateFx) busy++;
+
+    if (fadeCounter < fadeLength) {
+        if (++fadeCounter >= fadeLength) finishFade();
+        else if (!fadeFx) busy++;
+    }
+
+    // The highlight holds while the game waits.
+    if ((renderable || textInput) && !(scene && scene->content().waiting)) {
+        if (state && state->underPointer == this) hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
+        else hoverAmount = std::max(hoverAmount - kHoverStep, 0.0f);
+    }
+
+    if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
+        charsCount.setNumber(charsCount.number + charsSpeed.numberOr0());
+
+    updateTransform();
+
+    if (scene && scene->parallaxFollowsPointer) {
+        if (state && VyScreenLayout::centreX > 0.0f && VyScreenLayout::centreY > 0.0f) {
+            const VyPoint p = state->pointer;
+            if (p.x >= -2.0f && p.x <= VyScreenLayout::visibleWidth + 2.0f && p.y >= -2.0f &&
+                p.y <= VyScreenLayout::visibleHeight + 2.0f) {
+                scene->parallaxPointerX = clampUnit(p.x / VyScreenLayout::centreX - 1.0f);
+                scene->parallaxPointerY = clampUnit(p.y / VyScreenLayout::centreY - 1.0f);
+            }
+        }
+        const float s = parallaxSmoothing;
+        parallaxX = scene->parallaxPointerX * s + parallaxX * (1.0f - s);
+        parallaxY = scene->parallaxPointerY * s + parallaxY * (1.0f - s);
+        if (!parent) {
+            const float px = parallaxX * parallaxAmount, py = parallaxY * parallaxAmount;
+            if (std::fabs(px) > 0.1f && parallaxOnX) quad.x.setNumber(quad.x.numberOr0() - px);
+            if (std::fabs(py) > 0.1f && parallaxOnY) quad.y.setNumber(quad.y.numberOr0() - py);
+        }
+    }
+
+    if (idleMotion) idleMotion->update();
+
+    if (visible) {
+        float value = a.numberOr0();
+        if (fadeCounter < fadeLength) {
+            const float done = static_cast<float>(fadeCounter) * value / static_cast<float>(fadeLength);
+            value = fadeIsShow ? done : value - done;
+        }
+        value *= alphaFactor;
+        if (idleMotion && idleMotion->variesAlpha()) value += idleMotion->opacityOffset();
+        alpha.setNumber(value);
+    } else {
+        alpha.setNumber(0.0f);
+    }
+
+    updateEmitters(state);
+
+    int position = 0;
+    if (renderable && renderable->loopPosition(static_cast<int>(frameTime), &position))
+        currentFrame.setNumber(static_cast<float>(position) / 100.0f);
+
+    if (state) state->busy += busy;
+}
+
+void ZSceneElement::updateEmitters(VySceneTickState *state) {
+    VyParticlePool *pool = state ? state->particles : nullptr;
+    if (!pool) return;
+    const bool initialising = ownerScene && ownerScene->initialising;
+    if (!visible || initialising) {
+        if (emitter) emitter->clear();
+        return;
+    }
+    if (!emitterStarted && !emitter && particleSystem) {
+        emitterStarted = true;
+        emitter = pool->takeInstance();
+        if (emitter) {
+            emitter->start(this, true, ownerScene, this, 0.0f, 0.0f);
+            if (emission.numberOr0() > 0.5f && isActive()) emitter->preEmit();
+        }
+    }
+    if (emitter) {
+        if (active.numberOr0() < 0.0f) {
+            emitter->clear();
+            active.setNumber(0.0f);
+        }
+        emitter->update(isActive() ? std::clamp(roundToInt(emission.numberOr0() * 2.0f), 0, 2) : 0);
+        // A dead emitter goes back to the pool and the element lets go of it: the pool hands it to
+        // the next user.
+        if (!emitter->running) {
+            pool->giveBackInstance(emitter);
+            emitter = nullptr;
+        }
+    }
+    if (secondEmitter) {
+        secondEmitter->update(1);
+        if (secondEmitter->running) {
+            secondEmitter->alphaFactor = std::max(secondEmitter->alphaFactor - secondEmitterDecay, 0.0f);
+        } else {
+            pool->giveBackInstance(secondEmitter);
+            secondEmitter = nullptr;
+        }
+    }
+}
+
+namespace {
+
+template <class Key>
+void stableInsertionSort(ZArray<ZSceneElement *, 0> &list, Key key) {
+    for (int i = 1; i < list.count(); i++) {
+        ZSceneElement *moving = list[i];
+        const float k = key(*moving);
+        int j = i - 1;
+        while (j >= 0 && k < key(*list[j])) {
+            list[j + 1] = list[j];
+            j--;
+        }
+        list[j + 1] = moving;
+    }
+}
+
+}  // namespace
+
+void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list) {
+    stableInsertionSort(list, [](const ZSceneElement &e) { return e.worldZ; });
+}
+
+void sortElementsByArea(ZArray<ZSceneElement *, 0> &list) {
+    stableInsertionSort(list, [](const ZSceneElement &e) { return e.baseWidth * e.baseHeight; });
+}

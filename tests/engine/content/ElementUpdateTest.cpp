@@ -1,0 +1,258 @@
+// The per-tick element update: frame animations and their completion, fades, the world
+// transform through a parent, hover levels, the busy count, emitters that die going back to the
+// pool, the stable world-z sort, and the scene's tick order (tracks read the counter).
+
+#include "SceneTestSupport.h"
+
+#include "engine/core/base/ZMath.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyParticleSystem.h"
+
+namespace {
+
+class ElementUpdate : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        buildTrigTables();
+    }
+
+    ZSceneElement &element(const char *name) {
+        ZSceneElement *created = scene.elementPool.allocate();
+        created->init(&scene, name);
+        // The scene loader always gives the scale; elements made here do it themselves.
+        created->sx.setNumber(1);
+        created->sy.setNumber(1);
+        scene.elements().append(created);
+        scene.updateOrder.append(created);
+        return *created;
+    }
+
+    // Ticks until the animation stops running; the number of ticks it took (at most limit).
+    int ticksToComplete(ZSceneElement &e, int limit = 1000) {
+        for (int t = 1; t <= limit; t++) {
+            e.updateFrameAnimation();
+            if (!e.frameAnimRunning) return t;
+        }
+        return -1;
+    }
+
+    VySceneTickState &state = content.tickState;
+    VyScene &scene = content.addScene("data/scenes/update", "update");
+};
+
+}  // namespace
+
+TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
+    // Scripted time runs backwards: 0 s to 2 s at speed 1 is 200 ticks from 0 down to -200.
+    ZSceneElement &scripted = element("scripted");
+    scripted.startFrameAnimation(1.0f, 0.0f, -200.0f, false);
+    scripted.update(&state);
+    EXPECT_EQ(state.busy, 1);
+    EXPECT_EQ(ticksToComplete(scripted), 200);
+    EXPECT_FLOAT_EQ(scripted.frameTime, -200.0f);
+    state.busy = 0;
+    scripted.update(&state);
+    EXPECT_EQ(state.busy, 0);
+
+    // fx work never counts.
+    ZSceneElement &fx = element("fx");
+    fx.startFrameAnimation(1.0f, 0.0f, -50.0f, true);
+    fx.update(&state);
+    EXPECT_EQ(state.busy, 0);
+
+    // A loop over picture frames completes at its first tick and keeps counting.
+    ZSceneElement &loop = element("loop");
+    loop.startFrameAnimation(1.0f, 0.0f, 10.0f, false);
+    EXPECT_EQ(ticksToComplete(loop), 1);
+    for (int t = 0; t < 20; t++) loop.updateFrameAnimation();
+    EXPECT_FLOAT_EQ(loop.frameTime, 21.0f);
+
+    // An inactive element's counter stands still; a speed below 0.01 becomes 0.01.
+    ZSceneElement &idle = element("idle");
+    idle.active.setNumber(0.4f);
+    idle.startFrameAnimation(0.0f, -1.0f, -2.0f, false);
+    EXPECT_FLOAT_EQ(idle.frameSpeed, 0.01f);
+    idle.updateFrameAnimation();
+    EXPECT_FLOAT_EQ(idle.frameTime, -1.0f);
+    EXPECT_TRUE(idle.frameAnimRunning);
+}
+
+TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
+    struct Case {
+        int frameCount;
+        float start;
+        int ticksUntilDone;  // -1: never within 40 ticks
+    };
+    const Case cases[] = {{12, 0.0f, 12}, {12, 5.0f, 7}, {0, 0.0f, -1}};
+    for (const Case &c : cases) {
+        ZSceneElement &e = element("looping");
+        e.frameCount = c.frameCount;
+        e.frameTime = c.start;
+        e.afterAnimatePending = true;
+        int done = -1;
+        for (int t = 1; t <= 40 && done < 0; t++) {
+            e.updateFrameAnimation();
+            if (!e.afterAnimatePending) done = t;
+        }
+        EXPECT_EQ(done, c.ticksUntilDone) << c.frameCount << " from " << c.start;
+    }
+}
+
+TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
+    ZSceneElement &e = element("fading");
+    e.startFade(false, 50, false);
+    for (int t = 0; t < 25; t++) e.update(&state);
+    EXPECT_NEAR(e.alpha.number, 0.5f, 1e-6);
+    EXPECT_GT(state.busy, 0);
+    // Half-way through a hide, a show over 100 ticks starts half done.
+    e.startFade(true, 100, false);
+    EXPECT_EQ(e.fadeCounter, 50);
+    e.update(&state);
+    EXPECT_NEAR(e.alpha.number, 0.51f, 1e-6);
+    for (int t = 0; t < 49; t++) e.update(&state);
+    EXPECT_EQ(e.fadeLength, 0);
+    EXPECT_TRUE(e.visible);
+    EXPECT_FLOAT_EQ(e.alpha.number, 1.0f);
+
+    // A hide finishes hidden; a show of 0 ticks is visible at once.
+    e.startFade(false, 3, true);
+    for (int t = 0; t < 3; t++) e.update(&state);
+    EXPECT_FALSE(e.visible);
+    EXPECT_FLOAT_EQ(e.alpha.number, 0.0f);
+    e.startFade(true, 0, false);
+    EXPECT_TRUE(e.visible);
+    EXPECT_EQ(e.fadeLength, 0);
+}
+
+TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
+    ZSceneElement &parent = element("parent");
+    ZSceneElement &child = element("child");
+    child.parent = &parent;
+    parent.x.setNumber(100);
+    parent.y.setNumber(100);
+    struct Case {
+        const char *what;
+        bool inherits;
+        float parentAngle, childX, childY, worldX, worldY;
+    };
+    const Case cases[] = {
+        {"local y points up", true, 0, 10, 10, 110, 90},
+        {"scene positions stay", false, 0, 110, 120, 110, 120},
+        {"scene positions turn with the parent", false, 90, 110, 120, 120, 90},
+        {"local position turned", true, 90, 10, 0, 100, 90},
+    };
+    for (const Case &c : cases) {
+        child.inherit[0] = child.inherit[1] = c.inherits;
+        parent.angle.setNumber(c.parentAngle);
+        child.x.setNumber(c.childX);
+        child.y.setNumber(c.childY);
+        parent.updateTransform();
+        child.updateTransform();
+        EXPECT_NEAR(child.quad.x.number, c.worldX, 1e-3) << c.what;
+        EXPECT_NEAR(child.quad.y.number, c.worldY, 1e-3) << c.what;
+    }
+    // Angle, scale and z come from the parent too; the drawn size follows the world scale.
+    child.inherit[0] = child.inherit[1] = true;
+    parent.angle.setNumber(30);
+    parent.sx.setNumber(2);
+    parent.z.setNumber(5);
+    child.angle.setNumber(10);
+    child.z.setNumber(1);
+    child.baseWidth = 40;
+    parent.updateTransform();
+    child.updateTransform();
+    EXPECT_FLOAT_EQ(child.quad.angle.number, 40);
+    EXPECT_FLOAT_EQ(child.worldScaleX, 2);
+    EXPECT_FLOAT_EQ(child.quad.width.number, 80);
+    EXPECT_FLOAT_EQ(child.worldZ, 6);
+}
+
+TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
+    struct Still : VyRenderable {
+        VyTexture *texture() override { return nullptr; }
+        KGraphic *graphic() override { return nullptr; }
+        void frameRect(int, float[4], bool) override {}
+        bool loopPosition(int, int *) override { return false; }
+        void acquire() override {}
+        void release() override {}
+        void draw(VyDrawnElement *, float, const float[8], const float[8]) override {}
+        void collectResourceNames(ZArray<const char *, 0> &) override {}
+    } picture;
+    ZSceneElement &e = element("hovered");
+    e.renderable = &picture;
+    state.underPointer = &e;
+    for (int t = 0; t < 10; t++) e.update(&state);
+    EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
+    // While the game waits the level holds.
+    content.waiting = true;
+    state.underPointer = nullptr;
+    e.update(&state);
+    EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
+    content.waiting = false;
+    for (int t = 0; t < 20; t++) e.update(&state);
+    EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
+
+    // The sound fades in over 100 ticks and out over 200.
+    e.hoverSoundTarget = 1.0f;
+    int in = 0;
+    while (e.hoverSoundLevel < 1.0f && in < 1000) e.updateHoverSound(), in++;
+    e.resetHoverSound();
+    int out = 0;
+    while (e.hoverSoundLevel > 0.0f && out < 1000) e.updateHoverSound(), out++;
+    EXPECT_NEAR(in, 100, 1);
+    EXPECT_NEAR(out, 200, 1);
+}
+
+TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
+    VyParticleSystem definition;
+    definition.setDefaults();
+    // One particle of 5 ticks, then the emitter stops.
+    definition.parse(nullptr, "C 1\nZ 1\nL 0.05\n");
+    VyParticlePool pool;
+    pool.prefill(0, 2);
+    state.particles = &pool;
+    ZSceneElement &e = element("sparks");
+    e.particleSystem = &definition;
+    e.emission.setNumber(1);
+    // Started while inactive: no pre-emission, which would run the short emitter to its end.
+    e.active.setNumber(0);
+    e.update(&state);
+    ASSERT_NE(e.emitter, nullptr);
+    EXPECT_EQ(pool.freeInstances(), 1);
+    e.active.setNumber(1);
+    for (int t = 0; t < 20 && e.emitter; t++) e.update(&state);
+    EXPECT_EQ(e.emitter, nullptr);
+    EXPECT_EQ(pool.freeInstances(), 2);
+    // The element takes no other emitter for itself: the pool's next user has it alone.
+    VyParticleSystemInstance *next = pool.takeInstance();
+    for (int t = 0; t < 5; t++) e.update(&state);
+    EXPECT_EQ(e.emitter, nullptr);
+    EXPECT_EQ(pool.freeInstances(), 1);
+    pool.giveBackInstance(next);
+    state.particles = nullptr;
+}
+
+TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
+    ZSceneElement &back = element("back");
+    ZSceneElement &front = element("front");
+    ZSceneElement &alsoFront = element("also_front");
+    back.z.setNumber(10);
+    front.z.setNumber(-1);
+    alsoFront.z.setNumber(-1);
+    ZSceneElementProperty *track = scene.trackPool.allocate();
+    track->init(&back, 3, scene.keyTimePool, scene.keyValuePool, &back.x);
+    track->addKey(0, 0);
+    track->addKey(50, 10);
+    track->addKey(100, 0);
+    scene.tracks.append(track);
+    back.frameTime = 24;  // the tick adds 1
+    scene.update();
+    EXPECT_EQ(scene.updateCounter, 1);
+    ASSERT_EQ(scene.elements().count(), 3);
+    EXPECT_EQ(scene.elements()[0], &front);
+    EXPECT_EQ(scene.elements()[1], &alsoFront);
+    EXPECT_EQ(scene.elements()[2], &back);
+    EXPECT_FLOAT_EQ(back.x.number, 5);
+    EXPECT_FLOAT_EQ(back.quad.x.number, 5);
+}
