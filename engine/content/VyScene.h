@@ -85,6 +85,37 @@ public:
     virtual void sortElementsByZ();
     virtual void sortElementsByArea();
 
+    // ---- input (VySceneInput.cpp) ----
+    // The input of one tick on the content's tick state: the elements' interaction marks are set
+    // again by the script's scan, then the pointer is routed to the frontmost element that takes
+    // it. True when the scene took the pointer; a click that nothing took goes to
+    // "on_dummy_click".
+    virtual bool handleInput();
+    // Marks the elements that still wait for an item (an interactive hidden-object ancestor does
+    // it for the scene).
+    virtual void markItemTargets();
+
+    // ---- life cycle (VySceneLifecycle.cpp) ----
+    // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
+    virtual void loadResources();
+    virtual void unloadResources();
+    // Loading tied to opening and closing ("#lock_on_open", loading on first open).
+    virtual void loadOnOpen();
+    virtual void unloadOnClose();
+    // Becoming and ceasing to be the main scene, and a popup's four steps.
+    virtual void enter();
+    virtual void entered();
+    virtual void leaving();
+    virtual void leave();
+    virtual void open();
+    virtual void opened();
+    virtual void close();
+    virtual void closed();
+    // Finds or creates the signal of the scene's script and fires it.
+    void raiseSignal(const char *signalName);
+    // The scene variable (found or created) holds the number 1.
+    bool variableIsOne(const char *variableName);
+
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
     ZSceneElement *findElement(const char *elementName) const;
@@ -163,6 +194,8 @@ public:
     ZValue *backgroundMusicRandomSeekCell = nullptr;
 
     bool initialising = false;
+    bool resourcesLoaded = false;    // between loadResources and unloadResources
+    VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
     int32_t updateCounter = 0;
     bool parallaxFollowsPointer = false;
     float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
@@ -194,6 +227,10 @@ protected:
     void bindVideo(ZSceneElement &element, const char *currentFolder);
     // Builds the update order from the parent names: parents before their children.
     void buildUpdateOrder();
+    // The steps of handleInput (VySceneInput.cpp).
+    bool findDropTarget(VySceneTickState &state);
+    void routePointer(VySceneTickState &state, bool handled);
+    void finishInput(VySceneTickState &state, bool notHud);
 
 private:
     VyScriptContent &m_content;  // observed

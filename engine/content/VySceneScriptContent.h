@@ -36,6 +36,11 @@ public:
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;
+    // The content's scenes in scene-list order (the content package answers), and the scene a
+    // main-scene transition is going to, if any.
+    virtual int sceneCount() { return 0; }
+    virtual VyScene *sceneAt(int index) { return nullptr; }
+    virtual VyScene *transitionTarget() { return nullptr; }
 
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }

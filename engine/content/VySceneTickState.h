@@ -29,6 +29,8 @@ struct VySceneTickState {
     bool anyHoverTarget() const;
     // Any clicked target (look, pick, use-on or goto) or a pressed element.
     bool anyClickedTarget() const;
+    // The pointer lies in the visible area (offsets included; left and top inclusive).
+    bool pointerInVisibleArea() const;
 
     // Work still running this tick (element animations and fades, transitions, popups, closures):
     // the content reads it as "waiting" at its next active-scene step.

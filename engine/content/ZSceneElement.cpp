@@ -116,6 +116,8 @@ void ZSceneElement::resetMembers() {
     secondEmitterDecay = 0.0f;
     emitterStarted = false;
     parallaxX = parallaxY = 0.0f;
+    marks = 0;
+    takeOnPress = false;
     visible = true;
     alphaFactor = 1.0f;
     hoverAmount = 0.0f;

@@ -156,6 +156,22 @@ public:
     int32_t fadeLength = 0;  // ticks
     int32_t fadeCounter = 0;
 
+    // ---- interaction marks: cleared and set again by every input step's scan ----
+    enum Mark : uint16_t {
+        kMarkLook = 1 << 0,
+        kMarkPick = 1 << 1,
+        kMarkUseTarget = 1 << 2,
+        kMarkSecondUseTarget = 1 << 3,
+        kMarkMove = 1 << 4,
+        kMarkRotate = 1 << 5,
+        kMarkGoTo = 1 << 6,
+        kMarkClick = 1 << 7,
+        kMarkSlide = 1 << 8,
+    };
+    uint16_t marks = 0;
+    bool takeOnPress = false;  // a click takes the element (kept across input steps)
+    bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
+
     // ---- hover sound ----
     float hoverSoundTarget = 0.0f;
     float hoverSoundLevel = 0.0f;

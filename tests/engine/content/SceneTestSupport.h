@@ -31,6 +31,8 @@ public:
     }
     VyScene *rootScene() override { return nullptr; }
     const VyConfiguration *gameConfiguration() override { return configuration; }
+    int sceneCount() override { return static_cast<int>(scenes.size()); }
+    VyScene *sceneAt(int index) override { return scenes[static_cast<size_t>(index)].get(); }
 
     // A scene of that folder and name (not loaded).
     VyScene &addScene(const std::string &folder, const std::string &name) {

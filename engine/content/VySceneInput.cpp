@@ -1,0 +1,152 @@
+// The input step of a scene: the interaction marks set again by the script's scan, the drop
+// target of a held item or a taken element, and the pointer routed to the frontmost element that
+// takes it (the element list is in world-z order, smallest first).
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneTickState.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
+
+// ---- VySceneTickState ----
+
+void VySceneTickState::clearTargets() {
+    look = pick = useTarget = goTo = slide = drag = useOn = Pair();
+    itemUsed = nullptr;
+    underPointer = nullptr;
+    clickedElement = nullptr;
+    useAttempt = false;
+}
+
+bool VySceneTickState::anyHoverTarget() const {
+    return look.hover || pick.hover || useOn.hover || goTo.hover || drag.hover || underPointer;
+}
+
+bool VySceneTickState::anyClickedTarget() const {
+    return look.clicked || pick.clicked || useOn.clicked || goTo.clicked || pressed;
+}
+
+bool VySceneTickState::pointerInVisibleArea() const {
+    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
+    return pointer.x >= ox && pointer.x < ox + VyScreenLayout::visibleWidth && pointer.y >= oy &&
+           pointer.y < oy + VyScreenLayout::visibleHeight;
+}
+
+// ---- VyScene ----
+
+namespace {
+
+constexpr uint16_t kScannedMarks = ZSceneElement::kMarkLook | ZSceneElement::kMarkPick | ZSceneElement::kMarkUseTarget |
+                                   ZSceneElement::kMarkSecondUseTarget | ZSceneElement::kMarkMove |
+                                   ZSceneElement::kMarkRotate | ZSceneElement::kMarkGoTo | ZSceneElement::kMarkClick |
+                                   ZSceneElement::kMarkSlide;
+
+void take(VySceneTickState::Pair &pair, ZSceneElement *element, bool clicked) {
+    pair.hover = element;
+    if (clicked) pair.clicked = element;
+}
+
+}  // namespace
+
+bool VyScene::handleInput() {
+    VySceneTickState *state = tickState();
+    if (!state) return false;
+
+    for (ZSceneElement *element : rootGroup.elements) {
+        element->marks &= static_cast<uint16_t>(~kScannedMarks);
+        element->pointerIndex = -1;
+        if (element->hasTextInput) element->marks |= ZSceneElement::kMarkClick;
+    }
+
+    // The event handlers mark the elements they handle instead of running.
+    VyScriptContent &scripts = content();
+    scripts.scanning = true;
+    m_script->topBlock.tick(*m_script);
+    scripts.scanning = false;
+
+    markItemTargets();
+
+    const bool dropTarget = findDropTarget(*state);
+    routePointer(*state, dropTarget);
+    const char *hud = ZStringTable::instance().find("hud");
+    finishInput(*state, !hud || fullName != hud);
+
+    if (state->anyHoverTarget()) return true;
+    if (state->clicked)
+        if (VyScriptFunction *dummy = m_script->function("on_dummy_click")) dummy->call(true, 0);
+    return false;
+}
+
+void VyScene::markItemTargets() {
+    for (VyScene *ancestor = parentScene; ancestor; ancestor = ancestor->parentScene) {
+        if (ancestor->isIho) {
+            ancestor->markItemTargets();
+            return;
+        }
+    }
+    // Inventory items and hidden-object state mark their targets here once the content has them.
+}
+
+bool VyScene::findDropTarget(VySceneTickState &state) {
+    if (state.heldItem) return state.useOn.hover != nullptr;
+    // A taken element is dropped only on the active scene; the others let the pointer be.
+    if (state.takenElement) return content().activeScene != this;
+    return false;
+}
+
+void VyScene::routePointer(VySceneTickState &state, bool handled) {
+    if (!state.pointerInVisibleArea()) return;
+    const bool clicked = state.clicked;
+    for (ZSceneElement *element : rootGroup.elements) {
+        if (handled) break;
+        const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
+        if (!takesPart || !element->hitTest(state.pointer)) continue;
+
+        if (element->hasMark(ZSceneElement::kMarkClick)) {
+            if (element->isActive()) state.underPointer = element;
+            if (clicked) {
+                state.clickedElement = element;
+                if (element->takeOnPress) state.overclickCount = 0;
+            }
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkLook)) {
+            take(state.look, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkPick)) {
+            take(state.pick, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkUseTarget)) {
+            state.underPointer = element;
+            take(state.useTarget, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkSlide)) {
+            take(state.slide, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkGoTo)) {
+            state.underPointer = element;
+            take(state.goTo, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
+            state.underPointer = element;
+            state.drag.hover = element;
+            if (clicked) {
+                state.pressed = element;
+                state.pressPosition = state.pointer;
+                state.grabOffset = {element->quad.x.numberOr0() - state.pointer.x,
+                                    element->quad.y.numberOr0() - state.pointer.y};
+                state.dragProgress = 0.0f;
+            }
+            handled = true;
+        }
+    }
+}
+
+void VyScene::finishInput(VySceneTickState &state, bool notHud) {
+    if (state.anyClickedTarget()) {
+        state.overclickCount = 0;
+        state.penaltyCountdown = 0;
+    }
+    if (notHud && (state.heldItem || state.takenElement) && state.clicked) state.useAttempt = true;
+}

@@ -1,0 +1,241 @@
+// The scene's input step and life cycle with injected input: routing to the frontmost element by
+// its marks, drags, the dummy click when nothing took a click, the busy count of running work,
+// and loading on enter, leave, open and close.
+
+#include "SceneTestSupport.h"
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptRecords.h"
+
+namespace {
+
+// Puts the screen layout back as it was.
+class LayoutGuard {
+public:
+    LayoutGuard() : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight) {
+        VyScreenLayout::visibleWidth = 800;
+        VyScreenLayout::visibleHeight = 600;
+    }
+    ~LayoutGuard() {
+        VyScreenLayout::visibleWidth = m_width;
+        VyScreenLayout::visibleHeight = m_height;
+    }
+
+private:
+    float m_width, m_height;
+};
+
+// The routing step on its own, with marks as the script's scan would set them.
+class InputScene : public VyScene {
+public:
+    using VyScene::finishInput;
+    using VyScene::routePointer;
+    using VyScene::VyScene;
+};
+
+int g_dummyClicks = 0;
+
+class SceneInput : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        buildTrigTables();
+        auto made = std::make_unique<InputScene>(content);
+        scene = made.get();
+        content.scenes.push_back(std::move(made));
+        g_dummyClicks = 0;
+    }
+
+    // An element at (x, y), w x h, centred there, at world z.
+    ZSceneElement &element(const char *name, float x, float y, float size, float z, uint16_t marks) {
+        ZSceneElement *created = scene->elementPool.allocate();
+        created->init(scene, name);
+        created->x.setNumber(x);
+        created->y.setNumber(y);
+        created->z.setNumber(z);
+        created->sx.setNumber(1);
+        created->sy.setNumber(1);
+        created->baseWidth = created->baseHeight = size;
+        created->marks = marks;
+        created->updateTransform();
+        scene->elements().append(created);
+        scene->updateOrder.append(created);
+        scene->sortElementsByZ();
+        return *created;
+    }
+
+    void pointAt(float x, float y, bool clicked) {
+        state.clearTargets();
+        state.pointer = {x, y};
+        state.clicked = clicked;
+    }
+
+    LayoutGuard layout;
+    VySceneTickState &state = content.tickState;
+    InputScene *scene = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
+    using E = ZSceneElement;
+    ZSceneElement &door = element("door", 200, 200, 100, 5, E::kMarkLook);
+    ZSceneElement &key = element("key", 200, 200, 20, 1, E::kMarkClick);
+    ZSceneElement &plain = element("plain", 200, 200, 60, 0, 0);
+    ZSceneElement &path = element("path", 500, 200, 50, 0, E::kMarkGoTo);
+    ZSceneElement &hidden = element("hidden", 500, 400, 50, 0, E::kMarkLook);
+    hidden.visible = false;
+    struct Case {
+        const char *what;
+        float x, y;
+        bool clicked;
+        ZSceneElement *underPointer, *lookHover, *lookClicked, *goToClicked, *clickedElement;
+    };
+    const Case cases[] = {
+        // An element without marks lets the pointer through to the ones behind it.
+        {"the clickable key in front of the door", 200, 200, true, &key, nullptr, nullptr, nullptr, &key},
+        {"the door around the key", 240, 200, false, nullptr, &door, nullptr, nullptr, nullptr},
+        {"a click on the door", 240, 200, true, nullptr, &door, &door, nullptr, nullptr},
+        {"the path", 510, 210, true, &path, nullptr, nullptr, &path, nullptr},
+        {"a hidden element takes nothing", 500, 400, true, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"outside the visible area", 200, 650, true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    (void)plain;
+    for (const Case &c : cases) {
+        pointAt(c.x, c.y, c.clicked);
+        scene->routePointer(state, false);
+        EXPECT_EQ(state.underPointer, c.underPointer) << c.what;
+        EXPECT_EQ(state.look.hover, c.lookHover) << c.what;
+        EXPECT_EQ(state.look.clicked, c.lookClicked) << c.what;
+        EXPECT_EQ(state.goTo.clicked, c.goToClicked) << c.what;
+        EXPECT_EQ(state.clickedElement, c.clickedElement) << c.what;
+    }
+    // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
+    hidden.proActive.setNumber(1);
+    pointAt(500, 400, false);
+    scene->routePointer(state, false);
+    EXPECT_EQ(state.look.hover, &hidden);
+    key.active.setNumber(0);
+    pointAt(200, 200, true);
+    scene->routePointer(state, false);
+    EXPECT_EQ(state.underPointer, nullptr);
+    EXPECT_EQ(state.clickedElement, &key);
+    // A drop target found first leaves the elements alone.
+    pointAt(240, 200, true);
+    scene->routePointer(state, true);
+    EXPECT_EQ(state.look.hover, nullptr);
+}
+
+TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
+    ZSceneElement &slider = element("slider", 300, 300, 40, 0, ZSceneElement::kMarkMove);
+    state.overclickCount = 2;
+    state.penaltyCountdown = 5;
+    pointAt(310, 290, true);
+    scene->routePointer(state, false);
+    EXPECT_EQ(state.pressed, &slider);
+    EXPECT_EQ(state.drag.hover, &slider);
+    EXPECT_FLOAT_EQ(state.grabOffset.x, -10);
+    EXPECT_FLOAT_EQ(state.grabOffset.y, 10);
+    // A pressed element counts as a clicked target: the over-click count starts again.
+    scene->finishInput(state, true);
+    EXPECT_EQ(state.overclickCount, 0);
+    EXPECT_EQ(state.penaltyCountdown, 0);
+    EXPECT_FALSE(state.useAttempt);
+    state.pressed = nullptr;
+}
+
+TEST_F(SceneInput, AClickNothingTookGoesToTheDummyClick) {
+    scene->script().function("on_dummy_click")->nativeHandler = [](VySceneScript &, int) { g_dummyClicks++; };
+    // A text input is always clickable, whatever the scan marks.
+    ZSceneElement &field = element("KUIEdit_name", 100, 100, 40, 0, 0);
+    field.hasTextInput = true;
+    struct Case {
+        const char *what;
+        float x, y;
+        bool clicked, taken;
+        int dummyClicks;
+    };
+    const Case cases[] = {
+        {"a click on nothing", 400, 400, true, false, 1},
+        {"a click on the text input", 100, 100, true, true, 0},
+        {"no click", 400, 400, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        g_dummyClicks = 0;
+        pointAt(c.x, c.y, c.clicked);
+        EXPECT_EQ(scene->handleInput(), c.taken) << c.what;
+        EXPECT_EQ(g_dummyClicks, c.dummyClicks) << c.what;
+    }
+}
+
+TEST_F(SceneInput, RunningWorkIsCountedAsBusy) {
+    ZSceneElement &door = element("door", 100, 100, 10, 0, 0);
+    struct Case {
+        const char *what;
+        bool animate, fx;
+        int fadeTicks;
+        int busy;
+    };
+    const Case cases[] = {
+        {"nothing runs", false, false, 0, 0},
+        {"an animation", true, false, 0, 1},
+        {"an fx animation", true, true, 0, 0},
+        {"a fade", false, false, 10, 1},
+        {"an animation and a fade", true, false, 10, 2},
+    };
+    for (const Case &c : cases) {
+        door.frameAnimRunning = false;
+        if (c.animate) door.startFrameAnimation(1, 0, -100, c.fx);
+        door.startFade(true, c.fadeTicks, false);
+        state.busy = 0;
+        scene->update();
+        EXPECT_EQ(state.busy, c.busy) << c.what;
+    }
+}
+
+TEST_F(SceneInput, ResourcesFollowTheLifeCycle) {
+    VyScene &room = content.addScene("data/scenes/life", "room");
+    VyScene &zoom = content.addScene("data/scenes/life", "room_zz_1");
+    VyScene &mini = content.addScene("data/scenes/life", "room_mg_1");
+    room.isGameplay = room.isTopLevel = true;
+    zoom.parentScene = mini.parentScene = &room;
+    zoom.isGameplay = zoom.isZoomZone = true;
+    mini.isGameplay = true;
+
+    // A plain scene loads with its parent's loadResources only; entering loads nothing.
+    room.enter();
+    EXPECT_FALSE(room.resourcesLoaded);
+    EXPECT_TRUE(room.script().signal("enter")->fired);
+    room.loadResources();
+    EXPECT_TRUE(room.resourcesLoaded);
+    EXPECT_TRUE(zoom.resourcesLoaded);
+    EXPECT_FALSE(mini.resourcesLoaded);
+    room.unloadResources();
+    EXPECT_FALSE(room.resourcesLoaded);
+    EXPECT_FALSE(zoom.resourcesLoaded);
+
+    // "#lock_on_open" 1: loaded on every enter and open, released on every leave and closed.
+    room.variable("#lock_on_open")->setNumber(1);
+    for (int round = 0; round < 2; round++) {
+        room.enter();
+        EXPECT_TRUE(room.resourcesLoaded);
+        room.leave();
+        EXPECT_FALSE(room.resourcesLoaded);
+        EXPECT_TRUE(room.script().signal("leave")->fired);
+        room.open();
+        EXPECT_TRUE(room.resourcesLoaded);
+        room.closed();
+        EXPECT_FALSE(room.resourcesLoaded);
+    }
+
+    // Loaded on first open: once, and released on the next close.
+    mini.loadsOnFirstOpen = true;
+    mini.open();
+    EXPECT_TRUE(mini.resourcesLoaded && mini.loadedOnOpen);
+    mini.unloadResources();
+    mini.open();
+    EXPECT_FALSE(mini.resourcesLoaded);
+    mini.closed();
+    EXPECT_FALSE(mini.loadedOnOpen);
+}
