@@ -48,6 +48,8 @@ VyScene::VyScene(VyScriptContent &content, VyEngine *engine) : m_content(content
 }
 
 VyScene::~VyScene() {
+    // Pending closures refer to the script context: they go before it.
+    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     for (ZSceneElement *element : rootGroup.elements)
         if (element->resourcesAcquired) element->releaseResources();
     updateOrder.clear();

@@ -110,6 +110,7 @@ void VyScene::leave() {
     raiseSignal("leave");
     isLeaving = true;
     m_script->flushTimedClosures();
+    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     isLeaving = false;
     if (VySceneTickState *state = tickState()) state->heldItem = nullptr;
 }

@@ -19,6 +19,7 @@
 #include "engine/content/ZHitMask.h"
 #include "engine/content/ZSceneTypes.h"
 #include "engine/objects/VyDrawnElement.h"
+#include "engine/script/VyScriptClosure.h"
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
@@ -91,10 +92,16 @@ public:
     // One tick of the frame counter: the animation step while active, then the completion.
     void updateFrameAnimation();
     // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
-    void startFrameAnimation(float speed, float first, float last, bool fx);
-    // Shows or hides over ticks; a fade started while one runs keeps the proportion done.
-    void startFade(bool show, int32_t ticks, bool fx);
+    // The closure (replacing an earlier one) runs in the timed pass after the animation completes.
+    void startFrameAnimation(float speed, float first, float last, bool fx,
+                             std::unique_ptr<VyScriptClosure> closure = nullptr);
+    // Shows or hides over ticks; a fade started while one runs keeps the proportion done, unless
+    // either fade has a closure: the running one is then finished first. The closure runs in the
+    // timed pass after the fade finishes.
+    void startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure = nullptr);
     void finishFade();
+    // Deletes the pending closures without running them (a scene that is left, a scene that goes).
+    void dropClosures();
     // The element's tick after the tracks: busy counting, fade, hover, typing, transform,
     // parallax, idle motion, alpha and emitters. state is the content's (null: none).
     void update(VySceneTickState *state);
@@ -151,10 +158,13 @@ public:
     bool frameAnimFx = false;
     bool afterAnimatePending = false;  // complete once more when the free-running loop wraps
     bool afterAnimateFx = false;
+    std::unique_ptr<VyScriptClosure> frameDoneClosure;
+    std::unique_ptr<VyScriptClosure> afterAnimateClosure;
     bool fadeIsShow = false;
     bool fadeFx = false;
     int32_t fadeLength = 0;  // ticks
     int32_t fadeCounter = 0;
+    std::unique_ptr<VyScriptClosure> fadeDoneClosure;
 
     // ---- interaction marks: cleared and set again by every input step's scan ----
     enum Mark : uint16_t {
@@ -230,6 +240,9 @@ public:
 
 private:
     void updateEmitters(VySceneTickState *state);
+    // Moves a pending closure to the scene script's timed closures (it runs in the next timed
+    // pass; a non-fx one counts as pending work).
+    void queueClosure(std::unique_ptr<VyScriptClosure> &closure);
     void resetMembers();
     VyResourceManager *resourceManager() const;
     bool usesFont() const;

@@ -9,6 +9,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyRenderable.h"
+#include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 
 #include <algorithm>
@@ -54,27 +55,57 @@ void ZSceneElement::updateFrameAnimation() {
     bool completes = wasRunning;
     if (!wasRunning && afterAnimatePending && frameCount > 0)
         completes = roundToInt(before) / frameCount < roundToInt(frameTime) / frameCount;
-    if (completes && afterAnimatePending) afterAnimatePending = false;
+    if (!completes) return;
+    queueClosure(frameDoneClosure);
+    if (afterAnimatePending) {
+        afterAnimatePending = false;
+        queueClosure(afterAnimateClosure);
+    }
 }
 
-void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx) {
+void ZSceneElement::queueClosure(std::unique_ptr<VyScriptClosure> &closure) {
+    if (!closure) return;
+    if (!ownerScene) {
+        closure.reset();
+        return;
+    }
+    VySceneScript &script = ownerScene->script();
+    if (!closure->fx) script.content().pendingCount++;
+    closure->countdown = 0;
+    script.timedClosures.append(closure.release());
+}
+
+void ZSceneElement::dropClosures() {
+    frameDoneClosure.reset();
+    afterAnimateClosure.reset();
+    fadeDoneClosure.reset();
+}
+
+void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
+                                        std::unique_ptr<VyScriptClosure> closure) {
     frameAnimRunning = true;
     firstFrame = first;
     lastFrame = last;
     frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
     frameAnimFx = fx;
     frameTime = first;
+    frameDoneClosure = std::move(closure);
 }
 
-void ZSceneElement::startFade(bool show, int32_t ticks, bool fx) {
+void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
     if (ticks < 0) ticks = 0;
-    // Keeps the proportion of a running fade done.
-    if (fadeCounter < fadeLength)
+    if (fadeCounter < fadeLength) {
+        // Keeps the proportion of a running fade done; a fade with a closure of its own ends
+        // first, so that its closure runs and the new fade starts from its beginning.
         fadeCounter = static_cast<int32_t>(static_cast<int64_t>(fadeCounter) * ticks / fadeLength);
-    else fadeCounter = 0;
+        if (closure || fadeDoneClosure) finishFade();
+    } else {
+        fadeCounter = 0;
+    }
     fadeIsShow = show;
     fadeLength = ticks;
     fadeFx = fx;
+    fadeDoneClosure = std::move(closure);
     if (show) visible = true;
     if (fadeCounter >= fadeLength) finishFade();
 }
@@ -82,6 +113,7 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx) {
 void ZSceneElement::finishFade() {
     fadeCounter = fadeLength = 0;
     if (!fadeIsShow) visible = false;
+    queueClosure(fadeDoneClosure);
 }
 
 void ZSceneElement::updateTransform() {

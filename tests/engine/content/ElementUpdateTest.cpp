@@ -256,3 +256,61 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     EXPECT_FLOAT_EQ(back.x.number, 5);
     EXPECT_FLOAT_EQ(back.quad.x.number, 5);
 }
+
+namespace {
+
+// A closure that does nothing when it runs, of the scene's script.
+std::unique_ptr<VyScriptClosure> emptyClosure(VyScene &scene, bool fx = false) {
+    auto closure = std::make_unique<VyScriptClosure>();
+    closure->context = &scene.script();
+    closure->fx = fx;
+    return closure;
+}
+
+bool isTimed(VyScene &scene, const VyScriptClosure *closure) {
+    for (VyScriptClosure *timed : scene.script().timedClosures)
+        if (timed == closure) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
+    ZSceneElement &door = element("door");
+    auto animationDone = emptyClosure(scene);
+    const VyScriptClosure *animation = animationDone.get();
+    door.startFrameAnimation(1.0f, 0.0f, -3.0f, false, std::move(animationDone));
+    for (int t = 0; t < 2; t++) door.updateFrameAnimation();
+    EXPECT_FALSE(isTimed(scene, animation));
+    const int pendingBefore = content.pendingCount;
+    door.updateFrameAnimation();
+    EXPECT_TRUE(isTimed(scene, animation));
+    EXPECT_EQ(door.frameDoneClosure, nullptr);
+    EXPECT_EQ(content.pendingCount, pendingBefore + 1);
+
+    // A show of 0 ticks is visible at once and queues its closure.
+    auto shown = emptyClosure(scene, true);
+    const VyScriptClosure *show = shown.get();
+    door.visible = false;
+    door.startFade(true, 0, true, std::move(shown));
+    EXPECT_TRUE(door.visible);
+    EXPECT_TRUE(isTimed(scene, show));
+
+    // A show with a closure over a running hide finishes the hide first (hidden, its closure
+    // queued) and starts from its beginning.
+    auto hidden = emptyClosure(scene);
+    const VyScriptClosure *hide = hidden.get();
+    door.startFade(false, 50, false, std::move(hidden));
+    for (int t = 0; t < 25; t++) door.update(&state);
+    door.startFade(true, 100, false, emptyClosure(scene));
+    EXPECT_TRUE(isTimed(scene, hide));
+    EXPECT_EQ(door.fadeCounter, 0);
+    EXPECT_TRUE(door.visible);
+
+    // Leaving the scene runs the timed closures and deletes the pending ones unrun.
+    door.startFrameAnimation(1.0f, 0.0f, -100.0f, false, emptyClosure(scene));
+    scene.leave();
+    EXPECT_TRUE(scene.script().timedClosures.isEmpty());
+    EXPECT_EQ(door.frameDoneClosure, nullptr);
+    EXPECT_EQ(door.fadeDoneClosure, nullptr);
+}
