@@ -1,5 +1,6 @@
 #include "app/VyProgramModules.h"
 
+#include "engine/content/VyContentModule.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
@@ -15,5 +16,6 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyScriptModule>());
     modules.push_back(std::make_unique<VyObjectsModule>());
     modules.push_back(std::make_unique<VyObjectBuiltinsModule>());
+    modules.push_back(std::make_unique<VyContentModule>());
     return modules;
 }

@@ -1,6 +1,7 @@
 #include "engine/content/VyScene.h"
 
 #include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
@@ -48,6 +49,7 @@ VyScene::VyScene(VyScriptContent &content, VyEngine *engine) : m_content(content
 }
 
 VyScene::~VyScene() {
+    camera.reset();
     // Pending closures refer to the script context: they go before it.
     for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     for (ZSceneElement *element : rootGroup.elements)
@@ -223,6 +225,9 @@ void VyScene::init() {
     }
     backgroundMusicCell = variable("#background_music");
     backgroundMusicRandomSeekCell = variable("#background_music_random_seek");
+
+    camera = std::make_unique<VySceneCamera>(this);
+    camera->bindVariables();
 
     update();
     initialising = false;

@@ -34,6 +34,7 @@ class VyEngine;
 struct VySceneTickState;
 class VyScriptContent;
 class VyScene;
+class VySceneCamera;
 class ZSceneLoader;
 
 // A named set of elements of one scene. Groups named "crop_" or "mask_" give their members a
@@ -116,6 +117,10 @@ public:
     // The scene variable (found or created) holds the number 1.
     bool variableIsOne(const char *variableName);
 
+    // Videos of the scene stopped while another scene takes the input, and started again.
+    virtual void pauseVideos() {}
+    virtual void resumeVideos() {}
+
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
     ZSceneElement *findElement(const char *elementName) const;
@@ -196,6 +201,9 @@ public:
     bool initialising = false;
     bool resourcesLoaded = false;    // between loadResources and unloadResources
     VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
+    bool openedTransparent = false;  // opened as a popup over a scene that stays visible
+    // The scene's camera, made by init; null before.
+    std::unique_ptr<VySceneCamera> camera;
     int32_t updateCounter = 0;
     bool parallaxFollowsPointer = false;
     float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1

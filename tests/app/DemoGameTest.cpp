@@ -8,6 +8,8 @@
 
 #include "DemoGameFiles.h"
 #include "app/VyProgramModules.h"
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
@@ -25,8 +27,10 @@ namespace {
 
 // What the engine start holds once the program's modules have started: the fonts of fonts.cfg,
 // loaded from the pack, and the texts of the staged language. Checked by a module put after the
-// program's list, because an empty content list ends the game in the same frame.
+// program's list, which also ends the game once the first location is shown.
 bool s_startChecked = false;
+// The main content's scene list and its main scene once its fade-in ended.
+std::string s_contentSeen;
 
 // Characters of the demo's glyph sets that the face draws with the replacement glyph.
 std::vector<uint32_t> charactersWithoutGlyph(const KTrueText &face) {
@@ -151,6 +155,21 @@ public:
         checkTexts(*locale);
         checkDrawing(engine, *locale);
     }
+    // The game ends once the content shows its start-up scene, fully faded in (or after ten
+    // seconds of frames, whatever the content did).
+    void frame(VyEngine &engine) override {
+        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        if (content && content->mainScene && content->transitionState() == VyContent::kTransitionIdle) {
+            s_contentSeen = std::string(content->contentName()) + ":";
+            for (const auto &scene : content->scenes()) s_contentSeen += std::string(" ") + scene->fullName;
+            s_contentSeen += std::string(", main ") + content->mainScene->fullName;
+            engine.quitRequested = true;
+        }
+        if (++m_frames > 1000) engine.quitRequested = true;
+    }
+
+private:
+    int m_frames = 0;
 };
 
 // The program's list, with the checker after it.
@@ -164,9 +183,9 @@ VyEngineModuleList checkedProgramModules() {
 
 // The demo game as the build made it, played headless: the window opens, the splash pictures
 // come from data.pak (the test holds the skip input so that each one is cut short), the engine
-// starts with its fonts and texts from data.pak, finds no content to load, says so, and the game
-// ends normally with its options saved.
-TEST(DemoGame, PlaysHeadlessUntilTheEmptyContentListEndsIt) {
+// starts with its fonts and texts from data.pak, loads its main content and fades into the
+// start-up location, and the game ends normally with its options saved.
+TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     const fs::path demo = VY_DEMO_GAME_DIR;
     ASSERT_TRUE(fs::exists(demo / "game.xml")) << demo;
     ASSERT_TRUE(fs::exists(demo / "data.pak")) << demo;
@@ -184,7 +203,8 @@ TEST(DemoGame, PlaysHeadlessUntilTheEmptyContentListEndsIt) {
     const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
-    EXPECT_NE(log.find("Loading error: No content to load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
+    EXPECT_EQ(s_contentSeen, "main: game workshop, main workshop") << log;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

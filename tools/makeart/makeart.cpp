@@ -4,7 +4,7 @@
 //
 // Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque),
 // <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha), and
-// the workshop's moving pictures under <output>/data/scenes/workshop/: lantern.png (a sprite
+// the workshop's moving pictures under <output>/data/main/data/scenes/workshop/: lantern.png (a sprite
 // sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
 // turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
 // gear_turn.anim of the game's data strings together; and <output>/data/particles/spark.png (a
@@ -306,7 +306,7 @@ int main(int argc, char **argv) {
     const std::filesystem::path out = argv[1];
     bool ok = save(drawTitle(), out / "splash" / "splash.png");
     ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
-    const std::filesystem::path workshop = out / "data" / "scenes" / "workshop";
+    const std::filesystem::path workshop = out / "data" / "main" / "data" / "scenes" / "workshop";
     ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
     ok = save(drawGear(0.0f), workshop / "gear.png") && ok;
     for (int frame = 0; frame < 4; frame++) {

@@ -71,6 +71,8 @@ public:
     void saveWorldView() override { savedView = currentView; }
     void restoreWorldView() override;
     void reapplyClip() override;
+    int frameTickCount() const override { return tickCount; }
+    double frameMilliseconds() const override { return lastFrameTime; }
     void resetFrameTiming() override;
     void freeSpareBuffers() override { freeBuffers(); }
 

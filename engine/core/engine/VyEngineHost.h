@@ -84,6 +84,10 @@ public:
 
     // ---- timing and memory ----
 
+    // The whole 10 ms logic ticks due this frame and the frame's time in milliseconds, from the
+    // game's fixed-step timer.
+    virtual int frameTickCount() const { return 1; }
+    virtual double frameMilliseconds() const { return 10.0; }
     // Starts the frame timing afresh: the time spent until now is not owed to the logic.
     virtual void resetFrameTiming() = 0;
     // Frees the spare buffers a game may have attached.

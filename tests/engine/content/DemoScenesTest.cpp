@@ -13,7 +13,7 @@ namespace {
 
 using DemoScenes = SceneTest;
 
-const std::filesystem::path kWorkshop = std::filesystem::path(VY_DEMO_DATA_DIR) / "scenes/workshop";
+const std::filesystem::path kWorkshop = std::filesystem::path(VY_DEMO_DATA_DIR) / "main/data/scenes/workshop";
 
 TEST_F(DemoScenes, EveryLineOfTheDemoSceneFilesIsARecordOrAComment) {
     int files = 0;

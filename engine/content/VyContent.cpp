@@ -1,0 +1,166 @@
+// The content package: construction, destruction, the load sequence and lookups.
+
+#include "engine/content/VyContent.h"
+
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/script/VySceneScript.h"
+#include "framework/window/KInput.h"
+
+#include <cmath>
+#include <cstring>
+
+ZContentType::ZContentType(const char *contentName) {
+    std::strncpy(name, contentName, kMaxName);
+    if (std::strncmp(contentName, "main", kMaxName) == 0) kind = 10;
+    else if (std::strncmp(contentName, "se", kMaxName) == 0) kind = 20;
+    else if (std::strncmp(contentName, "ce", kMaxName) == 0) kind = 30;
+}
+
+VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *folder, const char *name)
+    : VySceneScriptContent(runtime), m_engine(engine) {
+    ZStringTable &strings = ZStringTable::instance();
+    m_name = name ? strings.intern(name) : nullptr;
+    m_folder = strings.intern(folder ? folder : "");
+    if (m_name) m_type = std::make_unique<ZContentType>(m_name);
+}
+
+VyContent::~VyContent() {
+    if (mainScene) {
+        if (mainScene->isSystem) mainScene->pauseVideos();
+        else mainScene->unloadResources();
+    }
+    unloadSystemScenes();
+    m_upperPopups.clear();
+    m_lowerPopups.clear();
+    mainScene = activeScene = nullptr;
+    // Scenes go in reverse creation order, the root scene (whose context the others refer to) last.
+    while (!m_scenes.empty()) m_scenes.pop_back();
+}
+
+// ---- lookups ----------------------------------------------------------------------------------
+
+VyScene *VyContent::findScene(const char *name) {
+    if (!name) return nullptr;
+    const char *interned = ZStringTable::instance().find(name);
+    if (!interned) return nullptr;
+    for (const auto &scene : m_scenes)
+        if (scene->fullName == interned) return scene.get();
+    return nullptr;
+}
+
+const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
+
+int VyContent::configInt(const char *key, int fallback) const {
+    return m_engine ? m_engine->configInt(key, fallback) : fallback;
+}
+
+float VyContent::configFloat(const char *key, float fallback) const {
+    return m_engine ? m_engine->configFloat(key, fallback) : fallback;
+}
+
+bool VyContent::configNumber(const char *key, float &out) const {
+    if (!m_engine || !m_engine->hasConfigValue(key)) return false;
+    out = m_engine->configFloat(key, 0.0f);
+    return true;
+}
+
+// ---- load sequence ----------------------------------------------------------------------------
+
+void VyContent::setLoadingPercentage(float percentage) {
+    if (m_engine) m_engine->setLoadingPercentage(percentage);
+}
+
+void VyContent::addLoadingPercentage(float step) {
+    if (m_engine) m_engine->setLoadingPercentage(m_engine->loadingPercentage.load() + step);
+}
+
+bool VyContent::load() {
+    setLoadingPercentage(0.0f);
+
+    loadScenes();
+    layerImages = findScene("images");
+    layerHud = findScene("hud");
+    layerOverHud = findScene("over_hud");
+    layerSystemMessages = findScene("system_messages");
+    layerJournal = findScene("journal");
+    layerParticles = findScene("particles");
+    layerInventory = findScene("inventory_scene");
+    layerPointers = findScene("pointers");
+    if (layerParticles) layerParticles->isSystem = true;
+
+    loadAllScenes();
+    setupSystem();
+
+    const float share = m_scenes.empty() ? 0.0f : 12.0f / static_cast<float>(m_scenes.size());
+    for (const auto &scene : m_scenes) {
+        VyContentScripts::link(scene->script());
+        addLoadingPercentage(share);
+    }
+    for (const auto &scene : m_scenes) VyContentScripts::runInit(scene->script());
+
+    preloadSystemScenes();
+
+    if (m_root) VyContentScripts::call(m_root->script().function("on_startup"));
+    for (const auto &scene : m_scenes) scene->start();
+    for (const auto &scene : m_scenes) scene->onContentLoaded();
+    setLoadingPercentage(100.0f);
+    readGameSettings();
+    return true;
+}
+
+void VyContent::readGameSettings() {
+    cameraBounce.enabled = configFloat("camera_bounce", 0.0f) == 1.0f;
+    cameraBounce.xAmplitude = configFloat("camera_bounce_x_amplitude", 0.0f);
+    cameraBounce.xDecay = configFloat("camera_bounce_x_decay", 1.0f);
+    cameraBounce.xFrequency = configFloat("camera_bounce_x_frequency", 0.0f);
+    cameraBounce.yAmplitude = configFloat("camera_bounce_y_amplitude", 0.0f);
+    cameraBounce.yDecay = configFloat("camera_bounce_y_decay", 1.0f);
+    cameraBounce.yFrequency = configFloat("camera_bounce_y_frequency", 0.0f);
+    const float multiplier = configFloat("particle_multiplier", 1.0f);
+    particleMultiplier = multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier;
+    // The framework input belongs to the main thread: a content built on the loader thread leaves
+    // it to the engine, which applies the same two settings at every resume.
+    if (m_engine && !m_engine->isLoading()) {
+        KInput::mouseEnabled = configFloat("disable_mouse", 0.0f) == 0.0f;
+        KInput::cursorSpeed = configFloat("cursor_speed", 1.0f);
+    }
+}
+
+// System scenes without "#lock_on_open" = 1 are loaded once per content and stay loaded.
+void VyContent::preloadSystemScenes() {
+    std::vector<VyScene *> preloaded;
+    for (const auto &scene : m_scenes) {
+        if (!scene->isSystem) continue;
+        const ZValue *lock = scene->variable("#lock_on_open");
+        if (lock && lock->isNumber() && lock->number == 1.0f) continue;
+        preloaded.push_back(scene.get());
+    }
+    for (VyScene *scene : preloaded) {
+        if (m_engine) scene->loadResources();
+        addLoadingPercentage(40.0f / static_cast<float>(preloaded.size()));
+    }
+    systemScenesLoaded = true;
+}
+
+void VyContent::unloadSystemScenes() {
+    if (!systemScenesLoaded) return;
+    for (const auto &scene : m_scenes) {
+        if (!scene->isSystem) continue;
+        const ZValue *lock = scene->variable("#lock_on_open");
+        if (lock && lock->isNumber() && lock->number == 1.0f) continue;
+        scene->unloadResources();
+    }
+    systemScenesLoaded = false;
+}
+
+void VyContent::cleanUp() {
+    if (m_root) VyContentScripts::call(m_root->script().function("on_cleanup"));
+}
+
+void VyContent::signalContentLoaded() {
+    if (activeScene) VyContentScripts::raise(activeScene->script().signal("content_loaded"));
+}

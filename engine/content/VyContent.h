@@ -1,0 +1,252 @@
+#pragma once
+// A content package: one loaded set of scenes, everything a game shows between two content
+// switches. It owns all its scenes (the root scene "game" with the global script context, the
+// layer scenes, the locations and their sub-scenes), the two popup stacks, the main-scene
+// transition and the fixed-tick update with the input routing. The engine builds it through the
+// content module (VyContentModule) and owns it; the script language sees its scenes, elements
+// and groups through VySceneScriptContent.
+//
+// VyContent.cpp: construction, destruction, the load sequence, lookups;
+// VyContentScenes.cpp: the scene list and the system set-up;
+// VyContentTransition.cpp: the main scene and its transitions;
+// VyContentPopups.cpp: popups and zoom zones;
+// VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing.
+//
+// Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
+// content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
+// inside the engine lock. Nothing here is locked.
+
+#include "engine/content/VySceneCamera.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/core/engine/VyEngineContent.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VyConfiguration;
+class VyEngine;
+class VyScene;
+class VySceneFactory;
+class VyScriptFunction;
+class ZSceneElement;
+
+// The kind of a content from its name: "main" 10, "se" 20, "ce" 30, any other 0.
+struct ZContentType {
+    static constexpr int kMaxName = 32;
+    explicit ZContentType(const char *contentName);
+
+    int32_t kind = 0;
+    char name[kMaxName + 1] = {};
+};
+
+// One open popup. Owned by the content's popup stack it is in.
+struct ZMiniSceneInfo {
+    static constexpr int kSteady = 0;
+    static constexpr int kClosing = 1;
+    static constexpr int kOpening = 3;
+
+    VyScene *scene = nullptr;  // null once the close has finished
+    ZSceneElement *element = nullptr;
+    int32_t state = kOpening;
+    int32_t frameCounter = 0;
+    int32_t frameCount = 1;
+    float openAmount = 0.0f;
+    float drawAlpha = 0.0f;
+};
+
+class VyContent : public VyEngineContent, public VySceneScriptContent {
+public:
+    // Transition states.
+    static constexpr int kTransitionIdle = 0;
+    static constexpr int kTransitionFadingOut = 1;
+    static constexpr int kTransitionFadingIn = 3;
+
+    static constexpr int kPopupLayerUpper = 2;
+    static constexpr int kMaxNameBuffer = 259;
+
+    // engine may be null (tests of the scene list without resources): nothing is then read from
+    // game.cfg and no resources are loaded. name and folder are interned here.
+    VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *folder, const char *name);
+    ~VyContent() override;
+
+    // ---- VyEngineContent ----
+    const char *contentName() const override { return m_name; }
+    bool load() override;
+    void gotoScene(const char *sceneName) override;
+    void setResumeMark(int mark) override { resumeMark = mark; }
+    void cleanUp() override;
+    void update() override;
+    int transitionState() const override { return m_transitionState; }
+    void setTransitionState(int state) override { m_transitionState = state; }
+    void setTransitionFactor(float factor) override { transitionVisibilityValue = factor; }
+    float transitionVisibility() const override { return transitionVisibilityValue; }
+    void signalContentLoaded() override;
+
+    // ---- VyScriptContent ----
+    VyScene *findScene(const char *name) override;
+    VyScene *rootScene() override { return m_root; }
+    const VyConfiguration *gameConfiguration() override;
+
+    // ---- identity ----
+    const char *folder() const { return m_folder; }
+    const ZContentType *contentType() const { return m_type.get(); }
+    VyEngine *engine() const { return m_engine; }
+
+    // ---- scene list (VyContentScenes.cpp) ----
+    // Builds every scene of the content from "data/<folder>/scenes.cfg", the root scene first.
+    void loadScenes();
+    // Creates, names, flags and registers one scene; null when the factory makes none.
+    VyScene *createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem);
+    // Compiles and builds every scene, then initialises every scene.
+    void loadAllScenes();
+    // The root-scene bindings the engine reads and writes.
+    void setupSystem();
+    const std::vector<std::unique_ptr<VyScene>> &scenes() const { return m_scenes; }
+
+    // ---- main scene and transitions (VyContentTransition.cpp) ----
+    void setMainScene(VyScene *scene);
+    // Requests a main-scene switch to scene (null: the game.cfg "startup" scene) from element.
+    void gotoScene(VyScene *scene, ZSceneElement *element);
+    void updateTransition();
+    bool isHudShown() const;
+    VyScene *transitionTarget() const { return m_transitionTarget; }
+    int transitionFrameCount() const { return m_transitionCount; }
+
+    // ---- popups (VyContentPopups.cpp) ----
+    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent);
+    // A null scene closes the top popup; a negative frame count uses the scene's close time.
+    void closePopupScene(VyScene *scene, int frames);
+    void updatePopups();
+    void stepPopup(ZMiniSceneInfo &record);
+    bool isBlockingPopupOpen() const;
+    const std::vector<std::unique_ptr<ZMiniSceneInfo>> &lowerPopups() const { return m_lowerPopups; }
+    const std::vector<std::unique_ptr<ZMiniSceneInfo>> &upperPopups() const { return m_upperPopups; }
+
+    // ---- update (VyContentUpdate.cpp) ----
+    // Exactly one tick, without the forced count and the timer.
+    void updateOnce();
+    void chooseActiveScene();
+    void updateScenes();
+    void processInput();
+    void handleEscape();
+    void raiseGenericClick();
+    void raiseWheelSignals();
+    bool isInVisibleArea(float x, float y) const;
+    // The length in ticks of a fade or popup phase from its seconds cell: 50 without the cell, a
+    // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).
+    static int32_t phaseTicks(const ZValue *seconds);
+    // Running work reports itself here during a tick: the next tick is then "waiting".
+    void reportBusy() { busyCounter++; }
+
+    // ---- state read by the other parts of the content and by tests ----
+    VyScene *layerImages = nullptr;
+    VyScene *layerHud = nullptr;
+    VyScene *layerOverHud = nullptr;
+    VyScene *layerSystemMessages = nullptr;
+    VyScene *layerJournal = nullptr;
+    VyScene *layerParticles = nullptr;
+    VyScene *layerInventory = nullptr;
+    VyScene *layerPointers = nullptr;
+    bool systemScenesLoaded = false;
+    int resumeMark = 0;
+
+    VyCameraBounce cameraBounce;
+    float particleMultiplier = 1.0f;
+    float transitionVisibilityValue = 1.0f;
+    // A zoom zone to open once the next fade-in ends (a saved game loaded with it open).
+    VyScene *pendingZoomScene = nullptr;
+    ZSceneElement *pendingZoomElement = nullptr;
+
+    int32_t tickCounter = 0;
+    double accumulatedTime = 0.0;
+    int32_t forcedTicks = 0;
+    int32_t busyCounter = 0;
+    int32_t busyBaseline = 0;
+    int32_t pickingCount = 0;
+    bool blocked = false;
+
+    bool clicked = false;
+    ZSceneElement *takenElement = nullptr;
+    ZSceneElement *elementUnderPointer = nullptr;
+    ZSceneElement *elementUnderPointerLast = nullptr;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
+
+    // Cells of the root context, bound by setupSystem.
+    ZValue *pausedCell = nullptr;
+    ZValue *mainSceneCell = nullptr;
+    ZValue *rootSceneCell = nullptr;
+    ZValue *activeSceneCell = nullptr;
+    ZValue *pointerXCell = nullptr;
+    ZValue *pointerYCell = nullptr;
+    ZValue *transitionSceneCell = nullptr;
+    ZValue *inventorySceneCell = nullptr;
+    ZValue *profileIndexCell = nullptr;
+    ZValue *saveDisabledCell = nullptr;
+    VyScriptFunction *invalidUseFunction = nullptr;
+    VyScriptFunction *genericDummyUseFunction = nullptr;
+    VyScriptFunction *genericRightClickFunction = nullptr;
+
+protected:
+    // Every call of a script function by the content goes through here (tests watch it).
+    virtual void callScript(VyScriptFunction *function, const ZValue *argument);
+
+private:
+    void setLoadingPercentage(float percentage);
+    void addLoadingPercentage(float step);
+    void setSystemVariable(const char *name, const ZValue &value);
+    void readGameSettings();
+    void preloadSystemScenes();
+    void unloadSystemScenes();
+    void setLocalisationVariables();
+    // A game.cfg reading (the default without an engine or the key).
+    int configInt(const char *key, int fallback) const;
+    float configFloat(const char *key, float fallback) const;
+    bool configNumber(const char *key, float &out) const;
+
+    // The transition steps.
+    void switchMainScene();
+    void stepFadeOut();
+    void stepFadeIn();
+    void stepContentChange();
+    void zoomCameraDuringFadeOut();
+    // The popup steps.
+    std::vector<std::unique_ptr<ZMiniSceneInfo>> &popupStackOf(VyScene *scene);
+    void placePopupCamera(ZMiniSceneInfo &record, float fx, float fy);
+    bool isBottomLowerPopup(const ZMiniSceneInfo &record) const;
+    // The update steps.
+    void tick();
+    void forEachScriptContext(void (*pass)(VySceneScript &));
+    void callSceneFunction(VyScene *scene, VyScriptFunction *function, const ZValue *argument);
+    void rollOverInput();
+
+    VyEngine *m_engine;  // observed, may be null
+    const char *m_name;
+    const char *m_folder;
+    std::unique_ptr<ZContentType> m_type;
+    std::vector<std::unique_ptr<VyScene>> m_scenes;  // creation order; owned
+    VyScene *m_root = nullptr;
+    VySceneFactory *m_factory = nullptr;  // while the scene list loads
+
+    // Transition.
+    VyScene *m_transitionTarget = nullptr;
+    ZSceneElement *m_transitionElement = nullptr;
+    int m_transitionState = kTransitionIdle;
+    int32_t m_transitionCounter = 0;
+    int32_t m_transitionCount = 0;
+    bool m_quickSwitch = false;
+    bool m_fadeToRequestedMusic = false;
+    // The countdowns of the transition scene, in the content-change state and in the switch.
+    int32_t m_contentChangeCountdown = -1;
+    int32_t m_contentChangeTotal = 0;
+    int32_t m_switchCountdown = -1;
+
+    // Popups, owned; the last record of a stack is its top.
+    std::vector<std::unique_ptr<ZMiniSceneInfo>> m_lowerPopups;
+    std::vector<std::unique_ptr<ZMiniSceneInfo>> m_upperPopups;
+    bool m_zoomBounce = false;
+    float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+
+    VyScene *m_previousActive = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The content module: builds the engine's content packages (VyContent) and keeps the table of
+// scene classes that the subsystems above the content register when they start (hidden-object
+// scenes, mini-games). Listed after the script module, whose runtime the packages use.
+// Main thread; createContent also on the content loader thread (the class table is only read
+// there).
+
+#include "engine/content/VySceneFactory.h"
+#include "engine/core/engine/VyEngineModule.h"
+
+class VyContentModule final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "content"; }
+    std::unique_ptr<VyEngineContent> createContent(VyEngine &engine, const char *folder, const char *name) override;
+
+    VySceneClassTable &sceneClasses() { return m_classes; }
+
+private:
+    VySceneClassTable m_classes;
+};

@@ -1,0 +1,252 @@
+// Popups and zoom zones: the two popup stacks, opening and closing with their timed zoom, the
+// main scene's camera following the bottom popup, and the popup's own camera and alpha.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+bool isNonZeroNumber(const ZValue *cell) { return cell && cell->isNumber() && cell->number != 0.0f; }
+
+int layerOf(VyScene *scene) {
+    const ZValue *layer = scene->layerCell;
+    return layer && layer->isNumber() ? static_cast<int>(std::lround(layer->number)) : 0;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<ZMiniSceneInfo>> &VyContent::popupStackOf(VyScene *scene) {
+    return layerOf(scene) < kPopupLayerUpper ? m_lowerPopups : m_upperPopups;
+}
+
+void VyContent::openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) {
+    if (!scene || m_transitionState == kTransitionFadingOut) return;
+    if (scene->isPlus) {
+        bool wasOpen = false;
+        std::vector<VyScene *> plusScenes;
+        for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+            for (const auto &record : *stack)
+                if (record->scene && record->scene->isPlus) plusScenes.push_back(record->scene);
+        for (VyScene *open : plusScenes) {
+            if (open == scene) wasOpen = true;
+            closePopupScene(open, -1);
+        }
+        if (wasOpen) return;
+    }
+
+    auto &stack = popupStackOf(scene);
+    for (size_t i = 0; i < stack.size(); i++) {
+        if (stack[i]->scene != scene) continue;
+        std::unique_ptr<ZMiniSceneInfo> record = std::move(stack[i]);
+        stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
+        stack.push_back(std::move(record));
+        return;
+    }
+
+    m_zoomBounce = configInt("scenes.zoom_zones.bounce", 0) == 1;
+    const char *terms[5] = {"scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2", "scenes.zoom_zones.bounce.t3",
+                            "scenes.zoom_zones.bounce.t4", "scenes.zoom_zones.bounce.t5"};
+    const float defaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+    for (int i = 0; i < 5; i++) m_zoomBounceTerms[i] = configFloat(terms[i], defaults[i]);
+
+    auto record = std::make_unique<ZMiniSceneInfo>();
+    record->scene = scene;
+    record->element = element;
+    record->frameCount = phaseTicks(scene->openTimeCell);
+    scene->open();
+    scene->openedTransparent = transparent;
+    stack.push_back(std::move(record));
+    busyCounter++;
+}
+
+void VyContent::closePopupScene(VyScene *scene, int frames) {
+    if (!scene) {
+        if (!m_upperPopups.empty()) scene = m_upperPopups.back()->scene;
+        else if (!m_lowerPopups.empty()) scene = m_lowerPopups.back()->scene;
+        else return;
+    }
+    ZMiniSceneInfo *found = nullptr;
+    for (auto *stack : {&m_upperPopups, &m_lowerPopups})
+        for (const auto &record : *stack)
+            if (!found && record->scene == scene) found = record.get();
+    if (found && scene) {
+        found->frameCounter = 0;
+        found->state = ZMiniSceneInfo::kClosing;
+        found->frameCount = frames >= 0 ? frames : phaseTicks(scene->closeTimeCell);
+        scene->close();
+        if (frames == 0) scene->closed();
+    }
+    busyCounter++;
+}
+
+bool VyContent::isBottomLowerPopup(const ZMiniSceneInfo &record) const {
+    if (!m_lowerPopups.empty() && m_lowerPopups.front().get() == &record) return true;
+    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+        for (const auto &other : *stack)
+            if (other.get() == &record) return false;
+    return true;
+}
+
+void VyContent::stepPopup(ZMiniSceneInfo &record) {
+    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
+    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
+    const float popupZoom = record.scene && record.scene->camera ? record.scene->camera->zoom : 1.0f;
+
+    float fx = 0.0f;
+    float fy = 0.0f;
+    if (record.element) {
+        fx = record.element->cx.numberOr0() + ox - popupZoom * ox;
+        fy = record.element->cy.numberOr0();
+    } else if (record.scene) {
+        fx = (1.0f - popupZoom) * ox + cx + ox;
+        fy = oy + cy;
+    }
+
+    if (record.state == ZMiniSceneInfo::kOpening) {
+        record.frameCounter++;
+        if (record.frameCounter < record.frameCount) {
+            record.openAmount =
+                clamp01(static_cast<float>(record.frameCounter) / static_cast<float>(record.frameCount));
+        } else {
+            if (record.scene) record.scene->opened();
+            record.openAmount = 1.0f;
+            record.state = ZMiniSceneInfo::kSteady;
+        }
+    } else if (record.state == ZMiniSceneInfo::kClosing) {
+        record.frameCounter++;
+        if (record.frameCounter > record.frameCount) {
+            record.scene = nullptr;
+            record.openAmount = 0.0f;
+            record.state = ZMiniSceneInfo::kSteady;
+            return;
+        }
+        if (record.frameCounter == record.frameCount) {
+            record.openAmount = 0.0f;
+            if (record.scene) record.scene->closed();
+        } else {
+            record.openAmount =
+                1.0f - clamp01(static_cast<float>(record.frameCounter) / static_cast<float>(record.frameCount));
+        }
+    }
+    if (!record.scene) return;
+    VyScene &scene = *record.scene;
+    const float a = record.openAmount;
+
+    if (mainScene && mainScene->camera && record.element && isBottomLowerPopup(record)) {
+        VySceneCamera &main = *mainScene->camera;
+        float cs = configFloat("scenes.zoom_zones.camera_scale", 1.0f);
+        if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
+        main.zoom = (cs - 1.0f) * a + 1.0f;
+        float cz = configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
+        if (const ZValue *own = scene.variable("#e_zz_camera_zoom"); own && own->isNumber()) cz = own->number;
+        if (cz > 0.0f) {
+            main.centreX = (fx - (cx + ox)) * cz * a + (cx + ox);
+            main.centreY = (fy - cy) * cz * a + cy;
+        }
+    }
+
+    if (scene.camera) {
+        float zs = configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
+        if (scene.zoomScaleCell && scene.zoomScaleCell->isNumber()) zs = scene.zoomScaleCell->number;
+        const ZValue *enabled = scene.variable("#e_zz_zoom_enabled");
+        const int zoomOn = enabled && enabled->isNumber() ? static_cast<int>(enabled->number) : 1;
+        if (zoomOn == 1) {
+            if (m_zoomBounce && scene.isZoomZone) {
+                const float *t = m_zoomBounceTerms;
+                scene.camera->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
+            } else {
+                scene.camera->zoom = (1.0f - zs) * a + zs;
+            }
+        }
+        placePopupCamera(record, fx, fy);
+    }
+
+    float za = configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
+    if (scene.zoomAlphaCell && scene.zoomAlphaCell->isNumber()) za = scene.zoomAlphaCell->number;
+    record.drawAlpha = (1.0f - za) * a + za;
+}
+
+void VyContent::placePopupCamera(ZMiniSceneInfo &record, float fx, float fy) {
+    VyScene &scene = *record.scene;
+    VySceneCamera &camera = *scene.camera;
+    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
+    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
+    const float w = VyScreenLayout::visibleWidth, h = VyScreenLayout::visibleHeight;
+    const float a = record.openAmount;
+
+    int mode = configInt("scenes.zoom_zones.transition", 0);
+    if (const ZValue *own = scene.variable("#scene_transition"); own && own->isNumber())
+        mode = static_cast<int>(own->number);
+    const bool portrait = m_engine && m_engine->host && m_engine->host->gameDescription().portraitMode;
+    auto towardCentre = [&](bool moveY) {
+        camera.centreX = fx != 0.0f ? (cx + ox - (2.0f * ox + w - fx)) * a + (2.0f * ox + w - fx) : cx + ox;
+        if (moveY) camera.centreY = fy != 0.0f ? (oy + cy - (h - fy)) * a + (h - fy) : oy + cy;
+    };
+    switch (mode) {
+        case 0:
+            camera.centreX = (1.0f - camera.zoom) * ox + cx;
+            camera.centreY = oy + cy;
+            break;
+        case 1: towardCentre(true); break;
+        case 4: towardCentre(!portrait); break;
+        case 2: {
+            float sx = 0.0f, sy = 0.0f;
+            if (record.element) {
+                if (ZNamedValue *p = record.element->findCustomProperty("scene_offset_x", false))
+                    sx = p->value.numberOr0();
+                if (ZNamedValue *p = record.element->findCustomProperty("scene_offset_y", false))
+                    sy = p->value.numberOr0();
+            }
+            camera.centreX = 2.0f * ox + w - fx - sx;
+            camera.centreY = h - fy - sy;
+            break;
+        }
+        case 3: {
+            if (!record.element) break;
+            const float x0 = cx - fx + w / 2.0f;
+            const float y0 = 2.0f * cy - fy;
+            float hw = 0.0f, hh = 0.0f;
+            ZSceneElement *frame = scene.findElement("WINDOW_ZONE");
+            if (!frame) frame = scene.findElement("BACKDROP");
+            if (frame) {
+                hw = frame->baseWidth / 2.0f;
+                hh = frame->baseHeight / 2.0f;
+            }
+            const float mb = configFloat("scenes.zoom_zones.margin_bar", 100.0f);
+            const float mi = isNonZeroNumber(scene.noInventoryCell)
+                                 ? 0.0f
+                                 : configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
+            const float x1 = std::max(std::min(x0, w - hw), hw);
+            const float y1 = std::max(std::min(y0, h - hh - mb), hh + mi);
+            camera.centreX = (ox + x1 - (x0 + ox)) * a + x0 + ox;
+            camera.centreY = (y1 - y0) * a + y0;
+            break;
+        }
+        default: break;
+    }
+}
+
+void VyContent::updatePopups() {
+    for (size_t i = 0; i < m_lowerPopups.size(); i++) stepPopup(*m_lowerPopups[i]);
+    for (size_t i = 0; i < m_upperPopups.size(); i++) stepPopup(*m_upperPopups[i]);
+    for (auto *stack : {&m_upperPopups, &m_lowerPopups})
+        stack->erase(std::remove_if(stack->begin(), stack->end(), [](const auto &record) { return !record->scene; }),
+                     stack->end());
+}
+
+bool VyContent::isBlockingPopupOpen() const {
+    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+        for (const auto &record : *stack)
+            if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->nonBlockingCell))
+                return true;
+    return false;
+}

@@ -1,0 +1,223 @@
+// The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents and
+// kind flags, the per-scene load, and the system set-up of the root scene.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneFactory.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/script/VySceneScript.h"
+#include "framework/system/KLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// The folder of a parent scene is a prefix of the child's folder, followed there by '/'.
+bool isParentFolder(const char *parent, const char *child) {
+    const size_t n = std::strlen(parent);
+    return std::strncmp(parent, child, n) == 0 && child[n] == '/';
+}
+
+// The part of a scene folder that decides its kind: what follows its second '/', or the whole
+// folder when it has fewer.
+const char *kindPart(const char *folder) {
+    const char *first = std::strchr(folder, '/');
+    const char *second = first ? std::strchr(first + 1, '/') : nullptr;
+    return second ? second + 1 : folder;
+}
+
+}  // namespace
+
+// ---- scene list ----------------------------------------------------------------------------------
+
+void VyContent::loadScenes() {
+    const VySceneClassTable *classes = nullptr;
+    if (m_engine)
+        if (VyContentModule *module = m_engine->module<VyContentModule>()) classes = &module->sceneClasses();
+    VySceneFactory factory(*this, classes);
+    m_factory = &factory;
+
+    m_root = createScene("data", nullptr, "game", 1);
+
+    char path[kMaxNameBuffer + 1];
+    std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_folder);
+    VyConfiguration *list = nullptr;
+    std::unique_ptr<VyConfiguration> ownList;
+    if (m_engine && m_engine->resourceManager) {
+        list = m_engine->resourceManager->getConfiguration(path);
+        if (list) m_engine->resourceManager->acquire(list);
+    } else {
+        ownList = std::make_unique<VyConfiguration>(path);
+        ownList->load();
+        list = ownList.get();
+    }
+
+    VyScene *previous = nullptr;
+    if (list) {
+        for (const VyConfigurationValue *line : list->values()) {
+            std::string text = line->value();
+            const size_t slash = text.rfind('/');
+            if (slash == std::string::npos) continue;
+            const std::string sceneFolder = text.substr(0, slash);
+            const std::string sceneName = text.substr(slash + 1);
+            VyScene *parent = previous;
+            while (parent && !isParentFolder(parent->folder, sceneFolder.c_str())) parent = parent->parentScene;
+            previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
+        }
+        if (m_engine && m_engine->resourceManager) m_engine->resourceManager->release(list);
+    }
+    m_factory = nullptr;
+}
+
+VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
+    if (!m_factory || !sceneName || !sceneFolder) return nullptr;
+    std::unique_ptr<VyScene> made = m_factory->createScene(sceneName);
+    if (!made) return nullptr;
+    VyScene *scene = made.get();
+    ZStringTable &strings = ZStringTable::instance();
+
+    scene->localName = strings.intern(sceneName);
+    scene->localNameValue.setText(scene->localName);
+    scene->parentScene = parent;
+    if (parent) scene->parentValue.setObject(parent, ZValueType::Scene);
+    char fullName[kMaxNameBuffer + 1];
+    if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->fullName, sceneName);
+    else std::snprintf(fullName, sizeof fullName, "%s", sceneName);
+    scene->fullName = strings.intern(fullName);
+    scene->nameValue.setText(scene->fullName);
+    scene->folder = strings.intern(sceneFolder);
+
+    // Kind flags from the folder, under the prefixes game.cfg may change.
+    const VyConfiguration *config = gameConfiguration();
+    auto prefix = [config](const char *key, const char *fallback) {
+        return config ? config->getText(key, fallback) : fallback;
+    };
+    const char *kind = kindPart(scene->folder);
+    const bool customSystem = configInt("scenes.custom_system_scenes", 0) == 1;
+    if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
+        scene->isSystem = true;
+        if (customSystem && m_engine && m_engine->systemScenesConfig) {
+            bool listed = false;
+            for (const VyConfigurationValue *entry : m_engine->systemScenesConfig->values())
+                if (std::strcmp(entry->value(), scene->folder) == 0) listed = true;
+            scene->isSystem = listed;
+        }
+    }
+    if (startsWith(kind, prefix("scenes.paths.gameplay", "data/scenes/"))) scene->isGameplay = true;
+    if (startsWith(kind, prefix("scenes.paths.cutscenes", "data/cutscenes/")))
+        scene->isCutscene = scene->isGameplay = true;
+    if (startsWith(kind, prefix("scenes.paths.inventory", "data/inventory/"))) scene->isZoomZone = scene->isPlus = true;
+    if (customSystem && !scene->isSystem) scene->loadsOnFirstOpen = true;
+    if (forceSystem) scene->isSystem = true;
+
+    if (scene->isGameplay && parent) {
+        bool registered = true;
+        if (startsWith(sceneName, "zz_")) scene->isZoomZone = true;
+        else if (startsWith(sceneName, "mg_")) scene->isMiniGame = true;
+        else if (VySceneFactory::isNameOrPrefixed(sceneName, "ho", "ho_")) scene->isHo = true;
+        else if (VySceneFactory::isNameOrPrefixed(sceneName, "iho", "iho_")) {
+        } else if (VySceneFactory::isNameOrPrefixed(sceneName, "mho", "mho_")) scene->isHo = scene->isZoomZone = true;
+        else if (VySceneFactory::isNameOrPrefixed(sceneName, "kho", "kho_")) scene->isKho = true;
+        else registered = false;
+        if (registered)
+            if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
+                member->value.setObject(scene, ZValueType::Scene);
+    }
+    if (!parent && !scene->isZoomZone) scene->isTopLevel = true;
+
+    const struct {
+        const char *name;
+        bool on;
+    } flags[] = {{"is_system", scene->isSystem},
+                 {"is_gameplay", scene->isGameplay},
+                 {"is_zoom_zone", scene->isZoomZone},
+                 {"is_mini_game", scene->isMiniGame},
+                 {"is_ho", scene->isHo},
+                 {"is_iho", scene->isIho},
+                 {"is_kho", scene->isKho},
+                 {"is_plus", scene->isPlus},
+                 {"is_cutscene", scene->isCutscene}};
+    for (const auto &flag : flags)
+        if (ZNamedValue *property = scene->customProperties.find(strings.intern(flag.name), true))
+            property->value.setNumber(flag.on ? 1.0f : 0.0f);
+
+    m_scenes.push_back(std::move(made));
+    return scene;
+}
+
+void VyContent::loadAllScenes() {
+    const float n = m_scenes.empty() ? 1.0f : static_cast<float>(m_scenes.size());
+    for (const auto &scene : m_scenes) {
+        scene->script().loadSceneScripts();
+        addLoadingPercentage(16.0f / n);
+        scene->build();
+        addLoadingPercentage(32.0f / n);
+    }
+    for (const auto &scene : m_scenes) scene->init();
+}
+
+// ---- system set-up ----------------------------------------------------------------------------------
+
+void VyContent::setSystemVariable(const char *name, const ZValue &value) {
+    if (!m_root) return;
+    VyScriptVariable *variable = m_root->script().variable(name);
+    if (!variable || !variable->value) return;
+    *variable->value = value;
+    variable->serialize = false;
+}
+
+void VyContent::setupSystem() {
+    if (!m_root) return;
+    VySceneScript &root = m_root->script();
+    ZStringTable &strings = ZStringTable::instance();
+
+    invalidUseFunction = root.function("on_invalid_use");
+    genericDummyUseFunction = root.function("on_generic_dummy_use");
+    genericRightClickFunction = root.function("on_generic_right_click");
+
+    ZValue value;
+    value.setText(m_name ? m_name : strings.intern(""));
+    setSystemVariable("##content_name", value);
+    value.setText(strings.intern("WIN"));
+    setSystemVariable("##platform", value);
+    value.setText(strings.intern("PC_QPX_UDID"));
+    setSystemVariable("##UDID", value);
+    const char *version = "";
+    if (m_engine && m_engine->host) version = m_engine->host->gameDescription().gameVersion.c_str();
+    value.setText(strings.intern(version));
+    setSystemVariable("##version", value);
+    value.setText(strings.intern("PC_session_id"));
+    setSystemVariable("##sessionId", value);
+    value.setNumber(0.0f);
+    setSystemVariable("##streaming", value);
+    // Every OpenGL device the runtime accepts has textures of 4096 and more.
+    value.setNumber(1.0f);
+    setSystemVariable("##hd_support", value);
+    const bool wide = m_engine && m_engine->host && m_engine->host->gameDescription().wideScreen;
+    value.setNumber(wide ? 1.0f : 0.0f);
+    setSystemVariable("##widescreen", value);
+
+    auto cell = [&root](const char *name) {
+        VyScriptVariable *variable = root.variable(name);
+        return variable ? variable->value : nullptr;
+    };
+    pointerXCell = cell("##pointer_x");
+    pointerYCell = cell("##pointer_y");
+    transitionSceneCell = cell("##transition_scene");
+    activeSceneCell = cell("##active_scene");
+    mainSceneCell = cell("##main_scene");
+    rootSceneCell = cell("##root_scene");
+    inventorySceneCell = cell("##inventory_scene");
+    pausedCell = cell("##paused");
+    profileIndexCell = cell("##profile_index");
+    saveDisabledCell = cell("##save_disabled");
+
+    if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
+}

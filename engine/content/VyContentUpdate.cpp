@@ -1,0 +1,225 @@
+// The content's fixed-tick update: the tick sequence, the active scene and the busy model, the
+// script passes, the scene updates and the input routing.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VySceneScript.h"
+#include "framework/window/KInput.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kKeyEscape = 24;
+
+bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
+
+}  // namespace
+
+void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {
+    VyContentScripts::call(function, argument);
+}
+
+// ---- frame and tick ---------------------------------------------------------------------------
+
+void VyContent::update() {
+    int n = forcedTicks;
+    if (n != 0) forcedTicks = 0;
+    else n = m_engine && m_engine->host ? m_engine->host->frameTickCount() : 1;
+    accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
+    for (int i = 0; i < n; i++) {
+        tick();
+        if (m_engine && m_engine->loadedContent.load() && m_transitionState == kTransitionSwitching) break;
+    }
+}
+
+void VyContent::updateOnce() { tick(); }
+
+void VyContent::tick() {
+    tickCounter++;
+    updateTransition();
+    updatePopups();
+    chooseActiveScene();
+    processInput();
+    forEachScriptContext(&VyContentScripts::tickTimedClosures);
+    forEachScriptContext(&VyContentScripts::tickSignals);
+    forEachScriptContext(&VyContentScripts::tickWaitingClosures);
+    forEachScriptContext(&VyContentScripts::tickCommands);
+    forEachScriptContext(&VyContentScripts::endTick);
+    updateScenes();
+    raiseWheelSignals();
+    rollOverInput();
+}
+
+// ---- active scene and busy model --------------------------------------------------------------
+
+void VyContent::chooseActiveScene() {
+    // Script timers still counting report through the script content's pending count.
+    busyCounter += pendingCount;
+    VyScriptContent::waiting = busyCounter > 0;
+    blocked = busyCounter > busyBaseline || pickingCount > 0 || completedTasks > 0;
+    busyCounter = busyBaseline = pickingCount = 0;
+    completedTasks = 0;
+    if (m_transitionState != kTransitionIdle) busyCounter = busyBaseline = 1;
+    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+        for (const auto &record : *stack)
+            if (record->state != ZMiniSceneInfo::kSteady) busyCounter++;
+
+    VyScene *active = mainScene;
+    if (!m_upperPopups.empty()) active = m_upperPopups.back()->scene;
+    else if (!m_lowerPopups.empty()) active = m_lowerPopups.back()->scene;
+    activeScene = active;
+
+    if (active != m_previousActive) {
+        if (m_previousActive && !(active && isExactly(active->nonBlockingCell, 1.0f))) m_previousActive->pauseVideos();
+        if (active) active->resumeVideos();
+        m_previousActive = active;
+    }
+    if (activeSceneCell) {
+        if (active) activeSceneCell->setObject(active, ZValueType::Scene);
+        else activeSceneCell->clear();
+    }
+    if (m_root) {
+        VySceneScript &root = m_root->script();
+        VyContentScripts::raise(root.signal(VyScriptContent::waiting ? "waiting" : "idle"));
+        VyContentScripts::raise(root.signal("always"));
+    }
+}
+
+void VyContent::forEachScriptContext(void (*pass)(VySceneScript &)) {
+    auto run = [pass](VyScene *scene) {
+        if (scene) pass(scene->script());
+    };
+    run(m_root);
+    if (mainScene && mainScene != activeScene && activeScene && activeScene->nonBlockingCell &&
+        activeScene->nonBlockingCell->isNumber() && activeScene->nonBlockingCell->number > 0.0f)
+        run(mainScene);
+    run(activeScene);
+    if (isHudShown()) run(layerHud);
+    run(layerInventory);
+    run(layerOverHud);
+    run(layerSystemMessages);
+    run(layerPointers);
+}
+
+void VyContent::updateScenes() {
+    auto run = [](VyScene *scene) {
+        if (scene) scene->update();
+    };
+    run(m_root);
+    if (isExactly(pausedCell, 1.0f)) {
+        if (!m_upperPopups.empty()) run(m_upperPopups.back()->scene);
+        else if (!m_lowerPopups.empty()) run(m_lowerPopups.back()->scene);
+    } else {
+        if (mainScene && !isBlockingPopupOpen()) run(mainScene);
+        for (const auto &record : m_lowerPopups) run(record->scene);
+        if (isHudShown()) run(layerHud);
+        for (const auto &record : m_upperPopups) run(record->scene);
+    }
+    run(layerOverHud);
+    run(layerSystemMessages);
+    run(layerPointers);
+    if (transitionVisibilityValue < 1.0f && transitionSceneCell && transitionSceneCell->type == ZValueType::Scene)
+        run(static_cast<VyScene *>(transitionSceneCell->object));
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+bool VyContent::isInVisibleArea(float x, float y) const {
+    return VyScreenLayout::offsetX <= x && x < VyScreenLayout::offsetX + VyScreenLayout::visibleWidth &&
+           VyScreenLayout::offsetY <= y && y < VyScreenLayout::offsetY + VyScreenLayout::visibleHeight;
+}
+
+void VyContent::processInput() {
+    elementUnderPointerLast = elementUnderPointer;
+    elementUnderPointer = nullptr;
+    clicked = false;
+
+    pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
+    pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
+    if (pointerXCell) pointerXCell->setNumber(pointerX);
+    if (pointerYCell) pointerYCell->setNumber(pointerY);
+
+    if (m_engine && m_engine->input.mousePressed[0]) {
+        clicked = true;
+        m_engine->input.mousePressed[0] = 0;
+    }
+    raiseGenericClick();
+    handleEscape();
+
+    VyScene *active = activeScene;
+    if (!VyScriptContent::waiting) {
+        if (active) {
+            const int layer = active->layerCell && active->layerCell->isNumber()
+                                  ? static_cast<int>(std::lround(active->layerCell->number))
+                                  : 0;
+            if (layer >= kPopupLayerUpper) {
+                active->handleInput();
+            } else {
+                bool taken = false;
+                if (isHudShown() && active->isInventoryAllowed() &&
+                    !isExactly(active->variable("#no_hud_input"), 1.0f) &&
+                    !isExactly(mainScene->variable("#no_hud_input"), 1.0f)) {
+                    if (layerOverHud) taken = layerOverHud->handleInput();
+                    if (!taken && layerHud) taken = layerHud->handleInput();
+                }
+                if (!taken) active->handleInput();
+            }
+        }
+    } else if (clicked && active) {
+        VyScriptFunction *dummy = active->script().dummyClickFunction;
+        if (!VyContentScripts::isDeclared(dummy) && m_root) dummy = m_root->script().dummyClickFunction;
+        if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
+    }
+    if (takenElement) clicked = false;
+}
+
+void VyContent::handleEscape() {
+    if (VyScriptContent::waiting || !m_engine || !m_engine->input.keyPressed[kKeyEscape]) return;
+    m_engine->input.keyPressed[kKeyEscape] = 0;
+    takenElement = nullptr;
+    VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
+    if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
+    if (VyContentScripts::isDeclared(escape)) callScript(escape, nullptr);
+}
+
+void VyContent::raiseGenericClick() {
+    if (!clicked || !m_root) return;
+    ZSceneElement *element = takenElement ? takenElement : elementUnderPointerLast;
+    ZValue argument;
+    if (element) {
+        if (VyScene *scene = element->ownerScene) {
+            ZValue index;
+            index.setNumber(static_cast<float>(element->pointerIndex));
+            callScript(scene->script().function("callback_send_pointer_index"), &index);
+        }
+        argument.setObject(element, ZValueType::Element);
+    } else {
+        argument.setNumber(-1.0f);
+    }
+    callScript(m_root->script().function("on_generic_click"), &argument);
+}
+
+void VyContent::raiseWheelSignals() {
+    if (!activeScene || !m_engine) return;
+    const int16_t wheel = m_engine->input.wheel;
+    if (wheel > 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_up"));
+    else if (wheel < 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_down"));
+}
+
+void VyContent::rollOverInput() {
+    if (!m_engine) return;
+    VyEngine::InputState &input = m_engine->input;
+    input.wheel = 0;
+    for (int i = 0; i < VyEngine::kKeyCount; i++) {
+        input.keyDown[i] = input.keyHeld[i];
+        input.keyPressed[i] = 0;
+    }
+    for (int i = 0; i < 2; i++) {
+        input.mouseDown[i] = input.mouseHeld[i];
+        input.mousePressed[i] = 0;
+    }
+}

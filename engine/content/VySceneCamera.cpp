@@ -1,0 +1,69 @@
+#include "engine/content/VySceneCamera.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
+
+#include <cmath>
+
+namespace {
+
+float numberOf(const ZValue *cell) { return cell ? cell->numberOr0() : 0.0f; }
+
+// The element's world scale along x: its drawn width over its picture width; 1 when either is 0.
+float worldScaleX(const ZSceneElement &element) {
+    const float width = element.quad.width.numberOr0();
+    const float base = element.quad.baseWidth.numberOr0();
+    if (width == 0.0f || base == 0.0f) return 1.0f;
+    return width / base;
+}
+
+}  // namespace
+
+VySceneCamera::VySceneCamera(VyScene *owner)
+    : scene(owner), centreX(VyScreenLayout::offsetX + VyScreenLayout::centreX),
+      centreY(VyScreenLayout::offsetY + VyScreenLayout::centreY) {}
+
+void VySceneCamera::bindVariables() {
+    if (!scene) return;
+    xCell = scene->variable("#CAMERA_X");
+    yCell = scene->variable("#CAMERA_Y");
+    scaleCell = scene->variable("#CAMERA_SCALE");
+    if (xCell) xCell->setNumber(0.0f);
+    if (yCell) yCell->setNumber(0.0f);
+    if (scaleCell) scaleCell->setNumber(1.0f);
+    cameraElement = scene->findElement("CAMERA");
+}
+
+void VySceneCamera::updateView() {
+    float baseX = 0.0f;
+    float baseY = 0.0f;
+    float baseScale = 1.0f;
+    float angle = 0.0f;
+    float elementOffsetX = 0.0f;
+    if (cameraElement && cameraElement->visible) {
+        const float k = 1.0f / worldScaleX(*cameraElement);
+        baseX = -(cameraElement->cx.numberOr0() - VyScreenLayout::centreX) * k;
+        baseY = -(cameraElement->cy.numberOr0() - VyScreenLayout::centreY) * k;
+        baseScale = k;
+        angle = cameraElement->angle.numberOr0();
+        elementOffsetX = VyScreenLayout::offsetX;
+    }
+    const float s = numberOf(scaleCell);
+    const float x = numberOf(xCell);
+    const float y = numberOf(yCell);
+    viewX = (VyScreenLayout::centreX - centreX) + (s * baseX - x + bounceX) * zoom + elementOffsetX;
+    viewY = (s * baseY - y + bounceY) * zoom + (VyScreenLayout::centreY - centreY);
+    viewScale = s * baseScale * zoom;
+    viewAngle = angle;
+}
+
+void VySceneCamera::applyBounce(const VyCameraBounce &bounce, float t) {
+    constexpr float kTwoPi = 6.28318530718f;
+    if (bounce.yFrequency != 0.0f && bounce.yAmplitude != 0.0f)
+        bounceY = numberOf(yCell) - std::fabs(std::sin(kTwoPi * t * bounce.yFrequency)) * std::exp(-bounce.yDecay * t) *
+                                        bounce.yAmplitude;
+    if (bounce.xFrequency != 0.0f && bounce.xAmplitude != 0.0f)
+        bounceX = numberOf(xCell) -
+                  std::exp(-bounce.xDecay * t) * bounce.xAmplitude * std::cos(kTwoPi * t * bounce.xFrequency);
+}

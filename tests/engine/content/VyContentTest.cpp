@@ -1,0 +1,404 @@
+// The content package: the scene list from scenes.cfg, the scene factory, main-scene transitions,
+// popups with their zoom, the busy model with the input routing, and a content built on the
+// engine's loader thread while the main thread runs the current one.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneFactory.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptModule.h"
+#include "tests/support/GameFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A scene that counts the content's calls of its life-cycle operations.
+class CountingScene : public VyScene {
+public:
+    using VyScene::VyScene;
+    bool handleInput() override {
+        inputs++;
+        return false;
+    }
+    void open() override { log += "open "; }
+    void opened() override { log += "opened "; }
+    void close() override { log += "close "; }
+    void closed() override { log += "closed "; }
+    void enter() override { log += "enter "; }
+    void entered() override { log += "entered "; }
+    void leave() override { log += "leave "; }
+    int inputs = 0;
+    std::string log;
+};
+
+// A content that records the script functions it calls.
+class RecordingContent : public VyContent {
+public:
+    using VyContent::VyContent;
+    std::vector<std::string> calls;
+
+protected:
+    void callScript(VyScriptFunction *function, const ZValue *) override {
+        if (function) calls.push_back(function->name);
+    }
+};
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        VyScreenLayout::visibleWidth = 1024.0f;
+        VyScreenLayout::visibleHeight = 768.0f;
+        VyScreenLayout::centreX = 512.0f;
+        VyScreenLayout::centreY = 384.0f;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+    }
+    void TearDown() override {
+        content.reset();
+        engine.reset();
+    }
+
+    // An engine with the script and content modules, in a game folder with these files; its own
+    // main content is not built (its content list names none).
+    void startEngine(const std::string &gameCfg, const std::string &contentCfg = "none=none\n") {
+        writeGameFile("data/game.cfg", gameCfg);
+        writeGameFile("data/content.cfg", contentCfg);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->module<VyContentModule>()->sceneClasses().set(
+            VySceneClassTable::kHo, [](VyContent &owner) -> std::unique_ptr<VyScene> {
+                return std::make_unique<CountingScene>(owner, owner.engine());
+            });
+        engine->init();
+    }
+
+    // A content of the folder "pack" with that scene list, loaded.
+    RecordingContent &loadContent(const std::string &scenesCfg) {
+        writeGameFile("data/pack/scenes.cfg", scenesCfg);
+        content = std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
+                                                     "pack");
+        EXPECT_TRUE(content->load());
+        return *content;
+    }
+
+    VyScene *scene(const char *fullName) { return content->findScene(fullName); }
+
+    void setNumber(VyScene *s, const char *name, float value) { s->variable(name)->setNumber(value); }
+
+    std::unique_ptr<VyEngine> engine;
+    std::unique_ptr<RecordingContent> content;
+};
+
+std::string flagsOf(const VyScene &s) {
+    std::string flags;
+    const std::pair<bool, const char *> all[] = {
+        {s.isSystem, "system "}, {s.isGameplay, "gameplay "}, {s.isZoomZone, "zz "},        {s.isMiniGame, "mg "},
+        {s.isCutscene, "cut "},  {s.isTopLevel, "top "},      {s.isPlus, "plus "},          {s.isHo, "ho "},
+        {s.isIho, "iho "},       {s.isKho, "kho "},           {s.loadsOnFirstOpen, "lazy "}};
+    for (const auto &[on, name] : all)
+        if (on) flags += name;
+    return flags;
+}
+
+TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
+    startEngine("");
+    loadContent("; the pack's scenes\n"
+                "data/pack/data/scenes/hall/hall\n"
+                "data/pack/data/scenes/hall/zz_desk/zz_desk\n"
+                "data/pack/data/scenes/hall/zz_desk/mho_drawer/mho_drawer\n"
+                "data/pack/data/scenes/hall2/hall2\n"
+                "data/pack/data/scenes/hall2/desk/desk\n"
+                "data/pack/data/scenes/hall2/ho_attic/ho_attic\n"
+                "data/pack/data/scenes/hall2/mg_lock/mg_lock\n"
+                "data/pack/data/scenes/hall2/kho_box/kho_box\n"
+                "data/pack/data/scenes/kitchen/kitchen\n"
+                "data/pack/common/hud/hud\n"
+                "data/pack/data/cutscenes/intro/intro\n"
+                "data/pack/data/inventory/key/key\n"
+                "no_slash_is_skipped\n");
+    struct Case {
+        const char *fullName;
+        const char *parent;
+        const char *flags;
+    } const cases[] = {
+        {"game", nullptr, "system top "},           {"hall", nullptr, "gameplay top "},
+        {"hall_zz_desk", "hall", "gameplay zz "},   {"hall_zz_desk_mho_drawer", "hall_zz_desk", "gameplay zz ho "},
+        {"hall2", nullptr, "gameplay top "},  // shares only a text prefix with hall
+        {"hall2_desk", "hall2", "gameplay "},       {"hall2_ho_attic", "hall2", "gameplay ho "},
+        {"hall2_mg_lock", "hall2", "gameplay mg "}, {"hall2_kho_box", "hall2", "gameplay kho "},
+        {"kitchen", nullptr, "gameplay top "},      {"hud", nullptr, "system top "},
+        {"intro", nullptr, "gameplay cut top "},    {"key", nullptr, "zz plus "},
+    };
+    ASSERT_EQ(content->scenes().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case &c = cases[i];
+        VyScene *s = content->scenes()[i].get();
+        SCOPED_TRACE(c.fullName);
+        EXPECT_STREQ(s->fullName, c.fullName);
+        EXPECT_EQ(s, scene(c.fullName));
+        EXPECT_EQ(s->parentScene, c.parent ? scene(c.parent) : nullptr);
+        EXPECT_EQ(flagsOf(*s), c.flags);
+        ZNamedValue *isHo = s->customProperties.find(ZStringTable::instance().intern("is_ho"), false);
+        ASSERT_NE(isHo, nullptr);
+        EXPECT_EQ(isHo->value.numberOr0(), s->isHo ? 1.0f : 0.0f);
+    }
+    // Named sub-scenes are members of their parent; "desk" is not.
+    VyScene *hall2 = scene("hall2");
+    EXPECT_NE(hall2->customProperties.find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
+    EXPECT_EQ(hall2->customProperties.find(ZStringTable::instance().intern("desk"), false), nullptr);
+    // The registered class makes "ho_attic"; a class not built yet gives a plain scene.
+    EXPECT_NE(dynamic_cast<CountingScene *>(scene("hall2_ho_attic")), nullptr);
+    EXPECT_EQ(dynamic_cast<CountingScene *>(scene("hall2_mg_lock")), nullptr);
+    EXPECT_EQ(content->findScene("a name nobody interned 4711"), nullptr);
+    EXPECT_EQ(ZStringTable::instance().find("a name nobody interned 4711"), nullptr);
+}
+
+TEST_F(ContentTest, FactoryClassesByNameAndTemplates) {
+    startEngine("");
+    writeGameFile("data/templates.cfg", "credits_room=ZSceneCredits\nodd=NoSuchClass\n");
+    RecordingContent &c = loadContent("");
+    VySceneFactory factory(c, nullptr);
+    ZStringTable::instance().intern("credits_room");
+    ZStringTable::instance().intern("odd");
+    const std::pair<const char *, const char *> cases[] = {
+        {"credits_room", "ZSceneCredits"},
+        {"ho", "VySceneHo"},
+        {"ho_x", "VySceneHo"},
+        {"hox", "VyScene"},
+        {"mho_a", "VySceneHo"},
+        {"iho", "VySceneIho"},
+        {"match3_1", "VyScenesMatch3"},
+        {"alt_ho_match3", "VyScenesMatch3"},
+        {"zuma", "VySceneZuma"},
+        {"bubbleshooter", "VySceneBubbleShooter"},
+        {"zz_untangle", "VySceneUntangle"},
+        {"hall", "VyScene"},
+    };
+    for (const auto &[name, className] : cases) EXPECT_STREQ(factory.classOf(name), className) << name;
+    EXPECT_EQ(factory.classOf("odd"), nullptr);
+    EXPECT_EQ(factory.createScene("odd"), nullptr);
+    std::unique_ptr<VyScene> iho = factory.createScene("iho_cellar");
+    ASSERT_NE(iho, nullptr);
+    EXPECT_TRUE(iho->isIho);
+}
+
+TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {
+    startEngine("");
+    RecordingContent &c = loadContent("");
+    ASSERT_EQ(c.scenes().size(), 1u);
+    EXPECT_EQ(c.rootScene(), scene("game"));
+    EXPECT_FLOAT_EQ(engine->loadingPercentage.load(), 100.0f);
+    EXPECT_EQ(c.contentType()->kind, 0);
+    EXPECT_EQ(ZContentType("main").kind, 10);
+    EXPECT_EQ(ZContentType("se").kind, 20);
+    EXPECT_EQ(ZContentType("ce").kind, 30);
+}
+
+// Ticks until the transition is idle again, from a switch request.
+int ticksToIdle(VyContent &c) {
+    int ticks = 0;
+    do {
+        c.updateOnce();
+        ticks++;
+    } while (c.transitionState() != VyContent::kTransitionIdle && ticks < 1000);
+    return ticks;
+}
+
+TEST_F(ContentTest, TransitionTickCounts) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n");
+    VyScene *room = scene("room");
+    VyScene *hall = scene("hall");
+
+    // The tick after a request is blocked by the request's own busy report, so every switch
+    // below takes one tick more than its steps.
+    // No main scene: the switch and a fade-in of "#open_time" 0.5 (50 ticks, the switch tick first).
+    c.gotoScene(nullptr, nullptr);
+    EXPECT_EQ(ticksToIdle(c), 1 + 50);
+    EXPECT_EQ(c.mainScene, room);
+    EXPECT_FLOAT_EQ(c.transitionVisibility(), 1.0f);
+
+    struct Case {
+        float closeTime;
+        float openTime;
+        int ticks;  // fade-out, the blocked tick, then the switch tick that also starts the fade-in
+    } const cases[] = {
+        {0.3f, 0.1f, 30 + 1 + 10}, {0.0f, 0.0f, 1 + 1 + 1}, {-2.0f, 0.0f, 1 + 1 + 1}, {0.004f, 0.006f, 1 + 1 + 1}};
+    for (const Case &k : cases) {
+        VyScene *from = c.mainScene;
+        VyScene *to = from == room ? hall : room;
+        setNumber(from, "#close_time", k.closeTime);
+        setNumber(to, "#open_time", k.openTime);
+        c.gotoScene(to, nullptr);
+        EXPECT_EQ(ticksToIdle(c), k.ticks) << k.closeTime << " " << k.openTime;
+        EXPECT_EQ(c.mainScene, to);
+    }
+
+    // A second request for the same target changes nothing; another target half-way continues
+    // from the visibility reached.
+    setNumber(c.mainScene, "#close_time", 1.0f);
+    VyScene *current = c.mainScene;
+    VyScene *other = current == room ? hall : room;
+    c.gotoScene(other, nullptr);
+    for (int i = 0; i < 41; i++) c.updateOnce();
+    EXPECT_NEAR(c.transitionVisibility(), 0.6f, 1e-5);
+    c.gotoScene(other, nullptr);
+    c.updateOnce();
+    EXPECT_NEAR(c.transitionVisibility(), 0.59f, 1e-5);
+    c.gotoScene(current, nullptr);
+    EXPECT_EQ(c.transitionTarget(), current);
+    c.updateOnce();  // blocked by the new request
+    c.updateOnce();
+    // The counter restarts at the integer part of 100 - 100 x 0.59 (40 or 41 as the float falls).
+    EXPECT_NEAR(c.transitionVisibility(), 0.585f, 0.006f);
+}
+
+TEST_F(ContentTest, TransitionSceneTimeDelaysTheSwitch) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/veil/veil\n");
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    VyScene *veil = scene("veil");
+    setNumber(veil, "#transition_scene_time", 0.5f);
+    c.transitionSceneCell->setObject(veil, ZValueType::Scene);
+    setNumber(c.mainScene, "#close_time", 0.0f);
+    c.gotoScene(scene("room") == c.mainScene ? veil : scene("room"), nullptr);
+    c.updateOnce();  // the one-tick fade-out
+    int waited = 0;
+    while (c.transitionState() == 2 && waited < 1000) {
+        c.updateOnce();
+        waited++;
+    }
+    // The blocked tick after the request, 51 ticks of waiting, the switch tick.
+    EXPECT_EQ(waited, 1 + 51 + 1);
+
+    // State 4 with a transition time of 0 ends at once without dividing by zero.
+    setNumber(veil, "#transition_scene_time", 0.0f);
+    c.setTransitionState(4);
+    c.setTransitionFactor(1.0f);
+    c.updateOnce();
+    EXPECT_EQ(c.transitionState(), 0);
+    EXPECT_TRUE(std::isfinite(c.transitionVisibility()));
+}
+
+TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
+    startEngine("startup=room\nscenes.zoom_zones.bounce=1\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/room/ho_desk/ho_desk\n"
+                                      "data/pack/data/scenes/room/zz_shelf/zz_shelf\n");
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    auto *desk = static_cast<CountingScene *>(scene("room_ho_desk"));
+    VyScene *shelf = scene("room_zz_shelf");
+
+    // A zoom zone with the bounce: open over 100 ticks, the zoom sampled along the way.
+    setNumber(shelf, "#open_time", 1.0f);
+    c.openPopupScene(shelf, nullptr, false);
+    std::vector<float> zooms;
+    for (int i = 0; i < 100; i++) {
+        c.updateOnce();
+        zooms.push_back(shelf->camera->zoom);
+    }
+    EXPECT_NEAR(zooms[49], 0.617f, 0.001f);  // a = 0.5
+    EXPECT_NEAR(zooms[89], 1.092f, 0.001f);  // a = 0.9
+    EXPECT_NEAR(zooms[99], 1.0f, 1e-5f);
+    EXPECT_LT(zooms[0], 0.0f) << "the bounce dips below 0 at the start";
+    EXPECT_EQ(c.lowerPopups().back()->state, ZMiniSceneInfo::kSteady);
+
+    // "#layer" 1.4 stays in the lower stack, 1.5 goes up; opening an open popup only raises it.
+    setNumber(desk, "#layer", 1.5f);
+    setNumber(desk, "#open_time", 0.0f);
+    c.openPopupScene(desk, nullptr, false);
+    ASSERT_EQ(c.upperPopups().size(), 1u);
+    c.openPopupScene(desk, nullptr, false);
+    EXPECT_EQ(desk->log, "open ");
+    c.updateOnce();
+    EXPECT_EQ(desk->log, "open opened ");
+    EXPECT_EQ(c.activeScene, desk);
+
+    // Closing with 0 frames: close and closed at once, the record goes on the next tick.
+    c.closePopupScene(desk, 0);
+    EXPECT_EQ(desk->log, "open opened close closed ");
+    c.updateOnce();
+    EXPECT_TRUE(c.upperPopups().empty());
+    EXPECT_EQ(c.activeScene, shelf);
+
+    // A closing popup whose camera zoom reached 0 still steps and maps without a division by 0.
+    c.closePopupScene(shelf, 3);
+    for (int i = 0; i < 4; i++) c.updateOnce();
+    EXPECT_TRUE(c.lowerPopups().empty());
+    shelf->camera->updateView();
+    EXPECT_TRUE(std::isfinite(shelf->camera->viewX));
+}
+
+TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
+    startEngine("startup=ho_room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/ho_room/ho_room\n");
+    auto *room = static_cast<CountingScene *>(scene("ho_room"));
+    ASSERT_NE(room, nullptr);
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    c.updateOnce();  // the tick after the fade-in is the first one not waiting
+    ASSERT_FALSE(c.waiting);
+
+    const bool keys[VyEngine::kKeyCount] = {};
+    const bool press[2] = {true, false};
+    const bool release[2] = {false, false};
+    // A steady scene takes the click itself.
+    const int before = room->inputs;
+    engine->recordInput(keys, press, 0);
+    c.updateOnce();
+    EXPECT_EQ(room->inputs, before + 1);
+    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 0);
+    engine->recordInput(keys, release, 0);
+    c.updateOnce();
+
+    // Something running (a popup opening) makes the next tick wait: the scene gets no input and
+    // a click goes to "on_dummy_click" when a script declared it.
+    room->script().compileText("fun on_dummy_click {\n}\n", room->script().topBlock, "t", false);
+    room->script().link();
+    setNumber(room, "#open_time", 1.0f);
+    c.openPopupScene(scene("ho_room"), nullptr, false);  // already the main scene: just a record
+    c.updateOnce();
+    ASSERT_TRUE(c.waiting);
+    const int during = room->inputs;
+    engine->recordInput(keys, press, 0);
+    c.updateOnce();
+    EXPECT_EQ(room->inputs, during);
+    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 1);
+    EXPECT_EQ(engine->input.mousePressed[0], 0) << "a press is seen by one tick only";
+}
+
+// The engine builds a second content on its loader thread while the main thread keeps updating
+// the current one; the swap happens once the current content reaches its switching state.
+TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
+    writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
+    writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\ndata/second/data/scenes/b/zz_c/zz_c\n");
+    startEngine("startup=a\n", "main=first\nsecond=second\n");
+    auto *first = dynamic_cast<VyContent *>(engine->currentContent);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(engine->startContentLoad("second"));
+    int ticks = 0;
+    while (engine->isLoaderRunning() && ticks < 100000) {
+        first->updateOnce();
+        ticks++;
+    }
+    engine->loaderThread.reset();
+    auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->contentName(), "second");
+    EXPECT_NE(second->findScene("b_zz_c"), nullptr);
+    EXPECT_EQ(first->mainScene, first->findScene("a"));
+}
+
+}  // namespace
