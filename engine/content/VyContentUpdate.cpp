@@ -57,8 +57,10 @@ void VyContent::tick() {
 // ---- active scene and busy model --------------------------------------------------------------
 
 void VyContent::chooseActiveScene() {
-    // Script timers still counting report through the script content's pending count.
+    // Script timers still counting report through the script content's pending count (recounted
+    // by every timed-closure pass).
     busyCounter += pendingCount;
+    pendingCount = 0;
     VyScriptContent::waiting = busyCounter > 0;
     blocked = busyCounter > busyBaseline || pickingCount > 0 || completedTasks > 0;
     busyCounter = busyBaseline = pickingCount = 0;

@@ -155,14 +155,18 @@ public:
         checkTexts(*locale);
         checkDrawing(engine, *locale);
     }
-    // The game ends once the content shows its start-up scene, fully faded in (or after ten
-    // seconds of frames, whatever the content did).
+    // The game ends once the content shows its start-up scene, fully faded in, and the scene's
+    // script timer has run (or after a thousand frames, whatever the content did).
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        if (content && content->mainScene && content->transitionState() == VyContent::kTransitionIdle) {
+        VyScene *main = content ? content->mainScene : nullptr;
+        if (main && content->transitionState() == VyContent::kTransitionIdle &&
+            main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
             for (const auto &scene : content->scenes()) s_contentSeen += std::string(" ") + scene->fullName;
-            s_contentSeen += std::string(", main ") + content->mainScene->fullName;
+            s_contentSeen += std::string(", main ") + main->fullName;
+            s_contentSeen +=
+                ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
             engine.quitRequested = true;
         }
         if (++m_frames > 1000) engine.quitRequested = true;
@@ -204,7 +208,7 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "main: game workshop, main workshop") << log;
+    EXPECT_EQ(s_contentSeen, "main: game workshop, main workshop, started 1") << log;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

@@ -4,6 +4,7 @@
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
+#include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneFactory.h"
 #include "engine/core/base/ZStringTable.h"
@@ -366,7 +367,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     // Something running (a popup opening) makes the next tick wait: the scene gets no input and
     // a click goes to "on_dummy_click" when a script declared it.
     room->script().compileText("fun on_dummy_click {\n}\n", room->script().topBlock, "t", false);
-    room->script().link();
+    VyContentScripts::link(room->script());
     setNumber(room, "#open_time", 1.0f);
     c.openPopupScene(scene("ho_room"), nullptr, false);  // already the main scene: just a record
     c.updateOnce();
@@ -377,6 +378,32 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     EXPECT_EQ(room->inputs, during);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 1);
     EXPECT_EQ(engine->input.mousePressed[0], 0) << "a press is seen by one tick only";
+    engine->recordInput(keys, release, 0);
+}
+
+// A script timer still counting keeps the content waiting; once it has run, the game is idle.
+TEST_F(ContentTest, ScriptTimersKeepTheContentWaiting) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+    VyScene *room = scene("room");
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    c.updateOnce();
+    ASSERT_FALSE(c.waiting);
+
+    room->script().compileText("fun start_timer {\n  after 0.05 {\n    set #done 1\n  }\n}\n", room->script().topBlock,
+                               "t", false);
+    VyContentScripts::link(room->script());
+    VyContentScripts::call(room->script().function("start_timer"));
+    int waitingTicks = 0;
+    for (int i = 0; i < 20; i++) {
+        c.updateOnce();
+        if (c.waiting) waitingTicks++;
+    }
+    EXPECT_EQ(room->variable("#done")->numberOr0(), 1.0f);
+    EXPECT_GE(waitingTicks, 4);
+    EXPECT_LE(waitingTicks, 6);
+    EXPECT_FALSE(c.waiting);
 }
 
 // The engine builds a second content on its loader thread while the main thread keeps updating
