@@ -103,6 +103,10 @@ public:
     // The root-scene bindings the engine reads and writes.
     void setupSystem();
     const std::vector<std::unique_ptr<VyScene>> &scenes() const { return m_scenes; }
+    int sceneCount() override { return static_cast<int>(m_scenes.size()); }
+    VyScene *sceneAt(int index) override {
+        return index >= 0 && index < sceneCount() ? m_scenes[static_cast<size_t>(index)].get() : nullptr;
+    }
 
     // ---- main scene and transitions (VyContentTransition.cpp) ----
     void setMainScene(VyScene *scene);
@@ -110,7 +114,7 @@ public:
     void gotoScene(VyScene *scene, ZSceneElement *element);
     void updateTransition();
     bool isHudShown() const;
-    VyScene *transitionTarget() const { return m_transitionTarget; }
+    VyScene *transitionTarget() override { return m_transitionTarget; }
     int transitionFrameCount() const { return m_transitionCount; }
 
     // ---- popups (VyContentPopups.cpp) ----
@@ -166,9 +170,8 @@ public:
     int32_t pickingCount = 0;
     bool blocked = false;
 
-    bool clicked = false;
-    ZSceneElement *takenElement = nullptr;
-    ZSceneElement *elementUnderPointer = nullptr;
+    // The click, the pointer targets, the taken element and the busy work of the scenes are in
+    // the tick state shared with them (VySceneScriptContent::tickState).
     ZSceneElement *elementUnderPointerLast = nullptr;
     float pointerX = 0.0f;
     float pointerY = 0.0f;

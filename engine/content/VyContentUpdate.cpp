@@ -59,8 +59,9 @@ void VyContent::tick() {
 void VyContent::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
-    busyCounter += pendingCount;
+    busyCounter += pendingCount + tickState.busy;
     pendingCount = 0;
+    tickState.busy = 0;
     VyScriptContent::waiting = busyCounter > 0;
     blocked = busyCounter > busyBaseline || pickingCount > 0 || completedTasks > 0;
     busyCounter = busyBaseline = pickingCount = 0;
@@ -136,17 +137,19 @@ bool VyContent::isInVisibleArea(float x, float y) const {
 }
 
 void VyContent::processInput() {
-    elementUnderPointerLast = elementUnderPointer;
-    elementUnderPointer = nullptr;
-    clicked = false;
+    VySceneTickState &state = tickState;
+    elementUnderPointerLast = state.underPointer;
+    state.clearTargets();
+    state.clicked = false;
 
     pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
     pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
     if (pointerXCell) pointerXCell->setNumber(pointerX);
     if (pointerYCell) pointerYCell->setNumber(pointerY);
+    state.pointer = {pointerX, pointerY};
 
     if (m_engine && m_engine->input.mousePressed[0]) {
-        clicked = true;
+        state.clicked = true;
         m_engine->input.mousePressed[0] = 0;
     }
     raiseGenericClick();
@@ -171,26 +174,27 @@ void VyContent::processInput() {
                 if (!taken) active->handleInput();
             }
         }
-    } else if (clicked && active) {
+    } else if (state.clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;
         if (!VyContentScripts::isDeclared(dummy) && m_root) dummy = m_root->script().dummyClickFunction;
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
-    if (takenElement) clicked = false;
+    if (state.takenElement) state.clicked = false;
 }
 
 void VyContent::handleEscape() {
     if (VyScriptContent::waiting || !m_engine || !m_engine->input.keyPressed[kKeyEscape]) return;
     m_engine->input.keyPressed[kKeyEscape] = 0;
-    takenElement = nullptr;
+    tickState.takenElement = nullptr;
+    tickState.heldItem = nullptr;
     VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
     if (VyContentScripts::isDeclared(escape)) callScript(escape, nullptr);
 }
 
 void VyContent::raiseGenericClick() {
-    if (!clicked || !m_root) return;
-    ZSceneElement *element = takenElement ? takenElement : elementUnderPointerLast;
+    if (!tickState.clicked || !m_root) return;
+    ZSceneElement *element = tickState.takenElement ? tickState.takenElement : elementUnderPointerLast;
     ZValue argument;
     if (element) {
         if (VyScene *scene = element->ownerScene) {
