@@ -1,0 +1,152 @@
+#include "engine/minigames/figure/VyFigure.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyRenderable.h"
+
+#include <algorithm>
+
+namespace {
+
+// The world scale of the element's last transform step: the drawn size over the size at scale 1
+// of its quad; 1 before any transform step gave the quad a base size.
+float worldScale(const ZValue &drawn, const ZValue &base) {
+    const float b = base.numberOr0();
+    return b > 0.0f ? drawn.numberOr0() / b : 1.0f;
+}
+
+}  // namespace
+
+VyFigure::VyFigure(VyScene *ownerScene, ZSceneElement *mirrored, VyFigure *parentFigure)
+    : scene(ownerScene), parent(parentFigure) {
+    m_children.setGrowStep(10);
+    if (mirrored) attach(mirrored);
+}
+
+VyFigure::~VyFigure() {
+    if (element && element->resourcesAcquired) element->releaseResources();
+    for (VyFigure *child : m_children) delete child;
+    m_children.clear();
+}
+
+void VyFigure::attach(ZSceneElement *mirrored) {
+    if (!mirrored->resourcesAcquired) mirrored->acquireResources();
+    element = mirrored;
+    width = mirrored->baseWidth;
+    height = mirrored->baseHeight;
+    rotation = mirrored->angle.numberOr0();
+    baseZ = mirrored->worldZ;
+    pivotX = mirrored->quad.pivotX.numberOr0();
+    pivotY = mirrored->quad.pivotY.numberOr0();
+    setScaleX(worldScale(mirrored->quad.width, mirrored->quad.baseWidth));
+    setScaleY(worldScale(mirrored->quad.height, mirrored->quad.baseHeight));
+
+    if (scene) {
+        for (ZSceneElement *candidate : scene->elements()) {
+            if (!candidate || candidate->parent != mirrored || candidate == mirrored) continue;
+            auto *child = new VyFigure(scene, candidate, this);
+            // A value that is not a number contributes 0 (numberOr0).
+            child->setX(x + candidate->x.numberOr0());
+            child->setY(y + candidate->y.numberOr0());
+            child->setLayer(candidate->worldZ - baseZ);
+            addChild(child);
+        }
+    }
+    sortChildrenByLayer();
+}
+
+void VyFigure::addChild(VyFigure *figure) {
+    if (!figure) return;
+    figure->parent = this;
+    m_children.append(figure);
+}
+
+void VyFigure::passDelta(float VyFigure::*member, void (VyFigure::*setter)(float), float v) {
+    const float delta = v - this->*member;
+    this->*member = v;
+    for (VyFigure *child : m_children) (child->*setter)(child->*member + delta);
+}
+
+void VyFigure::setX(float v) { passDelta(&VyFigure::x, &VyFigure::setX, v); }
+void VyFigure::setY(float v) { passDelta(&VyFigure::y, &VyFigure::setY, v); }
+void VyFigure::setRotation(float v) { passDelta(&VyFigure::rotation, &VyFigure::setRotation, v); }
+void VyFigure::setLayer(float v) { passDelta(&VyFigure::layer, &VyFigure::setLayer, v); }
+void VyFigure::setScaleX(float v) { passDelta(&VyFigure::scaleX, &VyFigure::setScaleX, std::max(v, 0.0f)); }
+void VyFigure::setScaleY(float v) { passDelta(&VyFigure::scaleY, &VyFigure::setScaleY, std::max(v, 0.0f)); }
+
+void VyFigure::bakeSize(float VyFigure::*size, float VyFigure::*scale, void (VyFigure::*setter)(float), float v) {
+    const float old = this->*size;
+    this->*scale = 1.0f;
+    this->*size = v;
+    // A zero target leaves the children as they are rather than dividing by it.
+    if (v == 0.0f) return;
+    for (VyFigure *child : m_children) (child->*setter)(child->*size * child->*scale * (old / v));
+}
+
+void VyFigure::setWidth(float v) { bakeSize(&VyFigure::width, &VyFigure::scaleX, &VyFigure::setWidth, v); }
+void VyFigure::setHeight(float v) { bakeSize(&VyFigure::height, &VyFigure::scaleY, &VyFigure::setHeight, v); }
+
+void VyFigure::setActive(bool flag) {
+    active = flag;
+    for (VyFigure *child : m_children) child->setActive(flag);
+}
+
+void VyFigure::sortChildrenByLayer() {
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [](const VyFigure *a, const VyFigure *b) { return a->layer < b->layer; });
+}
+
+void VyFigure::update() {
+    if (fadeTicks != 0) {
+        fadeTicks--;
+        alpha += fadeStep;
+    }
+    for (VyFigure *child : m_children) child->update();
+}
+
+void VyFigure::corners(float out[8]) const {
+    const float w = width * scaleX, h = height * scaleY;
+    const float s = ZTrigTables::sinDeg(rotation), c = ZTrigTables::cosDeg(rotation);
+    const float x0 = x - pivotX * w * c - pivotY * h * s;
+    const float y0 = y - pivotY * h * c + pivotX * w * s;
+    out[0] = x0;
+    out[1] = y0;
+    out[2] = x0 + w * c;
+    out[3] = y0 - w * s;
+    out[4] = out[2] + h * s;
+    out[5] = out[3] + h * c;
+    out[6] = x0 + h * s;
+    out[7] = y0 + h * c;
+}
+
+void VyFigure::draw(float opacity, const VyFigureView &view) {
+    if (!visible) return;
+    for (VyFigure *child : m_children)
+        if (child->layer > layer) child->draw(opacity, view);
+
+    VyRenderable *renderable = element ? element->renderable : nullptr;
+    if (renderable) {
+        float quad[8];
+        corners(quad);
+        const float minX = std::min({quad[0], quad[2], quad[4], quad[6]});
+        const float maxX = std::max({quad[0], quad[2], quad[4], quad[6]});
+        const float minY = std::min({quad[1], quad[3], quad[5], quad[7]});
+        const float maxY = std::max({quad[1], quad[3], quad[5], quad[7]});
+        const float k = view.scale;
+        // A zero scale shows nothing (and must not divide).
+        const bool shown = k != 0.0f && minX < k * VyScreenLayout::wideScreenWidth - view.offsetX / k &&
+                           minY < k * VyScreenLayout::visibleHeight - view.offsetY / k && maxX >= -view.offsetX / k &&
+                           maxY >= -view.offsetY / k;
+        if (shown) {
+            float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            renderable->frameRect(roundToInt(frame), rect);
+            const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+            renderable->draw(element, alpha * opacity, source, quad);
+        }
+    }
+
+    for (VyFigure *child : m_children)
+        if (child->layer <= layer) child->draw(opacity, view);
+}
