@@ -50,7 +50,8 @@ VyScene::VyScene(VyScriptContent &content, VyEngine *engine) : m_content(content
 
 VyScene::~VyScene() {
     camera.reset();
-    // Pending closures refer to the script context: they go before it.
+    // Effects and pending closures refer to the elements and the script context: they go first.
+    effects.clear();
     for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     for (ZSceneElement *element : rootGroup.elements)
         if (element->resourcesAcquired) element->releaseResources();

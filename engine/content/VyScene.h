@@ -22,6 +22,7 @@
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/objects/VyAnimatedImage.h"
+#include "engine/objects/VyEffectList.h"
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VySceneScript.h"
@@ -199,6 +200,8 @@ public:
     ZValue *backgroundMusicRandomSeekCell = nullptr;
 
     bool initialising = false;
+    // The effects of the scene's elements: ticked by update, dropped by unloadResources.
+    VyEffectList effects;
     bool resourcesLoaded = false;    // between loadResources and unloadResources
     VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
     bool openedTransparent = false;  // opened as a popup over a scene that stays visible

@@ -60,6 +60,7 @@ void VyScene::unloadResources() {
         // only uses that were taken either way.
         for (ZSceneElement *element : rootGroup.elements) element->releaseResources();
         resourcesLoaded = false;
+        effects.clear();
     }
     forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
     if (VyScene *other = fadeToScene) {

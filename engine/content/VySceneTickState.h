@@ -53,4 +53,5 @@ struct VySceneTickState {
     ZSceneElement *takenElement = nullptr;
 
     VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters
+    int32_t contentTick = 0;              // the content's tick counter (images animated by time)
 };

@@ -1,4 +1,4 @@
-// One tick of a scene: its elements' frame counters, its keyframe tracks, its elements in update
+// One tick of a scene: its elements' frame counters, its effects, its keyframe tracks, its elements in update
 // order (parents before children) and the sort that keeps the element list in world-z order.
 
 #include "engine/content/VyScene.h"
@@ -13,6 +13,7 @@ void VyScene::update() {
     updateCounter++;
     VySceneTickState *state = tickState();
     for (ZSceneElement *element : rootGroup.elements) element->updateFrameAnimation();
+    effects.tick();
     for (ZSceneElementProperty *track : tracks) track->evaluate();
     for (ZSceneElement *element : updateOrder) element->update(state);
     sortElementsByZ();

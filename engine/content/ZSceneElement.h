@@ -41,7 +41,9 @@ struct VySceneTickState;
 
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
-class ZSceneElement : public VyDrawnElement {
+// Effects act on it through VyEffectTarget (ZSceneElementUpdate.cpp); the scene's effect list
+// owns them.
+class ZSceneElement : public VyDrawnElement, public VyEffectTarget {
 public:
     static constexpr int kMaxNameLength = 255;
 
@@ -72,6 +74,19 @@ public:
     // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
     // idle-motion restart.
     void finishLoading();
+
+    // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
+    VyDrawnElement &effectDrawn() override { return *this; }
+    ZValue &effectValue(Value which) override;
+    float &effectBaseWidth() override { return baseWidth; }
+    float &effectBaseHeight() override { return baseHeight; }
+    VyEffectList *effectList() override;
+    VySceneScript *effectScript() override;
+    const ZValue *effectSelfValue() override { return &selfValue; }
+    ZValue *effectProperty(const char *internedName, bool create) override;
+    bool effectVisible() override { return visible; }
+    int effectContentTick() override;
+    VyEngine *effectEngine() override;
 
     // ---- hit testing (ZSceneElementHit.cpp) ----
     // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what

@@ -116,7 +116,37 @@ void ZSceneElement::finishFade() {
     queueClosure(fadeDoneClosure);
 }
 
+ZValue &ZSceneElement::effectValue(Value which) {
+    switch (which) {
+        case Value::X: return x;
+        case Value::Y: return y;
+        case Value::Angle: return angle;
+        case Value::Sx: return sx;
+        case Value::Sy: return sy;
+        case Value::A: break;
+    }
+    return a;
+}
+
+VyEffectList *ZSceneElement::effectList() { return ownerScene ? &ownerScene->effects : nullptr; }
+
+VySceneScript *ZSceneElement::effectScript() { return ownerScene ? &ownerScene->script() : nullptr; }
+
+ZValue *ZSceneElement::effectProperty(const char *internedName, bool create) {
+    ZNamedValue *property = internedName ? customProperties.find(internedName, create) : nullptr;
+    return property ? &property->value : nullptr;
+}
+
+int ZSceneElement::effectContentTick() {
+    const VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
+    return state ? state->contentTick : 0;
+}
+
+VyEngine *ZSceneElement::effectEngine() { return ownerScene ? ownerScene->engine() : nullptr; }
+
 void ZSceneElement::updateTransform() {
+    // Values an effect holds the element at.
+    pending.apply(x, y, angle, sx, sy);
     quad.x.setNumber(x.numberOr0());
     quad.y.setNumber(y.numberOr0());
     worldScaleX = sx.numberOr0();

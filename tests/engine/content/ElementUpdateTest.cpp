@@ -5,6 +5,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/core/base/ZMath.h"
+#include "engine/objects/VyEffectMotion.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
 
@@ -313,4 +314,22 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     EXPECT_TRUE(scene.script().timedClosures.isEmpty());
     EXPECT_EQ(door.frameDoneClosure, nullptr);
     EXPECT_EQ(door.fadeDoneClosure, nullptr);
+}
+
+TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
+    ZSceneElement &ball = element("ball");
+    ball.x.setNumber(0);
+    ball.y.setNumber(0);
+    // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
+    scene.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball, 100.0f, 0.0f, 0.1f));
+    for (int t = 0; t < 12; t++) scene.update();
+    EXPECT_NEAR(ball.quad.x.number, 100.0f, 1e-3);
+    EXPECT_EQ(scene.effects.count(), 0);
+
+    scene.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball, 0.0f, 0.0f, 1.0f));
+    scene.update();
+    EXPECT_EQ(scene.effects.count(), 1);
+    scene.loadResources();
+    scene.unloadResources();
+    EXPECT_EQ(scene.effects.count(), 0);
 }
