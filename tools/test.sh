@@ -43,6 +43,7 @@ threaded=(
   test_core_resources:engine/core/resources
   test_core_media:engine/core/media
   test_script:engine/script
+  test_content:engine/content
 )
 targets=()
 for entry in "${threaded[@]}"; do
