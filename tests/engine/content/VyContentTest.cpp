@@ -28,6 +28,10 @@ public:
     using VyScene::VyScene;
     bool handleInput() override {
         inputs++;
+        if (VySceneTickState *state = tickState()) {
+            clicksSeen += state->clicked ? 1 : 0;
+            pointerSeen = state->pointer;
+        }
         return false;
     }
     void open() override { log += "open "; }
@@ -38,6 +42,8 @@ public:
     void entered() override { log += "entered "; }
     void leave() override { log += "leave "; }
     int inputs = 0;
+    int clicksSeen = 0;
+    VyPoint pointerSeen;
     std::string log;
 };
 
@@ -355,11 +361,21 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     const bool keys[VyEngine::kKeyCount] = {};
     const bool press[2] = {true, false};
     const bool release[2] = {false, false};
-    // A steady scene takes the click itself.
+    // A steady scene takes the click itself, once, with the pointer in game coordinates (the
+    // wide-screen offsets added; no window here, so the mouse is at 0, 0).
+    VyScreenLayout::offsetX = 128.0f;
+    VyScreenLayout::offsetY = 16.0f;
     const int before = room->inputs;
     engine->recordInput(keys, press, 0);
     c.updateOnce();
     EXPECT_EQ(room->inputs, before + 1);
+    EXPECT_EQ(room->clicksSeen, 1);
+    EXPECT_EQ(room->pointerSeen.x, 128.0f);
+    EXPECT_EQ(room->pointerSeen.y, 16.0f);
+    EXPECT_EQ(c.pointerXCell->numberOr0(), 128.0f);
+    c.updateOnce();  // the button is still held: no second click
+    EXPECT_EQ(room->clicksSeen, 1);
+    VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 0);
     engine->recordInput(keys, release, 0);
     c.updateOnce();
