@@ -3,7 +3,9 @@
 // popup.
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneScriptContent.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRecords.h"
 
@@ -95,6 +97,12 @@ void VyScene::unloadOnClose() {
 
 void VyScene::enter() {
     loadOnOpen();
+    if (camera) {
+        camera->zoom = 1.0f;
+        camera->centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
+        camera->centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+        camera->bounceX = camera->bounceY = 0.0f;
+    }
     raiseSignal("enter");
     for (ZSceneElement *element : rootGroup.elements) {
         if (element->frameTime > 0.0f) element->frameTime = 0.0f;

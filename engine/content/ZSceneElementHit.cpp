@@ -2,6 +2,7 @@
 // the element's own turned frame, and tested against its polygons, or its rectangle and mask.
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/VyResource.h"
 #include "engine/core/base/ZMath.h"
@@ -42,8 +43,16 @@ bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
 
 VySceneView VyScene::cameraView() const {
     VySceneView view;
-    view.centreX = VyScreenLayout::centreX;
-    view.centreY = VyScreenLayout::centreY;
+    if (camera) {
+        view.zoom = camera->zoom;
+        view.centreX = camera->centreX;
+        view.centreY = camera->centreY;
+        view.cameraElement = camera->cameraElement;
+        return view;
+    }
+    // Before init made the camera: an unmoved one, on the visible area's centre.
+    view.centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
+    view.centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
     view.cameraElement = findElement("CAMERA");
     return view;
 }
@@ -107,8 +116,8 @@ void ZSceneElement::loadHitMask() {
 bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
     if (ownerScene) return hitTest(ownerScene->cameraView(), point, local);
     VySceneView still;
-    still.centreX = VyScreenLayout::centreX;
-    still.centreY = VyScreenLayout::centreY;
+    still.centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
+    still.centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
     return hitTest(still, point, local);
 }
 

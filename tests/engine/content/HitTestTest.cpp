@@ -4,6 +4,7 @@
 
 #include "SceneTestSupport.h"
 
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/ZHitMask.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -183,9 +184,9 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
 TEST_F(HitTest, TheCameraIsUndone) {
     ScreenLayoutGuard wide{400.0f, 300.0f, 100.0f, 0.0f};
     ZSceneElement &target = element("target", 450, 300, 20, 20);
-    // Zoom 1: only the view offset comes off.
-    EXPECT_TRUE(target.hitTest({550, 300}));
-    EXPECT_FALSE(target.hitTest({450, 300}));
+    // An unmoved camera sits on the visible area's centre: the pointer is the scene point.
+    EXPECT_TRUE(target.hitTest({450, 300}));
+    EXPECT_FALSE(target.hitTest({550, 300}));
 
     // A "CAMERA" element that halves the world scale shows the scene twice as large about the
     // centre; an invisible one counts for nothing.
@@ -197,10 +198,10 @@ TEST_F(HitTest, TheCameraIsUndone) {
     EXPECT_FALSE(target.hitTest({550, 300}));
     // "ignore_camera" skips the camera element.
     target.ignoreCamera.setNumber(1);
-    EXPECT_TRUE(target.hitTest({550, 300}));
+    EXPECT_TRUE(target.hitTest({450, 300}));
     target.ignoreCamera.setNumber(0);
     camera.visible = false;
-    EXPECT_TRUE(target.hitTest({550, 300}));
+    EXPECT_TRUE(target.hitTest({450, 300}));
 
     // screenToScene undoes the same camera for text entry, whose points keep the view offset.
     camera.visible = true;
@@ -239,6 +240,17 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
         const VyPoint mapped = view.toScenePoint({c.x, c.y});
         EXPECT_TRUE(std::isfinite(mapped.x) && std::isfinite(mapped.y)) << c.what;
     }
+    // The scene's own camera once init made it; entering the scene resets it.
+    scene.camera = std::make_unique<VySceneCamera>(&scene);
+    scene.camera->zoom = 2.0f;
+    EXPECT_TRUE(target.hitTest({500, 300}));
+    EXPECT_FALSE(target.hitTest({450, 300}));
+    scene.camera->zoom = 0.0f;
+    EXPECT_FALSE(target.hitTest({450, 300}));
+    scene.enter();
+    EXPECT_FLOAT_EQ(scene.camera->zoom, 1.0f);
+    EXPECT_TRUE(target.hitTest({450, 300}));
+
     // Text entry's mapping: the horizontal offset comes off twice under a zoom, the vertical once.
     VySceneView view;
     view.zoom = 2.0f;
