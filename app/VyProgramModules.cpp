@@ -1,6 +1,7 @@
 #include "app/VyProgramModules.h"
 
 #include "engine/content/VyContentModule.h"
+#include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
@@ -16,6 +17,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyScriptModule>());
     modules.push_back(std::make_unique<VyObjectsModule>());
     modules.push_back(std::make_unique<VyObjectBuiltinsModule>());
+    modules.push_back(std::make_unique<VyElementBuiltinsModule>());
     modules.push_back(std::make_unique<VyContentModule>());
     return modules;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/content/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/script/VyScriptCommand.h"
 
 VySceneScript *VySceneScriptContent::sceneScript(VyScene *scene) { return scene ? &scene->script() : nullptr; }
 
@@ -62,3 +63,17 @@ ZValue *VySceneScriptContent::elementProperty(ZSceneElement *element, const char
 const char *VySceneScriptContent::groupName(ZSceneGroup *group) { return group ? group->name : nullptr; }
 
 ZValue *VySceneScriptContent::groupSelfValue(ZSceneGroup *group) { return group ? &group->selfValue : nullptr; }
+
+int VySceneScriptContent::groupElementCount(ZSceneGroup *group) { return group ? group->elements.count() : 0; }
+
+ZSceneElement *VySceneScriptContent::groupElement(ZSceneGroup *group, int index) {
+    return group && index >= 0 && index < group->elements.count() ? group->elements[index] : nullptr;
+}
+
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i) {
+    ZValue *value = command.param(script, i);
+    if (!value || value->type != ZValueType::Element || !value->object) return nullptr;
+    auto *element = static_cast<ZSceneElement *>(value->object);
+    script.content().markElement(element);
+    return element;
+}

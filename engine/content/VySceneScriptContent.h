@@ -33,6 +33,8 @@ public:
 
     const char *groupName(ZSceneGroup *group) override;
     ZValue *groupSelfValue(ZSceneGroup *group) override;
+    int groupElementCount(ZSceneGroup *group) override;
+    ZSceneElement *groupElement(ZSceneGroup *group, int index) override;
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;
@@ -46,3 +48,7 @@ public:
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
 };
+
+// Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for
+// every element they read); else null.
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i);

@@ -169,6 +169,10 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     baseWidth = s.baseWidth, baseHeight = s.baseHeight, worldZ = s.worldZ;
     worldScaleX = s.worldScaleX, worldScaleY = s.worldScaleY;
     std::memcpy(inherit, s.inherit, sizeof inherit);
+    pending = s.pending, pendingZSet = s.pendingZSet, pendingZ = s.pendingZ;
+    colourPending = s.colourPending;
+    std::memcpy(pendingColour, s.pendingColour, sizeof pendingColour);
+    imageSource = s.imageSource, originalRenderable = s.originalRenderable;
     hotspotCentre[0] = s.hotspotCentre[0];
     hotspotCentre[1] = s.hotspotCentre[1];
 

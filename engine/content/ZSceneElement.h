@@ -138,11 +138,15 @@ public:
     const char *imageName = nullptr;   // interned picture or resource name
     const char *parentName = nullptr;  // interned parent name from the scene file, resolved by the build
     ZSceneElement *parent = nullptr;
-    ZValue sceneValue;                      // "scene"
-    ZValue selfValue;                       // the element as a value
-    ZValue nameValue;                       // "name"
-    ZValue parentValue;                     // "parent", refilled on every read
-    ZSceneElement *prototype = nullptr;     // lends its renderable
+    ZValue sceneValue;                   // "scene"
+    ZValue selfValue;                    // the element as a value
+    ZValue nameValue;                    // "name"
+    ZValue parentValue;                  // "parent", refilled on every read
+    ZSceneElement *prototype = nullptr;  // lends its renderable
+    // set_image: the element whose image this one shows, and the renderable it showed before the
+    // first such change (kept through later ones). Both observed.
+    ZSceneElement *imageSource = nullptr;
+    VyRenderable *originalRenderable = nullptr;
     VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
 
     // ---- transform ----
@@ -158,6 +162,10 @@ public:
     // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
     // sixth and ninth are only kept and copied).
     bool inherit[9] = {};
+    // A z set by scripts: while on, the transform step copies it into "z" on every tick, as it
+    // does the pending position, angle and colour, so that tracks cannot move it away.
+    bool pendingZSet = false;
+    float pendingZ = 0.0f;
     float hotspotCentre[2] = {};
 
     // ---- frame animation, fade, visibility ----

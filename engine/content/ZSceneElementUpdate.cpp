@@ -145,8 +145,15 @@ int ZSceneElement::effectContentTick() {
 VyEngine *ZSceneElement::effectEngine() { return ownerScene ? ownerScene->engine() : nullptr; }
 
 void ZSceneElement::updateTransform() {
-    // Values an effect holds the element at.
+    // Values set by scripts and effects hold against the tracks evaluated before this step.
     pending.apply(x, y, angle, sx, sy);
+    if (pendingZSet) z.setNumber(pendingZ);
+    if (colourPending) {
+        red.setNumber(pendingColour[0]);
+        green.setNumber(pendingColour[1]);
+        blue.setNumber(pendingColour[2]);
+        a.setNumber(pendingColour[3]);
+    }
     quad.x.setNumber(x.numberOr0());
     quad.y.setNumber(y.numberOr0());
     worldScaleX = sx.numberOr0();

@@ -174,19 +174,23 @@ void VyAnimatedImage::addFrame(VyEngine &engine, Animation &animation, const cha
 
 bool VyAnimatedImage::setAnimation(const char *animationName) {
     if (!animationName) return false;
-    for (Animation *animation : animations) {
-        if (std::strcmp(animation->name, animationName) != 0) continue;
-        if (current) {
-            current->frame = 0;
-            current->finished = false;
-        }
-        animation->frame = 0;
-        animation->finished = false;
-        animation->restartPending = true;
-        current = animation;
-        return true;
-    }
+    for (int i = 0; i < animations.count(); i++)
+        if (std::strcmp(animations[i]->name, animationName) == 0) return setAnimation(i);
     return false;
+}
+
+bool VyAnimatedImage::setAnimation(int index) {
+    if (index < 0 || index >= animations.count()) return false;
+    Animation *animation = animations[index];
+    if (current) {
+        current->frame = 0;
+        current->finished = false;
+    }
+    animation->frame = 0;
+    animation->finished = false;
+    animation->restartPending = true;
+    current = animation;
+    return true;
 }
 
 int VyAnimatedImage::period(const Animation &animation) const {

@@ -51,6 +51,8 @@ public:
     // Makes the first animation of that name current and restarts it (and the one it replaces) at
     // frame 0; false, changing nothing, when no animation has that name.
     bool setAnimation(const char *animationName);
+    // The same for the animation at that position of the list; false when there is none.
+    bool setAnimation(int index);
 
     VyTexture *texture() override;
     KGraphic *graphic() override;

@@ -41,5 +41,11 @@ bool compareParams(VySceneScript &script, VyScriptCommand &command, int ia, int 
 // a UTF-8 character.
 size_t utf8CutLength(const char *text, size_t n);
 
+// Joins the texts of parameters first..last into buffer (cut to fit at a whole character, always
+// terminated), with a blank between them when separate; absent parameters add nothing, not even
+// the blank.
+void joinScriptParams(VySceneScript &script, VyScriptCommand &command, int first, int last, bool separate, char *buffer,
+                      size_t capacity);
+
 // The number at the start of a text as text_to_number reads it, independent of the locale.
 float scriptLeadingNumber(const char *text);

@@ -30,31 +30,13 @@ constexpr size_t kPieceCapacity = 260;
 
 const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
 
-// Joins the texts of parameters first..last into the buffer (4095 bytes at most, cut at a whole
-// character); absent parameters add nothing, not even the blank.
-void join(VySceneScript &script, VyScriptCommand &command, int first, int last, bool separate,
-          char (&buffer)[kJoinCapacity]) {
-    buffer[0] = 0;
-    for (int i = first; i <= last && i < command.parameterCount(); i++) {
-        if (command.parameters[i].isNone()) continue;
-        const ZValue *value = command.param(script, i);
-        if (!value) continue;
-        const size_t length = strlen(buffer);
-        if (separate && i > first && length + 1 < kJoinCapacity) {
-            buffer[length] = ' ';
-            buffer[length + 1] = 0;
-        }
-        appendValueText(*value, buffer, kJoinCapacity, &script.content());
-    }
-}
-
 void reportParameters(VySceneScript &script) {
     script.reportError("ERROR: Make sure you enter the correct parameters", nullptr, 0);
 }
 
 void runPrint(VySceneScript &script, VyScriptCommand &command) {
     char buffer[kJoinCapacity];
-    join(script, command, 0, 7, true, buffer);
+    joinScriptParams(script, command, 0, 7, true, buffer, sizeof buffer);
     script.content().reportEngineError(buffer);
 }
 
@@ -62,7 +44,7 @@ void runSetText(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
     char buffer[kJoinCapacity];
-    join(script, command, 1, 8, false, buffer);
+    joinScriptParams(script, command, 1, 8, false, buffer, sizeof buffer);
     if (const char *text = intern(buffer)) out->setText(text);
 }
 
@@ -173,6 +155,23 @@ void runTextToGroup(VySceneScript &script, VyScriptCommand &command) {
 }
 
 }  // namespace
+
+void joinScriptParams(VySceneScript &script, VyScriptCommand &command, int first, int last, bool separate, char *buffer,
+                      size_t capacity) {
+    if (capacity == 0) return;
+    buffer[0] = 0;
+    for (int i = first; i <= last && i < command.parameterCount(); i++) {
+        if (command.parameters[i].isNone()) continue;
+        const ZValue *value = command.param(script, i);
+        if (!value) continue;
+        const size_t length = strlen(buffer);
+        if (separate && i > first && length + 1 < capacity) {
+            buffer[length] = ' ';
+            buffer[length + 1] = 0;
+        }
+        appendValueText(*value, buffer, capacity, &script.content());
+    }
+}
 
 void installTextBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::print, runPrint);

@@ -1,6 +1,7 @@
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
@@ -13,15 +14,6 @@
 
 namespace {
 
-// Parameter i when it is an element, marked for the save; else null.
-ZSceneElement *elementAt(VySceneScript &script, VyScriptCommand &command, int i) {
-    ZValue *value = command.param(script, i);
-    if (!value || value->type != ZValueType::Element || !value->object) return nullptr;
-    auto *element = static_cast<ZSceneElement *>(value->object);
-    script.content().markElement(element);
-    return element;
-}
-
 // The canvas the element shows, or null.
 VyDrawableImage *canvasOf(ZSceneElement *element) {
     if (!element || !element->renderable || element->renderable->kind != VyRenderable::kDrawableImage) return nullptr;
@@ -29,7 +21,7 @@ VyDrawableImage *canvasOf(ZSceneElement *element) {
 }
 
 void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
-    ZSceneElement *element = elementAt(script, command, 0);
+    ZSceneElement *element = elementParam(script, command, 0);
     if (!element || !element->renderable || canvasOf(element) || !element->ownerScene) return;
     VyDrawableImage *canvas = element->ownerScene->drawableImagePool.allocate();
     if (!canvas) return;
@@ -39,7 +31,7 @@ void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
 }
 
 void runDrawEraser(VySceneScript &script, VyScriptCommand &command) {
-    VyDrawableImage *canvas = canvasOf(elementAt(script, command, 0));
+    VyDrawableImage *canvas = canvasOf(elementParam(script, command, 0));
     if (!canvas) return;
     canvas->erase(command.numberParam(script, 1, 0.0f), command.numberParam(script, 2, 0.0f),
                   command.numberParam(script, 3, 0.0f), command.numberParam(script, 4, 1.0f) * 255.0f,
@@ -47,13 +39,13 @@ void runDrawEraser(VySceneScript &script, VyScriptCommand &command) {
 }
 
 void runDrawTotalAlpha(VySceneScript &script, VyScriptCommand &command) {
-    VyDrawableImage *canvas = canvasOf(elementAt(script, command, 1));
+    VyDrawableImage *canvas = canvasOf(elementParam(script, command, 1));
     ZValue *out = canvas ? command.param(script, 0, true) : nullptr;
     if (out) out->setNumber(float(canvas->alphaSum));
 }
 
 void runDrawRestore(VySceneScript &script, VyScriptCommand &command) {
-    if (VyDrawableImage *canvas = canvasOf(elementAt(script, command, 0))) canvas->restore();
+    if (VyDrawableImage *canvas = canvasOf(elementParam(script, command, 0))) canvas->restore();
 }
 
 }  // namespace

@@ -1,0 +1,280 @@
+#include "engine/content/builtins/VyElementBuiltins.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/objects/VyAnimatedImage.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptLanguageBuiltins.h"
+#include "engine/script/VyScriptModule.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Positions of the element's inherit flags.
+constexpr int kInheritZ = 2;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
+const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
+
+ZSceneGroup *groupAt(VySceneScript &script, VyScriptCommand &command, int i) {
+    const ZValue *value = command.param(script, i);
+    return value && value->type == ZValueType::Group ? static_cast<ZSceneGroup *>(value->object) : nullptr;
+}
+
+// Runs act on every member of the group given as parameter 0, or on the element given there.
+template <class Act>
+void forEachTarget(VySceneScript &script, VyScriptCommand &command, Act act) {
+    if (ZSceneGroup *group = command.groupParam(script)) {
+        for (ZSceneElement *member : group->elements)
+            if (member) act(*member);
+    } else if (ZSceneElement *element = elementParam(script, command, 0)) {
+        act(*element);
+    }
+}
+
+float divided(float value, float divisor) { return divisor != 0.0f ? value / divisor : 0.0f; }
+
+void runShow(VySceneScript &script, VyScriptCommand &command) {
+    forEachTarget(script, command, [](ZSceneElement &element) {
+        element.visible = true;
+        element.alpha.setNumber(1.0f);
+    });
+}
+
+void runHide(VySceneScript &script, VyScriptCommand &command) {
+    forEachTarget(script, command, [](ZSceneElement &element) { element.visible = false; });
+}
+
+void runMove(VySceneScript &script, VyScriptCommand &command) {
+    const float x = command.numberParam(script, 1, 0.0f), y = command.numberParam(script, 2, 0.0f);
+    forEachTarget(script, command, [&](ZSceneElement &element) {
+        element.pending.positionSet = true;
+        element.pending.x = x;
+        element.pending.y = y;
+    });
+}
+
+void runSetZ(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element) return;
+    element->pendingZSet = true;
+    element->pendingZ = command.numberParam(script, 1, 0.0f);
+}
+
+void runRgba(VySceneScript &script, VyScriptCommand &command) {
+    float given[4];
+    for (int i = 0; i < 4; i++) given[i] = command.numberParam(script, i + 1, -1.0f);
+    forEachTarget(script, command, [&](ZSceneElement &element) {
+        const ZValue *current[4] = {&element.red, &element.green, &element.blue, &element.a};
+        for (int i = 0; i < 4; i++)
+            element.pendingColour[i] = given[i] != -1.0f ? given[i] / 255.0f : current[i]->numberOr0();
+        element.colourPending = true;
+    });
+}
+
+void runRotate(VySceneScript &script, VyScriptCommand &command) {
+    const float angle = command.numberParam(script, 1, 0.0f);
+    forEachTarget(script, command, [&](ZSceneElement &element) {
+        element.pending.angleSet = true;
+        element.pending.angle = angle;
+    });
+}
+
+void runBlend(VySceneScript &script, VyScriptCommand &command) {
+    const float factor = command.numberParam(script, 1, 1.0f);
+    forEachTarget(script, command, [&](ZSceneElement &element) { element.alphaFactor = factor; });
+}
+
+void runSetImage(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    ZSceneElement *source = elementParam(script, command, 1);
+    if (!element || !source) return;
+    if (!element->imageSource && !element->originalRenderable) element->originalRenderable = element->renderable;
+    if (source->renderable && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
+        source->renderable->acquire();
+    element->imageSource = source;
+    element->renderable = source->renderable;
+}
+
+void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element || !element->name) return;
+    char text[4096];
+    joinScriptParams(script, command, 1, 8, false, text, sizeof text);
+    const std::string variableName = std::string("#") + element->name;
+    if (VyScriptVariable *variable = script.variable(variableName.c_str()); variable && variable->value)
+        variable->value->setText(intern(text));
+}
+
+void runSetTooltip(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element) return;
+    const char *key = command.textParam(script, 1);
+    element->tooltipKey = intern(key ? key : "");
+}
+
+void runSetParent(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (element) element->parent = elementParam(script, command, 1);
+}
+
+// The element's z as a number, 0 when it holds none.
+float zOf(const ZSceneElement &element) { return element.pendingZSet ? element.pendingZ : element.z.numberOr0(); }
+
+void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *child = elementParam(script, command, 0);
+    ZSceneElement *parent = elementParam(script, command, 1);
+    if (!child || !parent || child == parent || child->parent == parent) return;
+
+    // Screen y points down: the angle is taken with y up, then into the parent's turned frame.
+    const float childX = child->quad.x.numberOr0(), childY = child->quad.y.numberOr0();
+    const float parentX = parent->quad.x.numberOr0(), parentY = parent->quad.y.numberOr0();
+    const float parentAngle = parent->quad.angle.numberOr0();
+    const float distance = std::hypot(childX - parentX, childY - parentY);
+    const float theta = std::atan2(parentY - childY, childX - parentX) - parentAngle * kDegrees;
+    child->x.setNumber(divided(distance * std::cos(theta), parent->worldScaleX));
+    child->y.setNumber(divided(distance * std::sin(theta), parent->worldScaleY));
+    child->sx.setNumber(divided(child->sx.numberOr0(), parent->worldScaleX));
+    child->sy.setNumber(divided(child->sy.numberOr0(), parent->worldScaleY));
+    child->angle.setNumber(child->angle.numberOr0() - parentAngle);
+    child->parent = parent;
+
+    if (child->pending.positionSet) {
+        child->pending.x = child->x.numberOr0();
+        child->pending.y = child->y.numberOr0();
+    }
+    if (child->pending.angleSet) child->pending.angle = child->angle.numberOr0();
+    // A z relative to the parent becomes the difference, so that the element keeps its depth.
+    if (child->inherit[kInheritZ]) {
+        if (child->pendingZSet) child->pendingZ -= zOf(*parent);
+        else child->z.setNumber(child->z.numberOr0() - zOf(*parent));
+    }
+}
+
+void runUnlinkElement(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element || !element->parent) return;
+    element->parent = nullptr;
+    element->x = element->quad.x;
+    element->y = element->quad.y;
+    element->sx.setNumber(element->worldScaleX);
+    element->sy.setNumber(element->worldScaleY);
+    element->angle = element->quad.angle;
+    if (element->pending.positionSet) {
+        element->pending.x = element->x.numberOr0();
+        element->pending.y = element->y.numberOr0();
+    }
+    if (element->pending.angleSet) element->pending.angle = element->angle.numberOr0();
+    if (element->inherit[kInheritZ]) {
+        if (element->pendingZSet) element->pendingZ = element->worldZ;
+        else element->z.setNumber(element->worldZ);
+    }
+}
+
+void runForceInheritZ(VySceneScript &script, VyScriptCommand &command) {
+    if (ZSceneElement *element = elementParam(script, command, 0)) element->inherit[kInheritZ] = true;
+}
+
+void runCloneElement(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    const char *name = command.textParam(script, 1);
+    if (!element || !name || !script.scene()) return;
+    const std::string cut(name, strnlen(name, ZSceneElement::kMaxNameLength));
+    script.scene()->cloneElement(*element, cut.c_str());
+}
+
+// The crop or mask role a group's name gives its members: 'c', 'm' or 0.
+char groupRole(const ZSceneGroup &group) {
+    if (!group.name) return 0;
+    if (std::strncmp(group.name, "crop_", 5) == 0) return 'c';
+    if (std::strncmp(group.name, "mask_", 5) == 0) return 'm';
+    return 0;
+}
+
+void runGroupAdd(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    ZSceneGroup *group = groupAt(script, command, 1);
+    if (!element || !group || group->elements.indexOf(element) >= 0) return;
+    group->changed = true;
+    group->elements.append(element);
+    const char role = groupRole(*group);
+    ZSceneElement *shape = role && group->owner ? group->owner->findElement(group->name) : nullptr;
+    if (!shape) return;
+    for (ZSceneElement *member : group->elements) {
+        if (!member) continue;
+        if (role == 'c') member->cropElement = shape;
+        else member->maskElement = shape;
+    }
+}
+
+void runGroupRemove(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    ZSceneGroup *group = groupAt(script, command, 1);
+    if (!element || !group) return;
+    group->changed = true;
+    const int index = group->elements.indexOf(element);
+    if (index < 0) return;
+    const char role = groupRole(*group);
+    if (role == 'c') element->cropElement = nullptr;
+    if (role == 'm') element->maskElement = nullptr;
+    group->elements.removeAt(index);
+}
+
+void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
+    auto *content = dynamic_cast<VySceneScriptContent *>(&script.content());
+    ZSceneElement *taken = content ? content->tickState.takenElement : nullptr;
+    if (taken) out->setObject(taken, ZValueType::Element);
+    else out->clear();
+}
+
+void runSetSpriteAnimation(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element || !element->renderable || element->renderable->kind != VyRenderable::kAnimatedImage) return;
+    auto *image = static_cast<VyAnimatedImage *>(element->renderable);
+    const ZValue *which = command.param(script, 1);
+    if (!which) return;
+    if (which->isNumber() && std::isfinite(which->number) && std::fabs(which->number) < 1e9f)
+        image->setAnimation(static_cast<int>(which->number));
+    else if (which->isText()) image->setAnimation(which->text);
+}
+
+}  // namespace
+
+void installElementBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::show, runShow);
+    runtime.setHandler(ZId::hide, runHide);
+    runtime.setHandler(ZId::move, runMove);
+    runtime.setHandler(ZId::set_z, runSetZ);
+    runtime.setHandler(ZId::rgba, runRgba);
+    runtime.setHandler(ZId::rotate, runRotate);
+    runtime.setHandler(ZId::blend, runBlend);
+    runtime.setHandler(ZId::set_image, runSetImage);
+    runtime.setHandler(ZId::set_input_text, runSetInputText);
+    runtime.setHandler(ZId::set_tooltip, runSetTooltip);
+    runtime.setHandler(ZId::set_parent, runSetParent);
+    runtime.setHandler(ZId::link_element, runLinkElement);
+    runtime.setHandler(ZId::unlink_element, runUnlinkElement);
+    runtime.setHandler(ZId::force_inherit_z, runForceInheritZ);
+    runtime.setHandler(ZId::clone_element, runCloneElement);
+    runtime.setHandler(ZId::group_add, runGroupAdd);
+    runtime.setHandler(ZId::group_remove, runGroupRemove);
+    runtime.setHandler(ZId::get_picked_element, runGetPickedElement);
+    runtime.setHandler(ZId::set_sprite_animation, runSetSpriteAnimation);
+}
+
+void VyElementBuiltinsModule::start(VyEngine &engine) {
+    const VyScriptModule *script = engine.module<VyScriptModule>();
+    if (script && script->runtime()) installElementBuiltins(*script->runtime());
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The element state built-ins and the engine module that installs them. Each handler follows the
+// built-in conventions: a parameter of the wrong type makes it do nothing, and every element read
+// as a parameter is marked for the save. Those marked "group" also take a group as parameter 0 and
+// then act on every member.
+//
+//   show e (group)          visible, and "alpha" the number 1
+//   hide e (group)          not visible
+//   move e x y (group)      pending position (absent numbers 0)
+//   set_z e z               pending z (0)
+//   rgba e r g b a (group)  pending colour: a channel given as a number other than -1 is
+//                           number / 255; an absent one or -1 keeps the current r, g, b or a
+//   rotate e angle (group)  pending angle in degrees (0)
+//   blend e factor (group)  opacity factor (1)
+//   set_image e source      e shows the source's renderable; its own first one is kept aside
+//   set_input_text e v...   the script variable "#<name of e>" := the join of the values
+//   set_tooltip e key       tooltip key := the text, or the empty text
+//   set_parent e p          parent := p, or none when p is no element; nothing else moves
+//   link_element e p        parent := p, with e's local values made so that it stays in place
+//   unlink_element e        no parent, e's local values made from its world values
+//   force_inherit_z e       e's z is relative to its parent's
+//   clone_element e name    a copy of e in the script's scene (name cut to 255 bytes)
+//   group_add e g           appends e (once); "crop_"/"mask_" groups give every member the
+//                           scene's element of the group's name as crop or mask element
+//   group_remove e g        removes e, clearing its crop or mask element
+//   get_picked_element v    v := the element the player holds on the pointer, or empty
+//   set_sprite_animation e n
+//                           selects the animation of e's animated image by index or by name
+//
+// Main thread (scripts run there).
+
+#include "engine/core/engine/VyEngineModule.h"
+
+class VyScriptRuntime;
+
+// Installs the handlers above into a runtime's main table.
+void installElementBuiltins(VyScriptRuntime &runtime);
+
+class VyElementBuiltinsModule final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "element built-ins"; }
+    // Installs the handlers into the script module's runtime (listed after the script module).
+    void start(VyEngine &engine) override;
+};

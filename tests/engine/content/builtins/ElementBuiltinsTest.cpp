@@ -1,0 +1,261 @@
+// The element state built-ins run from a scene's script on the scene's elements and groups: the
+// members they write hold after the next element update, groups act on every member, parameters
+// of the wrong type do nothing, and parent links keep an element where it is on screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/core/base/ZMath.h"
+#include "tests/engine/content/SceneTestSupport.h"
+
+namespace {
+
+// Groups are written $$name where an element is expected. lamp carries an x track that a pending position must beat; door belongs to the crop group.
+const char *const kSceneText = "O lamp\nX 1\nK 0 40\n"
+                               "O door\nO crop_frame\nO kid\nO base\n"
+                               "C crop_frame:0:0\nc door\n"
+                               "C pair:0:0\nc lamp\nc door\n";
+
+class ElementBuiltins : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        buildTrigTables();
+        installElementBuiltins(testScriptRuntime());
+    }
+
+    // A fresh scene of the elements above, ready to run scripts.
+    VyScene &makeScene(const std::string &name) {
+        VyScene &scene = loadText(kSceneText, name);
+        for (ZSceneElement *element : scene.elements()) {
+            element->sx.setNumber(1);
+            element->sy.setNumber(1);
+        }
+        scene.init();
+        return scene;
+    }
+
+    // Runs the lines once (as the only init block), then one scene update.
+    static void run(VyScene &scene, const std::string &lines) {
+        scene.script().topBlock.commands.clear();
+        scene.script().compileText(("init {\n" + lines + "\n}\n").c_str(), scene.script().topBlock, "test", false);
+        scene.script().link();
+        scene.script().runInit();
+        scene.update();
+    }
+
+    static ZSceneElement &at(VyScene &scene, const char *name) {
+        ZSceneElement *element = scene.findElement(name);
+        EXPECT_NE(element, nullptr) << name;
+        return *element;
+    }
+    static ZSceneGroup &groupOf(VyScene &scene, const char *name) { return *scene.findGroup(name); }
+};
+
+float num(const ZValue &value) { return value.numberOr0(); }
+
+struct Case {
+    const char *script;
+    std::function<void(VyScene &)> setup;
+    std::function<void(VyScene &)> check;
+};
+
+TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
+    using S = VyScene &;
+    auto el = [](S s, const char *n) -> ZSceneElement & { return *s.findElement(n); };
+    auto none = [](S) {};
+    const Case cases[] = {
+        // show brings back an element a fade-out hid, fully opaque
+        {"show lamp",
+         [&](S s) {
+             el(s, "lamp").visible = false;
+             el(s, "lamp").alpha.setNumber(0);
+         },
+         [&](S s) {
+             EXPECT_TRUE(el(s, "lamp").visible);
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 1);
+             EXPECT_TRUE(el(s, "lamp").modified) << "an element parameter is marked for the save";
+         }},
+        {"hide $$pair", none,
+         [&](S s) {
+             EXPECT_FALSE(el(s, "lamp").visible);
+             EXPECT_FALSE(el(s, "door").visible);
+             EXPECT_TRUE(el(s, "kid").visible);
+             EXPECT_TRUE(el(s, "door").modified) << "a group marks its members";
+             EXPECT_FALSE(el(s, "kid").modified);
+         }},
+        // the pending position beats lamp's track, on every member of the group
+        {"move $$pair 10 20", none,
+         [&](S s) {
+             for (const char *n : {"lamp", "door"}) {
+                 EXPECT_FLOAT_EQ(num(el(s, n).quad.x), 10) << n;
+                 EXPECT_FLOAT_EQ(num(el(s, n).quad.y), 20) << n;
+             }
+         }},
+        {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").x), 0) << "absent numbers are 0"; }},
+        {"move 5 10 20", none,
+         [&](S s) {
+             EXPECT_FALSE(el(s, "lamp").pending.positionSet);
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").x), 40) << "a number is no element";
+         }},
+        {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").worldZ, 7); }},
+        {"set_z $$pair 7", none,
+         [&](S s) {
+             EXPECT_FALSE(el(s, "lamp").pendingZSet) << "set_z takes no group";
+             EXPECT_FALSE(el(s, "door").pendingZSet);
+         }},
+        {"rgba lamp 255 -1 -1 128", [&](S s) { el(s, "lamp").green.setNumber(0.25f); },
+         [&](S s) {
+             ZSceneElement &e = el(s, "lamp");
+             EXPECT_FLOAT_EQ(num(e.red), 1);
+             EXPECT_FLOAT_EQ(num(e.green), 0.25f);
+             EXPECT_FLOAT_EQ(num(e.blue), 1);
+             EXPECT_NEAR(num(e.a), 128.0f / 255.0f, 1e-6);
+             EXPECT_TRUE(e.colourPending);
+         }},
+        {"rotate $$pair 45", none,
+         [&](S s) {
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").quad.angle), 45);
+             EXPECT_FLOAT_EQ(num(el(s, "door").quad.angle), 45);
+         }},
+        {"blend lamp 0.5", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 0.5f); }},
+        {"set_tooltip lamp ~HINT_LAMP", none, [&](S s) { EXPECT_STREQ(el(s, "lamp").tooltipKey, "HINT_LAMP"); }},
+        {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").tooltipKey = "old"; },
+         [&](S s) { EXPECT_STREQ(el(s, "lamp").tooltipKey, ""); }},
+        {"set_parent kid base", none, [&](S s) { EXPECT_EQ(el(s, "kid").parent, &el(s, "base")); }},
+        {"set_parent kid 3", [&](S s) { el(s, "kid").parent = &el(s, "base"); },
+         [&](S s) { EXPECT_EQ(el(s, "kid").parent, nullptr); }},
+        {"force_inherit_z kid", none, [&](S s) { EXPECT_TRUE(el(s, "kid").inherit[2]); }},
+        {"set_input_text lamp ~abc 12", none,
+         [&](S s) {
+             const ZValue *v = s.script().variable("#lamp")->value;
+             ASSERT_TRUE(v && v->isText());
+             EXPECT_STREQ(v->text, "abc12");
+         }},
+        {"clone_element lamp lamp_copy", none,
+         [&](S s) {
+             ZSceneElement *copy = s.findElement("lamp_copy");
+             ASSERT_NE(copy, nullptr);
+             EXPECT_NE(copy, &el(s, "lamp"));
+             EXPECT_EQ(copy->selfValue.object, copy);
+         }},
+        // a crop group gives every member the element of its name
+        {"group_add lamp crop_frame", none,
+         [&](S s) {
+             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 2);
+             EXPECT_TRUE(s.findGroup("crop_frame")->changed);
+             EXPECT_EQ(el(s, "lamp").cropElement, &el(s, "crop_frame"));
+         }},
+        {"group_add door crop_frame", none,
+         [&](S s) {
+             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 1);
+             EXPECT_FALSE(s.findGroup("crop_frame")->changed) << "a member already in leaves the flag";
+         }},
+        {"group_remove door crop_frame", none,
+         [&](S s) {
+             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 0);
+             EXPECT_TRUE(s.findGroup("crop_frame")->changed);
+             EXPECT_EQ(el(s, "door").cropElement, nullptr);
+         }},
+        {"group_remove lamp pair", none,
+         [&](S s) {
+             ZSceneGroup *pair = s.findGroup("pair");
+             ASSERT_EQ(pair->elements.count(), 1);
+             EXPECT_EQ(pair->elements[0], &el(s, "door")) << "the others keep their order";
+         }},
+        {"group_add 4 pair", none, [&](S s) { EXPECT_FALSE(s.findGroup("pair")->changed); }},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        VyScene &scene = makeScene("case" + std::to_string(i++));
+        c.setup(scene);
+        run(scene, c.script);
+        c.check(scene);
+    }
+}
+
+TEST_F(ElementBuiltins, SetImageKeepsTheFirstOriginal) {
+    VyScene &scene = makeScene("images");
+    ZSceneElement &lamp = at(scene, "lamp"), &door = at(scene, "door"), &kid = at(scene, "kid");
+    VySceneImage *own = scene.imagePool.allocate(), *doorImage = scene.imagePool.allocate();
+    VySceneImage *kidImage = scene.imagePool.allocate();
+    lamp.renderable = own;
+    door.renderable = doorImage;
+    kid.renderable = kidImage;
+    run(scene, "set_image lamp door\nset_image lamp kid\nset_image lamp 1");
+    EXPECT_EQ(lamp.renderable, kidImage);
+    EXPECT_EQ(lamp.imageSource, &kid);
+    EXPECT_EQ(lamp.originalRenderable, own);
+}
+
+TEST_F(ElementBuiltins, PickedElement) {
+    VyScene &scene = makeScene("picked");
+    content.tickState.takenElement = &at(scene, "kid");
+    run(scene, "set #held 1\nget_picked_element #held");
+    const ZValue *held = scene.script().variable("#held")->value;
+    EXPECT_EQ(held->type, ZValueType::Element);
+    EXPECT_EQ(held->object, &at(scene, "kid"));
+    content.tickState.takenElement = nullptr;
+    VyScene &other = makeScene("nothing_held");
+    run(other, "set #held 1\nget_picked_element #held");
+    EXPECT_TRUE(other.script().variable("#held")->value->isNone());
+}
+
+// link_element and unlink_element keep the element's screen position, scale and depth through a
+// parent that is turned, scaled and deeper.
+TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
+    struct Link {
+        float parentAngle, parentScale;
+    };
+    for (const Link &link : {Link{0, 1}, Link{90, 1}, Link{30, 2}, Link{-135, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << link.parentAngle << " degrees, scale " << link.parentScale);
+        VyScene &scene = makeScene("link" + std::to_string(int(link.parentAngle)));
+        ZSceneElement &kid = at(scene, "kid"), &base = at(scene, "base");
+        base.x.setNumber(100);
+        base.y.setNumber(50);
+        base.z.setNumber(3);
+        base.angle.setNumber(link.parentAngle);
+        base.sx.setNumber(link.parentScale);
+        base.sy.setNumber(link.parentScale);
+        kid.x.setNumber(130);
+        kid.y.setNumber(90);
+        kid.z.setNumber(5);
+        kid.angle.setNumber(10);
+        kid.inherit[2] = true;
+        scene.update();
+        const float x = num(kid.quad.x), y = num(kid.quad.y), angle = num(kid.quad.angle), z = kid.worldZ;
+
+        run(scene, "link_element kid base");
+        EXPECT_EQ(kid.parent, &base);
+        EXPECT_NEAR(num(kid.quad.x), x, 0.01);
+        EXPECT_NEAR(num(kid.quad.y), y, 0.01);
+        EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
+        EXPECT_NEAR(kid.worldScaleX, 1, 1e-5);
+        EXPECT_NEAR(kid.worldZ, z, 1e-5) << "the depth is kept";
+
+        kid.pending.positionSet = true;  // a pending position follows the unlink
+        kid.pending.x = num(kid.x);
+        kid.pending.y = num(kid.y);
+        run(scene, "unlink_element kid");
+        EXPECT_EQ(kid.parent, nullptr);
+        EXPECT_NEAR(num(kid.quad.x), x, 0.01);
+        EXPECT_NEAR(num(kid.quad.y), y, 0.01);
+        EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
+        EXPECT_NEAR(kid.worldZ, z, 1e-5);
+    }
+}
+
+TEST_F(ElementBuiltins, LinkRefusesItselfAndMissingParents) {
+    VyScene &scene = makeScene("refused");
+    ZSceneElement &kid = at(scene, "kid");
+    kid.x.setNumber(12);
+    run(scene, "link_element kid kid\nlink_element kid 4\nunlink_element kid");
+    EXPECT_EQ(kid.parent, nullptr);
+    EXPECT_FLOAT_EQ(num(kid.x), 12);
+}
+
+}  // namespace
