@@ -272,6 +272,7 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::group_remove, runGroupRemove);
     runtime.setHandler(ZId::get_picked_element, runGetPickedElement);
     runtime.setHandler(ZId::set_sprite_animation, runSetSpriteAnimation);
+    installElementAnimationBuiltins(runtime);
 }
 
 void VyElementBuiltinsModule::start(VyEngine &engine) {

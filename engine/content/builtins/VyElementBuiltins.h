@@ -27,14 +27,26 @@
 //   set_sprite_animation e n
 //                           selects the animation of e's animated image by index or by name
 //
+// The animation family (VyElementAnimationBuiltins.cpp):
+//
+//   animate e from to speed { }     the frame animation from -100 x from to -100 x to ticks
+//   animate_fx ...                  (to: from, speed 1 by default), then the block; a group with
+//                                   neither to nor speed plays its own frame range
+//   after_animate e { }             the block after the element's animation ends or loops
+//   fadein e seconds { }, fadeout   a fade over round(seconds x 100) ticks, then the block;
+//   fadein_fx, fadeout_fx           without an element or group the block runs at once
+//
+// The plain forms count as pending work; the _fx forms do not.
+//
 // Main thread (scripts run there).
 
 #include "engine/core/engine/VyEngineModule.h"
 
 class VyScriptRuntime;
 
-// Installs the handlers above into a runtime's main table.
+// Installs the handlers above into a runtime's main table (the animation family too).
 void installElementBuiltins(VyScriptRuntime &runtime);
+void installElementAnimationBuiltins(VyScriptRuntime &runtime);
 
 class VyElementBuiltinsModule final : public VyEngineModule {
 public:

@@ -40,11 +40,14 @@ protected:
 
     // Runs the lines once (as the only init block), then one scene update.
     static void run(VyScene &scene, const std::string &lines) {
+        start(scene, lines);
+        scene.update();
+    }
+    static void start(VyScene &scene, const std::string &lines) {
         scene.script().topBlock.commands.clear();
         scene.script().compileText(("init {\n" + lines + "\n}\n").c_str(), scene.script().topBlock, "test", false);
         scene.script().link();
         scene.script().runInit();
-        scene.update();
     }
 
     static ZSceneElement &at(VyScene &scene, const char *name) {
@@ -256,6 +259,53 @@ TEST_F(ElementBuiltins, LinkRefusesItselfAndMissingParents) {
     run(scene, "link_element kid kid\nlink_element kid 4\nunlink_element kid");
     EXPECT_EQ(kid.parent, nullptr);
     EXPECT_FLOAT_EQ(num(kid.x), 12);
+}
+
+// Animations and fades run the element's frame counter or fade, then their block in the timed
+// pass after the work ends; the plain forms count as pending work in the tick of the call.
+TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
+    struct Anim {
+        const char *script;
+        int pending;    // the pending count right after the call
+        int doneAfter;  // scene updates until the block ran (0: at once)
+    };
+    const Anim cases[] = {
+        {"animate lamp 0 0.05 1 { set #done 1 }", 0, 5},
+        {"animate lamp 1 1.05 { set #done 1 }", 1, 5},
+        {"animate_fx lamp 1 1.05 { set #done 1 }", 0, 5},
+        {"animate lamp 0 0.05 0 { set #done 1 }", 0, 500},  // speed 0 runs at 0.01
+        {"animate $$pair 0 0.05 2 { add #done 1 }", 0, 3},
+        {"animate 3 0 1 { set #done 1 }", 0, 0},
+        {"fadeout lamp 0.05 { set #done 1 }", 1, 5},
+        {"fadein_fx lamp 0.03 { set #done 1 }", 0, 3},
+        {"fadeout $$pair 0.02 { add #done 1 }", 2, 2},
+        {"fadeout 3 0.05 { set #done 1 }", 0, 0},
+        {"after_animate ~x { set #done 1 }", 1, -1},
+    };
+    int i = 0;
+    for (const Anim &c : cases) {
+        SCOPED_TRACE(c.script);
+        VyScene &scene = makeScene("anim" + std::to_string(i++));
+        ZValue *done = scene.script().variable("#done")->value;
+        done->setNumber(0);
+        content.pendingCount = 0;
+        start(scene, c.script);
+        EXPECT_EQ(content.pendingCount, c.pending);
+        int ticks = 0;
+        while (done->numberOr0() == 0 && ticks < 1000) {
+            scene.update();
+            scene.script().tickTimedClosures();
+            ticks++;
+        }
+        EXPECT_EQ(ticks, c.doneAfter >= 0 ? c.doneAfter : 1000);
+        const std::string script = c.script;
+        if (script.find("pair") != std::string::npos) {
+            EXPECT_FLOAT_EQ(done->numberOr0(), 2) << "every member runs its own block";
+        }
+        if (script.rfind("fadeout lamp", 0) == 0) {
+            EXPECT_FALSE(at(scene, "lamp").visible);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The element animation built-ins: animate, animate_fx, after_animate, after_animate_fx and the
+// fades (fadein, fadein_fx, fadeout, fadeout_fx). Positions of the frame animation are times in
+// ticks handed over negated (-100 x seconds); a closure made with fx off counts as pending work.
+
+#include "engine/content/builtins/VyElementBuiltins.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using ClosurePtr = std::unique_ptr<VyScriptClosure>;
+
+// -100 x seconds rounded half away from zero, bounded so that no time overflows.
+float negatedTicks(float seconds) {
+    const double ticks = std::round(-100.0 * static_cast<double>(seconds));
+    if (std::isnan(ticks)) return 0.0f;
+    return static_cast<float>(std::fmax(-1e9, std::fmin(1e9, ticks)));
+}
+
+bool paramIsNumber(VySceneScript &script, VyScriptCommand &command, int i) {
+    const ZValue *value = command.param(script, i);
+    return value && value->isNumber();
+}
+
+void animate(VySceneScript &script, VyScriptCommand &command, bool fx) {
+    const float from = command.numberParam(script, 1, 0.0f);
+    const float to = command.numberParam(script, 2, from);
+    const float speed = command.numberParam(script, 3, 1.0f);
+    const float first = negatedTicks(from), last = negatedTicks(to);
+    if (ZSceneElement *element = elementParam(script, command, 0)) {
+        element->startFrameAnimation(speed, first, last, fx, ClosurePtr(command.makeClosure(script, 4, fx)));
+        if (!fx && first < 0.0f) script.content().pendingCount++;
+        return;
+    }
+    ZSceneGroup *group = command.groupParam(script);
+    if (!group) {
+        command.runBlockParam(script, 4, false);
+        return;
+    }
+    if (paramIsNumber(script, command, 2) || paramIsNumber(script, command, 3)) {
+        for (ZSceneElement *member : group->elements) {
+            if (!member) continue;
+            member->startFrameAnimation(speed, first, last, fx, ClosurePtr(command.makeClosure(script, 4, fx)));
+            if (!fx && first < 0.0f) script.content().pendingCount++;
+        }
+        return;
+    }
+    // The group's own frame range, in tenths of a second.
+    const float groupSpeed = command.numberParam(script, 1, 1.0f);
+    const float groupFirst = -10.0f * static_cast<float>(group->declared[0]);
+    const float groupLast = -10.0f * static_cast<float>(group->declared[1]);
+    for (ZSceneElement *member : group->elements)
+        if (member)
+            member->startFrameAnimation(groupSpeed, groupFirst, groupLast, fx,
+                                        ClosurePtr(command.makeClosure(script, 4, fx)));
+}
+
+void runAnimate(VySceneScript &script, VyScriptCommand &command) { animate(script, command, false); }
+void runAnimateFx(VySceneScript &script, VyScriptCommand &command) { animate(script, command, true); }
+
+void afterAnimate(VySceneScript &script, VyScriptCommand &command, bool fx) {
+    if (ZSceneElement *element = elementParam(script, command, 0)) {
+        element->afterAnimatePending = true;
+        element->afterAnimateFx = fx;
+        element->afterAnimateClosure = ClosurePtr(command.makeClosure(script, 1, fx));
+    }
+    if (!fx) script.content().pendingCount++;
+}
+
+void runAfterAnimate(VySceneScript &script, VyScriptCommand &command) { afterAnimate(script, command, false); }
+void runAfterAnimateFx(VySceneScript &script, VyScriptCommand &command) { afterAnimate(script, command, true); }
+
+void fade(VySceneScript &script, VyScriptCommand &command, bool show, bool fx) {
+    int32_t ticks = 0;
+    const double wanted = std::round(static_cast<double>(command.numberParam(script, 1, 0.0f)) * 100.0);
+    if (!std::isnan(wanted)) ticks = static_cast<int32_t>(std::fmax(-1e9, std::fmin(1e9, wanted)));
+    auto start = [&](ZSceneElement &element) {
+        element.startFade(show, ticks, fx, ClosurePtr(command.makeClosure(script, 2, fx)));
+        if (!fx) script.content().pendingCount++;
+    };
+    if (ZSceneElement *element = elementParam(script, command, 0)) {
+        start(*element);
+    } else if (ZSceneGroup *group = command.groupParam(script)) {
+        for (ZSceneElement *member : group->elements)
+            if (member) start(*member);
+    } else {
+        command.runBlockParam(script, 2, false);
+    }
+}
+
+void runFadeIn(VySceneScript &script, VyScriptCommand &command) { fade(script, command, true, false); }
+void runFadeInFx(VySceneScript &script, VyScriptCommand &command) { fade(script, command, true, true); }
+void runFadeOut(VySceneScript &script, VyScriptCommand &command) { fade(script, command, false, false); }
+void runFadeOutFx(VySceneScript &script, VyScriptCommand &command) { fade(script, command, false, true); }
+
+}  // namespace
+
+void installElementAnimationBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::animate, runAnimate);
+    runtime.setHandler(ZId::animate_fx, runAnimateFx);
+    runtime.setHandler(ZId::after_animate, runAfterAnimate);
+    runtime.setHandler(ZId::after_animate_fx, runAfterAnimateFx);
+    runtime.setHandler(ZId::fadein, runFadeIn);
+    runtime.setHandler(ZId::fadein_fx, runFadeInFx);
+    runtime.setHandler(ZId::fadeout, runFadeOut);
+    runtime.setHandler(ZId::fadeout_fx, runFadeOutFx);
+}
