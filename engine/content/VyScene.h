@@ -37,6 +37,7 @@ class VyScriptContent;
 class VyScene;
 class VySceneCamera;
 class ZSceneLoader;
+struct VySceneDrawState;
 
 // A named set of elements of one scene. Groups named "crop_" or "mask_" give their members a
 // crop or mask element (bindCropOrMask).
@@ -121,6 +122,18 @@ public:
     // Videos of the scene stopped while another scene takes the input, and started again.
     virtual void pauseVideos() {}
     virtual void resumeVideos() {}
+
+    // ---- drawing (VySceneDraw.cpp) ----
+    // Draws a group's elements (null: every element) from the last to the first, so that the
+    // element of index 0 ends up in front, with the draw alpha; afterwards the stencil is off and
+    // the batch flushed. A scene without elements is logged once.
+    void draw(float drawAlpha, ZSceneGroup *group, VySceneDrawState &state);
+    // A UTF-8 text in a font's text encoding (codes 0 to 5), in a buffer shared by all callers and
+    // valid until the next conversion; a text too long for the buffer is cut after its last whole
+    // character. Encoding 1 gives the text itself, a null text null.
+    static const char *convertForFont(const char *text, int encoding);
+    float drawAlpha = 1.0f;
+    bool emptyDrawWarned = false;
 
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.

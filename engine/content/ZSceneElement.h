@@ -38,6 +38,7 @@ class VyShader;
 class SpineAnimation;
 class VyParticleSystemInstance;
 struct VySceneTickState;
+struct VySceneDrawState;
 
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
@@ -131,6 +132,22 @@ public:
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.
     static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
+
+    // ---- drawing (ZSceneElementDraw.cpp) ----
+    // Draws the element with its parent's alpha: picture (cut by the "x1"/"x2" and "y1"/"y2"
+    // pairs, clipped by its crop or mask element), then text, then the glow when pass is 0 (the
+    // front-most element). runtimeLoading acquires resources on first draw and releases them
+    // while hidden. A zero-sized element or a missing picture is logged once and skipped.
+    virtual void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    void drawPicture(float alpha, VySceneDrawState &state);
+    void drawText(float alpha, VySceneDrawState &state);
+    void drawGlow(VySceneDrawState &state);
+    // Puts the element's crop element into the stencil (or switches the stencil off).
+    void applyCrop(VySceneDrawState &state);
+    // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
+    // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
+    bool pictureQuad(int frame, float source[4], float corners[8]) const;
+    bool drawWarned = false;  // a drawing problem of this element was logged
 
     // ---- identity and links ----
     VyScene *ownerScene = nullptr;

@@ -42,12 +42,21 @@ void drawMasked(VyDrawnElement &element, float alpha, float rect[4], float quad[
 }  // namespace
 
 void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneTick, VyMaskedDrawer *masks) {
-    VyRenderable *renderable = element.renderable;
-    if (!renderable) return;
+    if (!element.renderable) return;
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    renderable->frameRect(time, rect);
+    element.renderable->frameRect(time, rect);
     float quad[8];
     element.quad.corners(quad);
+    drawElementImageQuad(element, alpha, rect, quad, sceneTick, masks);
+}
+
+void drawElementImageQuad(VyDrawnElement &element, float alpha, const float source[4], const float destination[8],
+                          int sceneTick, VyMaskedDrawer *masks) {
+    VyRenderable *renderable = element.renderable;
+    if (!renderable) return;
+    float rect[4] = {source[0], source[1], source[2], source[3]};
+    float quad[8];
+    for (int k = 0; k < 8; k++) quad[k] = destination[k];
 
     if (element.maskElement && masks) {
         masks->setMask(element.maskElement);
@@ -55,8 +64,8 @@ void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneT
     } else if (element.wave.active()) {
         drawWaveGrid(element, sceneTick, quad, alpha, rect[0], rect[1], rect[2], rect[3]);
     } else {
-        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
-        renderable->draw(&element, alpha, source, quad);
+        const float corners[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+        renderable->draw(&element, alpha, corners, quad);
     }
 
     VyEngine *engine = renderable->engine();

@@ -91,3 +91,7 @@ int roundedFrameTime(const VyDrawnElement &element);
 // row through the wave grid (animated by sceneTick); any other by its renderable. Afterwards the
 // blit colour of the picture drawn is white again. The caller sets up and ends a crop.
 void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneTick, VyMaskedDrawer *masks);
+// The same draw of a given source rectangle (left, top, right, bottom) into given destination
+// corners (TL, TR, BR, BL): for elements that draw part of their picture into part of their quad.
+void drawElementImageQuad(VyDrawnElement &element, float alpha, const float source[4], const float destination[8],
+                          int sceneTick, VyMaskedDrawer *masks);

@@ -1,0 +1,35 @@
+// How a scene draws its elements.
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocalization.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "framework/system/KSystem.h"
+#include "framework/text/KTextFace.h"
+
+void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
+    drawAlpha = alpha;
+    if (!group) group = &rootGroup;
+    // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
+    bool runtimeLoading = false;
+    if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
+
+    const int count = group->elements.count();
+    if (count == 0 && !emptyDrawWarned) {
+        emptyDrawWarned = true;
+        KSystem::log("Scene: %s has no elements to draw, WARNING", fullName ? fullName : "(unnamed)");
+    }
+    for (int i = count - 1; i >= 0; i--) {
+        if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
+    }
+    if (m_engine) m_engine->unbindTexture();
+    if (state.stencilUsed && state.masks) state.masks->endStencilMask();
+    state.stencilUsed = false;
+    state.currentCrop = nullptr;
+    state.highlight = nullptr;
+}
+
+const char *VyScene::convertForFont(const char *text, int encoding) {
+    if (!text || encoding == KTextFace::kEncodingUtf8) return text;
+    return VyLocalization::convert(text, encoding);
+}

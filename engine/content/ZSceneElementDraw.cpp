@@ -1,0 +1,213 @@
+// How a scene element draws itself: picture (cut, cropped, masked), text and glow.
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KSystem.h"
+#include "framework/text/KTrueText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Inside the visible area of the camera view (or the layout is not set up, as in tools).
+bool visibleOnScreen(const float corners[8], const VySceneDrawState &state) {
+    if (VyScreenLayout::wideScreenWidth <= 0.0f || VyScreenLayout::visibleHeight <= 0.0f) return true;
+    float minX = corners[0], maxX = corners[0], minY = corners[1], maxY = corners[1];
+    for (int k = 1; k < 4; k++) {
+        minX = std::min(minX, corners[2 * k]);
+        maxX = std::max(maxX, corners[2 * k]);
+        minY = std::min(minY, corners[2 * k + 1]);
+        maxY = std::max(maxY, corners[2 * k + 1]);
+    }
+    const float k = state.viewScale > 0.0f ? state.viewScale : 1.0f;
+    return minX < VyScreenLayout::wideScreenWidth * k - state.viewX / k &&
+           minY < VyScreenLayout::visibleHeight * k - state.viewY / k && maxX >= -state.viewX / k &&
+           maxY >= -state.viewY / k;
+}
+
+float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
+
+}  // namespace
+
+bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) const {
+    if (!renderable) return false;
+    source[0] = source[1] = source[2] = source[3] = 0.0f;
+    renderable->frameRect(frame, source);
+    quad.corners(corners);
+    // Cuts move the source edges and the matching quad edges by the same fractions.
+    if (m_rangeX) {
+        const float f1 = m_rangeX[0].numberOr0(), f2 = cellNumber(m_rangeX[1], 1.0f);
+        const float left = source[0], width = source[2] - source[0];
+        source[0] = left + width * f1;
+        source[2] = left + width * f2;
+        const float top[4] = {corners[0], corners[1], corners[2], corners[3]};
+        const float bottom[4] = {corners[6], corners[7], corners[4], corners[5]};  // BL, BR
+        corners[0] = top[0] + (top[2] - top[0]) * f1, corners[1] = top[1] + (top[3] - top[1]) * f1;
+        corners[2] = top[0] + (top[2] - top[0]) * f2, corners[3] = top[1] + (top[3] - top[1]) * f2;
+        corners[6] = bottom[0] + (bottom[2] - bottom[0]) * f1, corners[7] = bottom[1] + (bottom[3] - bottom[1]) * f1;
+        corners[4] = bottom[0] + (bottom[2] - bottom[0]) * f2, corners[5] = bottom[1] + (bottom[3] - bottom[1]) * f2;
+    }
+    if (m_rangeY) {
+        const float f1 = m_rangeY[0].numberOr0(), f2 = cellNumber(m_rangeY[1], 1.0f);
+        const float top = source[1], height = source[3] - source[1];
+        source[1] = top + height * f1;
+        source[3] = top + height * f2;
+        const float left[4] = {corners[0], corners[1], corners[6], corners[7]};   // TL, BL
+        const float right[4] = {corners[2], corners[3], corners[4], corners[5]};  // TR, BR
+        corners[0] = left[0] + (left[2] - left[0]) * f1, corners[1] = left[1] + (left[3] - left[1]) * f1;
+        corners[6] = left[0] + (left[2] - left[0]) * f2, corners[7] = left[1] + (left[3] - left[1]) * f2;
+        corners[2] = right[0] + (right[2] - right[0]) * f1, corners[3] = right[1] + (right[3] - right[1]) * f1;
+        corners[4] = right[0] + (right[2] - right[0]) * f2, corners[5] = right[1] + (right[3] - right[1]) * f2;
+    }
+    return true;
+}
+
+void ZSceneElement::applyCrop(VySceneDrawState &state) {
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    if (engine) engine->unbindTexture();
+    state.currentCrop = cropElement;
+    if (!state.masks) return;
+    if (cropElement) {
+        state.masks->beginElementStencilMask(*cropElement);
+        state.stencilUsed = true;
+    } else if (state.stencilUsed) {
+        state.masks->endStencilMask();
+        state.stencilUsed = false;
+    }
+}
+
+void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    if (!visible) {
+        if (runtimeLoading && (renderable || video) && resourcesAcquired) releaseResources();
+        return;
+    }
+    if (runtimeLoading && !resourcesAcquired) acquireResources();
+    if (renderable && renderable->kind == VyRenderable::kCustomImage) {
+        const float source[8] = {};
+        float corners[8];
+        quad.corners(corners);
+        renderable->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
+        return;
+    }
+    if (cropElement != state.currentCrop) applyCrop(state);
+    if (renderable) drawPicture(parentAlpha, state);
+
+    if (vspace.isNumber()) {
+        VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+        VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+        const float previous = face ? face->getLineSpacing() : 0.0f;
+        if (face) face->setLineSpacing(vspace.number);
+        drawText(parentAlpha, state);
+        if (face) face->setLineSpacing(previous);
+    } else {
+        drawText(parentAlpha, state);
+    }
+    if (pass == 0 && state.highlight) drawGlow(state);
+}
+
+void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    if (drawnAlpha < 0.001f) {
+        state.highlight = nullptr;
+        return;
+    }
+    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
+    KGraphic *picture = renderable->graphic();
+    if (w == 0.0f || h == 0.0f || !picture) {
+        if (!drawWarned) {
+            drawWarned = true;
+            KSystem::log("Scene element: %s has %s, not drawn, WARNING", name ? name : "(unnamed)",
+                         picture ? "no size" : "no picture");
+        }
+        return;
+    }
+    // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
+    // clock instead of the element's counter.
+    int frame = roundedFrameTime(*this);
+    if (currentFrame.isNumber()) frame = roundToInt(currentFrame.number);
+    static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
+    if (const ZNamedValue *animate = customProperties.find(kAnimateFrames, false)) {
+        if (animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
+        if (animate->value.isNumber() && animate->value.number > 0.0f) frame = state.contentTick;
+    }
+    float source[4], corners[8];
+    pictureQuad(frame, source, corners);
+    if (!visibleOnScreen(corners, state) && ignoreCamera.numberOr0() == 0.0f) return;
+
+    const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
+    drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
+
+    if (this == state.dragTarget || this == state.pressed) {
+        state.highlight = this;
+        std::copy(source, source + 4, state.highlightSource);
+    } else {
+        state.highlight = nullptr;
+    }
+}
+
+void ZSceneElement::drawGlow(VySceneDrawState &state) {
+    ZSceneElement *glowing = state.highlight;
+    state.highlight = nullptr;
+    if (glowing != this || !renderable) return;
+    KGraphic *picture = renderable->graphic();
+    if (!picture) return;
+    VyEngine *engine = renderable->engine();
+    if (engine) engine->unbindTexture();
+    picture->setBlendFactors(4, 1);  // additive
+    float corners[8];
+    quad.corners(corners);
+    const float source[8] = {state.highlightSource[0], state.highlightSource[1], state.highlightSource[2],
+                             state.highlightSource[1], state.highlightSource[2], state.highlightSource[3],
+                             state.highlightSource[0], state.highlightSource[3]};
+    renderable->draw(this, 0.1f, source, corners);
+    if (engine) engine->unbindTexture();
+    applyEngineBlendMode(picture, renderable->blendMode);
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+    if (!face || (!text.isText() && !textKey.isText())) return;
+    const int encoding = face->getEncoding();
+    const char *shown =
+        text.isText() ? VyScene::convertForFont(text.text, encoding) : locale->getLocalizedText(textKey.text, encoding);
+    if (!shown) return;
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    float corners[8];
+    quad.corners(corners);
+    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state) && ignoreCamera.numberOr0() == 0.0f)) return;
+
+    const float colour[4] = {cellNumber(textColorR, 1.0f), cellNumber(textColorG, 1.0f), cellNumber(textColorB, 1.0f),
+                             drawnAlpha};
+    if (textStyle.quadMode) {
+        if (textStyle.rotateWithElement)
+            engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);
+        return;
+    }
+    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
+    const float x1 = quad.x.numberOr0() + textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
+    float y = quad.y.numberOr0() + textOffsetY.numberOr0();
+    if (!textStyle.centred) y -= quad.pivotY.numberOr0() * h;
+    const bool hovered = this == state.hovered || textHoverForce.numberOr0() == 1.0f;
+    const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
+                              hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
+    const int count = charsCount.isNumber() ? roundToInt(charsCount.number) : -1;
+    if (textStyle.centred)
+        engine->drawTextBlockCentred(face, shown, count, x1, x1 + w, y, outline, colour, textStyle.spacing,
+                                     textStyle.outlineRadius);
+    else
+        engine->drawTextBlock(face, shown, count, textStyle.rightAligned ? 1 : 0, x1, x1 + w, y, outline, colour,
+                              textStyle.spacing, textStyle.outlineRadius);
+}

@@ -1,0 +1,206 @@
+// Golden frames of scene drawing: an element's picture (whole, cut by "x1", frozen or following
+// the content's clock by "animate_frames"), a masked and a stencil-cropped element, the back to
+// front order of a scene, and the elements that cannot be drawn (logged once, the rest drawn).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneTestSupport.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "framework/text/KTextFace.h"
+#include "tests/engine/objects/ObjectsTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace objects_test;
+
+class SceneDrawGolden : public GoldenTest {
+protected:
+    void SetUp() override {
+        GoldenTest::SetUp();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        scene = std::make_unique<VyScene>(content, engine());
+        scene->fullName = ZStringTable::instance().intern("golden");
+    }
+
+    // An element of the scene at the back of its list, showing the image in the quad.
+    ZSceneElement &element(const char *name, VyRenderable *image, float x, float y, float w, float h) {
+        auto owned = std::make_unique<ZSceneElement>();
+        ZSceneElement &e = *owned;
+        e.init(scene.get(), name);
+        e.renderable = image;
+        place(e, x, y, w, h);
+        scene->rootGroup.elements.append(&e);
+        m_elements.push_back(std::move(owned));
+        return e;
+    }
+
+    TestContent content;
+    std::unique_ptr<VyScene> scene;
+    VyMaskedDrawer masks{engine()};
+    VySceneDrawState state;
+    std::vector<std::unique_ptr<ZSceneElement>> m_elements;
+};
+
+TEST_F(SceneDrawGolden, PictureWholeAndCut) {
+    const Picture picture = ramp(16, 16);
+    VySceneImage *image = sceneImage("data/golden/scene_ramp.png", picture);
+    ZSceneElement &whole = element("whole", image, 16, 16, 16, 16);
+    ZSceneElement &cut = element("cut", image, 44, 40, 24, 16);
+    cut.getMember(ZStringTable::instance().intern("x1"))->setNumber(0.5f);
+    scene->draw(1.0f, nullptr, state);
+
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    float source[8], destination[8];
+    rectCorners(0, 0, 16, 16, source);
+    whole.quad.corners(destination);
+    rasterQuad(expected, picture, source, destination);
+    // Only the right half of the picture, in the right half of the quad.
+    rectCorners(8, 0, 16, 16, source);
+    const float right[8] = {44, 32, 56, 32, 56, 48, 44, 48};
+    rasterQuad(expected, picture, source, right);
+    EXPECT_TRUE(framesNear(readFrame(), expected));
+}
+
+TEST_F(SceneDrawGolden, AnimationFrames) {
+    const Picture sheet = ramp(32, 16);
+    VySceneImage *image = sceneImage("data/golden/scene_sheet.png", sheet);
+    image->columns = 4;
+    image->rows = 2;
+    image->fps = 8;  // a 100-tick cycle of 8 frames
+    struct Case {
+        const char *name;
+        float animateFrames;  // 0: no such property
+        float counter;
+        float cell[4];
+    } cases[] = {
+        {"the element's counter", 0, 40, {24, 0, 32, 8}},
+        {"frozen on the first frame", -1, 40, {0, 0, 8, 8}},
+        {"the content's clock", 1, 40, {0, 8, 8, 16}},
+    };
+    state.contentTick = 60;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        scene->rootGroup.elements.clear();
+        ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
+        e.currentFrame.setNumber(c.counter);
+        if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
+        scene->draw(1.0f, nullptr, state);
+
+        std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+        float source[8], destination[8];
+        rectCorners(c.cell[0], c.cell[1], c.cell[2], c.cell[3], source);
+        e.quad.corners(destination);
+        rasterQuad(expected, sheet, source, destination);
+        EXPECT_TRUE(framesNear(readFrame(), expected));
+    }
+}
+
+// A solid picture drawn through a mask element without a picture (which clips only) and through
+// a crop element (the stencil): only the overlap shows.
+TEST_F(SceneDrawGolden, MaskAndCrop) {
+    const Picture solid = blocks(8, 8, 1, 1, {0xFF20C040u});
+    VySceneImage *image = sceneImage("data/golden/scene_solid.png", solid);
+    struct Case {
+        const char *name;
+        bool crop;
+        int shift;  // masked polygons sit one pixel to the right of batch quads
+    } cases[] = {{"mask", false, 1}, {"crop", true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        scene->rootGroup.elements.clear();
+        state.masks = &masks;
+        ZSceneElement &shape = element("shape", nullptr, 40, 40, 32, 32);  // covers 24..56
+        ZSceneElement &e = element("drawn", image, 24, 24, 32, 32);        // covers 8..40
+        (c.crop ? e.cropElement : e.maskElement) = &shape;
+        shape.visible = false;
+        scene->draw(1.0f, nullptr, state);
+        masks.setMask(nullptr);
+
+        std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+        for (int y = 24; y < 40; y++)
+            for (int x = 24 + c.shift; x < 40 + c.shift; x++) expected[size_t(y) * kFrame + x] = 0xFF20C040u;
+        EXPECT_TRUE(framesNear(readFrame(), expected, 6, 32));
+    }
+}
+
+TEST_F(SceneDrawGolden, BackToFrontAndFaintElements) {
+    const Picture red = blocks(8, 8, 1, 1, {0xFFFF0000u}), blue = blocks(8, 8, 1, 1, {0xFF0000FFu});
+    VySceneImage *front = sceneImage("data/golden/scene_red.png", red);
+    VySceneImage *back = sceneImage("data/golden/scene_blue.png", blue);
+    element("front", front, 24, 24, 16, 16);  // index 0: drawn last
+    element("back", back, 32, 32, 16, 16);
+    ZSceneElement &faint = element("faint", front, 48, 48, 8, 8);
+    faint.alpha.setNumber(0.0005f);
+    scene->draw(1.0f, nullptr, state);
+
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    auto fill = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) expected[size_t(y) * kFrame + x] = colour;
+    };
+    fill(24, 24, 40, 40, 0xFF0000FFu);
+    fill(16, 16, 32, 32, 0xFFFF0000u);
+    EXPECT_TRUE(framesNear(readFrame(), expected));
+}
+
+// An element without a size or without a picture, or a scene without elements, is logged once;
+// the other elements are still drawn.
+TEST_F(SceneDrawGolden, UndrawableElementsLoggedOnce) {
+    {
+        LogCapture log;
+        scene->draw(1.0f, nullptr, state);
+        scene->draw(1.0f, nullptr, state);
+        const std::string text = log.text();
+        EXPECT_EQ(text.find("no elements"), text.rfind("no elements")) << text;
+        EXPECT_NE(text.find("no elements"), std::string::npos) << text;
+    }
+    const Picture red = blocks(8, 8, 1, 1, {0xFFFF0000u});
+    VySceneImage *image = sceneImage("data/golden/scene_red2.png", red);
+    VySceneImage missing;
+    missing.setImage(*engine(), "data/golden/not_there.png");
+    element("flat", image, 8, 8, 0, 16);
+    element("missing", &missing, 8, 8, 16, 16);
+    element("shown", image, 40, 40, 16, 16);
+    LogCapture log;
+    scene->draw(1.0f, nullptr, state);
+    scene->draw(1.0f, nullptr, state);
+    const std::string text = log.text();
+    for (const char *line : {"flat has no size", "missing has no picture"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find(line), text.rfind(line)) << line;
+    }
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    for (int y = 32; y < 48; y++)
+        for (int x = 32; x < 48; x++) expected[size_t(y) * kFrame + x] = 0xFFFF0000u;
+    EXPECT_TRUE(framesNear(readFrame(), expected));
+}
+
+TEST(SceneTextConversion, BoundedAndWholeCharacters) {
+    EXPECT_EQ(VyScene::convertForFont(nullptr, 2), nullptr);
+    const char *plain = "abc";
+    EXPECT_EQ(VyScene::convertForFont(plain, KTextFace::kEncodingUtf8), plain);
+
+    // 40,000 two-byte characters do not fit 65,536 bytes of 16-bit units: the text is cut after
+    // the last whole character and terminated inside the buffer.
+    std::string text;
+    for (int i = 0; i < 40000; i++) text += "\xC3\xA9";
+    const auto *units = reinterpret_cast<const uint16_t *>(VyScene::convertForFont(text.c_str(), 2));
+    ASSERT_NE(units, nullptr);
+    int count = 0;
+    while (units[count] != 0) {
+        ASSERT_EQ(units[count], 0xE9) << count;
+        count++;
+    }
+    EXPECT_EQ(count, 65536 / 2 - 1);
+}
+
+}  // namespace
