@@ -141,6 +141,8 @@ public:
     virtual void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
     void drawPicture(float alpha, VySceneDrawState &state);
     void drawText(float alpha, VySceneDrawState &state);
+    // The second emitter, then the main one.
+    void drawEmitters(float alpha);
     void drawGlow(VySceneDrawState &state);
     // Puts the element's crop element into the stencil (or switches the stencil off).
     void applyCrop(VySceneDrawState &state);

@@ -8,6 +8,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
@@ -99,7 +100,9 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
         return;
     }
     if (cropElement != state.currentCrop) applyCrop(state);
-    if (renderable) drawPicture(parentAlpha, state);
+    // An element with emitters shows its particles instead of its picture.
+    if (emitter || secondEmitter) drawEmitters(parentAlpha);
+    else if (renderable) drawPicture(parentAlpha, state);
 
     if (vspace.isNumber()) {
         VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
@@ -153,6 +156,12 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     } else {
         state.highlight = nullptr;
     }
+}
+
+void ZSceneElement::drawEmitters(float parentAlpha) {
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    if (secondEmitter) secondEmitter->draw(drawnAlpha);
+    if (emitter) emitter->draw(drawnAlpha);
 }
 
 void ZSceneElement::drawGlow(VySceneDrawState &state) {
