@@ -42,10 +42,11 @@ protected:
     }
 
     TestContent content;
+    // The elements outlive the scene, whose destructor visits them.
+    std::vector<std::unique_ptr<ZSceneElement>> m_elements;
     std::unique_ptr<VyScene> scene;
     VyMaskedDrawer masks{engine()};
     VySceneDrawState state;
-    std::vector<std::unique_ptr<ZSceneElement>> m_elements;
 };
 
 TEST_F(SceneDrawGolden, PictureWholeAndCut) {
