@@ -1,7 +1,5 @@
 #include "engine/objects/VyDrawableImage.h"
 
-#include <squish.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,36 +10,11 @@
 #include "engine/core/resources/VyResources.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyDrawnElement.h"
+#include "engine/objects/VyPixelReader.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/image/KImage.h"
 
 namespace {
-
-// A decoded picture file (mode 1: decode only) in a temporary picture; null when it cannot be read.
-std::unique_ptr<KGraphic> decodePicture(const char *path) {
-    std::unique_ptr<KGraphic> picture(KGraphic::create());
-    if (!picture || !path) return nullptr;
-    picture->setTextureQuality(true);
-    if (!picture->loadPicture(path, 1) || !picture->getImage()) return nullptr;
-    return picture;
-}
-
-// The image's pixels as 32-bit words; DXT blocks are decompressed (red and blue then exchanged,
-// so the words have blue in the low byte). Empty when the image holds nothing usable.
-std::vector<uint32_t> wordsOf(const KImage &image) {
-    std::vector<uint32_t> words;
-    if (image.width < 1 || image.height < 1 || !image.pixels) return words;
-    const size_t count = size_t(image.width) * size_t(image.height);
-    if (image.format == KImage::kFormatPixels) {
-        words.assign(image.pixels, image.pixels + count);
-    } else if (image.format == KImage::kFormatDxt1 || image.format == KImage::kFormatDxt5) {
-        words.resize(count);
-        squish::DecompressImage(reinterpret_cast<squish::u8 *>(words.data()), image.width, image.height, image.pixels,
-                                image.format == KImage::kFormatDxt1 ? squish::kDxt1 : squish::kDxt5);
-        for (uint32_t &w : words) w = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
-    }
-    return words;
-}
 
 float numberOf(const ZValue &value) { return value.numberOr0(); }
 
@@ -107,31 +80,9 @@ void VyDrawableImage::buildFromElement(VyDrawnElement *element) {
     if (texture) sourceKind = texture->kind();
     name = source->name;
 
-    if (sourceKind == kVyResourceAtlasTexture) {
-        const VyResources *resources = m_engine ? m_engine->module<VyResources>() : nullptr;
-        const VyAtlasTextureInfo *info = resources ? resources->findAtlasTextureInfo(texture->name()) : nullptr;
-        const VyTexture *page = info && info->atlas ? info->atlas->pageTexture(info->page) : nullptr;
-        if (!page) return;
-        std::unique_ptr<KGraphic> picture = decodePicture(page->path());
-        if (!picture) return;
-        const KImage &image = *picture->getImage();
-        const std::vector<uint32_t> words = wordsOf(image);
-        const int w = info->fullWidth - info->left - info->right, h = info->fullHeight - info->top - info->bottom;
-        // The stored part must lie in the page.
-        if (words.empty() || w < 1 || h < 1 || info->x < 0 || info->y < 0 || info->x > image.width - w ||
-            info->y > image.height - h)
-            return;
-        copyFrom(words.data(), image.width, info->x, info->y, w, h);
-    } else if (sourceKind == kVyResourceTexture) {
-        std::unique_ptr<KGraphic> picture = decodePicture(texture->path());
-        if (!picture) return;
-        const KImage &image = *picture->getImage();
-        const std::vector<uint32_t> words = wordsOf(image);
-        if (words.empty()) return;
-        copyFrom(words.data(), image.width, 0, 0, image.width, image.height);
-    } else {
-        return;
-    }
+    VyImagePixels read;
+    if (!readTexturePixels(m_engine, texture, read)) return;
+    copyFrom(read.pixels.data(), read.width, 0, 0, read.width, read.height);
     widthF = float(width);
     heightF = float(height);
     upload();

@@ -8,6 +8,7 @@
 
 #include "ObjectsTestSupport.h"
 #include "engine/objects/VyEffectBlackHole.h"
+#include "engine/objects/VyEffectBrushCpu.h"
 #include "engine/objects/VyEffectExplode.h"
 #include "engine/objects/VyEffectGradient.h"
 #include "engine/objects/VyEffectSand.h"
@@ -232,34 +233,6 @@ TEST_F(EffectGolden, BlackHoleHalfway) {
     EXPECT_TRUE(list.append(std::make_unique<VyEffectBlackHole>(&centred, 0, 0, 0.0f))->finished);
 }
 
-// A renderable that records its draws.
-class Recorder : public VyRenderable {
-public:
-    struct Draw {
-        float opacity;
-        float source[8], destination[8];
-    };
-    VyTexture *texture() override { return nullptr; }
-    KGraphic *graphic() override { return reinterpret_cast<KGraphic *>(this); }  // only tested for null
-    void frameRect(int, float rect[4], bool) override {
-        rect[0] = 0;
-        rect[1] = 0;
-        rect[2] = 8;
-        rect[3] = 50;
-    }
-    bool loopPosition(int, int *) override { return false; }
-    void acquire() override {}
-    void release() override {}
-    void draw(VyDrawnElement *, float alpha, const float *s, const float *d) override {
-        Draw draw{alpha, {}, {}};
-        std::copy(s, s + 8, draw.source);
-        std::copy(d, d + 8, draw.destination);
-        draws.push_back(draw);
-    }
-    void collectResourceNames(ZArray<const char *, 0> &) override {}
-    std::vector<Draw> draws;
-};
-
 TEST_F(EffectGolden, StretchCopiesTable) {
     struct Row {
         float length, height;
@@ -269,7 +242,7 @@ TEST_F(EffectGolden, StretchCopiesTable) {
     const Row rows[] = {{1000, 52, 20, 0}, {120, 52, 2, 0.4f}, {1e6f, 52, 500, 0}, {30, 52, 0, 0.6f}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.length);
-        Recorder recorder;
+        Recorder recorder(8, 50);
         TestTarget &chain = element();
         chain.renderable = &recorder;
         chain.baseWidth = 8;
@@ -334,6 +307,84 @@ TEST_F(EffectGolden, StretchFrame) {
         rasterQuad(expected, picture, source, corners);
     }
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 40));
+}
+
+}  // namespace
+
+namespace {
+
+// The brush: an opaque 8 x 8 brush over a 32 x 32 picture drawn at its size cuts a hole of its
+// shape, which moves with the brush and closes behind it.
+TEST_F(EffectGolden, BrushCutsAHoleThatFollows) {
+    const Picture picture = ramp(32, 32);
+    VySceneImage *image = sceneImage("data/golden/brush_target.png", picture);
+    VySceneImage *brushImage =
+        sceneImage("data/golden/brush.png", Picture{8, 8, std::vector<uint32_t>(64, 0xFF00FF00u)});
+    TestTarget &e = pictured(image, 32, 32, 32, 32);
+    TestTarget &brush = pictured(brushImage, 24, 24, 8, 8);
+    auto created = VyEffectBrushCpu::create(&e, &brush);
+    ASSERT_NE(created, nullptr);
+    auto *effect = static_cast<VyEffectBrushCpu *>(list.append(std::move(created)));
+    EXPECT_TRUE(effect->changed);  // the construction's tick composed once
+    drawElement(e);
+    Picture holed = picture;
+    for (int y = 4; y < 12; y++)
+        for (int x = 4; x < 12; x++) holed.pixels[size_t(y) * 32 + size_t(x)] &= 0x00FFFFFFu;
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    float source[8], destination[8];
+    rectCorners(0, 0, 32, 32, source);
+    e.quad.corners(destination);
+    rasterQuad(expected, holed, source, destination);
+    EXPECT_TRUE(framesNear(readFrame(), expected, 6, 8));
+
+    // Nothing moves: nothing is composed again.
+    update();
+    EXPECT_FALSE(effect->changed);
+    // Away from the element: the picture is whole again.
+    place(brush, 200, 200, 8, 8);
+    update();
+    EXPECT_TRUE(effect->changed);
+    EXPECT_EQ(effect->work, effect->targetPixels);
+
+    // A brush or target without a readable picture: nothing.
+    TestTarget &bare = element();
+    EXPECT_EQ(VyEffectBrushCpu::create(&e, &bare), nullptr);
+    EXPECT_EQ(VyEffectBrushCpu::create(&bare, &brush), nullptr);
+}
+
+// The overlap is counted in target pixels throughout: an element drawn at twice its size with a
+// brush hanging over its left edge. Brush pixels are never read outside the brush.
+TEST_F(EffectGolden, BrushOverlapInPixelsTable) {
+    VySceneImage *image = sceneImage("data/golden/brush_target.png", ramp(32, 32));
+    VySceneImage *brushImage =
+        sceneImage("data/golden/brush.png", Picture{8, 8, std::vector<uint32_t>(64, 0xFF00FF00u)});
+    struct Row {
+        float brushX, brushY, brushSize;
+        int col0, col1, row0, row1;  // the hole, in target pixels (end exclusive)
+    };
+    const Row rows[] = {
+        {4, 20, 16, 0, 6, 6, 14},      // over the left edge
+        {60, 60, 16, 26, 32, 26, 32},  // over the bottom-right corner
+        {32, 32, 200, 0, 32, 0, 32},   // a brush far larger than the element
+        {-50, 20, 16, 0, 0, 0, 0},     // beside it
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.brushX << "," << r.brushY);
+        TestTarget &e = pictured(image, 32, 32, 64, 64);
+        TestTarget &brush = pictured(brushImage, r.brushX, r.brushY, r.brushSize, r.brushSize);
+        auto effect = VyEffectBrushCpu::create(&e, &brush);
+        ASSERT_NE(effect, nullptr);
+        int holes = 0;
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                const bool inHole = x >= r.col0 && x < r.col1 && y >= r.row0 && y < r.row1;
+                const uint32_t a = effect->work[size_t(y) * 32 + size_t(x)] >> 24;
+                EXPECT_EQ(a, inHole ? 0u : 255u) << x << "," << y;
+                holes += a == 0;
+            }
+        }
+        EXPECT_EQ(holes, (r.col1 - r.col0) * (r.row1 - r.row0));
+    }
 }
 
 }  // namespace

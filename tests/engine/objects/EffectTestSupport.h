@@ -16,6 +16,8 @@
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/objects/VyEffect.h"
 #include "engine/objects/VyEffectList.h"
+#include "engine/objects/VyRenderable.h"
+#include "framework/graphics/KGraphic.h"
 #include "tests/engine/script/TestContent.h"
 
 namespace effects_test {
@@ -53,6 +55,9 @@ public:
         return value ? &value->value : nullptr;
     }
     bool effectVisible() override { return visible; }
+    VyEffectTarget *effectTargetOf(const ZValue &value) override {
+        return value.type == ZValueType::Element ? static_cast<TestTarget *>(value.object) : nullptr;
+    }
     int effectContentTick() override { return contentTick; }
     VyEngine *effectEngine() override { return engine; }
 
@@ -67,6 +72,35 @@ public:
 private:
     VyEffectList *m_list;
     VySceneScript *m_script;
+};
+
+// A renderable that records its draws (opacity, the element's red at the time, corners) and
+// shows a frame rectangle of the test's choosing; its picture is never loaded.
+class Recorder : public VyRenderable {
+public:
+    struct Draw {
+        float opacity;
+        float red;
+        float source[8], destination[8];
+    };
+    explicit Recorder(float width = 540, float height = 100) : frame{0, 0, width, height} {}
+    VyTexture *texture() override { return nullptr; }
+    KGraphic *graphic() override { return picture.get(); }
+    void frameRect(int, float rect[4], bool) override { std::copy(frame, frame + 4, rect); }
+    bool loopPosition(int, int *) override { return false; }
+    void acquire() override {}
+    void release() override {}
+    void draw(VyDrawnElement *element, float alpha, const float *s, const float *d) override {
+        Draw draw{alpha, element ? element->red.numberOr0() : -1.0f, {}, {}};
+        std::copy(s, s + 8, draw.source);
+        std::copy(d, d + 8, draw.destination);
+        draws.push_back(draw);
+    }
+    void collectResourceNames(ZArray<const char *, 0> &) override {}
+
+    float frame[4];
+    std::vector<Draw> draws;
+    std::unique_ptr<KGraphic> picture{KGraphic::create()};
 };
 
 // Records what the effects ask of the script language. A closure or call runs the test's hook
