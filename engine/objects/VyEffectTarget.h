@@ -67,6 +67,24 @@ public:
     // colour is white again. The scene element adds its mask and wave grid.
     virtual void effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]);
 
+    // ---- what the ghost effect asks of the content (the defaults do nothing) ----
+
+    // A copy of the element in its scene's element list and update order, drawing a copy of its
+    // renderable, with its pending "sx"/"sy" flags set. A clone is never saved with its scene and
+    // has no idle motion of its own. Null when none can be made.
+    virtual VyEffectTarget *effectClone() { return nullptr; }
+    // Takes a clone made by effectClone out of its scene (every occurrence), releases what it
+    // acquired and deletes it with its renderable copy.
+    virtual void effectDeleteClone(VyEffectTarget *clone) {}
+    // The element's own fade: show (visible at once) or hide (at the end) over ticks; fx fades do
+    // not keep the content waiting.
+    virtual void effectStartFade(bool show, int ticks, bool fx) {}
+    virtual void effectSetVisible(bool visible) {}
+    // True while the element shows a particle system or plays a video.
+    virtual bool effectShowsParticlesOrVideo() { return false; }
+    // One more pending action for the content's current tick (it waits while any is pending).
+    virtual void effectCountBusy() {}
+
     // A property value as a number: 0 unless it holds one.
     float number(Value which) { return effectValue(which).numberOr0(); }
     void setNumber(Value which, float value) { effectValue(which).setNumber(value); }

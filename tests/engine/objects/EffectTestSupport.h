@@ -17,10 +17,40 @@
 #include "engine/objects/VyEffect.h"
 #include "engine/objects/VyEffectList.h"
 #include "engine/objects/VyRenderable.h"
-#include "framework/graphics/KGraphic.h"
+#include "framework/graphics/KGraphicD3D9.h"
 #include "tests/engine/script/TestContent.h"
 
 namespace effects_test {
+
+// A renderable that records its draws (opacity, the element's red at the time, corners) and
+// shows a frame rectangle of the test's choosing; its picture (made whatever the renderer, so
+// that no window is needed) is never loaded.
+class Recorder : public VyRenderable {
+public:
+    struct Draw {
+        float opacity;
+        float red;
+        float source[8], destination[8];
+    };
+    explicit Recorder(float width = 540, float height = 100) : frame{0, 0, width, height} {}
+    VyTexture *texture() override { return nullptr; }
+    KGraphic *graphic() override { return picture.get(); }
+    void frameRect(int, float rect[4], bool) override { std::copy(frame, frame + 4, rect); }
+    bool loopPosition(int, int *) override { return false; }
+    void acquire() override {}
+    void release() override {}
+    void draw(VyDrawnElement *element, float alpha, const float *s, const float *d) override {
+        Draw draw{alpha, element ? element->red.numberOr0() : -1.0f, {}, {}};
+        std::copy(s, s + 8, draw.source);
+        std::copy(d, d + 8, draw.destination);
+        draws.push_back(draw);
+    }
+    void collectResourceNames(ZArray<const char *, 0> &) override {}
+
+    float frame[4];
+    std::vector<Draw> draws;
+    std::unique_ptr<KGraphic> picture = std::make_unique<KGraphicD3D9>();
+};
 
 // An element of the test scene: values start x = y = angle = 0, sx = sy = a = 1.
 class TestTarget : public VyDrawnElement, public VyEffectTarget {
@@ -59,6 +89,32 @@ public:
         return value.type == ZValueType::Element ? static_cast<TestTarget *>(value.object) : nullptr;
     }
     int effectContentTick() override { return contentTick; }
+    // Clones go to the scene's element list (the store), each with a renderable of its own.
+    VyEffectTarget *effectClone() override {
+        if (!cloneStore) return nullptr;
+        auto clone = std::make_unique<TestTarget>(m_list, m_script);
+        for (Value v : {Value::X, Value::Y, Value::Angle, Value::Sx, Value::Sy, Value::A})
+            clone->effectValue(v) = effectValue(v);
+        clone->quad = quad;
+        clone->ownRenderable = std::make_unique<Recorder>();
+        clone->renderable = clone->ownRenderable.get();
+        clone->cloneStore = cloneStore;
+        clone->pending.sxSet = clone->pending.sySet = true;
+        cloneStore->push_back(std::move(clone));
+        return cloneStore->back().get();
+    }
+    void effectDeleteClone(VyEffectTarget *clone) override {
+        for (auto it = cloneStore->begin(); it != cloneStore->end(); ++it) {
+            if (it->get() == clone) {
+                cloneStore->erase(it);
+                return;
+            }
+        }
+        ADD_FAILURE() << "deleted a clone twice or one never made";
+    }
+    void effectStartFade(bool show, int ticks, bool fx) override { fades.push_back({show ? 1 : 0, ticks, fx ? 1 : 0}); }
+    void effectSetVisible(bool shown) override { visible = shown; }
+    void effectCountBusy() override { busy++; }
     VyEngine *effectEngine() override { return engine; }
 
     ZValue xCell, yCell, angleCell, sxCell, syCell, aCell, self;
@@ -68,39 +124,14 @@ public:
     bool visible = true;
     int contentTick = 0;
     VyEngine *engine = nullptr;
+    std::vector<std::unique_ptr<TestTarget>> *cloneStore = nullptr;
+    std::unique_ptr<Recorder> ownRenderable;
+    std::vector<std::vector<int>> fades;  // {show, ticks, fx}
+    int busy = 0;
 
 private:
     VyEffectList *m_list;
     VySceneScript *m_script;
-};
-
-// A renderable that records its draws (opacity, the element's red at the time, corners) and
-// shows a frame rectangle of the test's choosing; its picture is never loaded.
-class Recorder : public VyRenderable {
-public:
-    struct Draw {
-        float opacity;
-        float red;
-        float source[8], destination[8];
-    };
-    explicit Recorder(float width = 540, float height = 100) : frame{0, 0, width, height} {}
-    VyTexture *texture() override { return nullptr; }
-    KGraphic *graphic() override { return picture.get(); }
-    void frameRect(int, float rect[4], bool) override { std::copy(frame, frame + 4, rect); }
-    bool loopPosition(int, int *) override { return false; }
-    void acquire() override {}
-    void release() override {}
-    void draw(VyDrawnElement *element, float alpha, const float *s, const float *d) override {
-        Draw draw{alpha, element ? element->red.numberOr0() : -1.0f, {}, {}};
-        std::copy(s, s + 8, draw.source);
-        std::copy(d, d + 8, draw.destination);
-        draws.push_back(draw);
-    }
-    void collectResourceNames(ZArray<const char *, 0> &) override {}
-
-    float frame[4];
-    std::vector<Draw> draws;
-    std::unique_ptr<KGraphic> picture{KGraphic::create()};
 };
 
 // Records what the effects ask of the script language. A closure or call runs the test's hook
@@ -169,6 +200,7 @@ public:
     VySceneScript &script() { return *scene->script; }
     TestTarget &element() {
         targets.push_back(std::make_unique<TestTarget>(&list, &script()));
+        targets.back()->cloneStore = &targets;
         return *targets.back();
     }
     // A scene update: the retire pass, then every element's transform step.
