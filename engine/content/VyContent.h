@@ -17,8 +17,10 @@
 // inside the engine lock. Nothing here is locked.
 
 #include "engine/content/VySceneCamera.h"
+#include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/core/engine/VyEngineContent.h"
+#include "engine/objects/VyMaskedDrawer.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,6 +84,12 @@ public:
     void setTransitionFactor(float factor) override { transitionVisibilityValue = factor; }
     float transitionVisibility() const override { return transitionVisibilityValue; }
     void signalContentLoaded() override;
+    // One frame (VyContentDraw.cpp): the main scene, the lower popups, the HUD layer (unless the
+    // main scene's "#no_hud" is set), the upper popups, the over_hud, system_messages and pointers
+    // layers, each through its own camera.
+    void draw() override;
+    // What the drawing of a frame shares across scenes (crop, glow, masks, view).
+    VySceneDrawState drawState;
 
     // ---- VyScriptContent ----
     VyScene *findScene(const char *name) override;
@@ -196,6 +204,8 @@ protected:
     virtual void callScript(VyScriptFunction *function, const ZValue *argument);
 
 private:
+    void drawScene(VyScene *scene, float alpha);
+    std::unique_ptr<VyMaskedDrawer> m_masks;  // made at the first draw
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);
     void setSystemVariable(const char *name, const ZValue &value);
