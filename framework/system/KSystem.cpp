@@ -198,6 +198,11 @@ const char *KSystem::getDocumentsFolder() {
 bool KSystem::createFolder(const char *path) { return OsFiles::createFolder(path); }
 
 bool KSystem::copyFile(const char *source, const char *destination) { return OsFiles::copyFile(source, destination); }
+bool KSystem::flushFileToDisk(FILE *file) { return OsFiles::flushToDisk(file); }
+bool KSystem::replaceFile(const char *source, const char *destination) {
+    return OsFiles::replaceFile(source, destination);
+}
+bool KSystem::removeFile(const char *path) { return OsFiles::removeFile(path); }
 
 void KSystem::openUrl(const char *url) {
     if (url == nullptr) return;

@@ -57,6 +57,11 @@ public:
     static const char *getDocumentsFolder();
     static bool createFolder(const char *path);
     static bool copyFile(const char *source, const char *destination);
+    // Durable file replacement for saves: flush a written file to the disk, move a file onto a
+    // name (replacing it in one step), delete a file (true when gone afterwards).
+    static bool flushFileToDisk(FILE *file);
+    static bool replaceFile(const char *source, const char *destination);
+    static bool removeFile(const char *path);
 
     // Opens an http:, https: or mailto: URL with the desktop's handler; anything else is logged
     // and refused.

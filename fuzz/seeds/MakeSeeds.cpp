@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/save/VySaveArchive.h"
 #include "engine/core/app/VyGame.h"
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
@@ -245,6 +246,38 @@ void sounds() {
 
 }  // namespace
 
+// A save of every value kind the base archive reads, and one cut short.
+void saves() {
+    VySaveArchive archive;
+    archive.beginWrite();
+    ZValue number;
+    number.setNumber(2.5f);
+    ZValue text;
+    text.setText("chapter_2");
+    ZValue wide;
+    wide.integer64 = 0x0102030405060708ull;
+    wide.type = ZValueType::UInt64;
+    ZValue none;
+    const char *name = "profile";
+    const char *nothing = nullptr;
+    uint64_t stamp = 1234567;
+    int32_t count = 3;
+    archive.serializeValue(number);
+    archive.serializeString(name);
+    archive.serializeUInt64(stamp);
+    archive.serializeInt(count);
+    archive.serializeValue(text);
+    archive.serializeString(nothing);
+    archive.serializeUInt64(stamp);
+    archive.serializeInt(count);
+    archive.serializeValue(wide);
+    archive.serializeValue(none);
+    const std::vector<uint8_t> &bytes = archive.bytes();
+    std::string all(bytes.begin(), bytes.end());
+    seed("fuzz_save_archive", "values", all);
+    seed("fuzz_save_archive", "short", all.substr(0, all.size() / 2));
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -258,6 +291,7 @@ int main(int argc, char **argv) {
     archives();
     texts();
     sounds();
+    saves();
     printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
     return 0;
 }

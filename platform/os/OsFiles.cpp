@@ -141,6 +141,28 @@ bool OsFiles::copyFile(const char *source, const char *destination) {
     return ok;
 }
 
+bool OsFiles::flushToDisk(FILE *file) {
+    if (file == nullptr) return false;
+    if (fflush(file) != 0) return false;
+    return fsync(fileno(file)) == 0;
+}
+
+bool OsFiles::replaceFile(const char *source, const char *destination) {
+    if (source == nullptr || destination == nullptr) return false;
+    char from[4096];
+    char to[4096];
+    resolvePathCase(source, from, sizeof from);
+    resolvePathCase(destination, to, sizeof to);
+    return rename(from, to) == 0;
+}
+
+bool OsFiles::removeFile(const char *path) {
+    if (path == nullptr) return false;
+    char resolved[4096];
+    if (!resolvePathCase(path, resolved, sizeof resolved)) return true;
+    return unlink(resolved) == 0 || errno == ENOENT;
+}
+
 bool OsFiles::createFolder(const char *path) {
     if (path == nullptr || path[0] == 0) return false;
     if (mkdir(path, 0755) == 0) return true;

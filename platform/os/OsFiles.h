@@ -24,6 +24,14 @@ public:
     // Copies a file's bytes to a new or replaced file; true when all were written.
     static bool copyFile(const char *source, const char *destination);
 
+    // Pushes a written file's bytes to the disk (the C library's buffer, then the system's);
+    // true when both succeeded. The file stays open.
+    static bool flushToDisk(FILE *file);
+    // Moves a file onto a new name, replacing a file already there in one step; true on success.
+    static bool replaceFile(const char *source, const char *destination);
+    // Deletes a file; true when it is gone afterwards (also when it was never there).
+    static bool removeFile(const char *path);
+
     // Creates one folder; true when it exists afterwards (also when it existed already).
     static bool createFolder(const char *path);
     // Creates a folder and every missing parent; true when it exists afterwards.

@@ -1,0 +1,69 @@
+#pragma once
+// The file sequence that replaces a save without ever losing the previous one, and the load that
+// falls back to it. A save named by its stem ("<folder>/profile_a_b") lives in three files:
+//
+//   stem.sav   the current save
+//   stem.temp  a save being written
+//   stem.bak   the save before the current one
+//
+// Writing: the new bytes go to .temp, are flushed to the disk and closed; then .sav moves onto
+// .bak and .temp onto .sav (each move replaces in one step). A failure at any step leaves the
+// previous save in .sav, or, after the first move, in .bak, which loading tries next. A process
+// killed at any point leaves one of the two readable.
+//
+// Loading tries .sav and, when it is missing or does not load, .bak. When .bak loads the bad .sav
+// is deleted, so the next save keeps .bak as the previous save instead of moving the bad file over it.
+//
+// The file operations go through VySaveFileOps so tests can make any step fail. Main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class VySaveArchive;
+
+// The file operations of the sequence; the default goes to the disk.
+class VySaveFileOps {
+public:
+    virtual ~VySaveFileOps() = default;
+    virtual FILE *open(const char *path, const char *mode);
+    virtual bool write(FILE *file, const void *data, size_t size);
+    virtual bool flushToDisk(FILE *file);
+    virtual bool close(FILE *file);
+    virtual bool replace(const char *source, const char *destination);
+    virtual bool remove(const char *path);
+    virtual bool exists(const char *path);
+
+    // The disk, for callers without their own.
+    static VySaveFileOps &disk();
+};
+
+enum class VySaveLoad {
+    Loaded,        // stem.sav loaded
+    LoadedBackup,  // stem.sav was missing or bad; stem.bak loaded
+    Missing,       // neither file exists
+    Failed,        // a file exists but none loaded; the files are left as they were
+};
+
+class VySaveFile {
+public:
+    static std::string savName(const char *stem) { return std::string(stem) + ".sav"; }
+    static std::string tempName(const char *stem) { return std::string(stem) + ".temp"; }
+    static std::string backupName(const char *stem) { return std::string(stem) + ".bak"; }
+
+    // Replaces the save of stem with bytes; true when the new save is in stem.sav. On false the
+    // previous save is still in stem.sav or stem.bak, and a log line says which step failed.
+    static bool write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops = VySaveFileOps::disk());
+
+    // Opens stem.sav in archive and calls body, which reads the save and answers whether it all
+    // read; on a failure does the same with stem.bak. body may run twice: it must start its state
+    // afresh each time.
+    using Body = std::function<bool(VySaveArchive &)>;
+    static VySaveLoad load(const char *stem, VySaveArchive &archive, const Body &body,
+                           VySaveFileOps &ops = VySaveFileOps::disk());
+
+    // Deletes the three files of stem; true when none is left.
+    static bool remove(const char *stem, VySaveFileOps &ops = VySaveFileOps::disk());
+};

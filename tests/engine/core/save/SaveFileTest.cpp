@@ -1,0 +1,162 @@
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/core/save/VySaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+// A save holding one text.
+std::vector<uint8_t> saveText(const char *text) {
+    VySaveArchive archive;
+    EXPECT_TRUE(archive.beginWrite());
+    EXPECT_TRUE(archive.serializeString(text));
+    return archive.bytes();
+}
+
+struct Loaded {
+    VySaveLoad result;
+    std::string text;
+};
+
+Loaded loadText(const std::string &stem, VySaveFileOps &ops = VySaveFileOps::disk()) {
+    VySaveArchive archive;
+    std::string text;
+    VySaveLoad result = VySaveFile::load(
+        stem.c_str(), archive,
+        [&](VySaveArchive &a) {
+            const char *read = nullptr;
+            if (!a.serializeString(read) || !read) return false;
+            text = read;
+            return true;
+        },
+        ops);
+    return {result, text};
+}
+
+// The disk, except that operation number failAt (counting every call from 1) fails. With crash
+// set, that operation and all after it do nothing, the way a killed process leaves the files; a
+// write that fails writes half its bytes first.
+class FailingOps : public VySaveFileOps {
+public:
+    FailingOps(int failAt, bool crash) : failAt_(failAt), crash_(crash) {}
+    FILE *open(const char *path, const char *mode) override {
+        return step() ? VySaveFileOps::open(path, mode) : nullptr;
+    }
+    bool write(FILE *file, const void *data, size_t size) override {
+        if (step()) return VySaveFileOps::write(file, data, size);
+        VySaveFileOps::write(file, data, size / 2);
+        return false;
+    }
+    bool flushToDisk(FILE *file) override { return step() && VySaveFileOps::flushToDisk(file); }
+    bool close(FILE *file) override {
+        bool ok = step();
+        return VySaveFileOps::close(file) && ok;  // a handle is always released
+    }
+    bool replace(const char *source, const char *destination) override {
+        return step() && VySaveFileOps::replace(source, destination);
+    }
+    bool remove(const char *path) override { return step() && VySaveFileOps::remove(path); }
+    bool exists(const char *path) override { return VySaveFileOps::exists(path); }
+    int steps() const { return count_; }
+
+private:
+    bool step() {
+        ++count_;
+        if (crash_) return count_ < failAt_;
+        return count_ != failAt_;
+    }
+    int failAt_;
+    bool crash_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+TEST(SaveFile, FirstSaveThenBackup) {
+    TempFolder folder;
+    const std::string stem = folder / "profile_a_b";
+    EXPECT_EQ(loadText(stem).result, VySaveLoad::Missing);
+    auto first = saveText("one");
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), first.data(), first.size()));
+    EXPECT_TRUE(VySaveFileOps::disk().exists((stem + ".sav").c_str()));
+    EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".bak").c_str()));
+    EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".temp").c_str()));
+    auto second = saveText("two");
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), second.data(), second.size()));
+    EXPECT_EQ(readFile(stem + ".bak"), std::string(first.begin(), first.end()));
+    Loaded now = loadText(stem);
+    EXPECT_EQ(now.result, VySaveLoad::Loaded);
+    EXPECT_EQ(now.text, "two");
+    EXPECT_TRUE(VySaveFile::remove(stem.c_str()));
+    EXPECT_EQ(loadText(stem).result, VySaveLoad::Missing);
+}
+
+// Every step of a save fails in turn, once as an error and once as a process killed there: the
+// previous save always loads afterwards, and a save reported as written is the new one.
+TEST(SaveFile, AFailureAtAnyStepKeepsThePreviousSave) {
+    auto previous = saveText("previous");
+    auto next = saveText("next");
+    for (bool crash : {false, true}) {
+        for (bool hadBackup : {false, true}) {
+            for (int failAt = 1;; ++failAt) {
+                TempFolder folder;
+                const std::string stem = folder / "profile_p_c";
+                if (hadBackup) {
+                    ASSERT_TRUE(VySaveFile::write(stem.c_str(), previous.data(), previous.size()));
+                }
+                ASSERT_TRUE(VySaveFile::write(stem.c_str(), previous.data(), previous.size()));
+                FailingOps ops(failAt, crash);
+                bool written = VySaveFile::write(stem.c_str(), next.data(), next.size(), ops);
+                Loaded after = loadText(stem);
+                SCOPED_TRACE(testing::Message() << "crash " << crash << " backup " << hadBackup << " step " << failAt);
+                ASSERT_TRUE(after.result == VySaveLoad::Loaded || after.result == VySaveLoad::LoadedBackup);
+                if (written) {
+                    EXPECT_EQ(after.text, "next");
+                } else {
+                    EXPECT_TRUE(after.text == "previous" || (crash && after.text == "next")) << after.text;
+                }
+                if (ops.steps() < failAt) break;  // every step has had its turn
+            }
+        }
+    }
+}
+
+TEST(SaveFile, ADamagedSaveFallsBackToItsBackup) {
+    TempFolder folder;
+    const std::string stem = folder / "profile_x_y";
+    auto good = saveText("good");
+    auto newer = saveText("newer");
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), good.data(), good.size()));
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
+
+    struct Case {
+        const char *name;
+        std::string sav;  // what the damaged .sav holds
+    } cases[] = {
+        {"bad header", std::string(15, '\x55')},
+        {"empty", ""},
+        {"cut", std::string(newer.begin(), newer.begin() + 17)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(stem + ".sav", c.sav));
+        Loaded after = loadText(stem);
+        EXPECT_EQ(after.result, VySaveLoad::LoadedBackup);
+        EXPECT_EQ(after.text, "good");
+        EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".sav").c_str()));
+        // The next save keeps the good backup.
+        ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
+        EXPECT_EQ(readFile(stem + ".bak"), std::string(good.begin(), good.end()));
+    }
+
+    // With no backup to fall back to, the damaged save is left where it is.
+    ASSERT_TRUE(VySaveFileOps::disk().remove((stem + ".bak").c_str()));
+    ASSERT_TRUE(writeFile(stem + ".sav", "damaged"));
+    EXPECT_EQ(loadText(stem).result, VySaveLoad::Failed);
+    EXPECT_EQ(readFile(stem + ".sav"), "damaged");
+}
