@@ -77,3 +77,5 @@ ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int
     script.content().markElement(element);
     return element;
 }
+
+VyScene *VySceneScriptContent::groupScene(ZSceneGroup *group) { return group ? group->owner : nullptr; }

@@ -35,6 +35,7 @@ public:
     ZValue *groupSelfValue(ZSceneGroup *group) override;
     int groupElementCount(ZSceneGroup *group) override;
     ZSceneElement *groupElement(ZSceneGroup *group, int index) override;
+    VyScene *groupScene(ZSceneGroup *group) override;
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;

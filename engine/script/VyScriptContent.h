@@ -99,6 +99,8 @@ public:
 
     virtual const char *groupName(ZSceneGroup *group) = 0;
     virtual ZValue *groupSelfValue(ZSceneGroup *group) = 0;
+    // The scene that holds the group (saves name a group by its scene); null when unknown.
+    virtual VyScene *groupScene(ZSceneGroup *group) { return nullptr; }
     // The group's current members, in the group's order.
     virtual int groupElementCount(ZSceneGroup *group) { return 0; }
     virtual ZSceneElement *groupElement(ZSceneGroup *group, int index) { return nullptr; }

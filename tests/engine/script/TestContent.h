@@ -35,6 +35,7 @@ public:
 class ZSceneGroup {
 public:
     const char *name = nullptr;
+    VyScene *scene = nullptr;
     ZValue self;
     std::vector<ZSceneElement *> members;
 };
@@ -108,6 +109,7 @@ public:
     ZSceneGroup *addGroup(VyScene *scene, const char *name) {
         auto group = std::make_unique<ZSceneGroup>();
         group->name = internText(name);
+        group->scene = scene;
         group->self.setObject(group.get(), ZValueType::Group);
         ZSceneGroup *made = group.get();
         scene->groups.push_back(std::move(group));
@@ -185,6 +187,7 @@ public:
     }
     const char *groupName(ZSceneGroup *group) override { return group->name; }
     ZValue *groupSelfValue(ZSceneGroup *group) override { return &group->self; }
+    VyScene *groupScene(ZSceneGroup *group) override { return group->scene; }
     int groupElementCount(ZSceneGroup *group) override { return static_cast<int>(group->members.size()); }
     ZSceneElement *groupElement(ZSceneGroup *group, int index) override {
         return index >= 0 && index < groupElementCount(group) ? group->members[static_cast<size_t>(index)] : nullptr;
