@@ -437,6 +437,9 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
         ticks++;
     }
     engine->loaderThread.reset();
+    // The loader may finish before the first content's start-up transition has shown "a":
+    // the current content keeps running until it has.
+    for (int i = 0; i < 1000 && first->mainScene != first->findScene("a"); ++i) first->updateOnce();
     auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->contentName(), "second");
