@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
@@ -144,6 +147,31 @@ void checkDrawing(VyEngine &engine, VyLocale &locale) {
     EXPECT_GE(right, (x + width - 16) * sx) << "the text reaches its measured end";
 }
 
+// The first location drawn once more through the content onto a cleared back buffer: the share
+// of pixels that are not black. Set VY_SAVE_FRAME to a file name to keep the frame as a picture.
+int s_litPermille = -1;
+
+void drawFirstLocation(VyEngine &engine, VyContent &content) {
+    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    if (!window) return;
+    window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1.0f, true);
+    content.draw();
+    engine.unbindTexture();
+    const int width = window->getWindowWidth(), height = window->getWindowHeight();
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+    std::unique_ptr<KGraphic> reader(KGraphic::create());
+    if (!reader->readBackBufferPixels(0, 0, width, height, pixels.data())) return;
+    size_t lit = 0;
+    for (uint32_t p : pixels) lit += (p & 0xFFFFFF) != 0;
+    s_litPermille = int(lit * 1000 / pixels.size());
+    if (const char *file = std::getenv("VY_SAVE_FRAME")) {
+        for (uint32_t &p : pixels) p |= 0xFF000000u;
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), width, height, false, KImage::kFilePng);
+        writeFile(file, std::string_view(reinterpret_cast<const char *>(png.data()), png.size()));
+    }
+}
+
 class StartChecker final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "start checker"; }
@@ -167,6 +195,7 @@ public:
             s_contentSeen += std::string(", main ") + main->fullName;
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
+            drawFirstLocation(engine, *content);
             engine.quitRequested = true;
         }
         if (++m_frames > 1000) engine.quitRequested = true;
@@ -209,6 +238,7 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
     EXPECT_EQ(s_contentSeen, "main: game workshop, main workshop, started 1") << log;
+    EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 
