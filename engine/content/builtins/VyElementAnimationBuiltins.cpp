@@ -1,5 +1,6 @@
-// The element animation built-ins: animate, animate_fx, after_animate, after_animate_fx and the
-// fades (fadein, fadein_fx, fadeout, fadeout_fx). Positions of the frame animation are times in
+// The element animation built-ins: animate, animate_fx, after_animate, after_animate_fx, the
+// fades (fadein, fadein_fx, fadeout, fadeout_fx) and the curves (beizer_animate and its fx form:
+// two keyframe tracks on x and y that the frame animation runs through). Positions of the frame animation are times in
 // ticks handed over negated (-100 x seconds); a closure made with fx off counts as pending work.
 
 #include "engine/content/builtins/VyElementBuiltins.h"
@@ -13,9 +14,11 @@
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRuntime.h"
+#include "engine/script/VyScriptValue.h"
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,74 @@ void runFadeInFx(VySceneScript &script, VyScriptCommand &command) { fade(script,
 void runFadeOut(VySceneScript &script, VyScriptCommand &command) { fade(script, command, false, false); }
 void runFadeOutFx(VySceneScript &script, VyScriptCommand &command) { fade(script, command, false, true); }
 
+// Longer curves are cut to this many seconds: one key per tick, and the keys come from the pools.
+constexpr float kMaxCurveSeconds = 3600.0f;
+
+// A track of the scene's pools on the element's cell, with room for capacity keys; null when
+// memory runs out.
+ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &cell, int capacity) {
+    ZSceneElementProperty *track = scene.trackPool.allocate();
+    if (!track) return nullptr;
+    track->init(&element, capacity, scene.keyTimePool, scene.keyValuePool, &cell);
+    scene.tracks.append(track);
+    return track;
+}
+
+void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element) {
+        command.reportError(script, "Prvi parametar mora biti element koji ce se animirat");
+        return;
+    }
+    const ZValue *points = command.param(script, 1);
+    const ZScriptArray *array = points ? arrayOf(*points) : nullptr;
+    if (!array) {
+        command.reportError(script, "Drugi parametar mora biti niz sa x i y koordinatama!");
+        return;
+    }
+    if (array->count() < 4 || array->count() % 2 != 0) {
+        command.reportError(script, "Drugi parametar mora biti niz najmanje duzine 4 tj. dvije tacke: [x,y,x,y]");
+        return;
+    }
+    const ZValue *durationValue = command.param(script, 2);
+    if (!durationValue || !durationValue->isNumber() || !(durationValue->number >= 0.01f)) {
+        command.reportError(script, "Treci parametar mora biti duzina animacije u sekundama, ne manji od 1 stotinke");
+        return;
+    }
+    VyScene *scene = element->ownerScene;
+    if (!scene) return;
+    const float duration = std::fmin(durationValue->number, kMaxCurveSeconds);
+    const int count = array->count() / 2;
+    const int last = static_cast<int>(duration * 100.0f);
+    const float step = 1.0f / (duration * 100.0f);
+    ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->x, last + 1);
+    ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->y, last + 1);
+    std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
+    for (int i = 0; i <= last; i++) {
+        const float w = i == last ? 0.0f : 1.0f - static_cast<float>(i) * step;
+        for (int k = 0; k < count; k++) {
+            const ZValue *px = (*array)[2 * k], *py = (*array)[2 * k + 1];
+            xs[size_t(k)] = px ? px->numberOr0() : 0.0f;
+            ys[size_t(k)] = py ? py->numberOr0() : 0.0f;
+        }
+        // De Casteljau: each level moves every point toward its next by w, until one is left.
+        for (int level = count - 1; level > 0; level--) {
+            for (int k = 0; k < level; k++) {
+                xs[size_t(k)] += (xs[size_t(k) + 1] - xs[size_t(k)]) * w;
+                ys[size_t(k)] += (ys[size_t(k) + 1] - ys[size_t(k)]) * w;
+            }
+        }
+        if (xTrack) xTrack->addKey(i - last, xs[0]);
+        if (yTrack) yTrack->addKey(i - last, ys[0]);
+        element->frameCount = i - last;
+    }
+    element->startFrameAnimation(1.0f, 0.0f, negatedTicks(duration), fx,
+                                 ClosurePtr(command.makeClosure(script, 3, fx)));
+}
+
+void runCurve(VySceneScript &script, VyScriptCommand &command) { curve(script, command, false); }
+void runCurveFx(VySceneScript &script, VyScriptCommand &command) { curve(script, command, true); }
+
 }  // namespace
 
 void installElementAnimationBuiltins(VyScriptRuntime &runtime) {
@@ -115,4 +186,6 @@ void installElementAnimationBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::fadein_fx, runFadeInFx);
     runtime.setHandler(ZId::fadeout, runFadeOut);
     runtime.setHandler(ZId::fadeout_fx, runFadeOutFx);
+    runtime.setHandler(ZId::beizer_animate, runCurve);
+    runtime.setHandler(ZId::beizer_animate_fx, runCurveFx);
 }

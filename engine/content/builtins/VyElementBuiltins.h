@@ -35,6 +35,8 @@
 //   after_animate e { }             the block after the element's animation ends or loops
 //   fadein e seconds { }, fadeout   a fade over round(seconds x 100) ticks, then the block;
 //   fadein_fx, fadeout_fx           without an element or group the block runs at once
+//   beizer_animate e [x,y,...] s { } moves e along the Bezier curve of the points in s seconds
+//   beizer_animate_fx ...           (at most an hour), then the block
 //
 // The plain forms count as pending work; the _fx forms do not.
 //

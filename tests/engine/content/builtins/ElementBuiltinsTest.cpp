@@ -308,4 +308,38 @@ TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
     }
 }
 
+// beizer_animate lays x and y tracks through the curve and runs them with the frame animation:
+// two points give a straight line walked in the given time; bad parameters are script errors.
+TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
+    VyScene &scene = makeScene("curve");
+    ZSceneElement &kid = at(scene, "kid");
+    ZValue *done = scene.script().variable("#done")->value;
+    done->setNumber(0);
+    start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
+    ASSERT_TRUE(kid.frameAnimRunning);
+    for (int t = 1; t <= 100; t++) {
+        scene.update();
+        scene.script().tickTimedClosures();
+        if (t == 50) {
+            EXPECT_NEAR(num(kid.quad.x), 50, 0.5);
+            EXPECT_NEAR(num(kid.quad.y), 25, 0.5);
+        }
+    }
+    EXPECT_NEAR(num(kid.quad.x), 100, 1e-3);
+    EXPECT_NEAR(num(kid.quad.y), 50, 1e-3);
+    EXPECT_FLOAT_EQ(done->numberOr0(), 1);
+
+    int badCount = 0;
+    for (const char *bad : {"set #q[0] 1\nset #q[1] 1\nset #q[2] 1\nbeizer_animate kid #q 1 { }",
+                            "beizer_animate kid 5 1 { }", "beizer_animate 5 #p 1 { }", "beizer_animate kid #p 0 { }"}) {
+        SCOPED_TRACE(bad);
+        VyScene &other = makeScene("bad_curve" + std::to_string(badCount++));
+        content.scriptError = false;
+        const int tracks = other.tracks.count();
+        start(other, std::string("set #p[0] 0\nset #p[1] 0\nset #p[2] 1\nset #p[3] 1\n") + bad);
+        EXPECT_TRUE(content.scriptError);
+        EXPECT_EQ(other.tracks.count(), tracks);
+    }
+}
+
 }  // namespace
