@@ -19,6 +19,7 @@ void installTextBuiltins(VyScriptRuntime &runtime);       // VyScriptTextBuiltin
 void installPredicateBuiltins(VyScriptRuntime &runtime);  // VyScriptPredicateBuiltins.cpp
 void installTimerBuiltins(VyScriptRuntime &runtime);      // VyScriptTimerBuiltins.cpp
 void installObjectBuiltins(VyScriptRuntime &runtime);     // VyScriptObjectBuiltins.cpp
+void installTimeBuiltins(VyScriptRuntime &runtime);       // VyScriptTimeBuiltins.cpp
 
 inline void installLanguageBuiltins(VyScriptRuntime &runtime) {
     installControlBuiltins(runtime);
@@ -27,6 +28,7 @@ inline void installLanguageBuiltins(VyScriptRuntime &runtime) {
     installPredicateBuiltins(runtime);
     installTimerBuiltins(runtime);
     installObjectBuiltins(runtime);
+    installTimeBuiltins(runtime);
 }
 
 // The comparison of every conditional built-in: a number rule when either side is a number, a

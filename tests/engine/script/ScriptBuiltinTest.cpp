@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -335,6 +336,24 @@ TEST_F(ScriptBuiltin, TypePredicatesAndGeometry) {
     EXPECT_TRUE(lamp->marked);
     run("in_radius #r *o.missing $door $lamp");
     EXPECT_EQ(content.reports, Lines{"Error: ERROR: Make sure you entered the correct parameters"});
+}
+
+TEST_F(ScriptBuiltin, TimeStampsAndElapsedSeconds) {
+    run("get_timestamp #a\nget_timestamp_local #b");
+    ASSERT_EQ(value("#a").type, ZValueType::Text);
+    const long long stamp = atoll(text("#a").c_str());
+    EXPECT_GT(stamp, 1600000000LL);
+    EXPECT_LE(llabs(atoll(text("#b").c_str()) - stamp), 1);
+    // A stamp an hour old gives 3600 seconds (to the second), which a float read would not.
+    const std::string hourAgo = std::to_string(stamp - 3600);
+    value("#old").setText(internText(hourAgo.c_str()));
+    run("get_time_sec #e #old\nget_time_sec_local #f #old");
+    EXPECT_NEAR(number("#e"), 3600.0f, 2.0f);
+    EXPECT_NEAR(number("#f"), 3600.0f, 2.0f);
+    // No stamp text, or a stamp of 0: the output is left alone.
+    value("#z").setText(internText("0"));
+    run("set #n 5\nget_time_sec #n 12\nget_time_sec #n #z");
+    EXPECT_EQ(number("#n"), 5.0f);
 }
 
 TEST_F(ScriptBuiltin, DumpAndResetStopAtCycles) {
