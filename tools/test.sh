@@ -26,7 +26,14 @@ cmake --preset "$preset" "${extra[@]}" >/dev/null
 
 if [ "$preset" != "tsan" ]; then
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" --timeout 300
+  retry=()
+  if [ "$preset" = "asan" ]; then
+    # LeakSanitizer's exit-time scan now and then crashes in its own tracer ("Tracer caught
+    # signal 11") when the machine is busy, after the test itself has passed; a test that fails
+    # is run once more, so a real failure or leak still fails twice.
+    retry=(--repeat until-pass:2)
+  fi
+  ctest --preset "$preset" -j "$jobs" --timeout 300 "${retry[@]}"
   exit 0
 fi
 
