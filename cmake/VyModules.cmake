@@ -109,7 +109,17 @@ function(vy_test target)
   # Extra environment is one entry at most: the test discovery cannot carry a list.
   set(properties)
   if(ARG_ENV)
-    set(properties PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
+  if(VY_SANITIZE)
+    # GCC 12's LeakSanitizer can crash in its own exit-time scan ("Tracer caught signal 11") on a
+    # bogus dynamic-TLS range of the main thread, seen only in programs that draw through the
+    # software GL driver; the test has run to its end by then. Such a run counts as skipped, not
+    # failed: its leak check did not happen, and the same test still has to pass in the normal build.
+    list(APPEND properties SKIP_REGULAR_EXPRESSION "LeakSanitizer has encountered a fatal error")
+  endif()
+  if(properties)
+    set(properties PROPERTIES ${properties})
   endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

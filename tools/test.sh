@@ -18,7 +18,9 @@ jobs="$(nproc)"
 # ccache hits across checkouts in other folders (CI clones the tree afresh).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# A sanitizer report ends the program with a failing exit code rather than an abort, so that ctest
+# can tell LeakSanitizer's own crash at exit (counted as skipped, see cmake/VyModules.cmake) apart.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}"
 
@@ -26,14 +28,7 @@ cmake --preset "$preset" "${extra[@]}" >/dev/null
 
 if [ "$preset" != "tsan" ]; then
   cmake --build --preset "$preset" -j "$jobs"
-  retry=()
-  if [ "$preset" = "asan" ]; then
-    # LeakSanitizer's exit-time scan now and then crashes in its own tracer ("Tracer caught
-    # signal 11") when the machine is busy, after the test itself has passed; a test that fails
-    # is run once more, so a real failure or leak still fails twice.
-    retry=(--repeat until-pass:2)
-  fi
-  ctest --preset "$preset" -j "$jobs" --timeout 300 "${retry[@]}"
+  ctest --preset "$preset" -j "$jobs" --timeout 300
   exit 0
 fi
 
