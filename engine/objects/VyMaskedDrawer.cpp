@@ -183,15 +183,15 @@ void VyMaskedDrawer::drawQuadUv(KGraphic *graphic, const float source[8], const 
 
 void VyMaskedDrawer::drawTriangles(KGraphic *graphic, const float *vertices, int vertexCount, int triangleCount) {
     if (!m_maskElement || !m_maskPicture || !graphic || !vertices || vertexCount <= 0) return;
-    std::vector<float> maskPoints(size_t(vertexCount) * 2);
+    m_maskPoints.resize(size_t(vertexCount) * 2);
     for (int k = 0; k < vertexCount; k++) {
         const VyPoint m = maskPoint(vertices[4 * k], vertices[4 * k + 1]);
-        maskPoints[size_t(2 * k)] = m.x;
-        maskPoints[size_t(2 * k + 1)] = m.y;
+        m_maskPoints[size_t(2 * k)] = m.x;
+        m_maskPoints[size_t(2 * k + 1)] = m.y;
     }
     flushBatch();
     m_maskPicture->setBlendFactors(4, 5);
-    graphic->drawTriangleListWithMask(m_maskPicture, maskPoints.data(), vertices, vertexCount, triangleCount);
+    graphic->drawTriangleListWithMask(m_maskPicture, m_maskPoints.data(), vertices, vertexCount, triangleCount);
 }
 
 void VyMaskedDrawer::beginStencilMask(const float quad[8]) {

@@ -81,4 +81,5 @@ private:
     float m_maskSin = 0.0f, m_maskCos = 1.0f;
     KGraphic *m_maskPicture = nullptr;           // observed; null: clip without masking
     std::unique_ptr<KGraphic> m_stencilPicture;  // made on the first crop
+    std::vector<float> m_maskPoints;             // mask coordinates of a triangle list, kept between draws
 };
