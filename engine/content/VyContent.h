@@ -84,6 +84,8 @@ public:
     void setTransitionFactor(float factor) override { transitionVisibilityValue = factor; }
     float transitionVisibility() const override { return transitionVisibilityValue; }
     void signalContentLoaded() override;
+    // A key, character or press event goes to the focused text input of the active scene.
+    bool routeTextInputEvent(KEvent *event) override;
     // One frame (VyContentDraw.cpp): the main scene, the lower popups, the HUD layer (unless the
     // main scene's "#no_hud" is set), the upper popups, the over_hud, system_messages and pointers
     // layers, each through its own camera.

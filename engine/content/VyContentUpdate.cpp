@@ -4,6 +4,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VySceneScript.h"
@@ -151,6 +152,9 @@ void VyContent::processInput() {
     if (m_engine && m_engine->input.mousePressed[0]) {
         state.clicked = true;
         m_engine->input.mousePressed[0] = 0;
+        // Any click takes the keyboard focus away; a click on a box gives it back in the update.
+        if (activeScene)
+            if (ZSceneElement *focused = activeScene->findFocusedTextInput()) focused->textInput->focused = false;
     }
     raiseGenericClick();
     handleEscape();
@@ -228,4 +232,10 @@ void VyContent::rollOverInput() {
         input.mouseDown[i] = input.mouseHeld[i];
         input.mousePressed[i] = 0;
     }
+}
+
+bool VyContent::routeTextInputEvent(KEvent *event) {
+    ZSceneElement *focused = event && activeScene ? activeScene->findFocusedTextInput() : nullptr;
+    if (!focused) return false;
+    return focused->textInput->handleEvent(*event);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VySceneCamera.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
@@ -233,4 +234,10 @@ void VyScene::init() {
     update();
     initialising = false;
     punishmentFunction = m_script->function("ho_punishment");
+}
+
+ZSceneElement *VyScene::findFocusedTextInput() const {
+    for (ZSceneElement *element : updateOrder)
+        if (element && element->textInput && element->textInput->focused) return element;
+    return nullptr;
 }

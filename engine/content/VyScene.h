@@ -139,6 +139,8 @@ public:
     // Names are looked up without being interned: a name never interned finds nothing.
     ZSceneElement *findElement(const char *elementName) const;
     ZSceneGroup *findGroup(const char *groupName) const;
+    // The first element in update order whose text input has the keyboard focus, or null.
+    ZSceneElement *findFocusedTextInput() const;
     // A copy of source named newName, appended to the element list and the update order.
     ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
     // False while "#no_inventory" is unbound or holds a non-zero number.

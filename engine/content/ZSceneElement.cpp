@@ -2,6 +2,7 @@
 
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
@@ -342,6 +343,10 @@ void ZSceneElement::finishLoading() {
     isHoHudElement = startsWith(name, "_ho_hud_");
     isJournalImage = imageName && std::strcmp(imageName, "journal") == 0;
     hasTextInput = startsWith(name, "KUIEdit_");
+    if (hasTextInput && !textInput) {
+        textInput = std::make_shared<VyTextInput>();
+        textInput->bind(this);
+    }
     if (idleMotion) idleMotion->restart();
 }
 

@@ -1,6 +1,7 @@
 // How a scene element draws itself: picture (cut, cropped, masked), text and glow.
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -103,6 +104,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
     // An element with emitters shows its particles instead of its picture.
     if (emitter || secondEmitter) drawEmitters(parentAlpha);
     else if (renderable) drawPicture(parentAlpha, state);
+    if (textInput) textInput->draw(alpha.numberOr0() * parentAlpha);
 
     if (vspace.isNumber()) {
         VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;

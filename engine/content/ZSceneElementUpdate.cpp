@@ -4,6 +4,7 @@
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneTickState.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -224,8 +225,15 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     // The highlight holds while the game waits.
     if ((renderable || textInput) && !(scene && scene->content().waiting)) {
-        if (state && state->underPointer == this) hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
-        else hoverAmount = std::max(hoverAmount - kHoverStep, 0.0f);
+        if (state && state->underPointer == this) {
+            hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
+            if (textInput && state->clickedElement == this) {
+                textInput->focused = true;
+                textInput->blinkCounter = 1;
+            }
+        } else {
+            hoverAmount = std::max(hoverAmount - kHoverStep, 0.0f);
+        }
     }
 
     if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
@@ -268,6 +276,9 @@ void ZSceneElement::update(VySceneTickState *state) {
     }
 
     updateEmitters(state);
+
+    // A copy shares its source's box; only the owner ticks it.
+    if (textInput && textInput->owner == this) textInput->update();
 
     int position = 0;
     if (renderable && renderable->loopPosition(static_cast<int>(frameTime), &position))

@@ -1,11 +1,13 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
 #include "engine/objects/VyAnimatedImage.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
@@ -49,10 +51,49 @@ void runShow(VySceneScript &script, VyScriptCommand &command) {
         element.visible = true;
         element.alpha.setNumber(1.0f);
     });
+    // A text box shown on its own also takes the keyboard; a group only shows its members.
+    if (command.groupParam(script)) return;
+    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput) {
+        element->textInput->enabled = true;
+        element->textInput->focused = true;
+    }
 }
 
 void runHide(VySceneScript &script, VyScriptCommand &command) {
     forEachTarget(script, command, [](ZSceneElement &element) { element.visible = false; });
+    if (command.groupParam(script)) return;
+    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput) {
+        element->textInput->enabled = false;
+        element->textInput->focused = false;
+    }
+}
+
+void runClearFocus(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (element && element->textInput) element->textInput->focused = false;
+}
+
+void runSetFont(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    VyScene *scene = script.scene();
+    if (!element || !scene) return;
+    VyEngine *engine = scene->engine();
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    const float wanted = command.numberParam(script, 1, 1.0f);
+    // A number that names no font of the game falls back to font 1. (A font not in use yet has
+    // no face until the use below is taken, so the table is asked, not the face.)
+    int font = 1;
+    if (std::isfinite(wanted) && std::fabs(wanted) < 1e6f && locale && locale->hasFont(static_cast<int>(wanted)))
+        font = static_cast<int>(wanted);
+    if (element->fontIndex > 0 && element->fontAcquired) {
+        if (locale) locale->setFontInUse(*engine, element->fontIndex, false);
+        element->fontIndex = font;
+        if (locale) locale->setFontInUse(*engine, font, true);
+    } else {
+        element->fontIndex = font;
+        if (locale) locale->setFontInUse(*engine, font, true);
+        element->fontAcquired = locale != nullptr;
+    }
 }
 
 void runMove(VySceneScript &script, VyScriptCommand &command) {
@@ -111,6 +152,11 @@ void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
     if (!element || !element->name) return;
     char text[4096];
     joinScriptParams(script, command, 1, 8, false, text, sizeof text);
+    if (element->textInput) {
+        element->textInput->enabled = true;
+        element->textInput->focused = true;
+        element->textInput->setText(text);
+    }
     const std::string variableName = std::string("#") + element->name;
     if (VyScriptVariable *variable = script.variable(variableName.c_str()); variable && variable->value)
         variable->value->setText(intern(text));
@@ -263,6 +309,8 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::set_image, runSetImage);
     runtime.setHandler(ZId::set_input_text, runSetInputText);
     runtime.setHandler(ZId::set_tooltip, runSetTooltip);
+    runtime.setHandler(ZId::clear_focus, runClearFocus);
+    runtime.setHandler(ZId::set_font, runSetFont);
     runtime.setHandler(ZId::set_parent, runSetParent);
     runtime.setHandler(ZId::link_element, runLinkElement);
     runtime.setHandler(ZId::unlink_element, runUnlinkElement);

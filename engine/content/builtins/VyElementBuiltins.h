@@ -13,7 +13,12 @@
 //   rotate e angle (group)  pending angle in degrees (0)
 //   blend e factor (group)  opacity factor (1)
 //   set_image e source      e shows the source's renderable; its own first one is kept aside
-//   set_input_text e v...   the script variable "#<name of e>" := the join of the values
+//   show / hide e           also enable and focus, or disable and unfocus, e's text box
+//   set_input_text e v...   e's text box (enabled, focused) and the script variable
+//                           "#<name of e>" := the join of the values
+//   clear_focus e           e's text box loses the keyboard focus
+//   set_font e n            e's font := n (font 1 when the engine has no face n), the use of
+//                           the old font given back and one of the new taken
 //   set_tooltip e key       tooltip key := the text, or the empty text
 //   set_parent e p          parent := p, or none when p is no element; nothing else moves
 //   link_element e p        parent := p, with e's local values made so that it stays in place

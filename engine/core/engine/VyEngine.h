@@ -177,9 +177,11 @@ public:
     // Corners x, y: top-left, top-right, bottom-right, bottom-left.
     void drawTextOnQuad(KTextFace *face, const void *text, const float corners[8], float spacing = 0.0f,
                         bool vertical = false, bool centre = false, bool wrap = false);
-    // A clipped line with a per-character callback (the text-input caret) and its caller's record.
+    // A clipped line with a per-character callback (the text-input caret) for the character at
+    // caretIndex (-1: none) and its caller's record.
     void drawTextWithCaret(KTextFace *face, const void *text, float left, float top, float right, float bottom,
-                           float xOffset, float yOffset, KTextCallback caret, void *caller);
+                           float xOffset, float yOffset, float spacing, int caretIndex, KTextCallback caret,
+                           void *caller);
 
     // The interned copy of a text (added to the string table when new); null stays null.
     static const char *intern(const char *text);

@@ -122,10 +122,11 @@ void VyEngine::drawTextOnQuad(KTextFace *face, const void *text, const float cor
 }
 
 void VyEngine::drawTextWithCaret(KTextFace *face, const void *text, float left, float top, float right, float bottom,
-                                 float xOffset, float yOffset, KTextCallback caret, void *caller) {
+                                 float xOffset, float yOffset, float spacing, int caretIndex, KTextCallback caret,
+                                 void *caller) {
     if (!face || !text) return;
     TextScaleScope scope(*this);
     face->drawStringClippedF(text, scope.x(left), scope.y(top), scope.x(right), scope.y(bottom),
-                             xOffset * VyScreenLayout::textScale, yOffset * VyScreenLayout::textScale, 0.0f, -1, caret,
-                             caller);
+                             xOffset * VyScreenLayout::textScale, yOffset * VyScreenLayout::textScale, spacing,
+                             caretIndex, caret, caller);
 }

@@ -70,6 +70,11 @@ KTrueText *VyLocale::getFontFace(int slot) const {
     return font ? font->face : nullptr;
 }
 
+bool VyLocale::hasFont(int slot) const {
+    const int index = resolveFontSlot(fonts, fontRemap, slot);
+    return index >= 0 && fonts[index] != nullptr;
+}
+
 void VyLocale::setFontInUse(VyEngine &engine, int slot, bool inUse) {
     const int index = resolveFontSlot(fonts, fontRemap, slot);
     VyFont *font = index >= 0 ? fonts[index] : nullptr;

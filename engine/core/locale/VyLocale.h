@@ -39,6 +39,9 @@ public:
     // The text face of a font number (an alias is followed, 0 means 1); null for a negative,
     // unknown or unloaded one.
     KTrueText *getFontFace(int slot) const;
+    // Whether a font number (an alias is followed, 0 means 1) names a font of fonts.cfg, loaded or
+    // not.
+    bool hasFont(int slot) const;
     // Acquires (true) or releases (false) the font of a font number; nothing for an unknown one.
     void setFontInUse(VyEngine &engine, int slot, bool inUse);
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/core/base/ZMath.h"
 #include "tests/engine/content/SceneTestSupport.h"
 
@@ -340,6 +342,53 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
         EXPECT_TRUE(content.scriptError);
         EXPECT_EQ(other.tracks.count(), tracks);
     }
+}
+
+// The text-box halves of show, hide, set_input_text and clear_focus: shown on its own a box takes
+// the keyboard, shown as part of a group it does not; a text too long for the box is cut.
+TEST_F(ElementBuiltins, TextBoxes) {
+    VyScene &scene = loadText("O KUIEdit_name\nO label\nC boxes:0:0\nc KUIEdit_name\n", "boxes");
+    scene.init();
+    ZSceneElement &field = at(scene, "KUIEdit_name");
+    ASSERT_NE(field.textInput, nullptr);
+    VyTextInput &box = *field.textInput;
+
+    run(scene, "hide KUIEdit_name");
+    EXPECT_FALSE(field.visible);
+    EXPECT_FALSE(box.enabled);
+    EXPECT_FALSE(box.focused);
+
+    run(scene, "show $$boxes");
+    EXPECT_TRUE(field.visible);
+    EXPECT_FALSE(box.enabled) << "a group shows its members only";
+
+    run(scene, "show KUIEdit_name");
+    EXPECT_TRUE(box.enabled);
+    EXPECT_TRUE(box.focused);
+    run(scene, "clear_focus KUIEdit_name\nclear_focus label");
+    EXPECT_FALSE(box.focused);
+
+    run(scene, "hide KUIEdit_name\nset_input_text KUIEdit_name ~Ana 7");
+    EXPECT_TRUE(box.enabled);
+    EXPECT_TRUE(box.focused);
+    EXPECT_STREQ(box.text, "Ana7");
+    EXPECT_EQ(box.caret, 4);
+    ASSERT_TRUE(scene.variable("#KUIEdit_name")->isText());
+    EXPECT_STREQ(scene.variable("#KUIEdit_name")->text, "Ana7");
+
+    // 320 bytes, made by joins (a script word is shorter): the box keeps what fits.
+    std::string long320;
+    for (int i = 0; i < 32; i++) long320 += "abcdefghij";
+    run(scene, "set #a ~abcdefghijabcdefghij\nset_text #t #a #a #a #a #a #a #a #a\nset_text #u #t #t\n"
+               "set_input_text KUIEdit_name #u");
+    EXPECT_EQ(std::strlen(box.text), size_t(VyTextInput::kMaxTextBytes));
+    EXPECT_EQ(box.caret, VyTextInput::kMaxTextBytes);
+    EXPECT_STREQ(scene.variable("#KUIEdit_name")->text, long320.c_str()) << "the variable keeps the whole text";
+
+    // Without a font of that number the element takes font 1 (a scene without an engine knows
+    // no fonts).
+    run(scene, "set_font $label 3");
+    EXPECT_EQ(at(scene, "label").fontIndex, 1);
 }
 
 }  // namespace
