@@ -232,6 +232,7 @@ void VyScene::init() {
     camera->bindVariables();
 
     update();
+    for (ZSceneElement *element : rootGroup.elements) element->generateScripts();
     initialising = false;
     punishmentFunction = m_script->function("ho_punishment");
 }

@@ -135,6 +135,11 @@ public:
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
 
+    // Gives an element of a hidden-object scene its hidden-object record ("ho_", "picked_ho_" and
+    // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the
+    // records; a plain scene keeps none.
+    virtual void attachHoRecord(ZSceneElement &element) {}
+
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
     ZSceneElement *findElement(const char *elementName) const;

@@ -45,6 +45,10 @@ public:
     virtual VyScene *sceneAt(int index) { return nullptr; }
     virtual VyScene *transitionTarget() { return nullptr; }
 
+    // An inventory slot element named "<item>_NN" holds one part of a multi-part item: the item
+    // is told so (the inventory's items keep the flag; without an inventory nothing happens).
+    virtual void setItemHasParts(VyInventoryItem *item) {}
+
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }

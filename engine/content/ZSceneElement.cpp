@@ -141,6 +141,8 @@ void ZSceneElement::resetMembers() {
     shader.reset();
     cropElement = maskElement = nullptr;
     tooltipKey = nullptr;
+    portalScene = linkedScene = hoScene = nullptr;
+    isBackPortal = false;
     fontIndex = 0;
     textStyle = ZTextStyle();
 
@@ -198,6 +200,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
     textInput = s.textInput, shader = s.shader;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
+    portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
 
     text = s.text, textKey = s.textKey, fontIndex = s.fontIndex;
     textColorR = s.textColorR, textColorG = s.textColorG, textColorB = s.textColorB;

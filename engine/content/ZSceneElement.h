@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class VyResourceManager;
 class VyScene;
@@ -39,6 +40,12 @@ class SpineAnimation;
 class VyParticleSystemInstance;
 struct VySceneTickState;
 struct VySceneDrawState;
+
+// A script text made from an element's name, and the source name its errors are reported under.
+struct ZGeneratedScript {
+    std::string text;
+    const char *source = nullptr;
+};
 
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
@@ -75,6 +82,16 @@ public:
     // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
     // idle-motion restart.
     void finishLoading();
+    // The script text and links that the element's name conventions ask for (ZSceneElementScripts.cpp):
+    // inventory zones and slots, portals, hidden-object scenes, zoom zones, dialogues and
+    // mini-games. Compiled at the front of the scene's top-level block; run by the scene's init
+    // once every scene of the content exists.
+    void generateScripts();
+    // The texts generateScripts compiles, in order, with the links made.
+    std::vector<ZGeneratedScript> makeScripts();
+    // "pro_active" / "no_hint" rounded is not 0: what the hint search may point at.
+    bool isProActive() const;
+    bool isNoHint() const;
 
     // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
     VyDrawnElement &effectDrawn() override { return *this; }
@@ -267,6 +284,13 @@ public:
     std::shared_ptr<VyTextInput> textInput;
     std::shared_ptr<VyShader> shader;
     const char *tooltipKey = nullptr;
+    // Scenes the element's name leads to (generateScripts): through a "portal_" element, the zoom
+    // zone of a "zz_" or "mho" element, the hidden-object scene of an "ho" or "mho" element.
+    // Observed; all scenes of a content live as long as the content.
+    VyScene *portalScene = nullptr;
+    VyScene *linkedScene = nullptr;
+    VyScene *hoScene = nullptr;
+    bool isBackPortal = false;  // a portal whose picture is "back"
 
     // ---- text ----
     ZValue text, textKey;
