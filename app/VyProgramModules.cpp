@@ -5,6 +5,7 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
+#include "engine/gameplay/VyGameplayModule.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "engine/script/VyScriptModule.h"
@@ -19,5 +20,6 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyObjectBuiltinsModule>());
     modules.push_back(std::make_unique<VyElementBuiltinsModule>());
     modules.push_back(std::make_unique<VyContentModule>());
+    modules.push_back(std::make_unique<VyGameplayModule>());
     return modules;
 }

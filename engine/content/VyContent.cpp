@@ -29,6 +29,7 @@ VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *fol
 }
 
 VyContent::~VyContent() {
+    m_inventory.reset();
     if (mainScene) {
         if (mainScene->isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
@@ -53,6 +54,22 @@ VyScene *VyContent::findScene(const char *name) {
 }
 
 const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
+
+VyInventoryItem *VyContent::findInventoryItem(VyScene *, const char *name) {
+    return m_inventory ? m_inventory->findItem(name) : nullptr;
+}
+
+const char *VyContent::itemName(VyInventoryItem *item) {
+    return m_inventory && item ? m_inventory->itemName(item) : nullptr;
+}
+
+ZValue *VyContent::itemMember(VyInventoryItem *item, const char *name) {
+    return m_inventory && item ? m_inventory->itemMember(item, name) : nullptr;
+}
+
+ZValue *VyContent::itemProperty(VyInventoryItem *item, const char *name, bool create) {
+    return m_inventory && item ? m_inventory->itemProperty(item, name, create) : nullptr;
+}
 
 int VyContent::configInt(const char *key, int fallback) const {
     return m_engine ? m_engine->configInt(key, fallback) : fallback;
@@ -93,6 +110,8 @@ bool VyContent::load() {
     if (layerParticles) layerParticles->isSystem = true;
 
     loadAllScenes();
+    // Items are bound before the scripts link, so that "^name" words find them.
+    if (m_inventory) m_inventory->loadInventory();
     setupSystem();
 
     const float share = m_scenes.empty() ? 0.0f : 12.0f / static_cast<float>(m_scenes.size());
@@ -100,6 +119,7 @@ bool VyContent::load() {
         VyContentScripts::link(scene->script());
         addLoadingPercentage(share);
     }
+    if (m_inventory) m_inventory->initInventoryItems();
     for (const auto &scene : m_scenes) VyContentScripts::runInit(scene->script());
 
     preloadSystemScenes();

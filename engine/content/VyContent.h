@@ -16,6 +16,7 @@
 // content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
 // inside the engine lock. Nothing here is locked.
 
+#include "engine/content/VyContentInventory.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -97,6 +98,15 @@ public:
     VyScene *findScene(const char *name) override;
     VyScene *rootScene() override { return m_root; }
     const VyConfiguration *gameConfiguration() override;
+    VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override;
+    const char *itemName(VyInventoryItem *item) override;
+    ZValue *itemMember(VyInventoryItem *item, const char *name) override;
+    ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
+
+    // ---- inventory ----
+    // The inventory the content module's maker gave (null: the content has no items).
+    VyContentInventory *inventory() const { return m_inventory.get(); }
+    void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
 
     // ---- identity ----
     const char *folder() const { return m_folder; }
@@ -146,6 +156,10 @@ public:
     void handleEscape();
     void raiseGenericClick();
     void raiseWheelSignals();
+    // The over_hud and hud scenes' input, then the inventory bar's; true when they took the pointer.
+    bool handleHudInput();
+    // The HUD tick: the inventory's item fades and HUD message.
+    void updateHud();
     bool isInVisibleArea(float x, float y) const;
     // The length in ticks of a fade or popup phase from its seconds cell: 50 without the cell, a
     // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).
@@ -264,4 +278,6 @@ private:
     float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
     VyScene *m_previousActive = nullptr;
+    // Deleted first: its items observe the scenes.
+    std::unique_ptr<VyContentInventory> m_inventory;
 };

@@ -12,5 +12,7 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
         KLog::error("Content", "content \"%s\" needs the script module, which this program lacks", name ? name : "");
         return nullptr;
     }
-    return std::make_unique<VyContent>(&engine, *scripts->runtime(), folder, name);
+    auto content = std::make_unique<VyContent>(&engine, *scripts->runtime(), folder, name);
+    if (m_inventoryMaker) content->setInventory(m_inventoryMaker(*content));
+    return content;
 }

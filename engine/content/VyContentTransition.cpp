@@ -174,6 +174,7 @@ void VyContent::switchMainScene() {
     }
     setMainScene(m_transitionTarget);
     m_transitionTarget = nullptr;
+    if (m_inventory) m_inventory->resetInventorySlide();
     if (mainScene) {
         if (!mainScene->isSystem && !mainScene->resourcesLoaded && !mainScene->loadsOnFirstOpen)
             mainScene->loadResources();

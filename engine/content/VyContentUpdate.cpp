@@ -50,7 +50,12 @@ void VyContent::tick() {
     forEachScriptContext(&VyContentScripts::tickWaitingClosures);
     forEachScriptContext(&VyContentScripts::tickCommands);
     forEachScriptContext(&VyContentScripts::endTick);
+    updateHud();
     updateScenes();
+    if (m_inventory) {
+        m_inventory->updateInventoryBar();
+        m_inventory->updatePointerLights();
+    }
     raiseWheelSignals();
     rollOverInput();
 }
@@ -148,6 +153,7 @@ void VyContent::processInput() {
     if (pointerXCell) pointerXCell->setNumber(pointerX);
     if (pointerYCell) pointerYCell->setNumber(pointerY);
     state.pointer = {pointerX, pointerY};
+    if (m_inventory) m_inventory->updateInventorySlide();
 
     if (m_engine && m_engine->input.mousePressed[0]) {
         state.clicked = true;
@@ -168,13 +174,7 @@ void VyContent::processInput() {
             if (layer >= kPopupLayerUpper) {
                 active->handleInput();
             } else {
-                bool taken = false;
-                if (isHudShown() && active->isInventoryAllowed() &&
-                    !isExactly(active->variable("#no_hud_input"), 1.0f) &&
-                    !isExactly(mainScene->variable("#no_hud_input"), 1.0f)) {
-                    if (layerOverHud) taken = layerOverHud->handleInput();
-                    if (!taken && layerHud) taken = layerHud->handleInput();
-                }
+                const bool taken = isHudShown() && active->isInventoryAllowed() && handleHudInput();
                 if (!taken) active->handleInput();
             }
         }
@@ -184,6 +184,21 @@ void VyContent::processInput() {
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
     if (state.takenElement) state.clicked = false;
+}
+
+bool VyContent::handleHudInput() {
+    if (isExactly(activeScene ? activeScene->variable("#no_hud_input") : nullptr, 1.0f) ||
+        isExactly(mainScene ? mainScene->variable("#no_hud_input") : nullptr, 1.0f))
+        return false;
+    bool taken = false;
+    if (layerOverHud) taken = layerOverHud->handleInput();
+    if (!taken && layerHud) taken = layerHud->handleInput();
+    if (m_inventory && m_inventory->handleBarInput()) taken = true;
+    return taken;
+}
+
+void VyContent::updateHud() {
+    if (m_inventory && !isExactly(pausedCell, 1.0f) && isHudShown()) m_inventory->updateHud();
 }
 
 void VyContent::handleEscape() {

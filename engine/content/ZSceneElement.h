@@ -41,6 +41,17 @@ class VyParticleSystemInstance;
 struct VySceneTickState;
 struct VySceneDrawState;
 
+// Something drawn right after an element's picture and text, at the element's place in its
+// scene's order (the inventory bar on its background). Observed by the element; the one who sets
+// it clears it before going.
+class VyElementDrawHook {
+public:
+    virtual void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) = 0;
+
+protected:
+    ~VyElementDrawHook() = default;
+};
+
 // A script text made from an element's name, and the source name its errors are reported under.
 struct ZGeneratedScript {
     std::string text;
@@ -291,6 +302,7 @@ public:
     VyScene *linkedScene = nullptr;
     VyScene *hoScene = nullptr;
     bool isBackPortal = false;  // a portal whose picture is "back"
+    VyElementDrawHook *drawHook = nullptr;  // observed; not copied
 
     // ---- text ----
     ZValue text, textKey;

@@ -117,6 +117,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
     } else {
         drawText(parentAlpha, state);
     }
+    if (drawHook) drawHook->drawAfter(*this, parentAlpha, state);
     if (pass == 0 && state.highlight) drawGlow(state);
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+// What a content package asks of its inventory: the item list, the bar along the bottom of the
+// HUD, the HUD message and the pointer lights. The content calls these steps at fixed places of
+// its load sequence and of its tick; the gameplay module implements them (VyInventory) and hands
+// the content a fresh one through the content module's inventory maker. A content without one
+// (tests of the content alone, tools) simply has no items.
+//
+// Owned by the content, which deletes it before its scenes. Main thread only, except the two load
+// steps, which run on the thread that builds the content.
+
+#include "engine/core/base/ZValue.h"
+
+class VyInventoryItem;
+
+class VyContentInventory {
+public:
+    VyContentInventory() = default;
+    VyContentInventory(const VyContentInventory &) = delete;
+    VyContentInventory &operator=(const VyContentInventory &) = delete;
+    virtual ~VyContentInventory() = default;
+
+    // ---- load sequence ----
+    // After the scenes exist: reads the inventory list, creates the items and binds their "#^"
+    // variables.
+    virtual void loadInventory() = 0;
+    // After the scripts were linked: finds the bar's HUD elements and script names, sizes the bar,
+    // requests the items' images and gives them their default hover handlers.
+    virtual void initInventoryItems() = 0;
+
+    // ---- per tick, at the places of the content's tick ----
+    // At the start of the input step: the slide state machine.
+    virtual void updateInventorySlide() = 0;
+    // In the HUD input step after the over_hud and hud scenes: secondary-button drop, hovering and
+    // taking items, the scroll arrows. True when the bar took the pointer.
+    virtual bool handleBarInput() = 0;
+    // The HUD tick, while the HUD is shown and the game not paused: with an active scene the item
+    // fades (not on a hidden-object main scene), then the HUD message.
+    virtual void updateHud() = 0;
+    // After the scene updates: scrolling and every bar item's layout.
+    virtual void updateInventoryBar() = 0;
+    virtual void updatePointerLights() = 0;
+    // When a new main scene becomes current.
+    virtual void resetInventorySlide() = 0;
+
+    // ---- HUD message ----
+    virtual void showHudMessage(const char *textKey, int ticks, bool onTop) = 0;
+
+    // ---- what the script language sees of the items ----
+    // The item of a name (looked up without interning), or null.
+    virtual VyInventoryItem *findItem(const char *name) = 0;
+    virtual const char *itemName(VyInventoryItem *item) = 0;
+    virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
+    virtual ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) = 0;
+};

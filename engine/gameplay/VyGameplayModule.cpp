@@ -1,0 +1,19 @@
+#include "engine/gameplay/VyGameplayModule.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/script/VyScriptModule.h"
+
+namespace {
+
+std::unique_ptr<VyContentInventory> makeInventory(VyContent &content) { return std::make_unique<VyInventory>(content); }
+
+}  // namespace
+
+void VyGameplayModule::start(VyEngine &engine) {
+    if (VyContentModule *content = engine.module<VyContentModule>()) content->setInventoryMaker(makeInventory);
+    const VyScriptModule *script = engine.module<VyScriptModule>();
+    if (script && script->runtime()) VyInventory::installBuiltins(*script->runtime());
+}

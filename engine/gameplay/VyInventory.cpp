@@ -1,0 +1,260 @@
+// The inventory of a content: items, the inventory list, the script view and the built-ins.
+
+#include "engine/gameplay/VyInventory.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/VyResourceFile.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/gameplay/VyInventoryItem.h"
+#include "engine/gameplay/VyInventoryItemKinds.h"
+#include "engine/gameplay/VyInventoryList.h"
+#include "engine/gameplay/VyPlusInventoryItem.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptRuntime.h"
+
+#include <cmath>
+
+namespace {
+
+VyInventory *inventoryOfScript(VySceneScript &script) {
+    auto *content = dynamic_cast<VyContent *>(&script.content());
+    return content ? VyInventory::of(*content) : nullptr;
+}
+
+// inventory_state v: a number 0 to 3 (truncated) sets the bar's slide state.
+void runInventoryState(VySceneScript &script, VyScriptCommand &command) {
+    const ZValue *value = command.param(script, 0);
+    VyInventory *inventory = inventoryOfScript(script);
+    if (!inventory || !value || !value->isNumber()) return;
+    const float state = std::trunc(value->number);
+    if (state >= 0.0f && state <= 3.0f) inventory->slideState = static_cast<int>(state);
+}
+
+// The root function "scroll_inventory": the argument is the new scroll index.
+void runScrollInventory(VySceneScript &script, int argument) {
+    if (VyInventory *inventory = inventoryOfScript(script)) inventory->scrollTo(argument);
+}
+
+bool readable(const std::string &path) {
+    VyResourceFile file;
+    return file.readFile(path.c_str());
+}
+
+}  // namespace
+
+VyInventory::VyInventory(VyContent &content) : m_content(content) {}
+
+VyInventory::~VyInventory() {
+    setHeldItem(nullptr);
+    if (background && background->drawHook == this) background->drawHook = nullptr;
+    // Items go before the scenes their frames mirror (the content deletes this first).
+    bar.clear();
+    m_items.clear();
+}
+
+VyInventory *VyInventory::of(VyContent &content) { return dynamic_cast<VyInventory *>(content.inventory()); }
+
+void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::inventory_state, runInventoryState);
+}
+
+VyEngine *VyInventory::engine() const { return m_content.engine(); }
+
+VySceneTickState &VyInventory::tickState() const { return m_content.tickState; }
+
+float VyInventory::configFloat(const char *key, float fallback) const {
+    VyEngine *e = engine();
+    return e ? e->configFloat(key, fallback) : fallback;
+}
+
+int VyInventory::configInt(const char *key, int fallback) const {
+    VyEngine *e = engine();
+    return e ? e->configInt(key, fallback) : fallback;
+}
+
+bool VyInventory::hasConfig(const char *key) const {
+    VyEngine *e = engine();
+    return e && e->hasConfigValue(key);
+}
+
+std::string VyInventory::inventoryFolder(const char *fallback) const {
+    VyEngine *e = engine();
+    const char *text = e && e->gameConfig ? e->gameConfig->getText("scenes.paths.inventory", fallback) : fallback;
+    return text ? text : fallback;
+}
+
+VyInventoryItem *VyInventory::heldItem() const { return m_content.tickState.heldItem; }
+
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_content.tickState.heldItem = item; }
+
+bool VyInventory::contentBlocked() const { return m_content.blocked; }
+
+void VyInventory::callFunction(VyScriptFunction *function, const ZValue *argument) {
+    if (VyContentScripts::isDeclared(function)) VyContentScripts::call(function, argument);
+}
+
+void VyInventory::callWithNumber(VyScriptFunction *function, float number) {
+    ZValue value;
+    value.setNumber(number);
+    callFunction(function, &value);
+}
+
+// ---- items ------------------------------------------------------------------------------------
+
+VyInventoryItem *VyInventory::addItem(std::unique_ptr<VyInventoryItem> item, const char *variable) {
+    if (!item) return nullptr;
+    VyInventoryItem *added = item.get();
+    m_items.push_back(std::move(item));
+    VyScene *root = m_content.rootScene();
+    if (variable && root) {
+        if (VyScriptVariable *bound = root->script().variable(variable); bound && bound->value)
+            bound->value->setObject(added, ZValueType::InventoryItem);
+    }
+    return added;
+}
+
+int VyInventory::pickedPlusItemCount() const {
+    int n = 0;
+    for (const auto &item : m_items)
+        if (item->kind() == VyInventoryItem::kPlus && item->isPicked()) n++;
+    return n;
+}
+
+VyInventoryItem *VyInventory::findItem(const char *name) {
+    const char *interned = name ? ZStringTable::instance().find(name) : nullptr;
+    if (!interned) return nullptr;
+    for (const auto &item : m_items)
+        if (item->name == interned) return item.get();
+    return nullptr;
+}
+
+const char *VyInventory::itemName(VyInventoryItem *item) { return item->name; }
+
+ZValue *VyInventory::itemMember(VyInventoryItem *item, const char *name) { return item->getMember(name); }
+
+ZValue *VyInventory::itemProperty(VyInventoryItem *item, const char *name, bool create) {
+    ZNamedValue *property = item->customProperties.find(name, create);
+    return property ? &property->value : nullptr;
+}
+
+// ---- the inventory list -----------------------------------------------------------------------
+
+void VyInventory::loadInventory() {
+    VyEngine *e = engine();
+    if (!e || !e->resourceManager) return;
+    const std::string folder = m_content.folder();
+    const std::string listFolder = inventoryFolder(kListFolder);
+    VyConfiguration *list =
+        e->resourceManager->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str(), true);
+    if (!list) return;
+    auto closeUpReadable = [&](const std::string &name) {
+        return readable(VyInventoryList::closeUpPath(folder, listFolder, name, true)) ||
+               readable(VyInventoryList::closeUpPath(folder, listFolder, name, false));
+    };
+    for (const VyInventoryListEntry &entry : VyInventoryList::read(*list, closeUpReadable)) {
+        std::unique_ptr<VyInventoryItem> item;
+        switch (entry.kind) {
+            case VyInventoryItemKind::Plain: item = std::make_unique<VyInventoryItem>(*this, entry.name.c_str()); break;
+            case VyInventoryItemKind::Aparatus:
+                item = std::make_unique<VyAparatusInventoryItem>(*this, entry.name.c_str());
+                break;
+            case VyInventoryItemKind::Group:
+                item = std::make_unique<VyGroupInventoryItem>(*this, entry.name.c_str());
+                break;
+            case VyInventoryItemKind::Plus: {
+                auto plus = std::make_unique<VyPlusInventoryItem>(*this, entry.name.c_str());
+                // A close-up file without a scene of the item's name in the content makes nothing.
+                if (!plus->closeUpScene()) continue;
+                plus->states = entry.states;
+                item = std::move(plus);
+                break;
+            }
+        }
+        addItem(std::move(item), entry.variable.c_str());
+    }
+    e->resourceManager->release(list);
+}
+
+void VyInventory::initInventoryItems() {
+    findHudElements();
+    if (m_items.empty()) return;
+    visibleSlots = configInt("hud.inventory.visible_items", 8);
+    for (const auto &item : m_items) item->requestImages();
+    VyScene *scene = m_content.layerInventory;
+    if (!scene) return;
+    VySceneScript &script = scene->script();
+    VyScriptFunction *defaults[3] = {script.function("s_inventory_item_hover"),
+                                     script.function("s_inventory_item_hovering"),
+                                     script.function("s_inventory_item_mouse_out")};
+    for (const auto &item : m_items) {
+        ZValue *handlers[3] = {&item->onHover, &item->onHovering, &item->onMouseOut};
+        for (int i = 0; i < 3; i++)
+            if (handlers[i]->type != ZValueType::Function && defaults[i])
+                handlers[i]->setObject(defaults[i], ZValueType::Function);
+    }
+}
+
+void VyInventory::findHudElements() {
+    VyScene *hud = m_content.layerHud;
+    auto element = [hud](const char *name) { return hud ? hud->findElement(name) : nullptr; };
+    background = element("inventory_background");
+    background2 = element("_hud_inventory_background");
+    leftArrow = element("_hud_inventory_left");
+    rightArrow = element("_hud_inventory_right");
+    pickupBack = element("pickup_back");
+    pickupFront = element("pickup_front");
+    message.back = element("msg_back");
+    message.text = element("msg_text");
+    message.face = element("face_icon");
+    message.minBackAlpha = configFloat("hud.msg.min_alpha", 0.0f);
+    VyScene *pointers = m_content.layerPointers;
+    for (int i = 0; i < Lights::kCount; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pointer_light_%.2d", i);
+        lights.elements[i] = pointers ? pointers->findElement(name) : nullptr;
+    }
+    if (background) {
+        background->drawHook = this;
+        background->updateTransform();
+        const ZValue *ax = background->getMember(ZId::abs_x), *ay = background->getMember(ZId::abs_y);
+        const ZValue *w = background->getMember(ZId::w), *h = background->getMember(ZId::h);
+        auto number = [](const ZValue *v) { return v && v->isNumber() ? v->number : 0.0f; };
+        originX = number(ax) - number(w) * 0.5f;
+        originY = number(ay) - number(h) * 0.5f;
+    }
+
+    VyScene *root = m_content.rootScene();
+    if (!root) return;
+    VySceneScript &script = root->script();
+    functions.take = script.function("on_take_inventory_item");
+    functions.pick = script.function("on_pick_inventory_item");
+    functions.picked = script.function("on_picked_inventory_item");
+    functions.diaryPicked = script.function("on_diary_picked");
+    functions.hover = script.function("on_hover_inventory_item");
+    functions.scrolling = script.function("on_inventory_scrolling");
+    functions.useInventory = script.function("on_use_inventory");
+    functions.scroll = script.function("on_scroll_inventory");
+    functions.scrollBegin = script.function("on_scroll_inventory_begin");
+    functions.scrollEnd = script.function("on_scroll_inventory_end");
+    functions.slideIn = script.function("on_inventory_slidein");
+    functions.slideOut = script.function("on_inventory_slideout");
+    functions.untakeElement = script.function("on_untake_element");
+    functions.genericRightClick = script.function("on_generic_right_click");
+    auto cell = [&script](const char *name) {
+        VyScriptVariable *variable = script.variable(name);
+        return variable ? variable->value : nullptr;
+    };
+    overrideAnimCell = cell("#e_override_inventory_anim");
+    indexCell = cell("##inventory_index");
+    forceCell = cell("#force_inventory");
+    itemsCell = cell("##inventory_items");
+    pickedCell = cell("##picked_inventory");
+    if (VyScriptFunction *scroll = script.function("scroll_inventory")) scroll->nativeHandler = runScrollInventory;
+}

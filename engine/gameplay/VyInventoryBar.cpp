@@ -1,0 +1,343 @@
+// The inventory bar: adding and removing items, scrolling, the slide state machine, the hot zone,
+// the arrows, the bar input, the items' presence fades and the bar's drawing.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryItem.h"
+#include "engine/gameplay/VyPlusInventoryItem.h"
+#include "engine/objects/VyParticleSystemInstance.h"
+#include "framework/text/KTrueText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool isNonZeroNumber(const ZValue *cell) { return cell && cell->isNumber() && cell->number != 0.0f; }
+
+// A cell that exists and holds no non-zero number ("#no_hud" and friends).
+bool isOff(const ZValue *cell) { return cell && !isNonZeroNumber(cell); }
+
+int roundedCell(const ZValue *cell) {
+    if (!cell || !cell->isNumber()) return 0;
+    return static_cast<int>(cell->number > 0.0f ? cell->number + 0.5f : cell->number - 0.5f);
+}
+
+bool inventoryDisabled(VyScene *active) {
+    const ZValue *cell = active ? active->variable("#disable_inventory") : nullptr;
+    return cell && cell->isNumber() && cell->number > 0.0f;
+}
+
+}  // namespace
+
+bool VyInventory::overrideAnimation() const { return isNonZeroNumber(overrideAnimCell); }
+
+KTextFace *VyInventory::countFont() const {
+    VyEngine *e = engine();
+    VyLocale *locale = e ? e->module<VyLocale>() : nullptr;
+    return locale ? locale->getFontFace(configInt("hud.inventory.font", 0)) : nullptr;
+}
+
+// ---- adding and removing ----------------------------------------------------------------------
+
+void VyInventory::addToInventoryBar(VyInventoryItem *item) {
+    if (!item) return;
+    if (item->slotIndex >= 0 || item->isUsed() || item->kind() == VyInventoryItem::kIho) {
+        for (VyInventoryItem *other : bar)
+            if (other->hasParts && other->getTotalCount() > 0) other->relayout = other->noSlide = false;
+        return;
+    }
+    bar.push_back(item);
+    item->slotIndex = static_cast<int>(bar.size()) - 1;
+    item->animatedSlot = static_cast<float>(item->slotIndex);
+    for (VyInventoryItem *other : bar) {
+        if (other == item) continue;
+        other->relayout = true;
+        other->noSlide = false;
+    }
+    item->noSlide = !item->hasParts || item->getTotalCount() < 1;
+    item->update();
+    if (itemsCell) itemsCell->setNumber(static_cast<float>(bar.size()));
+}
+
+void VyInventory::removeFromInventoryBar(VyInventoryItem *item) {
+    auto it = item ? std::find(bar.begin(), bar.end(), item) : bar.end();
+    if (it == bar.end()) return;
+    gapIndex = static_cast<int>(it - bar.begin());
+    bar.erase(it);
+    for (size_t i = static_cast<size_t>(gapIndex); i < bar.size(); i++) bar[i]->slotIndex = static_cast<int>(i);
+    if (static_cast<int>(bar.size()) < visibleSlots + gapIndex && scrollIndex > 0) scrollIndex--;
+    item->slotIndex = -1;
+    for (VyInventoryItem *other : bar) {
+        other->relayout = true;
+        other->noSlide = false;
+    }
+    if (scrollToItem == item) scrollToItem = nullptr;
+    if (hoveredItem == item) hoveredItem = nullptr;
+    if (takeCandidate == item) takeCandidate = nullptr;
+}
+
+void VyInventory::scrollTo(int index) {
+    scrollSpeed = std::fabs(static_cast<float>(index - scrollIndex)) * 0.025f;
+    scrollIndex = index;
+}
+
+// ---- per tick ---------------------------------------------------------------------------------
+
+void VyInventory::updateInventoryBar() {
+    VyScene *main = m_content.mainScene;
+    // An interactive hidden-object main scene lays out its own strip instead.
+    if (main && main->isIho) return;
+    if (main && !main->isHo) {
+        if (VyInventoryItem *item = scrollToItem) {
+            const int b = scrollIndex, c = item->slotIndex, v = visibleSlots;
+            const int target = c < b ? c : c < b + v ? b : c - v + 1;
+            if (target != b) {
+                if (configFloat("hud.inventory.scroll_speed", 0.04f) > 0.0f)
+                    scrollSpeed = std::fabs(static_cast<float>(target - b)) * 0.025f;
+                scrollIndex = target;
+            }
+            if (VyContentScripts::isDeclared(functions.pick)) {
+                if (pickedCell) pickedCell->setObject(item, ZValueType::InventoryItem);
+                callWithNumber(functions.pick, item->animatedSlot - static_cast<float>(scrollIndex));
+                if (pickedCell) pickedCell->clear();
+            }
+            scrollToItem = nullptr;
+        }
+        const float step = scrollSpeed > 0.0f ? scrollSpeed : configFloat("hud.inventory.scroll_speed", 0.04f);
+        if (scrollIndex < 0) scrollIndex = 0;
+        const float target = static_cast<float>(scrollIndex);
+        if (scrollPosition == target) scrollSpeed = 0.0f;
+        else if (step <= 0.0f) scrollPosition = target;
+        else
+            scrollPosition = scrollPosition < target ? std::min(scrollPosition + step, target)
+                                                     : std::max(scrollPosition - step, target);
+        if (scrollPosition != target) callWithNumber(functions.scrolling, scrollPosition);
+        if (indexCell) indexCell->setNumber(scrollPosition);
+        // A script run by an item's update may take items out of the bar or put new ones in:
+        // every item that was in the bar at the start is visited once, if it is still there.
+        const std::vector<VyInventoryItem *> snapshot = bar;
+        for (VyInventoryItem *item : snapshot)
+            if (item->slotIndex >= 0 && item->slotIndex < static_cast<int>(bar.size()) && bar[item->slotIndex] == item)
+                item->update();
+    }
+    if (m_content.layerInventory) m_content.layerInventory->update();
+}
+
+void VyInventory::updateInventoryItemFades() {
+    for (const auto &item : m_items) item->updatePresence();
+}
+
+void VyInventory::updateHud() {
+    VyScene *main = m_content.mainScene;
+    if (m_content.activeScene && !(main && main->isHo)) updateInventoryItemFades();
+    updateHudMessage();
+}
+
+bool VyInventory::isPointerInInventoryZone() const {
+    float xr = configFloat("hud.inventory.x_range", 150.0f);
+    const float in = configFloat("hud.inventory.x_range_in", 0.0f),
+                out = configFloat("hud.inventory.x_range_out", 0.0f);
+    if (in > 0.0f && out > 0.0f) xr = slideState != kHidden ? out : in;
+    const float yr = slideState != kHidden ? configFloat("hud.inventory.y_range_out", 140.0f)
+                                           : configFloat("hud.inventory.y_range_in", 40.0f);
+    const float px = m_content.pointerX, py = m_content.pointerY, screenH = VyScreenLayout::visibleHeight;
+    return xr < px && px <= VyScreenLayout::wideScreenWidth - xr && screenH - yr <= py && py < screenH;
+}
+
+void VyInventory::moveInventoryBar(int fromFrame, int toFrame) {
+    if (overrideAnimation()) return;
+    for (ZSceneElement *element : {background, background2})
+        if (element)
+            element->startFrameAnimation(1.0f, static_cast<float>(fromFrame), static_cast<float>(toFrame), true);
+}
+
+void VyInventory::slideTo(int state, bool in) {
+    slideState = state;
+    callFunction(in ? functions.slideIn : functions.slideOut, nullptr);
+    const int from = configInt("hud.inventory.animate_from", 70), to = configInt("hud.inventory.animate_to", 0);
+    if (in) moveInventoryBar(-from, -to);
+    else moveInventoryBar(-to, -from);
+    if (!background) slideState = in ? kShown : kHidden;
+}
+
+void VyInventory::updateInventorySlide() {
+    for (const auto &item : m_items) item->usableOn.clear();
+    if (overrideAnimation()) return;
+    if (showTimer > 0) showTimer--;
+    if (slideOutTimeout > 0) slideOutTimeout--;
+    VyScene *active = m_content.activeScene, *main = m_content.mainScene;
+    if (!active) return;
+
+    bool want = false;
+    if (main && (main->isHo || main->isIho)) {
+        want = true;
+    } else {
+        if (main && isOff(main->noHudCell) && isOff(active->noInventoryCell) && !inventoryDisabled(active)) {
+            if (!m_content.VyScriptContent::waiting && isPointerInInventoryZone())
+                slideOutTimeout =
+                    static_cast<int>(std::lround(configFloat("hud.inventory.slideout_timeout", 1.0f) * 100.0f));
+            want = slideOutTimeout > 0;
+        }
+        if (pickingWithItem || roundedCell(forceCell) > 0 || showTimer > 0) want = true;
+    }
+
+    if (slideState == kHidden && want) slideTo(kSlidingIn, true);
+    if (slideState == kSlidingIn && background && !background->frameAnimRunning) slideState = kShown;
+    if (slideState == kShown && !want && hideCountdown == 0) hideCountdown = 1;
+    if (hideCountdown > 0) {
+        if (isPointerInInventoryZone()) hideCountdown = 0;
+        else if (--hideCountdown == 0 && !inventoryDisabled(active)) slideTo(kSlidingOut, false);
+    }
+    if (slideState == kSlidingOut && background && !background->frameAnimRunning) slideState = kHidden;
+}
+
+void VyInventory::resetInventorySlide() {
+    VyScene *main = m_content.mainScene;
+    const bool ho = main && main->isHo;
+    if (VyScene *hud = m_content.layerHud) {
+        for (ZSceneElement *element : hud->elements())
+            if (element && (element->isHudElement || element->isHoHudElement))
+                element->visible = ho ? element->isHoHudElement : element->isHudElement;
+    }
+    if (pickupBack) pickupBack->visible = false;
+    if (pickupFront) pickupFront->visible = false;
+    if (overrideAnimation()) return;
+    slideState = ho || roundedCell(forceCell) > 0 ? kShown : kHidden;
+    hideCountdown = showTimer = slideOutTimeout = 0;
+    const int frame =
+        slideState == kShown ? -configInt("hud.inventory.animate_to", 0) : -configInt("hud.inventory.animate_from", 70);
+    moveInventoryBar(frame, frame);
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+void VyInventory::updateInventoryScrollArrows() {
+    leftArrowEnabled = rightArrowEnabled = false;
+    VyScene *main = m_content.mainScene;
+    if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) || main->isHo ||
+        !main->isInventoryAllowed())
+        return;
+    leftArrowEnabled = scrollIndex > 0;
+    rightArrowEnabled = visibleSlots + scrollIndex < static_cast<int>(bar.size());
+}
+
+bool VyInventory::handleBarInput() {
+    updateInventoryScrollArrows();
+    takeCandidate = hoveredItem = nullptr;
+    VySceneTickState &state = tickState();
+    VyEngine *e = engine();
+    VyScene *main = m_content.mainScene, *active = m_content.activeScene;
+
+    if ((heldItem() || state.takenElement) && e && e->input.mousePressed[1]) {
+        e->input.mousePressed[1] = 0;
+        setHeldItem(nullptr);
+        if (state.takenElement) {
+            callFunction(functions.genericRightClick, nullptr);
+            state.takenElement = nullptr;
+        }
+    }
+
+    bool overBackground = false;
+    const bool itemsAllowed = main && !main->isHo && !main->isIho &&
+                              !isNonZeroNumber(active ? active->variable("#block_inventory_item_input") : nullptr);
+    if (itemsAllowed && (slideState == kSlidingIn || slideState == kShown || overrideAnimation())) {
+        VyPoint point = state.pointer;
+        if (heldItem() || state.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
+        pointerOverBar = false;
+        if (background && m_content.isInVisibleArea(state.pointer.x, state.pointer.y) && background->hitTest(point)) {
+            overBackground = true;
+            for (VyInventoryItem *item : bar) {
+                if (!(item->left <= point.x && point.x < item->left + item->width && item->top <= point.y &&
+                      point.y < item->top + item->height))
+                    continue;
+                if (!item->isUsed() && item->stripFade != 0.0f) {
+                    hoveredItem = item;
+                    pointerOverBar = true;
+                    if (item->isPicked() && item->pendingPicks == 0) takeCandidate = item;
+                }
+                break;
+            }
+        }
+        if (state.clicked) {
+            if (VyInventoryItem *item = takeCandidate) {
+                if (item == heldItem()) {
+                    setHeldItem(nullptr);
+                } else {
+                    setHeldItem(item);
+                    ZValue value;
+                    value.setObject(item, ZValueType::InventoryItem);
+                    callFunction(functions.take, &value);
+                    if (item->kind() == VyInventoryItem::kPlus && !isNonZeroNumber(item->getMember(ZId::disable_scene)))
+                        static_cast<VyPlusInventoryItem *>(item)->onClick();
+                }
+            } else if (overBackground) {
+                setHeldItem(nullptr);
+            }
+        }
+    }
+
+    bool arrowClicked = false;
+    if (state.clicked) {
+        auto hit = [&state](ZSceneElement *arrow) { return arrow && arrow->visible && arrow->hitTest(state.pointer); };
+        const int n = static_cast<int>(bar.size());
+        if (leftArrowEnabled && hit(leftArrow)) {
+            arrowClicked = true;
+            tooltipDuration = 0;
+            callFunction(functions.scroll, nullptr);
+            scrollIndex = std::max(scrollIndex - 1, 0);
+            if (scrollIndex == 0) callFunction(functions.scrollBegin, nullptr);
+        } else if (rightArrowEnabled && hit(rightArrow)) {
+            arrowClicked = true;
+            tooltipDuration = 0;
+            callFunction(functions.scroll, nullptr);
+            scrollIndex = std::max(std::min(scrollIndex + 1, n - visibleSlots), 0);
+            if (visibleSlots + scrollIndex == n) callFunction(functions.scrollEnd, nullptr);
+        }
+    }
+    return hoveredItem || overBackground || arrowClicked;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &) {
+    if (&element == background) drawBar();
+}
+
+void VyInventory::drawBar() {
+    VyScene *main = m_content.mainScene;
+    if (main && (main->isHo || main->isIho)) return;
+    VyEngine *e = engine();
+    for (VyInventoryItem *item : bar)
+        if (item->hoverEmitter) item->hoverEmitter->draw(1.0f);
+    if (e) e->unbindTexture();
+
+    const float upscaleSize = configFloat("hud.inventory.upscale_size", 0.3f);
+    const float counterX = configFloat("hud.inventory.num.counter.x", 0.0f);
+    const float counterY = configFloat("hud.inventory.num.counter.y", 0.0f);
+    const ZValue *backAlpha = background ? background->getMember(ZId::a) : nullptr;
+    const float barA = backAlpha && backAlpha->isNumber() ? backAlpha->number : 1.0f;
+    KTextFace *face = countFont();
+    for (VyInventoryItem *item : std::vector<VyInventoryItem *>(bar)) {
+        if (item == heldItem()) continue;
+        if (item->pendingPicks > 0 && (item->getCount() <= 0 || item->flyingBack)) continue;
+        item->draw(upscaleSize);
+        const float shown = item->stripFade * item->presence;
+        if (item->getTotalCount() <= 1 || shown <= 0.0f || !face || !e) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%d/%d", item->getCount(), item->getMaxCount());
+        const float colour[4] = {1.0f, 1.0f, 1.0f, barA * shown};
+        const float outline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        e->drawTextOutlined(face, VyScene::convertForFont(text, face->getEncoding()), 2,
+                            std::round(item->width + item->left - 3.0f) + counterX,
+                            std::round(item->height + item->top - 23.0f) + counterY, outline, colour);
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// A game folder with one content package ("pack") that has a HUD with the inventory bar, a room to
+// play in and an inventory list; an engine with the script, content and gameplay modules that
+// loads it. The pointer is placed through the framework's touch emulation on the shared hidden
+// test window (the framework then reads the mouse from the emulated touch).
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/gameplay/VyGameplayModule.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryItem.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptModule.h"
+#include "framework/window/KInput.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The bar background: 700 x 76 centred on (512, 730), so its top-left corner is (162, 692).
+inline const char *kHudScene = "O inventory_background\n"
+                               "W 700\nH 76\n"
+                               "X 1\nK 0 512\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 10\n"
+                               "O msg_back\nW 300\nH 40\nX 1\nK 0 512\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                               "O msg_text\nW 300\nH 40\nX 1\nK 0 512\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n";
+
+class InventoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        buildTrigTables();
+        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 1024.0f;
+        VyScreenLayout::visibleHeight = 768.0f;
+        VyScreenLayout::centreX = 512.0f;
+        VyScreenLayout::centreY = 384.0f;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+        if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
+        KInput::touchEmulation = true;
+        KInput::touchX = KInput::touchY = 0;
+    }
+    void TearDown() override {
+        KInput::touchEmulation = false;
+        content.reset();
+        engine.reset();
+    }
+
+    // Loads the pack with that inventory list (and scene list lines after the HUD and the room),
+    // and enters the room.
+    VyInventory &start(const std::string &inventoryCfg, const std::string &gameCfg = "",
+                       const std::string &moreScenes = "", const std::string &hudScene = kHudScene) {
+        writeGameFile("data/game.cfg", "startup=room\n" + gameCfg);
+        writeGameFile("data/content.cfg", "none=none\n");
+        writeGameFile("data/pack/data/inventory/inventory.cfg", inventoryCfg);
+        writeGameFile("data/pack/common/hud/hud.scene", hudScene);
+        writeGameFile("data/pack/data/scenes/room/room.scene", "O spot\nW 10\nH 10\n");
+        writeGameFile("data/pack/scenes.cfg",
+                      "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n" + moreScenes);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        modules.push_back(std::make_unique<VyGameplayModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->init();
+        std::unique_ptr<VyEngineContent> made =
+            engine->module<VyContentModule>()->createContent(*engine, "pack", "pack");
+        content.reset(static_cast<VyContent *>(made.release()));
+        EXPECT_TRUE(content->load());
+        inventory = VyInventory::of(*content);
+        EXPECT_NE(inventory, nullptr);
+        content->gotoScene(nullptr, nullptr);
+        for (int i = 0; i < 1000 && content->transitionState() != VyContent::kTransitionIdle; i++)
+            content->updateOnce();
+        return *inventory;
+    }
+
+    VyInventoryItem &item(const char *name) {
+        VyInventoryItem *found = inventory->findItem(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+
+    // Declares root script functions (each body sets a root variable) and links them.
+    void declare(const std::string &text) {
+        VySceneScript &root = content->rootScene()->script();
+        root.compileText(text.c_str(), root.topBlock, "test", false);
+        VyContentScripts::link(root);
+    }
+    float rootNumber(const char *name) { return content->rootScene()->variable(name)->numberOr0(); }
+
+    void ticks(int n) {
+        for (int i = 0; i < n; i++) content->updateOnce();
+    }
+    void pointerAt(int x, int y) {
+        KInput::touchX = x;
+        KInput::touchY = y;
+    }
+    // A press and release of a button (0 primary, 1 secondary), one tick each.
+    void click(int button = 0) {
+        const bool keys[VyEngine::kKeyCount] = {};
+        bool press[2] = {button == 0, button == 1};
+        const bool release[2] = {false, false};
+        engine->recordInput(keys, press, 0);
+        content->updateOnce();
+        engine->recordInput(keys, release, 0);
+        content->updateOnce();  // the release is seen before the next press
+    }
+
+    std::unique_ptr<VyEngine> engine;
+    std::unique_ptr<VyContent> content;
+    VyInventory *inventory = nullptr;
+};

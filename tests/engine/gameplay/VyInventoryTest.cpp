@@ -1,0 +1,426 @@
+// The inventory of a content: items made from the list, adding and removing units, the bar's
+// slots, scrolling, layout, slide states and input, the HUD message, pointer lights, saves and
+// the item kinds.
+
+#include "InventoryTestSupport.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/gameplay/VyInventoryItemKinds.h"
+#include "engine/gameplay/VyPlusInventoryItem.h"
+#include "engine/script/VyScriptRecords.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const ZValue *rootVariable(VyContent &content, const char *name) {
+    return content.rootScene()->script().variable(name)->value;
+}
+
+TEST_F(InventoryTest, ListMakesEachKindAndBindsTheFirstLineOfAnItem) {
+    writeGameFile("data/pack/data/inventory/lamp/lamp.scene", "O glass\nW 10\nH 10\n");
+    // A close-up file without a scene of that name in the scene list makes no item.
+    writeGameFile("data/pack/data/inventory/ghost/ghost.scene", "O glass\nW 10\nH 10\n");
+    start("key\nchain:group\ntoolbox:x\n;lamp\nlamp_s01\nlamp_s02\ntorch_s01\nghost\n", "",
+          "data/pack/data/inventory/lamp/lamp\n");
+    struct Case {
+        const char *name;
+        int kind;
+        const char *variable;
+    };
+    const Case cases[] = {
+        {"key", VyInventoryItem::kPlain, "#^key"},
+        {"chain", VyInventoryItem::kGroup, "#^chain"},
+        {"toolbox", VyInventoryItem::kAparatus, "#^toolbox"},
+        {"lamp", VyInventoryItem::kPlus, "#^lamp_s01"},
+        {"torch_s01", VyInventoryItem::kPlain, "#^torch_s01"},
+    };
+    ASSERT_EQ(inventory->items().size(), std::size(cases));
+    for (const Case &c : cases) {
+        VyInventoryItem &made = item(c.name);
+        EXPECT_EQ(made.kind(), c.kind) << c.name;
+        const ZValue *bound = rootVariable(*content, c.variable);
+        EXPECT_EQ(bound->type, ZValueType::InventoryItem) << c.variable;
+        EXPECT_EQ(bound->object, &made) << c.variable;
+    }
+    EXPECT_NE(rootVariable(*content, "#^lamp_s02")->type, ZValueType::InventoryItem);
+    EXPECT_EQ(static_cast<VyPlusInventoryItem &>(item("lamp")).states, (std::vector<int>{1, 2}));
+    EXPECT_EQ(inventory->findItem("ghost"), nullptr);
+    // Scripts see the members by name.
+    EXPECT_EQ(content->itemMember(&item("key"), ZId::name)->text, item("key").name);
+    EXPECT_EQ(content->findInventoryItem(nullptr, "key"), &item("key"));
+}
+
+TEST_F(InventoryTest, GameConfigurationMovesTheInventoryFolder) {
+    writeGameFile("data/pack/data/items/inventory.cfg", "compass\n");
+    start("key\n", "scenes.paths.inventory=data/items/\n");
+    EXPECT_NE(inventory->findItem("compass"), nullptr);
+    EXPECT_EQ(inventory->findItem("key"), nullptr);
+    EXPECT_EQ(item("compass").imagePath(), "data/pack/data/items/compass.png");
+}
+
+TEST_F(InventoryTest, TheItemFolderDefaultsToTheInterfaceFolder) {
+    start("key\n");
+    EXPECT_EQ(item("key").imagePath(), "data/pack/data/interface/inventory/key.png");
+    EXPECT_EQ(item("key").imagePath("_03"), "data/pack/data/interface/inventory/key_03.png");
+}
+
+TEST_F(InventoryTest, AddCountsUnitsUpToTheMaximumAndCollectsParts) {
+    start("key\ncoin\ngear\n");
+    VyInventoryItem &key = item("key");
+    key.add(1, 0);
+    EXPECT_EQ(key.getTotalCount(), 1);
+    EXPECT_EQ(key.getMaxCount(), 1);
+    EXPECT_EQ(key.getCount(), 1);
+    EXPECT_TRUE(key.isPicked());
+    EXPECT_EQ(key.slotIndex, 0);
+
+    struct Case {
+        int add;
+        int count;
+    };
+    VyInventoryItem &coin = item("coin");
+    coin.totalCount.setNumber(3.0f);
+    coin.maxCount.setNumber(3.0f);
+    for (const Case c : {Case{2, 2}, Case{5, 3}, Case{-10, 0}, Case{1, 1}}) {
+        coin.add(c.add, 0);
+        EXPECT_EQ(coin.getCount(), c.count) << c.add;
+    }
+
+    VyInventoryItem &gear = item("gear");
+    gear.hasParts = true;
+    gear.totalCount.setNumber(3.0f);
+    gear.maxCount.setNumber(3.0f);
+    gear.add(1, 2);
+    EXPECT_EQ(gear.partFlags[1], 1);
+    EXPECT_EQ(gear.partFlags[0], 0);
+    gear.add(1, 99);  // a part number beyond the flags is ignored
+    gear.add(1, 0);   // full: every part is there
+    for (uint8_t flag : gear.partFlags) EXPECT_EQ(flag, 1);
+
+    // Adding an item already in the bar changes nothing in the list.
+    const std::vector<VyInventoryItem *> before = inventory->bar;
+    key.add(1, 0);
+    EXPECT_EQ(inventory->bar, before);
+    EXPECT_EQ(rootVariable(*content, "##inventory_items")->numberOr0(), 3.0f);
+
+    key.remove();
+    EXPECT_FALSE(key.isPicked());
+    EXPECT_EQ(key.slotIndex, -1);
+    EXPECT_EQ(coin.slotIndex, 0);
+    EXPECT_EQ(gear.slotIndex, 1);
+    coin.use();
+    EXPECT_TRUE(coin.isUsed());
+    coin.add(1, 0);  // a used item never returns to the bar
+    EXPECT_EQ(coin.slotIndex, -1);
+}
+
+TEST_F(InventoryTest, RemovingNearTheEndScrollsBack) {
+    std::string list;
+    for (int i = 0; i < 10; i++) list += "item" + std::to_string(i) + "\n";
+    start(list);
+    for (const auto &made : inventory->items()) made->add(1, 0);
+    ASSERT_EQ(inventory->bar.size(), 10u);
+    inventory->scrollIndex = 2;
+    item("item9").remove();
+    EXPECT_EQ(inventory->scrollIndex, 1);
+    item("item0").remove();  // the window still has its slots filled: no scroll
+    EXPECT_EQ(inventory->scrollIndex, 1);
+    item("item3").remove();
+    EXPECT_EQ(inventory->scrollIndex, 0);
+    for (size_t i = 0; i < inventory->bar.size(); i++) EXPECT_EQ(inventory->bar[i]->slotIndex, static_cast<int>(i));
+}
+
+TEST_F(InventoryTest, ScrollInventoryReachesItsIndexInFortyTicks) {
+    start("key\n");
+    VyScriptFunction *scroll = content->rootScene()->script().function("scroll_inventory");
+    ASSERT_NE(scroll->nativeHandler, nullptr);
+    scroll->nativeHandler(content->rootScene()->script(), 3);
+    EXPECT_EQ(inventory->scrollIndex, 3);
+    EXPECT_FLOAT_EQ(inventory->scrollSpeed, 0.075f);
+    ticks(39);
+    EXPECT_LT(inventory->scrollPosition, 3.0f);
+    ticks(1);
+    EXPECT_EQ(inventory->scrollPosition, 3.0f);
+    EXPECT_EQ(rootVariable(*content, "##inventory_index")->numberOr0(), 3.0f);
+    ticks(1);
+    EXPECT_EQ(inventory->scrollSpeed, 0.0f);
+}
+
+// An item whose update takes an item out of the bar (as a hover script may).
+class RemovingItem : public VyInventoryItem {
+public:
+    using VyInventoryItem::VyInventoryItem;
+    void update() override {
+        visits++;
+        if (victim && victim->slotIndex >= 0) inventory().removeFromInventoryBar(victim);
+        VyInventoryItem::update();
+    }
+    VyInventoryItem *victim = nullptr;
+    int visits = 0;
+};
+
+TEST_F(InventoryTest, ItemsLeavingTheBarDuringItsUpdateAreVisitedOnce) {
+    start("");
+    std::vector<RemovingItem *> made;
+    for (const char *name : {"a", "b", "c", "d"})
+        made.push_back(
+            static_cast<RemovingItem *>(inventory->addItem(std::make_unique<RemovingItem>(*inventory, name), nullptr)));
+    for (RemovingItem *i : made) i->add(1, 0);
+    made[1]->victim = made[1];  // b leaves during its own update: c must not be skipped
+    made[2]->victim = made[3];  // c takes d out before d's turn: d is not visited
+    for (RemovingItem *i : made) i->visits = 0;
+    inventory->updateInventoryBar();
+    EXPECT_EQ(made[0]->visits, 1);
+    EXPECT_EQ(made[1]->visits, 1);
+    EXPECT_EQ(made[2]->visits, 1);
+    EXPECT_EQ(made[3]->visits, 0);
+}
+
+TEST_F(InventoryTest, StripEndsFadeOverHalfASlot) {
+    start("key\n");
+    VyInventoryItem &key = item("key");
+    key.add(1, 0);
+    struct Case {
+        float scroll;  // r = -scroll for slot 0
+        float fade;
+    };
+    for (const Case c :
+         {Case{0.0f, 1.0f}, Case{0.25f, 0.5f}, Case{0.5f, 0.0f}, Case{-7.25f, 0.5f}, Case{-7.6f, 0.0f}}) {
+        inventory->scrollPosition = c.scroll;
+        key.update();
+        EXPECT_FLOAT_EQ(key.stripFade, c.fade) << c.scroll;
+    }
+    // Slot 0 of the normal layout: the background's left edge plus the inner margin.
+    inventory->scrollPosition = 0.0f;
+    key.update();
+    EXPECT_FLOAT_EQ(key.left, 162.0f + 10.0f);
+    EXPECT_FLOAT_EQ(key.top, 692.0f + 10.0f);
+    EXPECT_FLOAT_EQ(key.width, 55.0f);
+    EXPECT_FLOAT_EQ(key.x.numberOr0(), 172.0f + 27.5f);
+    EXPECT_FLOAT_EQ(key.y.numberOr0(), 768.0f - 38.0f);
+}
+
+TEST_F(InventoryTest, CentredLayoutPutsALonelyItemInTheMiddle) {
+    start("key\n", "hud.inventory.center_pick=1\n");
+    VyInventoryItem &key = item("key");
+    key.add(1, 0);
+    key.update();
+    EXPECT_FLOAT_EQ(key.left, 512.0f - 27.5f + 11.0f);
+}
+
+TEST_F(InventoryTest, WobbleSpreadsAroundTheHoveredItemAndSettles) {
+    start("a\nb\nc\n", "hud.inventory.wooble=1\n");
+    for (const auto &made : inventory->items()) made->add(1, 0);
+    inventory->hoveredItem = &item("b");
+    inventory->pointerOverBar = true;
+    for (int i = 0; i < 40; i++)
+        for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_FLOAT_EQ(item("c").wobbleOffset, 10.0f);
+    EXPECT_FLOAT_EQ(item("a").wobbleOffset, -10.0f);
+    EXPECT_LT(item("a").upscale, 0.0f) << "the neighbours shrink";
+    inventory->hoveredItem = nullptr;
+    inventory->pointerOverBar = false;
+    for (int i = 0; i < 33; i++)
+        for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_GT(item("c").wobbleOffset, 0.0f);
+    for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_EQ(item("c").wobbleOffset, 0.0f);
+    EXPECT_EQ(item("a").wobbleOffset, 0.0f);
+}
+
+TEST_F(InventoryTest, HeldItemPulses) {
+    start("key\n");
+    VyInventoryItem &key = item("key");
+    key.add(1, 0);
+    inventory->setHeldItem(&key);
+    key.upscale = 0.995f;
+    key.update();
+    EXPECT_EQ(key.upscale, -1.0f);
+    key.update();
+    EXPECT_FLOAT_EQ(key.upscale, -0.99f);
+}
+
+// The bar slides in while the pointer is in the hot zone (70 ticks of background animation),
+// stays a second after it leaves, then slides out.
+TEST_F(InventoryTest, SlideStatesFollowThePointerAndTheForceVariable) {
+    start("key\n");
+    EXPECT_EQ(inventory->slideState, VyInventory::kHidden);
+    pointerAt(500, 760);
+    ticks(1);
+    EXPECT_EQ(inventory->slideState, VyInventory::kSlidingIn);
+    int n = 0;
+    while (inventory->slideState == VyInventory::kSlidingIn && n < 200) ticks(1), n++;
+    EXPECT_EQ(inventory->slideState, VyInventory::kShown);
+    EXPECT_NEAR(n, 70, 2);
+
+    pointerAt(500, 100);
+    n = 0;
+    while (inventory->slideState == VyInventory::kShown && n < 400) ticks(1), n++;
+    EXPECT_EQ(inventory->slideState, VyInventory::kSlidingOut);
+    EXPECT_NEAR(n, 100, 2);
+    n = 0;
+    while (inventory->slideState == VyInventory::kSlidingOut && n < 200) ticks(1), n++;
+    EXPECT_EQ(inventory->slideState, VyInventory::kHidden);
+
+    // "#force_inventory" keeps it shown; the show timer of a landed pick too, for its ticks.
+    content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+    ticks(80);
+    EXPECT_EQ(inventory->slideState, VyInventory::kShown);
+    content->rootScene()->variable("#force_inventory")->setNumber(0.0f);
+    inventory->showTimer = 200;
+    ticks(150);
+    EXPECT_EQ(inventory->slideState, VyInventory::kShown);
+    ticks(60);
+    EXPECT_EQ(inventory->slideState, VyInventory::kSlidingOut);
+
+    // inventory_state sets a state directly; other values do nothing.
+    VySceneScript &root = content->rootScene()->script();
+    root.compileText("fun set_state {\n  inventory_state 2\n  inventory_state 7\n}\n", root.topBlock, "t", false);
+    VyContentScripts::link(root);
+    root.function("set_state")->call(true, 0);
+    EXPECT_EQ(inventory->slideState, VyInventory::kShown);
+}
+
+TEST_F(InventoryTest, ClicksTakePutBackAndDropItems) {
+    start("key\ncoin\n");
+    declare("fun on_take_inventory_item {\n  set #taken 1\n}\n");
+    item("key").add(1, 0);
+    item("coin").add(1, 0);
+    content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+    ticks(80);
+    ASSERT_EQ(inventory->slideState, VyInventory::kShown);
+    const float keyX = item("key").centreX(), keyY = item("key").centreY();
+
+    pointerAt(int(keyX), int(keyY));
+    ticks(1);
+    EXPECT_EQ(inventory->hoveredItem, &item("key"));
+    click();
+    EXPECT_EQ(inventory->heldItem(), &item("key"));
+    EXPECT_EQ(rootNumber("#taken"), 1.0f);
+    click();  // its own slot puts it back
+    EXPECT_EQ(inventory->heldItem(), nullptr);
+
+    click();
+    ASSERT_EQ(inventory->heldItem(), &item("key"));
+    pointerAt(800, int(keyY));  // the empty part of the bar
+    click();
+    EXPECT_EQ(inventory->heldItem(), nullptr);
+
+    pointerAt(int(item("coin").centreX()), int(keyY));
+    click();
+    ASSERT_EQ(inventory->heldItem(), &item("coin"));
+    pointerAt(500, 300);
+    click(1);  // the secondary button drops it anywhere
+    EXPECT_EQ(inventory->heldItem(), nullptr);
+}
+
+TEST_F(InventoryTest, ArrowsScrollWhenThereIsMoreToSee) {
+    std::string hud = kHudScene;
+    hud += "O _hud_inventory_left\nW 40\nH 40\nX 1\nK 0 100\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\n"
+           "O _hud_inventory_right\nW 40\nH 40\nX 1\nK 0 924\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\n";
+    std::string list;
+    for (int i = 0; i < 10; i++) list += "item" + std::to_string(i) + "\n";
+    start(list, "", "", hud);
+    declare("fun on_scroll_inventory_end {\n  set #at_end 1\n}\n");
+    for (const auto &made : inventory->items()) made->add(1, 0);
+    pointerAt(924, 730);
+    click();
+    EXPECT_EQ(inventory->scrollIndex, 1);
+    ticks(60);
+    click();
+    EXPECT_EQ(inventory->scrollIndex, 2);
+    EXPECT_EQ(rootNumber("#at_end"), 1.0f);
+    ticks(60);
+    click();  // nothing more to see: the arrow is off
+    EXPECT_EQ(inventory->scrollIndex, 2);
+    pointerAt(100, 730);
+    click();
+    EXPECT_EQ(inventory->scrollIndex, 1);
+}
+
+TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
+    start("", "hud.msg.min_alpha=0.25\n");
+    ZSceneElement *text = inventory->message.text;
+    ZSceneElement *back = inventory->message.back;
+    ASSERT_NE(text, nullptr);
+    auto run = [&](int n) {
+        for (int i = 0; i < n; i++) inventory->updateHudMessage();
+        return text->alphaFactor;
+    };
+    inventory->showHudMessage("hello", 300, false);
+    EXPECT_STREQ(text->textKey.text, "hello");
+    EXPECT_FLOAT_EQ(run(25), 0.5f);
+    EXPECT_FLOAT_EQ(run(25), 1.0f);
+    EXPECT_FLOAT_EQ(run(200), 1.0f);
+    EXPECT_FLOAT_EQ(run(25), 0.5f);
+    EXPECT_FLOAT_EQ(run(25), 0.0f);
+    EXPECT_FALSE(inventory->message.showing);
+    EXPECT_FLOAT_EQ(back->alphaFactor, 0.25f) << "the background keeps its minimum";
+
+    // A new message while one is fully shown starts at full alpha; a short one only fades the
+    // current one out, keeping its text.
+    inventory->showHudMessage("first", 300, false);
+    run(100);
+    inventory->showHudMessage("second", 300, true);
+    EXPECT_FLOAT_EQ(run(1), 1.0f);
+    EXPECT_STREQ(text->textKey.text, "second");
+    inventory->showHudMessage("short", 30, false);
+    EXPECT_STREQ(text->textKey.text, "second");
+    EXPECT_FLOAT_EQ(run(25), 0.5f);
+    run(25);
+    EXPECT_FALSE(inventory->message.showing);
+}
+
+TEST_F(InventoryTest, PointerLightStartsEveryTimeout) {
+    writeGameFile("data/pack/common/pointers/pointers.scene", "O pointer_light_00\nW 10\nH 10\n");
+    start("", "pointers.lights.timeout=5\n", "data/pack/common/pointers/pointers\n");
+    ASSERT_NE(inventory->lights.elements[0], nullptr);
+    inventory->lights.counter = 0.0f;  // the ticks of the fade into the room counted already
+    for (int i = 0; i < 499; i++) inventory->updatePointerLights();
+    EXPECT_EQ(inventory->lights.current, -1);
+    inventory->updatePointerLights();
+    EXPECT_EQ(inventory->lights.current, 0);
+    for (int i = 0; i < 600; i++) inventory->updatePointerLights();
+    EXPECT_EQ(inventory->lights.current, 0) << "a playing light is not restarted";
+    inventory->lights.current = -1;  // the pointer saw it end
+    for (int i = 0; i < 499; i++) inventory->updatePointerLights();
+    EXPECT_EQ(inventory->lights.current, -1);
+    inventory->updatePointerLights();
+    EXPECT_EQ(inventory->lights.current, 0);
+}
+
+TEST_F(InventoryTest, SavedItemStateReadsBackAndDamagedSavesFail) {
+    start("gear\nspare\n");
+    VyInventoryItem &gear = item("gear");
+    gear.hasParts = true;
+    gear.totalCount.setNumber(4.0f);
+    gear.maxCount.setNumber(4.0f);
+    gear.add(2, 3);
+    VySaveArchive writer;
+    ASSERT_TRUE(writer.beginWrite());
+    ASSERT_TRUE(gear.serialize(writer));
+    const std::vector<uint8_t> bytes = writer.bytes();
+
+    VyInventoryItem &spare = item("spare");
+    VySaveArchive reader;
+    ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(spare.serialize(reader));
+    EXPECT_TRUE(spare.isPicked());
+    EXPECT_EQ(spare.getCount(), 2);
+    EXPECT_EQ(spare.getMaxCount(), 4);
+    EXPECT_EQ(spare.partFlags[2], 1);
+    EXPECT_TRUE(spare.frameAttached);
+
+    // Every cut of the save fails to read, without touching more than it read.
+    for (size_t n = VySaveArchive::kHeaderSize; n < bytes.size(); n++) {
+        VySaveArchive cut;
+        ASSERT_TRUE(cut.openFromBytes(bytes.data(), n));
+        VyInventoryItem temporary(*inventory, "temporary");
+        EXPECT_FALSE(temporary.serialize(cut)) << n;
+    }
+}
+
+}  // namespace
