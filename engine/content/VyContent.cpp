@@ -67,6 +67,10 @@ ZValue *VyContent::itemMember(VyInventoryItem *item, const char *name) {
     return m_inventory && item ? m_inventory->itemMember(item, name) : nullptr;
 }
 
+void VyContent::setItemHasParts(VyInventoryItem *item) {
+    if (m_inventory && item) m_inventory->setItemHasParts(item);
+}
+
 ZValue *VyContent::itemProperty(VyInventoryItem *item, const char *name, bool create) {
     return m_inventory && item ? m_inventory->itemProperty(item, name, create) : nullptr;
 }
@@ -109,9 +113,9 @@ bool VyContent::load() {
     layerPointers = findScene("pointers");
     if (layerParticles) layerParticles->isSystem = true;
 
-    loadAllScenes();
-    // Items are bound before the scripts link, so that "^name" words find them.
+    // Items exist before the scenes build, so that element names and "^name" words find them.
     if (m_inventory) m_inventory->loadInventory();
+    loadAllScenes();
     setupSystem();
 
     const float share = m_scenes.empty() ? 0.0f : 12.0f / static_cast<float>(m_scenes.size());
@@ -119,8 +123,8 @@ bool VyContent::load() {
         VyContentScripts::link(scene->script());
         addLoadingPercentage(share);
     }
-    if (m_inventory) m_inventory->initInventoryItems();
     for (const auto &scene : m_scenes) VyContentScripts::runInit(scene->script());
+    if (m_inventory) m_inventory->initInventoryItems();
 
     preloadSystemScenes();
 

@@ -102,6 +102,7 @@ public:
     const char *itemName(VyInventoryItem *item) override;
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
+    void setItemHasParts(VyInventoryItem *item) override;
 
     // ---- inventory ----
     // The inventory the content module's maker gave (null: the content has no items).

@@ -20,10 +20,10 @@ public:
     virtual ~VyContentInventory() = default;
 
     // ---- load sequence ----
-    // After the scenes exist: reads the inventory list, creates the items and binds their "#^"
-    // variables.
+    // After the scene list was read and before the scenes build: reads the inventory list, creates
+    // the items and binds their "#^" variables.
     virtual void loadInventory() = 0;
-    // After the scripts were linked: finds the bar's HUD elements and script names, sizes the bar,
+    // After the scripts were linked and their init blocks ran: finds the bar's HUD elements and script names, sizes the bar,
     // requests the items' images and gives them their default hover handlers.
     virtual void initInventoryItems() = 0;
 
@@ -51,4 +51,6 @@ public:
     virtual const char *itemName(VyInventoryItem *item) = 0;
     virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
     virtual ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) = 0;
+    // An element of a scene holds one part of the item ("<item>_NN" slots).
+    virtual void setItemHasParts(VyInventoryItem *item) = 0;
 };

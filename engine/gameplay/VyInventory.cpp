@@ -120,10 +120,10 @@ VyInventoryItem *VyInventory::addItem(std::unique_ptr<VyInventoryItem> item, con
     return added;
 }
 
-int VyInventory::pickedPlusItemCount() const {
+int VyInventory::plusItemsInUse(const VyInventoryItem *except) const {
     int n = 0;
     for (const auto &item : m_items)
-        if (item->kind() == VyInventoryItem::kPlus && item->isPicked()) n++;
+        if (item.get() != except && item->kind() == VyInventoryItem::kPlus && item->isPicked() && !item->isUsed()) n++;
     return n;
 }
 
@@ -138,6 +138,8 @@ VyInventoryItem *VyInventory::findItem(const char *name) {
 const char *VyInventory::itemName(VyInventoryItem *item) { return item->name; }
 
 ZValue *VyInventory::itemMember(VyInventoryItem *item, const char *name) { return item->getMember(name); }
+
+void VyInventory::setItemHasParts(VyInventoryItem *item) { item->hasParts = true; }
 
 ZValue *VyInventory::itemProperty(VyInventoryItem *item, const char *name, bool create) {
     ZNamedValue *property = item->customProperties.find(name, create);

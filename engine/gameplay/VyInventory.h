@@ -72,8 +72,8 @@ public:
     // Appends an item and binds the root variable (null: none) to it; returns the item.
     VyInventoryItem *addItem(std::unique_ptr<VyInventoryItem> item, const char *variable);
     const std::vector<std::unique_ptr<VyInventoryItem>> &items() const { return m_items; }
-    // Items of the content that are picked plus items.
-    int pickedPlusItemCount() const;
+    // Plus items other than except that are picked and not used.
+    int plusItemsInUse(const VyInventoryItem *except) const;
 
     // ---- VyContentInventory ----
     void loadInventory() override;
@@ -89,6 +89,7 @@ public:
     const char *itemName(VyInventoryItem *item) override;
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
+    void setItemHasParts(VyInventoryItem *item) override;
 
     // ---- the bar (VyInventoryBar.cpp) ----
     void addToInventoryBar(VyInventoryItem *item);

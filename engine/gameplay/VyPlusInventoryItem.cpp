@@ -99,8 +99,10 @@ void VyPlusInventoryItem::release() {
     if (states.empty()) giveBack(image, false);
     image = nullptr;
     if (inventory().engine()) {
-        // Other picked plus items keep using the frame scene.
-        if (m_plusScene && inventory().pickedPlusItemCount() == 1) m_plusScene->unloadResources();
+        // Another plus item still in the inventory keeps using the frame scene. (Used items stay
+        // "picked": counting them too would keep the frame scene loaded for good once two plus
+        // items were used.)
+        if (m_plusScene && inventory().plusItemsInUse(this) == 0) m_plusScene->unloadResources();
         if (m_closeUp) m_closeUp->unloadResources();
     }
     m_back.reset();

@@ -62,7 +62,7 @@ protected:
         writeGameFile("data/content.cfg", "none=none\n");
         writeGameFile("data/pack/data/inventory/inventory.cfg", inventoryCfg);
         writeGameFile("data/pack/common/hud/hud.scene", hudScene);
-        writeGameFile("data/pack/data/scenes/room/room.scene", "O spot\nW 10\nH 10\n");
+        writeGameFile("data/pack/data/scenes/room/room.scene", roomScene);
         writeGameFile("data/pack/scenes.cfg",
                       "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n" + moreScenes);
         VyEngineModuleList modules;
@@ -115,6 +115,7 @@ protected:
         content->updateOnce();  // the release is seen before the next press
     }
 
+    std::string roomScene = "O spot\nW 10\nH 10\n";
     std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VyContent> content;
     VyInventory *inventory = nullptr;

@@ -53,6 +53,21 @@ TEST_F(InventoryTest, ListMakesEachKindAndBindsTheFirstLineOfAnItem) {
     EXPECT_EQ(content->findInventoryItem(nullptr, "key"), &item("key"));
 }
 
+// Scene elements named "<item>:inventory" (or "<item>_NN:inventory" for a part) count the units
+// of the items, which therefore exist before the scenes build.
+TEST_F(InventoryTest, InventorySlotsInScenesCountUnitsAndParts) {
+    roomScene = "O key:inventory\nW 10\nH 10\nO gear_01:inventory\nW 10\nH 10\nO gear_02:inventory\nW 10\nH 10\n";
+    start("key\ngear\n");
+    EXPECT_EQ(item("key").getTotalCount(), 1);
+    EXPECT_EQ(item("key").getMaxCount(), 1);
+    EXPECT_FALSE(item("key").hasParts);
+    EXPECT_EQ(item("gear").getTotalCount(), 2);
+    EXPECT_EQ(item("gear").getMaxCount(), 2);
+    EXPECT_TRUE(item("gear").hasParts);
+    const ZValue *slot = content->findScene("room")->findElement("gear_01")->getMember(ZId::inventory);
+    EXPECT_EQ(slot->object, &item("gear"));
+}
+
 TEST_F(InventoryTest, GameConfigurationMovesTheInventoryFolder) {
     writeGameFile("data/pack/data/items/inventory.cfg", "compass\n");
     start("key\n", "scenes.paths.inventory=data/items/\n");

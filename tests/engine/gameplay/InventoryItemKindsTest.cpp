@@ -1,0 +1,167 @@
+// The item kinds: plus items (state pictures, frame scene, close-up), group items (element groups
+// of the inventory scene) and aparatus items.
+
+#include "InventoryTestSupport.h"
+
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/gameplay/VyInventoryItemKinds.h"
+#include "engine/gameplay/VyPlusInventoryItem.h"
+#include "tests/support/LogCapture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kPlusFrame = "O ROOT\nW 76\nH 76\nX 1\nK 0 100\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                         "O plate\nW 60\nH 60\nX 1\nK 0 100\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                         "C back 0 0\nc plate\n";
+
+class PlusItemTest : public InventoryTest {
+protected:
+    VyPlusInventoryItem &startWithPlusItems() {
+        for (const char *name : {"lamp", "box"})
+            writeGameFile(std::string("data/pack/data/inventory/") + name + "/" + name + ".scene",
+                          "O glass\nW 10\nH 10\n");
+        writeGameFile("data/pack/common/inventory_plus/inventory_plus.scene", kPlusFrame);
+        start("lamp_s01\nlamp_s02\nlamp_s03\nbox\n", "",
+              "data/pack/data/inventory/lamp/lamp\ndata/pack/data/inventory/box/box\n"
+              "data/pack/common/inventory_plus/inventory_plus\n");
+        return static_cast<VyPlusInventoryItem &>(item("lamp"));
+    }
+};
+
+TEST_F(PlusItemTest, StateChoosesAmongTheStatePictures) {
+    VyPlusInventoryItem &lamp = startWithPlusItems();
+    lamp.add(1, 0);
+    ASSERT_TRUE(lamp.frameAttached);
+    struct Case {
+        bool number;
+        float state;
+        int index;
+    };
+    for (const Case c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{true, -2, 0}, Case{true, 1, 1}, Case{true, 2.7f, 2},
+                         Case{true, 7, 2}}) {
+        if (c.number) lamp.state.setNumber(c.state);
+        else lamp.state.clear();
+        lamp.update();
+        EXPECT_EQ(lamp.currentState, c.index) << c.state;
+    }
+    EXPECT_EQ(lamp.getMember(ZId::is_plus)->numberOr0(), 1.0f);
+    const ZValue *thisItem = content->findScene("lamp")->variable("#this_item");
+    EXPECT_EQ(thisItem->object, &lamp);
+    std::vector<std::string> files;
+    lamp.collectResourceFiles(files);
+    EXPECT_EQ(files, (std::vector<std::string>{"data/pack/data/interface/inventory/lamp_s01.png",
+                                               "data/pack/data/interface/inventory/lamp_s02.png",
+                                               "data/pack/data/interface/inventory/lamp_s03.png"}));
+}
+
+TEST_F(PlusItemTest, TakingOpensTheCloseUpUnlessDisabled) {
+    VyPlusInventoryItem &lamp = startWithPlusItems();
+    lamp.add(1, 0);
+    EXPECT_EQ(lamp.hoverPointer.numberOr0(), 1.0f);
+    content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+    ticks(80);
+    pointerAt(int(lamp.centreX()), int(lamp.centreY()));
+    click();
+    EXPECT_EQ(inventory->heldItem(), nullptr) << "the close-up takes the item's place in the hand";
+    ASSERT_FALSE(content->lowerPopups().empty());
+    EXPECT_EQ(content->lowerPopups().back()->scene, content->findScene("lamp"));
+    content->closePopupScene(nullptr, 1);
+    ticks(5);
+
+    lamp.disableScene.setNumber(1.0f);
+    lamp.update();
+    EXPECT_EQ(lamp.hoverPointer.numberOr0(), 4.0f);
+    click();
+    EXPECT_EQ(inventory->heldItem(), &lamp);
+    EXPECT_TRUE(content->lowerPopups().empty());
+}
+
+TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {
+    VyPlusInventoryItem &lamp = startWithPlusItems();
+    VyInventoryItem &box = item("box");
+    lamp.add(1, 0);
+    box.add(1, 0);
+    VyScene *frame = content->findScene("inventory_plus");
+    ASSERT_TRUE(frame->resourcesLoaded);
+    lamp.use();
+    EXPECT_TRUE(frame->resourcesLoaded);
+    box.use();
+    EXPECT_FALSE(frame->resourcesLoaded);
+    EXPECT_FALSE(lamp.frameAttached);
+}
+
+// The inventory scene holds the chain's groups: its own (one element hangs under a child of the
+// root, which is fine there) and one per part (whose elements must hang right under the part's
+// root).
+std::string chainScene(const std::string &secondPartMember) {
+    return "O chain_root\nW 20\nH 20\n"
+           "O link\nW 10\nH 10\nP chain_root\n"
+           "O sub\nW 5\nH 5\nP link\n"
+           "O chain_root_01\nW 20\nH 20\n"
+           "O c1\nW 10\nH 10\nP chain_root_01\n"
+           "O chain_root_02\nW 20\nH 20\n"
+           "O c2\nW 10\nH 10\nP chain_root_02\n"
+           "O c2sub\nW 5\nH 5\nP c2\n"
+           "C chain 0 0\nc chain_root\nc link\nc sub\n"
+           "C chain_01 0 0\nc chain_root_01\nc c1\n"
+           "C chain_02 0 0\nc chain_root_02\nc " +
+           secondPartMember + "\n";
+}
+
+std::vector<std::string> groupNames(const VyGroupInventoryItem &item) {
+    std::vector<std::string> names;
+    for (const ZSceneGroup *group : item.groups) names.push_back(group->name);
+    return names;
+}
+
+TEST_F(InventoryTest, GroupItemTakesItsGroupAndOneGroupPerPart) {
+    struct Case {
+        const char *member;  // of chain_02
+        std::vector<std::string> groups;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"c2", {"chain", "chain_01", "chain_02"}, nullptr},
+        {"c2sub", {"chain", "chain_01"}, "Element c2sub mora biti linkovan za root element"},
+    };
+    for (const Case &c : cases) {
+        writeGameFile("data/pack/common/inventory_scene/inventory_scene.scene", chainScene(c.member));
+        roomScene =
+            "O chain:inventory\nW 10\nH 10\nO chain_01:inventory\nW 10\nH 10\nO chain_02:inventory\nW 10\nH 10\n";
+        LogCapture log;
+        start("chain:group\n", "", "data/pack/common/inventory_scene/inventory_scene\n");
+        auto &chain = static_cast<VyGroupInventoryItem &>(item("chain"));
+        EXPECT_EQ(groupNames(chain), c.groups) << c.member;
+        if (c.error) EXPECT_NE(log.text().find(c.error), std::string::npos) << log.text();
+        else EXPECT_EQ(log.text().find("ERROR: Inventory group item"), std::string::npos) << log.text();
+        chain.add(1, 1);
+        chain.update();
+        const ZSceneElement *root = chain.roots[0];
+        EXPECT_FLOAT_EQ(root->x.numberOr0(), chain.centreX());
+        EXPECT_FLOAT_EQ(root->sx.numberOr0(), chain.width / 20.0f);
+        TearDown();
+    }
+}
+
+TEST_F(InventoryTest, GroupItemWithoutItsRootIsReported) {
+    writeGameFile("data/pack/common/inventory_scene/inventory_scene.scene",
+                  "O link\nW 10\nH 10\nC chain 0 0\nc link\n");
+    LogCapture log;
+    start("chain:group\n", "", "data/pack/common/inventory_scene/inventory_scene\n");
+    EXPECT_TRUE(static_cast<VyGroupInventoryItem &>(item("chain")).groups.empty());
+    EXPECT_NE(log.text().find("ERROR: Inventory group item chain: Missing element chain_root in group chain"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST_F(InventoryTest, AparatusPointerComesFromItsOwnKey) {
+    start("toolbox:x\nkey\n", "hud.inventory.item_aparatus.hover_pointer=7\n");
+    EXPECT_EQ(item("toolbox").hoverPointer.numberOr0(), 7.0f);
+    EXPECT_EQ(item("key").hoverPointer.numberOr0(), 4.0f);
+}
+
+}  // namespace
