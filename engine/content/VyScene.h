@@ -13,6 +13,7 @@
 // Threads: built and initialised on the thread that builds the content; afterwards main thread
 // only. The scene holds no lock.
 
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/content/VySceneView.h"
 #include "engine/content/ZSceneElementProperty.h"
@@ -122,6 +123,10 @@ public:
     // Videos of the scene stopped while another scene takes the input, and started again.
     virtual void pauseVideos() {}
     virtual void resumeVideos() {}
+
+    // The main scene's own inventory HUD, drawn in place of the inventory bar (the hidden-object
+    // list); false when the scene has none and the bar is drawn.
+    virtual bool drawHudInventory(VySceneDrawState &state) { return false; }
 
     // ---- drawing (VySceneDraw.cpp) ----
     // Draws a group's elements (null: every element) from the last to the first, so that the
@@ -246,6 +251,7 @@ public:
     ZProducer<ZSceneElementHotspot> hotspotPool;
     ZProducer<ZSceneGroup> groupPool;
     ZProducer<ZValue> valuePool;
+    ZProducer<VySceneElementHoInfo> hoInfoPool;  // hidden-object records of the elements
 
 protected:
     // Reads one record stream into the scene; an include ('L') loads through the virtual load.

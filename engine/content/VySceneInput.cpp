@@ -91,8 +91,22 @@ void VyScene::markItemTargets() {
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
     if (state.heldItem) return state.useOn.hover != nullptr;
+    ZSceneElement *taken = state.takenElement;
+    // A carried hidden object goes onto its own target in this scene.
+    if (taken && isHo && taken->hoInfo) {
+        ZSceneElement *target = taken->hoInfo->target;
+        if (content().activeScene != this || !target || target->ownerScene != this || !target->visible ||
+            !state.pointerInVisibleArea() || !target->hitTest(state.pointer))
+            return false;
+        state.useOn.hover = target;
+        if (state.clicked) {
+            state.useOn.clicked = target;
+            taken->pickHoObject();
+        }
+        return true;
+    }
     // A taken element is dropped only on the active scene; the others let the pointer be.
-    if (state.takenElement) return content().activeScene != this;
+    if (taken) return content().activeScene != this;
     return false;
 }
 
@@ -108,7 +122,8 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (element->isActive()) state.underPointer = element;
             if (clicked) {
                 state.clickedElement = element;
-                if (element->takeOnPress) state.overclickCount = 0;
+                if (isHo && element->hoInfo && element->hoInfo->item) element->takeHoObject();
+                else if (element->takeOnPress) state.overclickCount = 0;
             }
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkLook)) {

@@ -199,6 +199,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     video = s.video, particleSystem = s.particleSystem;
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
     textInput = s.textInput, shader = s.shader;
+    hoInfo = s.hoInfo;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
     portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
 

@@ -38,6 +38,7 @@ class VyTextInput;
 class VyShader;
 class SpineAnimation;
 class VyParticleSystemInstance;
+struct VySceneElementHoInfo;
 struct VySceneTickState;
 struct VySceneDrawState;
 
@@ -287,6 +288,23 @@ public:
     ZSceneElementHotspot *hotspots = nullptr;  // from the scene's pool
     int hotspotCount = 0;
     std::shared_ptr<ZHitMask> hitMask;
+
+    // ---- hidden objects (ZSceneElementHo.cpp) ----
+    // Collects this hidden object: with a visible target it is placed there ("ho_placed"),
+    // otherwise it is found, counted on its item and its picked copy starts the disappear
+    // animation in front of everything ("ho_found"). Nothing without an item or once found.
+    void pickHoObject();
+    // A click on a listed hidden object: collected at once without a target, else carried to its
+    // target ("ho_take").
+    void takeHoObject();
+    // Puts back the hidden object the pointer carries ("ho_untake").
+    void untakeHoObject();
+    // The picked copy's z back from zAtPick, its raise undone.
+    void restoreRaisedZ(ZSceneElement &picked);
+    // From the scene's pool; null outside hidden-object play.
+    VySceneElementHoInfo *hoInfo = nullptr;
+    float zAtPick = 0.0f;  // the picked copy's "z" when it was raised
+    bool raised = false;   // drawn in front of every element while its found animation runs
 
     // ---- attachments ----
     VyResource *video = nullptr;  // a video of the resource manager

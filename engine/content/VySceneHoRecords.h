@@ -1,0 +1,102 @@
+#pragma once
+// The two records of hidden-object play that scenes and elements carry: one thing to find
+// (VySceneHOItem: its name, HUD cell and the elements that make it up) and the hidden-object state
+// of one element (VySceneElementHoInfo: found, collected, its disappear animation, strike-out
+// and links). The element operations that collect, take and place hidden objects work on them
+// here, in the content; the hidden-object scene (engine/gameplay) builds the list and runs the
+// animations.
+//
+// Ownership: the hidden-object scene owns its items (one allocation each); element records come
+// from their scene's pool (VyScene::hoInfoPool) and are never freed singly. Elements and emitters
+// named here are observed; the dissolve and found emitters belong to the record that names them
+// (the hidden-object scene gives them back to the particle pool when they end).
+//
+// Threads: main thread, except that records are attached on the thread that builds the content.
+
+#include "engine/core/base/ZArray.h"
+
+#include <cstdint>
+#include <limits>
+
+class VyScene;
+class VyParticleSystemInstance;
+class ZSceneElement;
+
+struct VySceneHOItem {
+    static constexpr int kMaxName = 63;
+
+    VySceneHOItem(VyScene *owner, const char *itemName);
+    VySceneHOItem(const VySceneHOItem &) = delete;
+    VySceneHOItem &operator=(const VySceneHOItem &) = delete;
+
+    // Every element collected (counted on the item), respectively done (animation and strike-out
+    // ended). An item without elements is neither.
+    bool isCollected() const { return elements.count() > 0 && collected == elements.count(); }
+    bool isDone() const { return elements.count() > 0 && done == elements.count(); }
+    // Gives the item its HUD slot and cell for a list of visibleCount entries (the cell grid of
+    // columnsFor/rowsFor around the configured centre, or around "inventory_mho_background" in a
+    // zoom zone), then looks up its silhouette.
+    void placeInHud(int hudSlot, int visibleCount);
+    // One of its elements has the custom property "concealed" as a number above 0.
+    bool hasConcealedElement() const;
+    // "sil_" + name, else "sil_" + name less its first three characters; null when neither exists.
+    ZSceneElement *findSilhouette() const;
+
+    // HUD grid of n entries: columns 1, 2, 3 or 4; rows at most 3.
+    static int columnsFor(int n);
+    static int rowsFor(int n);
+
+    VyScene *scene;
+    char name[kMaxName + 1] = {};  // the element name up to '|'; also the localisation key
+    int32_t slot = -1;
+    float hudX = 0.0f, hudY = 0.0f;
+    float cellWidth = 0.0f, cellHeight = 0.0f;
+    float savedX = 0.0f, savedY = 0.0f;
+    int32_t sandCount = 0;
+    bool shown = false;
+    ZArray<ZSceneElement *, 0> elements;  // not owned
+    ZSceneElement *silhouette = nullptr;
+    ZSceneElement *linkedElement = nullptr;  // set by `pick`; not saved
+    bool kept = false;
+    int32_t forcedOrder = std::numeric_limits<int32_t>::max();
+    bool hiddenByDisable = false;
+    bool hasTarget = false;
+    int32_t collected = 0;
+    int32_t done = 0;
+    bool drawn = false;
+    float hudAlpha = 1.0f;
+};
+
+struct VySceneElementHoInfo {
+    static constexpr int kDissolveEmitters = 5;
+    static constexpr int32_t kDisappearStart = -70;
+
+    // Clears the per-list state (item, counts, links, animation, emitters are forgotten, not
+    // stopped) and binds the picked copy to the element itself; enabled stays.
+    void reset(ZSceneElement *element);
+
+    bool found = false;
+    bool disappearing = false;
+    bool strikePending = false;
+    bool collected = false;
+    int32_t disappearType = 1;
+    bool enabled = false;
+    VySceneHOItem *item = nullptr;
+    int32_t collectedIndex = 0;
+    ZSceneElement *target = nullptr;
+    ZSceneElement *placedElement = nullptr;
+    ZSceneElement *picked = nullptr;
+    float strikeProgress = 0.0f;
+    VyParticleSystemInstance *foundEmitter = nullptr;
+    int32_t disappearCounter = 0;
+    float dissolveFront = 0.0f;
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    VyParticleSystemInstance *dissolveEmitters[kDissolveEmitters] = {};
+    bool nextItemMark = false;
+};
+
+// A data/game.cfg reading through the scene's content, the default when the content has no
+// configuration or the key is absent (hidden-object keys are read at every use).
+float hoConfigFloat(VyScene &scene, const char *key, float fallback);
+int hoConfigInt(VyScene &scene, const char *key, int fallback);
+bool hoConfigHas(VyScene &scene, const char *key);

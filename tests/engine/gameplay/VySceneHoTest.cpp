@@ -1,0 +1,586 @@
+// The hidden-object scene on a small scene made by the test: the list build with a seeded random
+// generator (forced, ignored, interactive items, debug), clicks that find items with the disappear
+// animation, strike-out and refill, placing on a target, the riddle's reward phase, iterations,
+// silhouettes, the emitters the scene owns, and saving mid-scene.
+
+#include "tests/engine/content/SceneTestSupport.h"
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/gameplay/VySceneHo.h"
+#include "engine/objects/VyEffectSand.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyParticleSystem.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/system/KRandom.h"
+#include "tests/support/LogCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LayoutGuard {
+public:
+    LayoutGuard() : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight) {
+        VyScreenLayout::visibleWidth = 1024;
+        VyScreenLayout::visibleHeight = 768;
+    }
+    ~LayoutGuard() {
+        VyScreenLayout::visibleWidth = m_width;
+        VyScreenLayout::visibleHeight = m_height;
+    }
+
+private:
+    float m_width, m_height;
+};
+
+class HoScene : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        buildTrigTables();
+        KRandom::seed(7);
+        std::srand(7);
+        auto made = std::make_unique<VySceneHo>(content);
+        scene = made.get();
+        scene->localName = scene->fullName = ZStringTable::instance().intern("ho_attic");
+        content.scenes.push_back(std::move(made));
+    }
+
+    // An element of the scene at (x, y), size x size.
+    ZSceneElement &element(VyScene &owner, const char *name, float x = 100, float y = 100, float size = 40) {
+        ZSceneElement *created = owner.elementPool.allocate();
+        created->init(&owner, name);
+        created->x.setNumber(x);
+        created->y.setNumber(y);
+        created->z.setNumber(10);
+        created->sx.setNumber(1);
+        created->sy.setNumber(1);
+        created->baseWidth = created->baseHeight = size;
+        created->updateTransform();
+        owner.elements().append(created);
+        owner.updateOrder.append(created);
+        return *created;
+    }
+
+    // Script text of the scene (functions count their calls in "#calls_<name>"), then init.
+    void start(const std::string &extra = "") {
+        std::string text;
+        for (const char *name : {"ho_finished", "ho_found", "ho_take", "ho_placed", "ho_riddle_activated",
+                                 "ho_init_iteration", "ho_on_find_random_item"})
+            text += std::string("fun ") + name + " {\n add #calls_" + name + " 1\n}\n";
+        text += "fun e_on_enable_ho_item %name {\n add #calls_enable 1\n set #last_enabled %name\n}\n";
+        text += extra;
+        scene->script().compileText(text.c_str(), scene->script().topBlock, "test", false);
+        scene->init();
+        scene->script().link();
+    }
+
+    void run(const std::string &text) {
+        VySceneScript &script = scene->script();
+        VyScriptBlock *block = script.blockPool.allocate();
+        script.compileText(text.c_str(), *block, "test", false);
+        block->linkCommands(script);
+        block->run(script);
+    }
+
+    float number(const char *name) { return scene->variable(name)->numberOr0(); }
+    int calls(const std::string &function) { return roundToInt(number(("#calls_" + function).c_str())); }
+
+    void ticks(int n) {
+        for (int i = 0; i < n; i++) scene->update();
+    }
+
+    std::vector<std::string> itemNames() const {
+        std::vector<std::string> names;
+        for (const auto &item : scene->items) names.push_back(item->name);
+        return names;
+    }
+
+    VySceneHOItem *item(const char *name) { return scene->findItem(name); }
+
+    // Five items, one of two elements.
+    void fiveItems() {
+        for (const char *name : {"ho_key", "ho_cup|1", "ho_cup|2", "ho_ring", "ho_bell", "ho_lamp"})
+            element(*scene, name);
+    }
+
+    // Collects every listed element and runs the animations out.
+    void findEverything(int maxTicks = 400) {
+        for (int i = 0; i < maxTicks && scene->active; i++) {
+            for (ZSceneElement *e : scene->elements())
+                if (e->hoInfo && e->hoInfo->item && e->hoInfo->item->slot < scene->slotCount) e->pickHoObject();
+            scene->update();
+        }
+    }
+
+    LayoutGuard layout;
+    VySceneHo *scene = nullptr;
+};
+
+TEST_F(HoScene, ListBuildChoosesCountItemsAndPlacesTheirCells) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 0 3");
+    EXPECT_EQ(scene->items.size(), 3u);
+    EXPECT_EQ(number("#NUM_OBJECTS"), 3.0f);
+    EXPECT_EQ(number("#DEBUG_MODE"), 0.0f);
+    EXPECT_TRUE(scene->script().signal("ho_init")->raiseRequest);
+    EXPECT_TRUE(scene->active);
+    int listed = 0;
+    for (const auto &i : scene->items) listed += i->elements.count();
+    EXPECT_EQ(number("#total_ho_items"), float(listed));
+    // Three entries: two columns, two rows around (512, 711).
+    const float expected[][2] = {{428, 722.5f}, {596, 722.5f}, {428, 699.5f}};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(scene->items[i]->slot, int(i));
+        EXPECT_FLOAT_EQ(scene->items[i]->hudX, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(scene->items[i]->hudY, expected[i][1]) << i;
+    }
+    // "total_items" is counted once: a reset keeps it.
+    const float total = scene->getMember("total_items")->number;
+    run("call ho_reset 0 2");
+    EXPECT_EQ(scene->items.size(), 2u);
+    EXPECT_EQ(scene->getMember("total_items")->number, total);
+}
+
+TEST_F(HoScene, ArgumentsDefaultsDebugForcedAndIgnoredObjects) {
+    fiveItems();
+    start();
+    struct Case {
+        const char *statements;
+        std::vector<std::string> mustHave;
+        std::vector<std::string> mustLack;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"call ho_reset", {}, {}, 5},         // count 12 by default: all five
+        {"call ho_reset 0 -2.5", {}, {}, 5},  // -3: 12
+        {"call ho_reset 1 2", {}, {}, 5},     // debug: nothing removed
+        {"call ho_reset 0 1.5", {}, {}, 2},   // 2
+        {"set #ho_forced_object_03 ~cup\ncall ho_reset 0 1", {"ho_cup"}, {}, 1},
+        {"set #ho_forced_object_03 ~ho_ring\ncall ho_reset 0 1", {"ho_ring"}, {}, 1},
+        {"set #ho_ignore_object_01 ~bell\ncall ho_reset 0 12", {}, {"ho_bell"}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statements);
+        for (int i = 1; i <= 3; i++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "#ho_forced_object_%.2d", i);
+            scene->variable(name)->setNumber(0);
+            std::snprintf(name, sizeof name, "#ho_ignore_object_%.2d", i);
+            scene->variable(name)->setNumber(0);
+        }
+        run(c.statements);
+        const std::vector<std::string> names = itemNames();
+        EXPECT_EQ(names.size(), c.count);
+        for (const std::string &name : c.mustHave)
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        for (const std::string &name : c.mustLack)
+            EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    run("call ho_reset 0 12");
+    EXPECT_EQ(item("ho_cup")->elements.count(), 2);
+}
+
+TEST_F(HoScene, InteractiveItemsBeyondTheForcedNumberAreDropped) {
+    for (const char *name : {"ho_a", "ho_b", "ho_c", "target_ho_a", "target_ho_b", "target_ho_c", "ho_d", "ho_e"})
+        element(*scene, name);
+    start();
+    run("call ho_do_init 0 12");
+    int interactive = 0;
+    for (const auto &i : scene->items) interactive += i->hasTarget ? 1 : 0;
+    EXPECT_EQ(interactive, 2);
+    EXPECT_EQ(scene->items.size(), 4u);
+}
+
+TEST_F(HoScene, FindingEveryItemStrikesRefillsAndFinishesOnce) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 1 2");  // debug: all five listed, two shown
+    ASSERT_EQ(scene->items.size(), 5u);
+    EXPECT_EQ(scene->slotCount, 2);
+    VySceneHOItem *first = scene->items[0].get();
+    ZSceneElement *clicked = first->elements[0];
+
+    clicked->pickHoObject();
+    EXPECT_TRUE(clicked->hoInfo->found);
+    EXPECT_TRUE(clicked->hoInfo->disappearing);
+    EXPECT_EQ(clicked->hoInfo->disappearCounter, -70);
+    EXPECT_EQ(first->collected, 1);
+    EXPECT_EQ(calls("ho_found"), 1);
+    EXPECT_EQ(scene->variable("#ho_found_object")->object, clicked);
+    clicked->pickHoObject();  // a second click does nothing
+    EXPECT_EQ(first->collected, 1);
+    EXPECT_EQ(calls("ho_found"), 1);
+
+    // The dissolve sweeps the 40-pixel object at 0.4 pixels a tick once the pulse is over.
+    int t = 0;
+    while (clicked->hoInfo->disappearing && t < 500) {
+        scene->update();
+        t++;
+    }
+    EXPECT_GT(t, 70);
+    EXPECT_LT(t, 200);
+    EXPECT_FALSE(clicked->visible);
+    EXPECT_FALSE(clicked->raised);
+    scene->update();
+    if (first->elements.count() == 1) {
+        EXPECT_TRUE(first->isDone());
+        // The done slot 0 took the first waiting item from index 2 on.
+        EXPECT_NE(scene->items[0].get(), first);
+        EXPECT_EQ(scene->items[0]->slot, 0);
+    }
+    EXPECT_FALSE(scene->finished);
+
+    findEverything();
+    EXPECT_TRUE(scene->finished);
+    EXPECT_FALSE(scene->active);
+    EXPECT_EQ(calls("ho_finished"), 1);
+    EXPECT_TRUE(scene->script().signal("ho_finish")->raiseRequest);
+    ticks(20);
+    EXPECT_EQ(calls("ho_finished"), 1);
+}
+
+TEST_F(HoScene, DisappearTypesTwoAndThreeStrikeAfterSeventyTicks) {
+    element(*scene, "ho_key");
+    element(*scene, "picked_ho_key", 200, 200);
+    start();
+    ticks(3);
+    for (int type : {3, 2}) {
+        SCOPED_TRACE(type);
+        scene->variable("#e_override_ho_pick")->setNumber(float(type));
+        run("call ho_reset 0 12");
+        ZSceneElement *key = scene->findElement("ho_key");
+        ZSceneElement *picked = scene->findElement("picked_ho_key");
+        ASSERT_EQ(key->hoInfo->picked, picked);
+        key->pickHoObject();
+        EXPECT_TRUE(picked->hoInfo->disappearing);
+        ticks(69);
+        EXPECT_TRUE(picked->hoInfo->disappearing);
+        scene->update();
+        EXPECT_FALSE(picked->hoInfo->disappearing);
+        EXPECT_EQ(picked->hoInfo->disappearType, type);
+    }
+}
+
+TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
+    element(*scene, "ho_plate", 100, 100);
+    element(*scene, "target_ho_plate", 300, 300);
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    ZSceneElement *plate = scene->findElement("ho_plate");
+    ZSceneElement *target = scene->findElement("target_ho_plate");
+    ASSERT_EQ(plate->hoInfo->target, target);
+    EXPECT_EQ(target->hoInfo->placedElement, plate);
+
+    plate->takeHoObject();
+    EXPECT_EQ(content.tickState.takenElement, plate);
+    EXPECT_EQ(calls("ho_take"), 1);
+    EXPECT_FALSE(plate->hoInfo->found);
+
+    plate->pickHoObject();
+    EXPECT_EQ(content.tickState.takenElement, nullptr);
+    EXPECT_FALSE(plate->visible);
+    EXPECT_TRUE(plate->hoInfo->collected);
+    EXPECT_FALSE(plate->hoInfo->found);
+    EXPECT_EQ(calls("ho_placed"), 1);
+    EXPECT_EQ(calls("ho_found"), 0);
+}
+
+TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
+    element(*scene, "ho_key", 100, 100);
+    element(*scene, "lamp", 400, 400);
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    content.activeScene = scene;
+    VySceneTickState &state = content.tickState;
+    // A wrong click finds nothing.
+    state.clearTargets();
+    state.pointer = {400, 400};
+    state.clicked = true;
+    scene->handleInput();
+    EXPECT_EQ(item("ho_key")->collected, 0);
+    state.clearTargets();
+    state.pointer = {105, 95};
+    state.clicked = true;
+    EXPECT_TRUE(scene->handleInput());
+    EXPECT_EQ(item("ho_key")->collected, 1);
+    EXPECT_EQ(calls("ho_found"), 1);
+}
+
+TEST_F(HoScene, HintsFindARandomItemOrAskTheScript) {
+    element(*scene, "ho_key");
+    element(*scene, "ho_cup");
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    run("call ho_find_random_item");
+    EXPECT_EQ(calls("ho_found"), 1);
+    // An item whose elements are all hidden is shown to the script instead.
+    for (ZSceneElement *e : scene->elements()) e->visible = false;
+    run("call ho_find_random_item");
+    EXPECT_EQ(calls("ho_found"), 1);
+    EXPECT_EQ(calls("ho_on_find_random_item"), 1);
+
+    run("call ho_reset 0 12");
+    run("call ho_pick_next_item");
+    EXPECT_EQ(calls("ho_found"), 2);
+    EXPECT_TRUE(scene->items[0]->elements[0]->hoInfo->nextItemMark);
+}
+
+TEST_F(HoScene, RiddleFinishesOnlyAfterTheRewardPhase) {
+    element(*scene, "ho_key");
+    element(*scene, "ho_crown", 500, 500);
+    start("init {\n set #ho_is_riddle 1\n set #reward ~ho_crown\n}\n");
+    scene->script().runInit();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    EXPECT_EQ(itemNames(), std::vector<std::string>{"ho_key"});
+    for (int i = 0; i < 300 && calls("ho_riddle_activated") == 0; i++) {
+        scene->findElement("ho_key")->pickHoObject();
+        scene->update();
+    }
+    EXPECT_EQ(calls("ho_riddle_activated"), 1);
+    EXPECT_FALSE(scene->finished);
+    EXPECT_EQ(itemNames(), std::vector<std::string>{"ho_crown"});
+    findEverything();
+    EXPECT_TRUE(scene->finished);
+    EXPECT_EQ(calls("ho_finished"), 1);
+}
+
+TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
+    for (const char *name : {"ho_a", "ho_b", "ho_c"}) element(*scene, name);
+    auto group = [this](const char *name, std::vector<const char *> members) {
+        ZSceneGroup *g = scene->groupPool.allocate();
+        g->init(scene, name);
+        for (const char *m : members) g->elements.append(scene->findElement(m));
+        scene->groups.append(g);
+    };
+    group("ho_iteration_1", {"ho_a", "ho_b"});
+    group("ho_iteration_2", {"ho_c"});
+    start();
+    scene->variable("#ho_iterations_delay")->setNumber(10);
+    ticks(3);
+    run("call ho_do_init 0 12 2");
+    EXPECT_EQ(scene->getMember("current_iteration")->number, 1.0f);
+    EXPECT_EQ(scene->items.size(), 2u);
+    EXPECT_EQ(scene->getMember("total_items")->number, 3.0f);
+    for (int i = 0; i < 300 && !(scene->items[0]->isDone() && scene->items[1]->isDone()); i++) {
+        for (const auto &listed : scene->items) listed->elements[0]->pickHoObject();
+        scene->update();
+    }
+    int waited = 0;
+    while (scene->currentIteration < 2 && waited < 100) {
+        scene->update();
+        waited++;
+    }
+    EXPECT_EQ(scene->currentIteration, 2);
+    EXPECT_GE(waited, 10);
+    EXPECT_EQ(itemNames(), std::vector<std::string>{"ho_c"});
+    EXPECT_EQ(calls("ho_init_iteration"), 2);
+    findEverything(300);
+    EXPECT_TRUE(scene->finished);
+}
+
+TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
+    for (const char *name : {"ho_key", "ho_cup", "ho_ring"}) element(*scene, name);
+    for (const char *name : {"sil_key", "sil_cup", "sil_ring"}) element(*scene, name, 0, 0, 60);
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    scene->variable("#ho_is_siluete")->setNumber(1);
+    for (const auto &i : scene->items) i->hudX = 512.0f;  // start at the centre so they arrive at once
+    scene->update();
+    ASSERT_TRUE(scene->silhouetteMode);
+    ASSERT_EQ(scene->visibleSilhouettes.size(), 3u);
+    EXPECT_EQ(calls("enable"), 3);
+    std::vector<float> centres;
+    for (int i = 0; i < 400; i++) scene->update();
+    for (VySceneHOItem *i : scene->visibleSilhouettes) centres.push_back(i->hudX);
+    EXPECT_EQ(centres, (std::vector<float>{212, 512, 812}));
+    EXPECT_FLOAT_EQ(scene->visibleSilhouettes[0]->silhouette->quad.width.number, 300.0f);
+
+    // A done item's silhouette crumbles and leaves the strip when the sand ends.
+    VySceneHOItem *key = item("ho_key");
+    key->elements[0]->pickHoObject();
+    bool sand = false;
+    for (int i = 0; i < 400 && std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key);
+         i++) {
+        scene->update();
+        scene->effects.forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
+    }
+    EXPECT_TRUE(sand);
+    EXPECT_TRUE(key->isDone());
+    EXPECT_EQ(std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key), 0);
+
+    // Back to the list: every name at its saved place.
+    scene->variable("#ho_is_siluete")->setNumber(0);
+    scene->update();
+    for (const auto &i : scene->items) {
+        EXPECT_EQ(i->hudX, i->savedX);
+        EXPECT_TRUE(i->shown);
+    }
+}
+
+TEST_F(HoScene, SilhouetteModeIsRefusedWithoutSilhouettesAndSizeZeroIsKept) {
+    element(*scene, "ho_key");
+    element(*scene, "ho_cup");
+    element(*scene, "sil_key", 0, 0, 0);  // a silhouette without a picture size
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    scene->variable("#ho_is_siluete")->setNumber(1);
+    scene->update();
+    EXPECT_EQ(number("#ho_is_siluete"), 0.0f);  // ho_cup has none
+    EXPECT_FALSE(scene->silhouetteMode);
+
+    element(*scene, "sil_cup", 0, 0, 0);
+    run("call ho_reset 0 12");
+    scene->variable("#ho_is_siluete")->setNumber(1);
+    ticks(5);
+    EXPECT_TRUE(scene->silhouetteMode);
+    for (VySceneHOItem *i : scene->visibleSilhouettes) {
+        EXPECT_EQ(i->silhouette->quad.width.numberOr0(), 0.0f);
+        EXPECT_FALSE(std::isnan(i->hudX));
+    }
+}
+
+TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
+    VyScene &particles = content.addScene("data/particles", "particles");
+    VyParticleSystem definition;
+    definition.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
+    for (const char *name : {"ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5", "ho_found",
+                             "ho_siluete_found"})
+        element(particles, name).particleSystem = &definition;
+    VyParticlePool pool;
+    content.tickState.particles = &pool;
+
+    element(*scene, "ho_key");
+    element(*scene, "ho_cup");
+    element(*scene, "sil_key");
+    element(*scene, "sil_cup");
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    ZSceneElement *key = item("ho_key")->elements[0];
+    key->pickHoObject();
+    ticks(75);
+    EXPECT_NE(key->hoInfo->dissolveEmitters[0], nullptr);
+    EXPECT_EQ(scene->ownedEmitterCount(), 5);
+
+    // A reset forgets them: they end by themselves and go back to the pool once, and an
+    // emitter the pool hands out afterwards is never stopped by this scene.
+    run("call ho_reset 0 12");
+    EXPECT_EQ(key->hoInfo->dissolveEmitters[0], nullptr);
+    ticks(200);
+    EXPECT_EQ(scene->ownedEmitterCount(), 0);
+    VyParticleSystemInstance *other = pool.takeInstance();
+    other->start(particles.findElement("ho_found"), true, &particles, nullptr, 0, 0);
+    scene->variable("#ho_is_siluete")->setNumber(1);
+    ticks(50);
+    run("call ho_reset 0 12");
+    ticks(50);
+    EXPECT_FALSE(other->stopped);
+    EXPECT_TRUE(other->running);
+    content.tickState.particles = nullptr;
+}
+
+// ---- save and load ----
+
+class HoSave : public HoScene {
+protected:
+    std::vector<uint8_t> save() {
+        VySaveArchive archive;
+        EXPECT_TRUE(archive.beginWrite());
+        EXPECT_TRUE(scene->serializeHo(archive));
+        return archive.bytes();
+    }
+    bool load(const std::vector<uint8_t> &bytes) {
+        VySaveArchive archive;
+        if (!archive.openFromBytes(bytes.data(), bytes.size())) return false;
+        return scene->serializeHo(archive);
+    }
+};
+
+TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 0 3");
+    ZSceneElement *clicked = scene->items[0]->elements[0];
+    clicked->pickHoObject();
+    ticks(40);
+    const std::vector<std::string> names = itemNames();
+    const int counter = clicked->hoInfo->disappearCounter;
+    const std::vector<uint8_t> bytes = save();
+
+    run("call ho_reset 0 5");
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(itemNames(), names);
+    EXPECT_EQ(scene->slotCount, 3);
+    EXPECT_TRUE(scene->active);
+    EXPECT_EQ(clicked->hoInfo->disappearCounter, counter);
+    EXPECT_TRUE(clicked->hoInfo->disappearing);
+    EXPECT_TRUE(clicked->hoInfo->found);
+    EXPECT_EQ(clicked->hoInfo->item, scene->items[0].get());
+    EXPECT_EQ(scene->items[0]->collected, 1);
+    for (size_t i = 0; i < scene->items.size(); i++) {
+        EXPECT_EQ(scene->items[i]->slot, int(i));
+        int listed = 0;
+        for (ZSceneElement *e : scene->elements())
+            if (e->hoInfo && e->hoInfo->item == scene->items[i].get()) listed++;
+        EXPECT_EQ(listed, scene->items[i]->elements.count());
+    }
+    // The animation resumes and the scene can still be finished.
+    findEverything();
+    EXPECT_TRUE(scene->finished);
+}
+
+TEST_F(HoSave, ElementsAndItemsTheSceneNoLongerHasArePassedOver) {
+    fiveItems();
+    element(*scene, "ho_old");
+    start();
+    ticks(3);
+    run("call ho_do_init 1 12");
+    std::vector<uint8_t> bytes = save();
+
+    // The same scene without "ho_old": its element record is passed over with a log line.
+    scene->elements().removeAt(scene->elements().indexOf(scene->findElement("ho_old")));
+    LogCapture log;
+    ASSERT_TRUE(load(bytes));
+    EXPECT_NE(log.text().find("ho_old"), std::string::npos);
+    EXPECT_EQ(item("ho_old"), nullptr);  // the saved list names it, but it has nothing left to find
+    EXPECT_EQ(item("ho_key")->elements.count(), 1);
+    findEverything();
+    EXPECT_TRUE(scene->finished);
+}
+
+TEST_F(HoSave, DamagedSavesFailWithoutCrashing) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 0 3");
+    const std::vector<uint8_t> bytes = save();
+    for (size_t n = 0; n < bytes.size(); n += 7) {
+        std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        load(prefix);
+    }
+    for (size_t i = VySaveArchive::kHeaderSize; i < bytes.size(); i++) {
+        std::vector<uint8_t> flipped = bytes;
+        flipped[i] ^= 0x5A;
+        load(flipped);
+    }
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(scene->items.size(), 3u);
+}
+
+}  // namespace
