@@ -37,6 +37,15 @@ void runInventoryState(VySceneScript &script, VyScriptCommand &command) {
     if (state >= 0.0f && state <= 3.0f) inventory->slideState = static_cast<int>(state);
 }
 
+// pick v: an inventory item given as v gains one unit. (Only this form so far: the flights of
+// picked scene elements into the bar come with the picking animations, which take over the
+// command.)
+void runPickItem(VySceneScript &script, VyScriptCommand &command) {
+    const ZValue *value = command.param(script, 0);
+    if (value && value->type == ZValueType::InventoryItem && value->object)
+        static_cast<VyInventoryItem *>(value->object)->add(1, 0);
+}
+
 // The root function "scroll_inventory": the argument is the new scroll index.
 void runScrollInventory(VySceneScript &script, int argument) {
     if (VyInventory *inventory = inventoryOfScript(script)) inventory->scrollTo(argument);
@@ -63,6 +72,7 @@ VyInventory *VyInventory::of(VyContent &content) { return dynamic_cast<VyInvento
 
 void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::inventory_state, runInventoryState);
+    runtime.setHandler(ZId::pick, runPickItem);
 }
 
 VyEngine *VyInventory::engine() const { return m_content.engine(); }

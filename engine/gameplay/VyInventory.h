@@ -50,7 +50,7 @@ public:
 
     // The inventory of a content, or null when it has none of this kind.
     static VyInventory *of(VyContent &content);
-    // Installs inventory_state into a runtime's main table.
+    // Installs inventory_state, and the inventory-item form of pick, into a runtime's main table.
     static void installBuiltins(VyScriptRuntime &runtime);
 
     VyContent &content() const { return m_content; }

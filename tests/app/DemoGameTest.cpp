@@ -237,7 +237,7 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "main: game workshop, main workshop, started 1") << log;
+    EXPECT_EQ(s_contentSeen, "main: game workshop hud, main workshop, started 1") << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);

@@ -8,7 +8,10 @@
 // sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
 // turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
 // gear_turn.anim of the game's data strings together; and <output>/data/particles/spark.png (a
-// soft round spark of 16 x 16, white at the heart, for the lantern's sparks).
+// soft round spark of 16 x 16, white at the heart, for the lantern's sparks); and the inventory's
+// pictures: <output>/data/main/common/hud/inventory_bar.png (the bar along the bottom of the HUD,
+// 640 x 76, eight recessed slots) and <output>/data/main/data/inventory/brass_key.png (the demo's
+// first item, 64 x 64).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -286,6 +289,64 @@ Picture drawSpark() {
     return picture;
 }
 
+// The inventory bar: a walnut strip with rounded ends and a brass rim, with eight recessed slots
+// of 55 x 55 every 76 pixels from (10, 10), where the runtime lays the items out by default.
+Picture drawInventoryBar() {
+    const int w = 640, h = 76;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour wood{0.30f, 0.17f, 0.09f, 1}, dark{0.16f, 0.09f, 0.05f, 1}, brass{0.82f, 0.64f, 0.32f, 1};
+    const float radius = 20.0f;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // Distance outside the rounded rectangle (negative inside).
+            const float qx = std::max(std::fabs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
+            const float qy = std::max(std::fabs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
+            const float d = std::hypot(qx, qy) - radius;
+            if (d > 1.0f) continue;
+            const float grain = 0.5f + 0.5f * std::sin(py * 0.9f + std::sin(px * 0.05f) * 3.0f);
+            Colour c = mix(dark, wood, 0.55f + 0.45f * grain);
+            if (d > -3.0f) c = mix(c, brass, smoothstep(-3.0f, -1.5f, d));
+            c.a = smoothstep(1.0f, -0.5f, d);
+            picture.at(x, y) = c;
+        }
+    }
+    for (int slot = 0; slot < 8; slot++) {
+        const int left = 10 + slot * 76, top = 10;
+        for (int y = top; y < top + 55; y++) {
+            for (int x = left; x < left + 55; x++) {
+                const bool edge = x == left || y == top || x == left + 54 || y == top + 54;
+                blend(picture.at(x, y), edge ? Colour{0.55f, 0.42f, 0.22f, 0.9f} : Colour{0.05f, 0.03f, 0.02f, 0.45f});
+            }
+        }
+    }
+    return picture;
+}
+
+// A brass key lying across its picture: a ring bow, a shaft and two bits, shaded from the top left.
+Picture drawBrassKey() {
+    const int size = 64;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const Colour light{0.98f, 0.84f, 0.48f, 1}, shade{0.55f, 0.38f, 0.14f, 1};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // The key lies along the diagonal from the bow (top left) to the bits (bottom right).
+            const float u = (px + py) * 0.70710678f - 45.25f, v = (py - px) * 0.70710678f;
+            const float ring = std::fabs(std::hypot(u + 22.0f, v) - 10.0f);
+            float cover = smoothstep(4.5f, 3.0f, ring);
+            if (u > -12.0f && u < 26.0f) cover = std::max(cover, smoothstep(3.5f, 2.0f, std::fabs(v)));
+            if ((u > 14.0f && u < 19.0f) || (u > 21.0f && u < 26.0f))
+                cover = std::max(cover, (v > 0.0f && v < 10.0f) ? 1.0f : 0.0f);
+            if (cover <= 0.0f) continue;
+            Colour c = mix(shade, light, 0.5f + 0.5f * std::sin((px - py) * 0.12f + 1.0f));
+            c.a = cover;
+            blend(picture.at(x, y), c);
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -316,5 +377,7 @@ int main(int argc, char **argv) {
         ok = save(drawGear(float(frame) * 11.25f), workshop / name) && ok;
     }
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
+    ok = save(drawInventoryBar(), out / "data" / "main" / "common" / "hud" / "inventory_bar.png") && ok;
+    ok = save(drawBrassKey(), out / "data" / "main" / "data" / "inventory" / "brass_key.png") && ok;
     return ok ? 0 : 1;
 }

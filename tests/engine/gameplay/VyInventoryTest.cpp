@@ -132,6 +132,14 @@ TEST_F(InventoryTest, AddCountsUnitsUpToTheMaximumAndCollectsParts) {
     EXPECT_EQ(coin.slotIndex, -1);
 }
 
+TEST_F(InventoryTest, PickOfAnItemAddsAUnit) {
+    start("key\n");
+    declare("fun take_key {\n  pick ^key\n  pick 3\n}\n");
+    content->rootScene()->script().function("take_key")->call(true, 0);
+    EXPECT_EQ(item("key").getCount(), 1);
+    EXPECT_EQ(inventory->bar.size(), 1u);
+}
+
 TEST_F(InventoryTest, RemovingNearTheEndScrollsBack) {
     std::string list;
     for (int i = 0; i < 10; i++) list += "item" + std::to_string(i) + "\n";
