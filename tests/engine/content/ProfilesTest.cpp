@@ -227,6 +227,34 @@ TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bad")));
 }
 
+TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
+    writeGameFile("data/game.script",
+                  "fun check_anna { call check_profile_name ~ANNA }\n"
+                  "fun check_cleo { call check_profile_name ~Cleo }\n"
+                  "fun pick_three { call select_profile 3 }\n"
+                  "fun pick_none { call select_profile 0 }\n"
+                  "fun keep { call save_profiles }\n"
+                  "fun drop_first { call delete_profile 1 }\n");
+    RecordingContent &content = load();
+    auto run = [&content](const char *name) { content.rootScript()->function(name)->call(true, 0); };
+    auto duplicated = [&content] { return content.rootScene()->variable("##duplicated_profile")->numberOr0(); };
+    name(content, 1, "Anna");
+    name(content, 3, "Ben");
+    run("check_anna");
+    EXPECT_FLOAT_EQ(duplicated(), 1.0f) << "names differing in case are the same";
+    run("check_cleo");
+    EXPECT_FLOAT_EQ(duplicated(), 0.0f);
+    run("pick_three");
+    EXPECT_EQ(content.currentSlot(), 3);
+    run("pick_none");
+    EXPECT_EQ(content.currentSlot(), 3) << "slot 0 selects nothing";
+    run("keep");
+    EXPECT_TRUE(fs::exists(file("profiles.sav")));
+    run("drop_first");
+    EXPECT_STREQ(content.profileName(2), "Ben");
+    EXPECT_STREQ(load().profileName(2), "Ben") << "the deletion was saved";
+}
+
 TEST(ProfileNames, SafeNamesStayAsTheyAreOthersAreEncodedOrRefused) {
     struct Case {
         const char *name;
