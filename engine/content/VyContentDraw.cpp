@@ -43,11 +43,8 @@ void VyContent::draw() {
             if (popup->scene && popup->openAmount > 0.0f) drawScene(popup->scene, popup->drawAlpha);
     };
     drawPopups(m_lowerPopups);
-    if (main && main->noHudCell && !(main->noHudCell->isNumber() && main->noHudCell->number != 0.0f)) {
+    if (main && main->noHudCell && !(main->noHudCell->isNumber() && main->noHudCell->number != 0.0f))
         drawScene(layerHud, 1.0f);
-        // A main scene with its own inventory HUD (the hidden-object list) draws it over the HUD.
-        main->drawHudInventory(drawState);
-    }
     drawPopups(m_upperPopups);
     drawScene(layerOverHud, 1.0f);
     drawScene(layerSystemMessages, 1.0f);

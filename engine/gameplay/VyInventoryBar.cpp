@@ -308,8 +308,12 @@ bool VyInventory::handleBarInput() {
 
 // ---- drawing ----------------------------------------------------------------------------------
 
-void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &) {
-    if (&element == background) drawBar();
+void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &state) {
+    if (&element != background) return;
+    // A hidden-object main scene shows its list of things to find in place of the bar.
+    VyScene *main = m_content.mainScene;
+    if (main && main->isHo && main->drawHudInventory(state)) return;
+    drawBar();
 }
 
 void VyInventory::drawBar() {

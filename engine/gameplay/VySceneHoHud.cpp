@@ -302,8 +302,9 @@ bool VySceneHo::drawHudInventory(VySceneDrawState &) {
 
 void VySceneHo::drawItemList() {
     if (variableIsOne("#e_ho_disable_items")) return;
-    if (silhouetteMode) drawSilhouettes();
     VyEngine *eng = engine();
+    if (eng) eng->unbindTexture();  // what the HUD drew before goes out first
+    if (silhouetteMode) drawSilhouettes();
     VyLocale *locale = eng ? eng->module<VyLocale>() : nullptr;
     const int listSlot = hoConfigInt(*this, "hud.ho.inventory_font", 0);
     KTrueText *font = locale ? locale->getFontFace(listSlot) : nullptr;
@@ -385,4 +386,5 @@ void VySceneHo::drawItemList() {
         }
     }
     drawOwnedEmitters();
+    if (eng) eng->unbindTexture();
 }

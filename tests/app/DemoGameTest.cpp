@@ -15,13 +15,16 @@
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyFont.h"
+#include "engine/core/base/ZMath.h"
 #include "engine/core/locale/VyLocale.h"
+#include "engine/gameplay/VySceneHo.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
+#include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +215,85 @@ VyEngineModuleList checkedProgramModules() {
     return modules;
 }
 
+// Plays the drawer: from the workshop the content switches to it; once it shows, the checker
+// clicks each listed object still to find (through the engine's input, the pointer held where the
+// object lies), one click every 20 frames; the frame is drawn while a found object's name is being
+// struck out in the list, and the game ends once the drawer finished.
+struct DrawerRun {
+    bool switched = false;
+    bool shown = false;
+    int clicks = 0;
+    int listedAtStart = 0;
+    bool finished = false;
+    float doneFlag = 0.0f;
+    bool frameDrawn = false;
+};
+DrawerRun s_drawer;
+
+class DrawerPlayer final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "drawer player"; }
+    void frame(VyEngine &engine) override {
+        if (++m_frames > 20000) engine.quitRequested = true;
+        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        VyScene *main = content ? content->mainScene : nullptr;
+        if (!main || content->transitionState() != VyContent::kTransitionIdle) return;
+        auto *drawer = dynamic_cast<VySceneHo *>(content->findScene(VyEngine::intern("ho_drawer")));
+        if (!drawer) {
+            engine.quitRequested = true;
+            return;
+        }
+        if (main != drawer) {
+            if (!s_drawer.switched) content->gotoScene(drawer, nullptr);
+            s_drawer.switched = true;
+            return;
+        }
+        if (!s_drawer.shown) {
+            s_drawer.shown = true;
+            s_drawer.listedAtStart = static_cast<int>(drawer->items.size());
+        }
+        // The frame: while a name is half struck out.
+        if (!s_drawer.frameDrawn)
+            for (ZSceneElement *element : drawer->elements())
+                if (element->hoInfo && element->hoInfo->strikeProgress > 60.0f) {
+                    drawFirstLocation(engine, *content);
+                    s_drawer.frameDrawn = true;
+                    break;
+                }
+        if (drawer->finished) {
+            s_drawer.finished = true;
+            s_drawer.doneFlag = drawer->variable("#drawer_done")->numberOr0();
+            engine.quitRequested = true;
+            return;
+        }
+        if (m_frames % 20 != 0) return;
+        for (ZSceneElement *element : drawer->elements()) {
+            VySceneElementHoInfo *record = element->hoInfo;
+            if (!record || !record->item || record->found || !element->visible ||
+                record->item->slot >= drawer->slotCount)
+                continue;
+            KInput::touchX = roundToInt(element->quad.x.numberOr0());
+            KInput::touchY = roundToInt(element->quad.y.numberOr0());
+            engine.input.mousePressed[0] = 1;
+            s_drawer.clicks++;
+            return;
+        }
+    }
+
+private:
+    int m_frames = 0;
+};
+
+// Pointer positions come from the touch emulation while it lives.
+class TouchGuard {
+public:
+    TouchGuard() : m_emulation(KInput::touchEmulation) { KInput::touchEmulation = true; }
+    ~TouchGuard() { KInput::touchEmulation = m_emulation; }
+
+private:
+    bool m_emulation;
+};
+
 }  // namespace
 
 // The demo game as the build made it, played headless: the window opens, the splash pictures
@@ -237,7 +319,7 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "main: game workshop hud, main workshop, started 1") << log;
+    EXPECT_EQ(s_contentSeen, "main: game workshop hud ho_drawer, main workshop, started 1") << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
@@ -254,4 +336,33 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
 
     const std::string options = readTextFile(folder / "userdata" / "Velmor" / "ClockmakersLantern" / "options.cfg");
     EXPECT_EQ(options.rfind("fullscreen=1\nhardware_cursor=0\nmusic=0.750\n", 0), 0u) << options;
+}
+
+// The demo's hidden-object drawer, reached from the workshop, played to its end with clicks on
+// its objects: every listed object is found, the list empties and the drawer's script hears of
+// it. VY_SAVE_FRAME keeps a frame of the drawer with its list.
+TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
+    const fs::path demo = VY_DEMO_GAME_DIR;
+    const fs::path folder = gameFolder();
+    fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
+    fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
+
+    TouchGuard touch;
+    VySplashScreen::setSkipInput([] { return true; });
+    const int exitCode = gameMain([] {
+        VyEngineModuleList modules = vyProgramModules();
+        modules.push_back(std::make_unique<DrawerPlayer>());
+        return modules;
+    });
+    VySplashScreen::setSkipInput(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
+    if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_TRUE(s_drawer.shown);
+    EXPECT_EQ(s_drawer.listedAtStart, 3) << "key, coins and gear";
+    EXPECT_TRUE(s_drawer.finished);
+    EXPECT_EQ(s_drawer.doneFlag, 1.0f) << "ho_finished ran";
+    EXPECT_EQ(s_drawer.clicks, 4) << "one click per object";
+    EXPECT_TRUE(s_drawer.frameDrawn);
+    EXPECT_GT(s_litPermille, 500) << "the drawer was drawn";
 }

@@ -11,7 +11,9 @@
 // soft round spark of 16 x 16, white at the heart, for the lantern's sparks); and the inventory's
 // pictures: <output>/data/main/common/hud/inventory_bar.png (the bar along the bottom of the HUD,
 // 640 x 76, eight recessed slots) and <output>/data/main/data/inventory/brass_key.png (the demo's
-// first item, 64 x 64).
+// first item, 64 x 64); and the hidden-object drawer under
+// <output>/data/main/data/scenes/ho_drawer/: drawer_bg.png (1024 x 768, opaque), key.png (96 x 40),
+// coin.png (48 x 48) and gear.png (64 x 64), the things to find.
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -347,6 +349,67 @@ Picture drawBrassKey() {
     return picture;
 }
 
+// The open drawer of the hidden-object scene: warm planks with their grain, a darker front rail
+// at the bottom under the list of things to find.
+Picture drawDrawer() {
+    const int width = 1024, height = 768;
+    Picture picture(width, height, {0, 0, 0, 1});
+    const Colour light{0.55f, 0.36f, 0.20f, 1}, dark{0.30f, 0.18f, 0.09f, 1}, rail{0.16f, 0.10f, 0.06f, 1};
+    for (int y = 0; y < height; y++) {
+        const int plank = y / 112;
+        for (int x = 0; x < width; x++) {
+            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.021f + float(plank) * 1.7f +
+                                                       3.0f * std::sin(float(y) * 0.05f + float(x) * 0.004f));
+            Colour c = mix(dark, light, 0.35f + 0.4f * grain);
+            if (y % 112 < 3) c = dark;  // the seam between two planks
+            if (y >= 672) c = mix(rail, dark, 0.15f * grain);
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
+// A brass key lying flat: a ring bow, a shank and two bits.
+Picture drawKey() {
+    const int width = 96, height = 40;
+    Picture picture(width, height, {0, 0, 0, 0});
+    const Colour brass{0.88f, 0.70f, 0.30f, 1}, shade{0.50f, 0.36f, 0.12f, 1};
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float ring = std::hypot(fx - 18.0f, fy - 20.0f);
+            float cover = smoothstep(17.0f, 15.5f, ring) * smoothstep(7.0f, 8.5f, ring);
+            if (fx > 32.0f && fx < 92.0f && std::fabs(fy - 20.0f) < 4.0f) cover = 1.0f;
+            if ((std::fabs(fx - 78.0f) < 4.0f || std::fabs(fx - 88.0f) < 3.0f) && fy > 20.0f && fy < 34.0f)
+                cover = 1.0f;
+            if (cover <= 0.0f) continue;
+            Colour c = mix(shade, brass, 0.6f + 0.4f * std::sin(fx * 0.2f));
+            c.a = cover;
+            blend(picture.at(x, y), c);
+        }
+    }
+    return picture;
+}
+
+// A silver coin with a raised rim.
+Picture drawCoin() {
+    const int size = 48;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const Colour silver{0.85f, 0.86f, 0.90f, 1}, shade{0.45f, 0.47f, 0.52f, 1};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = float(x) - 23.5f, dy = float(y) - 23.5f, r = std::hypot(dx, dy);
+            const float cover = smoothstep(23.5f, 22.0f, r);
+            if (cover <= 0.0f) continue;
+            Colour c = mix(shade, silver, 0.5f - 0.5f * (dx + dy) / 34.0f);
+            if (r > 18.0f && r < 20.0f) c = shade;
+            c.a = cover;
+            blend(picture.at(x, y), c);
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -379,5 +442,10 @@ int main(int argc, char **argv) {
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
     ok = save(drawInventoryBar(), out / "data" / "main" / "common" / "hud" / "inventory_bar.png") && ok;
     ok = save(drawBrassKey(), out / "data" / "main" / "data" / "inventory" / "brass_key.png") && ok;
+    const std::filesystem::path drawer = out / "data" / "main" / "data" / "scenes" / "ho_drawer";
+    ok = save(drawDrawer(), drawer / "drawer_bg.png") && ok;
+    ok = save(drawKey(), drawer / "key.png") && ok;
+    ok = save(drawCoin(), drawer / "coin.png") && ok;
+    ok = save(drawGear(20.0f), drawer / "gear.png") && ok;
     return ok ? 0 : 1;
 }
