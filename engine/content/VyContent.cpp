@@ -101,6 +101,7 @@ void VyContent::addLoadingPercentage(float step) {
 
 bool VyContent::load() {
     setLoadingPercentage(0.0f);
+    particlePool.prefill();
 
     loadScenes();
     layerImages = findScene("images");
@@ -146,6 +147,7 @@ void VyContent::readGameSettings() {
     cameraBounce.yFrequency = configFloat("camera_bounce_y_frequency", 0.0f);
     const float multiplier = configFloat("particle_multiplier", 1.0f);
     particleMultiplier = multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier;
+    particlePool.setMultiplier(particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
     if (m_engine && !m_engine->isLoading()) {

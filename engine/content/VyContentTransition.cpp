@@ -172,6 +172,8 @@ void VyContent::switchMainScene() {
         if (mainScene->isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
+    // Emitters started for the scene that goes end with it.
+    stopEmitters();
     setMainScene(m_transitionTarget);
     m_transitionTarget = nullptr;
     if (m_inventory) m_inventory->resetInventorySlide();

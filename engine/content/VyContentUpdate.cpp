@@ -51,6 +51,11 @@ void VyContent::tick() {
     forEachScriptContext(&VyContentScripts::tickCommands);
     forEachScriptContext(&VyContentScripts::endTick);
     updateHud();
+    // The free-running emitters tick with the HUD, unless the game is paused.
+    if (!isExactly(pausedCell, 1.0f)) {
+        particlePool.setMultiplier(particleMultiplier);
+        updateEmitters();
+    }
     updateScenes();
     if (m_inventory) {
         m_inventory->updateInventoryBar();

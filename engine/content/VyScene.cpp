@@ -59,6 +59,7 @@ VyScene::~VyScene() {
     updateOrder.clear();
     rootGroup.elements.clear();
     m_clones.clear();
+    m_ghostClones.clear();
     m_script.reset();
     // The pools go in the reverse order of their declaration, as members do.
 }

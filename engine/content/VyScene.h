@@ -23,7 +23,9 @@
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/objects/VyAnimatedImage.h"
+#include "engine/objects/VyCustomImage.h"
 #include "engine/objects/VyEffectList.h"
+#include "engine/objects/VyEffectScriptRunner.h"
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VySceneScript.h"
@@ -153,6 +155,12 @@ public:
     ZSceneElement *findFocusedTextInput() const;
     // A copy of source named newName, appended to the element list and the update order.
     ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
+    // The ghost effect's copies (ZSceneElementEffects.cpp): a copy of source under its name with a
+    // copy of its picture, appended to the element list and the update order, never saved, with
+    // no idle motion; its resources are taken when the scene's are loaded. Deleting takes every
+    // occurrence out of both lists, gives back what it took and frees it with its picture.
+    ZSceneElement *makeGhostClone(const ZSceneElement &source);
+    void deleteGhostClone(ZSceneElement *clone);
     // False while "#no_inventory" is unbound or holds a non-zero number.
     bool isInventoryAllowed() const;
 
@@ -225,8 +233,12 @@ public:
     ZValue *backgroundMusicRandomSeekCell = nullptr;
 
     bool initialising = false;
-    // The effects of the scene's elements: ticked by update, dropped by unloadResources.
-    VyEffectList effects;
+    // The effects of the scene's elements: ticked by update, dropped by unloadResources; their
+    // completion blocks and callbacks run through the runner.
+    VyEffectScriptRunner effectRunner;
+    VyEffectList effects{&effectRunner};
+    // The frame being drawn while draw runs (what effects drawing an element need), else null.
+    VySceneDrawState *drawing = nullptr;
     bool resourcesLoaded = false;    // between loadResources and unloadResources
     VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
     bool openedTransparent = false;  // opened as a popup over a scene that stays visible
@@ -247,6 +259,7 @@ public:
     ZProducer<VySceneImage> imagePool;
     ZProducer<VyAnimatedImage> animatedImagePool;
     ZProducer<VyDrawableImage> drawableImagePool;  // canvases made by draw_init
+    ZProducer<VyCustomImage> customImagePool;      // pictures made by render
     ZProducer<ZSceneElementProperty> trackPool;
     ZProducer<ZSceneElementHotspot> hotspotPool;
     ZProducer<ZSceneGroup> groupPool;
@@ -274,5 +287,11 @@ private:
     VyEngine *m_engine;          // observed, may be null
     std::unique_ptr<VySceneScript> m_script;
     std::vector<std::unique_ptr<ZSceneElement>> m_clones;
+    // Ghost copies with the picture each one shows (null when the source's kind cannot be copied).
+    struct GhostClone {
+        std::unique_ptr<ZSceneElement> element;
+        std::unique_ptr<VyRenderable> picture;
+    };
+    std::vector<GhostClone> m_ghostClones;
     std::vector<std::string> m_includeChain;  // normalised paths of the files being read
 };

@@ -1,6 +1,7 @@
 // How a scene draws its elements.
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneScriptContent.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocalization.h"
 #include "engine/objects/VyMaskedDrawer.h"
@@ -19,12 +20,19 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         emptyDrawWarned = true;
         KSystem::log("Scene: %s has no elements to draw, WARNING", fullName ? fullName : "(unnamed)");
     }
+    drawing = &state;
     for (int i = count - 1; i >= 0; i--) {
         if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
     }
+    drawing = nullptr;
     if (m_engine) m_engine->unbindTexture();
     if (state.stencilUsed && state.masks) state.masks->endStencilMask();
     state.stencilUsed = false;
+    // The content's free-running emitters of this scene, over its elements.
+    if (auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content)) {
+        sceneContent->drawEmitters(this);
+        if (m_engine) m_engine->unbindTexture();
+    }
     state.currentCrop = nullptr;
     state.highlight = nullptr;
 }

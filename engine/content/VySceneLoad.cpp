@@ -343,6 +343,16 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
         element.index.setNumber(static_cast<float>((tail[1] - '0') * 10 + (tail[2] - '0')));
 
     if (endsWith(element.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
+    // A material is named after the element, whatever the rest of the picture name says.
+    if (endsWith(element.imageName, ".shader", 7)) {
+        if (!VySceneScript::isSafeFileName(element.name)) {
+            KLog::error("Scene", "shader of element \"%s\" is not a file name, not used", element.name);
+        } else {
+            char path[ZSceneElement::kMaxPathLength + 1];
+            std::snprintf(path, sizeof path, "data/shaders/%s.shader", element.name);
+            element.shaderFile = ZStringTable::instance().intern(path);
+        }
+    }
 }
 
 VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {

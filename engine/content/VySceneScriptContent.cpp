@@ -70,11 +70,11 @@ ZSceneElement *VySceneScriptContent::groupElement(ZSceneGroup *group, int index)
     return group && index >= 0 && index < group->elements.count() ? group->elements[index] : nullptr;
 }
 
-ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i) {
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i, bool mark) {
     ZValue *value = command.param(script, i);
     if (!value || value->type != ZValueType::Element || !value->object) return nullptr;
     auto *element = static_cast<ZSceneElement *>(value->object);
-    script.content().markElement(element);
+    if (mark) script.content().markElement(element);
     return element;
 }
 

@@ -6,11 +6,18 @@
 // Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
 
 #include "engine/content/VySceneTickState.h"
+#include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptContent.h"
+
+#include <vector>
+
+class VyDrawnElement;
 
 class VySceneScriptContent : public VyScriptContent {
 public:
-    using VyScriptContent::VyScriptContent;
+    // The tick state's particle pool is the content's own.
+    explicit VySceneScriptContent(VyScriptRuntime &runtime);
+    ~VySceneScriptContent() override;
 
     VySceneScript *sceneScript(VyScene *scene) override;
     const char *sceneName(VyScene *scene) override;
@@ -39,6 +46,26 @@ public:
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;
+
+    // ---- particles (VySceneEmitters.cpp) ----
+    // Particles and emitters of every element, built-in and free-running emitter of the content;
+    // they go with the content, after its scenes.
+    VyParticlePool particlePool;
+    // Free-running emitters (emit, picking, hidden-object finds), from particlePool: ticked by
+    // updateEmitters, drawn by their scene after its elements, given back once they stop running.
+    std::vector<VyParticleSystemInstance *> runningEmitters;
+    // An emitter from the pool's free list started from element's particle definition (looping,
+    // in scene, following anchor when given, at x, y or offset by them), kept in runningEmitters
+    // when keepRunning is set. Null without an element or when memory runs out.
+    VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
+                                           VyScene *scene, float x, float y, bool keepRunning);
+    // One spawn-and-age tick of every running emitter, last to first; one that stopped goes back
+    // to the pool.
+    void updateEmitters();
+    // Draws the running emitters of that scene, last to first, at full alpha.
+    void drawEmitters(VyScene *scene);
+    // Gives every running emitter back to the pool (a main-scene switch, the content's end).
+    void stopEmitters();
     // The content's scenes in scene-list order (the content package answers), and the scene a
     // main-scene transition is going to, if any.
     virtual int sceneCount() { return 0; }
@@ -55,5 +82,5 @@ public:
 };
 
 // Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for
-// every element they read); else null.
-ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i);
+// every element they read, unless mark is off); else null.
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i, bool mark = true);

@@ -9,7 +9,11 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "engine/objects/VyParticleSystem.h"
 #include "engine/objects/VyRenderable.h"
+#include "engine/objects/VyShader.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
 
 #include <cmath>
 #include <cstring>
@@ -139,6 +143,7 @@ void ZSceneElement::resetMembers() {
     spineEnabled = false;
     textInput.reset();
     shader.reset();
+    shaderFile = nullptr;
     cropElement = maskElement = nullptr;
     tooltipKey = nullptr;
     portalScene = linkedScene = hoScene = nullptr;
@@ -198,7 +203,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 
     video = s.video, particleSystem = s.particleSystem;
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
-    textInput = s.textInput, shader = s.shader;
+    textInput = s.textInput, shader = s.shader, shaderFile = s.shaderFile;
     hoInfo = s.hoInfo;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
     portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
@@ -351,7 +356,32 @@ void ZSceneElement::finishLoading() {
         textInput = std::make_shared<VyTextInput>();
         textInput->bind(this);
     }
+    bindParticleSystem();
     if (idleMotion) idleMotion->restart();
+}
+
+void ZSceneElement::bindParticleSystem() {
+    static constexpr size_t kSuffix = 10;  // ".particles"
+    const size_t length = imageName ? std::strlen(imageName) : 0;
+    if (length <= kSuffix || std::strcmp(imageName + length - kSuffix, ".particles") != 0) return;
+    VyResourceManager *resources = resourceManager();
+    if (!resources) return;
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    std::string path = std::string(VyParticleSystem::particleFolder(engine)) + imageName;
+    if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
+    particleSystem = VyParticleSystem::get(*resources, path.c_str());
+}
+
+void ZSceneElement::loadShader() {
+    const char *path = shaderFile;
+    shaderFile = nullptr;
+    auto material = std::make_shared<VyShader>();
+    if (!material->load(path, this)) return;
+    VySceneScript *root = ownerScene ? ownerScene->content().rootScript() : nullptr;
+    VyScriptVariable *pointerX = root ? root->variable("##pointer_x") : nullptr;
+    VyScriptVariable *pointerY = root ? root->variable("##pointer_y") : nullptr;
+    material->setPointerCells(pointerX ? pointerX->value : nullptr, pointerY ? pointerY->value : nullptr);
+    shader = std::move(material);
 }
 
 VyResourceManager *ZSceneElement::resourceManager() const {
@@ -368,6 +398,7 @@ void ZSceneElement::acquireResources() {
     if (renderable && !prototype) renderable->acquire();
     if (ownRenderable) ownRenderable->acquire();
     loadHitMask();
+    if (particleSystem) particleSystem->acquireImages();
     if (video)
         if (VyResourceManager *resources = resourceManager()) resources->acquire(video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
@@ -387,6 +418,7 @@ void ZSceneElement::releaseResources() {
         ownRenderable->release();
         ownRenderable = nullptr;
     }
+    if (particleSystem) particleSystem->releaseImages();
     if (video)
         if (VyResourceManager *resources = resourceManager()) resources->release(video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;

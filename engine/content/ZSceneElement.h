@@ -66,6 +66,7 @@ struct ZGeneratedScript {
 class ZSceneElement : public VyDrawnElement, public VyEffectTarget {
 public:
     static constexpr int kMaxNameLength = 255;
+    static constexpr size_t kMaxPathLength = 259;
 
     // An element not yet initialised (init gives it its scene, names and defaults): what the
     // scene's pool constructs.
@@ -104,6 +105,12 @@ public:
     // "pro_active" / "no_hint" rounded is not 0: what the hint search may point at.
     bool isProActive() const;
     bool isNoHint() const;
+    // The particle definition a ".particles" picture name names (under "paths.particles"), from
+    // the resource manager; none without one.
+    void bindParticleSystem();
+    // Loads the material of shaderFile and gives it the pointer cells "##pointer_x"/"##pointer_y"
+    // of the root context; a material that does not load is dropped (it logged why).
+    void loadShader();
 
     // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
     VyDrawnElement &effectDrawn() override { return *this; }
@@ -121,6 +128,24 @@ public:
     }
     int effectContentTick() override;
     VyEngine *effectEngine() override;
+    // (ZSceneElementEffects.cpp) Ghost copies are the scene's (VyScene::makeGhostClone).
+    VyEffectTarget *effectClone() override;
+    void effectDeleteClone(VyEffectTarget *clone) override;
+    void effectStartFade(bool show, int ticks, bool fx) override;
+    void effectSetVisible(bool show) override;
+    bool effectShowsParticlesOrVideo() override;
+    // One more pending action for the content's tick.
+    void effectCountBusy() override;
+    // The element's quad draw: through its mask element (the frame's masked drawer) or its wave
+    // grid when it has them.
+    void effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) override;
+    // Clips to the axis-aligned screen bounds of the clip element's quad through the scene camera,
+    // through the engine host's clip state.
+    bool effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) override;
+    void effectEndClip(const VyClipState &saved) override;
+    // The screen rectangle (x1, y1, x2, y2) around an element's turned quad, seen through this
+    // element's scene camera.
+    void screenBounds(const VyDrawnElement &element, float box[4]) const;
 
     // ---- hit testing (ZSceneElementHit.cpp) ----
     // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what
@@ -172,6 +197,9 @@ public:
     // front-most element). runtimeLoading acquires resources on first draw and releases them
     // while hidden. A zero-sized element or a missing picture is logged once and skipped.
     virtual void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    // What draw draws of a visible element between the material's bind and unbind: a canvas or a
+    // rendered picture alone, else the picture or particles, then the text.
+    void drawContent(float alpha, VySceneDrawState &state);
     void drawPicture(float alpha, VySceneDrawState &state);
     void drawText(float alpha, VySceneDrawState &state);
     // The second emitter, then the main one.
@@ -312,6 +340,9 @@ public:
     bool spineEnabled = false;
     std::shared_ptr<VyTextInput> textInput;
     std::shared_ptr<VyShader> shader;
+    // A ".shader" element's material file (interned), loaded by the first draw: the device shader
+    // is made on the main thread, and scenes may be built on the content loader's.
+    const char *shaderFile = nullptr;
     const char *tooltipKey = nullptr;
     // Scenes the element's name leads to (generateScripts): through a "portal_" element, the zoom
     // zone of a "zz_" or "mho" element, the hidden-object scene of an "ho" or "mho" element.

@@ -9,8 +9,10 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyEffect.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
+#include "engine/objects/VyShader.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
@@ -88,13 +90,33 @@ void ZSceneElement::applyCrop(VySceneDrawState &state) {
 }
 
 void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    // An effect that takes over the element decides first, whether the element is visible or not.
+    if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {
         if (runtimeLoading && (renderable || video) && resourcesAcquired) releaseResources();
         return;
     }
     if (runtimeLoading && !resourcesAcquired) acquireResources();
+    if (shaderFile) loadShader();
+    // The material is bound around everything the element draws.
+    if (shader) shader->bind();
+    drawContent(parentAlpha, state);
+    if (drawHook) drawHook->drawAfter(*this, parentAlpha, state);
+    if (shader) shader->unbind();
+    if (pass == 0 && state.highlight) drawGlow(state);
+}
+
+void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
+    if (renderable && renderable->kind == VyRenderable::kDrawableImage) {
+        // A canvas draws itself over the element's box, with the element's alpha times the draw's.
+        renderable->draw(this, parentAlpha, nullptr, nullptr);
+        return;
+    }
     if (renderable && renderable->kind == VyRenderable::kCustomImage) {
-        const float source[8] = {};
+        // The rendered picture: its own rectangle (moved by its offset) into the element's quad.
+        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        renderable->frameRect(0, rect);
+        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
         float corners[8];
         quad.corners(corners);
         renderable->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
@@ -117,8 +139,6 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
     } else {
         drawText(parentAlpha, state);
     }
-    if (drawHook) drawHook->drawAfter(*this, parentAlpha, state);
-    if (pass == 0 && state.highlight) drawGlow(state);
 }
 
 void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {

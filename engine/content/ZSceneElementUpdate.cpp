@@ -9,6 +9,7 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyShader.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
@@ -51,6 +52,8 @@ void ZSceneElement::updateFrameAnimation() {
                 frameAnimRunning = false;
             }
         }
+        // The material's clocks run with the element.
+        if (shader) shader->update(0.01f);
     }
     if (frameAnimRunning) return;
     bool completes = wasRunning;

@@ -94,6 +94,14 @@ void VyEffect::supersede(VyEffect &other) {
     if (other.kind == kind && other.target == target) other.finished = true;
 }
 
+bool VyEffect::beginClip(VyDrawnElement *clipElement) {
+    return target && target->effectBeginClip(clipElement, savedClip);
+}
+
+void VyEffect::endClip() {
+    if (target) target->effectEndClip(savedClip);
+}
+
 VyEffect *VyEffect::start(std::unique_ptr<VyEffect> effect, int completionIndex, VySceneScript &context,
                           VyScriptCommand &command) {
     if (!effect) return nullptr;

@@ -104,6 +104,10 @@ public:
     // Called on a new effect with each running effect of the scene: marks one of the same kind on
     // the same element finished.
     virtual void supersede(VyEffect &other);
+    // Clips drawing to an element's screen bounds (null: the effect element's crop element); false
+    // when there is none. endClip brings back the clip state from before.
+    virtual bool beginClip(VyDrawnElement *clipElement);
+    virtual void endClip();
 
     // The common tail of the effect built-ins: binds the creating context, publishes
     // "#effect_id", reads the completion parameters at completionIndex and completionIndex + 1
@@ -127,6 +131,7 @@ public:
     bool drawn = true;          // false: the element is not drawn at all while this draws it
     bool drawsElement = false;  // the effect draws the element while it runs
     bool finished = false;
+    VyClipState savedClip;  // kept by beginClip for endClip
 
 protected:
     // Base tick steps: counting with onTick, then the drawing link. False once finished.

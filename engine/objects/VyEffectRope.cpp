@@ -141,6 +141,7 @@ void VyEffectRope::draw(float alpha) {
     VyDrawnElement &element = target->effectDrawn();
     VyRenderable *renderable = element.renderable;
     if (!renderable) return;
+    const bool clipped = beginClip(nullptr);
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     renderable->frameRect(roundedFrameTime(element), rect);
     rect[0] += 1.0f;
@@ -185,4 +186,5 @@ void VyEffectRope::draw(float alpha) {
         }
     }
     if (VyEngine *engine = renderable->engine()) engine->unbindTexture();
+    if (clipped) endClip();
 }

@@ -33,6 +33,12 @@ struct VyPendingTransform {
     void apply(ZValue &xCell, ZValue &yCell, ZValue &angleCell, ZValue &sxCell, ZValue &syCell) const;
 };
 
+// The game's clip state: on or off, and the rectangle (x1, y1, x2, y2) in screen pixels.
+struct VyClipState {
+    bool on = false;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
 class VyEffectTarget {
 public:
     // The property values the effects read and write ("x", "y", "angle", "sx", "sy", "a").
@@ -82,6 +88,15 @@ public:
     virtual void effectSetVisible(bool visible) {}
     // True while the element shows a particle system or plays a video.
     virtual bool effectShowsParticlesOrVideo() { return false; }
+
+    // ---- clipping (the rope) ----
+
+    // Clips drawing to the screen bounds of an element's turned quad (null: this element's crop
+    // element), seen through the scene's camera; the clip state before goes to saved. False, with
+    // nothing changed, when there is nothing to clip to.
+    virtual bool effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) { return false; }
+    // Makes a state kept by effectBeginClip the game's clip state again.
+    virtual void effectEndClip(const VyClipState &saved) {}
     // One more pending action for the content's current tick (it waits while any is pending).
     virtual void effectCountBusy() {}
 

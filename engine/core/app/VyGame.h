@@ -71,6 +71,8 @@ public:
     void saveWorldView() override { savedView = currentView; }
     void restoreWorldView() override;
     void reapplyClip() override;
+    void clipState(bool &on, float rect[4]) const override;
+    void setClipState(bool on, const float rect[4]) override;
     int frameTickCount() const override { return tickCount; }
     double frameMilliseconds() const override { return lastFrameTime; }
     void resetFrameTiming() override;

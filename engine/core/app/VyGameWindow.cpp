@@ -185,6 +185,17 @@ void VyGame::reapplyClip() {
     if (clipOn && window) window->setClipRect(true, clipRect[0], clipRect[1], clipRect[2], clipRect[3]);
 }
 
+void VyGame::clipState(bool &on, float rect[4]) const {
+    on = clipOn;
+    for (int k = 0; k < 4; k++) rect[k] = clipRect[k];
+}
+
+void VyGame::setClipState(bool on, const float rect[4]) {
+    clipOn = on;
+    for (int k = 0; k < 4; k++) clipRect[k] = rect[k];
+    if (window) window->setClipRect(on, clipRect[0], clipRect[1], clipRect[2], clipRect[3]);
+}
+
 void VyGame::resetFrameTiming() {
     if (window) window->resetFrameTiming();
     timeAccumulator = 0;

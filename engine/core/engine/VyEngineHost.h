@@ -81,6 +81,13 @@ public:
     // Sets the game's clip rectangle on the window again when clipping is on (a view change
     // drops it).
     virtual void reapplyClip() = 0;
+    // The game's clip state (on, and x1, y1, x2, y2 in screen pixels), and a new one, which goes
+    // to the window at once. Hosts without a window keep none.
+    virtual void clipState(bool &on, float rect[4]) const {
+        on = false;
+        rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    }
+    virtual void setClipState(bool on, const float rect[4]) {}
 
     // ---- timing and memory ----
 

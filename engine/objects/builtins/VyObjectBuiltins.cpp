@@ -55,6 +55,8 @@ void installObjectBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::draw_eraser, runDrawEraser);
     runtime.setHandler(ZId::draw_total_alpha, runDrawTotalAlpha);
     runtime.setHandler(ZId::draw_restore, runDrawRestore);
+    installParticleBuiltins(runtime);
+    installEffectBuiltins(runtime);
 }
 
 void VyObjectBuiltinsModule::start(VyEngine &engine) {

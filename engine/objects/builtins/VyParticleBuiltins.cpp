@@ -1,0 +1,133 @@
+// The particle and render built-ins: an element's own emitter started from another element's
+// particle definition or faded out (particles), free-running emitters of the content (emit),
+// pre-emission (pre_emit), and a group of elements drawn into a picture an element shows (render).
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyCustomImage.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyParticleSystemInstance.h"
+#include "engine/objects/builtins/VyObjectBuiltins.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRuntime.h"
+#include "framework/graphics/KGraphic.h"
+
+#include <cmath>
+
+namespace {
+
+using Script = VySceneScript;
+using Command = VyScriptCommand;
+
+VySceneScriptContent *sceneContent(Script &script) { return dynamic_cast<VySceneScriptContent *>(&script.content()); }
+
+void runParticles(Script &script, Command &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    VySceneScriptContent *content = sceneContent(script);
+    if (!element || !content) return;
+    VyParticlePool &pool = content->particlePool;
+
+    // An element that only shows another element's particles passes on the element that owns
+    // the definition (unless it is one of the particles layer's own).
+    ZSceneElement *source = elementParam(script, command, 1, false);
+    if (source && source->emitter && source->ownerScene != script.content().findScene(ZId::particles))
+        if (auto *owner = dynamic_cast<ZSceneElement *>(source->emitter->owner)) source = owner;
+
+    if (VyParticleSystemInstance *running = element->emitter) {
+        // Only the newest fading emitter is kept: an older one goes back to the pool at once.
+        if (element->secondEmitter) pool.giveBackInstance(element->secondEmitter);
+        element->secondEmitter = running;
+        element->emitter = nullptr;
+        running->stopped = true;
+        const double ticks = std::round(double(command.numberParam(script, 2, 50.0f)) * 100.0);
+        element->secondEmitterDecay = ticks > 0.0 ? float(1.0 / ticks) : 0.0f;
+    }
+    if (!source) return;
+    VyParticleSystemInstance *started = pool.takeInstance();
+    if (!started) return;
+    element->emitter = started;
+    element->emitterStarted = true;
+    started->start(source, true, nullptr, element, 0.0f, 0.0f);
+}
+
+void runEmit(Script &script, Command &command) {
+    ZSceneElement *system = elementParam(script, command, 0, false);
+    ZSceneElement *at = elementParam(script, command, 1, false);
+    VySceneScriptContent *content = sceneContent(script);
+    if (!system || !at || !content) return;
+    const float dx = command.numberParam(script, 2, 0.0f), dy = command.numberParam(script, 3, 0.0f);
+    const bool follows = command.numberParam(script, 4, 0.0f) == 1.0f;
+    const bool continuous = command.numberParam(script, 5, 0.0f) >= 0.5f;
+    if (follows) content->startEmitter(system, at, continuous, script.scene(), dx, dy, true);
+    else
+        content->startEmitter(system, nullptr, continuous, script.scene(), at->quad.x.numberOr0() + dx,
+                              at->quad.y.numberOr0() + dy, true);
+}
+
+void runPreEmit(Script &script, Command &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (element && element->emitter && element->emitter->active) element->emitter->preEmit();
+}
+
+void runRender(Script &script, Command &command) {
+    ZSceneElement *element = elementParam(script, command, 0);
+    if (!element || !element->ownerScene) return;
+    VyRenderable *shown = element->renderable;
+    if (shown && shown->kind != VyRenderable::kCustomImage) return;
+
+    ZSceneGroup single;
+    ZSceneGroup *group = nullptr;
+    const ZValue *what = command.param(script, 1);
+    if (what && what->type == ZValueType::Group) {
+        group = static_cast<ZSceneGroup *>(what->object);
+    } else if (ZSceneElement *alone = elementParam(script, command, 1)) {
+        single.init(element->ownerScene, "");
+        single.elements.append(alone);
+        group = &single;
+    }
+    if (!group) return;
+
+    VyScene *scene = element->ownerScene;
+    const ZValue *sceneValue = command.param(script, 2);
+    VyScene *drawn = sceneValue && sceneValue->type == ZValueType::Scene && sceneValue->object
+                         ? static_cast<VyScene *>(sceneValue->object)
+                         : scene;
+    auto *image = static_cast<VyCustomImage *>(shown);
+    if (!image) {
+        image = scene->customImagePool.allocate();
+        if (!image) return;
+        image->setEngine(scene->engine());
+        image->acquire();
+        element->renderable = image;
+    }
+    KGraphic *target = image->graphic();
+    if (!target) return;
+    const int w = int(VyScreenLayout::visibleWidth + 2.0f * VyScreenLayout::offsetX);
+    const int h = int(VyScreenLayout::visibleHeight);
+    if (w <= 0 || h <= 0 || !target->makeRenderTarget(w, h, true, true, false)) return;
+    target->beginRenderToTarget();
+    VySceneDrawState state;
+    drawn->draw(1.0f, group, state);
+    target->endRenderToTarget();
+
+    const float x = element->x.isNumber() ? element->x.number : 0.0f;
+    const float y = element->y.isNumber() ? element->y.number : 0.0f;
+    image->offsetX = x - element->baseWidth / 2.0f - VyScreenLayout::offsetX;
+    image->offsetY = y - element->baseHeight / 2.0f;
+    image->width = element->baseWidth;
+    image->height = element->baseHeight;
+}
+
+}  // namespace
+
+void installParticleBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::particles, runParticles);
+    runtime.setHandler(ZId::emit, runEmit);
+    runtime.setHandler(ZId::pre_emit, runPreEmit);
+    runtime.setHandler(ZId::render, runRender);
+}

@@ -1,0 +1,162 @@
+// The effect built-ins run from a scene's script: effects start in the effect list of the
+// element's scene with their id in "#effect_id", groups get one effect (and one completion) per
+// member, a second effect of a kind replaces the first, effect_finish and effect_remove act by id
+// (a removed effect never completes), ghost copies come and go with their effect and are never
+// saved, and the scene drops its effects when it unloads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/base/ZMath.h"
+#include "engine/objects/VyEffectGhost.h"
+#include "engine/objects/builtins/VyObjectBuiltins.h"
+#include "tests/engine/content/SceneTestSupport.h"
+
+namespace {
+
+// lamp and door have pictures (named only: the scene has no engine); kid has none.
+const char *const kSceneText = "O lamp:lamp.png\nI lamp.png\nW 40\nH 20\n"
+                               "O door:door.png\nI door.png\nW 40\nH 20\n"
+                               "O kid\n"
+                               "C pair:0:0\nc lamp\nc door\n";
+
+class EffectBuiltins : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        buildTrigTables();
+        installObjectBuiltins(testScriptRuntime());
+        scene = &loadText(kSceneText, "fx");
+        for (ZSceneElement *element : scene->elements()) {
+            element->sx.setNumber(1);
+            element->sy.setNumber(1);
+            element->x.setNumber(0);
+            element->y.setNumber(0);
+        }
+        scene->init();
+    }
+
+    // Runs the lines once as the scene's only init block.
+    void start(const std::string &lines) {
+        VySceneScript &script = scene->script();
+        script.topBlock.commands.clear();
+        script.compileText(("init {\n" + lines + "\n}\n").c_str(), script.topBlock, "test", false);
+        script.link();
+        script.runInit();
+    }
+    void updates(int n) {
+        for (int i = 0; i < n; i++) scene->update();
+    }
+    ZSceneElement &at(const char *name) { return *scene->findElement(name); }
+    float number(const char *variable) { return scene->variable(variable)->numberOr0(); }
+
+    VyScene *scene = nullptr;
+};
+
+TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
+    start("set #done 0\n"
+          "effect_move $$pair 100 50 0 0.1 { add #done 1 }\n"
+          "set #id #effect_id");
+    EXPECT_EQ(scene->effects.count(), 2) << "one effect per group member";
+    EXPECT_EQ(scene->effects.find(uint32_t(number("#id")))->target, &at("door")) << "#effect_id is the last one's";
+    EXPECT_TRUE(at("lamp").modified && at("door").modified);
+    updates(5);
+    EXPECT_NEAR(at("lamp").x.numberOr0(), 50.0f, 0.01f) << "halfway along a straight path";
+    updates(6);
+    EXPECT_FLOAT_EQ(at("door").x.numberOr0(), 100.0f);
+    EXPECT_FLOAT_EQ(at("door").y.numberOr0(), 50.0f);
+    EXPECT_EQ(number("#done"), 2.0f) << "the block runs once per element";
+    EXPECT_EQ(scene->effects.count(), 0);
+
+    // Neither element nor group: nothing starts and nothing completes.
+    start("effect_move 3 100 50 0 1 { add #done 1 }");
+    updates(2);
+    EXPECT_EQ(scene->effects.count(), 0);
+    EXPECT_EQ(number("#done"), 2.0f);
+}
+
+TEST_F(EffectBuiltins, SecondEffectOfAKindReplacesTheFirstAndFinishOrRemoveActById) {
+    start("set #first 0\nset #second 0\nset #third 0\n"
+          "effect_rotate lamp 90 10 { set #first 1 }\n"
+          "effect_rotate_to lamp 350 0 10 { set #second 1 }\n"
+          "set #kept #effect_id\n"
+          "effect_move lamp 10 10 0 10 { set #third 1 }\n"
+          "set #moving #effect_id");
+    updates(1);
+    EXPECT_EQ(number("#first"), 1.0f) << "rotate and rotate-to replace each other";
+    EXPECT_EQ(number("#second"), 0.0f);
+
+    start("effect_finish #kept\neffect_remove #moving\neffect_remove 123456");
+    updates(1);
+    EXPECT_EQ(number("#second"), 1.0f) << "a finished effect completes at the next pass";
+    EXPECT_EQ(number("#third"), 0.0f) << "a removed effect never completes";
+    EXPECT_EQ(scene->effects.count(), 0);
+}
+
+TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
+    start("set #v 0\nset #done 0\neffect_tick #v 10 0.1 { set #done 1 }");
+    updates(5);
+    EXPECT_NEAR(number("#v"), 5.0f, 1e-4f);
+    updates(5);
+    EXPECT_FLOAT_EQ(number("#v"), 10.0f);
+    EXPECT_EQ(number("#done"), 0.0f);
+    updates(1);
+    EXPECT_EQ(number("#done"), 1.0f);
+
+    at("lamp").baseWidth = 40.0f;
+    start("set #effect_id -1\neffect_wobble lamp\neffect_wobble_once lamp\neffect_wobble_once lamp");
+    EXPECT_EQ(scene->effects.count(), 2) << "a second wobble-once waits for the first";
+    EXPECT_EQ(number("#effect_id"), -1.0f) << "the wobbles publish no id";
+    updates(3);
+    EXPECT_NEAR(at("lamp").baseWidth, 40.6f, 1e-4f);
+}
+
+TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
+    const int before = scene->elements().count();
+    start("set #done 0\neffect_ghostout lamp 0.05 { set #done 1 }");
+    ASSERT_EQ(scene->elements().count(), before + 2);
+    for (int i = before; i < before + 2; i++) {
+        ZSceneElement *copy = scene->elements()[i];
+        EXPECT_EQ(copy->noSerialize.numberOr0(), 1.0f) << "not saved";
+        EXPECT_FALSE(copy->modified);
+        EXPECT_EQ(copy->idleMotion, nullptr) << "no idle motion of its own";
+        EXPECT_NE(copy->renderable, at("lamp").renderable) << "a picture of its own";
+        EXPECT_STREQ(copy->renderable->name, at("lamp").renderable->name);
+        EXPECT_GE(scene->updateOrder.indexOf(copy), 0);
+    }
+    updates(8);
+    EXPECT_EQ(number("#done"), 1.0f);
+    EXPECT_EQ(scene->elements().count(), before) << "the copies went with the effect";
+    EXPECT_FALSE(at("lamp").visible) << "ghost out fades the element out";
+
+    // An element without a picture: the script error, and no effect.
+    content.scriptError = false;
+    start("effect_ghostin kid 1");
+    EXPECT_TRUE(content.scriptError);
+    EXPECT_EQ(scene->effects.count(), 0);
+}
+
+TEST_F(EffectBuiltins, InvertFadesEachElementTheOtherWay) {
+    at("door").visible = false;
+    content.pendingCount = 0;
+    start("invert $$pair 0.1");
+    EXPECT_EQ(content.pendingCount, 1) << "counted once per call";
+    updates(10);
+    EXPECT_FALSE(at("lamp").visible);
+    EXPECT_TRUE(at("door").visible);
+    start("invert 5 0.1");
+    EXPECT_EQ(content.pendingCount, 2) << "even without an element";
+}
+
+TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
+    scene->resourcesLoaded = true;
+    start("set #done 0\neffect_rotate lamp 90 1 { set #done 1 }\neffect_ghostin door 1");
+    const int withCopies = scene->elements().count();
+    scene->unloadResources();
+    EXPECT_EQ(scene->effects.count(), 0);
+    EXPECT_EQ(scene->elements().count(), withCopies - 2);
+    updates(1);
+    EXPECT_EQ(number("#done"), 0.0f);
+}
+
+}  // namespace
