@@ -66,6 +66,15 @@ public:
     }
 };
 
+// Runs script lines once, as the scene's only init block.
+inline void runScriptLines(VyScene &scene, const std::string &lines) {
+    VySceneScript &script = scene.script();
+    script.topBlock.commands.clear();
+    script.compileText(("init {\n" + lines + "\n}\n").c_str(), script.topBlock, "test", false);
+    script.link();
+    script.runInit();
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/objects/VyEffectGhost.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "tests/engine/content/SceneTestSupport.h"
@@ -36,14 +38,7 @@ protected:
         scene->init();
     }
 
-    // Runs the lines once as the scene's only init block.
-    void start(const std::string &lines) {
-        VySceneScript &script = scene->script();
-        script.topBlock.commands.clear();
-        script.compileText(("init {\n" + lines + "\n}\n").c_str(), script.topBlock, "test", false);
-        script.link();
-        script.runInit();
-    }
+    void start(const std::string &lines) { runScriptLines(*scene, lines); }
     void updates(int n) {
         for (int i = 0; i < n; i++) scene->update();
     }
@@ -157,6 +152,42 @@ TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
     EXPECT_EQ(scene->elements().count(), withCopies - 2);
     updates(1);
     EXPECT_EQ(number("#done"), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
+    struct LayoutGuard {
+        LayoutGuard() { VyScreenLayout::centreX = VyScreenLayout::centreY = 100.0f; }
+        ~LayoutGuard() { VyScreenLayout::centreX = VyScreenLayout::centreY = 0.0f; }
+    } layout;
+    ZSceneElement &crop = at("door");
+    crop.quad.x.setNumber(100);
+    crop.quad.y.setNumber(100);
+    crop.quad.width.setNumber(20);
+    crop.quad.height.setNumber(10);
+    crop.quad.pivotX.setNumber(0.5f);
+    crop.quad.pivotY.setNumber(0.5f);
+    crop.quad.angle.setNumber(90);
+    ASSERT_NE(scene->camera, nullptr);
+    scene->camera->viewScale = 2.0f;
+    scene->camera->viewX = 10.0f;
+    scene->camera->viewY = -5.0f;
+    float box[4];
+    at("lamp").screenBounds(crop, box);
+    // Turned a quarter: 10 wide and 20 high about (100, 100); doubled about the centre, moved.
+    EXPECT_NEAR(box[0], 100.0f - 10.0f + 10.0f, 1e-3f);
+    EXPECT_NEAR(box[2], 100.0f + 10.0f + 10.0f, 1e-3f);
+    EXPECT_NEAR(box[1], 100.0f - 20.0f - 5.0f, 1e-3f);
+    EXPECT_NEAR(box[3], 100.0f + 20.0f - 5.0f, 1e-3f);
+
+    // Without a crop element there is nothing to clip to.
+    VyClipState saved;
+    EXPECT_FALSE(at("lamp").effectBeginClip(nullptr, saved));
+    at("lamp").cropElement = &crop;
+    EXPECT_TRUE(at("lamp").effectBeginClip(nullptr, saved));
 }
 
 }  // namespace

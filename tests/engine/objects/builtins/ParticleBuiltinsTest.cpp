@@ -1,0 +1,157 @@
+// The particle and render built-ins from a scene's script: emit starts free-running emitters of
+// the content (following their target or left where it was, looping from 0.5), the content gives
+// a finished one back to its pool, particles hands an element's emitter over to fade out (only
+// the newest is kept) and starts one of another element's definition, and render draws a group
+// into a picture the element then shows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/content/VySceneDrawState.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyCustomImage.h"
+#include "engine/objects/VyParticleSystem.h"
+#include "engine/objects/builtins/VyObjectBuiltins.h"
+#include "tests/engine/content/SceneTestSupport.h"
+#include "tests/engine/objects/ObjectsTestSupport.h"
+
+namespace {
+
+using namespace objects_test;
+
+// fire holds the definition; torch shows fire's particles; lamp moves; shown and block render.
+const char *const kSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nC stage:0:0\nc block\n";
+
+class ParticleBuiltins : public GoldenTest {
+protected:
+    void SetUp() override {
+        GoldenTest::SetUp();
+        buildTrigTables();
+        installObjectBuiltins(testScriptRuntime());
+        writeGameFile("data/scenes/pfx/pfx.scene", kSceneText);
+        scene = &content.addScene("data/scenes/pfx", "pfx");
+        scene->build();
+        for (ZSceneElement *element : scene->elements()) {
+            element->sx.setNumber(1);
+            element->sy.setNumber(1);
+        }
+        scene->init();
+        // One particle a tick, each living 50 ticks, for 20 ticks.
+        definition.setDefaults();
+        definition.parse(nullptr, "E 1\nC 1\nL 0.5\nQ 0 0 0.2 0\n");
+        at("fire").particleSystem = &definition;
+    }
+    void TearDown() override {
+        content.stopEmitters();
+        GoldenTest::TearDown();
+    }
+
+    ZSceneElement &at(const char *name) { return *scene->findElement(name); }
+    void run(const std::string &lines) { runScriptLines(*scene, lines); }
+
+    TestContent content;
+    VyParticleSystem definition;
+    VyScene *scene = nullptr;
+};
+
+TEST_F(ParticleBuiltins, EmitFollowsOrStaysAndLoopsFromOneHalf) {
+    ZSceneElement &lamp = at("lamp");
+    lamp.quad.x.setNumber(100);
+    lamp.quad.y.setNumber(50);
+    run("emit fire lamp 5 -5 0 0.4\nemit fire lamp 5 -5 1 0.5");
+    ASSERT_EQ(content.runningEmitters.size(), 2u);
+    const VyParticleSystemInstance &stays = *content.runningEmitters[0];
+    const VyParticleSystemInstance &follows = *content.runningEmitters[1];
+    EXPECT_EQ(stays.anchor, nullptr);
+    EXPECT_FLOAT_EQ(stays.offsetX, 105.0f) << "where the target was, plus dx";
+    EXPECT_FLOAT_EQ(stays.offsetY, 45.0f);
+    EXPECT_FALSE(stays.looping) << "0.4 is a one-shot";
+    EXPECT_EQ(follows.anchor, &lamp);
+    EXPECT_FLOAT_EQ(follows.offsetX, 5.0f);
+    EXPECT_TRUE(follows.looping);
+    EXPECT_EQ(stays.scene, scene) << "drawn by the script's scene";
+    EXPECT_EQ(stays.owner, &at("fire"));
+
+    // The one-shot ends once its last particle dies and goes back to the pool.
+    const int freeBefore = content.particlePool.freeInstances();
+    for (int t = 0; t < 100; t++) content.updateEmitters();
+    ASSERT_EQ(content.runningEmitters.size(), 1u);
+    EXPECT_EQ(content.runningEmitters[0]->anchor, &lamp);
+    EXPECT_EQ(content.particlePool.freeInstances(), freeBefore + 1);
+
+    run("emit 3 lamp\nemit fire 3");
+    EXPECT_EQ(content.runningEmitters.size(), 1u) << "both must be elements";
+}
+
+TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
+    ZSceneElement &lamp = at("lamp"), &torch = at("torch");
+    run("particles torch fire");
+    ASSERT_NE(torch.emitter, nullptr);
+    EXPECT_EQ(torch.emitter->owner, &at("fire"));
+    EXPECT_EQ(torch.emitter->anchor, &torch);
+    EXPECT_TRUE(torch.emitter->looping);
+    EXPECT_TRUE(torch.modified);
+
+    // An element that only shows fire's particles passes fire on.
+    run("particles lamp torch");
+    ASSERT_NE(lamp.emitter, nullptr);
+    EXPECT_EQ(lamp.emitter->owner, &at("fire"));
+
+    VyParticleSystemInstance *first = lamp.emitter;
+    run("particles lamp");
+    EXPECT_EQ(lamp.emitter, nullptr);
+    EXPECT_EQ(lamp.secondEmitter, first);
+    EXPECT_TRUE(first->stopped) << "a fading emitter emits no more";
+    EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 1.0f / 5000.0f) << "50 seconds by default";
+
+    run("particles lamp fire 1");
+    const int freeBefore = content.particlePool.freeInstances();
+    run("particles lamp 3 0");
+    EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 0.0f) << "0 seconds: the particles keep their opacity";
+    EXPECT_NE(lamp.secondEmitter, first) << "only the newest fading emitter is kept";
+    EXPECT_EQ(content.particlePool.freeInstances(), freeBefore + 1) << "the older one went back to the pool";
+}
+
+TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
+    struct LayoutGuard {
+        LayoutGuard() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame); }
+        ~LayoutGuard() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = 0.0f; }
+    } layout;
+    const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
+    ZSceneElement &block = at("block"), &shown = at("shown");
+    block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
+    place(block, 20, 20, 16, 16);
+
+    shown.renderable = block.renderable;
+    run("render shown $$stage");
+    EXPECT_EQ(shown.renderable, block.renderable) << "a plain picture is left alone";
+
+    shown.renderable = nullptr;
+    shown.x.setNumber(32);
+    shown.y.setNumber(32);
+    shown.baseWidth = shown.baseHeight = float(kFrame);
+    run("render shown $$stage");
+    ASSERT_NE(shown.renderable, nullptr);
+    ASSERT_EQ(shown.renderable->kind, VyRenderable::kCustomImage);
+    auto *image = static_cast<VyCustomImage *>(shown.renderable);
+    EXPECT_FLOAT_EQ(image->offsetX, 0.0f);
+    EXPECT_FLOAT_EQ(image->width, float(kFrame));
+
+    // The element shows the rendered block where it was drawn.
+    clearFrame();
+    place(shown, 32, 32, float(kFrame), float(kFrame));
+    VySceneDrawState state;
+    shown.draw(1.0f, false, 1, state);
+    engine()->unbindTexture();
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    float s[8], d[8];
+    rectCorners(0, 0, 16, 16, s);
+    block.quad.corners(d);
+    rasterQuad(expected, picture, s, d);
+    EXPECT_TRUE(framesNear(readFrame(), expected, 8, 40));
+    image->release();
+}
+
+}  // namespace
