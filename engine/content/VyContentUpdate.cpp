@@ -51,11 +51,6 @@ void VyContent::tick() {
     forEachScriptContext(&VyContentScripts::tickCommands);
     forEachScriptContext(&VyContentScripts::endTick);
     updateHud();
-    // The free-running emitters tick with the HUD, unless the game is paused.
-    if (!isExactly(pausedCell, 1.0f)) {
-        particlePool.setMultiplier(particleMultiplier);
-        updateEmitters();
-    }
     updateScenes();
     if (m_inventory) {
         m_inventory->updateInventoryBar();
@@ -203,7 +198,11 @@ bool VyContent::handleHudInput() {
 }
 
 void VyContent::updateHud() {
-    if (m_inventory && !isExactly(pausedCell, 1.0f) && isHudShown()) m_inventory->updateHud();
+    if (isExactly(pausedCell, 1.0f)) return;
+    if (m_inventory && isHudShown()) m_inventory->updateHud();
+    // The free-running emitters (the multiplier may have changed at a resume).
+    particlePool.setMultiplier(particleMultiplier);
+    updateEmitters();
 }
 
 void VyContent::handleEscape() {

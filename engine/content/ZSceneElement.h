@@ -350,7 +350,7 @@ public:
     VyScene *portalScene = nullptr;
     VyScene *linkedScene = nullptr;
     VyScene *hoScene = nullptr;
-    bool isBackPortal = false;  // a portal whose picture is "back"
+    bool isBackPortal = false;              // a portal whose picture is "back"
     VyElementDrawHook *drawHook = nullptr;  // observed; not copied
 
     // ---- text ----
