@@ -11,6 +11,8 @@
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VyDrawableImage.h"
+#include "engine/objects/VyEffectGradient.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
@@ -183,6 +185,56 @@ TEST_F(SceneDrawGolden, UndrawableElementsLoggedOnce) {
     for (int y = 32; y < 48; y++)
         for (int x = 32; x < 48; x++) expected[size_t(y) * kFrame + x] = 0xFFFF0000u;
     EXPECT_TRUE(framesNear(readFrame(), expected));
+}
+
+// What decides an element's draw before its own picture: an effect that draws it (even while the
+// element is hidden), an effect that hides it, and a canvas drawn upright over its box.
+TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
+    const Picture solid = blocks(16, 16, 1, 1, {0xFF2040C0u});
+    VySceneImage *image = sceneImage("data/golden/scene_effects.png", solid);
+    const float white[4] = {1, 1, 1, 1};
+    const std::vector<uint32_t> whiteQuad = [] {
+        std::vector<uint32_t> frame = solidFrame(0xFF000000u);
+        for (int y = 24; y < 40; y++)
+            for (int x = 24; x < 40; x++) frame[size_t(y) * kFrame + x] = 0xFFFFFFFFu;
+        return frame;
+    }();
+    std::vector<uint32_t> picture = solidFrame(0xFF000000u);
+    for (int y = 24; y < 40; y++)
+        for (int x = 24; x < 40; x++) picture[size_t(y) * kFrame + x] = 0xFF2040C0u;
+    struct Case {
+        const char *name;
+        bool visible;
+        int effect;  // 0 none, 1 a gradient, 2 a gradient that leaves the element undrawn
+        bool canvas;
+        const std::vector<uint32_t> *expected;
+    } cases[] = {
+        {"a hidden element drawn by its effect", false, 1, false, &whiteQuad},
+        {"an effect that hides the element", true, 2, false, nullptr},
+        {"a canvas over the element's box", true, 0, true, &picture},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        scene->rootGroup.elements.clear();
+        ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
+        e.visible = c.visible;
+        if (c.effect) {
+            VyEffect *effect = scene->effects.append(std::make_unique<VyEffectGradient>(&e, white, white));
+            effect->drawn = c.effect == 1;
+            scene->effects.tick();
+            ASSERT_EQ(e.drawingEffect, effect);
+        }
+        if (c.canvas) {
+            VyDrawableImage *canvas = scene->drawableImagePool.allocate();
+            canvas->buildFromElement(&e);
+            e.renderable = canvas;
+        }
+        scene->draw(1.0f, nullptr, state);
+        EXPECT_TRUE(framesNear(readFrame(), c.expected ? *c.expected : solidFrame(0xFF000000u), 6, 12));
+        scene->effects.clear();
+        if (c.canvas) e.renderable->release();
+    }
 }
 
 TEST(SceneTextConversion, BoundedAndWholeCharacters) {

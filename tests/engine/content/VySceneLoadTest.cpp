@@ -299,6 +299,14 @@ TEST_F(SceneLoad, PathsThatLeaveTheGameFolderAreRefused) {
     EXPECT_NE(folderLog.text().find("is outside the game folder, not loaded, ERROR"), std::string::npos);
 }
 
+TEST_F(SceneLoad, ShaderElementsNameTheirMaterialAfterTheElement) {
+    VyScene &scene = loadText("O glow:lamp.shader\nI lamp.png\nO plain:lamp.png\n");
+    ASSERT_EQ(scene.elements().count(), 2);
+    EXPECT_STREQ(scene.findElement("glow")->shaderFile, "data/shaders/glow.shader")
+        << "named after the element, not its picture";
+    EXPECT_EQ(scene.findElement("plain")->shaderFile, nullptr);
+}
+
 TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     VyScene &scene = loadText("O child\nP parent\nO loop1\nP loop2\nO parent\nO loop2\nP loop1\nO self\nP self\n"
                               "O grandchild\nP child\n");
