@@ -14,8 +14,10 @@
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VyEffectGradient.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyShader.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -235,6 +237,41 @@ TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
         scene->effects.clear();
         if (c.canvas) e.renderable->release();
     }
+}
+
+// A ".shader" element loads its material at its first draw and draws through it; the element
+// after it draws plainly; the material's clock runs with the element's ticks.
+TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
+    writeGameFile("data/shaders/tint.psh",
+                  "float4 scale : register(c0);\n"
+                  "float4 offset : register(c1);\n"
+                  "sampler2D picture : register(s0);\n"
+                  "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * scale + offset; }\n");
+    writeGameFile("data/shaders/glow.shader", "pshader=data/shaders/tint.psh\nparam float4 scale = 0.5, 0, 1, 1\n"
+                                              "param float4 offset = 0, 0.25, -0.5, 0\nparam time clock = 2\n");
+    const Picture white = blocks(8, 8, 1, 1, {0xFFFFFFFFu});
+    VySceneImage *image = sceneImage("data/golden/scene_white.png", white);
+    ZSceneElement &plain = element("plain", image, 44, 44, 16, 16);
+    ZSceneElement &glow = element("glow", image, 20, 20, 16, 16);
+    glow.shaderFile = ZStringTable::instance().intern("data/shaders/glow.shader");
+    scene->draw(1.0f, nullptr, state);
+    ASSERT_NE(glow.shader, nullptr);
+    EXPECT_EQ(glow.shaderFile, nullptr) << "loaded once";
+
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    float s[8], d[8];
+    rectCorners(0, 0, 8, 8, s);
+    glow.quad.corners(d);
+    const float tint[4] = {0.5f, 0.25f, 0.5f, 1.0f};
+    rasterQuad(expected, white, s, d, tint);
+    plain.quad.corners(d);
+    rasterQuad(expected, white, s, d);
+    EXPECT_TRUE(framesNear(readFrame(), expected));
+
+    for (int t = 0; t < 10; t++) glow.updateFrameAnimation();
+    float clock[4];
+    glow.shader->params()[2]->values(clock);
+    EXPECT_NEAR(clock[0], 0.2f, 1e-5f) << "ten ticks of 0.01 seconds at speed 2";
 }
 
 TEST(SceneTextConversion, BoundedAndWholeCharacters) {
