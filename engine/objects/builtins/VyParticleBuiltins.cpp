@@ -3,6 +3,7 @@
 // pre-emission (pre_emit), and a group of elements drawn into a picture an element shows (render).
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneElement.h"
@@ -16,6 +17,7 @@
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/window/KWindowD3D9.h"
 
 #include <cmath>
 
@@ -112,7 +114,16 @@ void runRender(Script &script, Command &command) {
     if (w <= 0 || h <= 0 || !target->makeRenderTarget(w, h, true, true, false)) return;
     target->beginRenderToTarget();
     VySceneDrawState state;
+    KWindowD3D9 *window = KWindowD3D9::current();
+    if (VySceneCamera *camera = drawn->camera.get(); camera && window) {
+        camera->updateView();
+        state.viewX = camera->viewX;
+        state.viewY = camera->viewY;
+        state.viewScale = camera->viewScale > 0.0f ? camera->viewScale : 1.0f;
+        window->setWorldView(state.viewX, -state.viewY, camera->viewAngle, state.viewScale, false);
+    }
     drawn->draw(1.0f, group, state);
+    if (window) window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);
     target->endRenderToTarget();
 
     const float x = element->x.isNumber() ? element->x.number : 0.0f;
