@@ -10,6 +10,8 @@
 
 #include "engine/content/VySceneDrawState.h"
 #include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyCustomImage.h"
 #include "engine/objects/VyParticleSystem.h"
@@ -83,6 +85,42 @@ TEST_F(ParticleBuiltins, EmitFollowsOrStaysAndLoopsFromOneHalf) {
 
     run("emit 3 lamp\nemit fire 3");
     EXPECT_EQ(content.runningEmitters.size(), 1u) << "both must be elements";
+}
+
+TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
+    ASSERT_TRUE(writePicture("data/particles/dot.png", blocks(4, 4, 1, 1, {0xFFFFFFFFu})));
+    // The demo's sparks, with a white dot.
+    writeGameFile("data/particles/dot.particles", "Q 0 0 1 0\nE 12 20\nC 1 2\nL 0.8 1.4\nH 1\nS 6 10\nT 4 6\n"
+                                                  "D 250 290\nV 30 60 : 20 40\nX 10 16 : 4 6\nO A 1\nR 255\n"
+                                                  "G 230 140\nB 150 40\nA 255 0\nI dot.png\n");
+    VyResourceManager &manager = *engine()->resourceManager;
+    if (!manager.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(manager);
+    VyParticleSystem *dots = VyParticleSystem::get(manager, "data/particles/dot.particles");
+    ASSERT_NE(dots, nullptr);
+    dots->acquireImages();
+    at("fire").particleSystem = dots;
+    at("lamp").quad.x.setNumber(32);
+    at("lamp").quad.y.setNumber(32);
+    run("emit fire lamp 0 0 0 1");
+    for (int t = 0; t < 60; t++) content.updateEmitters();
+    ASSERT_EQ(content.runningEmitters.size(), 1u);
+    EXPECT_GT(content.runningEmitters[0]->liveCount(), 0);
+
+    auto lit = [] {
+        int count = 0;
+        for (uint32_t pixel : readFrame()) count += (pixel & 0xFFFFFF) != 0;
+        return count;
+    };
+    VySceneDrawState state;
+    VyScene &other = content.addScene("data/scenes/pfx", "other");
+    other.draw(1.0f, nullptr, state);
+    engine()->unbindTexture();
+    EXPECT_EQ(lit(), 0) << "another scene draws none of them";
+    scene->draw(1.0f, nullptr, state);
+    engine()->unbindTexture();
+    EXPECT_GT(lit(), 0);
+    content.stopEmitters();
+    dots->releaseImages();
 }
 
 TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
