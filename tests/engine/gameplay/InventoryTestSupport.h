@@ -12,6 +12,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
@@ -66,6 +67,7 @@ protected:
         writeGameFile("data/pack/scenes.cfg",
                       "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n" + moreScenes);
         VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         modules.push_back(std::make_unique<VyGameplayModule>());
