@@ -11,6 +11,7 @@
 #include "engine/core/base/ZValue.h"
 
 class VyInventoryItem;
+class VySaveArchive;
 
 class VyContentInventory {
 public:
@@ -23,8 +24,9 @@ public:
     // After the scene list was read and before the scenes build: reads the inventory list, creates
     // the items and binds their "#^" variables.
     virtual void loadInventory() = 0;
-    // After the scripts were linked and their init blocks ran: finds the bar's HUD elements and script names, sizes the bar,
-    // requests the items' images and gives them their default hover handlers.
+    // After the scripts were linked and their init blocks ran: finds the bar's HUD elements and
+    // script names, sizes the bar, requests the items' images and gives them their default hover
+    // handlers.
     virtual void initInventoryItems() = 0;
 
     // ---- per tick, at the places of the content's tick ----
@@ -53,4 +55,40 @@ public:
     virtual ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) = 0;
     // An element of a scene holds one part of the item ("<item>_NN" slots).
     virtual void setItemHasParts(VyInventoryItem *item) = 0;
+
+    // ---- what the pointer shows ----
+    // Draws the held item centred on (x, y), pulsing with its hover growth; nothing without one.
+    virtual void drawHeldItem(float x, float y) = 0;
+    // The pointer kind of the bar item under the pointer (its "hover_pointer"), or -1 when none.
+    virtual int hoveredItemPointer() = 0;
+    // The tooltip that adding an item shows: the item's name (null: none), the ticks it has shown
+    // and the ticks it shows; the pointer counts the timer.
+    struct ItemTooltip {
+        const char *name = nullptr;
+        int timer = 0;
+        int duration = 0;
+    };
+    virtual ItemTooltip &itemTooltip() = 0;
+    // The pointer light playing (-1 none): the pointer sets it back to -1 once the light has run
+    // through or the pointer changed. The lights start for the pointer index selected here.
+    virtual int &pointerLight() = 0;
+    virtual void selectPointer(int index) = 0;
+
+    // ---- saves ----
+    // Every item in list order, and its own state in a save (false on failure).
+    virtual int itemCount() = 0;
+    virtual VyInventoryItem *itemAt(int index) = 0;
+    virtual bool serializeItem(VyInventoryItem *item, VySaveArchive &archive) = 0;
+    // The bar in slot order, and putting an item in it (not when it is there already or used).
+    virtual int barCount() = 0;
+    virtual VyInventoryItem *barItem(int slot) = 0;
+    virtual void addToBar(VyInventoryItem *item) = 0;
+    // The HUD message's state that a save keeps.
+    struct HudMessageState {
+        bool showing = false;
+        int duration = 0;  // ticks
+        int counter = 0;   // ticks of the fade done
+    };
+    virtual HudMessageState hudMessageState() = 0;
+    virtual void setHudMessageState(const HudMessageState &state) = 0;
 };

@@ -90,6 +90,19 @@ public:
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
     void setItemHasParts(VyInventoryItem *item) override;
+    void drawHeldItem(float x, float y) override;
+    int hoveredItemPointer() override;
+    ItemTooltip &itemTooltip() override { return tooltip; }
+    int &pointerLight() override { return lights.current; }
+    void selectPointer(int index) override { lights.selectedPointer = index; }
+    int itemCount() override { return static_cast<int>(m_items.size()); }
+    VyInventoryItem *itemAt(int index) override;
+    bool serializeItem(VyInventoryItem *item, VySaveArchive &archive) override;
+    int barCount() override { return static_cast<int>(bar.size()); }
+    VyInventoryItem *barItem(int slot) override;
+    void addToBar(VyInventoryItem *item) override { addToInventoryBar(item); }
+    HudMessageState hudMessageState() override;
+    void setHudMessageState(const HudMessageState &state) override;
 
     // ---- the bar (VyInventoryBar.cpp) ----
     void addToInventoryBar(VyInventoryItem *item);
@@ -133,10 +146,8 @@ public:
     bool rightArrowEnabled = false;
     // A picking animation carrying an item is in flight (the bar slides in for it).
     bool pickingWithItem = false;
-    // The item tooltip that add shows: the item's name, its timer and duration in ticks.
-    const char *tooltipItem = nullptr;
-    int tooltipTimer = 0;
-    int tooltipDuration = 0;
+    // The item tooltip that add shows.
+    ItemTooltip tooltip;
 
     // "hud" scene elements, found at set-up.
     ZSceneElement *background = nullptr;

@@ -291,13 +291,13 @@ bool VyInventory::handleBarInput() {
         const int n = static_cast<int>(bar.size());
         if (leftArrowEnabled && hit(leftArrow)) {
             arrowClicked = true;
-            tooltipDuration = 0;
+            tooltip.duration = 0;
             callFunction(functions.scroll, nullptr);
             scrollIndex = std::max(scrollIndex - 1, 0);
             if (scrollIndex == 0) callFunction(functions.scrollBegin, nullptr);
         } else if (rightArrowEnabled && hit(rightArrow)) {
             arrowClicked = true;
-            tooltipDuration = 0;
+            tooltip.duration = 0;
             callFunction(functions.scroll, nullptr);
             scrollIndex = std::max(std::min(scrollIndex + 1, n - visibleSlots), 0);
             if (visibleSlots + scrollIndex == n) callFunction(functions.scrollEnd, nullptr);
@@ -314,6 +314,13 @@ void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &sta
     VyScene *main = m_content.mainScene;
     if (main && main->isHo && main->drawHudInventory(state)) return;
     drawBar();
+}
+
+void VyInventory::drawHeldItem(float x, float y) {
+    VyInventoryItem *item = heldItem();
+    if (!item) return;
+    const float grow = 1.0f + std::fabs(item->upscale) * configFloat("hud.inventory.upscale_size", 0.3f);
+    item->drawAt(x, y, grow, 1.0f);
 }
 
 void VyInventory::drawBar() {

@@ -88,7 +88,7 @@ void VyInventoryItem::requestImages() {
     if (!hasParts) return;
     const int parts = std::min(getTotalCount(), kMaxParts);
     for (int k = 1; k <= parts; k++) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_%.2d", k);
         partImages[k - 1] = VyResources::texture(*engine, imagePath(suffix).c_str(), true);
     }
@@ -196,9 +196,9 @@ void VyInventoryItem::add(int units, int part) {
     m_inventory.callWithNumber(m_inventory.functions.picked, animatedSlot - m_inventory.scrollPosition);
     if (m_inventory.hasConfig("item_tooltip.visible") &&
         m_inventory.configFloat("item_tooltip.visible", 0.0f) != 0.0f) {
-        m_inventory.tooltipItem = name;
-        m_inventory.tooltipTimer = 0;
-        m_inventory.tooltipDuration =
+        m_inventory.tooltip.name = name;
+        m_inventory.tooltip.timer = 0;
+        m_inventory.tooltip.duration =
             static_cast<int>(std::lround(m_inventory.configFloat("item_tooltip.plane.show_time", 2.0f) * 100.0f));
     }
 }
@@ -280,7 +280,7 @@ void VyInventoryItem::updateHover() {
         hoverFlag = true;
         if (onHover.type == ZValueType::Function && onHover.object) {
             callHandler(onHover);
-            m_inventory.tooltipDuration = 0;
+            m_inventory.tooltip.duration = 0;
         }
     } else if (hoverFlag && !m_inventory.contentBlocked()) {
         hoverFlag = false;

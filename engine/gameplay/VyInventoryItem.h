@@ -84,6 +84,8 @@ public:
     void cloneFrameGroup(VyFigure &root, ZSceneGroup &group, ZSceneElement &rootElement, VyScene *drawScene);
     // The per-tick presence fade: towards 1 while picked and not used, else towards 0.
     void updatePresence();
+    // The picture and the collected parts, the cell's size times scale, centred on (cx, cy).
+    void drawAt(float cx, float cy, float scale, float alpha) const;
     // Centre of the item's cell.
     float centreX() const { return left + width * 0.5f; }
     float centreY() const { return top + height * 0.5f; }

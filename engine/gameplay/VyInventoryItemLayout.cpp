@@ -158,6 +158,15 @@ void VyInventoryItem::drawPicture(VyTexture *texture, float x1, float y1, float 
 
 void VyInventoryItem::draw(float upscaleSize) { drawBase(upscaleSize); }
 
+void VyInventoryItem::drawAt(float cx, float cy, float scale, float alpha) const {
+    const float halfW = scale * width * 0.5f, halfH = scale * height * 0.5f;
+    drawPicture(image, cx - halfW, cy - halfH, cx + halfW, cy + halfH, alpha);
+    if (!image || !hasParts) return;
+    const int parts = std::min(getTotalCount(), kMaxParts);
+    for (int i = 0; i < parts; i++)
+        if (partFlags[i]) drawPicture(partImages[i], cx - halfW, cy - halfH, cx + halfW, cy + halfH, alpha);
+}
+
 void VyInventoryItem::drawBase(float upscaleSize) {
     VyEngine *engine = m_inventory.engine();
     const float alpha = barAlpha();
@@ -171,13 +180,7 @@ void VyInventoryItem::drawBase(float upscaleSize) {
         backFrame->draw(alpha);
         if (engine) engine->unbindTexture();
     }
-    const float halfW = scale * width * 0.5f, halfH = scale * height * 0.5f;
-    drawPicture(image, cx - halfW, cy - halfH, cx + halfW, cy + halfH, alpha);
-    if (image && hasParts) {
-        const int parts = std::min(getTotalCount(), kMaxParts);
-        for (int i = 0; i < parts; i++)
-            if (partFlags[i]) drawPicture(partImages[i], cx - halfW, cy - halfH, cx + halfW, cy + halfH, alpha);
-    }
+    drawAt(cx, cy, scale, alpha);
     if (totalCount.numberOr0() > 1.5f && countFrame) {
         int fontHeight = 0;
         if (KTextFace *face = m_inventory.countFont()) fontHeight = face->getHeight();

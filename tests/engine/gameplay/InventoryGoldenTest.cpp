@@ -102,20 +102,42 @@ TEST_F(InventoryGolden, BarOfTwoItems) {
 }
 
 TEST_F(InventoryGolden, PlusItemInItsFrame) {
-    writeGameFile("data/pack/data/inventory/red/red.scene", "O glass\nW 10\nH 10\n");
+    // Every test of this program shares the game folder: the plus item has a name of its own.
+    writeGameFile("data/pack/data/inventory/lamp/lamp.scene", "O glass\nW 10\nH 10\n");
+    writeSolid("data/pack/data/interface/inventory/lamp.png", kRed);
     writeSolid("data/pack/common/inventory_plus/green.png", kGreen);
     writeGameFile("data/pack/common/inventory_plus/inventory_plus.scene",
                   "O ROOT\nW 24\nH 24\nX 1\nK 0 100\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
                   "O plate:green.png\nI green.png\nW 28\nH 28\nX 1\nK 0 100\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
                   "C back 0 0\nc plate\n");
-    startSmall("red\n", "data/pack/data/inventory/red/red\ndata/pack/common/inventory_plus/inventory_plus\n");
-    ASSERT_EQ(item("red").kind(), VyInventoryItem::kPlus);
-    item("red").add(1, 0);
+    startSmall("lamp\n", "data/pack/data/inventory/lamp/lamp\ndata/pack/common/inventory_plus/inventory_plus\n");
+    ASSERT_EQ(item("lamp").kind(), VyInventoryItem::kPlus);
+    item("lamp").add(1, 0);
     settle();
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 2, 34, 30, 62, kGreen);
     fill(expected, 4, 36, 28, 60, kRed);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+}
+
+// The bar leaves the held item out; the pointer draws it where it is, grown by its pulse.
+TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
+    startSmall("red\nblue\n");
+    item("red").add(1, 0);
+    item("blue").add(1, 0);
+    settle();
+    inventory->setHeldItem(&item("red"));
+    item("red").upscale = -0.5f;  // 1 + 0.5 x 0.3 = 1.15 times the cell: 27.6 pixels
+    KWindowD3D9 *window = testWindow(kFrame, kFrame);
+    window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1, true);
+    content->draw();
+    content->inventory()->drawHeldItem(20.0f, 16.0f);
+    engine->unbindTexture();
+    std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
+    fill(expected, 36, 36, 60, 60, kBlue);
+    fill(expected, 7, 3, 33, 29, kRed);
+    EXPECT_TRUE(framesNear(readBackBuffer(kFrame, kFrame), expected, 8, 110));
 }
 
 TEST_F(InventoryGolden, HudMessageHalfwayIn) {
