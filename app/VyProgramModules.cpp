@@ -8,6 +8,7 @@
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
+#include "engine/persist/VyObjectStore.h"
 #include "engine/script/VyScriptModule.h"
 
 VyEngineModuleList vyProgramModules() {
@@ -18,6 +19,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyScriptModule>());
     modules.push_back(std::make_unique<VyObjectsModule>());
     modules.push_back(std::make_unique<VyObjectBuiltinsModule>());
+    modules.push_back(std::make_unique<VyPersistModule>());
     modules.push_back(std::make_unique<VyElementBuiltinsModule>());
     modules.push_back(std::make_unique<VyContentModule>());
     modules.push_back(std::make_unique<VyGameplayModule>());

@@ -118,6 +118,7 @@ bool VyContent::load() {
     if (m_inventory) m_inventory->loadInventory();
     loadAllScenes();
     setupSystem();
+    bindEngineFunctions();
 
     const float share = m_scenes.empty() ? 0.0f : 12.0f / static_cast<float>(m_scenes.size());
     for (const auto &scene : m_scenes) {
@@ -126,6 +127,7 @@ bool VyContent::load() {
     }
     for (const auto &scene : m_scenes) VyContentScripts::runInit(scene->script());
     if (m_inventory) m_inventory->initInventoryItems();
+    initProfileList();
 
     preloadSystemScenes();
 

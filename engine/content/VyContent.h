@@ -25,10 +25,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VyConfiguration;
 class VyEngine;
+class VySaveFileOps;
+class VyScriptSaveArchive;
 class VyScene;
 class VySceneFactory;
 class VyScriptFunction;
@@ -41,6 +44,26 @@ struct ZContentType {
 
     int32_t kind = 0;
     char name[kMaxName + 1] = {};
+};
+
+// The parts of a game save that other subsystems keep: the HUD message, the music, the inventory
+// items and the bar. The owner of each overrides its part; the defaults write an empty HUD
+// message, no music at full volume and no items, and read those back into nothing.
+class VyContentSaveParts {
+public:
+    virtual ~VyContentSaveParts() = default;
+    // Showing flag (one byte), length in ticks, fade counter.
+    virtual bool serializeHudMessage(VyScriptSaveArchive &archive);
+    // The music (a sound reference) and its volume. requestOnLoad: a loaded music that differs
+    // from the current one is to be requested as the next music.
+    virtual bool serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad);
+    // Writes the 'I' records (tag, item name, the item's state) and the 'K' records (tag, item
+    // name) of the bar.
+    virtual bool writeItems(VyScriptSaveArchive &archive) { return true; }
+    // Reads one 'I' record after its tag (the whole record, also for an item the content lacks).
+    virtual bool readItem(VyScriptSaveArchive &archive) { return false; }
+    // One 'K' record: the named item joins the bar (an item the content lacks is skipped).
+    virtual void readBarEntry(const char *itemName) {}
 };
 
 // One open popup. Owned by the content's popup stack it is in.
@@ -167,6 +190,62 @@ public:
     static int32_t phaseTicks(const ZValue *seconds);
     // Running work reports itself here during a tick: the next tick is then "waiting".
     void reportBusy() { busyCounter++; }
+
+    // ---- profiles and game saves (VyContentProfiles.cpp, VyContentSave.cpp) ----
+    static constexpr int kProfileSlots = 10;
+    static constexpr int32_t kProfileListVersion = 10;
+    static constexpr int32_t kOldestGameSave = 35;
+    // Binds "##profile_name_01".."##profile_name_10" to the slots' names and reads the profile
+    // list (at content load, after the init blocks).
+    void initProfileList();
+    // Reads profiles.sav (falling back to its .bak). True when read or when there is none; an
+    // unreadable list empties the slots, is kept aside as profiles.bad and "on_corrupted_profiles_list"
+    // runs; the profile saves are never deleted for it.
+    bool loadProfileList();
+    // Writes profiles.sav through the save-file sequence; false (the previous list kept) on failure.
+    bool saveProfileList();
+    bool serializeProfileList(VyScriptSaveArchive &archive);
+    // The game save body: the main scene, the HUD message, the music, the items and bar, the
+    // open zoom zone and every saved scene.
+    bool serializeState(VyScriptSaveArchive &archive);
+    // Saves the current profile's game for this content. False when refused (no profile slot,
+    // "#singleplay", the "main" content, a profile without a usable name) or not written.
+    bool saveGame();
+    // Reads a game save ("<stem>.sav"; relative paths in the game folder) into this content.
+    // True when read or when there is no such save. A save that does not read is kept aside as
+    // .bad, and its .bak, when there is one, takes its place for the next try; false.
+    bool loadGame(const char *path) override;
+    // VyEngineContent: the save of the current slot for a content, and a signal of the active scene.
+    std::string profileSavePath(const char *contentName) override;
+    void raiseActiveSignal(const char *signalName) override;
+    // Binds the engine functions ("save_profile", "select_profile", ...) on the root scene.
+    void bindEngineFunctions();
+    // Empties a slot (deleting its game saves of every content), and deletes a slot moving the
+    // later ones down. False for slots outside 1-10.
+    bool resetProfile(int slot);
+    bool deleteProfile(int slot);
+    // Selects a slot 1-10 and rebinds the profile variables to it.
+    void selectProfile(int slot);
+    // The current slot ("##profile_index" rounded half away from zero), 0 when none.
+    int currentSlot();
+    // The slot's profile name, or null when it has none (or the slot is outside 1-10).
+    const char *profileName(int slot);
+    // "<state folder>[/CE]", empty without a host.
+    std::string stateFolder() const;
+    // The save stem of a profile's game save of a content: "<state folder>/profile_<name>_<content>"
+    // (no content: "<state folder>/profile_<name>"); empty when the name cannot be a file name.
+    std::string gameSaveStem(const char *profile, const char *content) const;
+    // A name from the player or the data as part of one file name: unchanged when it holds no
+    // '/', '\', '%' or control character, else those bytes written as %XX. Empty for a name that
+    // is empty or longer than kMaxNameInFile bytes once written.
+    static constexpr size_t kMaxNameInFile = 120;
+    static std::string nameInFile(const char *name);
+    // File operations of the saves (tests inject failures); the disk by default.
+    VySaveFileOps *saveFileOps = nullptr;
+    // Observed; null: the defaults of VyContentSaveParts.
+    VyContentSaveParts *saveParts = nullptr;
+    // The scene a loaded game save opens.
+    VyScene *restoredScene = nullptr;
 
     // ---- state read by the other parts of the content and by tests ----
     VyScene *layerImages = nullptr;

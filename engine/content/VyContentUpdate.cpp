@@ -208,6 +208,7 @@ void VyContent::updateHud() {
 void VyContent::handleEscape() {
     if (VyScriptContent::waiting || !m_engine || !m_engine->input.keyPressed[kKeyEscape]) return;
     m_engine->input.keyPressed[kKeyEscape] = 0;
+    if (tickState.takenElement) tickState.takenElement->untake();
     tickState.takenElement = nullptr;
     tickState.heldItem = nullptr;
     VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;

@@ -100,6 +100,12 @@ ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *ne
     return element;
 }
 
+bool VyScene::isClone(const ZSceneElement *element) const {
+    for (const auto &clone : m_clones)
+        if (clone.get() == element) return true;
+    return false;
+}
+
 bool VyScene::isInventoryAllowed() const {
     if (!noInventoryCell) return false;
     return !(noInventoryCell->isNumber() && noInventoryCell->number != 0.0f);
@@ -121,6 +127,13 @@ void VyScene::buildUpdateOrder() {
             element->parent = parent == element ? nullptr : parent;
         }
     }
+    orderByParents();
+}
+
+void VyScene::orderByParents() {
+    updateOrder.clear();
+    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    for (ZSceneElement *element : list) element->placedInUpdateOrder = false;
     for (ZSceneElement *element : list) {
         if (element->parent) continue;
         updateOrder.append(element);

@@ -37,6 +37,7 @@
 class VyEngine;
 struct VySceneTickState;
 class VyScriptContent;
+class VyScriptSaveArchive;
 class VyScene;
 class VySceneCamera;
 class ZSceneLoader;
@@ -146,6 +147,19 @@ public:
     // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the
     // records; a plain scene keeps none.
     virtual void attachHoRecord(ZSceneElement &element) {}
+
+    // ---- saving (VySceneSave.cpp) ----
+    // Writes the scene's state into a save ('S' and the full name, the changed elements with their
+    // custom properties, the saved variables, the tasks, the live signals, the changed groups,
+    // 'X'), or reads it back after the content has read 'S' and the name. Elements made by
+    // cloneElement are not written: the save never names an element a fresh load lacks. An
+    // archive that neither writes nor resolves does nothing and answers true.
+    virtual bool serialize(VyScriptSaveArchive &archive);
+    // Runs pending work of the scene at once, the nearest first: timed closures, frame-animation
+    // completions and fades (a fade without a closure ends at once). Repeated until nothing is
+    // left or maxRounds candidates ran; the number that ran.
+    virtual int completePendingActions(int maxRounds = kMaxPendingRounds);
+    static constexpr int kMaxPendingRounds = 1000;
 
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
@@ -277,6 +291,10 @@ protected:
     void bindVideo(ZSceneElement &element, const char *currentFolder);
     // Builds the update order from the parent names: parents before their children.
     void buildUpdateOrder();
+    // The same from the elements' current parents.
+    void orderByParents();
+    // An element made by cloneElement.
+    bool isClone(const ZSceneElement *element) const;
     // The steps of handleInput (VySceneInput.cpp).
     bool findDropTarget(VySceneTickState &state);
     void routePointer(VySceneTickState &state, bool handled);

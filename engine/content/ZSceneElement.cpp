@@ -152,6 +152,10 @@ void ZSceneElement::resetMembers() {
     textStyle = ZTextStyle();
 
     resourcesAcquired = fontAcquired = placedInUpdateOrder = false;
+    hoverSound = nullptr;
+    hoverSoundVolume = 1.0f;
+    moveTarget = nullptr;
+    dragMode = 0;
     m_rangeX = m_rangeY = nullptr;
 }
 
@@ -216,6 +220,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     noSerialize = s.noSerialize, ignoreCamera = s.ignoreCamera, tooltipActive = s.tooltipActive;
     active = s.active, proActive = s.proActive, noHint = s.noHint, index = s.index, inventory = s.inventory;
     emission = s.emission;
+    hoverSound = s.hoverSound, hoverSoundVolume = s.hoverSoundVolume;
+    moveTarget = s.moveTarget, dragMode = s.dragMode;
     m_rangeX = s.m_rangeX;
     m_rangeY = s.m_rangeY;
 

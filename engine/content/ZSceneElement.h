@@ -30,6 +30,8 @@
 #include <vector>
 
 class VyResourceManager;
+class VyScriptSaveArchive;
+class VySound;
 class VyScene;
 class VyRenderable;
 class VyResource;
@@ -187,6 +189,17 @@ public:
     // Gives the emitters back to the pool and forgets them.
     void dropEmitters(VySceneTickState *state);
 
+    // ---- saving and taking (ZSceneElementSave.cpp) ----
+    // Writes the element's changeable state into a save, or reads it back, by the archive's
+    // direction and file version; false at the first archive failure (fields read before it keep
+    // their new values). Marks the element modified: one saved or loaded stays in every save.
+    // A parent read back is set but the update order is the scene's to rebuild.
+    virtual bool serialize(VyScriptSaveArchive &archive);
+    // The pointer takes the element (it fades out over 5 ticks; a previously taken one is put
+    // back first), and puts it back (it fades in again; the root's "on_untake_element" runs).
+    void take();
+    void untake();
+
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.
     static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
@@ -288,6 +301,13 @@ public:
     // ---- hover sound ----
     float hoverSoundTarget = 0.0f;
     float hoverSoundLevel = 0.0f;
+    VySound *hoverSound = nullptr;  // the resource manager's; played while hovered
+    float hoverSoundVolume = 1.0f;
+
+    // ---- dragging: the element a drag drops onto and the drag mode (0 to 3), set by on_move ----
+    static constexpr int8_t kMaxDragMode = 3;
+    ZSceneElement *moveTarget = nullptr;
+    int8_t dragMode = 0;
 
     // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
     VyParticleSystemInstance *emitter = nullptr;
@@ -381,7 +401,8 @@ private:
     ZValue *rangePair(ZValue *&pair, bool second);
     void sortHotspot(ZSceneElementHotspot &hotspot);
 
-    ZValue *m_rangeX = nullptr;  // two cells of the scene's value pool
+    VyRenderable *m_takenPicture = nullptr;  // the picture take() holds a use of, until untake()
+    ZValue *m_rangeX = nullptr;              // two cells of the scene's value pool
     ZValue *m_rangeY = nullptr;
 };
 

@@ -89,6 +89,42 @@ bool VyScriptSaveArchive::serializePayload(VySaveArchive &archive, ZValue &value
     }
 }
 
+bool VyScriptSaveArchive::serializeFlag(bool &flag) {
+    uint8_t byte = flag ? 1 : 0;
+    if (!m_archive.serializeBytes(&byte, 1)) return false;
+    flag = byte != 0;
+    return true;
+}
+
+bool VyScriptSaveArchive::serializeReference(void *&object, ZValueType type) {
+    ZValue value;
+    value.setObject(object, type);
+    if (!serializePayload(m_archive, value)) return false;
+    object = value.object;
+    return true;
+}
+
+bool VyScriptSaveArchive::serializeElementRef(ZSceneElement *&element) {
+    void *object = element;
+    if (!serializeReference(object, ZValueType::Element)) return false;
+    element = static_cast<ZSceneElement *>(object);
+    return true;
+}
+
+bool VyScriptSaveArchive::serializeSceneRef(VyScene *&scene) {
+    void *object = scene;
+    if (!serializeReference(object, ZValueType::Scene)) return false;
+    scene = static_cast<VyScene *>(object);
+    return true;
+}
+
+bool VyScriptSaveArchive::serializeSoundRef(VySound *&sound) {
+    void *object = sound;
+    if (!serializeReference(object, ZValueType::Sound)) return false;
+    sound = static_cast<VySound *>(object);
+    return true;
+}
+
 bool VyScriptSaveArchive::serializeScoped(ZValue &value) {
     const bool reading = m_archive.isReading();
     const char *scene = nullptr;

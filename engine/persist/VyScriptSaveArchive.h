@@ -19,7 +19,10 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/script/VyScriptArchive.h"
 
+class VyScene;
 class VyScriptContent;
+class VySound;
+class ZSceneElement;
 
 class VyScriptSaveArchive : public VyScriptArchive, public VySaveValueCodec {
 public:
@@ -36,7 +39,19 @@ public:
     // VySaveValueCodec: the payload of a reference or an array.
     bool serializePayload(VySaveArchive &archive, ZValue &value) override;
 
+    // Fields of the engine's own records, without a type code: numbers as they are, references
+    // by name as in a value (a reference that does not resolve reads as null).
+    VySaveArchive &archive() const { return m_archive; }
+    bool isResolving() const { return m_archive.isResolving(); }
+    bool serializeInt(int32_t &value) { return m_archive.serializeInt(value); }
+    bool serializeFloat(float &value) { return m_archive.serializeFloat(value); }
+    bool serializeFlag(bool &flag);
+    bool serializeElementRef(ZSceneElement *&element);
+    bool serializeSceneRef(VyScene *&scene);
+    bool serializeSoundRef(VySound *&sound);
+
 private:
+    bool serializeReference(void *&object, ZValueType type);
     bool serializeScoped(ZValue &value);
     bool serializeArray(ZValue &value);
 

@@ -66,6 +66,7 @@ public:
     float optionVolume(Option option) const override;
     void setOption(Option option, float value) override { options[option].setNumber(value); }
     bool checkFullscreenMode() override;
+    const char *stateFolder() const override { return statePath; }
     View worldView() const override { return currentView; }
     void setWorldView(float x, float y, float angle, float zoom) override;
     void saveWorldView() override { savedView = currentView; }
@@ -98,7 +99,7 @@ public:
     // Reads options.cfg when it exists; unknown keys are ignored, values are clamped.
     void loadOptions();
     // Writes options.cfg; false when it cannot be written (nothing is reported).
-    bool saveOptions();
+    bool saveOptions() override;
     // Applies the lines of an options file to the options.
     static void parseOptions(const char *text, ZValue (&values)[kOptionCount]);
     // The text of an options file, numbers written the same way in every locale.
@@ -110,8 +111,8 @@ public:
     bool createWindow();
     WindowPlan planWindow(int desktopWidth, int desktopHeight, FitsOnDesktop fits, void *user);
     // Switches HD mode and remounts the packs; false when the mode is already in force.
-    bool setHdGraphics(bool on);
-    bool applyHardwareCursor();
+    bool setHdGraphics(bool on) override;
+    bool applyHardwareCursor() override;
 
     // ---- the loop's parts ----
 

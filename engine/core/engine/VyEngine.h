@@ -134,6 +134,11 @@ public:
     const ZGeneratedContentInfo *findGeneratedContent(const char *name) const;
     // The loader thread's work; called directly it runs on the calling thread.
     void contentLoadThread(const char *name);
+    // Loads the current profile's game save into the package the loader has just built, before
+    // it becomes current: the scripts of the current package get "profile_loaded", or, when the
+    // save does not load, the loaded package is deleted and either built again (the previous
+    // save took the bad one's place) or the scripts get "corrupted_profile". (VyEngineProfile.cpp)
+    void loadProfile();
     // Makes a package the current one; the engine owns it from now on (null: none).
     void setCurrentContent(std::unique_ptr<VyEngineContent> content);
     // The content loader's progress report.

@@ -19,6 +19,8 @@
 // Not there: the engine batch, text drawing, fonts in use and localised texts (main thread),
 // the window and the host, the current package, and the engine lock (never taken by the loader).
 
+#include <string>
+
 class KEvent;
 class VyEngine;
 
@@ -51,6 +53,13 @@ public:
     virtual void replayBackgroundMusic() {}
     // A pushed package that comes back reloads its profile list.
     virtual void reloadProfiles() {}
+    // The current profile's game save of a content (the path of its .sav), empty when no profile
+    // is selected or its name cannot name a file.
+    virtual std::string profileSavePath(const char *contentName) { return {}; }
+    // Reads a game save into the package: true when read or when there is none.
+    virtual bool loadGame(const char *path) { return true; }
+    // Raises a script signal of the active scene.
+    virtual void raiseActiveSignal(const char *signalName) {}
 
     // The active scene's "#e_content_loading_percentage" variable, while another package loads.
     virtual void showLoadingPercentage(float percentage) {}

@@ -70,6 +70,18 @@ public:
     virtual void setOption(Option option, float value) = 0;
     // Forces full screen when the window no longer fits the desktop; true when it did.
     virtual bool checkFullscreenMode() = 0;
+    // Writes the options file; false when it cannot be written.
+    virtual bool saveOptions() { return false; }
+    // Switches the graphics to HD or SD (packs remounted, graphics reloaded); false when that
+    // mode is already in force.
+    virtual bool setHdGraphics(bool on) { return false; }
+    // Shows or hides the system cursor by the "hardware_cursor" option.
+    virtual bool applyHardwareCursor() { return false; }
+
+    // ---- per-user state ----
+
+    // The per-user state folder ('/' separators, no trailing '/'); empty when there is none.
+    virtual const char *stateFolder() const { return ""; }
 
     // ---- world view ----
 

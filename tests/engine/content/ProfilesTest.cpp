@@ -1,0 +1,272 @@
+// Profiles and game saves of a content: the profile list, the game save of a profile, what a
+// damaged file does (nothing of the player's is deleted), and profile names as file names.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/core/save/VySaveFile.h"
+#include "engine/script/VyScriptModule.h"
+#include "engine/script/VyVariableSet.h"
+#include "tests/support/GameFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host with no window whose state folder is a folder of the test.
+class StateHost : public VyEngineHost {
+public:
+    explicit StateHost(std::string folder) : m_folder(std::move(folder)) {}
+    KWindow *hostWindow() const override { return nullptr; }
+    const GameInfo &gameDescription() const override { return info; }
+    int optionSwitch(Option) const override { return 0; }
+    float optionVolume(Option) const override { return 0.0f; }
+    void setOption(Option, float) override {}
+    bool checkFullscreenMode() override { return false; }
+    View worldView() const override { return {}; }
+    void setWorldView(float, float, float, float) override {}
+    void saveWorldView() override {}
+    void restoreWorldView() override {}
+    void reapplyClip() override {}
+    void resetFrameTiming() override {}
+    void freeSpareBuffers() override {}
+    const char *stateFolder() const override { return m_folder.c_str(); }
+    GameInfo info;
+
+private:
+    std::string m_folder;
+};
+
+class RecordingContent : public VyContent {
+public:
+    using VyContent::VyContent;
+    std::vector<std::string> calls;
+
+protected:
+    void callScript(VyScriptFunction *function, const ZValue *) override {
+        if (function) calls.push_back(function->name);
+    }
+};
+
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        state = (gameFolder() / "state" / info->name()).string();
+        fs::create_directories(state);
+        writeGameFile("data/game.cfg", "startup=room\n");
+        writeGameFile("data/content.cfg", "pack=pack\n");
+        writeGameFile("data/pack/scenes.cfg", "data/pack/data/scenes/room/room\n");
+        writeGameFile("data/pack/data/scenes/room/room.scene", "O door:door.png\nW 10\nH 10\n");
+        host = std::make_unique<StateHost>(state);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(host.get(), std::move(modules));
+        engine->init();
+    }
+    void TearDown() override {
+        contents.clear();
+        engine.reset();
+    }
+
+    RecordingContent &load(const char *name = "pack") {
+        contents.push_back(std::make_unique<RecordingContent>(
+            engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", name));
+        EXPECT_TRUE(contents.back()->load());
+        return *contents.back();
+    }
+
+    void name(VyContent &content, int slot, const char *text) {
+        content.variableSets[slot]->ownValue->setText(ZStringTable::instance().intern(text));
+    }
+
+    std::string file(const std::string &leaf) const { return state + "/" + leaf; }
+
+    std::string state;
+    std::unique_ptr<StateHost> host;
+    std::unique_ptr<VyEngine> engine;
+    std::vector<std::unique_ptr<RecordingContent>> contents;
+};
+
+TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
+    RecordingContent &first = load();
+    name(first, 1, "Anna");
+    name(first, 4, "Ben");
+    first.variableSets[4]->variable("#&chapter")->value->setNumber(3.0f);
+    first.selectProfile(4);
+    ASSERT_TRUE(first.saveProfileList());
+    EXPECT_TRUE(fs::exists(file("profiles.sav")));
+
+    RecordingContent &second = load();
+    EXPECT_EQ(second.currentSlot(), 4);
+    EXPECT_STREQ(second.profileName(1), "Anna");
+    EXPECT_STREQ(second.profileName(4), "Ben");
+    EXPECT_EQ(second.profileName(2), nullptr);
+    EXPECT_FLOAT_EQ(second.variableSets[4]->variable("#&chapter")->value->number, 3.0f);
+    // The root's name variables are the slots' names.
+    EXPECT_STREQ(second.rootScene()->variable("##profile_name_04")->text, "Ben");
+
+    // Deleting slot 1 moves the later slots down, with their variables.
+    second.deleteProfile(1);
+    EXPECT_EQ(second.profileName(1), nullptr);
+    EXPECT_STREQ(second.profileName(3), "Ben");
+    EXPECT_EQ(second.profileName(4), nullptr);
+    EXPECT_FLOAT_EQ(second.variableSets[3]->variable("#&chapter")->value->number, 3.0f);
+    EXPECT_FALSE(second.resetProfile(11));
+    EXPECT_FALSE(second.deleteProfile(0));
+}
+
+TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
+    writeGameFile(fs::relative(file("profiles.sav"), gameFolder()).string(), "not a save at all");
+    writeGameFile(fs::relative(file("profile_Anna_pack.sav"), gameFolder()).string(), "a game save");
+    RecordingContent &content = load();
+    EXPECT_EQ(content.currentSlot(), 0);
+    EXPECT_EQ(content.profileName(1), nullptr);
+    EXPECT_NE(std::find(content.calls.begin(), content.calls.end(), "on_corrupted_profiles_list"), content.calls.end());
+    EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav"))) << "the player's saves are never deleted for it";
+    EXPECT_TRUE(fs::exists(file("profiles.bad"))) << "the unreadable list is kept aside";
+
+    // A list whose .sav is bad but whose .bak reads is taken from the .bak, without a complaint.
+    RecordingContent &again = load();
+    name(again, 2, "Cleo");
+    ASSERT_TRUE(again.saveProfileList());
+    ASSERT_TRUE(again.saveProfileList());
+    writeGameFile(fs::relative(file("profiles.sav"), gameFolder()).string(), "damaged");
+    RecordingContent &third = load();
+    EXPECT_STREQ(third.profileName(2), "Cleo");
+    EXPECT_TRUE(third.calls.empty() || third.calls.back() != "on_corrupted_profiles_list");
+}
+
+TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
+    RecordingContent &content = load();
+    VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(room->isGameplay);
+    content.setMainScene(room);
+
+    // Refused: no slot, then a slot without a name.
+    EXPECT_FALSE(content.saveGame());
+    content.selectProfile(2);
+    EXPECT_FALSE(content.saveGame());
+    name(content, 2, "Anna");
+    room->variable("#door_open")->setNumber(1.0f);
+    room->findElement("door")->visible = false;
+    room->findElement("door")->modified = true;
+    ASSERT_TRUE(content.saveGame());
+    EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
+    EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak")));
+    EXPECT_FALSE(fs::exists(file("profile_Anna_pack.temp")));
+    room->variable("#door_open")->setNumber(2.0f);
+    ASSERT_TRUE(content.saveGame());
+    EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bak")));
+
+    RecordingContent &fresh = load();
+    EXPECT_EQ(fresh.currentSlot(), 2);
+    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
+    VyScene *room2 = fresh.findScene(ZStringTable::instance().intern("room"));
+    EXPECT_EQ(fresh.restoredScene, room2);
+    EXPECT_FLOAT_EQ(room2->variable("#door_open")->number, 2.0f);
+    EXPECT_FALSE(room2->findElement("door")->visible);
+    EXPECT_FLOAT_EQ(fresh.rootScene()->variable("##hud_deserialized")->number, 1.0f);
+
+    // A missing save is no error.
+    EXPECT_TRUE(fresh.loadGame(file("profile_Nobody_pack.sav").c_str()));
+
+    // "#singleplay" and the "main" content save nothing.
+    room->variable("#singleplay")->setNumber(1.0f);
+    EXPECT_FALSE(content.saveGame());
+    RecordingContent &mainContent = load("main");
+    mainContent.selectProfile(2);
+    mainContent.setMainScene(mainContent.findScene(ZStringTable::instance().intern("room")));
+    EXPECT_FALSE(mainContent.saveGame());
+}
+
+TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
+    RecordingContent &content = load();
+    content.setMainScene(content.findScene(ZStringTable::instance().intern("room")));
+    content.selectProfile(1);
+    name(content, 1, "Anna");
+    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saveGame());
+    const std::string sav = file("profile_Anna_pack.sav");
+    const std::string good = readTextFile(file("profile_Anna_pack.bak"));
+
+    // Version 34 in the header: the version chunk at offset 10 written anew.
+    std::string old = readTextFile(sav);
+    int32_t version = 34;
+    uint8_t raw[4], scrambled[4];
+    for (int k = 0; k < 4; k++) raw[k] = uint8_t(uint32_t(version) >> (8 * k));
+    VySaveArchive::scramble(VySaveScrambleKey(), 10, raw, scrambled, 4);
+    for (int k = 0; k < 4; k++) old[size_t(10 + k)] = char(scrambled[k]);
+    old[14] = char(VySaveArchive::checkByte(10, scrambled, 4));
+    writeGameFile(fs::relative(sav, gameFolder()).string(), old);
+
+    RecordingContent &fresh = load();
+    EXPECT_FALSE(fresh.loadGame(sav.c_str()));
+    EXPECT_EQ(readTextFile(sav), good) << "the backup is the save now";
+    EXPECT_EQ(readTextFile(file("profile_Anna_pack.bad")), old);
+    RecordingContent &retry = load();
+    EXPECT_TRUE(retry.loadGame(sav.c_str()));
+
+    // Both damaged: nothing loads, and nothing is deleted.
+    writeGameFile(fs::relative(sav, gameFolder()).string(), "damaged");
+    RecordingContent &last = load();
+    EXPECT_FALSE(last.loadGame(sav.c_str()));
+    EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bad")));
+}
+
+TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
+    writeGameFile("data/game.script",
+                  "fun check_anna { call check_profile_name ~ANNA }\n"
+                  "fun check_cleo { call check_profile_name ~Cleo }\n"
+                  "fun pick_three { call select_profile 3 }\n"
+                  "fun pick_none { call select_profile 0 }\n"
+                  "fun keep { call save_profiles }\n"
+                  "fun drop_first { call delete_profile 1 }\n");
+    RecordingContent &content = load();
+    auto run = [&content](const char *name) { content.rootScript()->function(name)->call(true, 0); };
+    auto duplicated = [&content] { return content.rootScene()->variable("##duplicated_profile")->numberOr0(); };
+    name(content, 1, "Anna");
+    name(content, 3, "Ben");
+    run("check_anna");
+    EXPECT_FLOAT_EQ(duplicated(), 1.0f) << "names differing in case are the same";
+    run("check_cleo");
+    EXPECT_FLOAT_EQ(duplicated(), 0.0f);
+    run("pick_three");
+    EXPECT_EQ(content.currentSlot(), 3);
+    run("pick_none");
+    EXPECT_EQ(content.currentSlot(), 3) << "slot 0 selects nothing";
+    run("keep");
+    EXPECT_TRUE(fs::exists(file("profiles.sav")));
+    run("drop_first");
+    EXPECT_STREQ(content.profileName(2), "Ben");
+    EXPECT_STREQ(load().profileName(2), "Ben") << "the deletion was saved";
+}
+
+TEST(ProfileNames, SafeNamesStayAsTheyAreOthersAreEncodedOrRefused) {
+    struct Case {
+        const char *name;
+        std::string inFile;
+    } const cases[] = {
+        {"Anna", "Anna"},   {"Zoë 2", "Zoë 2"},          {"a/b", "a%2Fb"}, {"..\\up", "..%5Cup"},
+        {"100%", "100%25"}, {"tab\there", "tab%09here"}, {"..", ""},       {"", ""},
+        {nullptr, ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(VyContent::nameInFile(c.name), c.inFile) << (c.name ? c.name : "null");
+    EXPECT_EQ(VyContent::nameInFile(std::string(121, 'x').c_str()), "");
+    EXPECT_EQ(VyContent::nameInFile(std::string(120, 'x').c_str()), std::string(120, 'x'));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Scenes and their elements in a save: what is written, what a fresh scene reads back, what a
+// damaged block does, the pending work finished before a save, and taking an element.
+
+#include "SceneTestSupport.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/persist/VyScriptSaveArchive.h"
+#include "engine/script/VyScriptClosure.h"
+#include "engine/script/VyScriptRecords.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char *kRoom = "O BACKGROUND:bg.png\nW 100\nH 100\n"
+                    "O lamp:lamp.png\nW 10\nH 10\n"
+                    "O shade:shade.png\nW 10\nH 10\n"
+                    "O frame:frame.png\nW 10\nH 10\n"
+                    "O crop_frame:window.png\nW 10\nH 10\n"
+                    "C crop_frame 0 0\nc shade\n";
+
+class SceneSave : public SceneTest {
+protected:
+    // The scene block a scene writes.
+    std::vector<uint8_t> save(VyScene &scene, std::function<void(VySaveArchive &)> before = nullptr) {
+        VySaveArchive archive;
+        EXPECT_TRUE(archive.beginWrite());
+        if (before) before(archive);
+        VyScriptSaveArchive script(archive, content);
+        EXPECT_TRUE(scene.serialize(script));
+        return archive.bytes();
+    }
+
+    // Reads a scene block into a scene the way the content does: 'S' and the name first.
+    bool load(const std::vector<uint8_t> &bytes, VyScene &scene) {
+        VySaveArchive archive;
+        if (!archive.openFromBytes(bytes.data(), bytes.size())) return false;
+        archive.setResolving(true);
+        VyScriptSaveArchive script(archive, content);
+        char marker = 0;
+        const char *name = nullptr;
+        if (!archive.serializeBytes(&marker, 1) || marker != 'S' || !archive.serializeString(name)) return false;
+        EXPECT_EQ(name, scene.fullName);
+        return scene.serialize(script);
+    }
+
+    // A second scene with the same file, as a fresh start of the game builds it.
+    VyScene &fresh(const char *name) {
+        VyScene &scene = content.addScene(folderOf(), "room");
+        scene.fullName = ZStringTable::instance().intern(name);
+        return scene;
+    }
+};
+
+TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
+    VyScene &saved = loadText(kRoom);
+    ZSceneElement *lamp = saved.findElement("lamp");
+    ZSceneElement *shade = saved.findElement("shade");
+    ZSceneElement *frame = saved.findElement("frame");
+    ASSERT_TRUE(lamp && shade && frame);
+    lamp->modified = true;
+    lamp->visible = false;
+    lamp->pending.positionSet = true;
+    lamp->pending.x = 12.5f;
+    lamp->pending.y = -3.0f;
+    lamp->colourPending = true;
+    lamp->pendingColour[1] = 0.25f;
+    lamp->dragMode = 2;
+    lamp->marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
+    lamp->pointerIndex = 4;
+    lamp->text.setText(ZStringTable::instance().intern("lit"));
+    lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
+    lamp->parent = frame;
+    lamp->moveTarget = shade;
+    // Changed but marked not to be saved, and never changed: neither is written.
+    shade->modified = true;
+    shade->noSerialize.setNumber(1.0f);
+    shade->visible = false;
+    frame->visible = false;
+
+    VySceneScript &script = saved.script();
+    script.variable("#count")->value->setNumber(7.0f);
+    VyScriptVariable *hidden = script.variable("#hidden");
+    hidden->value->setNumber(3.0f);
+    hidden->serialize = false;
+    script.variable("#hash")->value->setObject(script.function("__hash__1"), ZValueType::Function);
+    script.signal("rang")->fired = true;
+    script.signal("later")->delay = 30;
+    script.signal("quiet");
+    VyScriptTask *task = script.task("light_lamp");
+    task->setState(VyScriptTaskState::Completed);
+    task->properties.find(ZStringTable::instance().intern("tries"), true)->value.setNumber(2.0f);
+    ZSceneGroup *crop = saved.findGroup("crop_frame");
+    ASSERT_NE(crop, nullptr);
+    crop->elements.clear();
+    crop->elements.append(lamp);
+    crop->changed = true;
+
+    const std::vector<uint8_t> bytes = save(saved);
+    VyScene &restored = fresh("room_again");
+    restored.build();
+    // The save names the scene it came from: the fresh scene answers to it for this test.
+    const char *savedName = saved.fullName;
+    restored.fullName = savedName;
+    saved.fullName = ZStringTable::instance().intern("room_old");
+    ASSERT_TRUE(load(bytes, restored));
+
+    ZSceneElement *lamp2 = restored.findElement("lamp");
+    ZSceneElement *frame2 = restored.findElement("frame");
+    ASSERT_TRUE(lamp2 && frame2);
+    EXPECT_TRUE(lamp2->modified);
+    EXPECT_FALSE(lamp2->visible);
+    EXPECT_TRUE(lamp2->pending.positionSet);
+    EXPECT_FLOAT_EQ(lamp2->pending.x, 12.5f);
+    EXPECT_FLOAT_EQ(lamp2->pending.y, -3.0f);
+    EXPECT_TRUE(lamp2->colourPending);
+    EXPECT_FLOAT_EQ(lamp2->pendingColour[1], 0.25f);
+    EXPECT_EQ(lamp2->dragMode, 2);
+    EXPECT_EQ(lamp2->marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
+    EXPECT_EQ(lamp2->pointerIndex, 4);
+    EXPECT_STREQ(lamp2->text.text, "lit");
+    ZNamedValue *glow = lamp2->findCustomProperty("glow", false);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_FLOAT_EQ(glow->value.number, 0.5f);
+    // References resolve into the fresh scene, and the restored parent reorders the update.
+    EXPECT_EQ(lamp2->parent, frame2);
+    EXPECT_EQ(lamp2->moveTarget, restored.findElement("shade"));
+    int lampAt = -1, frameAt = -1;
+    for (int i = 0; i < restored.updateOrder.count(); i++) {
+        if (restored.updateOrder[i] == lamp2) lampAt = i;
+        if (restored.updateOrder[i] == frame2) frameAt = i;
+    }
+    EXPECT_LT(frameAt, lampAt) << "a parent updates before its child";
+
+    EXPECT_TRUE(restored.findElement("shade")->visible) << "no_serialize keeps an element out";
+    EXPECT_TRUE(frame2->visible) << "an element never changed is not saved";
+
+    VySceneScript &script2 = restored.script();
+    EXPECT_FLOAT_EQ(script2.variable("#count")->value->number, 7.0f);
+    EXPECT_TRUE(script2.variable("#hidden")->value->isNone());
+    EXPECT_TRUE(script2.variable("#hash")->value->isNone());
+    EXPECT_TRUE(script2.signal("rang")->fired);
+    EXPECT_EQ(script2.signal("later")->delay, 30);
+    EXPECT_EQ(script2.task("light_lamp")->state, VyScriptTaskState::Completed);
+    ZNamedValue *tries = script2.task("light_lamp")->properties.find(ZStringTable::instance().intern("tries"), false);
+    ASSERT_NE(tries, nullptr);
+    EXPECT_FLOAT_EQ(tries->value.number, 2.0f);
+
+    // The crop group lists the lamp only: the lamp is cut by the group's shape, the shade no more.
+    ZSceneGroup *crop2 = restored.findGroup("crop_frame");
+    ASSERT_EQ(crop2->elements.count(), 1);
+    EXPECT_EQ(crop2->elements[0], lamp2);
+    EXPECT_EQ(lamp2->cropElement, restored.findElement("crop_frame"));
+    EXPECT_EQ(restored.findElement("shade")->cropElement, nullptr);
+}
+
+TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
+    VyScene &scene = loadText(kRoom);
+    ZSceneElement *lamp = scene.findElement("lamp");
+    lamp->colourPending = true;
+    lamp->takeOnPress = true;
+    VySaveArchive archive;
+    ASSERT_TRUE(archive.beginWrite());
+    VyScriptSaveArchive script(archive, content);
+    const size_t header = archive.bytes().size();
+    ASSERT_TRUE(lamp->serialize(script));
+    const size_t latest = archive.bytes().size() - header;
+    lamp->colourPending = false;
+    const size_t before = archive.bytes().size();
+    ASSERT_TRUE(lamp->serialize(script));
+    // Four colour floats of 5 bytes each are written only while the colour is set.
+    EXPECT_EQ(latest - (archive.bytes().size() - before), 20u);
+}
+
+TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
+    VyScene &scene = loadText(kRoom);
+    scene.findElement("lamp")->modified = true;
+    scene.script().variable("#count")->value->setNumber(1.0f);
+    const std::vector<uint8_t> bytes = save(scene);
+
+    // Every prefix fails cleanly: the end marker is missing.
+    for (size_t n = VySaveArchive::kHeaderSize; n < bytes.size(); n += 3) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(n));
+        EXPECT_FALSE(load(cut, scene)) << n;
+    }
+
+    struct Case {
+        const char *what;
+        std::function<void(VySaveArchive &)> write;
+    } const cases[] = {
+        {"an unknown marker",
+         [](VySaveArchive &a) {
+             char m = 'Q';
+             a.serializeBytes(&m, 1);
+         }},
+        {"an element the scene does not have",
+         [](VySaveArchive &a) {
+             char m = 'E';
+             const char *name = ZStringTable::instance().intern("no_such_element");
+             a.serializeBytes(&m, 1);
+             a.serializeString(name);
+         }},
+    };
+    for (const Case &c : cases) {
+        VySaveArchive archive;
+        ASSERT_TRUE(archive.beginWrite());
+        char m = 'S';
+        const char *name = scene.fullName;
+        archive.serializeBytes(&m, 1);
+        archive.serializeString(name);
+        c.write(archive);
+        m = 'X';
+        archive.serializeBytes(&m, 1);
+        EXPECT_FALSE(load(archive.bytes(), scene)) << c.what;
+    }
+}
+
+TEST_F(SceneSave, DragModesOutsideTheRangeAreRefused) {
+    VyScene &scene = loadText(kRoom);
+    ZSceneElement *lamp = scene.findElement("lamp");
+    for (int mode : {-1, 4, 100}) {
+        lamp->dragMode = int8_t(mode);
+        VySaveArchive archive;
+        ASSERT_TRUE(archive.beginWrite());
+        VyScriptSaveArchive writer(archive, content);
+        EXPECT_FALSE(lamp->serialize(writer)) << "a bad mode is not written either: " << mode;
+    }
+}
+
+TEST_F(SceneSave, ClonesAreNotWrittenSoTheSaveLoadsIntoAFreshScene) {
+    VyScene &scene = loadText(kRoom);
+    ZSceneElement *copy = scene.cloneElement(*scene.findElement("lamp"), "lamp_copy");
+    copy->modified = true;
+    scene.script().variable("#copy")->value->setObject(copy, ZValueType::Element);
+    const std::vector<uint8_t> bytes = save(scene);
+
+    VyScene &restored = fresh("room_clone");
+    restored.build();
+    restored.fullName = scene.fullName;
+    scene.fullName = ZStringTable::instance().intern("room_clone_old");
+    ASSERT_TRUE(load(bytes, restored));
+    EXPECT_TRUE(restored.script().variable("#copy")->value->object == nullptr)
+        << "a reference to a clone reads as none";
+}
+
+// A closure with nothing to run, counting down.
+VyScriptClosure *idleClosure(VyScene &scene, int countdown) {
+    auto *closure = new VyScriptClosure();
+    closure->context = &scene.script();
+    closure->countdown = countdown;
+    return closure;
+}
+
+TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
+    VyScene &scene = loadText(kRoom);
+    VySceneScript &script = scene.script();
+    VyScriptClosure *timer = idleClosure(scene, 10);
+    script.timedClosures.append(timer);
+    ZSceneElement *lamp = scene.findElement("lamp");
+    VyScriptClosure *faded = idleClosure(scene, 0);
+    lamp->startFade(false, 5, false, std::unique_ptr<VyScriptClosure>(faded));
+    ZSceneElement *shade = scene.findElement("shade");
+    shade->startFade(true, 40, false);  // no closure: ends at once, not counted
+
+    // The fade ends first (5 ticks before the timer), its closure joins the timed ones with no
+    // countdown left and runs next, then the timer.
+    EXPECT_EQ(scene.completePendingActions(), 3);
+    EXPECT_FALSE(lamp->visible);
+    EXPECT_EQ(lamp->fadeLength, 0);
+    EXPECT_EQ(lamp->fadeDoneClosure, nullptr);
+    EXPECT_EQ(shade->fadeLength, 0);
+    EXPECT_TRUE(shade->visible);
+    EXPECT_TRUE(script.timedClosures.isEmpty());
+    EXPECT_EQ(scene.completePendingActions(), 0);
+
+    // A closure waiting for ever is no pending work.
+    script.timedClosures.append(idleClosure(scene, 9999999));
+    EXPECT_EQ(scene.completePendingActions(), 0);
+    deleteClosures(script.timedClosures);
+}
+
+TEST_F(SceneSave, PendingWorkStopsAtItsRoundLimit) {
+    VyScene &scene = loadText(kRoom);
+    for (int i = 0; i < 10; i++) scene.script().timedClosures.append(idleClosure(scene, i));
+    EXPECT_EQ(scene.completePendingActions(4), 4);
+    EXPECT_EQ(scene.script().timedClosures.count(), 6);
+    deleteClosures(scene.script().timedClosures);
+}
+
+TEST_F(SceneSave, TakingASecondElementPutsTheFirstBack) {
+    VyScene &scene = loadText(kRoom);
+    ZSceneElement *lamp = scene.findElement("lamp");
+    ZSceneElement *shade = scene.findElement("shade");
+    lamp->take();
+    EXPECT_EQ(content.tickState.takenElement, lamp);
+    EXPECT_EQ(lamp->fadeLength, 5);
+    EXPECT_FALSE(lamp->fadeIsShow);
+    shade->take();
+    EXPECT_EQ(content.tickState.takenElement, shade);
+    EXPECT_TRUE(lamp->fadeIsShow) << "the first fades in again";
+    EXPECT_TRUE(lamp->visible);
+    shade->untake();
+    EXPECT_EQ(content.tickState.takenElement, nullptr);
+    EXPECT_TRUE(shade->fadeIsShow);
+}
+
+}  // namespace
