@@ -26,6 +26,7 @@
 
 class VyEffect;
 class VySaveArchive;
+class VyScriptSaveArchive;
 class VyParticleSystemInstance;
 
 class VySceneHo : public VyScene {
@@ -81,6 +82,8 @@ public:
     void onSilhouetteSandDone(VyEffect &effect);
 
     // ---- save (VySceneHoSave.cpp) ----
+    // The scene's own data, then the hidden-object block.
+    bool serialize(VyScriptSaveArchive &archive) override;
     // The hidden-object block in both directions (after the scene's own data); false on an
     // archive failure. Elements the scene no longer has are passed over with a log line.
     bool serializeHo(VySaveArchive &archive);

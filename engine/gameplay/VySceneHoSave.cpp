@@ -4,6 +4,7 @@
 #include "engine/gameplay/VySceneHo.h"
 
 #include "engine/core/save/VySaveArchive.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "framework/system/KLog.h"
 
 #include <algorithm>
@@ -44,6 +45,13 @@ bool serializeRecord(VySaveArchive &archive, VySceneElementHoInfo &r) {
 }
 
 }  // namespace
+
+bool VySceneHo::serialize(VyScriptSaveArchive &archive) {
+    if (!VyScene::serialize(archive)) return false;
+    // A loading pass that does not resolve reads nothing of the scene.
+    if (archive.isLoading() && !archive.isResolving()) return true;
+    return serializeHo(archive.archive());
+}
 
 bool VySceneHo::serializeHo(VySaveArchive &archive) {
     if (archive.isWriting()) {

@@ -10,6 +10,7 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/objects/VyEffectSand.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/script/VyScriptRecords.h"
@@ -38,10 +39,19 @@ private:
     float m_width, m_height;
 };
 
-class HoScene : public SceneTest {
+// A content with a root scene, whose script holds what saves read back (arrays among them).
+class HoContent : public TestContent {
+public:
+    VyScene *rootScene() override { return root; }
+    VyScene *root = nullptr;
+};
+
+class HoScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
+        gameFolder();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        content.root = &content.addScene("data", "game");
         buildTrigTables();
         KRandom::seed(7);
         std::srand(7);
@@ -119,6 +129,7 @@ protected:
     }
 
     LayoutGuard layout;
+    HoContent content;
     VySceneHo *scene = nullptr;
 };
 
@@ -543,6 +554,36 @@ TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
     // The animation resumes and the scene can still be finished.
     findEverything();
     EXPECT_TRUE(scene->finished);
+}
+
+TEST_F(HoSave, TheSceneSaveCarriesTheBlockAfterTheSceneData) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 0 3");
+    ZSceneElement *clicked = scene->items[0]->elements[0];
+    clicked->pickHoObject();
+    ticks(30);
+    const std::vector<std::string> names = itemNames();
+    VySaveArchive writer;
+    ASSERT_TRUE(writer.beginWrite());
+    {
+        VyScriptSaveArchive archive(writer, content);
+        ASSERT_TRUE(scene->serialize(archive));
+    }
+    run("call ho_reset 0 5");
+    VySaveArchive reader;
+    ASSERT_TRUE(reader.openFromBytes(writer.bytes().data(), writer.bytes().size()));
+    reader.setResolving(true);
+    VyScriptSaveArchive archive(reader, content);
+    char code = 0;
+    const char *name = nullptr;
+    ASSERT_TRUE(archive.serializeBytes(&code, 1) && archive.serializeString(name));  // what the content reads
+    EXPECT_EQ(code, 'S');
+    ASSERT_TRUE(scene->serialize(archive));
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(itemNames(), names);
+    EXPECT_TRUE(clicked->hoInfo->disappearing);
 }
 
 TEST_F(HoSave, ElementsAndItemsTheSceneNoLongerHasArePassedOver) {
