@@ -63,8 +63,11 @@ VyInventory::VyInventory(VyContent &content) : m_content(content) {}
 VyInventory::~VyInventory() {
     setHeldItem(nullptr);
     if (background && background->drawHook == this) background->drawHook = nullptr;
-    // Items go before the scenes their frames mirror (the content deletes this first).
+    // Items go before the scenes their frames mirror (the content deletes this first). Every item
+    // gives back what it holds while all of them still exist: a plus item asks the others whether
+    // its frame scene is still in use.
     bar.clear();
+    for (const auto &item : m_items) item->release();
     m_items.clear();
 }
 

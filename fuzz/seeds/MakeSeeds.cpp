@@ -208,6 +208,11 @@ void texts() {
          "; comment\r\nnumber=0.750\r\ninteger=-12\r\nnoequals\r\n=empty key\r\n"
          "long=" +
              std::string(40, 'l') + "\r\n{ brace words } 1 2 3\r\n");
+    seed("fuzz_inventory_list", "demo", sourceFile("games/demo/data/main/data/inventory/inventory.cfg"));
+    seed("fuzz_inventory_list", "kinds",
+         "; the kinds\r\nkey\r\nchain:group\r\ntoolbox:x\r\nlamp_s01\r\nlamp_s02\r\n"
+         "key_s1\r\nx=" +
+             std::string(300, 'l') + "\r\n");
     seed("fuzz_game_description", "demo", sourceFile("games/demo/game.xml"));
     ZValue values[VyGame::kOptionCount];
     for (int i = 0; i < VyGame::kOptionCount; ++i) values[i].setNumber(float(i) * 0.25f);

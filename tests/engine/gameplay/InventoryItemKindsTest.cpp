@@ -94,6 +94,16 @@ TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {
     EXPECT_FALSE(lamp.frameAttached);
 }
 
+// A content that goes while two plus items are carried and attached: each asks the other whether
+// the frame scene is still in use, and must find it still there (AddressSanitizer watches).
+TEST_F(PlusItemTest, ContentGoesWhileTwoPlusItemsAreCarried) {
+    startWithPlusItems().add(1, 0);
+    item("box").add(1, 0);
+    ASSERT_TRUE(item("box").frameAttached);
+    content.reset();
+    inventory = nullptr;
+}
+
 // The inventory scene holds the chain's groups: its own (one element hangs under a child of the
 // root, which is fine there) and one per part (whose elements must hang right under the part's
 // root).
