@@ -14,10 +14,12 @@
 #include "engine/gameplay/VyInventoryItemKinds.h"
 #include "engine/gameplay/VyInventoryList.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
+#include "framework/system/KLog.h"
 
 #include <cmath>
 
@@ -58,9 +60,10 @@ bool readable(const std::string &path) {
 
 }  // namespace
 
-VyInventory::VyInventory(VyContent &content) : m_content(content) {}
+VyInventory::VyInventory(VyContent &content) : m_content(content) { content.saveParts = this; }
 
 VyInventory::~VyInventory() {
+    if (m_content.saveParts == this) m_content.saveParts = nullptr;
     setHeldItem(nullptr);
     if (background && background->drawHook == this) background->drawHook = nullptr;
     // Items go before the scenes their frames mirror (the content deletes this first). Every item
@@ -187,6 +190,49 @@ void VyInventory::setItemHasParts(VyInventoryItem *item) { item->hasParts = true
 ZValue *VyInventory::itemProperty(VyInventoryItem *item, const char *name, bool create) {
     ZNamedValue *property = item->customProperties.find(name, create);
     return property ? &property->value : nullptr;
+}
+
+// ---- saves -----------------------------------------------------------------------------------
+
+bool VyInventory::serializeHudMessage(VyScriptSaveArchive &archive) {
+    bool showing = message.showing;
+    int32_t length = message.duration, fade = message.counter;
+    if (!archive.serializeFlag(showing) || !archive.serializeInt(length) || !archive.serializeInt(fade)) return false;
+    if (archive.isLoading()) {
+        message.showing = showing;
+        message.duration = length;
+        message.counter = fade;
+    }
+    return true;
+}
+
+bool VyInventory::writeItems(VyScriptSaveArchive &archive) {
+    for (const auto &item : m_items) {
+        if (!(item->maxCount.isNumber() && item->maxCount.number > 0.0f)) continue;
+        char tag = 'I';
+        const char *name = item->name;
+        if (!archive.serializeBytes(&tag, 1) || !archive.serializeString(name) || !item->serialize(archive.archive()))
+            return false;
+    }
+    for (VyInventoryItem *item : bar) {
+        char tag = 'K';
+        const char *name = item->name;
+        if (!archive.serializeBytes(&tag, 1) || !archive.serializeString(name)) return false;
+    }
+    return true;
+}
+
+bool VyInventory::readItem(VyScriptSaveArchive &archive) {
+    const char *name = nullptr;
+    if (!archive.serializeString(name)) return false;
+    if (VyInventoryItem *item = name ? findItem(name) : nullptr) return item->serialize(archive.archive());
+    KLog::warning("Inventory", "the save names the item '%s', which this content lacks", name ? name : "");
+    VyInventoryItem stranger(*this, name);
+    return stranger.serialize(archive.archive());
+}
+
+void VyInventory::readBarEntry(const char *itemName) {
+    if (VyInventoryItem *item = findItem(itemName)) addToInventoryBar(item);
 }
 
 // ---- the inventory list -----------------------------------------------------------------------

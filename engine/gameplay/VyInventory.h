@@ -15,10 +15,12 @@
 // tick; `showTimer` keeps the bar shown for that many ticks; an item's `pendingPicks` counts the
 // flights still going to it (the bar neither draws it empty nor lets it be taken meanwhile).
 //
-// Ownership: owned by its content (deleted before the content's scenes); owns the items. Scenes,
-// elements and script functions are observed. Main thread only, except the two load steps, which
+// Ownership: owned by its content (deleted before the content's scenes), whose save observes it
+// as its save parts while it lives; owns the items. Scenes, elements and script functions are
+// observed. Main thread only, except the two load steps, which
 // run on the thread that builds the content.
 
+#include "engine/content/VyContent.h"
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/ZSceneElement.h"
 
@@ -37,7 +39,7 @@ class ZSceneElement;
 struct VySceneDrawState;
 struct VySceneTickState;
 
-class VyInventory final : public VyContentInventory, public VyElementDrawHook {
+class VyInventory final : public VyContentInventory, public VyContentSaveParts, public VyElementDrawHook {
 public:
     // Slide states of the bar.
     static constexpr int kHidden = 0;
@@ -103,6 +105,14 @@ public:
     void addToBar(VyInventoryItem *item) override { addToInventoryBar(item); }
     HudMessageState hudMessageState() override;
     void setHudMessageState(const HudMessageState &state) override;
+
+    // ---- the inventory's part of the content's game saves (the content observes this) ----
+    bool serializeHudMessage(VyScriptSaveArchive &archive) override;
+    // 'I' records for every item whose "max_count" is a number above 0, then 'K' for the bar.
+    bool writeItems(VyScriptSaveArchive &archive) override;
+    // An item the content lacks is read into a plain item of that name made for the read.
+    bool readItem(VyScriptSaveArchive &archive) override;
+    void readBarEntry(const char *itemName) override;
 
     // ---- the bar (VyInventoryBar.cpp) ----
     void addToInventoryBar(VyInventoryItem *item);

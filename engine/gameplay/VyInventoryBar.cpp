@@ -240,8 +240,9 @@ bool VyInventory::handleBarInput() {
     if ((heldItem() || state.takenElement) && e && e->input.mousePressed[1]) {
         e->input.mousePressed[1] = 0;
         setHeldItem(nullptr);
-        if (state.takenElement) {
+        if (ZSceneElement *taken = state.takenElement) {
             callFunction(functions.genericRightClick, nullptr);
+            taken->untake();
             state.takenElement = nullptr;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/save/VySaveArchive.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/gameplay/VyInventoryItemKinds.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/script/VyScriptRecords.h"
@@ -444,6 +445,54 @@ TEST_F(InventoryTest, SavedItemStateReadsBackAndDamagedSavesFail) {
         VyInventoryItem temporary(*inventory, "temporary");
         EXPECT_FALSE(temporary.serialize(cut)) << n;
     }
+}
+
+// The inventory's records in a content save: items with units, the bar in its order, and the HUD
+// message; a record of an item the content lacks is read past.
+TEST_F(InventoryTest, ContentSaveRecordsItemsBarAndMessage) {
+    start("key\ncoin\nspare\n");
+    ASSERT_EQ(content->saveParts, static_cast<VyContentSaveParts *>(inventory));
+    item("coin").add(1, 0);
+    item("key").add(1, 0);
+    inventory->showHudMessage("hello", 300, false);
+    inventory->message.counter = 120;
+    VySaveArchive writer;
+    ASSERT_TRUE(writer.beginWrite());
+    {
+        VyScriptSaveArchive archive(writer, *content);
+        ASSERT_TRUE(inventory->serializeHudMessage(archive));
+        ASSERT_TRUE(inventory->writeItems(archive));
+    }
+    const std::vector<uint8_t> bytes = writer.bytes();
+
+    // A fresh content of the same pack, but without "coin".
+    TearDown();
+    start("key\nspare\n");
+    VySaveArchive reader;
+    ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
+    VyScriptSaveArchive archive(reader, *content);
+    ASSERT_TRUE(inventory->serializeHudMessage(archive));
+    EXPECT_TRUE(inventory->message.showing);
+    EXPECT_EQ(inventory->message.counter, 120);
+    std::vector<std::string> bar;
+    for (;;) {
+        char tag = 0;
+        if (reader.atEnd() || !archive.serializeBytes(&tag, 1)) break;
+        if (tag == 'I') {
+            ASSERT_TRUE(inventory->readItem(archive));
+        } else {
+            ASSERT_EQ(tag, 'K');
+            const char *name = nullptr;
+            ASSERT_TRUE(archive.serializeString(name));
+            bar.push_back(name);
+            inventory->readBarEntry(name);
+        }
+    }
+    EXPECT_EQ(bar, (std::vector<std::string>{"coin", "key"}));
+    EXPECT_TRUE(item("key").isPicked());
+    EXPECT_EQ(item("key").getCount(), 1);
+    EXPECT_EQ(inventory->bar, (std::vector<VyInventoryItem *>{&item("key")}));
+    EXPECT_FALSE(item("spare").isPicked());
 }
 
 }  // namespace
