@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ protected:
         engine->init();
     }
     void TearDown() override {
+        // Contents a test handed to the engine are the test's own.
+        engine->currentContent = nullptr;
+        engine->loadedContent.store(nullptr);
         contents.clear();
         engine.reset();
     }
@@ -227,14 +231,79 @@ TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bad")));
 }
 
+// Prefixes and flipped bytes all over a game save: the load answers, and nothing crashes.
+TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
+    RecordingContent &content = load();
+    VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
+    content.setMainScene(room);
+    content.selectProfile(1);
+    name(content, 1, "Anna");
+    room->variable("#door_open")->setNumber(1.0f);
+    room->findElement("door")->modified = true;
+    room->findElement("door")->findCustomProperty("note", true)->value.setText(ZStringTable::instance().intern("x"));
+    ASSERT_TRUE(content.saveGame());
+    const std::string sav = file("profile_Anna_pack.sav");
+    const std::string good = readTextFile(sav);
+    ASSERT_GT(good.size(), size_t(VySaveArchive::kHeaderSize));
+
+    RecordingContent &target = load();
+    const std::string relative = fs::relative(sav, gameFolder()).string();
+    auto tryLoad = [&](const std::string &bytes) {
+        writeGameFile(relative, bytes);
+        target.loadGame(sav.c_str());
+    };
+    // Every byte of the header and the first records, then a stride through the rest.
+    auto next = [&good](size_t i) { return i < 200 ? i + 1 : i + std::max<size_t>(1, good.size() / 200); };
+    for (size_t n = 0; n < good.size(); n = next(n)) tryLoad(good.substr(0, n));
+    for (size_t i = 0; i < good.size(); i = next(i)) {
+        std::string flipped = good;
+        flipped[i] = char(flipped[i] ^ 0x5A);
+        tryLoad(flipped);
+    }
+    tryLoad(good);
+    EXPECT_TRUE(target.loadGame(sav.c_str())) << "the intact save still loads";
+}
+
+// The engine loads the current profile's save into a package its loader built: the scripts of
+// the current package hear how it went.
+TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
+    RecordingContent &current = load();
+    VyScene *room = current.findScene(ZStringTable::instance().intern("room"));
+    current.setMainScene(room);
+    current.activeScene = room;
+    current.selectProfile(1);
+    name(current, 1, "Anna");
+    ASSERT_TRUE(current.saveGame());
+    engine->currentContent = &current;
+
+    auto signalRequested = [room](const char *name) {
+        VyScriptSignal *signal = room->script().signal(name);
+        const bool raised = signal->raiseRequest;
+        signal->raiseRequest = false;
+        return raised;
+    };
+    RecordingContent &loaded = load();
+    engine->loadedContent.store(&loaded);
+    engine->loadProfile();
+    EXPECT_TRUE(signalRequested("profile_loaded"));
+    EXPECT_EQ(engine->loadedContent.load(), &loaded) << "it stays to be swapped in";
+
+    // A save that does not load, without a backup: the scripts hear of a corrupted profile.
+    writeGameFile(fs::relative(file("profile_Anna_pack.sav"), gameFolder()).string(), "damaged");
+    fs::remove(file("profile_Anna_pack.bak"));
+    engine->loadProfile();
+    EXPECT_TRUE(signalRequested("corrupted_profile"));
+    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    engine->currentContent = nullptr;
+}
+
 TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
-    writeGameFile("data/game.script",
-                  "fun check_anna { call check_profile_name ~ANNA }\n"
-                  "fun check_cleo { call check_profile_name ~Cleo }\n"
-                  "fun pick_three { call select_profile 3 }\n"
-                  "fun pick_none { call select_profile 0 }\n"
-                  "fun keep { call save_profiles }\n"
-                  "fun drop_first { call delete_profile 1 }\n");
+    writeGameFile("data/game.script", "fun check_anna { call check_profile_name ~ANNA }\n"
+                                      "fun check_cleo { call check_profile_name ~Cleo }\n"
+                                      "fun pick_three { call select_profile 3 }\n"
+                                      "fun pick_none { call select_profile 0 }\n"
+                                      "fun keep { call save_profiles }\n"
+                                      "fun drop_first { call delete_profile 1 }\n");
     RecordingContent &content = load();
     auto run = [&content](const char *name) { content.rootScript()->function(name)->call(true, 0); };
     auto duplicated = [&content] { return content.rootScene()->variable("##duplicated_profile")->numberOr0(); };
