@@ -196,7 +196,8 @@ public:
     // A parent read back is set but the update order is the scene's to rebuild.
     virtual bool serialize(VyScriptSaveArchive &archive);
     // The pointer takes the element (it fades out over 5 ticks; a previously taken one is put
-    // back first), and puts it back (it fades in again; the root's "on_untake_element" runs).
+    // back first), and puts it back (it fades in again; the root's "on_untake_element" runs, or
+    // for a hidden object untakeHoObject).
     void take();
     void untake();
 

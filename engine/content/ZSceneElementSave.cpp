@@ -2,6 +2,7 @@
 
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/objects/VyParticlePool.h"
@@ -132,6 +133,10 @@ void ZSceneElement::untake() {
     VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
+    if (hoInfo && hoInfo->item) {
+        untakeHoObject();
+        return;
+    }
     if (!state || state->takenElement != this) return;
     VySceneScript *root = ownerScene->content().rootScript();
     VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;
