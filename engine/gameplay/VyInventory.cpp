@@ -242,9 +242,11 @@ void VyInventory::loadInventory() {
     if (!e || !e->resourceManager) return;
     const std::string folder = m_content.folder();
     const std::string listFolder = inventoryFolder(kListFolder);
-    VyConfiguration *list =
-        e->resourceManager->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str(), true);
+    // Acquired even when the manager knows it already: a second content of the package (a reload)
+    // finds the list released and unloaded by the first.
+    VyConfiguration *list = e->resourceManager->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str());
     if (!list) return;
+    e->resourceManager->acquire(list);
     auto closeUpReadable = [&](const std::string &name) {
         return readable(VyInventoryList::closeUpPath(folder, listFolder, name, true)) ||
                readable(VyInventoryList::closeUpPath(folder, listFolder, name, false));

@@ -496,3 +496,17 @@ TEST_F(InventoryTest, ContentSaveRecordsItemsBarAndMessage) {
 }
 
 }  // namespace
+
+// A second content of the same package (a reload after a save that did not load) has its items,
+// though the first released the inventory list.
+TEST_F(InventoryTest, AReloadedContentHasItsItems) {
+    start("key\ncoin\nmap\n");
+    content.reset();
+    inventory = nullptr;
+    std::unique_ptr<VyEngineContent> made = engine->module<VyContentModule>()->createContent(*engine, "pack", "pack");
+    content.reset(static_cast<VyContent *>(made.release()));
+    ASSERT_TRUE(content->load());
+    VyInventory *reloaded = VyInventory::of(*content);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->itemCount(), 3);
+}
