@@ -132,7 +132,7 @@ void ZSceneElement::resetMembers() {
     wave = VyWaveSettings();
 
     pointerIndex = -1;
-    isHudElement = isHoHudElement = isJournalImage = hasTextInput = modified = false;
+    isHudElement = isHoHudElement = isJournalImage = pickedUp = hasTextInput = modified = false;
     hotspots = nullptr;
     hotspotCount = 0;
     hitMask.reset();
@@ -201,6 +201,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 
     pointerIndex = s.pointerIndex;
     isHudElement = s.isHudElement, isHoHudElement = s.isHoHudElement, isJournalImage = s.isJournalImage;
+    pickedUp = s.pickedUp;
     hasTextInput = s.hasTextInput, modified = s.modified;
     hotspots = s.hotspots, hotspotCount = s.hotspotCount;
     hitMask = s.hitMask;

@@ -330,6 +330,7 @@ public:
     bool isHudElement = false;
     bool isHoHudElement = false;
     bool isJournalImage = false;
+    bool pickedUp = false;  // `pick` sent it to its inventory item once
     bool hasTextInput = false;
     bool modified = false;
 

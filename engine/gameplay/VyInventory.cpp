@@ -11,6 +11,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/gameplay/VyInventoryItem.h"
+#include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VyInventoryItemKinds.h"
 #include "engine/gameplay/VyInventoryList.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
@@ -39,15 +40,6 @@ void runInventoryState(VySceneScript &script, VyScriptCommand &command) {
     if (state >= 0.0f && state <= 3.0f) inventory->slideState = static_cast<int>(state);
 }
 
-// pick v: an inventory item given as v gains one unit. (Only this form so far: the flights of
-// picked scene elements into the bar come with the picking animations, which take over the
-// command.)
-void runPickItem(VySceneScript &script, VyScriptCommand &command) {
-    const ZValue *value = command.param(script, 0);
-    if (value && value->type == ZValueType::InventoryItem && value->object)
-        static_cast<VyInventoryItem *>(value->object)->add(1, 0);
-}
-
 // The root function "scroll_inventory": the argument is the new scroll index.
 void runScrollInventory(VySceneScript &script, int argument) {
     if (VyInventory *inventory = inventoryOfScript(script)) inventory->scrollTo(argument);
@@ -60,10 +52,15 @@ bool readable(const std::string &path) {
 
 }  // namespace
 
-VyInventory::VyInventory(VyContent &content) : m_content(content) { content.saveParts = this; }
+VyInventory::VyInventory(VyContent &content)
+    : m_content(content), m_picking(std::make_unique<VyPickingAnimations>(*this)) {
+    content.saveParts = this;
+}
 
 VyInventory::~VyInventory() {
     if (m_content.saveParts == this) m_content.saveParts = nullptr;
+    // Flights end first: they hand their units to the items.
+    m_picking.reset();
     setHeldItem(nullptr);
     if (background && background->drawHook == this) background->drawHook = nullptr;
     // Items go before the scenes their frames mirror (the content deletes this first). Every item
@@ -78,7 +75,7 @@ VyInventory *VyInventory::of(VyContent &content) { return dynamic_cast<VyInvento
 
 void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::inventory_state, runInventoryState);
-    runtime.setHandler(ZId::pick, runPickItem);
+    VyPickingAnimations::installBuiltins(runtime);
 }
 
 VyEngine *VyInventory::engine() const { return m_content.engine(); }
@@ -207,6 +204,8 @@ bool VyInventory::serializeHudMessage(VyScriptSaveArchive &archive) {
 }
 
 bool VyInventory::writeItems(VyScriptSaveArchive &archive) {
+    // A save holds no flight: the running ones land first, so their units are saved.
+    m_picking->finishAll();
     for (const auto &item : m_items) {
         if (!(item->maxCount.isNumber() && item->maxCount.number > 0.0f)) continue;
         char tag = 'I';

@@ -32,6 +32,7 @@ class KTextFace;
 class VyContent;
 class VyEngine;
 class VyInventoryItem;
+class VyPickingAnimations;
 class VyScene;
 class VyScriptFunction;
 class VyScriptRuntime;
@@ -52,7 +53,10 @@ public:
 
     // The inventory of a content, or null when it has none of this kind.
     static VyInventory *of(VyContent &content);
-    // Installs inventory_state, and the inventory-item form of pick, into a runtime's main table.
+    // The flights of picked things into the bar (VyPickingAnimations.h).
+    VyPickingAnimations &picking() const { return *m_picking; }
+
+    // Installs inventory_state and pick into a runtime's main table.
     static void installBuiltins(VyScriptRuntime &runtime);
 
     VyContent &content() const { return m_content; }
@@ -209,4 +213,5 @@ private:
 
     VyContent &m_content;                                   // observed; owns this
     std::vector<std::unique_ptr<VyInventoryItem>> m_items;  // list order
+    std::unique_ptr<VyPickingAnimations> m_picking;         // stepped by the HUD tick
 };

@@ -11,6 +11,7 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
+#include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "framework/text/KTrueText.h"
@@ -140,6 +141,7 @@ void VyInventory::updateHud() {
     VyScene *main = m_content.mainScene;
     if (m_content.activeScene && !(main && main->isHo)) updateInventoryItemFades();
     updateHudMessage();
+    m_picking->update();
 }
 
 bool VyInventory::isPointerInInventoryZone() const {
@@ -201,6 +203,8 @@ void VyInventory::updateInventorySlide() {
 }
 
 void VyInventory::resetInventorySlide() {
+    // Flights end with the scene they started in: their items get their units now.
+    m_picking->finishAll();
     VyScene *main = m_content.mainScene;
     const bool ho = main && main->isHo;
     if (VyScene *hud = m_content.layerHud) {
@@ -352,4 +356,6 @@ void VyInventory::drawBar() {
                             std::round(item->width + item->left - 3.0f) + counterX,
                             std::round(item->height + item->top - 23.0f) + counterY, outline, colour);
     }
+    if (e) e->unbindTexture();
+    m_picking->draw();
 }

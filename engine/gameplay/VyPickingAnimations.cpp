@@ -1,0 +1,430 @@
+// Picking animations: starting, stepping, landing, finishing and drawing the flights of picked
+// things into the bar, and the built-in `pick`.
+
+#include "engine/gameplay/VyPickingAnimations.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryItem.h"
+#include "engine/objects/VyParticleSystemInstance.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptRuntime.h"
+#include "framework/graphics/KGraphic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kFoundEmitterNames[VyPickingAnimation::kFoundEmitters] = {"object_found", "object_found2",
+                                                                                "object_found3", "object_found4"};
+constexpr int32_t kBarShowTicks = 200;
+constexpr int32_t kStopBeforeEnd = 5;
+constexpr float kArcHeight = 400.0f;
+constexpr float kJournalSize = 60.0f;
+
+float numberOf(const ZValue &value) { return value.numberOr0(); }
+
+// The two digits of a name ending in '_' and two digits (at least four characters), else 0.
+int partOf(const char *name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n < 4 || name[n - 3] != '_' || !std::isdigit(static_cast<unsigned char>(name[n - 2])) ||
+        !std::isdigit(static_cast<unsigned char>(name[n - 1])))
+        return 0;
+    return (name[n - 2] - '0') * 10 + (name[n - 1] - '0');
+}
+
+void raise(VyScriptSignal *&signal) {
+    if (signal) signal->fired = true;
+    signal = nullptr;
+}
+
+}  // namespace
+
+VyPickingAnimations::VyPickingAnimations(VyInventory &inventory) : m_inventory(inventory) {
+    for (int i = 0; i < kPrefill; i++)
+        if (VyPickingAnimation *record = m_pool.allocate()) m_free.push_back(record);
+}
+
+VyPickingAnimations::~VyPickingAnimations() { finishAll(); }
+
+VyPickingAnimation *VyPickingAnimations::take() {
+    VyPickingAnimation *record = nullptr;
+    if (!m_free.empty()) {
+        record = m_free.back();
+        m_free.pop_back();
+    } else {
+        record = m_pool.allocate();
+    }
+    if (record) record->reset();
+    return record;
+}
+
+void VyPickingAnimations::targetCell(VyPickingAnimation &record) const {
+    const VyInventoryItem &item = *record.item;
+    record.targetX = item.targetLeft + item.width / 2.0f;
+    record.targetY = item.targetTop + item.height / 2.0f;
+    record.targetW = item.width;
+    record.targetH = item.height;
+}
+
+void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) const {
+    dx = dy = 0.0f;
+    const VySceneCamera *camera = scene ? scene->camera.get() : nullptr;
+    if (!camera) return;
+    const float z = camera->zoom != 0.0f ? camera->zoom : 1.0f;
+    const float mx = VyScreenLayout::visibleWidth / 2.0f, my = VyScreenLayout::visibleHeight / 2.0f;
+    dx = (camera->centreX - mx) / z + mx - (VyScreenLayout::offsetX + mx) / z;
+    dy = (camera->centreY - my) / z + my - my / z;
+    if (const ZSceneElement *k = camera->cameraElement) {
+        const float sx = numberOf(k->sx) != 0.0f ? numberOf(k->sx) : 1.0f;
+        dx = numberOf(k->cx) - (VyScreenLayout::wideScreenWidth / 2.0f) / sx + dx;
+    }
+}
+
+VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool looping, bool keepRunning, float x,
+                                                          float y) {
+    VyContent &content = m_inventory.content();
+    VyScene *particles = content.layerParticles;
+    ZSceneElement *source = particles ? particles->findElement(name) : nullptr;
+    if (!source || !source->particleSystem) return nullptr;
+    VyParticleSystemInstance *emitter =
+        content.startEmitter(source, nullptr, looping, content.layerHud, 0.0f, 0.0f, keepRunning);
+    if (emitter) {
+        emitter->positionX = x;
+        emitter->positionY = y;
+    }
+    return emitter;
+}
+
+void VyPickingAnimations::stopEmitters(VyPickingAnimation &record) {
+    for (VyParticleSystemInstance *emitter : record.foundEmitters)
+        if (emitter) emitter->stopped = true;
+}
+
+void VyPickingAnimations::giveBack(VyParticleSystemInstance *&emitter) {
+    if (!emitter) return;
+    m_inventory.content().particlePool.giveBackInstance(emitter);
+    emitter = nullptr;
+}
+
+// ---- starting ----
+
+VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *element, VyInventoryItem *item,
+                                                      VyScriptSignal *signal) {
+    VyPickingAnimation *record = take();
+    if (!record) return nullptr;
+    m_running.push_back(record);
+    record->kind = kind;
+    record->item = item;
+    record->signal = signal;
+    record->element = element;
+    record->duration = roundToInt(m_inventory.configFloat("hud.inventory.picking_anim_time", 1.5f) * 100.0f);
+    const bool used = item && item->isUsed();
+    if (item && !used) {
+        item->pendingPicks++;
+        if (kind != VyPickingAnimation::kBackToSlot) m_inventory.addToInventoryBar(item);
+        m_inventory.scrollToItem = item;
+        m_inventory.pickingWithItem = true;
+    } else if (item) {
+        record->itemDone = true;
+    }
+
+    VyRenderable *renderable = element ? element->renderable : nullptr;
+    if (used || !renderable) {
+        if (kind != VyPickingAnimation::kBackToSlot) {
+            finishPicking(*record);
+            return nullptr;
+        }
+        record->image = item ? item->image : nullptr;
+        record->startX = m_inventory.content().pointerX;
+        record->startY = m_inventory.content().pointerY;
+        record->startW = item ? item->width : 0.0f;
+        record->startH = item ? item->height : 0.0f;
+        if (item) targetCell(*record);
+    } else {
+        // The flight shows the element's "_picked" variant when its scene has one.
+        char pickedName[ZSceneElement::kMaxNameLength + 8];
+        std::snprintf(pickedName, sizeof pickedName, "%s_picked", element->name ? element->name : "");
+        ZSceneElement *picked = element->ownerScene ? element->ownerScene->findElement(pickedName) : nullptr;
+        if (picked && picked->renderable) record->image = picked->renderable->texture();
+        if (!record->image) record->image = renderable->texture();
+        float dx = 0.0f, dy = 0.0f;
+        cameraOffset(element->ownerScene, dx, dy);
+        record->startX = numberOf(element->quad.x) - dx;
+        record->startY = numberOf(element->quad.y) - dy;
+        record->startW = numberOf(element->quad.width);
+        record->startH = numberOf(element->quad.height);
+        record->startPivotX = numberOf(element->quad.pivotX);
+        record->startPivotY = numberOf(element->quad.pivotY);
+        const float scaleAllowed = m_inventory.configFloat("inventory.pickup.scale.allowed", 0.0f);
+        record->startAngle = scaleAllowed != 0.0f && scaleAllowed != 1.0f ? numberOf(element->quad.angle) : 0.0f;
+        if (kind == VyPickingAnimation::kToItem && item) {
+            targetCell(*record);
+            record->targetAngle = record->startAngle;
+        } else if (kind == VyPickingAnimation::kToJournal) {
+            record->targetX = m_inventory.configFloat("journal.pick_to_x", 60.0f);
+            record->targetY = m_inventory.configFloat("journal.pick_to_y", 673.0f);
+            record->targetW = record->targetH = kJournalSize;
+            record->targetAngle = record->startAngle;
+            m_inventory.callFunction(m_inventory.functions.diaryPicked, nullptr);
+        }
+        for (int i = 0; i < VyPickingAnimation::kFoundEmitters; i++)
+            record->foundEmitters[i] = startNamed(kFoundEmitterNames[i], false, false, record->startX, record->startY);
+    }
+    if (record->image)
+        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
+            engine->resourceManager->acquire(record->image);
+    record->phase = 1;
+    record->counter = 0;
+    m_inventory.content().reportBusy();
+    return record;
+}
+
+// ---- stepping ----
+
+void VyPickingAnimations::update() {
+    VyContent &content = m_inventory.content();
+    for (size_t i = 0; i < m_running.size();) {
+        VyPickingAnimation &record = *m_running[i];
+        if (record.kind == VyPickingAnimation::kToItem && record.item) targetCell(record);
+        if (record.phase == 1) {
+            record.counter++;
+            if (record.counter < record.duration) {
+                if (record.counter >= record.duration - kStopBeforeEnd) stopEmitters(record);
+                content.reportBusy();
+            } else if (record.kind == VyPickingAnimation::kToItem) {
+                raise(record.signal);
+                deliverPicked(record);
+                record.phase = 2;
+                record.counter = 0;
+                record.duration = VyPickingAnimation::kLandingTicks;
+                if (record.item) {
+                    for (ZSceneElement *glow : {m_inventory.pickupBack, m_inventory.pickupFront}) {
+                        if (!glow) continue;
+                        glow->pending.positionSet = true;
+                        glow->pending.x = record.item->centreX();
+                        glow->pending.y = record.item->centreY();
+                    }
+                    if (m_inventory.pickupBack) m_inventory.pickupBack->frameTime = -25.0f;
+                    if (m_inventory.pickupFront) {
+                        m_inventory.pickupFront->frameTime = 0.0f;
+                        m_inventory.pickupFront->visible = true;
+                    }
+                }
+                content.reportBusy();
+            } else {
+                finishPicking(record);
+            }
+        } else if (record.phase == 2) {
+            record.counter++;
+            if (record.counter < VyPickingAnimation::kLandingTicks) {
+                if (m_inventory.pickupBack && m_inventory.pickupBack->frameTime >= 0.0f)
+                    m_inventory.pickupBack->visible = true;
+                content.reportBusy();
+            } else {
+                finishPicking(record);
+            }
+        }
+        for (VyParticleSystemInstance *&emitter : record.foundEmitters) {
+            if (!emitter) continue;
+            if (emitter->running) emitter->update(record.emitterMode);
+            else giveBack(emitter);
+        }
+        // A finished record whose sparkles are gone leaves the list; the next record moves into
+        // this index and is stepped in this same pass.
+        if (record.kind == VyPickingAnimation::kIdle && !record.foundEmitters[0]) {
+            for (VyParticleSystemInstance *&emitter : record.foundEmitters) giveBack(emitter);
+            m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(i));
+            m_free.push_back(&record);
+            continue;
+        }
+        i++;
+    }
+    m_inventory.pickingWithItem = std::any_of(m_running.begin(), m_running.end(), [](const VyPickingAnimation *r) {
+        return r->kind != VyPickingAnimation::kIdle && r->item;
+    });
+}
+
+void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
+    if (record.kind == VyPickingAnimation::kIdle) return;
+    if (record.image)
+        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
+            engine->resourceManager->release(record.image);
+    record.image = nullptr;
+    deliverPicked(record);
+    record.phase = 0;
+    if (record.item) m_inventory.showTimer = kBarShowTicks;
+    for (ZSceneElement *glow : {m_inventory.pickupBack, m_inventory.pickupFront})
+        if (glow) glow->visible = false;
+    record.kind = VyPickingAnimation::kIdle;
+    record.item = nullptr;
+}
+
+void VyPickingAnimations::deliverPicked(VyPickingAnimation &record) {
+    if (record.delivered) return;
+    if (VyInventoryItem *item = record.item) {
+        if (!record.itemDone && record.kind != VyPickingAnimation::kBackToSlot) {
+            item->add(1, partOf(record.element ? record.element->name : nullptr));
+            record.itemDone = true;
+        }
+        if (!record.pendingReleased) {
+            item->pendingPicks = std::max(0, item->pendingPicks - 1);
+            record.pendingReleased = true;
+        }
+    }
+    stopEmitters(record);
+    if (record.item && record.kind != VyPickingAnimation::kBackToSlot)
+        startNamed("item_in_inventory", true, true, record.item->centreX(), record.item->centreY());
+    raise(record.signal);
+    record.delivered = true;
+}
+
+void VyPickingAnimations::finishAll() {
+    for (VyPickingAnimation *record : m_running) {
+        finishPicking(*record);
+        for (VyParticleSystemInstance *&emitter : record->foundEmitters) giveBack(emitter);
+        m_free.push_back(record);
+    }
+    m_running.clear();
+    m_inventory.pickingWithItem = false;
+}
+
+bool VyPickingAnimations::isFlyingTo(const VyInventoryItem *item) const {
+    return item && std::any_of(m_running.begin(), m_running.end(), [item](const VyPickingAnimation *r) {
+               return r->kind != VyPickingAnimation::kIdle && r->item == item;
+           });
+}
+
+// ---- drawing ----
+
+void VyPickingAnimations::draw() {
+    VyEngine *engine = m_inventory.engine();
+    for (VyPickingAnimation *record : m_running) {
+        for (VyParticleSystemInstance *emitter : record->foundEmitters)
+            if (emitter && emitter->running) emitter->draw(1.0f);
+        if (record->kind == VyPickingAnimation::kIdle || record->phase != 1 || !record->image ||
+            !record->image->graphic || record->duration <= 0)
+            continue;
+        const float t = float(record->counter) / float(record->duration);
+        const float arc = t - t * t;
+        const float cx = record->startX + (record->targetX - record->startX) * t;
+        const float cy = record->startY + (record->targetY - record->startY) * t - kArcHeight * arc;
+        float w = 0.0f, h = 0.0f;
+        // The longer side follows the flight; the other keeps the picture's shape (a side of 0
+        // keeps the other at 0 rather than dividing by it).
+        if (record->startW > record->startH) {
+            w = record->startW + (record->targetW - record->startW) * t;
+            h = record->startW != 0.0f ? w * record->startH / record->startW : 0.0f;
+        } else {
+            h = record->startH + (record->targetH - record->startH) * t;
+            w = record->startH != 0.0f ? h * record->startW / record->startH : 0.0f;
+        }
+        if (record->kind != VyPickingAnimation::kBackToSlot) {
+            w *= 1.0f + 4.0f * arc;
+            h *= 1.0f + 4.0f * arc;
+        }
+        const float e = 2.0f * t - t * t;
+        const float px = record->startPivotX + (record->targetPivotX - record->startPivotX) * e;
+        const float py = record->startPivotY + (record->targetPivotY - record->startPivotY) * e;
+        const float angle = record->startAngle + (record->targetAngle - record->startAngle) * e;
+        const float c = ZTrigTables::cosDeg(angle), s = ZTrigTables::sinDeg(angle);
+        const float ax = w * c, ay = -w * s, bx = h * s, by = h * c;
+        const float x0 = cx - px * ax - py * bx, y0 = cy - px * ay - py * by;
+        const float quad[8] = {x0, y0, x0 + ax, y0 + ay, x0 + ax + bx, y0 + ay + by, x0 + bx, y0 + by};
+        const float alpha =
+            record->kind == VyPickingAnimation::kToItem ? 1.0f : std::clamp((1.0f - t) * 6.6666665f, 0.0f, 1.0f);
+        VyTexture &image = *record->image;
+        const float source[8] = {0.0f, 0.0f, image.width, 0.0f, image.width, image.height, 0.0f, image.height};
+        image.graphic->setBlitColor(1.0f, 1.0f, 1.0f, alpha);
+        VyTexture::bindTexture(engine, &image, 0);
+        image.drawQuad(source, quad);
+        if (engine) engine->unbindTexture();
+        image.graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+        for (VyParticleSystemInstance *emitter : record->foundEmitters)
+            if (emitter) {
+                emitter->positionX = cx;
+                emitter->positionY = cy;
+            }
+        if (record->foundEmitters[0]) record->emitterMode = 2;
+    }
+}
+
+// ---- the built-in ----
+
+namespace {
+
+VyPickingAnimations *picksOf(VySceneScript &script) {
+    auto *content = dynamic_cast<VyContent *>(&script.content());
+    VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
+    return inventory ? &inventory->picking() : nullptr;
+}
+
+// pick value signal block: an inventory item gains a unit; an element with an item flies into
+// the bar, one marked for the journal flies there; an element picked for a hidden object given
+// second takes that object's place and is collected.
+void runPick(VySceneScript &script, VyScriptCommand &command) {
+    const ZValue *value = command.param(script, 0);
+    if (!value) return;
+    if (value->type == ZValueType::InventoryItem && value->object) {
+        static_cast<VyInventoryItem *>(value->object)->add(1, 0);
+        return;
+    }
+    if (value->type != ZValueType::Element || !value->object) return;
+    auto *element = static_cast<ZSceneElement *>(value->object);
+    element->modified = true;
+    const ZValue *second = command.param(script, 1);
+    VyScriptSignal *signal = second && second->type == ZValueType::Signal && second->object
+                                 ? static_cast<VyScriptSignal *>(second->object)
+                                 : nullptr;
+    if (VyScene *root = script.content().rootScene())
+        if (VyScriptFunction *onPick = root->script().function("e_on_pick")) onPick->call(true, 0);
+
+    VyPickingAnimations *picks = picksOf(script);
+    if (element->inventory.type == ZValueType::InventoryItem && element->inventory.object) {
+        auto *item = static_cast<VyInventoryItem *>(element->inventory.object);
+        if (element->pickedUp) {
+            element->visible = false;
+            return;
+        }
+        element->pickedUp = true;
+        element->visible = false;
+        if (picks) picks->startPicking(VyPickingAnimation::kToItem, element, item, signal);
+        else item->add(1, 0);
+        return;
+    }
+    if (element->isJournalImage) {
+        element->visible = false;
+        if (picks) picks->startPicking(VyPickingAnimation::kToJournal, element, nullptr, signal);
+        return;
+    }
+    if (!second || second->type != ZValueType::Element || !second->object) return;
+    auto *other = static_cast<ZSceneElement *>(second->object);
+    other->modified = true;
+    if (!other->hoInfo || !other->hoInfo->item || !element->ownerScene) return;
+    if (!element->hoInfo) {
+        element->hoInfo = element->ownerScene->hoInfoPool.allocate();
+        if (!element->hoInfo) return;
+        element->hoInfo->reset(element);
+    }
+    element->hoInfo->item = other->hoInfo->item;
+    other->hoInfo->item->linkedElement = element;
+    element->pickHoObject();
+}
+
+}  // namespace
+
+void VyPickingAnimations::installBuiltins(VyScriptRuntime &runtime) { runtime.setHandler(ZId::pick, runPick); }

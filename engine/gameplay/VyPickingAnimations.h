@@ -1,0 +1,106 @@
+#pragma once
+// Picking animations: when the player picks something up, its picture flies from the scene to
+// its item's slot in the inventory bar (or to the journal) on an arc, growing half-way, with
+// sparkles, and lands with a glow; only then does the item get its unit. An item put back flies
+// from the pointer to its slot. Each flight is a record kept in a pool; the inventory steps the
+// running ones in its HUD tick and draws them at the end of the bar's drawing. Also the built-in
+// `pick`.
+//
+// Ownership: the inventory owns this object, which owns the records (pool and free list) and
+// every particle emitter a record starts except "item_in_inventory" (the content's running
+// emitters keep that one): a record's emitter goes back to the content's particle pool only
+// through its record, so no emitter is ever stopped or given back by two holders. Elements,
+// items and signals are observed; images are acquired for the flight and released when it ends.
+// Main thread only.
+
+#include "engine/core/base/ZProducer.h"
+
+#include <cstdint>
+#include <vector>
+
+class VyInventory;
+class VyInventoryItem;
+class VyParticleSystemInstance;
+class VyScene;
+class VyScriptRuntime;
+class VyScriptSignal;
+class VyTexture;
+class ZSceneElement;
+
+struct VyPickingAnimation {
+    static constexpr int kIdle = 0;
+    static constexpr int kToItem = 1;
+    static constexpr int kToJournal = 3;
+    static constexpr int kBackToSlot = 4;
+    static constexpr int kFoundEmitters = 4;
+    static constexpr int32_t kLandingTicks = 79;
+
+    // Every field zero or none.
+    void reset() { *this = VyPickingAnimation(); }
+
+    int kind = kIdle;
+    VyInventoryItem *item = nullptr;
+    bool itemDone = false;
+    bool pendingReleased = false;
+    VyScriptSignal *signal = nullptr;
+    VyTexture *image = nullptr;  // acquired for the flight
+    ZSceneElement *element = nullptr;
+    float startX = 0.0f, startY = 0.0f, startW = 0.0f, startH = 0.0f, startPivotX = 0.5f, startPivotY = 0.5f,
+          startAngle = 0.0f;
+    float targetX = 0.0f, targetY = 0.0f, targetW = 0.0f, targetH = 0.0f, targetPivotX = 0.5f, targetPivotY = 0.5f,
+          targetAngle = 0.0f;
+    int phase = 0;  // 0 none, 1 flight, 2 landing
+    int32_t duration = 0;
+    int32_t counter = 0;
+    VyParticleSystemInstance *foundEmitters[kFoundEmitters] = {};
+    int emitterMode = 0;
+    bool delivered = false;
+};
+
+class VyPickingAnimations {
+public:
+    static constexpr int kPrefill = 10;
+
+    explicit VyPickingAnimations(VyInventory &inventory);
+    VyPickingAnimations(const VyPickingAnimations &) = delete;
+    VyPickingAnimations &operator=(const VyPickingAnimations &) = delete;
+    // Finishes every running flight (items get their units).
+    ~VyPickingAnimations();
+
+    // Starts a flight of a kind for an element and an item (either may be null) with a signal to
+    // raise when the item receives the unit. Returns the record, or null when the flight ended at
+    // once (nothing to show) or memory ran out.
+    VyPickingAnimation *startPicking(int kind, ZSceneElement *element, VyInventoryItem *item, VyScriptSignal *signal);
+    // One tick of every running flight, in list order; a record that ends leaves the list without
+    // another being passed over.
+    void update();
+    // Ends a flight at once: its landing work, the glow hidden, the image given back.
+    void finishPicking(VyPickingAnimation &record);
+    // The landing work, at most once a record: the item gets its unit, the signal is raised.
+    void deliverPicked(VyPickingAnimation &record);
+    // Every running flight finished and back in the free list (a main-scene change, a save).
+    void finishAll();
+    void draw();
+
+    // A flight still carries something to the item.
+    bool isFlyingTo(const VyInventoryItem *item) const;
+    const std::vector<VyPickingAnimation *> &running() const { return m_running; }
+    int freeCount() const { return static_cast<int>(m_free.size()); }
+
+    // Installs `pick` (value, signal, block) into a runtime's main table.
+    static void installBuiltins(VyScriptRuntime &runtime);
+
+private:
+    VyPickingAnimation *take();
+    void targetCell(VyPickingAnimation &record) const;
+    // The camera offset of a scene (its view back to the screen).
+    void cameraOffset(VyScene *scene, float &dx, float &dy) const;
+    VyParticleSystemInstance *startNamed(const char *name, bool looping, bool keepRunning, float x, float y);
+    void stopEmitters(VyPickingAnimation &record);
+    void giveBack(VyParticleSystemInstance *&emitter);
+
+    VyInventory &m_inventory;
+    ZProducer<VyPickingAnimation> m_pool;
+    std::vector<VyPickingAnimation *> m_free;
+    std::vector<VyPickingAnimation *> m_running;
+};

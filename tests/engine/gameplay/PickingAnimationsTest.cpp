@@ -1,0 +1,141 @@
+// Picking animations, tick by tick: a picked element flies into its item's bar slot and the item
+// gets its unit only when the flight lands; a used item's element only hides; the journal flight;
+// one flight per element; records that end never make another skip a tick.
+
+#include "InventoryTestSupport.h"
+
+#include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/image/KImage.h"
+#include "tests/support/TestPictures.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class PickingTest : public InventoryTest {
+protected:
+    // The room has a 16 x 16 picture "coin" at (300, 200) and the list the item coin.
+    VyInventory &startWithCoin(const std::string &gameCfg = "") {
+        std::vector<uint32_t> pixels(16 * 16, 0xFFC0A040u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), 16, 16, true, KImage::kFilePng);
+        writeGameFile("data/pack/data/scenes/room/coin.png",
+                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        roomScene = "O coin:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 300\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                    "O page:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 400\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n";
+        VyInventory &inv = start("coin\n", gameCfg);
+        coin = content->mainScene->findElement("coin");
+        EXPECT_NE(coin, nullptr);
+        coin->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        declare("fun on_diary_picked {\n  add ##diary 1\n}\n");
+        return inv;
+    }
+    void pickCoin() { run("pick $coin coin_landed"); }
+    // Runs the statements in the room's script context.
+    void run(const std::string &text) {
+        VySceneScript &script = content->mainScene->script();
+        VyScriptBlock *block = script.blockPool.allocate();
+        script.compileText(text.c_str(), *block, "test", false);
+        block->linkCommands(script);
+        block->run(script);
+    }
+    bool landed() { return content->mainScene->script().signal("coin_landed")->fired; }
+
+    ZSceneElement *coin = nullptr;
+};
+
+TEST_F(PickingTest, TheUnitArrivesWhenTheFlightLands) {
+    VyInventory &inv = startWithCoin();
+    VyPickingAnimations &picks = inv.picking();
+    pickCoin();
+    ASSERT_EQ(picks.running().size(), 1u);
+    const VyPickingAnimation &record = *picks.running()[0];
+    EXPECT_EQ(record.kind, VyPickingAnimation::kToItem);
+    EXPECT_EQ(record.duration, 150);
+    EXPECT_FALSE(coin->visible);
+    EXPECT_EQ(item("coin").pendingPicks, 1);
+    EXPECT_EQ(item("coin").slotIndex, 0) << "the bar makes room for it at once";
+    EXPECT_FLOAT_EQ(record.startX, 300.0f);
+    EXPECT_FLOAT_EQ(record.startY, 200.0f);
+
+    pickCoin();  // picked already: no second flight
+    EXPECT_EQ(picks.running().size(), 1u);
+
+    int tick = 0;
+    while (item("coin").getCount() == 0 && tick < 400) {
+        ticks(1);
+        tick++;
+    }
+    EXPECT_EQ(tick, 150) << "the count changes as the flight lands";
+    EXPECT_TRUE(landed());
+    EXPECT_EQ(item("coin").pendingPicks, 0);
+    ASSERT_EQ(picks.running().size(), 1u);
+    EXPECT_EQ(picks.running()[0]->phase, 2);
+    ticks(VyPickingAnimation::kLandingTicks);
+    EXPECT_TRUE(picks.running().empty()) << "landing lasts 79 ticks";
+    EXPECT_EQ(inv.showTimer > 0, true);
+}
+
+TEST_F(PickingTest, AUsedItemsElementOnlyHidesAndRaisesAtOnce) {
+    VyInventory &inv = startWithCoin();
+    item("coin").used.setNumber(1.0f);
+    pickCoin();
+    EXPECT_TRUE(landed()) << "raised at once";
+    EXPECT_FALSE(coin->visible);
+    for (const VyPickingAnimation *record : inv.picking().running())
+        EXPECT_EQ(record->kind, VyPickingAnimation::kIdle) << "nothing flies";
+    ticks(1);
+    EXPECT_TRUE(inv.picking().running().empty());
+    EXPECT_EQ(item("coin").getCount(), 0);
+}
+
+TEST_F(PickingTest, JournalFlightsCallTheDiaryAndEndAfterTheirTime) {
+    VyInventory &inv = startWithCoin("hud.inventory.picking_anim_time=0.3\n");
+    ZSceneElement *page = content->mainScene->findElement("page");
+    page->isJournalImage = true;
+    run("pick $page");
+    ASSERT_EQ(inv.picking().running().size(), 1u);
+    EXPECT_EQ(inv.picking().running()[0]->kind, VyPickingAnimation::kToJournal);
+    EXPECT_FLOAT_EQ(inv.picking().running()[0]->targetX, 60.0f);
+    EXPECT_EQ(rootNumber("##diary"), 1.0f);
+    EXPECT_FALSE(page->visible);
+    ticks(30);
+    EXPECT_TRUE(inv.picking().running().empty());
+}
+
+TEST_F(PickingTest, ARecordThatEndsLetsEveryOtherStepInTheSameTick) {
+    VyInventory &inv = startWithCoin();
+    VyPickingAnimations &picks = inv.picking();
+    ZSceneElement *page = content->mainScene->findElement("page");
+    // Three flights started 10 ticks apart; the first ends (and leaves the list) first.
+    VyPickingAnimation *first = picks.startPicking(VyPickingAnimation::kToJournal, page, nullptr, nullptr);
+    ticks(10);
+    VyPickingAnimation *second = picks.startPicking(VyPickingAnimation::kToJournal, page, nullptr, nullptr);
+    ticks(10);
+    VyPickingAnimation *third = picks.startPicking(VyPickingAnimation::kToJournal, page, nullptr, nullptr);
+    ASSERT_TRUE(first && second && third);
+    int before[2] = {second->counter, third->counter};
+    for (int tick = 0; tick < 140; tick++) {
+        ticks(1);
+        EXPECT_EQ(second->counter, before[0] + 1) << "tick " << tick;
+        EXPECT_EQ(third->counter, before[1] + 1) << "tick " << tick;
+        before[0] = second->counter;
+        before[1] = third->counter;
+        if (second->phase != 1) break;
+    }
+    EXPECT_EQ(picks.running().size(), 1u);
+    EXPECT_EQ(picks.running()[0], third);
+}
+
+TEST_F(PickingTest, AMainSceneChangeFinishesEveryFlight) {
+    VyInventory &inv = startWithCoin();
+    pickCoin();
+    ticks(20);
+    inv.picking().finishAll();
+    EXPECT_TRUE(inv.picking().running().empty());
+    EXPECT_EQ(item("coin").getCount(), 1);
+    EXPECT_TRUE(landed());
+}
+
+}  // namespace
