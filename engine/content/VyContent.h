@@ -10,7 +10,11 @@
 // VyContentScenes.cpp: the scene list and the system set-up;
 // VyContentTransition.cpp: the main scene and its transitions;
 // VyContentPopups.cpp: popups and zoom zones;
-// VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing.
+// VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing;
+// VyContentDrag.cpp: dragging the pressed element;
+// VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
+// VyContentPointer.cpp: the pointer, what it carries and the tooltips;
+// VyContentPause.cpp: the pause with its paused menu, and the resume.
 //
 // Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
 // content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
@@ -29,6 +33,8 @@
 #include <vector>
 
 class VyConfiguration;
+class VyContentItems;
+class VyTexture;
 class VyEngine;
 class VySaveFileOps;
 class VyScriptSaveArchive;
@@ -110,12 +116,45 @@ public:
     void signalContentLoaded() override;
     // A key, character or press event goes to the focused text input of the active scene.
     bool routeTextInputEvent(KEvent *event) override;
-    // One frame (VyContentDraw.cpp): the main scene, the lower popups, the HUD layer (unless the
-    // main scene's "#no_hud" is set), the upper popups, the over_hud, system_messages and pointers
-    // layers, each through its own camera.
+    // One frame (VyContentDraw.cpp): the main scene (cross-faded with its fade-to scene while
+    // switching to it), the lower popups over their backdrops, the HUD layer (unless the main
+    // scene's "#no_hud" is set), the upper popups, the over_hud and system_messages layers, each
+    // through its own camera; then the pointer, the fade overlay and the item tooltip.
     void draw() override;
+    // The black fade of a main-scene switch while the transition visibility is below 1: the
+    // "##transition_scene" scene when there is one, else nothing during a cross-fade to the
+    // fade-to scene, else a black veil.
+    void drawFadeOverlay();
     // What the drawing of a frame shares across scenes (crop, glow, masks, view).
     VySceneDrawState drawState;
+
+    // ---- pause and resume (VyContentPause.cpp) ----
+    // Puts the taken element back; with a "paused_menu" scene draws it at once over a black veil.
+    void pause() override;
+    bool hasPausedMenu() const override;
+    // The particle multiplier, the root's "on_resume", the resume mark.
+    void resume(float multiplier) override;
+    // The taken element is put back (ZSceneElement::untake) and no longer taken.
+    void putBackTakenElement();
+
+    // ---- pointer and tooltips (VyContentPointer.cpp) ----
+    // The pointer with its shape, the carried item or element and the tooltip of what lies under
+    // the pointer (world view reset).
+    void drawPointer();
+    // The tooltip announcing an item added to the inventory, by its bar slot; nothing without a
+    // name or once its time ran out.
+    void drawItemTooltip(const char *itemName);
+    // Starts the item tooltip of an item just added to the inventory (game.cfg
+    // "item_tooltip.plane.show_time", 2 s by default).
+    void showItemTooltip(const char *itemName);
+    // One tick of the pointer and tooltip counters (the HUD step).
+    void tickPointerCounters();
+    // The first `count` characters of a UTF-8 text in a text encoding (0-5), ended by a zero code
+    // unit, in a buffer of the content that the next call overwrites. A text too long for the
+    // buffer is cut after its last whole character. Encoding 1 with count 1000000 gives the text
+    // itself; a null text gives null.
+    const char *textPrefix(const char *text, int count, int encoding);
+    static constexpr int kPrefixBufferBytes = 4096;
 
     // ---- VyScriptContent ----
     VyScene *findScene(const char *name) override;
@@ -177,6 +216,9 @@ public:
     void chooseActiveScene();
     void updateScenes();
     void processInput();
+    // The pressed element follows the pointer inside its move target while the button is held
+    // (VyContentDrag.cpp).
+    void updateDrag();
     void handleEscape();
     void raiseGenericClick();
     void raiseWheelSignals();
@@ -280,6 +322,27 @@ public:
     float pointerX = 0.0f;
     float pointerY = 0.0f;
 
+    // Pointer and tooltips: the pointer shape (0..15, kept from frame to frame) and its alpha this
+    // frame, the offset of the carried thing, the pointer light playing (-1: none).
+    int32_t pointerIndex = 0;
+    float pointerAlpha = 1.0f;
+    float carryOffsetX = 0.0f;
+    float carryOffsetY = 0.0f;
+    int32_t pointerLight = -1;
+    // The inventory's side of the pointer; null: no items.
+    VyContentItems *items = nullptr;
+    struct Tooltip {
+        bool showing = false;
+        std::string text;          // UTF-8, the text last shown (kept while it fades out)
+        int32_t fadeInTicks = 0;   // ticks since the text appeared
+        int32_t fadeOutTicks = 0;  // countdown while fading out
+    } tooltip;
+    struct ItemTooltip {
+        const char *name = nullptr;  // interned
+        int32_t ticks = 0;
+        float showTime = 0.0f;  // ticks left
+    } itemTooltip;
+
     // Cells of the root context, bound by setupSystem.
     ZValue *pausedCell = nullptr;
     ZValue *mainSceneCell = nullptr;
@@ -301,6 +364,23 @@ protected:
 
 private:
     void drawScene(VyScene *scene, float alpha);
+    // The picture of the images layer's element "white" (backdrops and fades), or null.
+    VyTexture *whiteTexture() const;
+    // A black rectangle over the whole wide-screen picture through the "white" picture.
+    void drawBlackVeil(float alpha);
+    void drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack);
+    VyScene *pausedMenu() const;
+    // The steps of drawPointer.
+    void choosePointer();
+    bool drawCarried(float x, float y, std::string &text);
+    void findElementTooltip(std::string &text);
+    void drawPointerPicture(float x, float y);
+    void drawTooltip(float x, float y);
+    // One tooltip plane (left, middle and right pieces of a frame set) around a text of width w.
+    void drawTooltipPlane(int frameSet, float x, float y, float w, float fade);
+    // The localised text of a key (UTF-8), or null.
+    const char *localizedText(const char *key) const;
+    alignas(4) char m_prefix[kPrefixBufferBytes] = {};
     std::unique_ptr<VyMaskedDrawer> m_masks;  // made at the first draw
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);

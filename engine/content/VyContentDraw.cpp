@@ -1,52 +1,90 @@
-// The frame of a content: its scenes back to front, each through its own camera.
+// The frame of a content: its scenes back to front, each through its own camera, the darkening
+// backdrops of popups, the pointer and its tooltips, and the black fade of a main-scene switch.
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneCamera.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyMaskedDrawer.h"
-#include "framework/window/KWindowD3D9.h"
-
-namespace {
-
-void setView(float x, float y, float angle, float zoom) {
-    if (KWindowD3D9 *window = KWindowD3D9::current()) window->setWorldView(x, y, angle, zoom, false);
-}
-
-}  // namespace
+#include "engine/objects/VyRenderable.h"
+#include "framework/graphics/KGraphic.h"
 
 void VyContent::drawScene(VyScene *scene, float alpha) {
-    if (!scene) return;
-    drawState.viewX = drawState.viewY = 0.0f;
-    drawState.viewScale = 1.0f;
-    if (scene->camera) {
-        VySceneCamera &camera = *scene->camera;
-        camera.updateView();
-        const float scale = camera.viewScale > 0.0f ? camera.viewScale : 1.0f;
-        drawState.viewX = camera.viewX;
-        drawState.viewY = camera.viewY;
-        drawState.viewScale = scale;
-        setView(camera.viewX, -camera.viewY, camera.viewAngle, scale);
+    if (scene) drawState.drawScene(*scene, alpha);
+}
+
+VyTexture *VyContent::whiteTexture() const {
+    ZSceneElement *white = layerImages ? layerImages->findElement("white") : nullptr;
+    VyTexture *texture = white && white->renderable ? white->renderable->texture() : nullptr;
+    return texture && texture->graphic ? texture : nullptr;
+}
+
+void VyContent::drawBlackVeil(float alpha) {
+    VyTexture *white = whiteTexture();
+    if (!white) return;
+    if (m_engine) m_engine->unbindTexture();
+    drawState.setWorldView(VySceneDrawState::View{});
+    KGraphic *picture = white->graphic;
+    picture->setBlendFactors(4, 5);
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    picture->drawRect(0.0f, 0.0f, VyScreenLayout::wideScreenWidth, VyScreenLayout::visibleHeight, 0.0f, 0.0f, 0.0f,
+                      alpha);
+}
+
+void VyContent::drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack) {
+    for (const auto &popup : stack) {
+        VyScene *scene = popup->scene;
+        if (!scene || popup->openAmount <= 0.0f) continue;
+        if (!scene->openedTransparent) {
+            const ZValue *fade = scene->backgroundFadeCell;
+            const float strength = fade && fade->isNumber() ? fade->number : 0.0f;
+            drawBlackVeil(popup->openAmount * 0.75f * strength);
+        }
+        drawScene(scene, popup->drawAlpha);
     }
-    scene->draw(alpha, nullptr, drawState);
-    setView(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void VyContent::draw() {
     if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
     drawState.masks = m_masks.get();
+    drawState.host = m_engine ? m_engine->host : nullptr;
     drawState.contentTick = tickCounter;
-    setView(0.0f, 0.0f, 0.0f, 1.0f);
+    drawState.hovered = tickState.underPointer;
+    drawState.pressed = tickState.pressed;
+    drawState.dragTarget = tickState.drag.hover;
+    drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene;
-    drawScene(main, 1.0f);
-    auto drawPopups = [this](const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack) {
-        for (const auto &popup : stack)
-            if (popup->scene && popup->openAmount > 0.0f) drawScene(popup->scene, popup->drawAlpha);
-    };
-    drawPopups(m_lowerPopups);
-    if (main && main->noHudCell && !(main->noHudCell->isNumber() && main->noHudCell->number != 0.0f))
-        drawScene(layerHud, 1.0f);
-    drawPopups(m_upperPopups);
+    if (main) {
+        // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades.
+        if (m_transitionTarget && m_transitionTarget == main->fadeToScene) {
+            drawScene(m_transitionTarget, 1.0f);
+            drawScene(main, transitionVisibilityValue);
+        } else {
+            drawScene(main, 1.0f);
+        }
+    }
+    drawPopupStack(m_lowerPopups);
+    if (isHudShown()) drawScene(layerHud, 1.0f);
+    drawPopupStack(m_upperPopups);
     drawScene(layerOverHud, 1.0f);
     drawScene(layerSystemMessages, 1.0f);
-    drawScene(layerPointers, 1.0f);
+    if (main) main->mainDrawCount++;
+    drawPointer();
+    drawFadeOverlay();
+    drawItemTooltip(itemTooltip.name);
+}
+
+void VyContent::drawFadeOverlay() {
+    const float v = transitionVisibilityValue;
+    if (v >= 1.0f) return;
+    if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object) {
+        drawScene(static_cast<VyScene *>(transitionSceneCell->object), 1.0f - v);
+        return;
+    }
+    // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
+    const bool leaving = m_transitionState == kTransitionFadingOut || m_transitionState == kTransitionSwitching;
+    if (leaving && mainScene && m_transitionTarget && m_transitionTarget == mainScene->fadeToScene) return;
+    drawBlackVeil(1.0f - v);
 }

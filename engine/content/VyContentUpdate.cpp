@@ -163,6 +163,7 @@ void VyContent::processInput() {
             if (ZSceneElement *focused = activeScene->findFocusedTextInput()) focused->textInput->focused = false;
     }
     raiseGenericClick();
+    updateDrag();
     handleEscape();
 
     VyScene *active = activeScene;
@@ -198,6 +199,7 @@ bool VyContent::handleHudInput() {
 }
 
 void VyContent::updateHud() {
+    tickPointerCounters();
     if (isExactly(pausedCell, 1.0f)) return;
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
@@ -208,8 +210,7 @@ void VyContent::updateHud() {
 void VyContent::handleEscape() {
     if (VyScriptContent::waiting || !m_engine || !m_engine->input.keyPressed[kKeyEscape]) return;
     m_engine->input.keyPressed[kKeyEscape] = 0;
-    if (tickState.takenElement) tickState.takenElement->untake();
-    tickState.takenElement = nullptr;
+    putBackTakenElement();
     tickState.heldItem = nullptr;
     VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;

@@ -142,6 +142,9 @@ public:
     static const char *convertForFont(const char *text, int encoding);
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
+    // Frames this scene was drawn as the content's main scene (culling follows its camera's
+    // scale only from the first).
+    int32_t mainDrawCount = 0;
 
     // Gives an element of a hidden-object scene its hidden-object record ("ho_", "picked_ho_" and
     // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the

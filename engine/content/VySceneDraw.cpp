@@ -1,12 +1,42 @@
 // How a scene draws its elements.
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocalization.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTextFace.h"
+#include "framework/window/KWindowD3D9.h"
+
+void VySceneDrawState::setWorldView(const View &next) {
+    view = next;
+    if (host) host->setWorldView(next.x, next.y, next.angle, next.zoom);
+    else if (KWindowD3D9 *window = KWindowD3D9::current())
+        window->setWorldView(next.x, next.y, next.angle, next.zoom, false);
+}
+
+VySceneDrawState::View VySceneDrawState::screenView() {
+    return View{-VyScreenLayout::offsetX, VyScreenLayout::offsetY, 0.0f, 1.0f};
+}
+
+void VySceneDrawState::drawScene(VyScene &scene, float alpha) {
+    viewX = viewY = 0.0f;
+    viewScale = 1.0f;
+    if (scene.camera) {
+        VySceneCamera &camera = *scene.camera;
+        camera.updateView();
+        viewX = camera.viewX;
+        viewY = camera.viewY;
+        if (scene.mainDrawCount > 0 && camera.viewScale > 0.0f) viewScale = camera.viewScale;
+        setWorldView(View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
+    }
+    scene.draw(alpha, nullptr, *this);
+    setWorldView(View{});
+}
 
 void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     drawAlpha = alpha;

@@ -17,6 +17,7 @@ void VySceneTickState::clearTargets() {
     itemUsed = nullptr;
     underPointer = nullptr;
     clickedElement = nullptr;
+    dragStarted = dragged = released = nullptr;
     useAttempt = false;
 }
 

@@ -23,7 +23,7 @@ struct VySceneTickState {
     };
 
     // Clears this tick's click results (the pairs, the elements under the pointer and clicked,
-    // the item used, the use attempt); kept across ticks: pressed, held, taken, over-click counts.
+    // the drag started, dragged and released, the item used, the use attempt); kept across ticks: pressed, held, taken, over-click counts.
     void clearTargets();
     // Any target under the pointer (look, pick, use-on, goto or drag) or an element under it.
     bool anyHoverTarget() const;
@@ -45,11 +45,19 @@ struct VySceneTickState {
     ZSceneElement *pressed = nullptr;
     VyPoint pressPosition;
     VyPoint grabOffset;
-    float dragProgress = 0.0f;
+    // This tick's drag: the pressed element on the first tick it is held, every tick it is held,
+    // and on the tick the button was let go.
+    ZSceneElement *dragStarted = nullptr;
+    ZSceneElement *dragged = nullptr;
+    ZSceneElement *released = nullptr;
+    float dragProgress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
     int32_t overclickCount = 0;
     int32_t penaltyCountdown = 0;
     bool useAttempt = false;
     VyInventoryItem *heldItem = nullptr;
+    // The inventory item under the pointer, and the one of it a click would take (or null).
+    VyInventoryItem *itemUnderPointer = nullptr;
+    VyInventoryItem *itemToTake = nullptr;
     ZSceneElement *takenElement = nullptr;
 
     VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters

@@ -214,6 +214,8 @@ public:
     // What draw draws of a visible element between the material's bind and unbind: a canvas or a
     // rendered picture alone, else the picture or particles, then the text.
     void drawContent(float alpha, VySceneDrawState &state);
+    // The layers of draw (picture, emitters, text, glow) under the view draw chose.
+    void drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
     void drawPicture(float alpha, VySceneDrawState &state);
     void drawText(float alpha, VySceneDrawState &state);
     // The second emitter, then the main one.
@@ -306,9 +308,12 @@ public:
     float hoverSoundVolume = 1.0f;
 
     // ---- dragging: the element a drag drops onto and the drag mode (0 to 3), set by on_move ----
+    // The pressed element follows the pointer inside moveTarget (none: it stays): 0 both axes,
+    // 1 x only, 2 free through "pre_process_move", 3 y only; dragging while it does.
     static constexpr int8_t kMaxDragMode = 3;
     ZSceneElement *moveTarget = nullptr;
     int8_t dragMode = 0;
+    bool dragging = false;
 
     // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
     VyParticleSystemInstance *emitter = nullptr;

@@ -90,6 +90,22 @@ void ZSceneElement::applyCrop(VySceneDrawState &state) {
 }
 
 void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    // An element drawn without the camera sits on the plain screen; the camera's view comes back
+    // afterwards. Quads already batched are drawn with the view they were made for.
+    if (!(ignoreCamera.isNumber() && ignoreCamera.number == 1.0f)) {
+        drawLayers(parentAlpha, runtimeLoading, pass, state);
+        return;
+    }
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    const VySceneDrawState::View saved = state.view;
+    if (engine) engine->unbindTexture();
+    state.setWorldView(VySceneDrawState::screenView());
+    drawLayers(parentAlpha, runtimeLoading, pass, state);
+    if (engine) engine->unbindTexture();
+    state.setWorldView(saved);
+}
+
+void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {
@@ -228,9 +244,25 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
             engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);
         return;
     }
+    // A text turning with its element: its anchor turns back about the screen centre and the whole
+    // view turns by the element's angle, so the anchor lands where it was and the text is turned.
+    float anchorX = quad.x.numberOr0(), anchorY = quad.y.numberOr0();
+    const bool turned = textStyle.rotateWithElement;
+    const VySceneDrawState::View saved = state.view;
+    if (turned) {
+        constexpr float kRadians = 3.14159265f / 180.0f;
+        const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
+        const float dx = anchorX - cx, dy = cy - anchorY;
+        const float turn = quad.angle.numberOr0();
+        const float psi = std::atan2(dy, dx) - turn * kRadians, r = std::hypot(dx, dy);
+        anchorX = cx + r * std::cos(psi);
+        anchorY = cy - r * std::sin(psi);
+        engine->unbindTexture();
+        state.setWorldView(VySceneDrawState::View{saved.x, saved.y, saved.angle + turn, saved.zoom});
+    }
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    const float x1 = quad.x.numberOr0() + textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
-    float y = quad.y.numberOr0() + textOffsetY.numberOr0();
+    const float x1 = anchorX + textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
+    float y = anchorY + textOffsetY.numberOr0();
     if (!textStyle.centred) y -= quad.pivotY.numberOr0() * h;
     const bool hovered = this == state.hovered || textHoverForce.numberOr0() == 1.0f;
     const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
@@ -242,4 +274,8 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     else
         engine->drawTextBlock(face, shown, count, textStyle.rightAligned ? 1 : 0, x1, x1 + w, y, outline, colour,
                               textStyle.spacing, textStyle.outlineRadius);
+    if (turned) {
+        engine->unbindTexture();
+        state.setWorldView(saved);
+    }
 }

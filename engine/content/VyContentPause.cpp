@@ -1,0 +1,50 @@
+// The game window lost or regained the focus: what the content does about it (the paused menu
+// behind its veil, the taken element put back, "on_resume").
+#include "engine/content/VyContent.h"
+#include "engine/content/VySceneCamera.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+
+#include <string_view>
+
+void VyContent::putBackTakenElement() {
+    ZSceneElement *taken = tickState.takenElement;
+    if (!taken) return;
+    taken->untake();
+    tickState.takenElement = nullptr;
+    carryOffsetX = carryOffsetY = 0.0f;
+}
+
+VyScene *VyContent::pausedMenu() const {
+    for (const auto &scene : m_scenes)
+        if (scene->fullName && std::string_view(scene->fullName) == "paused_menu") return scene.get();
+    return nullptr;
+}
+
+bool VyContent::hasPausedMenu() const { return pausedMenu() != nullptr; }
+
+void VyContent::pause() {
+    putBackTakenElement();
+    VyScene *menu = pausedMenu();
+    if (!menu || !whiteTexture()) return;
+    if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
+    drawState.masks = m_masks.get();
+    drawState.host = m_engine ? m_engine->host : nullptr;
+    drawBlackVeil(0.75f);
+    if (menu->camera) {
+        menu->camera->centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
+        menu->camera->centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+    }
+    drawScene(menu, 1.0f);
+    if (m_engine) m_engine->unbindTexture();
+}
+
+void VyContent::resume(float multiplier) {
+    particleMultiplier = multiplier;
+    if (m_root) callScript(m_root->script().function("on_resume"), nullptr);
+    resumeMark = 1;
+    // The first update after the pause runs one tick, whatever time went by.
+    forcedTicks = 1;
+}

@@ -1,0 +1,384 @@
+// The pointer: its shape from what lies under it, what the player carries, the tooltip naming
+// the thing under it, and the tooltip announcing an item just added to the inventory.
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentItems.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/objects/VySceneImage.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/text/KTrueText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kPointerCount = 16;
+constexpr int kOverclickPointer = 14;
+constexpr int kFadeOutTicks = 25;
+// A tooltip fades in and out over 25 ticks.
+constexpr float kFadeStep = 0.04f;
+
+bool numberOtherThan(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number != value; }
+
+int pointerOf(const ZSceneElement *element, int fallback) {
+    return element->pointerIndex == -1 ? fallback : element->pointerIndex;
+}
+
+// The element's frame now, as its picture is drawn.
+int frameOf(const ZSceneElement &element) {
+    return element.currentFrame.isNumber() ? roundToInt(element.currentFrame.number) : roundedFrameTime(element);
+}
+
+// A picture drawn whole or in part into a rectangle, with blend factors (4, 5) and the colour.
+void blitInto(VyTexture &texture, const float source[4], float x1, float y1, float x2, float y2,
+              const float colour[4]) {
+    KGraphic *picture = texture.graphic;
+    if (!picture) return;
+    picture->setBlendFactors(4, 5);
+    picture->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
+    texture.blit(source[0], source[1], source[2], source[3], x1, y1, x2, y2, 1.0f, 0.0f);
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+}  // namespace
+
+// ---- text prefix ------------------------------------------------------------------------------
+
+const char *VyContent::textPrefix(const char *text, int count, int encoding) {
+    if (!text) return nullptr;
+    if (count == 1000000 && encoding == KTextFace::kEncodingUtf8) return text;
+    if (encoding < KTextFace::kEncodingAnsi || encoding > KTextFace::kEncodingUtf32) return nullptr;
+    const int unit = encoding <= KTextFace::kEncodingUtf8 ? 1 : encoding == KTextFace::kEncodingUtf32 ? 4 : 2;
+    int position = 0;  // code units written
+    int read = 0;
+    for (int n = 0; n < count; n++) {
+        int next = read;
+        const uint32_t codePoint = KTextFace::decodeChar(KTextFace::kEncodingUtf8, text, next);
+        if (codePoint == 0) break;
+        // Room for the widest form of one character and the terminator, or the text is cut here.
+        if (position * unit + 4 + unit > kPrefixBufferBytes) break;
+        if (encoding == KTextFace::kEncodingUtf8) {
+            std::memcpy(m_prefix + position, text + read, static_cast<size_t>(next - read));
+            position += next - read;
+        } else {
+            KTextFace::encodeChar(m_prefix, position, codePoint, encoding);
+        }
+        read = next;
+    }
+    std::memset(m_prefix + position * unit, 0, static_cast<size_t>(unit));
+    return m_prefix;
+}
+
+// ---- counters ---------------------------------------------------------------------------------
+
+void VyContent::tickPointerCounters() {
+    tooltip.fadeInTicks++;
+    itemTooltip.ticks++;
+    if (tooltip.fadeOutTicks > 0) tooltip.fadeOutTicks--;
+    if (itemTooltip.showTime > 0.0f) itemTooltip.showTime -= 1.0f;
+}
+
+void VyContent::showItemTooltip(const char *itemName) {
+    itemTooltip.name = itemName ? VyEngine::intern(itemName) : nullptr;
+    itemTooltip.showTime = configFloat("item_tooltip.plane.show_time", 2.0f) * 100.0f;
+    itemTooltip.ticks = 0;
+}
+
+const char *VyContent::localizedText(const char *key) const {
+    VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
+    return locale && key ? locale->getLocalizedText(key, KTextFace::kEncodingUtf8) : nullptr;
+}
+
+// ---- the pointer ------------------------------------------------------------------------------
+
+void VyContent::choosePointer() {
+    const VySceneTickState &s = tickState;
+    int index = pointerIndex;
+    float alpha = 1.0f;
+    if (!mainScene || numberOtherThan(mainScene->noPointerCell, 0.0f)) {
+        alpha = 0.0f;  // the shape stays, so a system cursor keeps it
+    } else if (s.penaltyCountdown > 0 && !(pausedCell && pausedCell->isNumber() && pausedCell->number >= 1.0f)) {
+        index = kOverclickPointer;
+    } else if (VyScriptContent::waiting && m_transitionState == kTransitionIdle) {
+        index = 0;
+        alpha = 0.33f;
+    } else if (s.itemUnderPointer) {
+        const ZValue *hover = itemMember(s.itemUnderPointer, "hover_pointer");
+        index = hover && hover->isNumber() ? static_cast<int>(hover->number) : 0;
+        alpha = s.itemToTake ? 1.0f : 0.33f;
+    } else if (s.look.hover) {
+        index = pointerOf(s.look.hover, 1);
+    } else if (s.pick.hover) {
+        index = pointerOf(s.pick.hover, 4);
+    } else if (s.useTarget.hover) {
+        index = pointerOf(s.useTarget.hover, 5);
+    } else if (s.goTo.hover) {
+        index = pointerOf(s.goTo.hover, 0);
+    } else if ((s.heldItem || s.takenElement) && s.useOn.hover) {
+        index = pointerOf(s.useOn.hover, 5);
+    } else if (const ZSceneElement *other = s.drag.hover    ? s.drag.hover
+                                            : s.underPointer ? s.underPointer
+                                                             : s.slide.hover) {
+        index = pointerOf(other, 0);
+    } else {
+        index = 0;
+    }
+
+    if (s.heldItem && m_root) {
+        const ZValue *take = m_root->variable("##pointer_take");
+        if (take && take->isNumber()) index = static_cast<int>(take->number);
+    }
+    const ZValue *disabled = m_root ? m_root->variable("##pointers_disabled") : nullptr;
+    if (disabled && disabled->isNumber() && disabled->number == 1.0f) {
+        // Only the directions of portals still show.
+        if (index != 2 && index != 3 && index != 6 && index != 7) index = 0;
+    } else if (activeScene) {
+        const ZValue *forced = activeScene->variable("#e_forced_pointer");
+        if (numberOtherThan(forced, -1.0f)) index = static_cast<int>(forced->number);
+    }
+    pointerIndex = index;
+    pointerAlpha = alpha;
+}
+
+// The carried item or element, at the pointer (x, y) moved by the carry offset; true when the
+// tooltip text of an inventory item under the pointer was found instead.
+bool VyContent::drawCarried(float x, float y, std::string &text) {
+    const VySceneTickState &s = tickState;
+    if (s.heldItem) {
+        if (items) items->drawHeldItem(*s.heldItem, x + carryOffsetX, y + carryOffsetY, pointerAlpha);
+        return false;
+    }
+    if (ZSceneElement *taken = s.takenElement) {
+        if (activeScene && activeScene->isHo && taken->name) {
+            char name[160];
+            std::snprintf(name, sizeof name, "#%.127s_delta", taken->name);
+            const ZValue *delta = activeScene->variable(name);
+            if (numberOtherThan(delta, 0.0f)) carryOffsetX = carryOffsetY = delta->number;
+        }
+        VyTexture *texture = taken->renderable ? taken->renderable->texture() : nullptr;
+        if (!texture || !texture->graphic) return false;
+        const float cx = x + carryOffsetX, cy = y + carryOffsetY;
+        const float hw = taken->baseWidth * 0.5f, hh = taken->baseHeight * 0.5f;
+        const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
+        const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
+        if (m_engine) m_engine->unbindTexture();
+        blitInto(*texture, source, cx - hw, cy - hh, cx + hw, cy + hh, colour);
+        return false;
+    }
+    if (s.itemUnderPointer && items) {
+        char key[260];
+        if (items->tooltipKey(*s.itemUnderPointer, key, sizeof key)) {
+            if (const char *found = localizedText(key)) {
+                text = found;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void VyContent::findElementTooltip(std::string &text) {
+    const VySceneTickState &s = tickState;
+    const ZSceneElement *candidates[] = {s.look.hover, s.pick.hover, s.useOn.hover,
+                                         s.useTarget.hover, s.underPointer, s.goTo.hover};
+    for (const ZSceneElement *element : candidates) {
+        if (!element) continue;
+        if (element->tooltipKey && element->tooltipActive.isNumber() && roundToInt(element->tooltipActive.number) >= 1) {
+            const char *found = localizedText(element->tooltipKey);
+            text = found ? found : element->tooltipKey;
+        }
+        return;
+    }
+}
+
+void VyContent::drawPointerPicture(float x, float y) {
+    if (!layerPointers || pointerIndex < 0 || pointerIndex >= kPointerCount) return;
+    ZSceneElement *sheet = layerPointers->findElement("pointers");
+    VyTexture *sheetTexture = sheet && sheet->renderable ? sheet->renderable->texture() : nullptr;
+    if (!sheetTexture || !sheetTexture->graphic) return;
+
+    char name[32];
+    std::snprintf(name, sizeof name, "pointer_%.2d", pointerIndex);
+    ZSceneElement *shape = layerPointers->findElement(name);
+    float source[4] = {};
+    float pivotX = 0.5f, pivotY = 0.5f;
+    VyTexture *texture = sheetTexture;
+    if (shape && shape->renderable) {
+        shape->renderable->frameRect(frameOf(*shape), source);
+        pivotX = shape->quad.pivotX.numberOr0();
+        pivotY = shape->quad.pivotY.numberOr0();
+        texture = shape->renderable->texture();
+    } else {
+        // A cell of the 4 x 4 sheet.
+        const float cw = sheetTexture->width / 4.0f, ch = sheetTexture->height / 4.0f;
+        source[0] = float(pointerIndex % 4) * cw;
+        source[1] = float(pointerIndex / 4) * ch;
+        source[2] = source[0] + cw;
+        source[3] = source[1] + ch;
+        shape = sheet;
+    }
+    float w = shape->quad.width.numberOr0(), h = shape->quad.height.numberOr0();
+
+    if (pointerLight >= 0) {
+        std::snprintf(name, sizeof name, "pointer_light_%.2d", pointerLight);
+        ZSceneElement *light = layerPointers->findElement(name);
+        VySceneImage *image = light && light->renderable && light->renderable->kind == VyRenderable::kSceneImage
+                                  ? static_cast<VySceneImage *>(light->renderable)
+                                  : nullptr;
+        const float length =
+            image && image->fps > 0.0f ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps : 0.0f;
+        if (light && image && pointerLight == pointerIndex && float(frameOf(*light)) <= length) {
+            light->renderable->frameRect(frameOf(*light), source);
+            w = light->quad.width.numberOr0();
+            h = light->quad.height.numberOr0();
+            pivotX = light->quad.pivotX.numberOr0();
+            pivotY = light->quad.pivotY.numberOr0();
+            texture = light->renderable->texture();
+        } else {
+            pointerLight = -1;
+        }
+    }
+    if (!texture || !texture->graphic) return;
+    const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
+    const float left = x - w * pivotX, top = y - h * pivotY;
+    if (m_engine) m_engine->unbindTexture();
+    blitInto(*texture, source, left, top, left + w, top + h, colour);
+}
+
+void VyContent::drawPointer() {
+    drawState.setWorldView(VySceneDrawState::View{});
+    const float px = pointerX - VyScreenLayout::offsetX, py = pointerY - VyScreenLayout::offsetY;
+
+    choosePointer();
+    std::string text;
+    const bool itemText = drawCarried(px, py, text);
+    if (!itemText) findElementTooltip(text);
+    drawPointerPicture(px, py);
+
+    if (!text.empty()) {
+        if (!tooltip.showing || tooltip.text != text) {
+            if (tickState.itemUnderPointer && m_root) callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
+            tooltip.fadeInTicks = 0;
+            tooltip.fadeOutTicks = 0;
+            tooltip.text = text;
+        }
+        tooltip.showing = true;
+    } else if (tooltip.showing) {
+        tooltip.showing = false;
+        tooltip.fadeOutTicks = kFadeOutTicks;
+    }
+    if (!tooltip.showing && tooltip.fadeOutTicks <= 0) return;
+    drawTooltip(px, py);
+}
+
+// ---- tooltips ---------------------------------------------------------------------------------
+
+void VyContent::drawTooltipPlane(int frameSet, float x, float y, float w, float fade) {
+    (void)frameSet;  // both frame sets are the same three pictures
+    if (!layerImages) return;
+    const float plane = configFloat("tooltip.plane.height", 22.0f);
+    const float colour[4] = {configFloat("tooltip.plane.color_r", 1.0f), configFloat("tooltip.plane.color_g", 1.0f),
+                             configFloat("tooltip.plane.color_b", 1.0f),
+                             configFloat("tooltip.plane.alpha", 1.0f) * fade};
+    auto piece = [this](const char *name) -> VyTexture * {
+        ZSceneElement *element = layerImages->findElement(name);
+        VyTexture *texture = element && element->renderable ? element->renderable->texture() : nullptr;
+        return texture && texture->graphic ? texture : nullptr;
+    };
+    auto draw = [&](VyTexture *texture, float x1, float x2) {
+        if (!texture) return;
+        const float source[4] = {1.0f, 1.0f, texture->graphic->getTextureWidth() - 2.0f,
+                                 texture->graphic->getTextureHeight() - 2.0f};
+        blitInto(*texture, source, x1, y - 5.0f, x2, y + plane + 5.0f, colour);
+    };
+    if (m_engine) m_engine->unbindTexture();
+    if (VyTexture *left = piece("tooltip_left")) draw(left, x - 2.0f - left->graphic->getTextureWidth(), x - 2.0f);
+    draw(piece("tooltip_back"), x - 2.0f, x + w + 6.0f);
+    if (VyTexture *right = piece("tooltip_right"))
+        draw(right, x + w + 6.0f, x + w + 6.0f + right->graphic->getTextureWidth());
+}
+
+namespace {
+
+// The tooltip's font colour (game.cfg "tooltip.font.*") with an alpha.
+void tooltipColour(const VyEngine &engine, float alpha, float colour[4]) {
+    if (engine.configInt("tooltip.font.custom_color", 0) == 1) {
+        colour[0] = engine.configFloat("tooltip.font.color_r", 255.0f) / 255.0f;
+        colour[1] = engine.configFloat("tooltip.font.color_g", 255.0f) / 255.0f;
+        colour[2] = engine.configFloat("tooltip.font.color_b", 255.0f) / 255.0f;
+    } else {
+        colour[0] = 0.78f;
+        colour[1] = 0.67f;
+        colour[2] = 0.54f;
+    }
+    colour[3] = alpha;
+}
+
+// Characters of a tooltip shown after `ticks`: it types out over 50 ticks, at least 10 characters
+// long.
+int typedCharacters(const std::string &text, int ticks) {
+    const int length = KTextFace::countChars(text.c_str(), KTextFace::kEncodingUtf8);
+    return std::max(length, 10) * std::max(ticks, 0) / 50;
+}
+
+}  // namespace
+
+void VyContent::drawTooltip(float px, float py) {
+    VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
+    KTextFace *face = locale ? locale->getFontFace(configInt("hud.tooltip.font", 0)) : nullptr;
+    if (!face) return;
+    const int encoding = face->getEncoding();
+    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const float w = face->getStringWidth(textPrefix(tooltip.text.c_str(), 1000000, encoding)) / scale;
+    const float x = std::min(px + configFloat("pointer.tooltip.offset_x", 40.0f),
+                             VyScreenLayout::wideScreenWidth - 2.0f * VyScreenLayout::offsetX - w - 16.0f);
+    const float y = std::min(py + configFloat("pointer.tooltip.offset_y", 20.0f),
+                             VyScreenLayout::visibleHeight - VyScreenLayout::offsetY - float(face->getHeight()) - 6.0f);
+    const float fade = (tooltip.fadeOutTicks > 0 ? float(tooltip.fadeOutTicks) * kFadeStep : 1.0f) *
+                       std::min(1.0f, float(tooltip.fadeInTicks) * kFadeStep);
+    drawTooltipPlane(0, x, y, w, fade);
+
+    float colour[4];
+    tooltipColour(*m_engine, fade, colour);
+    const float outline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const char *shown = textPrefix(tooltip.text.c_str(), typedCharacters(tooltip.text, tooltip.fadeInTicks), encoding);
+    m_engine->drawTextOutlined(face, shown, 0, x, y, outline, colour);
+}
+
+void VyContent::drawItemTooltip(const char *itemName) {
+    if (itemTooltip.showTime <= 0.0f || !itemName || !m_engine) return;
+    VyLocale *locale = m_engine->module<VyLocale>();
+    KTextFace *face = locale ? locale->getFontFace(configInt("hud.tooltip.font", 0)) : nullptr;
+    char key[280];
+    std::snprintf(key, sizeof key, "inventory_%.259s", itemName);
+    const char *found = localizedText(key);
+    if (!face || !found) return;
+    const std::string text = found;
+    const int encoding = face->getEncoding();
+    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
+    VyInventoryItem *item = findInventoryItem(nullptr, itemName);
+    float barX = 0.0f, barY = 0.0f;
+    if (!item || !items || !items->barPosition(*item, barX, barY)) return;
+    const float x = barX - VyScreenLayout::offsetX + configFloat("item_tooltip.offset_x", 0.0f);
+    const float y = barY + configFloat("item_tooltip.offset_y", 0.0f);
+    const float fade = itemTooltip.showTime >= 25.0f
+                           ? 1.0f
+                           : std::min(1.0f, float(itemTooltip.ticks) * kFadeStep) *
+                                 (itemTooltip.showTime > 0.0f ? itemTooltip.showTime * kFadeStep : 1.0f);
+    drawState.setWorldView(VySceneDrawState::View{});
+    drawTooltipPlane(1, x, y, w, fade);
+    float colour[4];
+    tooltipColour(*m_engine, fade, colour);
+    m_engine->drawTextLine(face, textPrefix(text.c_str(), typedCharacters(text, itemTooltip.ticks), encoding), x, y,
+                           colour);
+}
