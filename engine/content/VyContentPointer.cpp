@@ -125,7 +125,7 @@ void VyContent::choosePointer() {
         index = pointerOf(s.goTo.hover, 0);
     } else if ((s.heldItem || s.takenElement) && s.useOn.hover) {
         index = pointerOf(s.useOn.hover, 5);
-    } else if (const ZSceneElement *other = s.drag.hover    ? s.drag.hover
+    } else if (const ZSceneElement *other = s.drag.hover     ? s.drag.hover
                                             : s.underPointer ? s.underPointer
                                                              : s.slide.hover) {
         index = pointerOf(other, 0);
@@ -188,11 +188,12 @@ bool VyContent::drawCarried(float x, float y, std::string &text) {
 
 void VyContent::findElementTooltip(std::string &text) {
     const VySceneTickState &s = tickState;
-    const ZSceneElement *candidates[] = {s.look.hover, s.pick.hover, s.useOn.hover,
+    const ZSceneElement *candidates[] = {s.look.hover,      s.pick.hover,   s.useOn.hover,
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
         if (!element) continue;
-        if (element->tooltipKey && element->tooltipActive.isNumber() && roundToInt(element->tooltipActive.number) >= 1) {
+        if (element->tooltipKey && element->tooltipActive.isNumber() &&
+            roundToInt(element->tooltipActive.number) >= 1) {
             const char *found = localizedText(element->tooltipKey);
             text = found ? found : element->tooltipKey;
         }
@@ -234,8 +235,9 @@ void VyContent::drawPointerPicture(float x, float y) {
         VySceneImage *image = light && light->renderable && light->renderable->kind == VyRenderable::kSceneImage
                                   ? static_cast<VySceneImage *>(light->renderable)
                                   : nullptr;
-        const float length =
-            image && image->fps > 0.0f ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps : 0.0f;
+        const float length = image && image->fps > 0.0f
+                                 ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps
+                                 : 0.0f;
         if (light && image && pointerLight == pointerIndex && float(frameOf(*light)) <= length) {
             light->renderable->frameRect(frameOf(*light), source);
             w = light->quad.width.numberOr0();
@@ -266,7 +268,8 @@ void VyContent::drawPointer() {
 
     if (!text.empty()) {
         if (!tooltip.showing || tooltip.text != text) {
-            if (tickState.itemUnderPointer && m_root) callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
+            if (tickState.itemUnderPointer && m_root)
+                callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
             tooltip.fadeInTicks = 0;
             tooltip.fadeOutTicks = 0;
             tooltip.text = text;

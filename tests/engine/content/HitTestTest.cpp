@@ -7,32 +7,12 @@
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/ZHitMask.h"
 #include "engine/core/base/ZMath.h"
+#include "ContentTestSupport.h"
 #include "engine/core/engine/VyScreenLayout.h"
 
 #include <cmath>
 
 namespace {
-
-// Puts the screen layout back as it was.
-class ScreenLayoutGuard {
-public:
-    ScreenLayoutGuard(float centreX, float centreY, float offsetX, float offsetY)
-        : m_saved{VyScreenLayout::centreX, VyScreenLayout::centreY, VyScreenLayout::offsetX, VyScreenLayout::offsetY} {
-        VyScreenLayout::centreX = centreX;
-        VyScreenLayout::centreY = centreY;
-        VyScreenLayout::offsetX = offsetX;
-        VyScreenLayout::offsetY = offsetY;
-    }
-    ~ScreenLayoutGuard() {
-        VyScreenLayout::centreX = m_saved[0];
-        VyScreenLayout::centreY = m_saved[1];
-        VyScreenLayout::offsetX = m_saved[2];
-        VyScreenLayout::offsetY = m_saved[3];
-    }
-
-private:
-    float m_saved[4];
-};
 
 std::vector<uint8_t> maskFile(int32_t width, int32_t height, std::vector<uint8_t> bits) {
     std::vector<uint8_t> bytes;

@@ -2,11 +2,13 @@
 // popups with their zoom, the busy model with the input routing, and a content built on the
 // engine's loader thread while the main thread runs the current one.
 
+#include "ContentTestSupport.h"
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneFactory.h"
+#include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,18 +48,6 @@ public:
     int clicksSeen = 0;
     VyPoint pointerSeen;
     std::string log;
-};
-
-// A content that records the script functions it calls.
-class RecordingContent : public VyContent {
-public:
-    using VyContent::VyContent;
-    std::vector<std::string> calls;
-
-protected:
-    void callScript(VyScriptFunction *function, const ZValue *) override {
-        if (function) calls.push_back(function->name);
-    }
 };
 
 class ContentTest : public ::testing::Test {
@@ -445,6 +436,110 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
     EXPECT_STREQ(second->contentName(), "second");
     EXPECT_NE(second->findScene("b_zz_c"), nullptr);
     EXPECT_EQ(first->mainScene, first->findScene("a"));
+}
+
+// The pressed element follows the pointer (plus its grab offset) inside its move target while the
+// button is held: a band of the target's size about its pivot, along the axes of its drag mode.
+TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    VyScene *room = scene("room");
+    ZSceneElement target, piece, holder;
+    target.init(room, "tray");
+    piece.init(room, "piece");
+    holder.init(room, "holder");
+    // The tray spans x 0..200 and y 0..100.
+    target.quad.x.setNumber(100.0f);
+    target.quad.width.setNumber(200.0f);
+    target.quad.pivotX.setNumber(0.5f);
+    target.quad.y.setNumber(50.0f);
+    target.quad.height.setNumber(100.0f);
+    target.quad.pivotY.setNumber(0.5f);
+    holder.quad.x.setNumber(30.0f);
+    holder.quad.y.setNumber(40.0f);
+
+    const bool keys[VyEngine::kKeyCount] = {};
+    const bool held[2] = {true, false};
+    const bool released[2] = {false, false};
+    struct Case {
+        const char *name;
+        int mode;
+        float grabX, grabY;  // the pointer sits at 0, 0 (no window)
+        bool withParent;
+        float x, y;  // the element's position afterwards (it starts at 7, 7)
+    } cases[] = {
+        {"both axes, held to the band", 0, 500, -20, false, 200, 0},
+        {"both axes, inside the band", 0, 50, 60, false, 50, 60},
+        {"x only, past the left end", 1, -500, 60, false, 0, 7},
+        {"x only, relative to the parent", 1, 150, 60, true, 120, 7},
+        {"y only, relative to the parent", 3, 10, 500, true, 7, 60},
+        {"free", 2, 500, -20, false, 500, -20},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        piece.x.setNumber(7.0f);
+        piece.y.setNumber(7.0f);
+        piece.parent = k.withParent ? &holder : nullptr;
+        piece.moveTarget = &target;
+        piece.dragMode = int8_t(k.mode);
+        c.tickState.pressed = &piece;
+        c.tickState.grabOffset = {k.grabX, k.grabY};
+        c.tickState.dragProgress = 0.0f;
+        engine->recordInput(keys, held, 0);
+        c.updateOnce();
+        EXPECT_EQ(c.tickState.dragStarted, &piece);
+        EXPECT_EQ(c.tickState.dragged, &piece);
+        EXPECT_TRUE(piece.dragging);
+        EXPECT_FLOAT_EQ(piece.x.numberOr0(), k.x);
+        EXPECT_FLOAT_EQ(piece.y.numberOr0(), k.y);
+        c.updateOnce();
+        EXPECT_EQ(c.tickState.dragStarted, nullptr) << "started on the first tick only";
+        EXPECT_EQ(c.tickState.dragged, &piece);
+
+        engine->recordInput(keys, released, 0);
+        c.updateOnce();
+        EXPECT_EQ(c.tickState.released, &piece);
+        EXPECT_EQ(c.tickState.pressed, nullptr);
+        EXPECT_FALSE(piece.dragging);
+    }
+    EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
+    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "pre_process_move"), 2);
+
+    // Without a target the element is dragged but stays where it is.
+    piece.moveTarget = nullptr;
+    piece.x.setNumber(7.0f);
+    c.tickState.pressed = &piece;
+    engine->recordInput(keys, held, 0);
+    c.updateOnce();
+    EXPECT_EQ(c.tickState.dragged, &piece);
+    EXPECT_FLOAT_EQ(piece.x.numberOr0(), 7.0f);
+    engine->recordInput(keys, released, 0);
+    c.updateOnce();
+}
+
+// Losing the focus puts a taken element back; regaining it runs "on_resume" with the particle
+// multiplier given, marks the resume and runs one tick at the next update.
+TEST_F(ContentTest, PauseAndResume) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/paused_menu/paused_menu\n");
+    EXPECT_TRUE(c.hasPausedMenu());
+    ZSceneElement piece;
+    piece.init(scene("room"), "piece");
+    c.tickState.takenElement = &piece;
+    c.pause();  // no window and no "white" picture: the menu is not drawn
+    EXPECT_EQ(c.tickState.takenElement, nullptr);
+    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_untake_element"), 1);
+
+    c.resume(0.25f);
+    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);
+    EXPECT_FLOAT_EQ(c.particleMultiplier, 0.25f);
+    EXPECT_EQ(c.resumeMark, 1);
+    EXPECT_EQ(c.forcedTicks, 1);
+
+    content.reset();
+    EXPECT_FALSE(loadContent("data/pack/data/scenes/room/room\n").hasPausedMenu());
 }
 
 }  // namespace

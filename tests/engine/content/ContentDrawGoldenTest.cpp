@@ -1,0 +1,341 @@
+// Golden frames of a content's drawing: popups over their darkening backdrops, the black fade and
+// the cross-fade of a main-scene switch, the pointer's shapes, and a wide-screen main scene and a
+// popup that draw and hit in the same places. Also the pointer's choice of shape, the text prefix
+// of typing tooltips, the pause with its paused menu and dragging.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentTestSupport.h"
+#include "SceneTestSupport.h"
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "framework/text/KTextFace.h"
+#include "tests/engine/objects/ObjectsTestSupport.h"
+
+namespace {
+
+using namespace objects_test;
+
+// A screen layout of the frame's size inside a wide-screen picture, put back afterwards.
+class LayoutGuard : public ScreenLayoutGuard {
+public:
+    LayoutGuard(float wide, float offsetX) : ScreenLayoutGuard(float(kFrame) / 2, float(kFrame) / 2, offsetX, 0.0f) {
+        VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame);
+        VyScreenLayout::wideScreenWidth = wide;
+    }
+};
+
+class ContentDrawGolden : public GoldenTest {
+protected:
+    void SetUp() override {
+        gameFolder();  // before the window fixes the data path
+        GoldenTest::SetUp();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        layout = std::make_unique<LayoutGuard>(float(kFrame), 0.0f);
+        content = std::make_unique<RecordingContent>(engine(), testScriptRuntime(), "golden", "golden");
+        white = sceneImage("data/golden/content_white.png", blocks(4, 4, 1, 1, {0xFFFFFFFFu}));
+        grey = sceneImage("data/golden/content_grey.png", blocks(8, 8, 1, 1, {0xFF808080u}));
+        red = sceneImage("data/golden/content_red.png", blocks(8, 8, 1, 1, {0xFFFF0000u}));
+    }
+    void TearDown() override {
+        // The scenes go while their content still exists (their scripts are its); the content
+        // forgets them first.
+        if (!content->lowerPopups().empty()) content->closePopupScene(nullptr, 0);
+        for (int i = 0; i < 4 && !content->lowerPopups().empty(); i++) content->updatePopups();
+        content->mainScene = content->activeScene = nullptr;
+        m_scenes.clear();
+        content.reset();
+        m_elements.clear();
+        GoldenTest::TearDown();
+    }
+
+    // A scene of the content (not in its list), with its '#' variables and camera.
+    VyScene &scene(const char *name) {
+        auto owned = std::make_unique<VyScene>(*content, engine());
+        owned->fullName = owned->localName = ZStringTable::instance().intern(name);
+        m_scenes.push_back(std::move(owned));
+        return *m_scenes.back();
+    }
+    ZSceneElement &element(VyScene &owner, const char *name, VyRenderable *image, float x, float y, float w, float h) {
+        auto owned = std::make_unique<ZSceneElement>();
+        ZSceneElement &e = *owned;
+        e.init(&owner, name);
+        e.renderable = image;
+        place(e, x, y, w, h);
+        owner.rootGroup.elements.append(&e);
+        m_elements.push_back(std::move(owned));
+        return e;
+    }
+    // Finishes a scene: its cells and camera (init would recompute the placed quads).
+    static void finish(VyScene &s) {
+        s.noPointerCell = s.variable("#no_pointer");
+        s.noHudCell = s.variable("#no_hud");
+        s.noHudCell->setNumber(0.0f);
+        s.backgroundFadeCell = s.variable("#background_fade");
+        s.backgroundFadeCell->setNumber(1.0f);
+        s.closeTimeCell = s.variable("#close_time");
+        s.closeTimeCell->setNumber(0.5f);
+        s.camera = std::make_unique<VySceneCamera>(&s);
+        s.camera->bindVariables();
+    }
+    // A main scene of one grey picture over the whole frame, and the images layer with "white".
+    VyScene &greyMainScene() {
+        VyScene &images = scene("images");
+        element(images, "white", white, 2, 2, 4, 4);
+        content->layerImages = &images;
+        VyScene &main = scene("room");
+        element(main, "floor", grey, 32, 32, 64, 64);
+        finish(main);
+        content->mainScene = &main;
+        return main;
+    }
+    // A popup showing a red square in the middle, opened in the lower stack at that amount.
+    ZMiniSceneInfo &openPopup(float amount, float fade, bool transparent) {
+        VyScene &popup = scene("popup");
+        element(popup, "card", red, 32, 32, 16, 16);
+        finish(popup);
+        popup.backgroundFadeCell->setNumber(fade);
+        content->openPopupScene(&popup, nullptr, transparent);
+        ZMiniSceneInfo &record = *content->lowerPopups().back();
+        record.openAmount = amount;
+        record.drawAlpha = 1.0f;
+        return record;
+    }
+
+    // The veil's rectangle has its edges on pixel centres: the device may leave out its first row.
+    static constexpr int kVeilEdge = kFrame;
+
+    static std::vector<uint32_t> filled(uint32_t background, int x0, int y0, int x1, int y1, uint32_t colour) {
+        std::vector<uint32_t> frame = solidFrame(background);
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) frame[size_t(y) * kFrame + x] = colour;
+        return frame;
+    }
+
+    std::unique_ptr<LayoutGuard> layout;
+    // The elements outlive their scenes, whose destructors visit them.
+    std::vector<std::unique_ptr<ZSceneElement>> m_elements;
+    std::vector<std::unique_ptr<VyScene>> m_scenes;
+    std::unique_ptr<RecordingContent> content;
+    VySceneImage *white = nullptr;
+    VySceneImage *grey = nullptr;
+    VySceneImage *red = nullptr;
+};
+
+TEST_F(ContentDrawGolden, PopupOverItsBackdrop) {
+    struct Case {
+        const char *name;
+        float amount;
+        float fade;
+        bool transparent;
+        uint32_t below;  // what the main scene looks like around the popup
+        bool popupShown;
+    } cases[] = {
+        {"fully open: 75 % darker below", 1.0f, 1.0f, false, 0xFF202020u, true},
+        {"half open: the veil at half strength", 0.5f, 1.0f, false, 0xFF505050u, true},
+        {"opened transparent: no backdrop", 1.0f, 1.0f, true, 0xFF808080u, true},
+        {"a background fade of 0: an invisible backdrop", 1.0f, 0.0f, false, 0xFF808080u, true},
+        {"closed to nothing: neither drawn", 0.0f, 1.0f, false, 0xFF808080u, false},
+    };
+    greyMainScene();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        ZMiniSceneInfo &record = openPopup(c.amount, c.fade, c.transparent);
+        content->draw();
+        const std::vector<uint32_t> expected =
+            c.popupShown ? filled(c.below, 24, 24, 40, 40, 0xFFFF0000u) : solidFrame(c.below);
+        EXPECT_TRUE(framesNear(readFrame(), expected, 6, kVeilEdge));
+        content->closePopupScene(record.scene, 0);
+        for (int i = 0; i < 4 && !content->lowerPopups().empty(); i++) content->updatePopups();
+        ASSERT_TRUE(content->lowerPopups().empty());
+    }
+}
+
+TEST_F(ContentDrawGolden, NoWhitePictureMeansNoBackdropAndNoFade) {
+    VyScene &main = greyMainScene();
+    content->layerImages = nullptr;
+    openPopup(1.0f, 1.0f, false);
+    content->setTransitionState(VyContent::kTransitionFadingOut);
+    content->setTransitionFactor(0.5f);
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), filled(0xFF808080u, 24, 24, 40, 40, 0xFFFF0000u)));
+    EXPECT_EQ(main.mainDrawCount, 1);
+}
+
+// Halfway through a switch the screen is half black; toward the fade-to scene the main scene fades
+// over that scene instead, with no black.
+TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
+    VyScene &main = greyMainScene();
+    VyScene &next = scene("next");
+    element(next, "floor", red, 32, 32, 64, 64);
+    finish(next);
+
+    content->gotoScene(&next, nullptr);
+    content->setTransitionFactor(0.5f);
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u), 6, kVeilEdge));
+
+    clearFrame();
+    main.fadeToScene = &next;
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFFC04040u))) << "grey at half over red";
+
+    // Fading in again the fade-to rule no longer holds: the black veil shows once more.
+    clearFrame();
+    content->setTransitionState(VyContent::kTransitionFadingIn);
+    main.fadeToScene = nullptr;
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u), 6, kVeilEdge));
+    EXPECT_EQ(main.mainDrawCount, 3);
+}
+
+// The pointer picture is a cell of the 4 x 4 "pointers" sheet chosen by what lies under the
+// pointer, drawn centred on it, or the picture of the pointer element of that shape.
+TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
+    VyScene &main = greyMainScene();
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 16; i++) colours.push_back(0xFF000000u | uint32_t(i * 16 + 15) << 16 | uint32_t(255 - i * 16));
+    VySceneImage *sheet = sceneImage("data/golden/content_pointers.png", blocks(32, 32, 4, 4, colours));
+    VySceneImage *hand = sceneImage("data/golden/content_hand.png", blocks(4, 4, 1, 1, {0xFF00FF00u}));
+    VyScene &pointers = scene("pointers");
+    element(pointers, "pointers", sheet, 0, 0, 8, 8);
+    ZSceneElement &shape5 = element(pointers, "pointer_05", hand, 0, 0, 4, 4);
+    content->layerPointers = &pointers;
+    ZSceneElement &lamp = element(main, "lamp", nullptr, 10, 10, 4, 4);
+    content->pointerX = 20.0f;
+    content->pointerY = 30.0f;
+
+    auto blend = [](uint32_t over, uint32_t under, float a) {
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const float o = float((over >> shift) & 0xFF), u = float((under >> shift) & 0xFF);
+            out |= uint32_t(o * a + u * (1 - a) + 0.5f) << shift;
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        int pointerIndex;  // of the element under the pointer; -2: nothing under it
+        bool waiting;
+        int shown;  // the pointer shape expected
+        float alpha;
+        int half;  // half the drawn size
+    } cases[] = {
+        {"a look target without its own pointer", -1, false, 1, 1.0f, 4},
+        {"a look target with pointer 9", 9, false, 9, 1.0f, 4},
+        {"nothing under the pointer", -2, false, 0, 1.0f, 4},
+        {"waiting", -1, true, 0, 0.33f, 4},
+        {"a pointer element of its own", 5, false, 5, 1.0f, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        content->tickState.clearTargets();
+        if (c.pointerIndex != -2) {
+            lamp.pointerIndex = int8_t(c.pointerIndex);
+            content->tickState.look.hover = &lamp;
+        }
+        content->waiting = c.waiting;
+        content->draw();
+        EXPECT_EQ(content->pointerIndex, c.shown);
+        EXPECT_FLOAT_EQ(content->pointerAlpha, c.alpha);
+        const uint32_t colour = c.shown == 5 ? 0xFF00FF00u : colours[size_t(c.shown)];
+        const std::vector<uint32_t> expected = filled(0xFF808080u, 20 - c.half, 30 - c.half, 20 + c.half, 30 + c.half,
+                                                      blend(colour, 0xFF808080u, c.alpha));
+        EXPECT_TRUE(framesNear(readFrame(), expected));
+    }
+    content->waiting = false;
+
+    // "#no_pointer" hides the pointer and keeps its shape.
+    clearFrame();
+    content->tickState.clearTargets();
+    content->pointerIndex = 7;
+    main.noPointerCell->setNumber(1.0f);
+    content->draw();
+    EXPECT_EQ(content->pointerIndex, 7);
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
+    (void)shape5;
+}
+
+// In a wide-screen picture shown on a narrower screen, the main scene is placed in the wide
+// picture and a popup on the visible screen; each element shows where the pointer finds it.
+TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
+    LayoutGuard wide(96.0f, 16.0f);
+    VyScene &main = scene("room");
+    ZSceneElement &door = element(main, "door", red, 36, 20, 8, 8);  // wide-picture x 36: screen 20
+    finish(main);
+    content->mainScene = &main;
+    VyScene &popup = scene("popup");
+    VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
+    ZSceneElement &card = element(popup, "card", blue, 44, 44, 8, 8);
+    finish(popup);
+    popup.variable("#open_time")->setNumber(0.01f);
+    popup.openTimeCell = popup.variable("#open_time");
+    content->openPopupScene(&popup, nullptr, true);
+    for (int i = 0; i < 3; i++) content->updatePopups();
+    ASSERT_FLOAT_EQ(content->lowerPopups().back()->openAmount, 1.0f);
+    ASSERT_FLOAT_EQ(popup.camera->zoom, 1.0f);
+
+    clearFrame();
+    content->draw();
+    std::vector<uint32_t> expected = filled(0xFF000000u, 16, 16, 24, 24, 0xFFFF0000u);
+    for (int y = 40; y < 48; y++)
+        for (int x = 40; x < 48; x++) expected[size_t(y) * kFrame + x] = 0xFF0000FFu;
+    EXPECT_TRUE(framesNear(readFrame(), expected));
+
+    // The pointer (screen position plus the offset) over each drawn square finds its element.
+    struct Probe {
+        const ZSceneElement *element;
+        float screenX, screenY;
+        bool hit;
+    } probes[] = {{&door, 20, 20, true},  {&door, 36, 20, false}, {&card, 44, 44, true},
+                  {&card, 28, 44, false}, {&door, 17, 17, true},  {&card, 47, 47, true}};
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(std::string(p.element->name) + " at " + std::to_string(int(p.screenX)));
+        EXPECT_EQ(p.element->hitTest(VyPoint{p.screenX + VyScreenLayout::offsetX, p.screenY}), p.hit);
+    }
+}
+
+TEST(ContentTextPrefix, CutsWholeCharactersIntoTheEncoding) {
+    VyContent content(nullptr, testScriptRuntime(), "prefix", "prefix");
+    EXPECT_EQ(content.textPrefix(nullptr, 3, 2), nullptr);
+    const char *text = "\xE2\x82\xAC"
+                       "abc";  // a three-byte character, then ASCII
+    EXPECT_EQ(content.textPrefix(text, 1000000, KTextFace::kEncodingUtf8), text);
+
+    const auto *units = reinterpret_cast<const uint16_t *>(content.textPrefix(text, 3, KTextFace::kEncodingUtf16));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0], 0x20AC);
+    EXPECT_EQ(units[1], 'a');
+    EXPECT_EQ(units[2], 'b');
+    EXPECT_EQ(units[3], 0);
+    EXPECT_STREQ(content.textPrefix(text, 2, KTextFace::kEncodingUtf8), "\xE2\x82\xAC"
+                                                                        "a");
+    const auto *wide = reinterpret_cast<const uint32_t *>(content.textPrefix(text, 10, KTextFace::kEncodingUtf32));
+    EXPECT_EQ(wide[0], 0x20ACu);
+    EXPECT_EQ(wide[3], uint32_t('c'));
+    EXPECT_EQ(wide[4], 0u);
+
+    // A text longer than the buffer is cut after its last whole character, inside the buffer.
+    std::string longText;
+    for (int i = 0; i < VyContent::kPrefixBufferBytes; i++) longText += "\xC3\xA9";
+    const char *cut = content.textPrefix(longText.c_str(), 1 << 20, KTextFace::kEncodingUtf8);
+    const size_t length = std::strlen(cut);
+    EXPECT_LT(length, size_t(VyContent::kPrefixBufferBytes));
+    EXPECT_EQ(length % 2, 0u) << "no half character";
+    const auto *cutUnits =
+        reinterpret_cast<const uint16_t *>(content.textPrefix(longText.c_str(), 1 << 20, KTextFace::kEncodingUtf16));
+    int count = 0;
+    while (cutUnits[count] != 0) ASSERT_EQ(cutUnits[count++], 0xE9);
+    EXPECT_LT(count * 2, VyContent::kPrefixBufferBytes);
+}
+
+}  // namespace
