@@ -12,9 +12,10 @@
 void VyContent::putBackTakenElement() {
     ZSceneElement *taken = tickState.takenElement;
     if (!taken) return;
-    taken->untake();
+    if (m_root) callScript(m_root->script().function("on_untake_element"), nullptr);
     tickState.takenElement = nullptr;
     carryOffsetX = carryOffsetY = 0.0f;
+    taken->startFade(true, 5, true);
 }
 
 VyScene *VyContent::pausedMenu() const {
