@@ -33,7 +33,6 @@
 #include <vector>
 
 class VyConfiguration;
-class VyContentItems;
 class VyTexture;
 class VyEngine;
 class VySaveFileOps;
@@ -142,12 +141,9 @@ public:
     // The pointer with its shape, the carried item or element and the tooltip of what lies under
     // the pointer (world view reset).
     void drawPointer();
-    // The tooltip announcing an item added to the inventory, by its bar slot; nothing without a
-    // name or once its time ran out.
+    // The tooltip announcing an item added to the inventory (VyContentInventory::itemTooltip), by
+    // the item's place in the bar; nothing without a name or once its time ran out.
     void drawItemTooltip(const char *itemName);
-    // Starts the item tooltip of an item just added to the inventory (game.cfg
-    // "item_tooltip.plane.show_time", 2 s by default).
-    void showItemTooltip(const char *itemName);
     // One tick of the pointer and tooltip counters (the HUD step).
     void tickPointerCounters();
     // The first `count` characters of a UTF-8 text in a text encoding (0-5), ended by a zero code
@@ -324,25 +320,18 @@ public:
     float pointerY = 0.0f;
 
     // Pointer and tooltips: the pointer shape (0..15, kept from frame to frame) and its alpha this
-    // frame, the offset of the carried thing, the pointer light playing (-1: none).
+    // frame, the offset of the carried thing. The held item, the item under the pointer, the
+    // pointer lights and the item tooltip are the inventory's (VyContentInventory).
     int32_t pointerIndex = 0;
     float pointerAlpha = 1.0f;
     float carryOffsetX = 0.0f;
     float carryOffsetY = 0.0f;
-    int32_t pointerLight = -1;
-    // The inventory's side of the pointer; null: no items.
-    VyContentItems *items = nullptr;
     struct Tooltip {
         bool showing = false;
         std::string text;          // UTF-8, the text last shown (kept while it fades out)
         int32_t fadeInTicks = 0;   // ticks since the text appeared
         int32_t fadeOutTicks = 0;  // countdown while fading out
     } tooltip;
-    struct ItemTooltip {
-        const char *name = nullptr;  // interned
-        int32_t ticks = 0;
-        float showTime = 0.0f;  // ticks left
-    } itemTooltip;
 
     // Cells of the root context, bound by setupSystem.
     ZValue *pausedCell = nullptr;

@@ -73,7 +73,7 @@ void VyContent::draw() {
     if (main) main->mainDrawCount++;
     drawPointer();
     drawFadeOverlay();
-    drawItemTooltip(itemTooltip.name);
+    drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
 }
 
 void VyContent::drawFadeOverlay() {

@@ -1,7 +1,7 @@
 // The pointer: its shape from what lies under it, what the player carries, the tooltip naming
 // the thing under it, and the tooltip announcing an item just added to the inventory.
 #include "engine/content/VyContent.h"
-#include "engine/content/VyContentItems.h"
+#include "engine/content/VyContentInventory.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
@@ -82,15 +82,8 @@ const char *VyContent::textPrefix(const char *text, int count, int encoding) {
 
 void VyContent::tickPointerCounters() {
     tooltip.fadeInTicks++;
-    itemTooltip.ticks++;
     if (tooltip.fadeOutTicks > 0) tooltip.fadeOutTicks--;
-    if (itemTooltip.showTime > 0.0f) itemTooltip.showTime -= 1.0f;
-}
-
-void VyContent::showItemTooltip(const char *itemName) {
-    itemTooltip.name = itemName ? VyEngine::intern(itemName) : nullptr;
-    itemTooltip.showTime = configFloat("item_tooltip.plane.show_time", 2.0f) * 100.0f;
-    itemTooltip.ticks = 0;
+    if (m_inventory) m_inventory->itemTooltip().timer++;
 }
 
 const char *VyContent::localizedText(const char *key) const {
@@ -111,10 +104,10 @@ void VyContent::choosePointer() {
     } else if (VyScriptContent::waiting && m_transitionState == kTransitionIdle) {
         index = 0;
         alpha = 0.33f;
-    } else if (s.itemUnderPointer) {
-        const ZValue *hover = itemMember(s.itemUnderPointer, "hover_pointer");
-        index = hover && hover->isNumber() ? static_cast<int>(hover->number) : 0;
-        alpha = s.itemToTake ? 1.0f : 0.33f;
+    } else if (const int itemPointer = m_inventory ? m_inventory->hoveredItemPointer() : -1; itemPointer >= 0) {
+        // An item under the pointer. (Whether a click would take it, which dims the pointer when
+        // it would not, is not told by the inventory yet.)
+        index = itemPointer;
     } else if (s.look.hover) {
         index = pointerOf(s.look.hover, 1);
     } else if (s.pick.hover) {
@@ -147,6 +140,7 @@ void VyContent::choosePointer() {
     }
     pointerIndex = index;
     pointerAlpha = alpha;
+    if (m_inventory) m_inventory->selectPointer(index);
 }
 
 // The carried item or element, at the pointer (x, y) moved by the carry offset; true when the
@@ -154,7 +148,7 @@ void VyContent::choosePointer() {
 bool VyContent::drawCarried(float x, float y, std::string &text) {
     const VySceneTickState &s = tickState;
     if (s.heldItem) {
-        if (items) items->drawHeldItem(*s.heldItem, x + carryOffsetX, y + carryOffsetY, pointerAlpha);
+        if (m_inventory) m_inventory->drawHeldItem(x + carryOffsetX, y + carryOffsetY);
         return false;
     }
     if (ZSceneElement *taken = s.takenElement) {
@@ -173,15 +167,6 @@ bool VyContent::drawCarried(float x, float y, std::string &text) {
         if (m_engine) m_engine->unbindTexture();
         blitInto(*texture, source, cx - hw, cy - hh, cx + hw, cy + hh, colour);
         return false;
-    }
-    if (s.itemUnderPointer && items) {
-        char key[260];
-        if (items->tooltipKey(*s.itemUnderPointer, key, sizeof key)) {
-            if (const char *found = localizedText(key)) {
-                text = found;
-                return true;
-            }
-        }
     }
     return false;
 }
@@ -229,8 +214,9 @@ void VyContent::drawPointerPicture(float x, float y) {
     }
     float w = shape->quad.width.numberOr0(), h = shape->quad.height.numberOr0();
 
-    if (pointerLight >= 0) {
-        std::snprintf(name, sizeof name, "pointer_light_%.2d", pointerLight);
+    int *playing = m_inventory ? &m_inventory->pointerLight() : nullptr;
+    if (playing && *playing >= 0) {
+        std::snprintf(name, sizeof name, "pointer_light_%.2d", *playing);
         ZSceneElement *light = layerPointers->findElement(name);
         VySceneImage *image = light && light->renderable && light->renderable->kind == VyRenderable::kSceneImage
                                   ? static_cast<VySceneImage *>(light->renderable)
@@ -238,7 +224,7 @@ void VyContent::drawPointerPicture(float x, float y) {
         const float length = image && image->fps > 0.0f
                                  ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps
                                  : 0.0f;
-        if (light && image && pointerLight == pointerIndex && float(frameOf(*light)) <= length) {
+        if (light && image && *playing == pointerIndex && float(frameOf(*light)) <= length) {
             light->renderable->frameRect(frameOf(*light), source);
             w = light->quad.width.numberOr0();
             h = light->quad.height.numberOr0();
@@ -246,7 +232,7 @@ void VyContent::drawPointerPicture(float x, float y) {
             pivotY = light->quad.pivotY.numberOr0();
             texture = light->renderable->texture();
         } else {
-            pointerLight = -1;
+            *playing = -1;
         }
     }
     if (!texture || !texture->graphic) return;
@@ -268,7 +254,7 @@ void VyContent::drawPointer() {
 
     if (!text.empty()) {
         if (!tooltip.showing || tooltip.text != text) {
-            if (tickState.itemUnderPointer && m_root)
+            if (m_inventory && m_inventory->hoveredItemPointer() >= 0 && m_root)
                 callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
             tooltip.fadeInTicks = 0;
             tooltip.fadeOutTicks = 0;
@@ -358,7 +344,10 @@ void VyContent::drawTooltip(float px, float py) {
 }
 
 void VyContent::drawItemTooltip(const char *itemName) {
-    if (itemTooltip.showTime <= 0.0f || !itemName || !m_engine) return;
+    if (!m_inventory || !itemName || !m_engine) return;
+    const VyContentInventory::ItemTooltip &shown = m_inventory->itemTooltip();
+    const float left = float(shown.duration - shown.timer);  // ticks it still shows
+    if (left <= 0.0f) return;
     VyLocale *locale = m_engine->module<VyLocale>();
     KTextFace *face = locale ? locale->getFontFace(configInt("hud.tooltip.font", 0)) : nullptr;
     char key[280];
@@ -370,18 +359,17 @@ void VyContent::drawItemTooltip(const char *itemName) {
     const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
     VyInventoryItem *item = findInventoryItem(nullptr, itemName);
-    float barX = 0.0f, barY = 0.0f;
-    if (!item || !items || !items->barPosition(*item, barX, barY)) return;
-    const float x = barX - VyScreenLayout::offsetX + configFloat("item_tooltip.offset_x", 0.0f);
-    const float y = barY + configFloat("item_tooltip.offset_y", 0.0f);
-    const float fade = itemTooltip.showTime >= 25.0f
-                           ? 1.0f
-                           : std::min(1.0f, float(itemTooltip.ticks) * kFadeStep) *
-                                 (itemTooltip.showTime > 0.0f ? itemTooltip.showTime * kFadeStep : 1.0f);
+    // The item's place in the bar: the centre of its cell.
+    const ZValue *barX = item ? itemMember(item, "x") : nullptr;
+    const ZValue *barY = item ? itemMember(item, "y") : nullptr;
+    if (!barX || !barY) return;
+    const float x = barX->numberOr0() - VyScreenLayout::offsetX + configFloat("item_tooltip.offset_x", 0.0f);
+    const float y = barY->numberOr0() + configFloat("item_tooltip.offset_y", 0.0f);
+    const float fade =
+        left >= 25.0f ? 1.0f : std::min(1.0f, float(shown.timer) * kFadeStep) * (left > 0.0f ? left * kFadeStep : 1.0f);
     drawState.setWorldView(VySceneDrawState::View{});
     drawTooltipPlane(1, x, y, w, fade);
     float colour[4];
     tooltipColour(*m_engine, fade, colour);
-    m_engine->drawTextLine(face, textPrefix(text.c_str(), typedCharacters(text, itemTooltip.ticks), encoding), x, y,
-                           colour);
+    m_engine->drawTextLine(face, textPrefix(text.c_str(), typedCharacters(text, shown.timer), encoding), x, y, colour);
 }

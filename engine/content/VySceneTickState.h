@@ -55,9 +55,6 @@ struct VySceneTickState {
     int32_t penaltyCountdown = 0;
     bool useAttempt = false;
     VyInventoryItem *heldItem = nullptr;
-    // The inventory item under the pointer, and the one of it a click would take (or null).
-    VyInventoryItem *itemUnderPointer = nullptr;
-    VyInventoryItem *itemToTake = nullptr;
     ZSceneElement *takenElement = nullptr;
 
     VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters

@@ -131,8 +131,9 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     KWindowD3D9 *window = testWindow(kFrame, kFrame);
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1, true);
+    content->pointerX = 20.0f;
+    content->pointerY = 16.0f;
     content->draw();
-    content->inventory()->drawHeldItem(20.0f, 16.0f);
     engine->unbindTexture();
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 36, 36, 60, 60, kBlue);
