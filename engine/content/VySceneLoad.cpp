@@ -9,6 +9,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "engine/objects/SpineAnimation.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
@@ -26,6 +27,22 @@ bool endsWith(const char *text, const char *suffix, size_t minLength) {
 }
 
 int limit(int value, int high) { return std::clamp(value, 0, high); }
+
+// An element whose picture name ends ".spine" shows the skeletal animation named after the element
+// (without its "_NN" index unless that is 00).
+void bindSpine(ZSceneElement &element, VyEngine *engine, bool indexed) {
+    if (!engine || !engine->resourceManager) return;
+    constexpr size_t kMaxBaseName = 99;
+    std::string base(element.name, std::min(std::strlen(element.name), kMaxBaseName));
+    if (indexed && base.size() > 3) base.resize(base.size() - 3);
+    std::string atlasPath, jsonPath;
+    if (!SpineAnimation::pathsFor(base.c_str(), atlasPath, jsonPath)) return;
+    auto animation =
+        std::make_shared<SpineAnimation>(engine->resourceManager.get(), atlasPath.c_str(), jsonPath.c_str());
+    if (!animation->load()) return;
+    element.spineAnimation = std::move(animation);
+    element.spineEnabled = true;
+}
 
 // A key record holds at least its header and a value.
 constexpr int kSmallestKeyRecord = 12;
@@ -339,10 +356,14 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     // "lamp_07" is index 7.
     const size_t length = std::strlen(element.name);
     const char *tail = element.name + length - 3;
-    if (length > 3 && tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9')
-        element.index.setNumber(static_cast<float>((tail[1] - '0') * 10 + (tail[2] - '0')));
+    int index = 0;
+    if (length > 3 && tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9') {
+        index = (tail[1] - '0') * 10 + (tail[2] - '0');
+        element.index.setNumber(static_cast<float>(index));
+    }
 
     if (endsWith(element.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
+    if (endsWith(element.imageName, ".spine", 7)) bindSpine(element, m_engine, index != 0);
     // A material is named after the element, whatever the rest of the picture name says.
     if (endsWith(element.imageName, ".shader", 7)) {
         if (!VySceneScript::isSafeFileName(element.name)) {

@@ -9,6 +9,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/objects/VyShader.h"
@@ -414,6 +415,7 @@ void ZSceneElement::acquireResources() {
         locale->setFontInUse(*engine, fontIndex, true);
         fontAcquired = true;
     }
+    if (spineEnabled && spineAnimation) spineAnimation->acquireAtlasTextures();
 }
 
 void ZSceneElement::releaseResources() {
@@ -432,4 +434,5 @@ void ZSceneElement::releaseResources() {
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     if (fontAcquired && locale) locale->setFontInUse(*engine, fontIndex, false);
     fontAcquired = false;
+    if (spineEnabled && spineAnimation) spineAnimation->releaseAtlasTextures();
 }

@@ -183,6 +183,9 @@ public:
     void update(VySceneTickState *state);
     // The world values from the member cells and the parent's world values.
     void updateTransform();
+    // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
+    // it by seconds (the frame step advances it; the tick's last step only poses it).
+    void syncSpine(float seconds);
     void resetHoverSound() { hoverSoundTarget = 0.0f; }
     // The hover-sound level one step toward its target.
     void updateHoverSound();

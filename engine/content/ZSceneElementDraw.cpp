@@ -8,6 +8,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
+#include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyEffect.h"
 #include "engine/objects/VyParticleSystemInstance.h"
@@ -142,6 +143,12 @@ void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
     // An element with emitters shows its particles instead of its picture.
     if (emitter || secondEmitter) drawEmitters(parentAlpha);
     else if (renderable) drawPicture(parentAlpha, state);
+    else if (spineAnimation && spineEnabled) {
+        // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
+        if (maskElement && !cropElement) cropElement = maskElement;
+        spineAnimation->maskElement = maskElement;
+        spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
+    }
     if (textInput) textInput->draw(alpha.numberOr0() * parentAlpha);
 
     if (vspace.isNumber()) {

@@ -8,6 +8,7 @@
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyShader.h"
 #include "engine/objects/VyRenderable.h"
@@ -26,6 +27,7 @@ constexpr float kHoverStep = 0.05f;
 constexpr float kHoverSoundRise = 0.01f;
 constexpr float kHoverSoundFall = 0.005f;
 constexpr float kMinFrameSpeed = 0.01f;
+constexpr float kSpineTick = 0.01f;  // seconds a skeleton advances per tick
 
 float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -51,6 +53,17 @@ void ZSceneElement::updateFrameAnimation() {
                 frameTime = lastFrame;
                 frameAnimRunning = false;
             }
+        }
+        if (spineEnabled && spineAnimation) {
+            spineAnimation->flipX = flippedX();
+            spineAnimation->flipY = flippedY();
+            if (colourPending) {
+                spineAnimation->r = pendingColour[0];
+                spineAnimation->g = pendingColour[1];
+                spineAnimation->b = pendingColour[2];
+                spineAnimation->a = pendingColour[3];
+            }
+            syncSpine(kSpineTick);
         }
         // The material's clocks run with the element.
         if (shader) shader->update(0.01f);
@@ -83,6 +96,17 @@ void ZSceneElement::dropClosures() {
     frameDoneClosure.reset();
     afterAnimateClosure.reset();
     fadeDoneClosure.reset();
+    if (spineAnimation) spineAnimation->dropPendingClosures();
+}
+
+void ZSceneElement::syncSpine(float seconds) {
+    // The skeleton's own scale factor applies once, in its update.
+    spineAnimation->x = quad.x.numberOr0();
+    spineAnimation->y = quad.y.numberOr0();
+    spineAnimation->scaleX = worldScaleX;
+    spineAnimation->scaleY = worldScaleY;
+    spineAnimation->rotation = angle.numberOr0();
+    spineAnimation->update(seconds);
 }
 
 void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
@@ -279,6 +303,7 @@ void ZSceneElement::update(VySceneTickState *state) {
     }
 
     updateEmitters(state);
+    if (spineAnimation && visible && spineEnabled) syncSpine(0.0f);
 
     // A copy shares its source's box; only the owner ticks it.
     if (textInput && textInput->owner == this) textInput->update();

@@ -1,6 +1,7 @@
 #pragma once
 // The scene-object module: attaches the scene objects to every engine. It registers the particle
-// definitions (resource kind 2) with the engine's resource manager. Main thread.
+// definitions (resource kind 2) and the skeletal animations' atlases (kind 8) with the engine's
+// resource manager. Main thread.
 
 #include "engine/core/engine/VyEngineModule.h"
 

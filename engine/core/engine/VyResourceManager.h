@@ -12,7 +12,7 @@
 //   1 VyTexture, 6 VyAtlasTexture (engine/core/resources): VyTexture::get, VyAtlasTexture::get;
 //   3 VySound, 4 VyVideo (engine/core/media): VySound::get, VyVideo::get;
 //   7 VyFont (engine/core/locale): VyFont::get;
-//   2 and 8 are kept for the particle systems and skeleton atlases of the scene objects.
+//   2 VyParticleSystem, 8 VySpineAtlasResource (engine/objects): their own get.
 // A kind is registered once per manager (registerKind: the pool that holds the kind's objects and
 // the kind's own set-up of a new resource); a second registration or a kind out of range is
 // refused with a log line. A request for a kind that nobody registered answers null.

@@ -57,6 +57,7 @@ void installObjectBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::draw_restore, runDrawRestore);
     installParticleBuiltins(runtime);
     installEffectBuiltins(runtime);
+    installSpineBuiltins(runtime);
 }
 
 void VyObjectBuiltinsModule::start(VyEngine &engine) {

@@ -1,8 +1,8 @@
 #pragma once
 // The scene objects' script built-ins and the engine module that installs them: the canvas
-// commands of drawable images, the particle and render commands and the effects. Every handler
-// follows the built-in conventions (a parameter of the wrong type makes it do nothing; an element
-// parameter is marked for the save unless said otherwise).
+// commands of drawable images, the particle and render commands, the effects and the skeletal
+// animation commands. Every handler follows the built-in conventions (a parameter of the wrong
+// type makes it do nothing; an element parameter is marked for the save unless said otherwise).
 //
 //   draw_init e          the element's picture becomes a canvas (a drawable image from its scene's
 //                        pool); nothing without a picture or when it already shows a canvas
@@ -34,6 +34,27 @@
 //   effect_blackhole e x y s, effect_brush e brush, effect_finish id, effect_remove id;
 //   invert e s { } and invert_fx fade each element in when hidden and out when shown.
 //
+// The skeletal animation commands (VySpineBuiltins.cpp), on an element's skeletal animation:
+//
+//   sp_animate e name loop mix      plays the animation (loops only for the number 1; mix, when a
+//                                   number, from the animation playing now)
+//   sp_set_mix e from to d, sp_mix_all e d
+//                                   mix durations (0, respectively 1, by default)
+//   sp_set_skin e name
+//   sp_show_slot e slot v           the number 0 shows the slot, anything else hides it
+//   sp_show_parent_slot e name v    the reverse, for the slot and the slots under the bone
+//   sp_rotate_slot e slot angle     turns the slot's bone (1 degree by default)
+//   sp_after_animate e { }          the block after the animation ends (replaces a waiting one)
+//   sp_after_loop e f, sp_after_event e name f
+//                                   f called with the loop count, or the event's float value
+//   sp_copy_animation e target      target shows its own copy of e's animation instead of a picture
+//   sp_seek e t                     every track to t seconds (t >= 0)
+//   sp_attach_element e other slot, sp_dettach_element e other
+//                                   other follows (or stops following) the slot's bone
+//   sp_set_speed e s                time scale (1)
+//   sp_load e name, sp_unload e     the animation "data/spine/name/name" (name is one path
+//                                   component) with its pictures, or none
+//
 // Main thread (scripts run there).
 
 #include "engine/core/engine/VyEngineModule.h"
@@ -44,6 +65,7 @@ class VyScriptRuntime;
 void installObjectBuiltins(VyScriptRuntime &runtime);
 void installParticleBuiltins(VyScriptRuntime &runtime);
 void installEffectBuiltins(VyScriptRuntime &runtime);
+void installSpineBuiltins(VyScriptRuntime &runtime);
 
 class VyObjectBuiltinsModule final : public VyEngineModule {
 public:
