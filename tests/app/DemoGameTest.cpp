@@ -17,6 +17,9 @@
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/locale/VyLocale.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/objects/SpineAnimation.h"
+#include "engine/objects/VySpineAtlasResource.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestFiles.h"
@@ -150,6 +153,20 @@ void checkDrawing(VyEngine &engine, VyLocale &locale) {
     EXPECT_GE(right, (x + width - 16) * sx) << "the text reaches its measured end";
 }
 
+// The workshop's songbird, seen when the location shows: "loaded, playing <animation>, page drawn".
+std::string s_songbird;
+
+void checkSongbird(VyScene &scene) {
+    ZSceneElement *bird = scene.findElement("songbird");
+    SpineAnimation *animation = bird && bird->spineEnabled ? bird->spineAnimation.get() : nullptr;
+    if (!animation || !animation->loaded) return;
+    s_songbird = "loaded";
+    const SpTrackEntry *entry = animation->state ? animation->state->getCurrent(0) : nullptr;
+    if (entry && entry->animation) s_songbird += ", playing " + entry->animation->name;
+    const VyTexture *page = VySpineAtlasResource::pageTexture(*animation->atlas->pages().front());
+    if (page && page->graphic) s_songbird += ", page drawn";
+}
+
 // The first location drawn once more through the content onto a cleared back buffer: the share
 // of pixels that are not black. Set VY_SAVE_FRAME to a file name to keep the frame as a picture.
 int s_litPermille = -1;
@@ -198,6 +215,7 @@ public:
             s_contentSeen += std::string(", main ") + main->fullName;
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
+            checkSongbird(*main);
             drawFirstLocation(engine, *content);
             engine.quitRequested = true;
         }
@@ -321,6 +339,10 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
     EXPECT_EQ(s_contentSeen, "main: game workshop hud ho_drawer, main workshop, started 1") << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
+    // The songbird hops when the workshop opens, then sits and pecks.
+    EXPECT_TRUE(s_songbird == "loaded, playing hop, page drawn" || s_songbird == "loaded, playing idle, page drawn")
+        << s_songbird;
+    EXPECT_EQ(log.find("Spine:"), std::string::npos) << log;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

@@ -8,12 +8,13 @@
 // sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
 // turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
 // gear_turn.anim of the game's data strings together; and <output>/data/particles/spark.png (a
-// soft round spark of 16 x 16, white at the heart, for the lantern's sparks); and the inventory's
+// soft round spark of 16 x 16, white at the heart, for the lantern's sparks); the inventory's
 // pictures: <output>/data/main/common/hud/inventory_bar.png (the bar along the bottom of the HUD,
 // 640 x 76, eight recessed slots) and <output>/data/main/data/inventory/brass_key.png (the demo's
-// first item, 64 x 64); and the hidden-object drawer under
+// first item, 64 x 64); the hidden-object drawer under
 // <output>/data/main/data/scenes/ho_drawer/: drawer_bg.png (1024 x 768, opaque), key.png (96 x 40),
-// coin.png (48 x 48) and gear.png (64 x 64), the things to find.
+// coin.png (48 x 48) and gear.png (64 x 64), the things to find; and
+// <output>/data/spine/songbird/songbird.png (the page of the workshop's wind-up bird, 128 x 64).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -277,6 +278,55 @@ Picture drawGear(float turn) {
     return picture;
 }
 
+// The page of the songbird, the workshop's wind-up bird (a skeletal animation), 128 x 64: its body
+// (an oval of 64 x 40 at the top left), tail (a fan of 32 x 24 below it, narrow end to the right),
+// head (32 x 32 at the top right, beak to the right) and wing (48 x 24 below the head, its root on
+// the right). The regions are listed in data/spine/songbird/songbird.atlas.
+Picture drawSongbirdPage() {
+    Picture page(128, 64, {0, 0, 0, 0});
+    const Colour brass{0.84f, 0.64f, 0.28f, 1}, shade{0.46f, 0.31f, 0.12f, 1}, copper{0.72f, 0.36f, 0.20f, 1};
+    const Colour dark{0.12f, 0.08f, 0.05f, 1}, light{1.0f, 0.95f, 0.85f, 1};
+    auto put = [&](int x, int y, Colour c, float coverage) {
+        c.a *= std::clamp(coverage, 0.0f, 1.0f);
+        if (c.a > 0.0f) blend(page.at(x, y), c);
+    };
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 128; x++) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            if (x < 64 && y < 40) {
+                // Body: shaded from the top left, a rivet seam across the middle.
+                const float e = std::hypot((px - 32.0f) / 30.0f, (py - 20.0f) / 18.0f);
+                Colour c = mix(brass, shade, smoothstep(-10.0f, 22.0f, (py - 20.0f) + 0.4f * (px - 32.0f)));
+                if (std::fabs(py - 22.0f) < 1.0f && std::fmod(px, 6.0f) < 2.0f) c = dark;
+                put(x, y, c, smoothstep(1.0f, 0.94f, e));
+            } else if (x < 32 && y >= 40) {
+                // Tail: a fan of copper feathers spreading left from its narrow end.
+                const float dx = 31.0f - px, dy = py - 52.0f;
+                const float r = std::hypot(dx, dy), angle = std::atan2(dy, dx);
+                Colour c = mix(copper, brass, 0.5f + 0.5f * std::cos(angle * 14.0f));
+                put(x, y, c, smoothstep(0.70f, 0.60f, std::fabs(angle)) * smoothstep(30.0f, 27.0f, r));
+            } else if (x >= 64 && y < 32) {
+                // Head: a brass ball with an eye, and a beak to the right.
+                const float hx = px - 78.0f, hy = py - 18.0f;
+                put(x, y, mix(brass, shade, smoothstep(-8.0f, 14.0f, hy + 0.3f * hx)),
+                    smoothstep(12.5f, 11.5f, std::hypot(hx, hy)));
+                if (hx > 10.0f && hx < 18.0f && std::fabs(hy) < (18.0f - hx) * 0.45f) put(x, y, copper, 1.0f);
+                const float eye = std::hypot(px - 82.0f, py - 14.0f);
+                put(x, y, dark, smoothstep(3.0f, 2.2f, eye));
+                put(x, y, light, smoothstep(1.2f, 0.6f, std::hypot(px - 82.8f, py - 13.2f)));
+            } else if (x >= 64 && y >= 32 && x < 112) {
+                // Wing: a long leaf of brass feathers, its root at the right.
+                const float wx = px - 86.0f, wy = py - 44.0f;
+                const float e = std::hypot(wx / 21.0f, wy / 9.0f);
+                Colour c = mix(brass, copper, smoothstep(-9.0f, 9.0f, wy));
+                if (std::fmod(px + 0.5f * wy + 40.0f, 7.0f) < 1.0f) c = mix(c, shade, 0.7f);
+                put(x, y, c, smoothstep(1.0f, 0.92f, e));
+            }
+        }
+    }
+    return page;
+}
+
 // A soft round spark: white at the heart, its alpha falling to nothing at the rim.
 Picture drawSpark() {
     const int size = 16;
@@ -447,5 +497,6 @@ int main(int argc, char **argv) {
     ok = save(drawKey(), drawer / "key.png") && ok;
     ok = save(drawCoin(), drawer / "coin.png") && ok;
     ok = save(drawGear(20.0f), drawer / "gear.png") && ok;
+    ok = save(drawSongbirdPage(), out / "data" / "spine" / "songbird" / "songbird.png") && ok;
     return ok ? 0 : 1;
 }

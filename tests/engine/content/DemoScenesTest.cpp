@@ -49,7 +49,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.build();
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-        ASSERT_EQ(scene.elements().count(), 11);
+        ASSERT_EQ(scene.elements().count(), 12);
         EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("clock"));
         EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
@@ -58,6 +58,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_NE(scene.findElement("lantern")->idleMotion, nullptr);
         EXPECT_STREQ(scene.findElement("note")->textKey.text, "WORKSHOP_NOTE");
         EXPECT_EQ(scene.findElement("lantern_flame")->emission.numberOr0(), 1.0f) << "it emits from the start";
+        EXPECT_STREQ(scene.findElement("songbird")->imageName, "songbird.spine");
         std::ostringstream digest;
         for (ZSceneElement *e : scene.updateOrder) digest << e->name << ' ' << e->x.numberOr0() << ' ';
         digests[compiled] = digest.str();
