@@ -1,10 +1,12 @@
 // Golden frames of the inventory on a 64 x 64 back buffer: a bar of two items, a plus item in its
-// frame, and a HUD message halfway into its fade-in. The HUD is drawn through the content, so the
+// frame, a HUD message halfway into its fade-in, and a hidden-object scene's silhouette strip in
+// place of the bar. The HUD is drawn through the content, so the
 // bar comes through its background's draw hook.
 
 #include "InventoryTestSupport.h"
 
 #include "engine/gameplay/VyPlusInventoryItem.h"
+#include "engine/gameplay/VySceneHo.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestPictures.h"
 
@@ -147,6 +149,54 @@ TEST_F(InventoryGolden, HudMessageHalfwayIn) {
     ticks(25);
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 16, 8, 48, 24, 0xFF808080u);
+    EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+}
+
+// A hidden-object main scene shows its list in place of the bar: here its silhouette strip, two
+// 16 x 16 slots centred on (32, 16); a found item's silhouette crumbles and leaves the strip.
+TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
+    writeSolid("data/pack/data/scenes/ho_box/red.png", kRed);
+    writeSolid("data/pack/data/scenes/ho_box/blue.png", kBlue);
+    writeGameFile("data/pack/data/scenes/ho_box/ho_box.scene",
+                  "O ho_a\nW 4\nH 4\nX 1\nK 0 10\nY 1\nK 0 50\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                  "O ho_b\nW 4\nH 4\nX 1\nK 0 50\nY 1\nK 0 50\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                  "O sil_a:red.png\nI red.png\nW 8\nH 8\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                  "O sil_b:blue.png\nI blue.png\nW 8\nH 8\nR 1\nK 0 1\nS 1\nK 0 1\n");
+    writeGameFile("data/pack/data/scenes/ho_box/ho_box.script",
+                  "init {\n  set #ho_is_siluete 1\n  call ho_do_init 0 12\n}\n");
+    writeSolid("data/pack/data/interface/inventory/red.png", kRed);
+    VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 64.0f;
+    VyScreenLayout::visibleHeight = 64.0f;
+    VyScreenLayout::centreX = VyScreenLayout::centreY = 32.0f;
+    start("",
+          std::string(kSmallBar) + "hud.inventory_ho.x=32\nhud.inventory_ho.sil_y=16\nhud.inventory_ho.sil_w=16\n"
+                                   "hud.inventory_ho.sil_h=16\nhud.inventory_ho.scroll_speed=100\n",
+          "data/pack/data/scenes/ho_box/ho_box\n", kSmallHud);
+    VyScene *box = content->findScene(ZStringTable::instance().find("ho_box"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isHo);
+    content->gotoScene(box, nullptr);
+    for (int i = 0; i < 1000 && (content->mainScene != box || content->transitionState() != VyContent::kTransitionIdle);
+         i++)
+        content->updateOnce();
+    ticks(5);
+    auto *scene = dynamic_cast<VySceneHo *>(box);
+    ASSERT_TRUE(scene && scene->silhouetteMode);
+    ASSERT_EQ(scene->visibleSilhouettes.size(), 2u);
+    // The strip follows the list, whose order the random choice made.
+    const bool redFirst = std::string(scene->visibleSilhouettes[0]->name) == "ho_a";
+    std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
+    fill(expected, 16, 8, 32, 24, redFirst ? kRed : kBlue);
+    fill(expected, 32, 8, 48, 24, redFirst ? kBlue : kRed);
+    EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+
+    // The first item found: its silhouette crumbles away; the other takes the middle.
+    scene->visibleSilhouettes[0]->elements[0]->pickHoObject();
+    for (int i = 0; i < 600 && scene->visibleSilhouettes.size() == 2; i++) content->updateOnce();
+    ASSERT_EQ(scene->visibleSilhouettes.size(), 1u);
+    ticks(2);
+    std::fill(expected.begin(), expected.end(), kBlack);
+    fill(expected, 24, 8, 40, 24, redFirst ? kBlue : kRed);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
 }
 
