@@ -34,6 +34,7 @@ VyContent::~VyContent() {
         if (mainScene->isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
+    music.stop(m_engine);
     unloadSystemScenes();
     m_upperPopups.clear();
     m_lowerPopups.clear();

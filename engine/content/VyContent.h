@@ -21,6 +21,7 @@
 // inside the engine lock. Nothing here is locked.
 
 #include "engine/content/VyContentInventory.h"
+#include "engine/content/VyContentMusic.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -28,6 +29,7 @@
 #include "engine/objects/VyMaskedDrawer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +155,9 @@ public:
     const char *textPrefix(const char *text, int count, int encoding);
     static constexpr int kPrefixBufferBytes = 4096;
 
+    void stopBackgroundMusic() override { music.stop(m_engine); }
+    void replayBackgroundMusic() override { music.replay(*this); }
+
     // ---- VyScriptContent ----
     VyScene *findScene(const char *name) override;
     VyScene *rootScene() override { return m_root; }
@@ -167,6 +172,16 @@ public:
     // The inventory the content module's maker gave (null: the content has no items).
     VyContentInventory *inventory() const { return m_inventory.get(); }
     void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
+
+    // Sounds come from the engine's resource manager (VyContentSounds.cpp).
+    VySound *getSound(const char *path) override;
+    const char *soundName(VySound *sound) override;
+    VyResourceManager *resourceManager() override;
+    bool loadsSoundsAtRunTime() override;
+    int soundVariantCount(VySound *sound) override;
+    VySound *soundVariant(VySound *sound, int index) override;
+    // The background music and its cross-fade, run once per tick.
+    VyContentMusic music;
 
     // ---- identity ----
     const char *folder() const { return m_folder; }
@@ -195,6 +210,9 @@ public:
     void updateTransition();
     bool isHudShown() const;
     VyScene *transitionTarget() override { return m_transitionTarget; }
+    // The scene a content that waits to be swapped in opens first (its transition target; none:
+    // the game.cfg start-up scene).
+    void setFirstScene(VyScene *scene) { m_transitionTarget = scene; }
     int transitionFrameCount() const { return m_transitionCount; }
 
     // ---- popups (VyContentPopups.cpp) ----
@@ -229,6 +247,9 @@ public:
     static int32_t phaseTicks(const ZValue *seconds);
     // Running work reports itself here during a tick: the next tick is then "waiting".
     void reportBusy() { busyCounter++; }
+    // Work that must not run inside a script pass (replaying a scene destroys script contexts,
+    // maybe the one that asked): run at the end of the current tick, in the order queued.
+    void runAfterTick(std::function<void()> work) { m_afterTick.push_back(std::move(work)); }
 
     // ---- profiles and game saves (VyContentProfiles.cpp, VyContentSave.cpp) ----
     static constexpr int kProfileSlots = 10;
@@ -428,6 +449,7 @@ private:
     float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
     VyScene *m_previousActive = nullptr;
+    std::vector<std::function<void()>> m_afterTick;
     // Deleted first: its items observe the scenes.
     std::unique_ptr<VyContentInventory> m_inventory;
 };

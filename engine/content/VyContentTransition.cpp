@@ -77,6 +77,7 @@ void VyContent::gotoScene(VyScene *scene, ZSceneElement *element) {
     } else {
         m_transitionState = kTransitionSwitching;
     }
+    music.requestSceneMusic(scene);
     busyCounter++;
 }
 
@@ -120,7 +121,7 @@ void VyContent::stepFadeOut() {
     VyScene *fadeTo = fadeToSceneOf(mainScene);
     if (m_transitionCounter == 0 && fadeTo && fadeTo == m_transitionTarget) {
         VyContentScripts::call(fadeTo->script().function("e_fun_fade_to_scene"));
-        m_fadeToRequestedMusic = false;
+        m_fadeToRequestedMusic = music.pending;
     }
     m_transitionCounter++;
     if (m_transitionCounter < m_transitionCount) {
@@ -184,6 +185,7 @@ void VyContent::switchMainScene() {
     }
     if (isHudShown() && layerHud) layerHud->enter();
     if (mainScene) mainScene->enter();
+    if (!m_fadeToRequestedMusic) music.requestSceneMusic(mainScene);
     m_fadeToRequestedMusic = false;
 
     forcedTicks = 1;

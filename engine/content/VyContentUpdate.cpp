@@ -56,8 +56,14 @@ void VyContent::tick() {
         m_inventory->updateInventoryBar();
         m_inventory->updatePointerLights();
     }
+    music.update(*this);
     raiseWheelSignals();
     rollOverInput();
+    // What the queued work queues in turn waits for the end of the next tick, so that work that
+    // keeps queueing itself (an init block replaying its own scene) cannot hang the game.
+    std::vector<std::function<void()>> work;
+    work.swap(m_afterTick);
+    for (auto &piece : work) piece();
 }
 
 // ---- active scene and busy model --------------------------------------------------------------

@@ -123,9 +123,28 @@ public:
     // The scene variable (found or created) holds the number 1.
     bool variableIsOne(const char *variableName);
 
-    // Videos of the scene stopped while another scene takes the input, and started again.
-    virtual void pauseVideos() {}
-    virtual void resumeVideos() {}
+    // Videos of the scene stopped while another scene takes the input, and started again
+    // (VySceneReset.cpp).
+    virtual void pauseVideos();
+    virtual void resumeVideos();
+
+    // ---- clean restart (VySceneReset.cpp) ----
+    // A scene replayed from its loaded state (the built-in goto_clean) runs, between two ticks:
+    // clearPlayState and replaceScript on it and its direct children, then forgetElements and
+    // build, init, the compile, the link and the init pass on each.
+    //
+    // The play state that does not live in the script context or the elements: a hidden-object
+    // scene deletes its item list, clears its item counters and forgets the cells its init bound
+    // (init binds them again). The base scene keeps none.
+    virtual void clearPlayState() {}
+    // Destroys the script context and makes a new, empty one. Closures that the old context made
+    // and that elements of any scene of the content still hold are dropped first.
+    void replaceScript();
+    // Forgets every element, group, track and effect so that build reads the scene file afresh:
+    // closures and emitters dropped, resources given back, the content's pointer targets on them
+    // cleared. The records stay in the scene's pools (never freed singly), so a pointer kept
+    // elsewhere still reaches valid, detached memory.
+    void forgetElements();
 
     // The main scene's own inventory HUD, drawn by the HUD's inventory bar in place of its items
     // (the hidden-object list); false when the scene has none and the bar is drawn.

@@ -53,6 +53,7 @@ void VyScene::loadResources() {
     const bool runtimeLoading = variableIsOne("#runtime_loading") && !(pointers && fullName == pointers);
     if (!runtimeLoading)
         for (ZSceneElement *element : rootGroup.elements) element->acquireResources();
+    m_script->topBlock.preloadSounds(*m_script);
     forEachChild(*this, [](VyScene &child) { child.loadResources(); });
 }
 
@@ -61,6 +62,7 @@ void VyScene::unloadResources() {
         // Under runtime loading only what drawing acquired on demand is held; release gives back
         // only uses that were taken either way.
         for (ZSceneElement *element : rootGroup.elements) element->releaseResources();
+        m_script->releaseSounds();
         resourcesLoaded = false;
         effects.clear();
     }

@@ -138,6 +138,7 @@ void ZSceneElement::resetMembers() {
     hotspotCount = 0;
     hitMask.reset();
 
+    timelineEvents.clear();
     video = nullptr;
     particleSystem = nullptr;
     spineAnimation.reset();

@@ -41,6 +41,7 @@ class VyShader;
 class SpineAnimation;
 class VyParticleSystemInstance;
 struct VySceneElementHoInfo;
+class VyScriptSignal;
 struct VySceneTickState;
 struct VySceneDrawState;
 
@@ -191,6 +192,11 @@ public:
     void updateHoverSound();
     // Gives the emitters back to the pool and forgets them.
     void dropEmitters(VySceneTickState *state);
+    // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
+    // the play value ("emission") on and not past the stop frame, the video plays while "active"
+    // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
+    // otherwise it stops and "active" becomes 0.
+    void updateVideo();
 
     // ---- saving and taking (ZSceneElementSave.cpp) ----
     // Writes the element's changeable state into a save, or reads it back, by the archive's
@@ -223,6 +229,9 @@ public:
     void drawText(float alpha, VySceneDrawState &state);
     // The second emitter, then the main one.
     void drawEmitters(float alpha);
+    // The video's latest frame, flipped by "flip_x"/"flip_y", tinted, through the mask element
+    // when there is one (ZSceneElementVideo.cpp); nothing without a clip or a frame.
+    void drawVideo(float alpha, VySceneDrawState &state);
     void drawGlow(VySceneDrawState &state);
     // Puts the element's crop element into the stencil (or switches the stencil off).
     void applyCrop(VySceneDrawState &state);
@@ -304,7 +313,7 @@ public:
     bool takeOnPress = false;  // a click takes the element (kept across input steps)
     bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
 
-    // ---- hover sound ----
+    // ---- hover sound: played while the pointer is over the element (set by hover_sound) ----
     float hoverSoundTarget = 0.0f;
     float hoverSoundLevel = 0.0f;
     VySound *hoverSound = nullptr;  // the resource manager's; played while hovered
@@ -317,6 +326,17 @@ public:
     ZSceneElement *moveTarget = nullptr;
     int8_t dragMode = 0;
     bool dragging = false;
+
+    // ---- timeline events (the built-in event): each raises its signal whenever the rounded
+    // frame position, taken modulo the loop length for positions of 0 or more, equals its time ----
+    struct TimelineEvent {
+        VyScriptSignal *signal = nullptr;  // of a script context of the content
+        int32_t time = 0;                  // ticks
+    };
+    std::vector<TimelineEvent> timelineEvents;
+    // Raises the signals of the events at the current frame position (VyScene::update calls it
+    // through updateFrameAnimation, whether or not the element is active).
+    void raiseTimelineEvents();
 
     // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
     VyParticleSystemInstance *emitter = nullptr;

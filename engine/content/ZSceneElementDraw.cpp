@@ -140,8 +140,9 @@ void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
         return;
     }
     if (cropElement != state.currentCrop) applyCrop(state);
-    // An element with emitters shows its particles instead of its picture.
-    if (emitter || secondEmitter) drawEmitters(parentAlpha);
+    // A video element shows its video, an element with emitters its particles, instead of a picture.
+    if (video) drawVideo(parentAlpha, state);
+    else if (emitter || secondEmitter) drawEmitters(parentAlpha);
     else if (renderable) drawPicture(parentAlpha, state);
     else if (spineAnimation && spineEnabled) {
         // A masked skeleton is cropped to its mask's quad as well, from the next frame on.

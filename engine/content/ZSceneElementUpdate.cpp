@@ -14,6 +14,7 @@
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,7 @@ void ZSceneElement::updateFrameAnimation() {
         // The material's clocks run with the element.
         if (shader) shader->update(0.01f);
     }
+    raiseTimelineEvents();
     if (frameAnimRunning) return;
     bool completes = wasRunning;
     if (!wasRunning && afterAnimatePending && frameCount > 0)
@@ -78,6 +80,14 @@ void ZSceneElement::updateFrameAnimation() {
         afterAnimatePending = false;
         queueClosure(afterAnimateClosure);
     }
+}
+
+void ZSceneElement::raiseTimelineEvents() {
+    if (timelineEvents.empty()) return;
+    int position = roundToInt(frameTime);
+    if (position >= 0 && frameCount > 0) position %= frameCount;
+    for (const TimelineEvent &event : timelineEvents)
+        if (event.time == position && event.signal) event.signal->raiseRequest = true;
 }
 
 void ZSceneElement::queueClosure(std::unique_ptr<VyScriptClosure> &closure) {
@@ -304,6 +314,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     updateEmitters(state);
     if (spineAnimation && visible && spineEnabled) syncSpine(0.0f);
+    if (video) updateVideo();
 
     // A copy shares its source's box; only the owner ticks it.
     if (textInput && textInput->owner == this) textInput->update();

@@ -42,6 +42,8 @@ VySceneScript::VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer
 }
 
 VySceneScript::~VySceneScript() {
+    // Acquisitions of the scripts go back before anything else goes.
+    releaseSounds();
     // Closures elsewhere that would reach this context's tasks or signals go first, while those
     // still exist; then this context's own closures.
     m_content.forgetScript(this);
@@ -66,6 +68,11 @@ VySceneScript::~VySceneScript() {
 }
 
 VyScriptRuntime &VySceneScript::runtime() const { return m_content.runtime(); }
+
+bool VySceneScript::ownsCell(const ZValue *cell) const {
+    return parameterPool.holds(cell) || indexingPool.holds(cell) || propertyPool.holds(cell) ||
+           sceneObjectPool.holds(cell);
+}
 
 // ---- find-or-create ---------------------------------------------------------------------------
 

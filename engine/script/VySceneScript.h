@@ -27,6 +27,7 @@
 class VyScene;
 class VyScriptContent;
 class VyScriptRuntime;
+class VySound;
 
 class VySceneScript {
 public:
@@ -75,6 +76,10 @@ public:
     // or variable that a scene::name expression names.
     ZValue *deref(ZValue &value, bool write);
 
+    // Whether a value cell lives in this context's own pools (parameters and the expression
+    // records), so that it goes with the context.
+    bool ownsCell(const ZValue *cell) const;
+
     // Cells and arrays of this context's pools (zeroed); null when memory runs out.
     ZValue *newValues(int n = 1);
     ZScriptArray *newArray();
@@ -117,9 +122,26 @@ public:
     void endTick();
     // Runs every pending timed closure now, the nearest first; the scene's leave calls it.
     void flushTimedClosures();
-    // Drops every closure of this context that refers to a task or signal of the other context
-    // (which is going), and clears the content's current task when it is one of those.
+    // Drops every closure of this context that was made by the other context (which is going) or
+    // refers to one of its tasks or signals, and clears the content's current task when it is one of those.
     void forgetContext(VySceneScript &other);
+
+    // ---- script sounds (VyScriptSounds.cpp) ----
+
+    // Sounds load at run time: the game description asks for it, or the scene's
+    // "#runtime_loading" holds the number 1 (the variable is made when missing).
+    bool runtimeSoundLoading();
+    // Acquires a sound for the scene's scripts and lists it. At run time a sound acquired once and
+    // still in use is not acquired (nor listed) again.
+    void acquireSound(VySound *sound);
+    // Gives back one listed acquisition (the sound unloads at its last use); a sound not listed
+    // is left alone.
+    void releaseSound(VySound *sound);
+    // Gives back every listed acquisition, in list order, and empties the list (the scene does
+    // it when it unloads its resources; the context when it goes).
+    void releaseSounds();
+    // One entry per acquisition made through acquireSound; a sound may stand in it more than once.
+    ZArray<VySound *, 0> sounds;
 
     // ---- errors ----
 

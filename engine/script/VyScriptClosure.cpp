@@ -171,7 +171,7 @@ void VySceneScript::flushTimedClosures() {
 
 void VySceneScript::forgetContext(VySceneScript &other) {
     auto refersToOther = [&other](const VyScriptClosure *closure) {
-        return closure && ((closure->task && closure->task->context == &other) ||
+        return closure && (closure->context == &other || (closure->task && closure->task->context == &other) ||
                            (closure->signal && closure->signal->context == &other));
     };
     for (VyScriptClosureList *list : {&timedClosures, &waitingClosures}) {

@@ -148,4 +148,8 @@ struct VyScriptBlock {
     void run(VySceneScript &script);
     // Every local variable's value becomes none.
     void resetLocals();
+    // Acquires every sound a parameter of the block (or of a nested block) refers to, through
+    // VySceneScript::acquireSound, unless the scene loads its sounds at run time
+    // (VyScriptSounds.cpp). The scene runs it on its top-level block when it loads its resources.
+    void preloadSounds(VySceneScript &script);
 };

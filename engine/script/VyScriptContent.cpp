@@ -45,6 +45,12 @@ void VyScriptContent::bindProfileReferences() {
 }
 
 void VyScriptContent::forgetScript(VySceneScript *script) {
+    // The #&name cells of the context's statements go with it; re-pointing them later would
+    // write into freed memory.
+    for (auto it = profileReferences.begin(); it != profileReferences.end();) {
+        if (script && script->ownsCell(it->second)) it = profileReferences.erase(it);
+        else ++it;
+    }
     if (script != m_mirrorRoot) return;
     m_mirrorRoot = nullptr;
     m_currentTaskCell = m_currentElementCell = nullptr;

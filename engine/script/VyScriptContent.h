@@ -22,6 +22,7 @@ class VyConfiguration;
 class VyInventoryItem;
 class VyScene;
 class VySceneScript;
+class VyResourceManager;
 class VyScriptRuntime;
 class VyScriptTask;
 class VySound;
@@ -66,6 +67,10 @@ public:
     // but not loaded when new; null when there is no resource manager.
     virtual VySound *getSound(const char *path) { return nullptr; }
     virtual const char *soundName(VySound *sound) { return nullptr; }
+    // The manager script sounds are acquired from and given back to; null without one.
+    virtual VyResourceManager *resourceManager() { return nullptr; }
+    // The game description asks for sounds to load when first played (run-time loading).
+    virtual bool loadsSoundsAtRunTime() { return false; }
     // The engine's error report (written only when the engine has an error callback).
     virtual void reportEngineError(const char *text) {}
 
@@ -122,7 +127,8 @@ public:
 
     // The current task and its element go to the root variables "#@" and "#$" too.
     void setCurrentTask(VyScriptTask *task);
-    // A context that goes: nothing of it is kept (VySceneScript's destructor calls it).
+    // A context that goes: nothing of it is kept, its #&name cells leave profileReferences
+    // (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.

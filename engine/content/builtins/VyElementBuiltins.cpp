@@ -1,4 +1,5 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/content/builtins/VySceneBuiltins.h"
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VyTextInput.h"
@@ -325,5 +326,15 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
 
 void VyElementBuiltinsModule::start(VyEngine &engine) {
     const VyScriptModule *script = engine.module<VyScriptModule>();
-    if (script && script->runtime()) installElementBuiltins(*script->runtime());
+    if (!script || !script->runtime()) return;
+    installElementBuiltins(*script->runtime());
+    installNavigationBuiltins(*script->runtime());
+    installGameFlowBuiltins(*script->runtime());
+    installSoundBuiltins(*script->runtime());
+}
+
+void VyElementBuiltinsModule::frameDrawn(VyEngine &) {
+    std::vector<std::string> paths;
+    paths.swap(m_screenshots);
+    for (const std::string &path : paths) writeScreenshot(path.c_str());
 }

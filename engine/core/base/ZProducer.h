@@ -9,6 +9,8 @@
 
 #include "engine/core/base/ZArray.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 template <class T>
@@ -42,7 +44,10 @@ public:
         if (n < 1) return nullptr;
         if (n > kBlockSize) {
             T *block = new (std::nothrow) T[n]();
-            if (block) m_oversize.append(block);
+            if (block) {
+                m_oversize.append(block);
+                m_oversizeCounts.append(n);
+            }
             return block;
         }
         for (int b = m_buffers.count() - 1; b >= 0; b--) {
@@ -59,6 +64,22 @@ public:
     void clear() {
         m_buffers.deleteElements();
         m_oversize.deleteElementArrays();
+        m_oversizeCounts.clear();
+    }
+
+    // Whether an address lies inside an object this pool handed out (or inside one of its
+    // blocks): what a pool frees when it goes.
+    bool holds(const void *address) const {
+        const auto at = reinterpret_cast<uintptr_t>(address);
+        auto inside = [at](const T *first, int n) {
+            const auto begin = reinterpret_cast<uintptr_t>(first);
+            return at >= begin && at < begin + sizeof(T) * static_cast<size_t>(n);
+        };
+        for (const ZProducerBuffer<T> *buffer : m_buffers)
+            if (inside(buffer->items, kBlockSize)) return true;
+        for (int i = 0; i < m_oversize.count(); i++)
+            if (inside(m_oversize[i], m_oversizeCounts[i])) return true;
+        return false;
     }
 
     int bufferCount() const { return m_buffers.count(); }
@@ -74,4 +95,5 @@ private:
 
     ZArray<ZProducerBuffer<T> *, 0> m_buffers;
     ZArray<T *, 1> m_oversize;
+    ZArray<int, 0> m_oversizeCounts;  // the object count of each oversize block
 };

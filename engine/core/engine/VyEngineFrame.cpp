@@ -34,7 +34,10 @@ void VyEngine::frame() {
         pollInput();
         for (const auto &m : m_modules) m->frame(*this);
         currentContent->update();
-        if (active) currentContent->draw();
+        if (active) {
+            currentContent->draw();
+            for (const auto &m : m_modules) m->frameDrawn(*this);
+        }
     }
 }
 

@@ -15,6 +15,8 @@
 //   createContent  the first module that returns a content builds the package (on the loader
 //               thread for a switch: see VyEngineContent.h for what it may use there);
 //   frame       once per active engine frame, after the input poll, before the content update;
+//   frameDrawn  after the content drew that frame, before it is presented (the back buffer holds
+//               the whole frame: screenshots are read here, never by drawing inside a tick);
 //   pause / resume  when the game window loses or regains the focus (after the content's own);
 //   optionsApplied  after the engine applied the player's options (volumes follow them);
 //   stop        in reverse list order, after the contents were deleted and before the resource
@@ -68,6 +70,7 @@ public:
     }
 
     virtual void frame(VyEngine &engine) {}
+    virtual void frameDrawn(VyEngine &engine) {}
     virtual void pause(VyEngine &engine) {}
     virtual void resume(VyEngine &engine) {}
     virtual void optionsApplied(VyEngine &engine) {}

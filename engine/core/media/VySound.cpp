@@ -154,12 +154,12 @@ void VySound::unload(VyResourceManager *manager) {
 
 // ---- playing ----
 
-void VySound::play(float volume, VyEngine *engine, bool randomStart, bool noFadeFlag) {
+void VySound::play(float volume, VyEngine *engine, bool randomStart, bool noFadeFlag, bool loopOnce) {
     if (!engine || !engine->currentContent || !sound) return;
     if (VyMedia *media = loop ? nullptr : engine->module<VyMedia>()) media->oneShotSounds().addUnique(this);
     noFade = noFadeFlag;
     setVolume(volume, engine);
-    if (type == kTypeStream) sound->playStream(loop, randomStart);
+    if (type == kTypeStream) sound->playStream(loop || loopOnce, randomStart);
     else sound->playSample();
 }
 

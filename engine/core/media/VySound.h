@@ -65,8 +65,9 @@ public:
     // Starts playback at `volume` (0..1 before the volume factors). Nothing without a current
     // content or a sound object. A sound that does not loop joins the manager's one-shot list.
     // randomStart starts a stream at a random time; noFade keeps the scene transition out of the
-    // volume.
-    void play(float volume, VyEngine *engine, bool randomStart = false, bool noFade = false);
+    // volume; loopOnce makes a stream of a sound without '@' loop this time (a script's loop
+    // parameter; samples never loop).
+    void play(float volume, VyEngine *engine, bool randomStart = false, bool noFade = false, bool loopOnce = false);
     // Stops playback (a stream, or every voice of a sample); nothing when not loaded.
     void stop();
     // Stores the requested volume and applies the effective one: times the file's volume factor;

@@ -30,6 +30,7 @@ void VyVideo::setUp() {
     lastFrame = -1.0f;
     fromFrame = 0;
     toFrame = -1;
+    seekFrame = stopFrame = -1;
     m_clipManager = nullptr;
     m_width = m_height = 0;
 }
@@ -150,6 +151,34 @@ void VyVideo::pause() {
         if (clip) clip->getTimer()->pause();
         playing = false;
     }
+    paused = true;
+}
+
+void VyVideo::restart() {
+    if (clip) clip->restart();
+}
+
+void VyVideo::setSpeed(float speed) {
+    if (clip) clip->setPlaybackSpeed(speed);
+}
+
+void VyVideo::seekToFrame(int frame) {
+    if (clip) clip->seekToFrame(frame);
+}
+
+void VyVideo::setLooping(bool loop) {
+    if (clip) clip->setAutoRestart(loop);
+}
+
+bool VyVideo::clipEnded() const { return clip && clip->isDone(); }
+
+float VyVideo::timePosition() const { return clip ? clip->getTimePosition() : 0.0f; }
+
+float VyVideo::duration() const { return clip ? clip->getDuration() : 0.0f; }
+
+void VyVideo::hold() {
+    if (!clip || !playing) return;
+    clip->getTimer()->pause();
     paused = true;
 }
 

@@ -64,6 +64,24 @@ public:
     // any case.
     void pause();
 
+    // The clip operations the scene and its scripts use; each does nothing without a clip.
+    // Back to the first frame (paused or playing as before).
+    void restart();
+    // Playback speed factor (1 normal).
+    void setSpeed(float speed);
+    // Moves to a frame, clamped by the clip to 0 .. its frame count.
+    void seekToFrame(int frame);
+    // Looping: at its end the clip starts again instead of ending.
+    void setLooping(bool loop);
+    // The clip's end mark (set once it played to its end without looping).
+    bool clipEnded() const;
+    // The clip's time and length in seconds; 0 without a clip.
+    float timePosition() const;
+    float duration() const;
+    // A scene that loses the input holds its playing video: the clip's timer pauses and the
+    // paused mark is set, the playing flag stays (so the scene knows to play it again).
+    void hold();
+
     // The decoded picture's usable width (half the clip's for alpha-packed clips) and height; 0
     // without a clip.
     int width() const { return m_width; }
@@ -99,6 +117,10 @@ public:
     // The range the video element plays (frame numbers; toFrame -1: to the end).
     int32_t fromFrame = 0;
     int32_t toFrame = -1;
+    // A range asked for by a script: the element's next update seeks to seekFrame (-1: none) and
+    // then plays until the shown frame passes stopFrame (-1: to the end).
+    int32_t seekFrame = -1;
+    int32_t stopFrame = -1;
 
 private:
     // Logs a failed load (through the engine's error report when it has a callback).

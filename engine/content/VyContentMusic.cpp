@@ -1,0 +1,149 @@
+#include "engine/content/VyContentMusic.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VyMedia.h"
+#include "engine/core/media/VySound.h"
+#include "framework/sound/KSound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
+
+VySound *soundOf(const ZValue *cell) {
+    return cell && cell->type == ZValueType::Sound ? static_cast<VySound *>(cell->object) : nullptr;
+}
+
+bool isPlaying(VySound *sound) { return sound && sound->sound && sound->sound->isPlaying(); }
+
+// A voice line started by a script is playing.
+bool voicePlaying(VyEngine &engine) {
+    VyMedia *media = engine.module<VyMedia>();
+    if (!media) return false;
+    for (auto *list : {&media->oneShotSounds(), &media->loopingSounds()})
+        for (VySound *sound : *list)
+            if (sound && sound->voice && isPlaying(sound)) return true;
+    return false;
+}
+
+// The active scene's music factor: its "#e_music_factor", for a gameplay or main scene its
+// parent's when it has none of its own, for another scene the last tick's; 1 without any.
+float musicFactor(VyContent &content, float previous) {
+    VyEngine *engine = content.engine();
+    VyScene *active = content.activeScene;
+    if ((engine && engine->loadedContent.load()) || !active) return previous;
+    const ZValue *own = active->variable("#e_music_factor");
+    float factor = own && own->isNumber() ? own->number : -1.0f;
+    if (factor == -1.0f) {
+        if (active->isGameplay || active == content.mainScene) {
+            const ZValue *parent = active->parentScene ? active->parentScene->variable("#e_music_factor") : nullptr;
+            if (parent && parent->isNumber()) factor = parent->number;
+        } else {
+            factor = previous;
+        }
+    }
+    if (factor == -1.0f || std::isnan(factor)) factor = 1.0f;
+    return std::clamp(factor, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void VyContentMusic::request(VySound *sound, bool seek, float newVolume) {
+    if (sound != current) {
+        requested = sound;
+        pending = true;
+        hasMusic = sound != nullptr;
+        randomSeek = seek;
+    }
+    if (sound) volume = newVolume;
+}
+
+void VyContentMusic::requestSceneMusic(VyScene *scene) {
+    VySound *sound = scene ? soundOf(scene->backgroundMusicCell) : nullptr;
+    if (sound == current && (!pending || sound == requested)) return;
+    pending = true;
+    requested = sound;
+    hasMusic = sound != nullptr;
+    const ZValue *seek = scene ? scene->backgroundMusicRandomSeekCell : nullptr;
+    randomSeek = seek && seek->isNumber() && std::lround(seek->number) != 0;
+    volume = 1.0f;
+}
+
+void VyContentMusic::stop(VyEngine *engine) {
+    if (!current) return;
+    current->stop();
+    if (engine && engine->resourceManager) engine->resourceManager->release(current);
+    current = nullptr;
+    level = 0.0f;
+}
+
+void VyContentMusic::replay(VyContent &content) {
+    if (!current || isPlaying(current)) return;
+    current->play(0.001f, content.engine(), randomSeek, !current->loop);
+    level = 0.0f;
+}
+
+void VyContentMusic::update(VyContent &content) {
+    VyEngine *engine = content.engine();
+    if (!engine || engine->isLoading()) return;
+    const float musicOption = engine->host ? engine->host->optionVolume(VyEngineHost::kMusic) : 1.0f;
+    const float voiceOption = engine->host ? engine->host->optionVolume(VyEngineHost::kVoice) : 1.0f;
+    const bool voice = voicePlaying(*engine) && voiceOption >= 0.01f;
+    const float factor = musicFactor(content, previousFactor);
+    VyScene *root = content.rootScene();
+    const bool fadeOff = root && isExactly(root->variable("##music_fade_off"), 1.0f);
+    VyScene *main = content.mainScene;
+    const ZValue *fadeToCell = main ? main->variable("#e_fade_to_scene") : nullptr;
+    const VyScene *fadeTo = fadeToCell && fadeToCell->type == ZValueType::Scene
+                                ? static_cast<const VyScene *>(fadeToCell->object)
+                                : nullptr;
+    const bool fadingOut = content.transitionState() == VyContent::kTransitionFadingOut;
+    const bool toFadeTo = fadeTo && content.transitionTarget() == fadeTo;
+
+    if (pending) {
+        if (current) {
+            float step = kFadeOutStep;
+            if (fadeOff) step = 1.0f;
+            else if (!requested && main && main->isGameplay) step = kSlowFadeOutStep;
+            level = requested && fadingOut && toFadeTo ? 0.0f : level - step;
+            if (level <= 0.01f) stop(engine);
+            else current->setVolume(level * factor, engine);
+        }
+        if (!current && (!fadingOut || toFadeTo)) {
+            current = requested;
+            if (current) {
+                if (engine->resourceManager) engine->resourceManager->acquire(current);
+                current->play(0.001f, engine, randomSeek, !current->loop);
+            }
+            level = 0.0f;
+            pending = false;
+            requested = nullptr;
+            randomSeek = false;
+        }
+        return;
+    }
+    if (!current) return;
+
+    const float visibility = content.transitionVisibility();
+    float target = volume * musicOption * (hasMusic ? visibility : 1.0f);
+    float step = visibility < 1.0f ? kFadeStepDuringTransition : kFadeStep;
+    if (fadeOff) step = 1.0f;
+    if (voice && main && isExactly(main->variable("#voice_affect_music"), 1.0f))
+        target = std::min(target, voiceOption * kUnderVoice);
+    if (target > level || factor != previousFactor) {
+        level = std::min(level + step, target);
+    } else if (target < level) {
+        level = std::max(level - step, target);
+    } else {
+        if (content.transitionState() == VyContent::kTransitionIdle) hasMusic = false;
+        previousFactor = factor;
+        return;
+    }
+    current->setVolume(level * factor, engine);
+    previousFactor = factor;
+}

@@ -1,0 +1,274 @@
+// The navigation and task-state built-ins: main-scene switches (also into another content),
+// replaying a scene from its loaded state, popups, and the states of tasks and actions.
+
+#include "engine/content/builtins/VySceneBuiltins.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptRuntime.h"
+#include "engine/script/VyScriptValue.h"
+
+#include <vector>
+
+namespace {
+
+VyContent *contentOf(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
+
+VyScene *sceneValue(const ZValue *value) {
+    return value && value->type == ZValueType::Scene ? static_cast<VyScene *>(value->object) : nullptr;
+}
+
+// The content's scene of a name from a script (a name never interned names no scene).
+VyScene *sceneNamed(VyContent &content, const char *name) {
+    const char *interned = name ? ZStringTable::instance().find(name) : nullptr;
+    return interned ? content.findScene(interned) : nullptr;
+}
+
+// The content that waits to be swapped in, when it is one of ours.
+VyContent *waitingContent(VyContent &content) {
+    VyEngine *engine = content.engine();
+    return engine ? dynamic_cast<VyContent *>(engine->loadedContent.load()) : nullptr;
+}
+
+// Loads a content at once on this thread when none waits yet; the waiting one afterwards.
+VyContent *loadContentNow(VyContent &content, const char *name) {
+    VyEngine *engine = content.engine();
+    if (!engine) return nullptr;
+    if (!engine->loadedContent.load() && name) engine->contentLoadThread(name);
+    return waitingContent(content);
+}
+
+void runGoto(VySceneScript &script, VyScriptCommand &command) {
+    VyContent *content = contentOf(script);
+    if (!content) return;
+    VyScene *target = sceneValue(command.param(script, 0));
+    ZSceneElement *from = nullptr;
+    if (!target) {
+        if (ZSceneElement *element = elementParam(script, command, 0)) {
+            from = element;
+            ZNamedValue *property = element->findCustomProperty(ZId::goto_scene, false);
+            if (property && property->value.type == ZValueType::Scene) {
+                target = static_cast<VyScene *>(property->value.object);
+            } else if (element->portalScene) {
+                target = element->portalScene;
+                if (element->isBackPortal) from = nullptr;
+            } else {
+                target = element->hoScene;
+            }
+        }
+    }
+
+    VyEngine *engine = content->engine();
+    const char *contentName = command.textParam(script, 1);
+    if (engine && !engine->loadedContent.load() && contentName) engine->contentLoadThread(contentName);
+
+    if (target) {
+        content->gotoScene(target, from);
+        content->taskChanged = true;
+        return;
+    }
+    const char *name = command.textParam(script, 0);
+    if (VyContent *waiting = waitingContent(*content)) {
+        const ZValue *force = command.param(script, 2);
+        const bool forced = force && force->isNumber() && force->number != 0.0f;
+        if (!waiting->transitionTarget() || forced) waiting->setFirstScene(sceneNamed(*waiting, name));
+        content->gotoScene(nullptr, nullptr);
+        return;
+    }
+    if (VyScene *named = sceneNamed(*content, name)) {
+        content->gotoScene(named, nullptr);
+        content->taskChanged = true;
+    }
+}
+
+void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
+    VyContent *content = contentOf(script);
+    if (!content) return;
+    VyScene *target = sceneValue(command.param(script, 0));
+    const char *sceneName = command.textParam(script, 0);
+    VyContent *waiting = waitingContent(*content);
+    if (!target && !waiting) {
+        const char *contentName = command.textParam(script, 1);
+        if (!contentName || !sceneName) return;
+        waiting = loadContentNow(*content, contentName);
+        if (!waiting) target = sceneNamed(*content, sceneName);
+    }
+    // With a content waiting, the work moves there: the scene of that name becomes its first.
+    if (waiting) {
+        target = sceneNamed(*waiting, sceneName);
+        waiting->setFirstScene(target);
+    }
+    if (!target) return;
+    // The reset destroys script contexts, maybe the one running this statement: it waits for the
+    // end of the tick, and the switch starts after it.
+    VyContent *owner = waiting ? waiting : content;
+    content->runAfterTick([content, owner, target, waiting]() {
+        replayScene(*owner, *target);
+        content->gotoScene(waiting ? nullptr : target, nullptr);
+    });
+}
+
+// The scene of an open statement: a scene, a scene name, or an element's zoom zone (else the
+// scene named like the element).
+VyScene *popupTarget(VySceneScript &script, VyScriptCommand &command, VyContent &content, ZSceneElement *&element) {
+    const ZValue *value = command.param(script, 0);
+    if (VyScene *scene = sceneValue(value)) return scene;
+    if (value && value->isText()) return sceneNamed(content, value->text);
+    element = elementParam(script, command, 0);
+    if (!element) return nullptr;
+    return element->linkedScene ? element->linkedScene : content.findScene(element->name);
+}
+
+void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent) {
+    VyContent *content = contentOf(script);
+    if (!content) return;
+    ZSceneElement *element = nullptr;
+    VyScene *scene = popupTarget(script, command, *content, element);
+    if (scene) content->openPopupScene(scene, element, transparent);
+}
+
+void runOpen(VySceneScript &script, VyScriptCommand &command) { openPopup(script, command, false); }
+void runOpenTransparent(VySceneScript &script, VyScriptCommand &command) { openPopup(script, command, true); }
+
+void runClose(VySceneScript &script, VyScriptCommand &command) {
+    if (VyContent *content = contentOf(script)) content->closePopupScene(sceneValue(command.param(script, 0)), -1);
+}
+
+VyScriptTask *taskValue(const ZValue *value) {
+    return value && value->type == ZValueType::Task ? static_cast<VyScriptTask *>(value->object) : nullptr;
+}
+
+void setTaskState(VySceneScript &script, VyScriptCommand &command, VyScriptTaskState state) {
+    VyScriptTask *task = taskValue(command.param(script, 0));
+    if (!task) task = script.content().currentTask;
+    if (!task) return;
+    if (ZSceneElement *element = elementParam(script, command, 1)) {
+        for (VyScriptTask *sub : task->subTasks) {
+            if (sub && sub->element == element) {
+                task = sub;
+                break;
+            }
+        }
+    }
+    task->setState(state);
+}
+
+void runDisable(VySceneScript &script, VyScriptCommand &command) {
+    setTaskState(script, command, VyScriptTaskState::Disabled);
+}
+void runEnable(VySceneScript &script, VyScriptCommand &command) {
+    setTaskState(script, command, VyScriptTaskState::Enabled);
+}
+void runComplete(VySceneScript &script, VyScriptCommand &command) {
+    setTaskState(script, command, VyScriptTaskState::Completed);
+}
+
+// Each task (or action) of the scene's context and each of its sub-tasks.
+template <class Act>
+void forEachTask(VySceneScript &script, VyScriptCommand &command, bool tasks, Act act) {
+    VyScene *scene = sceneValue(command.param(script, 0));
+    VySceneScript *context = scene ? script.content().sceneScript(scene) : nullptr;
+    if (!context) return;
+    for (VyScriptTask *task : context->tasks) {
+        if (!task || task->isTask != tasks) continue;
+        act(*task);
+        for (VyScriptTask *sub : task->subTasks)
+            if (sub) act(*sub);
+    }
+}
+
+void disableForAWhile(VyScriptTask &task) {
+    if (task.state != VyScriptTaskState::Enabled) return;
+    task.setState(VyScriptTaskState::Disabled);
+    task.temporarilyDisabled = true;
+}
+
+void enableAgain(VyScriptTask &task) {
+    if (!task.temporarilyDisabled) return;
+    if (task.state == VyScriptTaskState::Disabled) task.setState(VyScriptTaskState::Enabled);
+    task.temporarilyDisabled = false;
+}
+
+void runTmpDisableTasks(VySceneScript &script, VyScriptCommand &command) {
+    forEachTask(script, command, true, disableForAWhile);
+}
+void runTmpDisableActions(VySceneScript &script, VyScriptCommand &command) {
+    forEachTask(script, command, false, disableForAWhile);
+}
+void runEnableTasks(VySceneScript &script, VyScriptCommand &command) {
+    forEachTask(script, command, true, enableAgain);
+}
+void runEnableActions(VySceneScript &script, VyScriptCommand &command) {
+    forEachTask(script, command, false, enableAgain);
+}
+
+void runTaskAdd(VySceneScript &script, VyScriptCommand &command) {
+    VyScriptTask *task = taskValue(command.param(script, 0));
+    if (!task) return;
+    if (ZSceneElement *element = elementParam(script, command, 1)) {
+        task->subTask(element);
+        return;
+    }
+    const ZValue *second = command.param(script, 1);
+    if (second && second->type == ZValueType::Group) {
+        auto *group = static_cast<ZSceneGroup *>(second->object);
+        for (ZSceneElement *member : group->elements)
+            if (member) task->subTask(member);
+        return;
+    }
+    const ZValue *holder = command.param(script, 1, true);
+    ZScriptArray *array = holder ? arrayOf(*holder) : nullptr;
+    if (!array) return;
+    for (int i = 0; i < array->count(); i++) {
+        const ZValue *slot = (*array)[i];
+        if (slot && slot->type == ZValueType::Element && slot->object)
+            task->subTask(static_cast<ZSceneElement *>(slot->object));
+    }
+}
+
+}  // namespace
+
+void replayScene(VyContent &content, VyScene &scene) {
+    std::vector<VyScene *> scenes{&scene};
+    for (const auto &other : content.scenes())
+        if (other.get() != &scene && other->parentScene == &scene) scenes.push_back(other.get());
+    for (VyScene *s : scenes) {
+        s->clearPlayState();
+        s->replaceScript();
+    }
+    for (VyScene *s : scenes) {
+        s->forgetElements();
+        s->build();
+    }
+    for (VyScene *s : scenes) s->init();
+    for (VyScene *s : scenes) s->script().loadSceneScripts();
+    for (VyScene *s : scenes) VyContentScripts::link(s->script());
+    for (VyScene *s : scenes) {
+        if (ZValue *singleplay = s->variable("#singleplay")) singleplay->setNumber(1.0f);
+        VyContentScripts::runInit(s->script());
+    }
+}
+
+void installNavigationBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::goto_, runGoto);
+    runtime.setHandler(ZId::goto_clean, runGotoClean);
+    runtime.setHandler(ZId::open, runOpen);
+    runtime.setHandler(ZId::open_transparent, runOpenTransparent);
+    runtime.setHandler(ZId::close, runClose);
+    runtime.setHandler(ZId::disable, runDisable);
+    runtime.setHandler(ZId::enable, runEnable);
+    runtime.setHandler(ZId::complete, runComplete);
+    runtime.setHandler(ZId::tmp_disable_all_tasks, runTmpDisableTasks);
+    runtime.setHandler(ZId::tmp_disable_all_actions, runTmpDisableActions);
+    runtime.setHandler(ZId::enable_tmp_disabled_tasks, runEnableTasks);
+    runtime.setHandler(ZId::enable_tmp_disabled_actions, runEnableActions);
+    runtime.setHandler(ZId::task_add, runTaskAdd);
+}

@@ -1,0 +1,62 @@
+// The sounds a scene's scripts acquire: listed by the context, given back one by one when a
+// script stops them or all at once when the scene unloads, and preloaded with the scene unless
+// they load at run time.
+
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VySound.h"
+
+bool VySceneScript::runtimeSoundLoading() {
+    if (m_content.loadsSoundsAtRunTime()) return true;
+    const VyScriptVariable *cell = variable("#runtime_loading");
+    return cell && cell->value && cell->value->isNumber() && cell->value->number == 1.0f;
+}
+
+void VySceneScript::acquireSound(VySound *sound) {
+    VyResourceManager *manager = m_content.resourceManager();
+    if (!sound || !manager) return;
+    if (runtimeSoundLoading()) {
+        if (sound->loadedForPlaying && sound->useCount() != 0) return;
+        manager->acquire(sound);
+        sound->loadedForPlaying = true;
+    } else {
+        manager->acquire(sound);
+    }
+    sounds.append(sound);
+}
+
+void VySceneScript::releaseSound(VySound *sound) {
+    const int index = sound ? sounds.indexOf(sound) : -1;
+    if (index < 0) return;
+    if (VyResourceManager *manager = m_content.resourceManager()) manager->release(sound);
+    // The last entry moves into the freed place.
+    sounds[index] = sounds[sounds.count() - 1];
+    sounds.removeAt(sounds.count() - 1);
+}
+
+void VySceneScript::releaseSounds() {
+    if (sounds.isEmpty()) return;
+    VyResourceManager *manager = m_content.resourceManager();
+    const bool runtime = runtimeSoundLoading();
+    for (VySound *sound : sounds) {
+        if (!sound) continue;
+        if (runtime) sound->loadedForPlaying = false;
+        if (manager) manager->release(sound);
+    }
+    sounds.clear();
+}
+
+void VyScriptBlock::preloadSounds(VySceneScript &script) {
+    if (script.runtimeSoundLoading()) return;
+    for (VyScriptCommand *command : commands) {
+        if (!command) continue;
+        for (int i = 0; i < command->parameterCount(); i++) {
+            const ZValue &cell = command->parameters[i];
+            if (cell.type == ZValueType::Sound && cell.object) script.acquireSound(static_cast<VySound *>(cell.object));
+            else if (cell.type == ZValueType::Block && cell.object)
+                static_cast<VyScriptBlock *>(cell.object)->preloadSounds(script);
+        }
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A whole engine for the scene-level built-ins: the script, element built-in and content modules,
+// a game folder whose files each test writes, and the "main" content the engine builds from them.
+// Scripts are driven by calling their functions and ticking the content.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptModule.h"
+#include "tests/support/GameFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class ContentScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        VyScreenLayout::visibleWidth = 1024.0f;
+        VyScreenLayout::visibleHeight = 768.0f;
+        VyScreenLayout::centreX = 512.0f;
+        VyScreenLayout::centreY = 384.0f;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+    }
+    void TearDown() override { engine.reset(); }
+
+    // The files of a scene of the content "pack": data/pack/data/scenes/<path>/<name>.scene and
+    // .script (path "room" or "room/zz_shelf").
+    static void writeScene(const std::string &path, const std::string &sceneText, const std::string &scriptText) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        writeGameFile("data/pack/data/scenes/" + path + "/" + name + ".scene", sceneText);
+        writeGameFile("data/pack/data/scenes/" + path + "/" + name + ".script", scriptText);
+    }
+
+    // Starts an engine whose main content is "pack" with that scene list (more contents may be
+    // listed), and ticks until its start-up scene has faded in.
+    VyContent &start(const std::string &scenesCfg, const std::string &gameCfg = "startup=room\n",
+                     const std::string &moreContents = "") {
+        writeGameFile("data/game.cfg", gameCfg);
+        writeGameFile("data/content.cfg", "main=pack\n" + moreContents);
+        writeGameFile("data/pack/scenes.cfg", scenesCfg);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyElementBuiltinsModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->init();
+        auto *made = dynamic_cast<VyContent *>(engine->currentContent);
+        EXPECT_NE(made, nullptr);
+        settle(*made);
+        return *made;
+    }
+
+    // Ticks until no transition runs (at most 1000 ticks); the ticks taken.
+    static int settle(VyContent &c) {
+        int ticks = 0;
+        do {
+            c.updateOnce();
+            ticks++;
+        } while (c.transitionState() != VyContent::kTransitionIdle && ticks < 1000);
+        return ticks;
+    }
+
+    static void tick(VyContent &c, int n = 1) {
+        for (int i = 0; i < n; i++) c.updateOnce();
+    }
+
+    // Calls a function that the scene's scripts declare.
+    static void call(VyScene *scene, const char *function) {
+        ASSERT_NE(scene, nullptr);
+        VyScriptFunction *found = scene->script().function(function);
+        ASSERT_TRUE(VyContentScripts::isDeclared(found)) << function;
+        VyContentScripts::call(found);
+    }
+
+    static float number(VyScene *scene, const char *variable) {
+        const ZValue *cell = scene ? scene->variable(variable) : nullptr;
+        return cell ? cell->numberOr0() : -999.0f;
+    }
+
+    static VyScene *scene(VyContent &c, const char *name) {
+        const char *interned = ZStringTable::instance().find(name);
+        return interned ? c.findScene(interned) : nullptr;
+    }
+
+    std::unique_ptr<VyEngine> engine;
+};

@@ -1,0 +1,206 @@
+// The navigation and task-state built-ins in a running content: switches by scene, name and
+// element links; a scene replayed from its loaded state by its own script; popups; task states.
+
+#include "engine/content/builtins/VySceneBuiltins.h"
+#include "engine/script/VyScriptRecords.h"
+#include "tests/engine/content/builtins/ContentScriptTest.h"
+
+#include <set>
+
+namespace {
+
+class NavigationBuiltins : public ContentScriptTest {};
+
+// A child scene follows its parent in the list.
+const char *const kScenes = "data/pack/data/scenes/room/room\n"
+                            "data/pack/data/scenes/room/zz_shelf/zz_shelf\n"
+                            "data/pack/data/scenes/hall/hall\n";
+
+TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
+    writeScene("room", "O door\nO hatch\nO back\nO plain\n",
+               "fun to_hall {\n goto hall\n}\n"
+               "fun by_name {\n goto ~hall\n}\n"
+               "fun nowhere {\n goto ~cellar\n}\n"
+               "fun by_door {\n goto $door\n}\n"
+               "fun by_hatch {\n goto $hatch\n}\n"
+               "fun by_back {\n goto $back\n}\n"
+               "fun by_plain {\n goto $plain\n}\n");
+    writeScene("hall", "", "fun to_room {\n goto room\n}\n");
+    writeScene("room/zz_shelf", "", "");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room"), *hall = scene(c, "hall"), *shelf = scene(c, "room_zz_shelf");
+    ASSERT_EQ(c.mainScene, room);
+
+    // "goto_scene" wins over the portal; the portal over the hidden-object link.
+    ZSceneElement *door = room->findElement("door");
+    door->findCustomProperty("goto_scene", true)->value.setObject(shelf, ZValueType::Scene);
+    door->portalScene = hall;
+    room->findElement("hatch")->portalScene = hall;
+    room->findElement("hatch")->hoScene = shelf;
+    room->findElement("back")->portalScene = hall;
+    room->findElement("back")->isBackPortal = true;
+    room->findElement("plain")->hoScene = hall;
+
+    struct Case {
+        const char *function;
+        VyScene *to;
+    } const cases[] = {{"to_hall", hall},  {"by_name", hall}, {"by_door", shelf},
+                       {"by_hatch", hall}, {"by_back", hall}, {"by_plain", hall}};
+    for (const Case &k : cases) {
+        call(room, k.function);
+        EXPECT_EQ(c.transitionTarget(), k.to) << k.function;
+        EXPECT_TRUE(c.taskChanged) << k.function;
+        settle(c);
+        EXPECT_EQ(c.mainScene, k.to) << k.function;
+        c.gotoScene(room, nullptr);
+        settle(c);
+        c.taskChanged = false;
+    }
+
+    call(room, "nowhere");
+    EXPECT_EQ(c.transitionTarget(), nullptr) << "a name the content lacks does nothing";
+    EXPECT_EQ(c.transitionState(), VyContent::kTransitionIdle);
+
+    // A switch fades the main scene out over its "#close_time" and in over the target's "#open_time".
+    room->variable("#close_time")->setNumber(0.2f);
+    hall->variable("#open_time")->setNumber(0.1f);
+    call(room, "to_hall");
+    EXPECT_EQ(settle(c), 20 + 1 + 10);
+    EXPECT_EQ(c.mainScene, hall);
+}
+
+TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
+    // The room's own script asks for the replay while a timer of its context still runs, an
+    // element of the hall holds a closure of it, and it refers to a profile variable.
+    writeScene("room", "O lamp\nO door\n",
+               "init {\n add #inits 1\n}\n"
+               "fun mark {\n set #mark 1\n}\n"
+               "fun replay {\n after 5 {\n  set #late 1\n }\n fadeout hall:vase 1 {\n  set #faded 1\n }\n"
+               " set #&score 3\n goto_clean room\n set #after_goto 1\n}\n");
+    writeScene("room/zz_shelf", "O book\n", "init {\n set #child_inits 1\n}\n");
+    writeScene("hall", "O vase\n", "");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf"), *hall = scene(c, "hall");
+    c.gotoScene(hall, nullptr);
+    settle(c);
+    const VySceneScript *oldRoomScript = &room->script();
+    call(room, "mark");
+    ASSERT_EQ(number(room, "#mark"), 1.0f);
+    ASSERT_EQ(number(room, "#inits"), 1.0f);
+    const size_t referencesBefore = c.profileReferences.size();
+    ASSERT_GE(referencesBefore, 1u);
+
+    call(room, "replay");
+    EXPECT_EQ(&room->script(), oldRoomScript) << "the context that asked is still running";
+    EXPECT_EQ(number(room, "#after_goto"), 1.0f);
+    tick(c);
+    EXPECT_NE(&room->script(), oldRoomScript);
+    // A fresh context: the old values are gone, the init blocks ran once more, "#singleplay" is 1.
+    EXPECT_EQ(number(room, "#mark"), 0.0f);
+    EXPECT_EQ(number(room, "#inits"), 1.0f);
+    EXPECT_EQ(number(room, "#singleplay"), 1.0f);
+    EXPECT_EQ(number(shelf, "#child_inits"), 1.0f);
+    EXPECT_EQ(number(shelf, "#singleplay"), 1.0f);
+    EXPECT_EQ(number(hall, "#singleplay"), 0.0f) << "only the scene and its children";
+    // The scene file was read afresh, not added to the elements kept.
+    EXPECT_EQ(room->elements().count(), 2);
+    ASSERT_NE(room->findElement("lamp"), nullptr);
+    EXPECT_EQ(room->findElement("lamp")->ownerScene, room);
+    // Nothing of the old context is kept elsewhere.
+    EXPECT_EQ(hall->findElement("vase")->fadeDoneClosure, nullptr);
+    // The old statement's #&score cell is gone; the new context's own took its place.
+    EXPECT_EQ(c.profileReferences.size(), referencesBefore);
+    for (const auto &[name, cell] : c.profileReferences) {
+        bool owned = false;
+        for (VySceneScript *script : c.scripts) owned = owned || script->ownsCell(cell);
+        EXPECT_TRUE(owned) << name;
+    }
+
+    // The switch to the replayed scene follows.
+    settle(c);
+    EXPECT_EQ(c.mainScene, room);
+    tick(c, 600);
+    EXPECT_EQ(number(room, "#late"), 0.0f) << "the old timer went with its context";
+}
+
+TEST_F(NavigationBuiltins, OpenAndClosePopups) {
+    writeScene("room", "O zz_shelf\n",
+               "fun open_shelf {\n open room_zz_shelf\n}\n"
+               "fun open_by_element {\n open $zz_shelf\n}\n"
+               "fun open_by_name {\n open_transparent ~room_zz_shelf\n}\n"
+               "fun close_top {\n close\n}\n");
+    writeScene("room/zz_shelf", "", "fun close_me {\n close #scene\n}\n");
+    writeScene("hall", "", "");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf");
+    room->findElement("zz_shelf")->linkedScene = shelf;
+
+    for (const char *function : {"open_shelf", "open_by_element", "open_by_name"}) {
+        call(room, function);
+        ASSERT_EQ(c.lowerPopups().size() + c.upperPopups().size(), 1u) << function;
+        tick(c, 60);
+        EXPECT_EQ(c.activeScene, shelf) << function;
+        EXPECT_EQ(shelf->openedTransparent, std::string(function) == "open_by_name") << function;
+        call(std::string(function) == "open_shelf" ? shelf : room,
+             std::string(function) == "open_shelf" ? "close_me" : "close_top");
+        tick(c, 60);
+        EXPECT_TRUE(c.lowerPopups().empty() && c.upperPopups().empty()) << function;
+        EXPECT_EQ(c.activeScene, room) << function;
+    }
+}
+
+TEST_F(NavigationBuiltins, TaskStates) {
+    writeScene("room", "O lamp\nO door\nO box\n",
+               "task dust {\n}\n"
+               "task sweep {\n}\n"
+               "action knock {\n}\n"
+               "fun go {\n set #list[0] $lamp\n set #list[1] 5\n set #list[2] $box\n"
+               " task_add @dust #list\n task_add @sweep door\n"
+               " enable @dust\n enable @sweep\n enable @knock\n"
+               " complete @dust\n disable @sweep door\n}\n"
+               "fun again {\n enable @dust\n}\n"
+               "fun hold {\n tmp_disable_all_tasks #scene\n}\n"
+               "fun release {\n enable_tmp_disabled_tasks #scene\n}\n"
+               "fun hold_actions {\n tmp_disable_all_actions #scene\n}\n");
+    writeScene("hall", "", "");
+    writeScene("room/zz_shelf", "", "");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room");
+    VySceneScript &s = room->script();
+    auto task = [&](const char *name) { return s.tasks.find(ZStringTable::instance().find(name)); };
+    auto state = [](VyScriptTask *t) { return static_cast<int>(t->state); };
+
+    call(room, "go");
+    VyScriptTask *dust = task("dust"), *sweep = task("sweep"), *knock = task("knock");
+    ASSERT_TRUE(dust && sweep && knock);
+    // task_add made sub-tasks for the elements of the array (the number slot is skipped).
+    std::set<const ZSceneElement *> elements;
+    for (VyScriptTask *sub : dust->subTasks) elements.insert(sub->element);
+    EXPECT_EQ(elements, (std::set<const ZSceneElement *>{room->findElement("lamp"), room->findElement("box")}));
+    // complete leaves is_enabled at 0 and is_completed at 1; a later enable keeps is_completed.
+    EXPECT_EQ(state(dust), 4);
+    EXPECT_EQ(dust->isEnabled.numberOr0(), 0.0f);
+    EXPECT_EQ(dust->isCompleted.numberOr0(), 1.0f);
+    call(room, "again");
+    EXPECT_EQ(dust->isEnabled.numberOr0(), 1.0f);
+    EXPECT_EQ(dust->isCompleted.numberOr0(), 1.0f);
+    // disable with an element acts on that element's sub-task only.
+    ASSERT_EQ(sweep->subTasks.count(), 1);
+    EXPECT_EQ(state(sweep), 2);
+    EXPECT_EQ(state(sweep->subTasks[0]), 1);
+
+    // A temporary disabling restores exactly what was enabled; one enabled in between stays so.
+    sweep->setState(VyScriptTaskState::Disabled);
+    call(room, "hold");
+    EXPECT_EQ(state(dust), 1);
+    EXPECT_EQ(state(knock), 2) << "actions are not tasks";
+    call(room, "release");
+    EXPECT_EQ(state(dust), 2);
+    EXPECT_EQ(state(sweep), 1) << "it was not enabled before";
+    call(room, "hold_actions");
+    EXPECT_EQ(state(knock), 1);
+    knock->setState(VyScriptTaskState::Enabled);
+    EXPECT_FALSE(dust->temporarilyDisabled);
+}
+
+}  // namespace
