@@ -173,6 +173,8 @@ public:
     VyContentInventory *inventory() const { return m_inventory.get(); }
     void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
 
+    // Script errors and engine messages go to the engine's error report.
+    void reportEngineError(const char *text) override;
     // Sounds come from the engine's resource manager (VyContentSounds.cpp).
     VySound *getSound(const char *path) override;
     const char *soundName(VySound *sound) override;

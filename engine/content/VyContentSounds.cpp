@@ -1,10 +1,15 @@
-// The content's sounds for the script language: sound resources of the engine's resource
-// manager, their numbered alternatives, and whether the game loads them when first played.
+// The content's reports and sounds for the script language: script errors and engine messages
+// go to the engine's error report; sounds are resources of the engine's resource manager, with
+// their numbered alternatives, loaded at once or when first played as the game says.
 
 #include "engine/content/VyContent.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VySound.h"
+
+void VyContent::reportEngineError(const char *text) {
+    if (m_engine) m_engine->reportError(text);
+}
 
 VySound *VyContent::getSound(const char *path) {
     VyResourceManager *manager = resourceManager();

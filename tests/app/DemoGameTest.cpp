@@ -216,6 +216,8 @@ public:
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
             checkSongbird(*main);
+            const char *music = content->music.current ? content->soundName(content->music.current) : nullptr;
+            s_contentSeen += std::string(", music ") + (music ? music : "none");
             drawFirstLocation(engine, *content);
             engine.quitRequested = true;
         }
@@ -337,7 +339,9 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "main: game workshop hud ho_drawer, main workshop, started 1") << log;
+    EXPECT_EQ(s_contentSeen,
+              "main: game workshop hud ho_drawer loft, main workshop, started 1, music data/music/workshop@")
+        << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     // The songbird hops when the workshop opens, then sits and pecks.
     EXPECT_TRUE(s_songbird == "loaded, playing hop, page drawn" || s_songbird == "loaded, playing idle, page drawn")

@@ -13,9 +13,11 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "engine/script/VyScriptValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -175,9 +177,31 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
 void runCurve(VySceneScript &script, VyScriptCommand &command) { curve(script, command, false); }
 void runCurveFx(VySceneScript &script, VyScriptCommand &command) { curve(script, command, true); }
 
+// A timed signal on the element's timeline: set (or moved) at round(seconds x 100) ticks, removed
+// by an absent or negative time.
+void runEvent(VySceneScript &script, VyScriptCommand &command) {
+    ZSceneElement *element = elementParam(script, command, 1);
+    if (!element) return;
+    const ZValue *value = command.param(script, 0);
+    auto *signal = value && value->type == ZValueType::Signal ? static_cast<VyScriptSignal *>(value->object) : nullptr;
+    const double ticks = std::round(static_cast<double>(command.numberParam(script, 2, -0.01f)) * 100.0);
+    auto &events = element->timelineEvents;
+    auto found = std::find_if(events.begin(), events.end(),
+                              [signal](const ZSceneElement::TimelineEvent &event) { return event.signal == signal; });
+    if (ticks >= 0.0 && ticks <= 1e9) {
+        if (found == events.end()) events.push_back({signal, static_cast<int32_t>(ticks)});
+        else found->time = static_cast<int32_t>(ticks);
+    } else if (found != events.end()) {
+        // The last entry moves into the freed place.
+        *found = events.back();
+        events.pop_back();
+    }
+}
+
 }  // namespace
 
 void installElementAnimationBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::event, runEvent);
     runtime.setHandler(ZId::animate, runAnimate);
     runtime.setHandler(ZId::animate_fx, runAnimateFx);
     runtime.setHandler(ZId::after_animate, runAfterAnimate);

@@ -42,6 +42,8 @@
 //   fadein_fx, fadeout_fx           without an element or group the block runs at once
 //   beizer_animate e [x,y,...] s { } moves e along the Bezier curve of the points in s seconds
 //   beizer_animate_fx ...           (at most an hour), then the block
+//   event !signal e seconds         the signal fires whenever e's frame position reaches
+//                                   round(seconds x 100) ticks; no or a negative time removes it
 //
 // The plain forms count as pending work; the _fx forms do not.
 //

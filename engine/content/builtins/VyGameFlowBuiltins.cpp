@@ -251,8 +251,9 @@ void runSaveWallpapers(VySceneScript &script, VyScriptCommand &command) {
         KLog::error("Extras", "cannot copy %s to %s", source.c_str(), destination.c_str());
         return;
     }
+    // Interned: a script may keep the text it is given.
     ZValue path;
-    path.setText(destination.c_str());
+    path.setText(intern(destination.c_str()));
     VyContentScripts::call(script.function("on_wallpaper_saved"), &path);
 }
 
@@ -283,7 +284,7 @@ void runSaveSoundtrack(VySceneScript &script, VyScriptCommand &) {
     }
     if (!copied) return;
     ZValue path;
-    path.setText(tracks.c_str());
+    path.setText(intern(tracks.c_str()));
     VyContentScripts::call(script.function("on_soundtrack_saved"), &path);
 }
 

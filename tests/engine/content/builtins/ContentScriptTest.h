@@ -1,7 +1,8 @@
 #pragma once
-// A whole engine for the scene-level built-ins: the script, element built-in and content modules,
-// a game folder whose files each test writes, and the "main" content the engine builds from them.
-// Scripts are driven by calling their functions and ticking the content.
+// A whole engine for the scene-level built-ins: the media, script, element built-in and content
+// modules, a game folder whose files each test writes, and the "main" content the engine builds
+// from them. Scripts are driven by calling their functions and ticking the content; the engine's
+// reports (script errors, engine messages) are collected.
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
@@ -10,6 +11,7 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/media/VyMedia.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
 
@@ -17,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ContentScriptTest : public ::testing::Test {
 protected:
@@ -46,10 +49,15 @@ protected:
         writeGameFile("data/content.cfg", "main=pack\n" + moreContents);
         writeGameFile("data/pack/scenes.cfg", scenesCfg);
         VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyMedia>());
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyElementBuiltinsModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->errorCallback = [](const char *text, void *user) {
+            static_cast<ContentScriptTest *>(user)->reports.emplace_back(text);
+        };
+        engine->errorUserData = this;
         engine->init();
         auto *made = dynamic_cast<VyContent *>(engine->currentContent);
         EXPECT_NE(made, nullptr);
@@ -89,5 +97,13 @@ protected:
         return interned ? c.findScene(interned) : nullptr;
     }
 
+    // Whether an engine report (script errors and engine messages) holds the text.
+    bool reported(const std::string &text) const {
+        for (const std::string &report : reports)
+            if (report.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     std::unique_ptr<VyEngine> engine;
+    std::vector<std::string> reports;
 };

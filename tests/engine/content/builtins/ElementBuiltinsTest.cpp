@@ -310,6 +310,40 @@ TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
     }
 }
 
+// event puts a signal on the element's timeline: it fires whenever the rounded frame position,
+// taken modulo the loop length, equals its time; a second event moves it, one without a time
+// removes it.
+TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
+    VyScene &scene = makeScene("events");
+    ZSceneElement &lamp = at(scene, "lamp");
+    VyScriptSignal *ring = scene.script().signal("ring");
+    auto firedAt = [&](float position, int loopLength) {
+        ring->raiseRequest = false;
+        lamp.frameTime = position;
+        lamp.frameCount = loopLength;
+        lamp.raiseTimelineEvents();
+        return ring->raiseRequest;
+    };
+    run(scene, "event !ring lamp 0.1");
+    ASSERT_EQ(lamp.timelineEvents.size(), 1u);
+    EXPECT_TRUE(firedAt(10.2f, 0));
+    EXPECT_FALSE(firedAt(11.0f, 0));
+    EXPECT_TRUE(firedAt(35.0f, 25)) << "35 mod 25";
+    EXPECT_FALSE(firedAt(-10.0f, 25)) << "no modulo below 0";
+    run(scene, "event !ring lamp 0.2\nevent !other lamp 0");
+    ASSERT_EQ(lamp.timelineEvents.size(), 2u);
+    EXPECT_TRUE(firedAt(20.0f, 0));
+    run(scene, "event !ring lamp");
+    ASSERT_EQ(lamp.timelineEvents.size(), 1u);
+    EXPECT_FALSE(firedAt(20.0f, 0));
+    EXPECT_EQ(lamp.timelineEvents[0].signal, scene.script().signal("other"));
+    // The scene's update raises them whether or not the element is active.
+    lamp.active.setNumber(0.0f);
+    lamp.frameTime = 0.0f;
+    scene.update();
+    EXPECT_TRUE(scene.script().signal("other")->raiseRequest);
+}
+
 // beizer_animate lays x and y tracks through the curve and runs them with the frame animation:
 // two points give a straight line walked in the given time; bad parameters are script errors.
 TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {

@@ -83,7 +83,6 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf"), *hall = scene(c, "hall");
     c.gotoScene(hall, nullptr);
     settle(c);
-    const VySceneScript *oldRoomScript = &room->script();
     call(room, "mark");
     ASSERT_EQ(number(room, "#mark"), 1.0f);
     ASSERT_EQ(number(room, "#inits"), 1.0f);
@@ -91,12 +90,12 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     ASSERT_GE(referencesBefore, 1u);
 
     call(room, "replay");
-    EXPECT_EQ(&room->script(), oldRoomScript) << "the context that asked is still running";
-    EXPECT_EQ(number(room, "#after_goto"), 1.0f);
+    EXPECT_EQ(number(room, "#after_goto"), 1.0f) << "the context that asked runs on to its end";
+    EXPECT_EQ(number(room, "#mark"), 1.0f);
     tick(c);
-    EXPECT_NE(&room->script(), oldRoomScript);
     // A fresh context: the old values are gone, the init blocks ran once more, "#singleplay" is 1.
     EXPECT_EQ(number(room, "#mark"), 0.0f);
+    EXPECT_EQ(number(room, "#after_goto"), 0.0f);
     EXPECT_EQ(number(room, "#inits"), 1.0f);
     EXPECT_EQ(number(room, "#singleplay"), 1.0f);
     EXPECT_EQ(number(shelf, "#child_inits"), 1.0f);

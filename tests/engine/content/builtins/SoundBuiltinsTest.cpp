@@ -1,0 +1,174 @@
+// Sounds, music and videos from scripts: the script context's acquisitions (listed, released one
+// by one or all together, once only when sounds load at run time), effects and loops through the
+// engine's sound lists, the content's music cross-fade, and the video built-ins' reports.
+
+#include "engine/content/builtins/VySceneBuiltins.h"
+#include "engine/core/media/VySound.h"
+#include "engine/core/media/VyVideo.h"
+#include "framework/sound/KSound.h"
+#include "tests/engine/content/builtins/ContentScriptTest.h"
+#include "tests/support/TestSounds.h"
+
+#include <cmath>
+
+namespace {
+
+class SoundBuiltins : public ContentScriptTest {
+protected:
+    void SetUp() override {
+        ContentScriptTest::SetUp();
+        std::vector<int16_t> tone(2205);
+        for (size_t i = 0; i < tone.size(); i++) tone[i] = static_cast<int16_t>(8000.0 * std::sin(0.1 * double(i)));
+        const soundtest::Bytes wav = soundtest::wav16(1, 22050, tone);
+        for (const char *name :
+             {"data/sounds/beep.wav", "data/sounds/hum.wav", "data/music/tune.wav", "data/music/waltz.wav"})
+            writeGameFile(name, std::string(wav.begin(), wav.end()));
+    }
+
+    VyContent &startRoom(const std::string &script) {
+        writeScene("room", "O clip.ogv\n", script);
+        return start("data/pack/data/scenes/room/room\n");
+    }
+
+    VySound *sound(VyContent &c, const char *path) { return c.getSound(path); }
+    VyMedia &media() { return *engine->module<VyMedia>(); }
+};
+
+TEST_F(SoundBuiltins, ScriptContextListsItsAcquisitions) {
+    VyContent &c = startRoom("");
+    VySceneScript &script = scene(c, "room")->script();
+    VySound *beep = sound(c, "data/sounds/beep");
+    ASSERT_NE(beep, nullptr);
+    ASSERT_EQ(beep->useCount(), 0);
+
+    // Preloaded sounds are acquired every time and need as many releases.
+    script.acquireSound(beep);
+    script.acquireSound(beep);
+    EXPECT_EQ(script.sounds.count(), 2);
+    EXPECT_EQ(beep->useCount(), 2);
+    EXPECT_TRUE(beep->isLoaded());
+    script.releaseSound(beep);
+    EXPECT_EQ(beep->useCount(), 1);
+    EXPECT_TRUE(beep->isLoaded());
+    script.releaseSound(beep);
+    EXPECT_EQ(beep->useCount(), 0);
+    EXPECT_FALSE(beep->isLoaded());
+    EXPECT_FALSE(beep->hasStoredTime()) << "the next acquire loads it afresh";
+    script.releaseSound(beep);
+    EXPECT_EQ(beep->useCount(), 0) << "a sound not listed is left alone";
+
+    // At run time a sound acquired once and still in use is listed once.
+    script.variable("#runtime_loading")->value->setNumber(1.0f);
+    script.acquireSound(beep);
+    script.acquireSound(beep);
+    EXPECT_EQ(script.sounds.count(), 1);
+    EXPECT_EQ(beep->useCount(), 1);
+    EXPECT_TRUE(beep->loadedForPlaying);
+    script.releaseSounds();
+    EXPECT_EQ(script.sounds.count(), 0);
+    EXPECT_EQ(beep->useCount(), 0);
+    EXPECT_FALSE(beep->loadedForPlaying);
+}
+
+TEST_F(SoundBuiltins, EffectsAndLoops) {
+    VyContent &c = startRoom("fun hum {\n sound hum@ 0.5\n}\n"
+                             "fun hum_off {\n sound hum@ 0\n}\n"
+                             "fun beep {\n sound beep\n}\n"
+                             "fun beep_quiet {\n sound beep 0\n}\n"
+                             "fun beep_stop {\n sound beep 0 0 1\n}\n");
+    VyScene *room = scene(c, "room");
+    VySound *hum = sound(c, "data/sounds/hum@"), *beep = sound(c, "data/sounds/beep");
+    // The room's scripts name both: its resources load them.
+    EXPECT_TRUE(hum->isLoaded() && beep->isLoaded());
+
+    call(room, "hum");
+    EXPECT_EQ(media().loopingSounds().indexOf(hum), 0);
+    EXPECT_FLOAT_EQ(hum->requestedVolume, 0.5f);
+    call(room, "hum_off");
+    EXPECT_EQ(media().loopingSounds().indexOf(hum), -1);
+
+    call(room, "beep");
+    EXPECT_GE(media().oneShotSounds().indexOf(beep), 0);
+    call(room, "beep_quiet");
+    call(room, "beep_stop");
+    EXPECT_FALSE(beep->sound->isPlaying());
+
+    // A scene being left starts no sound.
+    room->isLeaving = true;
+    call(room, "hum");
+    EXPECT_EQ(media().loopingSounds().indexOf(hum), -1);
+    room->isLeaving = false;
+}
+
+TEST_F(SoundBuiltins, MusicCrossFades) {
+    VyContent &c = startRoom("fun tune {\n music tune\n}\n"
+                             "fun tune_half {\n music tune 0.5\n}\n"
+                             "fun waltz {\n music waltz\n}\n"
+                             "fun silence {\n music\n}\n");
+    VyScene *room = scene(c, "room");
+    VySound *tune = sound(c, "data/music/tune"), *waltz = sound(c, "data/music/waltz");
+
+    // The room's resources hold one use of a sound for every statement that names it.
+    const int preloaded = tune->useCount(), preloadedWaltz = waltz->useCount();
+    EXPECT_EQ(preloaded, 2);
+    call(room, "tune");
+    EXPECT_TRUE(c.music.pending);
+    EXPECT_EQ(c.music.requested, tune);
+    tick(c);
+    EXPECT_EQ(c.music.current, tune);
+    EXPECT_FALSE(c.music.pending);
+    EXPECT_EQ(tune->useCount(), preloaded + 1) << "the current music is held";
+    tick(c, 10);
+    EXPECT_NEAR(c.music.level, 10 * VyContentMusic::kFadeStep, 1e-4);
+    tick(c, 300);
+    EXPECT_FLOAT_EQ(c.music.level, 1.0f);
+
+    // The same music again changes only its volume.
+    call(room, "tune_half");
+    EXPECT_FALSE(c.music.pending);
+    tick(c, 150);
+    EXPECT_FLOAT_EQ(c.music.level, 0.5f);
+    EXPECT_EQ(c.music.current, tune);
+
+    // Another music: the current one fades out, then the new one starts from silence.
+    call(room, "waltz");
+    int ticks = 0;
+    while (c.music.current != waltz && ticks < 1000) {
+        tick(c);
+        ticks++;
+    }
+    EXPECT_EQ(ticks, 25) << "0.5 falls by 0.02 a tick to 0.01, then the switch";
+    EXPECT_EQ(tune->useCount(), preloaded);
+
+    // No music: it fades out and is given back.
+    call(room, "silence");
+    tick(c, 100);
+    EXPECT_EQ(c.music.current, nullptr);
+    EXPECT_EQ(waltz->useCount(), preloadedWaltz);
+}
+
+TEST_F(SoundBuiltins, VideoReports) {
+    VyContent &c = startRoom("fun fast {\n video clip 0 0 2\n}\n"
+                             "fun normal {\n video clip 1 1\n}\n"
+                             "fun seek {\n video_seek clip\n}\n"
+                             "fun stop {\n video_pause clip\n}\n");
+    VyScene *room = scene(c, "room");
+    ZSceneElement *clip = room->findElement("clip");
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clip->video, nullptr);
+    auto *video = static_cast<VyVideo *>(clip->video);
+    ASSERT_EQ(video->clip, nullptr) << "the movie does not exist";
+
+    call(room, "normal");
+    EXPECT_FALSE(reported("Video speed"));
+    EXPECT_EQ(clip->emission.numberOr0(), 1.0f);
+    call(room, "fast");
+    EXPECT_TRUE(reported("clip: Video not loaded. Video speed cannot be set until video is loaded."));
+    call(room, "seek");
+    EXPECT_TRUE(reported("Missing or invalid frame number"));
+    call(room, "stop");
+    EXPECT_EQ(clip->emission.numberOr0(), 0.0f);
+    EXPECT_TRUE(video->paused);
+}
+
+}  // namespace
