@@ -4,7 +4,7 @@
 // at their places of its load and its tick; the items and the picking animations use the bar
 // through the public operations below.
 //
-//   VyInventory.cpp         items, the inventory list, the script view, the built-ins
+//   VyInventory.cpp         items, the inventory list, the script view, the built-ins, saves
 //   VyInventoryBar.cpp      adding and removing, scrolling, the slide state machine, the hot zone,
 //                           the arrows, the bar input, the item fades, the bar's drawing
 //   VyHudMessage.cpp        the HUD message and the pointer lights
@@ -17,8 +17,11 @@
 //
 // Ownership: owned by its content (deleted before the content's scenes), whose save observes it
 // as its save parts while it lives; owns the items. Scenes, elements and script functions are
-// observed. Main thread only, except the two load steps, which
-// run on the thread that builds the content.
+// observed. Main thread only, except the two load steps, which run on the thread that builds the
+// content.
+//
+// A picking animation that carries an item sets `pickingWithItem` while it flies (the bar slides
+// in for it), and one that flies an item back to its slot sets the item's `flyingBack`.
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentInventory.h"
@@ -29,7 +32,6 @@
 #include <vector>
 
 class KTextFace;
-class VyContent;
 class VyEngine;
 class VyInventoryItem;
 class VyPickingAnimations;
