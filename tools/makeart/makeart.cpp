@@ -13,8 +13,11 @@
 // 640 x 76, eight recessed slots) and <output>/data/main/data/inventory/brass_key.png (the demo's
 // first item, 64 x 64); the hidden-object drawer under
 // <output>/data/main/data/scenes/ho_drawer/: drawer_bg.png (1024 x 768, opaque), key.png (96 x 40),
-// coin.png (48 x 48) and gear.png (64 x 64), the things to find; and
-// <output>/data/spine/songbird/songbird.png (the page of the workshop's wind-up bird, 128 x 64).
+// coin.png (48 x 48) and gear.png (64 x 64), the things to find;
+// <output>/data/spine/songbird/songbird.png (the page of the workshop's wind-up bird, 128 x 64);
+// and the workshop's still pictures: workshop_bg.png (the room, 1024 x 768, opaque),
+// workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
+// top) and note.png (120 x 80).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -460,6 +463,216 @@ Picture drawCoin() {
     return picture;
 }
 
+// ---- the workshop ----
+
+// Wood grain: bands along x that wander a little, darker at the edges of each board.
+float grain(float x, float y, float seed) {
+    return 0.5f + 0.25f * std::sin(y * 0.9f + 3.0f * std::sin(x * 0.013f + seed)) +
+           0.25f * std::sin(y * 0.23f + x * 0.004f + seed * 1.7f);
+}
+
+// The workshop's back wall, floor, a window on the right, the beam the lantern hangs from and a
+// shelf; the lantern's glow warms the wall and the room darkens toward its corners.
+Picture drawWorkshopBackground() {
+    const int w = 1024, h = 768, floorTop = 560;
+    Picture picture(w, h, {0, 0, 0, 1});
+    const Colour plankDark{0.20f, 0.12f, 0.07f, 1}, plankLight{0.36f, 0.23f, 0.13f, 1};
+    const Colour floorDark{0.14f, 0.09f, 0.06f, 1}, floorLight{0.27f, 0.18f, 0.11f, 1};
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Colour &p = picture.at(x, y);
+            if (y < floorTop) {
+                // Upright planks of 64 pixels with a dark seam.
+                const int board = x / 64;
+                const float across = float(x % 64) / 64.0f;
+                const float g = grain(float(y) * 0.3f, float(x % 64) * 0.6f, float(board) * 1.3f);
+                p = mix(plankDark, plankLight, 0.35f + 0.4f * g + 0.1f * float(board % 3) / 2.0f);
+                if (across < 0.03f || across > 0.97f) p = mix(p, Colour{0.06f, 0.04f, 0.02f, 1}, 0.7f);
+            } else {
+                // Floor boards running toward the viewer, wider nearer the bottom.
+                const float depth = float(y - floorTop) / float(h - floorTop);
+                const float spread = 40.0f + 60.0f * depth;
+                const float u = (float(x) - 512.0f) / spread;
+                const float seam = std::fabs(u - std::round(u));
+                const float g = grain(float(y) * 2.0f, u * 10.0f, std::round(u));
+                p = mix(floorDark, floorLight, 0.3f + 0.4f * g + 0.3f * depth);
+                if (seam < 0.04f) p = mix(p, Colour{0.05f, 0.03f, 0.02f, 1}, 0.6f);
+            }
+        }
+    }
+    // The skirting board where the wall meets the floor.
+    for (int y = floorTop - 14; y < floorTop; y++)
+        for (int x = 0; x < w; x++) picture.at(x, y) = mix(Colour{0.16f, 0.10f, 0.06f, 1}, plankDark, 0.3f);
+
+    // A window onto the night: sky, stars, a moon, and a frame with a cross.
+    const int wx1 = 820, wx2 = 980, wy1 = 160, wy2 = 400;
+    Random random;
+    for (int y = wy1; y < wy2; y++) {
+        for (int x = wx1; x < wx2; x++) {
+            const float t = float(y - wy1) / float(wy2 - wy1);
+            picture.at(x, y) = mix(Colour{0.03f, 0.04f, 0.13f, 1}, Colour{0.16f, 0.12f, 0.30f, 1}, t);
+            const float moon = std::hypot(float(x) - 935.0f, float(y) - 210.0f);
+            if (moon < 24.0f) blend(picture.at(x, y), {0.95f, 0.92f, 0.78f, smoothstep(24.0f, 22.0f, moon)});
+        }
+    }
+    for (int i = 0; i < 40; i++) {
+        const int x = wx1 + int(random.unit() * float(wx2 - wx1)), y = wy1 + int(random.unit() * 150.0f);
+        blend(picture.at(x, y), {1.0f, 0.97f, 0.85f, 0.5f + 0.5f * random.unit()});
+    }
+    const Colour frame{0.24f, 0.15f, 0.08f, 1};
+    for (int y = wy1 - 10; y < wy2 + 16; y++) {
+        for (int x = wx1 - 10; x < wx2 + 10; x++) {
+            const bool border = x < wx1 || x >= wx2 || y < wy1 || y >= wy2;
+            const bool cross = std::abs(x - (wx1 + wx2) / 2) < 5 || std::abs(y - (wy1 + wy2) / 2) < 5;
+            if (border || cross) picture.at(x, y) = mix(frame, Colour{0.1f, 0.06f, 0.03f, 1}, y >= wy2 ? 0.4f : 0.0f);
+        }
+    }
+
+    // A shelf between the clock and the lantern with a few jars.
+    for (int y = 300; y < 312; y++)
+        for (int x = 420; x < 570; x++) picture.at(x, y) = mix(frame, plankLight, 0.3f);
+    const Colour jars[3] = {{0.30f, 0.45f, 0.40f, 0.9f}, {0.55f, 0.35f, 0.20f, 0.9f}, {0.40f, 0.38f, 0.50f, 0.9f}};
+    for (int j = 0; j < 3; j++) {
+        const int left = 435 + j * 44, top = 250 + (j % 2) * 12;
+        for (int y = top; y < 300; y++)
+            for (int x = left; x < left + 30; x++) blend(picture.at(x, y), jars[j]);
+    }
+
+    // The ceiling beam the lantern hangs from, and the lantern's chain.
+    for (int y = 96; y < 134; y++) {
+        for (int x = 0; x < w; x++) {
+            const float g = grain(float(x) * 0.5f, float(y) * 0.8f, 7.0f);
+            picture.at(x, y) = mix(Colour{0.12f, 0.07f, 0.04f, 1}, Colour{0.30f, 0.19f, 0.10f, 1},
+                                   0.3f + 0.5f * g - (y > 128 ? 0.3f : 0.0f));
+        }
+    }
+    for (int y = 134; y < 142; y++)
+        for (int x = 777; x < 783; x++) picture.at(x, y) = {0.30f, 0.25f, 0.18f, 1};
+
+    // The lantern's warm light on the wall and the floor; the room darkens toward its corners.
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float d = std::hypot(float(x) - 780.0f, float(y) - 230.0f);
+            blend(picture.at(x, y), {1.0f, 0.72f, 0.35f, 0.35f * std::exp(-d / 260.0f)});
+            const float edge = std::hypot((float(x) - 512.0f) / 512.0f, (float(y) - 384.0f) / 384.0f);
+            blend(picture.at(x, y), {0, 0, 0, 0.45f * smoothstep(0.7f, 1.4f, edge)});
+        }
+    }
+    return picture;
+}
+
+// The workbench: a thick top seen a little from above, a front rail, and two legs.
+Picture drawWorkbench() {
+    const int w = 620, h = 240;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour top{0.52f, 0.35f, 0.19f, 1}, topDark{0.38f, 0.24f, 0.12f, 1}, front{0.30f, 0.19f, 0.10f, 1};
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Colour &p = picture.at(x, y);
+            if (y < 80) {
+                // The top: boards along its length, lighter toward the back edge.
+                const float g = grain(float(x), float(y) * 1.5f, float(y / 20));
+                p = mix(topDark, top, 0.4f + 0.4f * g - float(y) / 400.0f);
+                if (y % 20 == 0) p = mix(p, Colour{0.15f, 0.09f, 0.05f, 1}, 0.5f);
+            } else if (y < 118) {
+                p = mix(front, topDark, 0.3f * grain(float(x) * 0.7f, float(y), 3.0f));
+                if (y < 84) p = mix(p, Colour{0.62f, 0.45f, 0.27f, 1}, 0.5f);  // the lit front edge
+            } else if ((x >= 30 && x < 70) || (x >= w - 70 && x < w - 30)) {
+                p = mix(front, Colour{0.08f, 0.05f, 0.03f, 1}, float(y - 118) / 200.0f);
+            } else if (y >= 190 && y < 204 && x >= 70 && x < w - 70) {
+                p = mix(front, Colour{0.08f, 0.05f, 0.03f, 1}, 0.3f);  // the stretcher between the legs
+            }
+        }
+    }
+    return picture;
+}
+
+// A hand-written note on old paper, its corner turned.
+Picture drawNote() {
+    const int w = 120, h = 80;
+    Picture picture(w, h, {0, 0, 0, 0});
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            if (x + (h - 1 - y) < 12) continue;  // the turned corner at the bottom left
+            const float stain = 0.08f * std::sin(float(x) * 0.21f) * std::sin(float(y) * 0.17f);
+            Colour p{0.90f + stain, 0.84f + stain, 0.68f + stain, 1};
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) p = mix(p, Colour{0.55f, 0.45f, 0.30f, 1}, 0.6f);
+            // Lines of ink that wave like handwriting.
+            for (int line = 0; line < 4; line++) {
+                const float base = 18.0f + float(line) * 14.0f + 2.0f * std::sin(float(x) * 0.5f + float(line));
+                const int end = line == 3 ? 70 : 104;
+                if (x > 12 && x < end && std::fabs(float(y) - base) < 1.0f && std::sin(float(x) * 0.9f) > -0.6f)
+                    p = {0.20f, 0.16f, 0.28f, 1};
+            }
+            picture.at(x, y) = p;
+        }
+    }
+    return picture;
+}
+
+// The wall clock's case: a hood with the dial, a long trunk whose glass door shows the pendulum
+// (it hangs from 90 pixels below the top), and a wider base.
+Picture drawWallClock() {
+    const int w = 140, h = 300;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour wood{0.33f, 0.18f, 0.09f, 1}, woodLight{0.50f, 0.30f, 0.15f, 1}, brass{0.80f, 0.62f, 0.28f, 1};
+    const float cx = 70.0f, dialY = 50.0f;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Colour &p = picture.at(x, y);
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const bool hood = fy >= 2.0f && fy < 96.0f && std::fabs(fx - cx) < 62.0f &&
+                              (fy > 50.0f || std::hypot(fx - cx, fy - 58.0f) < 62.0f);
+            const bool trunk = fy >= 96.0f && fy < 272.0f && std::fabs(fx - cx) < 46.0f;
+            const bool base = fy >= 272.0f && std::fabs(fx - cx) < 58.0f;
+            if (!hood && !trunk && !base) continue;
+            p = mix(wood, woodLight, 0.5f + 0.3f * grain(fy, fx * 0.8f, 2.0f) - std::fabs(fx - cx) / 160.0f);
+            // The dial: brass rim, cream face, hour marks and two hands.
+            const float r = std::hypot(fx - cx, fy - dialY);
+            if (r < 42.0f) p = mix(brass, Colour{0.55f, 0.40f, 0.15f, 1}, (fy - dialY + 42.0f) / 110.0f);
+            if (r < 37.0f) p = {0.93f, 0.89f, 0.78f, 1};
+            const float a = std::atan2(fy - dialY, fx - cx);
+            const float hour = std::fabs(std::remainder(a, 3.14159265f / 6.0f));
+            if (r > 29.0f && r < 35.0f && hour < 0.06f) p = {0.15f, 0.12f, 0.10f, 1};
+            const auto hand = [&](float angle, float length, float width) {
+                const float ux = std::cos(angle), uy = std::sin(angle);
+                const float along = (fx - cx) * ux + (fy - dialY) * uy;
+                const float off = std::fabs(-(fx - cx) * uy + (fy - dialY) * ux);
+                return along > -4.0f && along < length && off < width;
+            };
+            if (hand(-1.9f, 21.0f, 2.0f) || hand(-0.4f, 30.0f, 1.2f)) p = {0.12f, 0.10f, 0.08f, 1};
+            if (r < 3.5f) p = brass;
+            // The trunk's glass door: dark inside, in a brass frame.
+            if (fy >= 100.0f && fy < 264.0f && std::fabs(fx - cx) < 34.0f) {
+                const bool edge = fy < 104.0f || fy >= 260.0f || std::fabs(fx - cx) > 30.0f;
+                p = edge ? brass : mix(Colour{0.10f, 0.06f, 0.04f, 1}, Colour{0.22f, 0.15f, 0.10f, 1}, fx / 140.0f);
+            }
+        }
+    }
+    return picture;
+}
+
+// The pendulum: a thin brass rod hanging from its top, a round bob at the bottom.
+Picture drawPendulum() {
+    const int w = 30, h = 120;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour brass{0.85f, 0.66f, 0.30f, 1}, shade{0.50f, 0.36f, 0.14f, 1};
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float fx = float(x) + 0.5f - 15.0f, fy = float(y) + 0.5f;
+            const float bob = std::hypot(fx, fy - 104.0f);
+            Colour c{0, 0, 0, 0};
+            if (std::fabs(fx) < 1.5f && fy < 100.0f) c = mix(shade, brass, 0.5f + fx / 3.0f);
+            if (bob < 13.0f) {
+                c = mix(shade, brass, 0.5f + 0.5f * std::cos(std::atan2(fy - 104.0f, fx) + 2.3f));
+                c.a = smoothstep(13.0f, 12.0f, bob);
+            }
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -492,6 +705,11 @@ int main(int argc, char **argv) {
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
     ok = save(drawInventoryBar(), out / "data" / "main" / "common" / "hud" / "inventory_bar.png") && ok;
     ok = save(drawBrassKey(), out / "data" / "main" / "data" / "inventory" / "brass_key.png") && ok;
+    ok = save(drawWorkshopBackground(), workshop / "workshop_bg.png") && ok;
+    ok = save(drawWorkbench(), workshop / "workbench.png") && ok;
+    ok = save(drawWallClock(), workshop / "wall_clock.png") && ok;
+    ok = save(drawPendulum(), workshop / "pendulum.png") && ok;
+    ok = save(drawNote(), workshop / "note.png") && ok;
     const std::filesystem::path drawer = out / "data" / "main" / "data" / "scenes" / "ho_drawer";
     ok = save(drawDrawer(), drawer / "drawer_bg.png") && ok;
     ok = save(drawKey(), drawer / "key.png") && ok;

@@ -1,6 +1,7 @@
 // Golden frames of scene drawing: an element's picture (whole, cut by "x1", frozen or following
 // the content's clock by "animate_frames"), a masked and a stencil-cropped element, the back to
-// front order of a scene, and the elements that cannot be drawn (logged once, the rest drawn).
+// front order of a scene, parented, turned, scaled and mirrored elements, and the elements that
+// cannot be drawn (logged once, the rest drawn).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -272,6 +273,66 @@ TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
     float clock[4];
     glow.shader->params()[2]->values(clock);
     EXPECT_NEAR(clock[0], 0.2f, 1e-5f) << "ten ticks of 0.01 seconds at speed 2";
+}
+
+// A scene of a turned parent with a child that turns and moves with it, a scaled element, a
+// mirrored one and a frame of a sprite sheet. The places are worked out by hand: a quarter turn
+// counter-clockwise takes a picture's top-left corner to the bottom-left of its place, and a
+// child's x axis then points up the screen.
+TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
+    const Picture arm = ramp(16, 8), solid = blocks(8, 4, 1, 1, {0xFF30A0F0u}), face = ramp(8, 8),
+                  sheet = ramp(32, 16);
+    VySceneImage *armImage = sceneImage("data/golden/scene_arm.png", arm);
+    VySceneImage *handImage = sceneImage("data/golden/scene_hand.png", solid);
+    VySceneImage *faceImage = sceneImage("data/golden/scene_face.png", face);
+    VySceneImage *sheetImage = sceneImage("data/golden/scene_cells.png", sheet);
+    sheetImage->columns = 4;
+    sheetImage->rows = 2;
+    sheetImage->fps = 100;  // a frame a tick
+
+    // Elements placed through their members and the transform step, parents first.
+    auto placed = [&](const char *name, VyRenderable *image, float bw, float bh, float x, float y, float angle,
+                      float sx, float sy) -> ZSceneElement & {
+        ZSceneElement &e = element(name, image, 0, 0, 0, 0);
+        e.baseWidth = bw;
+        e.baseHeight = bh;
+        e.x.setNumber(x);
+        e.y.setNumber(y);
+        e.angle.setNumber(angle);
+        e.sx.setNumber(sx);
+        e.sy.setNumber(sy);
+        return e;
+    };
+    ZSceneElement &parent = placed("arm", armImage, 16, 8, 20, 20, 90, 1, 1);
+    ZSceneElement &child = placed("hand", handImage, 8, 4, 10, 0, 0, 1, 1);
+    child.parent = &parent;
+    for (bool &flag : child.inherit) flag = true;
+    ZSceneElement &scaled = placed("scaled", handImage, 8, 4, 48, 16, 0, 2, 0.5f);  // 16 x 2
+    ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
+    mirrored.flipX.setNumber(1.0f);
+    ZSceneElement &cell = placed("cell", sheetImage, 8, 8, 48, 48, 0, 1, 1);
+    cell.currentFrame.setNumber(5.0f);  // tick 5: second row, second column
+    for (ZSceneElement *e : {&parent, &child, &scaled, &mirrored, &cell}) e->updateTransform();
+    scene->draw(1.0f, nullptr, state);
+
+    std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+    float source[8];
+    // Drawn back to front: the last element of the list first.
+    rectCorners(8, 8, 16, 16, source);
+    const float cellPlace[8] = {44, 44, 52, 44, 52, 52, 44, 52};
+    rasterQuad(expected, sheet, source, cellPlace);
+    rectCorners(8, 0, 0, 8, source);  // mirrored: right and left swapped
+    const float mirroredPlace[8] = {12, 44, 20, 44, 20, 52, 12, 52};
+    rasterQuad(expected, face, source, mirroredPlace);
+    rectCorners(0, 0, 8, 4, source);
+    const float scaledPlace[8] = {40, 15, 56, 15, 56, 17, 40, 17};
+    rasterQuad(expected, solid, source, scaledPlace);
+    const float childPlace[8] = {18, 14, 18, 6, 22, 6, 22, 14};  // 10 along the turned x axis: up
+    rasterQuad(expected, solid, source, childPlace);
+    rectCorners(0, 0, 16, 8, source);
+    const float armPlace[8] = {16, 28, 16, 12, 24, 12, 24, 28};
+    rasterQuad(expected, arm, source, armPlace);
+    EXPECT_TRUE(framesNear(readFrame(), expected));
 }
 
 TEST(SceneTextConversion, BoundedAndWholeCharacters) {
