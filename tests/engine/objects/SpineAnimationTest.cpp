@@ -1,7 +1,7 @@
 // The engine side of skeletal animations: the shared atlas resource (half-resolution fallback,
 // damaged files, use counts of the resource and the page textures), the animation's playing state
 // (bone positions at given times, mixing, events, loops, turned slots, attached elements, hidden
-// slots) and golden frames of a posed region and mesh.
+// slots) and golden frames of a posed region and mesh, plain and through a mask.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/SpineAnimation.h"
+#include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyEffectTarget.h"
 #include "engine/objects/VySpineAtlasResource.h"
 #include "platform/spine/SpSkeleton.h"
@@ -383,6 +384,34 @@ TEST_F(SpinePlay, GoldenPosedRegionAndMesh) {
     clearFrame();
     animation->draw(1.0f, nullptr);
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF000000u))) << "no picture";
+}
+
+TEST_F(SpinePlay, MaskedThroughTheMaskPicture) {
+    // A mask over the whole frame, opaque on its left half: the body shows left of x = 32 only,
+    // and the mesh (x 40..48) not at all.
+    VySceneImage *maskImage = sceneImage("data/golden/spine_mask.png", blocks(16, 16, 2, 1, {0xFF000000u, 0u}));
+    VyDrawnElement mask;
+    mask.renderable = maskImage;
+    place(mask, 32, 32, 64, 64);
+    VyMaskedDrawer masks(engine());
+    animation->acquireAtlasTextures();
+    animation->x = animation->y = 32.0f;
+    ASSERT_TRUE(animation->animate("still", false, -1));
+    advance(*animation, 0.0f);
+    animation->maskElement = &mask;
+    animation->draw(1.0f, &masks);
+    const std::vector<uint32_t> frame = readFrame();
+    int litLeft = 0, litRight = 0;
+    for (int y = 0; y < kFrame; y++) {
+        for (int x = 0; x < kFrame; x++) {
+            const bool lit = (frame[size_t(y) * kFrame + size_t(x)] & 0xFFFFFF) != 0;
+            if (x < 30) litLeft += lit;
+            if (x > 34) litRight += lit;
+        }
+    }
+    EXPECT_GT(litLeft, 4 * 16) << "the body's left part shows";
+    EXPECT_EQ(litRight, 0) << "nothing where the mask is clear";
+    animation->releaseAtlasTextures();
 }
 
 }  // namespace
