@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/content/BenchContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneLoader.h"
@@ -14,19 +15,6 @@
 #include "engine/script/VyScriptRuntime.h"
 
 namespace {
-
-class BenchContent : public VySceneScriptContent {
-public:
-    BenchContent() : VySceneScriptContent(runtime()) {}
-    VyScene *findScene(const char *) override { return nullptr; }
-    VyScene *rootScene() override { return nullptr; }
-
-private:
-    static VyScriptRuntime &runtime() {
-        static VyScriptRuntime instance;
-        return instance;
-    }
-};
 
 class StreamScene : public VyScene {
 public:

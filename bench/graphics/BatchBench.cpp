@@ -5,9 +5,7 @@
 // rasterises on threads of its own), GL calls and draw calls per frame, and the ratio of the batch's
 // CPU time to the floor's.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +16,11 @@
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
-#include "platform/d3d9/D3D9.h"
-#include "platform/d3d9/D3D9Gl.h"
+#include "bench/graphics/BareDrawer.h"
 
 namespace {
 
-using vy::d3d9::gl;
-
-constexpr int kSheet = 64;
+using vy_bench::kSheet;
 
 KWindowD3D9 *benchWindow() {
     static KWindowD3D9 *window = [] {
@@ -40,112 +35,6 @@ KWindowD3D9 *benchWindow() {
     return window;
 }
 
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The bare drawer: its own window and context, a textured-quad program, one vertex buffer.
-class BareDrawer {
-public:
-    bool start() {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window_ = SDL_CreateWindow("bare", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) return false;
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) return false;
-        SDL_GL_MakeCurrent(window_, context_);
-        SDL_GL_SetSwapInterval(0);
-        const char *vs =
-            "#version 330 core\n"
-            "layout(location=0) in vec2 p; layout(location=1) in vec4 c; layout(location=2) in vec2 t;\n"
-            "out vec4 vc; out vec2 vt;\n"
-            "void main() { vc = c; vt = t; gl_Position = vec4(p.x / 512.0 - 1.0, 1.0 - p.y / 384.0, 0, 1); }\n";
-        const char *fs = "#version 330 core\nin vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
-                         "void main() { o = texture(s, vt) * vc; }\n";
-        program_ = gl.CreateProgram();
-        for (auto [kind, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
-            GLuint shader = gl.CreateShader(kind);
-            gl.ShaderSource(shader, 1, &text, nullptr);
-            gl.CompileShader(shader);
-            gl.AttachShader(program_, shader);
-            gl.DeleteShader(shader);
-        }
-        gl.LinkProgram(program_);
-        gl.UseProgram(program_);
-        gl.GenVertexArrays(1, &vao_);
-        gl.BindVertexArray(vao_);
-        gl.GenBuffers(1, &buffer_);
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        gl.EnableVertexAttribArray(1);
-        gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                               reinterpret_cast<const void *>(8));
-        gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void *>(12));
-        gl.GenTextures(1, &texture_);
-        gl.BindTexture(GL_TEXTURE_2D, texture_);
-        std::vector<uint32_t> pixels(kSheet * kSheet);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | uint32_t(i * 2654435761u >> 8);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSheet, kSheet, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        return true;
-    }
-    void stop() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        context_ = nullptr;
-        window_ = nullptr;
-    }
-    void makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
-
-    // One frame: the quads computed as the batch computes them, uploaded, drawn, shown. Answers the
-    // GL calls it made.
-    int frame(const std::vector<float> &positions, int sprites) {
-        vertices_.resize(size_t(sprites) * 6);
-        for (int i = 0; i < sprites; ++i) {
-            const float x0 = positions[size_t(2 * i)] - 0.5f, y0 = positions[size_t(2 * i + 1)] * 0.75f - 0.5f;
-            const float radians = float(i % 360) * 3.1415927f / 180.0f, c = std::cos(radians), s = std::sin(radians);
-            const float cx = x0 + 16, cy = y0 + 16;
-            const float xs[4] = {x0, x0 + 32, x0 + 32, x0}, ys[4] = {y0, y0, y0 + 32, y0 + 32};
-            const float us[4] = {0, 0.5f, 0.5f, 0}, vs[4] = {0, 0, 0.5f, 0.5f};
-            static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
-            for (int k = 0; k < 6; ++k) {
-                const int j = kOrder[k];
-                const float ox = xs[j] - cx, oy = ys[j] - cy;
-                vertices_[size_t(i) * 6 + size_t(k)] =
-                    Vertex{cx + ox * c + oy * s, cy - ox * s + oy * c, 0xFFFFFFFFu, us[j], vs[j]};
-            }
-        }
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
-        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
-        // The swap of a headless window does not hand the frame to the rasteriser; a flush does, as a
-        // real window's swap would (the runtime's present flushes too).
-        gl.Flush();
-        SDL_GL_SwapWindow(window_);
-        return 4;
-    }
-
-private:
-    struct Vertex {
-        float x, y;
-        uint32_t color;
-        float u, v;
-    };
-    SDL_Window *window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    GLuint program_ = 0, vao_ = 0, buffer_ = 0, texture_ = 0;
-    std::vector<Vertex> vertices_;
-};
-
 void BM_QuadsPerFrame(benchmark::State &state) {
     KWindowD3D9 *window = benchWindow();
     if (!window) {
@@ -153,8 +42,7 @@ void BM_QuadsPerFrame(benchmark::State &state) {
         return;
     }
     const int sprites = int(state.range(0));
-    std::vector<uint32_t> pixels(kSheet * kSheet);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | uint32_t(i * 2654435761u >> 8);
+    const std::vector<uint32_t> pixels = vy_bench::sheetPixels();
     KGraphicD3D9 sheet;
     sheet.loadFromPixels(pixels.data(), kSheet, kSheet, true, true);
     KBatchD3D9 batch;
@@ -163,14 +51,6 @@ void BM_QuadsPerFrame(benchmark::State &state) {
     std::vector<float> positions(size_t(sprites) * 2);
     for (float &p : positions) p = float(std::rand() % 960);
 
-    SDL_Window *engineWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext engineContext = SDL_GL_GetCurrentContext();
-    BareDrawer bare;
-    if (!bare.start()) {
-        state.SkipWithError("no bare OpenGL context");
-        return;
-    }
-    vy::d3d9::d3d9CountGlCalls(true);
     auto engineFrame = [&] {
         window->setWorldView(0, 0, 0, 1, true);
         batch.beginBatch(&sheet);
@@ -181,41 +61,10 @@ void BM_QuadsPerFrame(benchmark::State &state) {
         window->flipBackBuffer(false);
     };
     KBatchD3D9::takeDrawCallCount();
-
-    std::vector<double> engineTimes, bareTimes;
-    uint64_t engineCalls = 0, engineDraws = 0, bareCalls = 0;
     int64_t batches = 0;
-    for (auto _ : state) {
-        // The engine's frame on the engine's context, then the bare one on its own.
-        SDL_GL_MakeCurrent(engineWindow, engineContext);
-        vy::d3d9::d3d9TakeGlCounts();
-        double t0 = threadSeconds();
-        engineFrame();
-        engineTimes.push_back(threadSeconds() - t0);
-        const vy::d3d9::D3D9GlCounts counts = vy::d3d9::d3d9TakeGlCounts();
-        engineCalls += counts.calls;
-        engineDraws += counts.draws;
-        batches += KBatchD3D9::takeDrawCallCount();
-        bare.makeCurrent();
-        t0 = threadSeconds();
-        bareCalls += uint64_t(bare.frame(positions, sprites));
-        bareTimes.push_back(threadSeconds() - t0);
-    }
-    vy::d3d9::d3d9CountGlCalls(false);
-    bare.stop();
-    SDL_GL_MakeCurrent(engineWindow, engineContext);
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double frames = double(std::max<size_t>(engineTimes.size(), 1));
-    const double engineMs = median(engineTimes) * 1e3, bareMs = median(bareTimes) * 1e3;
-    state.counters["cpu_ms_per_frame"] = engineMs;
-    state.counters["bare_cpu_ms_per_frame"] = bareMs;
-    state.counters["cpu_ratio"] = bareMs > 0 ? engineMs / bareMs : 0;
-    state.counters["gl_calls_per_frame"] = double(engineCalls) / frames;
-    state.counters["bare_gl_calls_per_frame"] = double(bareCalls) / frames;
-    state.counters["gl_draws_per_frame"] = double(engineDraws) / frames;
+    vy_bench::compareWithBare(state, positions, sprites, engineFrame,
+                              [&] { batches += KBatchD3D9::takeDrawCallCount(); });
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
     state.counters["batch_flushes_per_frame"] = double(batches) / frames;
 }
 BENCHMARK(BM_QuadsPerFrame)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,127 @@
+// A scene of 2,000 elements drawn through the content's scene drawing (culling, frames of one
+// sprite sheet, the engine's quad batch) on a hidden 1024 x 768 window, beside the bare SDL2 +
+// OpenGL drawer of bench/graphics drawing the same turned 32 x 32 sprites of the same 64 x 64
+// sheet. Frames of the two alternate; the figures are main-thread CPU time per frame, GL calls and
+// draw calls per frame, and the ratio of the scene's CPU time to the floor's.
+// Run with SDL_VIDEODRIVER=offscreen where there is no display.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/content/BenchContent.h"
+#include "bench/graphics/BareDrawer.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/resources/VyResources.h"
+#include "engine/objects/VySceneImage.h"
+#include "framework/graphics/KGraphicD3D9.h"
+#include "framework/image/KImage.h"
+#include "framework/system/KSystem.h"
+#include "framework/window/KWindowD3D9.h"
+#include "tests/support/TestPictures.h"
+
+namespace {
+
+// A game folder of its own with the sheet as a picture file, the window and an engine with the
+// resource manager and the quad batch, made once.
+struct Stage {
+    KWindowD3D9 *window = nullptr;
+    VyEngine *engine = nullptr;
+};
+
+Stage &stage() {
+    static Stage made = [] {
+        Stage s;
+        char pattern[] = "/tmp/vy-bench-XXXXXX";
+        if (const char *folder = mkdtemp(pattern)) {
+            if (chdir(folder) != 0) return s;
+        }
+        const std::vector<uint32_t> pixels = vy_bench::sheetPixels();
+        const std::vector<uint8_t> png =
+            encodePicture(pixels.data(), vy_bench::kSheet, vy_bench::kSheet, true, KImage::kFilePng);
+        if (FILE *file = std::fopen("sheet.png", "wb")) {
+            std::fwrite(png.data(), 1, png.size(), file);
+            std::fclose(file);
+        }
+        KSystem::initialize();
+        KSystem::rendererType = 3;
+        KGraphicD3D9::installDeviceHooks();
+        auto *window = new KWindowD3D9();
+        window->setMaxFrameRate(-1);
+        if (!window->createGameWindow(1024, 768, 32, true, "scene bench")) return s;
+        s.window = window;
+        buildTrigTables();
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        s.engine = new VyEngine(nullptr, std::move(modules));
+        s.engine->createBatch();
+        return s;
+    }();
+    return made;
+}
+
+void BM_SceneOfElementsPerFrame(benchmark::State &state) {
+    Stage &s = stage();
+    if (!s.window || !s.engine) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    ZStringTable::instance().registerPredefinedIdentifiers();
+    const int count = int(state.range(0));
+    VySceneImage sheet;
+    sheet.setImage(*s.engine, "sheet.png");
+    sheet.columns = 2;
+    sheet.rows = 2;
+    sheet.acquire();
+    if (!sheet.graphic()) {
+        state.SkipWithError("the sheet did not load");
+        return;
+    }
+    BenchContent content;
+    std::vector<std::unique_ptr<ZSceneElement>> elements;  // outlive the scene
+    auto scene = std::make_unique<VyScene>(content, s.engine);
+    std::srand(7);
+    std::vector<float> positions(size_t(count) * 2);
+    for (float &p : positions) p = float(std::rand() % 960);
+    char name[32];
+    for (int i = 0; i < count; ++i) {
+        auto element = std::make_unique<ZSceneElement>();
+        std::snprintf(name, sizeof name, "sprite_%d", i);
+        element->init(scene.get(), name);
+        element->renderable = &sheet;
+        element->currentFrame.setNumber(0.0f);  // the quarter the bare drawer draws
+        VyQuadTransform &quad = element->quad;
+        quad.x.setNumber(positions[size_t(2 * i)] + 16.0f);
+        quad.y.setNumber(positions[size_t(2 * i + 1)] * 0.75f + 16.0f);
+        quad.width.setNumber(32.0f);
+        quad.height.setNumber(32.0f);
+        quad.angle.setNumber(float(i % 360));
+        quad.pivotX.setNumber(0.5f);
+        quad.pivotY.setNumber(0.5f);
+        scene->rootGroup.elements.append(element.get());
+        elements.push_back(std::move(element));
+    }
+
+    VySceneDrawState drawState;
+    auto sceneFrame = [&] {
+        s.window->setWorldView(0, 0, 0, 1, true);
+        scene->draw(1.0f, nullptr, drawState);
+        s.engine->unbindTexture();
+        s.window->flipBackBuffer(false);
+    };
+    vy_bench::compareWithBare(state, positions, count, sceneFrame, [] {});
+    scene.reset();
+    sheet.release();
+}
+BENCHMARK(BM_SceneOfElementsPerFrame)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
