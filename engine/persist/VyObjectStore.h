@@ -3,7 +3,9 @@
 // of the built-ins obj_to_store and store_to_obj, and the engine module that installs them.
 //
 // An object's properties become the store's entries: "<type>|<text form>" for plain values,
-// a nested store for an object, one entry "<name>.<slot>" per filled slot of an array. Objects
+// a nested store for an object, one entry "<name>.<slot>" per filled slot of an array. The text
+// form is the stored files' own: a number keeps two decimals (1.234 comes back as 1.23), and an
+// inventory item is written but reads back as no change. Objects
 // met again inside themselves (a cycle) are not written again. Reading creates objects, arrays
 // and values from the object's script context; an array is read up to slot 299, and nesting
 // deeper than kMaxDepth is not read.
