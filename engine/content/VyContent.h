@@ -53,17 +53,13 @@ struct ZContentType {
     char name[kMaxName + 1] = {};
 };
 
-// The parts of a game save that other subsystems keep: the HUD message, the music, the inventory
-// items and the bar. The owner of each overrides its part; the defaults write an empty HUD
-// message, no music at full volume and no items, and read those back into nothing.
+// The parts of a game save that the inventory keeps: the HUD message, the items and the bar. The
+// defaults write an empty HUD message and no items, and read those back into nothing.
 class VyContentSaveParts {
 public:
     virtual ~VyContentSaveParts() = default;
     // Showing flag (one byte), length in ticks, fade counter.
     virtual bool serializeHudMessage(VyScriptSaveArchive &archive);
-    // The music (a sound reference) and its volume. requestOnLoad: a loaded music that differs
-    // from the current one is to be requested as the next music.
-    virtual bool serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad);
     // Writes the 'I' records (tag, item name, the item's state) and the 'K' records (tag, item
     // name) of the bar.
     virtual bool writeItems(VyScriptSaveArchive &archive) { return true; }
@@ -270,6 +266,9 @@ public:
     // The game save body: the main scene, the HUD message, the music, the items and bar, the
     // open zoom zone and every saved scene.
     bool serializeState(VyScriptSaveArchive &archive);
+    // The current music (a sound reference) and its volume; read back, a music that differs from
+    // the current one becomes the next music when requestOnLoad is set.
+    bool serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad);
     // Saves the current profile's game for this content. False when refused (no profile slot,
     // "#singleplay", the "main" content, a profile without a usable name) or not written.
     bool saveGame();

@@ -31,10 +31,12 @@ bool VyContentSaveParts::serializeHudMessage(VyScriptSaveArchive &archive) {
     return archive.serializeFlag(showing) && archive.serializeInt(length) && archive.serializeInt(fade);
 }
 
-bool VyContentSaveParts::serializeMusic(VyScriptSaveArchive &archive, bool) {
-    VySound *music = nullptr;
-    float volume = 1.0f;
-    return archive.serializeSoundRef(music) && archive.serializeFloat(volume);
+bool VyContent::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
+    VySound *sound = archive.isLoading() ? nullptr : music.current;
+    float volume = music.volume;
+    if (!archive.serializeSoundRef(sound) || !archive.serializeFloat(volume)) return false;
+    if (archive.isLoading() && requestOnLoad && sound != music.current) music.request(sound, false, volume);
+    return true;
 }
 
 bool VyContent::serializeState(VyScriptSaveArchive &archive) {
@@ -46,7 +48,7 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
     VyScene *scene = m_transitionState == kTransitionFadingOut && m_transitionTarget ? m_transitionTarget : mainScene;
     if (!archive.serializeSceneRef(scene)) return false;
     if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
-    if (!parts.serializeMusic(archive, scene && !scene->isCutscene)) return false;
+    if (!serializeMusic(archive, scene && !scene->isCutscene)) return false;
 
     if (!loading) {
         if (!parts.writeItems(archive)) return false;
