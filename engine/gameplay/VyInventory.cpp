@@ -140,6 +140,13 @@ int VyInventory::plusItemsInUse(const VyInventoryItem *except) const {
     return n;
 }
 
+int VyInventory::frameSceneUsers(const VyScene *scene, const VyInventoryItem *except) const {
+    int n = 0;
+    for (const auto &item : m_items)
+        if (item.get() != except && item->frameAttached && item->frameScene == scene) n++;
+    return n;
+}
+
 VyInventoryItem *VyInventory::findItem(const char *name) {
     const char *interned = name ? ZStringTable::instance().find(name) : nullptr;
     if (!interned) return nullptr;

@@ -82,6 +82,8 @@ public:
     const std::vector<std::unique_ptr<VyInventoryItem>> &items() const { return m_items; }
     // Plus items other than except that are picked and not used.
     int plusItemsInUse(const VyInventoryItem *except) const;
+    // Attached items other than except whose frames come from that scene.
+    int frameSceneUsers(const VyScene *scene, const VyInventoryItem *except) const;
 
     // ---- VyContentInventory ----
     void loadInventory() override;

@@ -170,7 +170,9 @@ void VyInventoryItem::release() {
     giveBack(image, false);
     for (VyTexture *&part : partImages) giveBack(part, false);
     if (frameScene) {
-        if (m_inventory.engine()) frameScene->unloadResources();
+        // The frame scene is loaded once for all items: it goes with the last item that uses it
+        // (unloading it with the first would leave the others' frames without pictures).
+        if (m_inventory.engine() && m_inventory.frameSceneUsers(frameScene, this) == 0) frameScene->unloadResources();
         backFrame.reset();
         countFrame.reset();
     }

@@ -104,6 +104,23 @@ TEST_F(PlusItemTest, ContentGoesWhileTwoPlusItemsAreCarried) {
     inventory = nullptr;
 }
 
+// Plain items share the "inventory_frame" scene: using one up keeps it for the other.
+TEST_F(InventoryTest, FrameSceneGoesWithTheLastItemThatUsesIt) {
+    writeGameFile("data/pack/common/inventory_frame/inventory_frame.scene", kPlusFrame);
+    start("key\ncoin\n", "", "data/pack/common/inventory_frame/inventory_frame\n");
+    item("key").add(1, 0);
+    item("coin").add(1, 0);
+    VyScene *frame = content->findScene("inventory_frame");
+    ASSERT_TRUE(frame->resourcesLoaded);
+    EXPECT_NE(item("key").backFrame, nullptr);
+    EXPECT_EQ(item("key").countFrame, nullptr) << "the frame scene has no count group";
+    item("key").use();
+    EXPECT_TRUE(frame->resourcesLoaded);
+    EXPECT_NE(item("coin").backFrame, nullptr);
+    item("coin").use();
+    EXPECT_FALSE(frame->resourcesLoaded);
+}
+
 // The inventory scene holds the chain's groups: its own (one element hangs under a child of the
 // root, which is fine there) and one per part (whose elements must hang right under the part's
 // root).
