@@ -164,6 +164,9 @@ public:
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
     void setItemHasParts(VyInventoryItem *item) override;
 
+    // The localised text of a key (UTF-8), or null.
+    const char *localizedText(const char *key) const;
+
     // ---- inventory ----
     // The inventory the content module's maker gave (null: the content has no items).
     VyContentInventory *inventory() const { return m_inventory.get(); }
@@ -239,6 +242,14 @@ public:
     bool handleHudInput();
     // The HUD tick: the inventory's item fades and HUD message.
     void updateHud();
+    // After the script passes (VyContentUse.cpp): a held item or taken element used where nothing
+    // took it goes back (the item flies to its slot, "on_invalid_use" is told).
+    void handleMissedUse();
+    // A click into the empty part of the taken element's own scene puts it back (the click is
+    // consumed). True when a click came while an element was taken.
+    bool dropTakenElementOnClick(VyScene *scene);
+    // The first element that took this tick's click, or null.
+    ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
     // The length in ticks of a fade or popup phase from its seconds cell: 50 without the cell, a
     // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).
@@ -390,8 +401,6 @@ private:
     void drawTooltip(float x, float y);
     // One tooltip plane (left, middle and right pieces of a frame set) around a text of width w.
     void drawTooltipPlane(int frameSet, float x, float y, float w, float fade);
-    // The localised text of a key (UTF-8), or null.
-    const char *localizedText(const char *key) const;
     alignas(4) char m_prefix[kPrefixBufferBytes] = {};
     std::unique_ptr<VyMaskedDrawer> m_masks;  // made at the first draw
     void setLoadingPercentage(float percentage);

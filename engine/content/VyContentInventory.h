@@ -8,10 +8,12 @@
 // Owned by the content, which deletes it before its scenes. Main thread only, except the two load
 // steps, which run on the thread that builds the content.
 
+#include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
 
 class VyInventoryItem;
 class VySaveArchive;
+class ZSceneElement;
 
 class VyContentInventory {
 public:
@@ -43,6 +45,15 @@ public:
     virtual void updatePointerLights() = 0;
     // When a new main scene becomes current.
     virtual void resetInventorySlide() = 0;
+
+    // ---- using items ----
+    // In the input step after the scan: every element that an on_use handler offered to an item
+    // still in play takes the use (and, for an item in the bar, the second use mark).
+    virtual void markItemTargets() {}
+    // The elements on_use handlers of this tick's scan offered to the item, or null.
+    virtual const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) { return nullptr; }
+    // The item flies from the pointer back to its slot.
+    virtual void flyBackToSlot(VyInventoryItem *item) {}
 
     // ---- HUD message ----
     virtual void showHudMessage(const char *textKey, int ticks, bool onTop) = 0;

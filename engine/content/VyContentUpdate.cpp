@@ -50,6 +50,7 @@ void VyContent::tick() {
     forEachScriptContext(&VyContentScripts::tickWaitingClosures);
     forEachScriptContext(&VyContentScripts::tickCommands);
     forEachScriptContext(&VyContentScripts::endTick);
+    handleMissedUse();
     updateHud();
     updateScenes();
     if (m_inventory) {
@@ -153,6 +154,7 @@ void VyContent::processInput() {
     elementUnderPointerLast = state.underPointer;
     state.clearTargets();
     state.clicked = false;
+    state.pressedThisTick = false;
 
     pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
     pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
@@ -163,6 +165,7 @@ void VyContent::processInput() {
 
     if (m_engine && m_engine->input.mousePressed[0]) {
         state.clicked = true;
+        state.pressedThisTick = true;
         m_engine->input.mousePressed[0] = 0;
         // Any click takes the keyboard focus away; a click on a box gives it back in the update.
         if (activeScene)
@@ -191,6 +194,11 @@ void VyContent::processInput() {
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
     if (state.takenElement) state.clicked = false;
+    // The hover handlers see the element the pointer came onto and the one it left.
+    if (state.underPointer != elementUnderPointerLast) {
+        state.hoverEntered = state.underPointer;
+        state.mouseOut = elementUnderPointerLast;
+    }
 }
 
 bool VyContent::handleHudInput() {

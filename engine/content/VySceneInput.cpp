@@ -2,6 +2,7 @@
 // target of a held item or a taken element, and the pointer routed to the frontmost element that
 // takes it (the element list is in world-z order, smallest first).
 
+#include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
@@ -19,6 +20,9 @@ void VySceneTickState::clearTargets() {
     clickedElement = nullptr;
     dragStarted = dragged = released = nullptr;
     useAttempt = false;
+    hoverEntered = mouseOut = nullptr;
+    dropTargets.clear();
+    useHandled = false;
 }
 
 bool VySceneTickState::anyHoverTarget() const {
@@ -70,6 +74,8 @@ bool VyScene::handleInput() {
     markItemTargets();
 
     const bool dropTarget = findDropTarget(*state);
+    auto *owner = dynamic_cast<VyContent *>(&scripts);
+    if (!dropTarget && owner && owner->dropTakenElementOnClick(this)) return true;
     routePointer(*state, dropTarget);
     const char *hud = ZStringTable::instance().find("hud");
     finishInput(*state, !hud || fullName != hud);
@@ -87,11 +93,32 @@ void VyScene::markItemTargets() {
             return;
         }
     }
-    // Inventory items and hidden-object state mark their targets here once the content has them.
+    // The elements on_use handlers offered to the items this tick take the use (hidden-object
+    // targets are the hidden-object scenes' to mark).
+    if (auto *owner = dynamic_cast<VyContent *>(&content()))
+        if (VyContentInventory *inventory = owner->inventory()) inventory->markItemTargets();
 }
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
-    if (state.heldItem) return state.useOn.hover != nullptr;
+    if (state.heldItem) {
+        auto *owner = dynamic_cast<VyContent *>(&content());
+        VyContentInventory *inventory = owner ? owner->inventory() : nullptr;
+        const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
+        const char *hud = ZStringTable::instance().find("hud");
+        const bool ours = content().activeScene == this || (hud && fullName == hud);
+        if (targets && ours && state.pointerInVisibleArea()) {
+            // Later targets win.
+            for (ZSceneElement *target : *targets) {
+                if (!target || target->ownerScene != this || !target->hitTest(state.pointer)) continue;
+                state.useOn.hover = target;
+                if (state.clicked) {
+                    state.useOn.clicked = target;
+                    state.itemUsed = state.heldItem;
+                }
+            }
+        }
+        return state.useOn.hover != nullptr;
+    }
     ZSceneElement *taken = state.takenElement;
     // A carried hidden object goes onto its own target in this scene.
     if (taken && isHo && taken->hoInfo) {
@@ -107,7 +134,15 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         return true;
     }
     // A taken element is dropped only on the active scene; the others let the pointer be.
-    if (taken) return content().activeScene != this;
+    if (!taken) return false;
+    if (content().activeScene != this) return true;
+    if (!state.pointerInVisibleArea()) return false;
+    for (ZSceneElement *target : state.dropTargets) {
+        if (!target || !target->hitTest(state.pointer)) continue;
+        state.useOn.hover = target;
+        if (state.clicked) state.useOn.clicked = target;
+        return true;
+    }
     return false;
 }
 
@@ -124,7 +159,10 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (clicked) {
                 state.clickedElement = element;
                 if (isHo && element->hoInfo && element->hoInfo->item) element->takeHoObject();
-                else if (element->takeOnPress) state.overclickCount = 0;
+                else if (element->takeOnPress) {
+                    state.overclickCount = 0;
+                    element->take();
+                }
             }
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkLook)) {

@@ -7,6 +7,7 @@
 // The content keeps one (VySceneScriptContent::tickState), clears the targets at the start of
 // every input step and reads them afterwards. Observed pointers only; main thread only.
 
+#include "engine/core/base/ZArray.h"
 #include "engine/objects/VyQuadTransform.h"
 
 #include <cstdint>
@@ -56,6 +57,19 @@ struct VySceneTickState {
     bool useAttempt = false;
     VyInventoryItem *heldItem = nullptr;
     ZSceneElement *takenElement = nullptr;
+
+    // What the interaction handlers read besides the pairs: the element the pointer entered and
+    // the one it left this tick, whether the primary button went down this tick, the elements
+    // that accept the taken element (filled by the scan of on_use handlers with an element), and
+    // whether an on_use handler answered this tick's click. Kept across ticks: the element
+    // on_pressed holds until on_released, and the item last over one of its targets.
+    ZSceneElement *hoverEntered = nullptr;
+    ZSceneElement *mouseOut = nullptr;
+    bool pressedThisTick = false;
+    ZArray<ZSceneElement *, 0> dropTargets;
+    bool useHandled = false;
+    ZSceneElement *handlerPressed = nullptr;
+    VyInventoryItem *lastUsedItem = nullptr;
 
     VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters
     int32_t contentTick = 0;              // the content's tick counter (images animated by time)

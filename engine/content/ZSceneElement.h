@@ -311,6 +311,8 @@ public:
     };
     uint16_t marks = 0;
     bool takeOnPress = false;  // a click takes the element (kept across input steps)
+    // The element an on_use handler accepts this one on once it is taken (observed).
+    ZSceneElement *dropTarget = nullptr;
     bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
 
     // ---- hover sound: played while the pointer is over the element (set by hover_sound) ----

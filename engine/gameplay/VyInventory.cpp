@@ -10,6 +10,7 @@
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/gameplay/VyInteractionBuiltins.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VyInventoryItemKinds.h"
@@ -76,6 +77,8 @@ VyInventory *VyInventory::of(VyContent &content) { return dynamic_cast<VyInvento
 void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::inventory_state, runInventoryState);
     VyPickingAnimations::installBuiltins(runtime);
+    installUseBuiltins(runtime);
+    installInteractionBuiltins(runtime);
 }
 
 VyEngine *VyInventory::engine() const { return m_content.engine(); }

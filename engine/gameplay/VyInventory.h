@@ -8,6 +8,7 @@
 //   VyInventoryBar.cpp      adding and removing, scrolling, the slide state machine, the hot zone,
 //                           the arrows, the bar input, the item fades, the bar's drawing
 //   VyHudMessage.cpp        the HUD message and the pointer lights
+//   VyInventoryUse.cpp      the targets items are used on, and the built-ins use and untake
 //
 // The bar, for those who fly things into it: an item enters it only through
 // VyInventoryItem::add (which calls addToInventoryBar); the cell an item lands in is its target
@@ -58,7 +59,8 @@ public:
     // The flights of picked things into the bar (VyPickingAnimations.h).
     VyPickingAnimations &picking() const { return *m_picking; }
 
-    // Installs inventory_state and pick into a runtime's main table.
+    // Installs inventory_state, pick, use, untake and the interaction handlers into a runtime's
+    // main table.
     static void installBuiltins(VyScriptRuntime &runtime);
 
     VyContent &content() const { return m_content; }
@@ -100,6 +102,10 @@ public:
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
     void setItemHasParts(VyInventoryItem *item) override;
+    // (VyInventoryUse.cpp)
+    void markItemTargets() override;
+    const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;
+    void flyBackToSlot(VyInventoryItem *item) override;
     void drawHeldItem(float x, float y) override;
     int hoveredItemPointer() override;
     ItemTooltip &itemTooltip() override { return tooltip; }

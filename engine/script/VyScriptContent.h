@@ -163,6 +163,24 @@ public:
     // The `call` statement whose native function runs, for the native to read its arguments
     // (parameters 1 to 8); null otherwise.
     VyScriptCommand *callingCommand = nullptr;
+    // ---- the hint search, as the event handlers see it ----
+    // Set while the glitter hint collects candidates (with hinting).
+    bool glitterSearch = false;
+    // While an on_dummy_use block runs in its unique mode, msg shows nothing.
+    bool messagesSuppressed = false;
+    // The content's hint search answers these; without one nothing is registered. A portal being
+    // explored: true, with its element (which may be null).
+    virtual bool exploredPortal(ZSceneElement **element) { return false; }
+    // Offers an element (and the item to use on it) to the search: 0 when nothing was offered, 1
+    // near, 2 far.
+    virtual int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) { return 0; }
+    // A task with an on_hint handler and something left to do.
+    virtual void addHintTask(VyScriptTask *task) {}
+    // A way to scene through element: a zoom zone or popup (toExplore) or a location (found).
+    virtual void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {}
+    // This search explored a portal to scene already.
+    virtual bool hintPortalExplored(VyScene *scene) { return false; }
+
     // The variant of each sound picked last, so that a sound with variants does not repeat one.
     std::map<VySound *, int> lastSoundVariant;
 
