@@ -8,6 +8,7 @@
 #include "engine/content/VyContentModule.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -69,13 +70,12 @@ protected:
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyResources>());
         modules.push_back(std::make_unique<VyScriptModule>());
+        if (elementBuiltins) modules.push_back(std::make_unique<VyElementBuiltinsModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         modules.push_back(std::make_unique<VyGameplayModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
         engine->init();
-        std::unique_ptr<VyEngineContent> made =
-            engine->module<VyContentModule>()->createContent(*engine, "pack", "pack");
-        content.reset(static_cast<VyContent *>(made.release()));
+        content = makeContent();
         EXPECT_TRUE(content->load());
         inventory = VyInventory::of(*content);
         EXPECT_NE(inventory, nullptr);
@@ -83,6 +83,13 @@ protected:
         for (int i = 0; i < 1000 && content->transitionState() != VyContent::kTransitionIdle; i++)
             content->updateOnce();
         return *inventory;
+    }
+
+    // The content the module makes; a test may make its own kind (with the module's inventory).
+    virtual std::unique_ptr<VyContent> makeContent() {
+        std::unique_ptr<VyEngineContent> made =
+            engine->module<VyContentModule>()->createContent(*engine, "pack", "pack");
+        return std::unique_ptr<VyContent>(static_cast<VyContent *>(made.release()));
     }
 
     VyInventoryItem &item(const char *name) {
@@ -118,6 +125,7 @@ protected:
     }
 
     std::string roomScene = "O spot\nW 10\nH 10\n";
+    bool elementBuiltins = false;  // show, hide, enable, complete ... for the scripts
     std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VyContent> content;
     VyInventory *inventory = nullptr;

@@ -1,0 +1,367 @@
+// Interaction, tick by tick with injected input: the event handlers of a room's tasks mark their
+// elements in the scan and fire in run mode; a picked coin flies into the bar, is taken and used
+// on the chest that wants it; used on the wrong target, on a target whose task is not enabled or
+// on nothing it flies back to its slot; hover handlers and the HUD message; the dummy use; what
+// the handlers offer the hint search.
+
+#include "InventoryTestSupport.h"
+
+#include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/image/KImage.h"
+#include "tests/support/TestPictures.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A 40 x 40 element with a picture, centred on (x, y).
+std::string pictureElement(const char *name, int x, int y) {
+    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) +
+           "\nY 1\nK 0 " + std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
+}
+
+const char *kRoomScript = R"(init {
+  enable @take_coin
+  enable @open_chest
+  enable @open_door
+  enable @lamp
+}
+action take_coin $coin_spot {
+  on_pick 3 {
+    pick $coin_spot
+  }
+}
+task open_chest $chest {
+  on_use ^coin 2 {
+    use ^coin
+    set #chest_open 1
+    complete @open_chest
+  }
+}
+task open_door $door {
+  on_use ^key {
+    set #door_open 1
+    complete @open_door
+  }
+}
+action lamp $lamp {
+  on_click 5 {
+    add #lamp_clicks 1
+    msg ~lamp_lit 2
+  }
+  on_hover {
+    add #hovers 1
+  }
+  on_hovering {
+    add #hovering 1
+  }
+  on_mouse_out {
+    add #outs 1
+  }
+}
+)";
+
+class InteractionTest : public InventoryTest {
+protected:
+    // The room: a coin lying at (200, 300), the chest at (500, 300), the door at (800, 300), the
+    // lamp at (200, 500); the items coin and key, the bar always shown.
+    void startRoom(const std::string &script = kRoomScript) {
+        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
+        writeGameFile("data/pack/data/scenes/room/box.png",
+                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        roomScene = pictureElement("coin_spot", 200, 300) + pictureElement("chest", 500, 300) +
+                    pictureElement("door", 800, 300) + pictureElement("lamp", 200, 500);
+        writeGameFile("data/pack/data/scenes/room/room.script", script);
+        elementBuiltins = true;
+        start("coin\nkey\n");
+        room = content->mainScene;
+        room->findElement("coin_spot")->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        declare("fun on_invalid_use %key {\n  set #miss %key\n}\n");
+        content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+        ticks(80);
+    }
+    ZSceneElement *element(const char *name) { return room->findElement(name); }
+    float roomNumber(const char *name) { return room->variable(name)->numberOr0(); }
+    const char *rootText(const char *name) {
+        const ZValue *value = content->rootScene()->variable(name);
+        return value && value->isText() ? value->text : "";
+    }
+    void pointerOn(const char *name) {
+        const ZSceneElement *e = element(name);
+        pointerAt(int(e->quad.x.numberOr0()), int(e->quad.y.numberOr0()));
+    }
+    // Picks the coin with a click and lets its flight land.
+    void pickCoin() {
+        pointerOn("coin_spot");
+        click();
+        for (int i = 0; i < 400 && !inventory->picking().running().empty(); i++) ticks(1);
+    }
+    // Takes an item from its bar cell into the hand.
+    void take(const char *name) {
+        pointerAt(int(item(name).centreX()), int(item(name).centreY()));
+        click();
+        ASSERT_EQ(inventory->heldItem(), &item(name))
+            << "slide " << inventory->slideState << " picked " << item(name).isPicked() << " pending "
+            << item(name).pendingPicks << " x " << item(name).centreX() << " y " << item(name).centreY();
+    }
+
+    VyScene *room = nullptr;
+};
+
+TEST_F(InteractionTest, TheScanMarksWhatTheHandlersHandle) {
+    startRoom();
+    pointerAt(5, 5);
+    ticks(1);
+    const ZSceneElement *coin = element("coin_spot"), *lamp = element("lamp");
+    EXPECT_TRUE(coin->hasMark(ZSceneElement::kMarkPick));
+    EXPECT_EQ(coin->pointerIndex, 3);
+    EXPECT_TRUE(lamp->hasMark(ZSceneElement::kMarkClick));
+    EXPECT_EQ(lamp->pointerIndex, 5);
+    // The chest accepts the coin, the door the key: neither item is in the bar yet.
+    EXPECT_EQ(item("coin").usableOn.indexOf(element("chest")), 0);
+    EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkUseTarget));
+    EXPECT_FALSE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget));
+
+    // A hidden element that is not pro-active takes no part: no mark, a click fires nothing.
+    element("lamp")->visible = false;
+    ticks(1);
+    EXPECT_FALSE(lamp->hasMark(ZSceneElement::kMarkClick));
+    pointerOn("lamp");
+    click();
+    EXPECT_EQ(roomNumber("#lamp_clicks"), 0.0f);
+    element("lamp")->proActive.setNumber(1.0f);
+    click();
+    EXPECT_EQ(roomNumber("#lamp_clicks"), 1.0f);
+}
+
+TEST_F(InteractionTest, APickedCoinFliesIntoTheBarAndOpensTheChest) {
+    startRoom();
+    pointerOn("coin_spot");
+    click();
+    // The click's tick fired on_pick: the coin is on its way, the item has no unit yet.
+    ASSERT_EQ(inventory->picking().running().size(), 1u);
+    EXPECT_FALSE(element("coin_spot")->visible);
+    EXPECT_EQ(item("coin").getCount(), 0);
+    EXPECT_EQ(item("coin").slotIndex, 0);
+    int tick = 0;
+    while (item("coin").getCount() == 0 && tick < 400) ticks(1), tick++;
+    EXPECT_EQ(tick, 148) << "150 ticks of flight: the two ticks of the click (press, release) and 148 more";
+    EXPECT_TRUE(item("coin").isPicked());
+    ticks(VyPickingAnimation::kLandingTicks);
+
+    take("coin");
+    pointerOn("chest");
+    ticks(1);
+    EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget)) << "the coin is in the bar now";
+    EXPECT_EQ(content->tickState.useOn.hover, element("chest"));
+    click();
+    EXPECT_EQ(roomNumber("#chest_open"), 1.0f);
+    EXPECT_EQ(inventory->heldItem(), nullptr) << "its last unit went";
+    EXPECT_EQ(item("coin").getCount(), 0);
+    EXPECT_EQ(item("coin").slotIndex, -1);
+    EXPECT_STREQ(rootText("#miss"), "") << "a use that fits is no miss";
+    EXPECT_EQ(room->script().task("open_chest")->isCompleted.numberOr0(), 1.0f);
+}
+
+// An item used where nothing wants it is never lost: it flies back to its slot and the root hears
+// "<item>_miss". Table: the wrong target, a target whose task is not enabled, the empty room.
+TEST_F(InteractionTest, AMissedUseSendsTheItemBackToItsSlot) {
+    struct Case {
+        const char *name;
+        const char *target;  // element to click (null: an empty place)
+        bool disableChest;
+    };
+    const Case cases[] = {
+        {"wrong target", "door", false},
+        {"task not enabled", "chest", true},
+        {"nothing", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startRoom();
+        pickCoin();
+        if (c.disableChest) room->script().task("open_chest")->setState(VyScriptTaskState::Disabled);
+        take("coin");
+        if (c.target) pointerOn(c.target);
+        else pointerAt(650, 450);
+        click();
+        EXPECT_EQ(inventory->heldItem(), nullptr);
+        EXPECT_STREQ(rootText("#miss"), "coin_miss");
+        EXPECT_EQ(roomNumber("#chest_open"), 0.0f);
+        EXPECT_EQ(roomNumber("#door_open"), 0.0f);
+        ASSERT_EQ(inventory->picking().running().size(), 1u);
+        EXPECT_EQ(inventory->picking().running()[0]->kind, VyPickingAnimation::kBackToSlot);
+        ticks(200);
+        EXPECT_TRUE(inventory->picking().running().empty());
+        EXPECT_EQ(item("coin").getCount(), 1) << "flying back adds no unit";
+        EXPECT_EQ(item("coin").slotIndex, 0);
+        EXPECT_TRUE(item("coin").isPicked());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(InteractionTest, HoverHandlersAndTheMessage) {
+    startRoom();
+    pointerAt(650, 450);
+    ticks(1);
+    pointerOn("lamp");
+    ticks(3);
+    EXPECT_EQ(roomNumber("#hovers"), 1.0f) << "on entering";
+    EXPECT_EQ(roomNumber("#hovering"), 3.0f) << "every tick over it";
+    EXPECT_EQ(roomNumber("#outs"), 0.0f);
+    pointerAt(650, 450);
+    ticks(2);
+    EXPECT_EQ(roomNumber("#outs"), 1.0f) << "once, on leaving";
+    EXPECT_EQ(roomNumber("#hovering"), 3.0f);
+
+    pointerOn("lamp");
+    click();
+    EXPECT_EQ(roomNumber("#lamp_clicks"), 1.0f);
+    EXPECT_TRUE(inventory->message.showing);
+    EXPECT_EQ(inventory->message.duration, 200) << "2 seconds";
+    ASSERT_NE(inventory->message.text, nullptr);
+    EXPECT_STREQ(inventory->message.text->textKey.text, "lamp_lit");
+}
+
+// A click on a use target with nothing in the hand: on_generic_dummy_use hears "msg_dummy_use"
+// (no text for the scene's own key); with "##unique_dummy" at 0 the on_dummy_use block runs with
+// its messages kept quiet, then "on_unique_dummy".
+TEST_F(InteractionTest, DummyUsesAndTheirQuietMode) {
+    startRoom(std::string(kRoomScript) + R"(action rusty $door {
+  on_dummy_use {
+    add #dummies 1
+    msg ~rusty
+  }
+}
+init {
+  enable @rusty
+}
+)");
+    declare("fun on_generic_dummy_use %key {\n  set #dummy_key %key\n}\n"
+            "fun on_unique_dummy {\n  add #unique 1\n}\n");
+    content->setupSystem();
+    pointerOn("door");
+    click();
+    EXPECT_STREQ(rootText("#dummy_key"), "msg_dummy_use");
+    EXPECT_EQ(roomNumber("#dummies"), 1.0f);
+    EXPECT_STREQ(inventory->message.text->textKey.text, "rusty");
+    EXPECT_EQ(rootNumber("#unique"), 0.0f);
+
+    content->rootScene()->variable("##unique_dummy")->setNumber(0.0f);
+    inventory->message.text->textKey.setText("");
+    click();
+    EXPECT_EQ(roomNumber("#dummies"), 2.0f);
+    EXPECT_STREQ(inventory->message.text->textKey.text, "") << "no message in the quiet mode";
+    EXPECT_EQ(rootNumber("#unique"), 1.0f);
+}
+
+// The hint pass: what each handler offers, recorded by a content that stands for the search.
+class HintContent : public VyContent {
+public:
+    using VyContent::VyContent;
+    bool exploredPortal(ZSceneElement **element) override {
+        if (exploring) *element = portal;
+        return exploring;
+    }
+    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override {
+        candidates.push_back({element, item});
+        return 1;
+    }
+    void addHintTask(VyScriptTask *task) override { tasks.push_back(task); }
+    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override {
+        portals.push_back({element, scene, toExplore});
+    }
+    struct Candidate {
+        ZSceneElement *element;
+        VyInventoryItem *item;
+    };
+    struct Portal {
+        ZSceneElement *element;
+        VyScene *scene;
+        bool toExplore;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<VyScriptTask *> tasks;
+    std::vector<Portal> portals;
+    bool exploring = false;
+    ZSceneElement *portal = nullptr;
+};
+
+class HintPassTest : public InteractionTest {
+protected:
+    std::unique_ptr<VyContent> makeContent() override {
+        auto made = std::make_unique<HintContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
+                                                  "pack");
+        made->setInventory(std::make_unique<VyInventory>(*made));
+        return made;
+    }
+    HintContent &hints() { return static_cast<HintContent &>(*content); }
+    // One hint pass of the room (the pass itself sets "##show_hint" for every task).
+    void hintPass() {
+        hints().candidates.clear();
+        hints().tasks.clear();
+        hints().portals.clear();
+        content->hinting = true;
+        room->script().topBlock.tick(room->script());
+        content->hinting = false;
+    }
+};
+
+TEST_F(HintPassTest, HandlersOfferTheirElementsByKind) {
+    startRoom(std::string(kRoomScript) + R"(task hinted $lamp {
+  on_hint {
+    add #never 1
+  }
+}
+task way $door {
+  on_goto {
+    add #never 1
+  }
+}
+init {
+  enable @hinted
+  enable @way
+}
+)");
+    ZSceneElement *door = element("door");
+    door->portalScene = content->layerHud;
+    hintPass();
+    // on_pick and on_click of actions offer nothing; the coin is not in the bar yet.
+    EXPECT_TRUE(hints().candidates.empty());
+    ASSERT_EQ(hints().tasks.size(), 1u);
+    EXPECT_STREQ(hints().tasks[0]->name, "hinted");
+    ASSERT_EQ(hints().portals.size(), 1u);
+    EXPECT_EQ(hints().portals[0].element, door);
+    EXPECT_EQ(hints().portals[0].scene, content->layerHud);
+    EXPECT_FALSE(hints().portals[0].toExplore);
+    EXPECT_EQ(room->variable("#never")->numberOr0(), 0.0f) << "no block runs in the hint pass";
+
+    // With every coin picked the chest is a candidate for it.
+    pickCoin();
+    item("coin").totalCount.setNumber(1.0f);
+    hintPass();
+    ASSERT_EQ(hints().candidates.size(), 1u);
+    EXPECT_EQ(hints().candidates[0].element, element("chest"));
+    EXPECT_EQ(hints().candidates[0].item, &item("coin"));
+    // One coin of two still lies somewhere: no hint to use it yet.
+    item("coin").totalCount.setNumber(2.0f);
+    hintPass();
+    EXPECT_TRUE(hints().candidates.empty());
+
+    // While a portal is explored, on_hint offers that portal's element instead of its task, and
+    // the way found leads through the portal's element.
+    hints().exploring = true;
+    hints().portal = element("lamp");
+    hintPass();
+    EXPECT_TRUE(hints().tasks.empty());
+    ASSERT_EQ(hints().candidates.size(), 1u);
+    EXPECT_EQ(hints().candidates[0].element, element("lamp"));
+    ASSERT_EQ(hints().portals.size(), 1u);
+    EXPECT_EQ(hints().portals[0].element, element("lamp"));
+}
+
+}  // namespace
