@@ -1,0 +1,206 @@
+// Golden frames of texts in scenes: a text that turns with its element, and the pointer's tooltip
+// placed at the screen's edges. The font is a bitmap font the font tool makes at build time.
+//
+// These tests draw through an engine of their own that has the locale module: from their first
+// test on it is the process's engine instance, which the quad batch draws through, so they sort
+// after the other golden tests of this program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentTestSupport.h"
+#include "SceneTestSupport.h"
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneCamera.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyFont.h"
+#include "engine/core/locale/VyLocale.h"
+#include "framework/text/KTrueText.h"
+#include "tests/engine/objects/ObjectsTestSupport.h"
+
+namespace {
+
+using namespace objects_test;
+
+// The engine of these tests: resources, fonts and the quad batch; font 1 is the test font.
+VyEngine *textEngine() {
+    static VyEngine *shared = [] {
+        gameFolder();
+        window();
+        buildTrigTables();
+        namespace fs = std::filesystem;
+        fs::create_directories(gameFolder() / "fonts");
+        for (const char *file : {"sans16.ktext", "sans16_0.png"})
+            fs::copy_file(fs::path(VY_TEST_FONT_DIR) / file, gameFolder() / "fonts" / file,
+                          fs::copy_options::overwrite_existing);
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        modules.push_back(std::make_unique<VyLocale>());
+        auto *e = new VyEngine(nullptr, std::move(modules));
+        e->createBatch();
+        VyFont *font = VyFont::get(*e->resourceManager, "fonts/sans16.ktext");
+        font->pagePath = ZStringTable::instance().intern("fonts/sans16_0.png");
+        e->resourceManager->acquire(font);
+        VyLocale *locale = e->module<VyLocale>();
+        locale->fonts.append(nullptr);  // font numbers start at 1
+        locale->fonts.append(font);
+        return e;
+    }();
+    return shared;
+}
+
+class SceneTextGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        ASSERT_NE(window(), nullptr) << "no OpenGL window";
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        face = textEngine()->module<VyLocale>()->getFontFace(1);
+        ASSERT_NE(face, nullptr) << "the test font did not load";
+        ASSERT_NE(face->getPage(0), nullptr);
+        clearFrame();
+    }
+    void TearDown() override {
+        for (auto &image : m_images) image->release();
+        textEngine()->unbindTexture();
+    }
+
+    VySceneImage *solid(const std::string &path, uint32_t colour) {
+        EXPECT_TRUE(writePicture(path, blocks(4, 4, 1, 1, {colour})));
+        auto image = std::make_unique<VySceneImage>();
+        image->setImage(*textEngine(), path.c_str());
+        image->acquire();
+        m_images.push_back(std::move(image));
+        return m_images.back().get();
+    }
+
+    static std::vector<uint32_t> frame() {
+        textEngine()->unbindTexture();
+        return readBackBuffer(kFrame, kFrame);
+    }
+
+    KTrueText *face = nullptr;
+    std::vector<std::unique_ptr<VySceneImage>> m_images;
+};
+
+// A text turning with its element: its anchor turns back about the screen centre and the view
+// turns by the element's angle, so the text stands turned where the element is. The reference is
+// the same text block drawn with the window's view turned, at the anchor worked out by hand.
+TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    TestContent scripts;
+    VyScene scene(scripts, textEngine());
+    ZSceneElement sign;
+    sign.init(&scene, "sign");
+    sign.fontIndex = 1;
+    sign.text.setText(ZStringTable::instance().intern("Hi"));
+    sign.textStyle.rotateWithElement = true;
+    place(sign, 40, 24, 40, 20, 90);
+    scene.rootGroup.elements.append(&sign);
+    VySceneDrawState state;
+    scene.draw(1.0f, nullptr, state);
+    const std::vector<uint32_t> drawn = frame();
+    scene.rootGroup.elements.clear();
+
+    // (40, 24) is 8 right of and 8 above the centre; turned back by a quarter it is 8 right of and
+    // 8 below it: (40, 40). The block's left edge is half the width left of it, its top half the
+    // height above it.
+    clearFrame();
+    window()->setWorldView(0, 0, 90, 1, false);
+    const float outline[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+    textEngine()->drawTextBlock(face, "Hi", -1, 0, 20.0f, 60.0f, 30.0f, outline, white, 0.0f, 0);
+    const std::vector<uint32_t> expected = frame();
+    window()->setWorldView(0, 0, 0, 1, false);
+
+    int ink = 0;
+    for (uint32_t p : expected) ink += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(ink, 20) << "the reference shows the text";
+    EXPECT_TRUE(framesNear(drawn, expected));
+}
+
+// The tooltip of the thing under the pointer: three plane pieces around the text, below and to
+// the right of the pointer, pushed back inside the screen near its right and bottom edges. The
+// text is the key itself when it has no localisation; it types out and fades in over the ticks.
+TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    VyScreenLayout::textScale = 1.0f;
+    const uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+    auto content = std::make_unique<RecordingContent>(textEngine(), testScriptRuntime(), "tips", "tips");
+    std::vector<std::unique_ptr<ZSceneElement>> elements;  // outlive the scenes
+    auto images = std::make_unique<VyScene>(*content, textEngine());
+    auto room = std::make_unique<VyScene>(*content, textEngine());
+    auto add = [&](VyScene &scene, const char *name, VyRenderable *image) -> ZSceneElement & {
+        elements.push_back(std::make_unique<ZSceneElement>());
+        ZSceneElement &e = *elements.back();
+        e.init(&scene, name);
+        e.renderable = image;
+        scene.rootGroup.elements.append(&e);
+        return e;
+    };
+    add(*images, "tooltip_left", solid("data/tips/left.png", kRed));
+    add(*images, "tooltip_back", solid("data/tips/back.png", kGreen));
+    add(*images, "tooltip_right", solid("data/tips/right.png", kBlue));
+    ZSceneElement &lamp = add(*room, "lamp", nullptr);
+    lamp.tooltipKey = ZStringTable::instance().intern("ab");
+    lamp.tooltipActive.setNumber(1.0f);
+    content->layerImages = images.get();
+    content->mainScene = room.get();
+
+    const float w = face->getStringWidth("ab"), h = float(face->getHeight());
+    ASSERT_LE(w, 24.0f) << "the text fits the frame";
+    struct Case {
+        const char *name;
+        float px, py;
+        float x, y;  // where the text goes
+    } cases[] = {
+        {"below right of the pointer", -22, 2, 18, 22},
+        {"held inside the right and bottom edges", 60, 60, 64 - w - 16, 64 - h - 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const float x = c.x, y = c.y;
+        content->tickState.clearTargets();
+        content->tickState.look.hover = &lamp;
+        content->pointerX = c.px;
+        content->pointerY = c.py;
+        content->drawPointer();  // the tooltip appears
+        for (int i = 0; i < 50; i++) content->tickPointerCounters();
+        clearFrame();
+        content->drawPointer();
+        const std::vector<uint32_t> drawn = frame();
+        auto at = [&](float px, float py) { return drawn[size_t(int(py)) * kFrame + size_t(int(px))] | 0xFF000000u; };
+        EXPECT_TRUE(rgbNear(at(x - 3, y + 2), kRed, 8)) << "the left piece";
+        EXPECT_TRUE(rgbNear(at(x + w / 2, y - 3), kGreen, 8)) << "the middle piece above the text";
+        EXPECT_TRUE(rgbNear(at(x + w + 7, y + 2), kBlue, 8)) << "the right piece";
+        EXPECT_TRUE(rgbNear(at(x + w + 11, y + 2), 0xFF000000u, 8)) << "nothing right of the plane";
+        // The text in the tooltip colour over the middle piece.
+        int ink = 0;
+        for (int py = int(y); py < int(y + h) && py < kFrame; py++)
+            for (int px = int(x); px < int(x + w); px++) {
+                const uint32_t p = drawn[size_t(py) * kFrame + size_t(px)];
+                if (((p >> 16) & 0xFF) > 100) ink++;  // the green plane has no red
+            }
+        EXPECT_GT(ink, 15);
+        EXPECT_EQ(content->tooltip.text, "ab");
+    }
+
+    // Leaving the target fades the tooltip out with the text it had.
+    content->tickState.clearTargets();
+    content->drawPointer();
+    EXPECT_FALSE(content->tooltip.showing);
+    EXPECT_EQ(content->tooltip.fadeOutTicks, 25);
+    EXPECT_EQ(content->tooltip.text, "ab");
+
+    content->mainScene = nullptr;
+    room.reset();
+    images.reset();
+    content.reset();
+}
+
+}  // namespace
