@@ -7,6 +7,7 @@
 #include "engine/content/VyTextInput.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/media/VyVideo.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/window/KInput.h"
 
@@ -41,6 +42,7 @@ void VyContent::updateOnce() { tick(); }
 
 void VyContent::tick() {
     tickCounter++;
+    VyVideo::updateClips(m_engine);
     updateTransition();
     updatePopups();
     chooseActiveScene();

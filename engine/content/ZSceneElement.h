@@ -195,7 +195,7 @@ public:
     // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
     // the play value ("emission") on and not past the stop frame, the video plays while "active"
     // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
-    // otherwise it stops and "active" becomes 0.
+    // otherwise it stops, and "active" becomes 0 once the range reached its stop frame.
     void updateVideo();
 
     // ---- saving and taking (ZSceneElementSave.cpp) ----

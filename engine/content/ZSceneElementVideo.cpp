@@ -57,7 +57,10 @@ void ZSceneElement::updateVideo() {
         video->paused = pausedMark;
         video->playing = false;
     }
-    active.setNumber(0.0f);
+    // A range played to its stop frame leaves the element inactive. A video merely hidden or
+    // paused keeps "active": video and video_play set only the play value, so clearing it would
+    // keep the video from ever playing again.
+    if (!beforeStop) active.setNumber(0.0f);
 }
 
 void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {

@@ -9,6 +9,7 @@
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/media/VyMedia.h"
@@ -25,6 +26,7 @@ class ContentScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gameFolder();
+        buildTrigTables();  // the game window builds them in the program
         VyScreenLayout::visibleWidth = 1024.0f;
         VyScreenLayout::visibleHeight = 768.0f;
         VyScreenLayout::centreX = 512.0f;

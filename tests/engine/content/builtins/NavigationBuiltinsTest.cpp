@@ -122,6 +122,30 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     EXPECT_EQ(number(room, "#late"), 0.0f) << "the old timer went with its context";
 }
 
+// A content name loads that content at once on the calling thread; the switch without a scene
+// ends in the content change, into the named scene. A second content is not loaded while one
+// waits.
+TEST_F(NavigationBuiltins, GotoIntoAnotherContent) {
+    writeScene("room", "", "fun away {\n goto ~yard ~other\n}\nfun third {\n goto ~lawn ~third\n}\n");
+    writeScene("room/zz_shelf", "", "");
+    writeScene("hall", "", "");
+    for (const char *name : {"other", "third"}) {
+        writeGameFile(std::string("data/") + name + "/scenes.cfg",
+                      std::string("data/") + name + "/data/scenes/yard/yard\n");
+        writeGameFile(std::string("data/") + name + "/data/scenes/yard/yard.scene", "");
+    }
+    VyContent &c = start(kScenes, "startup=room\n", "other=other\nthird=third\n");
+    call(scene(c, "room"), "away");
+    auto *other = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(other->contentName(), "other");
+    EXPECT_EQ(other->transitionTarget(), scene(*other, "yard"));
+    EXPECT_EQ(c.transitionState(), VyContent::kTransitionFadingOut);
+    call(scene(c, "room"), "third");
+    EXPECT_EQ(engine->loadedContent.load(), other);
+    EXPECT_FALSE(engine->isLoaderRunning()) << "nothing loads on the loader thread";
+}
+
 TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     writeScene("room", "O zz_shelf\n",
                "fun open_shelf {\n open room_zz_shelf\n}\n"

@@ -7,7 +7,9 @@
 #include "engine/core/media/VyVideo.h"
 #include "framework/sound/KSound.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
+#include "tests/support/TestMovies.h"
 #include "tests/support/TestSounds.h"
+#include "tests/support/TestWindow.h"
 
 #include <cmath>
 
@@ -25,8 +27,10 @@ protected:
             writeGameFile(name, std::string(wav.begin(), wav.end()));
     }
 
+    // The room's clip covers a 64 x 48 screen from its top-left corner.
     VyContent &startRoom(const std::string &script) {
-        writeScene("room", "O clip.ogv\n", script);
+        writeScene("room", "O clip.ogv\nW 64\nH 48\nU 0\nV 0\nX 1\nK 0 0\nY 1\nK 0 0\nR 1\nK 0 1\nS 1\nK 0 1\n",
+                   script);
         return start("data/pack/data/scenes/room/room\n");
     }
 
@@ -148,6 +152,7 @@ TEST_F(SoundBuiltins, MusicCrossFades) {
 }
 
 TEST_F(SoundBuiltins, VideoReports) {
+    removeGameFile("data/pack/data/scenes/room/clip.ogv");  // another test may have made it
     VyContent &c = startRoom("fun fast {\n video clip 0 0 2\n}\n"
                              "fun normal {\n video clip 1 1\n}\n"
                              "fun seek {\n video_seek clip\n}\n"
@@ -169,6 +174,77 @@ TEST_F(SoundBuiltins, VideoReports) {
     call(room, "stop");
     EXPECT_EQ(clip->emission.numberOr0(), 0.0f);
     EXPECT_TRUE(video->paused);
+}
+
+// A video element plays while its play value is on, its clip's time advancing with the content's
+// ticks; a paused one keeps its time and plays again; a range starts at its first frame.
+TEST_F(SoundBuiltins, VideoElementPlaysPausesAndSeeks) {
+    const std::vector<uint8_t> movie = testmovies::madeMovie(
+        gameFolder() / "movies", "pattern.ogv", testmovies::patternRecipe() + "-c:v libtheora -q:v 10 -f ogg");
+    ASSERT_FALSE(movie.empty());
+    writeGameFile("data/pack/data/scenes/room/clip.ogv", std::string(movie.begin(), movie.end()));
+    VyContent &c = startRoom("fun play {\n video clip 1 0\n}\n"
+                             "fun pause {\n video_pause clip\n}\n"
+                             "fun resume {\n video clip\n}\n"
+                             "fun range {\n video_play clip 5 8\n}\n");
+    VyScene *room = scene(c, "room");
+    auto *video = static_cast<VyVideo *>(room->findElement("clip")->video);
+    ASSERT_NE(video->clip, nullptr);
+    tick(c, 5);
+    EXPECT_FALSE(video->playing) << "the play value is off until a script starts it";
+
+    call(room, "play");
+    tick(c, 20);
+    EXPECT_TRUE(video->playing);
+    EXPECT_NEAR(video->timePosition(), 0.2f, 0.03f);
+
+    call(room, "pause");
+    tick(c);
+    const float held = video->timePosition();
+    tick(c, 10);
+    EXPECT_FALSE(video->playing);
+    EXPECT_FLOAT_EQ(video->timePosition(), held);
+    call(room, "resume");
+    tick(c, 10);
+    EXPECT_TRUE(video->playing) << "a paused video plays again";
+    EXPECT_NEAR(video->timePosition(), held + 0.1f, 0.03f);
+    call(room, "play");
+    tick(c);
+    EXPECT_LT(video->timePosition(), 0.03f) << "restarted";
+
+    call(room, "range");
+    tick(c);
+    EXPECT_NEAR(video->timePosition(), 5.0f / 25.0f, 0.03f);
+    EXPECT_EQ(video->stopFrame, 8);
+}
+
+// The element draws the latest decoded frame of its video over its quad.
+TEST_F(SoundBuiltins, VideoElementDrawsItsFrame) {
+    KWindowD3D9 *window = testWindow(64, 48);
+    if (!window) GTEST_SKIP() << "no OpenGL device";
+    const std::vector<uint8_t> movie = testmovies::madeMovie(
+        gameFolder() / "movies", "pattern.ogv", testmovies::patternRecipe() + "-c:v libtheora -q:v 10 -f ogg");
+    ASSERT_FALSE(movie.empty());
+    writeGameFile("data/pack/data/scenes/room/clip.ogv", std::string(movie.begin(), movie.end()));
+    VyContent &c = startRoom("fun play {\n video clip 1 0\n}\n");
+    VyScene *room = scene(c, "room");
+    ZSceneElement *clip = room->findElement("clip");
+    auto *video = static_cast<VyVideo *>(clip->video);
+    ASSERT_NE(video->clip, nullptr);
+    call(room, "play");
+    tick(c, 2);
+
+    window->setWorldView(0, 0, 0, 1.0f, true);
+    VySceneDrawState state;
+    ASSERT_TRUE(testmovies::waitFor([&] {
+        clip->drawVideo(1.0f, state);
+        return video->lastFrame >= 1.0f;
+    }));
+    engine->unbindTexture();
+    const std::vector<uint32_t> pixels = readBackBuffer(64, 48);
+    const uint32_t centre = pixels[24 * 64 + 32];
+    const testmovies::Rgb shown{int(centre >> 16 & 0xFF), int(centre >> 8 & 0xFF), int(centre & 0xFF)};
+    EXPECT_TRUE(testmovies::colourNear(shown, testmovies::patternColour(int(video->lastFrame) - 1)));
 }
 
 }  // namespace
