@@ -37,6 +37,7 @@
 class VyConfiguration;
 class VyTexture;
 class VyEngine;
+class VyResourceManager;
 class VySaveFileOps;
 class VyScriptSaveArchive;
 class VyScene;
@@ -177,8 +178,14 @@ public:
     // Sounds come from the engine's resource manager (VyContentSounds.cpp).
     VySound *getSound(const char *path) override;
     const char *soundName(VySound *sound) override;
-    VyResourceManager *resourceManager() override;
+    void acquireSoundResource(VySound *sound) override;
+    void releaseSoundResource(VySound *sound) override;
+    int soundUseCount(VySound *sound) override;
+    bool soundMarkedForPlaying(VySound *sound) override;
+    void markSoundForPlaying(VySound *sound, bool on) override;
     bool loadsSoundsAtRunTime() override;
+    // The engine's resource manager, or null without an engine.
+    VyResourceManager *resourceManager();
     int soundVariantCount(VySound *sound) override;
     VySound *soundVariant(VySound *sound, int index) override;
     // The background music and its cross-fade, run once per tick.

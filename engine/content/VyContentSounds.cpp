@@ -20,6 +20,22 @@ const char *VyContent::soundName(VySound *sound) { return sound ? sound->name() 
 
 VyResourceManager *VyContent::resourceManager() { return m_engine ? m_engine->resourceManager.get() : nullptr; }
 
+void VyContent::acquireSoundResource(VySound *sound) {
+    if (VyResourceManager *manager = resourceManager()) manager->acquire(sound);
+}
+
+void VyContent::releaseSoundResource(VySound *sound) {
+    if (VyResourceManager *manager = resourceManager()) manager->release(sound);
+}
+
+int VyContent::soundUseCount(VySound *sound) { return sound ? sound->useCount() : 0; }
+
+bool VyContent::soundMarkedForPlaying(VySound *sound) { return sound && sound->loadedForPlaying; }
+
+void VyContent::markSoundForPlaying(VySound *sound, bool on) {
+    if (sound) sound->loadedForPlaying = on;
+}
+
 bool VyContent::loadsSoundsAtRunTime() {
     return m_engine && m_engine->host && m_engine->host->gameDescription().runtimeSoundLoading;
 }

@@ -22,7 +22,6 @@ class VyConfiguration;
 class VyInventoryItem;
 class VyScene;
 class VySceneScript;
-class VyResourceManager;
 class VyScriptRuntime;
 class VyScriptTask;
 class VySound;
@@ -67,8 +66,15 @@ public:
     // but not loaded when new; null when there is no resource manager.
     virtual VySound *getSound(const char *path) { return nullptr; }
     virtual const char *soundName(VySound *sound) { return nullptr; }
-    // The manager script sounds are acquired from and given back to; null without one.
-    virtual VyResourceManager *resourceManager() { return nullptr; }
+    // ---- sound resources for the scripts (the content answers from its resource manager) ----
+    // Takes a use of the sound (the first loads it) and gives one back (the last unloads it and
+    // clears its file time, so that it loads afresh).
+    virtual void acquireSoundResource(VySound *sound) {}
+    virtual void releaseSoundResource(VySound *sound) {}
+    virtual int soundUseCount(VySound *sound) { return 0; }
+    // The mark that a script acquired the sound for playing it at run time.
+    virtual bool soundMarkedForPlaying(VySound *sound) { return false; }
+    virtual void markSoundForPlaying(VySound *sound, bool on) {}
     // The game description asks for sounds to load when first played (run-time loading).
     virtual bool loadsSoundsAtRunTime() { return false; }
     // The engine's error report (written only when the engine has an error callback).

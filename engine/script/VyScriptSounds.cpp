@@ -5,9 +5,6 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 
-#include "engine/core/engine/VyResourceManager.h"
-#include "engine/core/media/VySound.h"
-
 bool VySceneScript::runtimeSoundLoading() {
     if (m_content.loadsSoundsAtRunTime()) return true;
     const VyScriptVariable *cell = variable("#runtime_loading");
@@ -15,14 +12,13 @@ bool VySceneScript::runtimeSoundLoading() {
 }
 
 void VySceneScript::acquireSound(VySound *sound) {
-    VyResourceManager *manager = m_content.resourceManager();
-    if (!sound || !manager) return;
+    if (!sound) return;
     if (runtimeSoundLoading()) {
-        if (sound->loadedForPlaying && sound->useCount() != 0) return;
-        manager->acquire(sound);
-        sound->loadedForPlaying = true;
+        if (m_content.soundMarkedForPlaying(sound) && m_content.soundUseCount(sound) != 0) return;
+        m_content.acquireSoundResource(sound);
+        m_content.markSoundForPlaying(sound, true);
     } else {
-        manager->acquire(sound);
+        m_content.acquireSoundResource(sound);
     }
     sounds.append(sound);
 }
@@ -30,7 +26,7 @@ void VySceneScript::acquireSound(VySound *sound) {
 void VySceneScript::releaseSound(VySound *sound) {
     const int index = sound ? sounds.indexOf(sound) : -1;
     if (index < 0) return;
-    if (VyResourceManager *manager = m_content.resourceManager()) manager->release(sound);
+    m_content.releaseSoundResource(sound);
     // The last entry moves into the freed place.
     sounds[index] = sounds[sounds.count() - 1];
     sounds.removeAt(sounds.count() - 1);
@@ -38,12 +34,11 @@ void VySceneScript::releaseSound(VySound *sound) {
 
 void VySceneScript::releaseSounds() {
     if (sounds.isEmpty()) return;
-    VyResourceManager *manager = m_content.resourceManager();
     const bool runtime = runtimeSoundLoading();
     for (VySound *sound : sounds) {
         if (!sound) continue;
-        if (runtime) sound->loadedForPlaying = false;
-        if (manager) manager->release(sound);
+        if (runtime) m_content.markSoundForPlaying(sound, false);
+        m_content.releaseSoundResource(sound);
     }
     sounds.clear();
 }
