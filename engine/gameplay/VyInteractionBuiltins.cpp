@@ -347,4 +347,5 @@ void installInteractionBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::on_mouse_out, runOnMouseOut);
     runtime.setHandler(ZId::msg, runMsg);
     runtime.setHandler(ZId::msg_top, runMsgTop);
+    installSlideHandler(runtime);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/base/ZValue.h"
 
 #include <cstdint>
+#include <memory>
 
 class VySceneScript;
 class VyScriptArchive;
@@ -72,6 +73,18 @@ enum class VyScriptTaskState : int32_t {
     Finished = 5,
 };
 
+// The slide gesture an on_slide handler follows for its task: the arrow pressed on and the one
+// that fills as the drag goes on (copies in the task's scene, observed), and the drag itself.
+struct VyScriptSlide {
+    bool active = false;    // a drag that started on the arrow is followed
+    float progress = 0.0f;  // 0..1 shown by the full arrow
+    float highest = 0.0f;   // the most reached in this drag
+    bool shown = false;     // the empty arrow faded in once
+    ZSceneElement *emptyArrow = nullptr;
+    ZSceneElement *fullArrow = nullptr;
+    float startX = 0.0f, startY = 0.0f;
+};
+
 class VyScriptTask {
 public:
     VyScriptTask() = default;
@@ -112,6 +125,8 @@ public:
     // closure lists own them.
     ZArray<VyScriptClosure *, 0> closures;
     ZPropertiesArray properties;
+    // Made by the first run of an on_slide handler of the task; kept as long as the task.
+    std::unique_ptr<VyScriptSlide> slide;
 };
 
 class VyScriptSignal {

@@ -18,8 +18,8 @@ namespace {
 
 // A 40 x 40 element with a picture, centred on (x, y).
 std::string pictureElement(const char *name, int x, int y) {
-    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) +
-           "\nY 1\nK 0 " + std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
+    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
+           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
 }
 
 const char *kRoomScript = R"(init {
@@ -294,8 +294,8 @@ public:
 class HintPassTest : public InteractionTest {
 protected:
     std::unique_ptr<VyContent> makeContent() override {
-        auto made = std::make_unique<HintContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
-                                                  "pack");
+        auto made =
+            std::make_unique<HintContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
         made->setInventory(std::make_unique<VyInventory>(*made));
         return made;
     }
@@ -362,6 +362,101 @@ init {
     EXPECT_EQ(hints().candidates[0].element, element("lamp"));
     ASSERT_EQ(hints().portals.size(), 1u);
     EXPECT_EQ(hints().portals[0].element, element("lamp"));
+}
+
+}  // namespace
+
+namespace {
+
+// A slide upwards (direction 90, tolerance 30) of 100 pixels on the lamp, with over_hud's arrows.
+class SlideTest : public InteractionTest {
+protected:
+    void startSlide(bool arrows = true) {
+        writeGameFile("data/pack/common/over_hud/over_hud.scene",
+                      arrows ? pictureElement("arrow_empty", 100, 100) + pictureElement("arrow_full", 100, 100) : "");
+        writeGameFile("data/pack/data/scenes/room/room.script", R"(init {
+  enable @lever
+}
+task lever $lamp {
+  on_slide 90 100 30 {
+    add #slid 1
+  }
+}
+)");
+        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
+        for (const char *folder : {"data/pack/data/scenes/room/box.png", "data/pack/common/over_hud/box.png"})
+            writeGameFile(folder, std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        roomScene = pictureElement("lamp", 200, 500);
+        elementBuiltins = true;
+        start("coin\n", "", "data/pack/common/over_hud/over_hud\n");
+        room = content->mainScene;
+        ticks(2);
+    }
+    void hold(bool down) {
+        const bool keys[VyEngine::kKeyCount] = {};
+        const bool buttons[2] = {down, false};
+        engine->recordInput(keys, buttons, 0);
+    }
+    float fill() { return element("e__arrow_full_")->getMember(ZStringTable::instance().intern("x2"))->numberOr0(); }
+    VyScriptSlide &slide() { return *room->script().task("lever")->slide; }
+};
+
+TEST_F(SlideTest, ADragInTheDirectionFillsTheArrowAndRunsTheBlock) {
+    startSlide();
+    ZSceneElement *empty = element("e__arrow_empty_");
+    ASSERT_NE(empty, nullptr) << "a copy of over_hud's arrow";
+    ASSERT_NE(element("e__arrow_full_"), nullptr);
+    EXPECT_EQ(element("e__arrow_full_")->parent, empty);
+    EXPECT_TRUE(empty->visible);
+    EXPECT_FLOAT_EQ(empty->z.numberOr0(), -10000.0f);
+    EXPECT_FLOAT_EQ(empty->angle.numberOr0(), -270.0f);
+
+    pointerAt(200, 500);
+    hold(true);
+    ticks(1);
+    EXPECT_TRUE(slide().active);
+    pointerAt(200, 450);  // half way up
+    ticks(1);
+    EXPECT_NEAR(fill(), 0.5f, 1e-4f);
+    EXPECT_NEAR(slide().highest, 0.5f, 1e-4f);
+
+    // Sideways leaves the window: the arrow drains a hundredth a tick, then refills as much.
+    pointerAt(260, 500);
+    ticks(3);
+    EXPECT_NEAR(fill(), 0.47f, 1e-4f);
+    pointerAt(200, 480);  // back inside, nearer than before
+    ticks(2);
+    EXPECT_NEAR(fill(), 0.49f, 1e-4f);
+    EXPECT_EQ(room->variable("#slid")->numberOr0(), 0.0f);
+
+    pointerAt(215, 395);  // 105 pixels at about 82 degrees: inside the 60..120 window
+    ticks(1);
+    EXPECT_FLOAT_EQ(fill(), 1.0f);
+    EXPECT_EQ(room->variable("#slid")->numberOr0(), 1.0f);
+
+    // Letting go empties the arrow.
+    hold(false);
+    ticks(1);
+    EXPECT_FLOAT_EQ(fill(), 0.0f);
+    EXPECT_FALSE(slide().active);
+
+    // A drag that does not start on the arrow is not followed.
+    pointerAt(600, 300);
+    hold(true);
+    ticks(1);
+    EXPECT_FALSE(slide().active);
+    hold(false);
+    ticks(1);
+}
+
+TEST_F(SlideTest, WithoutArrowsTheHandlerReportsOnceAndDoesNothing) {
+    startSlide(false);
+    ticks(5);
+    EXPECT_EQ(element("e__arrow_empty_"), nullptr);
+    ASSERT_TRUE(room->script().task("lever")->slide);
+    EXPECT_EQ(slide().emptyArrow, nullptr);
+    EXPECT_TRUE(content->scriptError);
 }
 
 }  // namespace
