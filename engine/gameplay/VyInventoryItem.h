@@ -7,7 +7,7 @@
 // VyInventoryItemLayout.cpp).
 //
 // Kinds override single operations: VyAparatusInventoryItem and VyGroupInventoryItem
-// (VyInventoryItemKinds.h), VyPlusInventoryItem (VyPlusInventoryItem.h); kind 2, the item of an
+// (VyInventoryItemKinds.h), VyPlusInventoryItem (VyPlusInventoryItem.h); kind 2 (VyInventoryIhoItem.h), the item of an
 // interactive hidden-object strip, belongs to those scenes.
 //
 // Ownership: the inventory owns its items. An item observes its inventory, and owns its frame

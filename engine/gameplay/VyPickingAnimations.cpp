@@ -14,6 +14,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
@@ -135,6 +136,9 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     record->duration = roundToInt(m_inventory.configFloat("hud.inventory.picking_anim_time", 1.5f) * 100.0f);
     const bool used = item && item->isUsed();
     if (item && !used) {
+        if (item->kind() == VyInventoryItem::kIho && element)
+            if (VyInventoryIhoItem::Piece *piece = static_cast<VyInventoryIhoItem *>(item)->findPiece(element->name))
+                piece->inFlight = true;
         item->pendingPicks++;
         if (kind != VyPickingAnimation::kBackToSlot) m_inventory.addToInventoryBar(item);
         m_inventory.scrollToItem = item;
@@ -277,13 +281,17 @@ void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
 void VyPickingAnimations::deliverPicked(VyPickingAnimation &record) {
     if (record.delivered) return;
     if (VyInventoryItem *item = record.item) {
+        const bool iho = item->kind() == VyInventoryItem::kIho;
         if (!record.itemDone && record.kind != VyPickingAnimation::kBackToSlot) {
-            item->add(1, partOf(record.element ? record.element->name : nullptr));
+            const int part = partOf(record.element ? record.element->name : nullptr);
+            if (iho) static_cast<VyInventoryIhoItem *>(item)->pieceFound(part, record.element);
+            else item->add(1, part);
             record.itemDone = true;
         }
         if (!record.pendingReleased) {
             item->pendingPicks = std::max(0, item->pendingPicks - 1);
             record.pendingReleased = true;
+            if (iho) static_cast<VyInventoryIhoItem *>(item)->taken = false;
         }
     }
     stopEmitters(record);

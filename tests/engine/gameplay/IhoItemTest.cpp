@@ -1,0 +1,143 @@
+// The silhouettes of an interactive hidden-object strip: named after their element, made of
+// pieces, fitted into a cell, found piece by piece (also by a landing pick), shrunk away when
+// used, saved with their pieces; sizes and times of 0 divide by nothing.
+
+#include "InventoryTestSupport.h"
+
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/gameplay/VyInventoryIhoItem.h"
+#include "engine/gameplay/VyPickingAnimations.h"
+#include "framework/image/KImage.h"
+#include "tests/support/TestPictures.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::string pictureElement(const char *name, int x, int y) {
+    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
+           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
+}
+
+class IhoItemTest : public InventoryTest {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        if (IsSkipped()) return;
+        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
+        writeGameFile("data/pack/data/scenes/room/box.png",
+                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        roomScene = pictureElement("sil_key", 100, 100) + pictureElement("key_01", 300, 300) +
+                    pictureElement("key_02", 400, 300) + pictureElement("key_03", 500, 300) +
+                    "O sil_nothing\nW 0\nH 0\n";
+        start("coin\n");
+        room = content->mainScene;
+        strip.cellWidth = 100.0f;
+        strip.cellHeight = 80.0f;
+        strip.padding = 10.0f;
+        strip.visibleSlots = 5;
+        strip.scene = room;
+    }
+    std::unique_ptr<VyInventoryIhoItem> makeKey(int pieces) {
+        auto key = std::make_unique<VyInventoryIhoItem>(*inventory, strip, *room->findElement("sil_key"));
+        const char *names[] = {"key_01", "key_02", "key_03"};
+        for (int i = 0; i < pieces; i++) key->addPiece(*room->findElement(names[i]));
+        key->requestImages();
+        key->inStrip = true;
+        return key;
+    }
+
+    VyIhoStrip strip;
+    VyScene *room = nullptr;
+};
+
+TEST_F(IhoItemTest, ASilhouetteFitsItsCellAndFillsUpWithItsPieces) {
+    auto key = makeKey(2);
+    EXPECT_STREQ(key->name, "key");
+    EXPECT_EQ(key->kind(), VyInventoryItem::kIho);
+    EXPECT_EQ(key->pieces.size(), 2u);
+    EXPECT_EQ(key->getTotalCount(), 2);
+    EXPECT_EQ(key->getMaxCount(), 1);
+    // 40 x 40 into 100 x 80 less a margin of 10: the height decides.
+    EXPECT_FLOAT_EQ(key->fitHeight, 60.0f);
+    EXPECT_FLOAT_EQ(key->fitWidth, 60.0f);
+    EXPECT_FLOAT_EQ(key->largestUpscale, 80.0f / 60.0f);
+
+    key->pieceFound(1, room->findElement("key_01"));
+    key->pieceFound(1, room->findElement("key_01"));  // found already
+    key->pieceFound(0, room->findElement("key_03"));  // no piece of this item
+    EXPECT_EQ(key->getCount(), 1);
+    EXPECT_FALSE(key->isPicked());
+    key->pieceFound(2, room->findElement("key_02"));
+    EXPECT_EQ(key->getCount(), 2);
+    EXPECT_TRUE(key->isPicked()) << "every piece found";
+    EXPECT_FALSE(room->findElement("key_02")->visible) << "drawn by the item from now on";
+}
+
+TEST_F(IhoItemTest, APickedPieceLandsOnItsItem) {
+    auto key = makeKey(2);
+    ZSceneElement *piece = room->findElement("key_01");
+    ASSERT_NE(inventory->picking().startPicking(VyPickingAnimation::kToItem, piece, key.get(), nullptr), nullptr);
+    EXPECT_TRUE(key->findPiece("key_01")->inFlight);
+    key->taken = true;
+    inventory->picking().finishAll();
+    EXPECT_TRUE(key->findPiece("key_01")->found);
+    EXPECT_FALSE(key->findPiece("key_01")->inFlight);
+    EXPECT_EQ(key->getCount(), 1) << "found, not added";
+    EXPECT_FALSE(key->taken);
+}
+
+TEST_F(IhoItemTest, AUsedItemShrinksForItsTimeThenIsUsed) {
+    auto key = makeKey(2);
+    inventory->setHeldItem(key.get());
+    key->use();
+    EXPECT_EQ(inventory->heldItem(), nullptr);
+    strip.tick = 500;
+    for (int i = 0; i < 20; i++) key->updateStrip(0.0f, 0.0f);
+    EXPECT_FALSE(key->isUsed());
+    EXPECT_NEAR(key->drawWidth, 60.0f * (1.0f - 19.0f / 20.0f), 1e-3f);
+    key->updateStrip(0.0f, 0.0f);
+    EXPECT_TRUE(key->isUsed());
+    EXPECT_EQ(key->finishTick, 499);
+}
+
+TEST_F(IhoItemTest, SizesAndTimesOfZeroDivideByNothing) {
+    VyInventoryIhoItem nothing(*inventory, strip, *room->findElement("sil_nothing"));
+    nothing.requestImages();
+    EXPECT_EQ(nothing.fitWidth, 0.0f);
+    EXPECT_EQ(nothing.largestUpscale, 1.0f);
+    EXPECT_EQ(nothing.scaleX, 0.0f);
+    auto key = makeKey(1);
+    key->startGrow(0.0f);
+    key->updateStrip(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(key->drawWidth, 60.0f) << "full size at once";
+    EXPECT_EQ(key->growCounter, -1.0f);
+    strip.cellWidth = strip.cellHeight = 0.0f;
+    key->requestImages();
+    EXPECT_TRUE(std::isfinite(key->largestUpscale));
+}
+
+TEST_F(IhoItemTest, SavesKeepThePiecesAndRefuseAnotherCount) {
+    auto three = makeKey(3);
+    three->pieceFound(0, room->findElement("key_02"));
+    VySaveArchive writer;
+    ASSERT_TRUE(writer.beginWrite());
+    ASSERT_TRUE(three->serialize(writer));
+    const std::vector<uint8_t> bytes = writer.bytes();
+
+    auto again = makeKey(3);
+    VySaveArchive reader;
+    ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(again->serialize(reader));
+    EXPECT_FALSE(again->findPiece("key_01")->found);
+    EXPECT_TRUE(again->findPiece("key_02")->found);
+
+    auto two = makeKey(2);
+    VySaveArchive other;
+    ASSERT_TRUE(other.openFromBytes(bytes.data(), bytes.size()));
+    EXPECT_FALSE(two->serialize(other)) << "three pieces saved, two in the scene";
+}
+
+}  // namespace
