@@ -91,8 +91,9 @@ public:
     // ---- pause and resume of the game ----
 
     // The window lost the focus: the package releases what the pointer has taken and, when it has
-    // a "paused_menu" scene, shows it at once behind a white veil at 0.75 opacity drawn over the
-    // whole wide-screen picture (VyScreenLayout), centred on the visible screen.
+    // a "paused_menu" scene, shows it at once behind a black veil at 0.75 opacity (drawn through the
+    // package's plain white picture) over the whole wide-screen picture (VyScreenLayout), centred
+    // on the visible screen.
     virtual void pause() {}
     // Whether the package has a "paused_menu" scene: the sounds the pause stopped then stay
     // stopped at the resume, for the menu to decide.
