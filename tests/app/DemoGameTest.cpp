@@ -20,6 +20,8 @@
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VySpineAtlasResource.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryItem.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestFiles.h"
@@ -304,6 +306,58 @@ private:
     int m_frames = 0;
 };
 
+// Opens the workbench's drawer with the brass key: once the workshop is awake the pointer goes
+// down to the bar (which slides in), a click takes the key, the pointer moves onto the bench and a
+// click there uses the key, which leads into the drawer.
+struct KeyRun {
+    bool held = false;
+    bool usedOnBench = false;
+    float unlocked = 0.0f;
+    bool keyUsed = false;
+    std::string reached;
+};
+KeyRun s_key;
+
+class KeyPlayer final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "key player"; }
+    void frame(VyEngine &engine) override {
+        if (++m_frames > 5000) engine.quitRequested = true;
+        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        VyScene *main = content ? content->mainScene : nullptr;
+        VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
+        if (!main || !inventory || content->transitionState() != VyContent::kTransitionIdle) return;
+        VyInventoryItem *key = inventory->findItem("brass_key");
+        if (std::string_view(main->fullName) != "workshop") {
+            s_key.reached = main->fullName;
+            if (VyScene *workshop = content->findScene(VyEngine::intern("workshop")))
+                s_key.unlocked = workshop->variable("#drawer_unlocked")->numberOr0();
+            s_key.keyUsed = key && key->getCount() == 0;
+            engine.quitRequested = true;
+            return;
+        }
+        if (!key || main->variable("#clock_awake")->numberOr0() != 1.0f || m_frames % 10 != 0) return;
+        if (!s_key.held) {
+            KInput::touchX = roundToInt(key->centreX());
+            KInput::touchY = roundToInt(key->centreY());
+            if (inventory->heldItem() == key) s_key.held = true;
+            else if (inventory->slideState == VyInventory::kShown) engine.input.mousePressed[0] = 1;
+            return;
+        }
+        ZSceneElement *bench = main->findElement("workbench");
+        if (!bench || s_key.usedOnBench) return;
+        KInput::touchX = roundToInt(bench->quad.x.numberOr0());
+        KInput::touchY = roundToInt(bench->quad.y.numberOr0());
+        if (++m_onBench < 3) return;
+        engine.input.mousePressed[0] = 1;
+        s_key.usedOnBench = true;
+    }
+
+private:
+    int m_frames = 0;
+    int m_onBench = 0;
+};
+
 // Pointer positions come from the touch emulation while it lives.
 class TouchGuard {
 public:
@@ -391,4 +445,29 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
     EXPECT_EQ(s_drawer.clicks, 4) << "one click per object";
     EXPECT_TRUE(s_drawer.frameDrawn);
     EXPECT_GT(s_litPermille, 500) << "the drawer was drawn";
+}
+
+// The brass key, carried from the bar onto the workbench, unlocks the drawer and leads into it.
+TEST(DemoGame, TheBrassKeyOpensTheDrawer) {
+    const fs::path demo = VY_DEMO_GAME_DIR;
+    const fs::path folder = gameFolder();
+    fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
+    fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
+
+    TouchGuard touch;
+    VySplashScreen::setSkipInput([] { return true; });
+    const int exitCode = gameMain([] {
+        VyEngineModuleList modules = vyProgramModules();
+        modules.push_back(std::make_unique<KeyPlayer>());
+        return modules;
+    });
+    VySplashScreen::setSkipInput(nullptr);
+    EXPECT_EQ(exitCode, 0);
+    const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
+    if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_TRUE(s_key.held) << "a click on the bar took the key";
+    EXPECT_TRUE(s_key.usedOnBench);
+    EXPECT_EQ(s_key.reached, "ho_drawer") << log;
+    EXPECT_EQ(s_key.unlocked, 1.0f);
+    EXPECT_TRUE(s_key.keyUsed) << "the key's unit went";
 }
