@@ -15,6 +15,7 @@
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "engine/script/VyScriptValue.h"
+#include "framework/system/KLog.h"
 
 #include <vector>
 
@@ -107,9 +108,15 @@ void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
         waiting->setFirstScene(target);
     }
     if (!target) return;
+    // The root scene's context holds the cells the content and the engine are bound to: it is
+    // never replayed.
+    VyContent *owner = waiting ? waiting : content;
+    if (target == owner->rootScene()) {
+        KLog::error("Script", "goto_clean: the root scene \"%s\" is not replayed", target->fullName);
+        return;
+    }
     // The reset destroys script contexts, maybe the one running this statement: it waits for the
     // end of the tick, and the switch starts after it.
-    VyContent *owner = waiting ? waiting : content;
     content->runAfterTick([content, owner, target, waiting]() {
         replayScene(*owner, *target);
         content->gotoScene(waiting ? nullptr : target, nullptr);

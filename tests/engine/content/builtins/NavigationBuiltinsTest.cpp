@@ -4,6 +4,7 @@
 #include "engine/content/builtins/VySceneBuiltins.h"
 #include "engine/script/VyScriptRecords.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
+#include "tests/support/LogCapture.h"
 
 #include <set>
 
@@ -76,7 +77,8 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
                "init {\n add #inits 1\n}\n"
                "fun mark {\n set #mark 1\n}\n"
                "fun replay {\n after 5 {\n  set #late 1\n }\n fadeout hall:vase 1 {\n  set #faded 1\n }\n"
-               " set #&score 3\n goto_clean room\n set #after_goto 1\n}\n");
+               " set #&score 3\n goto_clean room\n set #after_goto 1\n}\n"
+               "fun replay_root {\n set ##kept 1\n goto_clean game\n}\n");
     writeScene("room/zz_shelf", "O book\n", "init {\n set #child_inits 1\n}\n");
     writeScene("hall", "O vase\n", "");
     VyContent &c = start(kScenes);
@@ -120,6 +122,13 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     EXPECT_EQ(c.mainScene, room);
     tick(c, 600);
     EXPECT_EQ(number(room, "#late"), 0.0f) << "the old timer went with its context";
+
+    // The root scene, whose context the content is bound to, is never replayed.
+    LogCapture log;
+    call(room, "replay_root");
+    tick(c);
+    EXPECT_EQ(number(c.rootScene(), "##kept"), 1.0f);
+    EXPECT_NE(log.text().find("goto_clean: the root scene \"game\" is not replayed"), std::string::npos);
 }
 
 // A content name loads that content at once on the calling thread; the switch without a scene
