@@ -132,8 +132,7 @@ public:
     bool hasPausedMenu() const override;
     // The particle multiplier, the root's "on_resume", the resume mark.
     void resume(float multiplier) override;
-    // The taken element is put back: the root's "on_untake_element" runs, the element fades in
-    // again and is no longer taken.
+    // The taken element is put back (ZSceneElement::untake) and no longer taken.
     void putBackTakenElement();
 
     // ---- pointer and tooltips (VyContentPointer.cpp) ----

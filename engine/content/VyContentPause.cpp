@@ -12,10 +12,9 @@
 void VyContent::putBackTakenElement() {
     ZSceneElement *taken = tickState.takenElement;
     if (!taken) return;
-    if (m_root) callScript(m_root->script().function("on_untake_element"), nullptr);
+    taken->untake();
     tickState.takenElement = nullptr;
     carryOffsetX = carryOffsetY = 0.0f;
-    taken->startFade(true, 5, true);
 }
 
 VyScene *VyContent::pausedMenu() const {

@@ -530,7 +530,6 @@ TEST_F(ContentTest, PauseAndResume) {
     c.tickState.takenElement = &piece;
     c.pause();  // no window and no "white" picture: the menu is not drawn
     EXPECT_EQ(c.tickState.takenElement, nullptr);
-    EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_untake_element"), 1);
 
     c.resume(0.25f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);
