@@ -71,6 +71,9 @@ void VyInventoryIhoItem::requestImages() {
     setDrawnSize(1.0f);
     targetLeft = drawX - fitWidth / 2.0f;
     targetTop = drawY - fitHeight / 2.0f;
+    // The cell a landing pick flies to.
+    width = fitWidth;
+    height = fitHeight;
 }
 
 void VyInventoryIhoItem::setDrawnSize(float f) {

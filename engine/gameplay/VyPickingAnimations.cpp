@@ -172,6 +172,10 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         record->startY = numberOf(element->quad.y) - dy;
         record->startW = numberOf(element->quad.width);
         record->startH = numberOf(element->quad.height);
+        if (item && item->kind() == VyInventoryItem::kIho) {
+            record->startW = item->width;
+            record->startH = item->height;
+        }
         record->startPivotX = numberOf(element->quad.pivotX);
         record->startPivotY = numberOf(element->quad.pivotY);
         const float scaleAllowed = m_inventory.configFloat("inventory.pickup.scale.allowed", 0.0f);
@@ -319,6 +323,16 @@ bool VyPickingAnimations::isFlyingTo(const VyInventoryItem *item) const {
 
 // ---- drawing ----
 
+void VyPickingAnimations::drawTexture(VyEngine *engine, VyTexture *image, const float quad[8], float alpha) const {
+    if (!image || !image->graphic) return;
+    const float source[8] = {0.0f, 0.0f, image->width, 0.0f, image->width, image->height, 0.0f, image->height};
+    image->graphic->setBlitColor(1.0f, 1.0f, 1.0f, alpha);
+    VyTexture::bindTexture(engine, image, 0);
+    image->drawQuad(source, quad);
+    if (engine) engine->unbindTexture();
+    image->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 void VyPickingAnimations::draw() {
     VyEngine *engine = m_inventory.engine();
     for (VyPickingAnimation *record : m_running) {
@@ -355,13 +369,22 @@ void VyPickingAnimations::draw() {
         const float quad[8] = {x0, y0, x0 + ax, y0 + ay, x0 + ax + bx, y0 + ay + by, x0 + bx, y0 + by};
         const float alpha =
             record->kind == VyPickingAnimation::kToItem ? 1.0f : std::clamp((1.0f - t) * 6.6666665f, 0.0f, 1.0f);
-        VyTexture &image = *record->image;
-        const float source[8] = {0.0f, 0.0f, image.width, 0.0f, image.width, image.height, 0.0f, image.height};
-        image.graphic->setBlitColor(1.0f, 1.0f, 1.0f, alpha);
-        VyTexture::bindTexture(engine, &image, 0);
-        image.drawQuad(source, quad);
-        if (engine) engine->unbindTexture();
-        image.graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+        if (record->item && record->item->kind() == VyInventoryItem::kIho) {
+            // The pieces fly instead of the picture (back to the slot: the pieces found so far),
+            // upright in the quad's box.
+            const float box[8] = {x0, y0, quad[4], y0, quad[4], quad[5], x0, quad[5]};
+            for (const VyInventoryIhoItem::Piece &piece : static_cast<VyInventoryIhoItem *>(record->item)->pieces) {
+                const bool flies = record->kind == VyPickingAnimation::kBackToSlot ? piece.found : piece.inFlight;
+                if (flies && piece.drawn && piece.drawn->renderable)
+                    drawTexture(engine, piece.drawn->renderable->texture(), box, 1.0f);
+            }
+        } else {
+            drawTexture(engine, record->image, quad, alpha);
+            if (record->kind == VyPickingAnimation::kBackToSlot && record->item && record->item->hasParts) {
+                for (int part = 0; part < VyInventoryItem::kMaxParts; part++)
+                    if (record->item->partFlags[part]) drawTexture(engine, record->item->partImages[part], quad, alpha);
+            }
+        }
         for (VyParticleSystemInstance *emitter : record->foundEmitters)
             if (emitter) {
                 emitter->positionX = cx;

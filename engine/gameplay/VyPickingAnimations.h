@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+class VyEngine;
 class VyInventory;
 class VyInventoryItem;
 class VyParticleSystemInstance;
@@ -98,6 +99,8 @@ private:
     VyParticleSystemInstance *startNamed(const char *name, bool looping, bool keepRunning, float x, float y);
     void stopEmitters(VyPickingAnimation &record);
     void giveBack(VyParticleSystemInstance *&emitter);
+    // A picture drawn into a quad (blit colour white with alpha); nothing without one.
+    void drawTexture(VyEngine *engine, VyTexture *image, const float quad[8], float alpha) const;
 
     VyInventory &m_inventory;
     ZProducer<VyPickingAnimation> m_pool;

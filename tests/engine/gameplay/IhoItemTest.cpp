@@ -81,6 +81,9 @@ TEST_F(IhoItemTest, APickedPieceLandsOnItsItem) {
     ZSceneElement *piece = room->findElement("key_01");
     ASSERT_NE(inventory->picking().startPicking(VyPickingAnimation::kToItem, piece, key.get(), nullptr), nullptr);
     EXPECT_TRUE(key->findPiece("key_01")->inFlight);
+    EXPECT_FLOAT_EQ(inventory->picking().running()[0]->startW, 60.0f) << "it starts at the item's cell size";
+    ticks(10);
+    inventory->picking().draw();  // the piece in flight is drawn in place of the picture
     key->taken = true;
     inventory->picking().finishAll();
     EXPECT_TRUE(key->findPiece("key_01")->found);
