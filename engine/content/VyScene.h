@@ -149,6 +149,9 @@ public:
     // The main scene's own inventory HUD, drawn by the HUD's inventory bar in place of its items
     // (the hidden-object list); false when the scene has none and the bar is drawn.
     virtual bool drawHudInventory(VySceneDrawState &state) { return false; }
+    // Its per-tick update in place of the bar's (the interactive hidden-object strip); false when
+    // the scene has none.
+    virtual bool updateHudInventory() { return false; }
 
     // ---- drawing (VySceneDraw.cpp) ----
     // Draws a group's elements (null: every element) from the last to the first, so that the

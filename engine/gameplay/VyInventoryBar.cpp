@@ -96,7 +96,10 @@ void VyInventory::scrollTo(int index) {
 void VyInventory::updateInventoryBar() {
     VyScene *main = m_content.mainScene;
     // An interactive hidden-object main scene lays out its own strip instead.
-    if (main && main->isIho) return;
+    if (main && main->isIho) {
+        main->updateHudInventory();
+        return;
+    }
     if (main && !main->isHo) {
         if (VyInventoryItem *item = scrollToItem) {
             const int b = scrollIndex, c = item->slotIndex, v = visibleSlots;
@@ -317,7 +320,7 @@ void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &sta
     if (&element != background) return;
     // A hidden-object main scene shows its list of things to find in place of the bar.
     VyScene *main = m_content.mainScene;
-    if (main && main->isHo && main->drawHudInventory(state)) return;
+    if (main && (main->isHo || main->isIho) && main->drawHudInventory(state)) return;
     drawBar();
 }
 

@@ -135,12 +135,14 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     record->element = element;
     record->duration = roundToInt(m_inventory.configFloat("hud.inventory.picking_anim_time", 1.5f) * 100.0f);
     const bool used = item && item->isUsed();
+    const bool iho = item && item->kind() == VyInventoryItem::kIho;
     if (item && !used) {
         if (item->kind() == VyInventoryItem::kIho && element)
             if (VyInventoryIhoItem::Piece *piece = static_cast<VyInventoryIhoItem *>(item)->findPiece(element->name))
                 piece->inFlight = true;
         item->pendingPicks++;
-        if (kind != VyPickingAnimation::kBackToSlot) m_inventory.addToInventoryBar(item);
+        // An interactive hidden-object item lives in its scene's strip, never in the bar.
+        if (kind != VyPickingAnimation::kBackToSlot && !iho) m_inventory.addToInventoryBar(item);
         m_inventory.scrollToItem = item;
         m_inventory.pickingWithItem = true;
     } else if (item) {
