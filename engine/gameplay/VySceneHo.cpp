@@ -128,6 +128,22 @@ void VySceneHo::init() {
     overridePickCell = variable("#e_override_ho_pick");
 }
 
+void VySceneHo::clearPlayState() {
+    for (ZSceneElement *element : elements())
+        if (element->hoInfo) forgetEmitters(*element->hoInfo);
+    deleteItems();
+    clearSilhouettes();
+    active = finished = false;
+    currentIteration = totalIterations = slotCount = iterationTimer = silhouetteTimer = 0;
+    currentIterationValue.setNumber(0.0f);
+    for (VyScriptFunction **function :
+         {&finishedFunction, &takeFunction, &untakeFunction, &foundFunction, &enableItemFunction, &placedFunction})
+        *function = nullptr;
+    for (ZValue **cell : {&foundObjectCell, &nextSlotDelayCell, &iterationsDelayCell, &silRefreshAfterCell,
+                          &isSilhouetteCell, &disableItemsCell, &blockRenderCell, &overridePickCell})
+        *cell = nullptr;
+}
+
 void VySceneHo::attachHoRecord(ZSceneElement &element) {
     if (element.hoInfo) return;
     if (VySceneElementHoInfo *record = hoInfoPool.allocate()) {
@@ -531,7 +547,7 @@ void VySceneHo::findRandomItem() {
     if (item->elements.count() == 0) return;
     ZValue argument;
     argument.setObject(item->elements[0], ZValueType::Element);
-    *foundObjectCell = argument;
+    if (ZValue *cell = variable("#ho_found_object")) *cell = argument;
     if (VyScriptFunction *function = script().function("ho_on_find_random_item")) function->callWithArgument(&argument);
 }
 
@@ -543,7 +559,7 @@ void VySceneHo::pickNextItem() {
             if (!record || record->found || record->nextItemMark) continue;
             element->pickHoObject();
             record->nextItemMark = true;
-            foundObjectCell->setObject(element, ZValueType::Element);
+            if (ZValue *cell = variable("#ho_found_object")) cell->setObject(element, ZValueType::Element);
             callFunction("ho_on_find_random_item");
             if (VySceneTickState *state = tickState()) state->overclickCount = 0;
             return;

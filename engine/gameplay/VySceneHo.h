@@ -44,6 +44,10 @@ public:
     // take the drop, even where the scripts declare no click handler for them.
     void markItemTargets() override;
     bool drawHudInventory(VySceneDrawState &state) override;
+    // Before a clean replay (goto_clean): the items and the silhouette state go, every emitter is
+    // stopped and forgotten, and every cell init bound is forgotten (the script context that held
+    // them is about to be rebuilt; init binds them again).
+    void clearPlayState() override;
     // A record from the scene's pool, reset; an element that has one keeps it.
     void attachHoRecord(ZSceneElement &element) override;
 

@@ -48,7 +48,7 @@ void VySceneHo::switchSilhouetteMode() {
             if (!item->silhouette) refused = true;
         }
         if (refused) {
-            isSilhouetteCell->setNumber(0.0f);
+            if (ZValue *cell = variable("#ho_is_siluete")) cell->setNumber(0.0f);
             for (const auto &item : items) item->shown = true;
         }
     }
@@ -87,7 +87,7 @@ void VySceneHo::chooseVisibleSilhouettes() {
             }
             if (!item->silhouette) {
                 visibleSilhouettes.clear();
-                isSilhouetteCell->setNumber(0.0f);
+                if (ZValue *cell = variable("#ho_is_siluete")) cell->setNumber(0.0f);
                 return;
             }
             const float delay = numberOf("#ho_next_slot_delay", 0.0f);

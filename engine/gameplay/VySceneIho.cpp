@@ -30,6 +30,13 @@ VySceneIho::VySceneIho(VyScriptContent &content, VyEngine *engine) : VyScene(con
 
 VySceneIho::~VySceneIho() { items.clear(); }
 
+void VySceneIho::clearPlayState() {
+    items.clear();
+    finished = false;
+    tickCount = 0;
+    scrollOffset = scrollRemaining = 0.0f;
+}
+
 VyInventory *VySceneIho::inventory() const {
     auto *owner = dynamic_cast<VyContent *>(&content());
     return owner ? VyInventory::of(*owner) : nullptr;

@@ -26,6 +26,8 @@ public:
     bool drawHudInventory(VySceneDrawState &state) override;
     bool updateHudInventory() override;
     bool serialize(VyScriptSaveArchive &archive) override;
+    // Before a clean replay: the strip is emptied (init makes it again from the new elements).
+    void clearPlayState() override;
 
     // Binds the "iho_" elements of a scene (this one or a child) to their items.
     void bindPieces(VyScene &scene);

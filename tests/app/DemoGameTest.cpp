@@ -249,6 +249,7 @@ struct DrawerRun {
     bool finished = false;
     float doneFlag = 0.0f;
     bool frameDrawn = false;
+    bool backInWorkshop = false;
 };
 DrawerRun s_drawer;
 
@@ -256,7 +257,7 @@ class DrawerPlayer final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "drawer player"; }
     void frame(VyEngine &engine) override {
-        if (++m_frames > 20000) engine.quitRequested = true;
+        if (++m_frames > 3000) engine.quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
         if (!main || content->transitionState() != VyContent::kTransitionIdle) return;
@@ -265,7 +266,16 @@ public:
             engine.quitRequested = true;
             return;
         }
+        if (drawer->finished) {
+            s_drawer.finished = true;
+            s_drawer.doneFlag = drawer->variable("#drawer_done")->numberOr0();
+            s_drawer.backInWorkshop = main != drawer;
+            // Once back in the workshop, the game ends.
+            if (s_drawer.backInWorkshop) engine.quitRequested = true;
+            return;
+        }
         if (main != drawer) {
+            // The key test opens the drawer the player's way; here the content switches to it.
             if (!s_drawer.switched) content->gotoScene(drawer, nullptr);
             s_drawer.switched = true;
             return;
@@ -282,12 +292,6 @@ public:
                     s_drawer.frameDrawn = true;
                     break;
                 }
-        if (drawer->finished) {
-            s_drawer.finished = true;
-            s_drawer.doneFlag = drawer->variable("#drawer_done")->numberOr0();
-            engine.quitRequested = true;
-            return;
-        }
         if (m_frames % 20 != 0) return;
         for (ZSceneElement *element : drawer->elements()) {
             VySceneElementHoInfo *record = element->hoInfo;
@@ -442,6 +446,7 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
     EXPECT_EQ(s_drawer.listedAtStart, 3) << "key, coins and gear";
     EXPECT_TRUE(s_drawer.finished);
     EXPECT_EQ(s_drawer.doneFlag, 1.0f) << "ho_finished ran";
+    EXPECT_TRUE(s_drawer.backInWorkshop);
     EXPECT_EQ(s_drawer.clicks, 4) << "one click per object";
     EXPECT_TRUE(s_drawer.frameDrawn);
     EXPECT_GT(s_litPermille, 500) << "the drawer was drawn";

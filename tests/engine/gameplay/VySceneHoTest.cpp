@@ -505,6 +505,26 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     content.tickState.particles = nullptr;
 }
 
+TEST_F(HoScene, ACleanReplayForgetsThePlayStateAndBuildsAfresh) {
+    fiveItems();
+    start();
+    ticks(3);
+    run("call ho_do_init 0 3");
+    scene->items[0]->elements[0]->pickHoObject();
+    ticks(80);
+    scene->clearPlayState();
+    EXPECT_TRUE(scene->items.empty());
+    EXPECT_FALSE(scene->active);
+    EXPECT_EQ(scene->foundObjectCell, nullptr);
+    EXPECT_EQ(scene->isSilhouetteCell, nullptr);
+    ticks(5);  // nothing of the old context is reached
+    scene->init();
+    run("call ho_reset 0 3");
+    EXPECT_EQ(scene->items.size(), 3u);
+    findEverything();
+    EXPECT_TRUE(scene->finished);
+}
+
 // ---- save and load ----
 
 class HoSave : public HoScene {
