@@ -133,6 +133,7 @@ bool VyContent::load() {
     preloadSystemScenes();
 
     if (m_root) VyContentScripts::call(m_root->script().function("on_startup"));
+    setLocalisationVariables();
     for (const auto &scene : m_scenes) scene->start();
     for (const auto &scene : m_scenes) scene->onContentLoaded();
     setLoadingPercentage(100.0f);

@@ -415,7 +415,13 @@ private:
     void readGameSettings();
     void preloadSystemScenes();
     void unloadSystemScenes();
+    // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved
+    // (VyContentSystem.cpp).
     void setLocalisationVariables();
+    // The option variables ("##music_volume", ...) share the game's option cells.
+    void bindOptionVariables();
+    // A root variable (made when new) that saves leave out; null without a root scene.
+    VyScriptVariable *unsavedRootVariable(const char *name);
     // A game.cfg reading (the default without an engine or the key).
     int configInt(const char *key, int fallback) const;
     float configFloat(const char *key, float fallback) const;

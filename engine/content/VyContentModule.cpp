@@ -1,6 +1,8 @@
 #include "engine/content/VyContentModule.h"
 
 #include "engine/content/VyContent.h"
+#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VyScriptModule.h"
 #include "framework/system/KLog.h"
@@ -16,3 +18,14 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
     if (m_inventoryMaker) content->setInventory(m_inventoryMaker(*content));
     return content;
 }
+
+void VyContentModule::start(VyEngine &engine) {
+    // Looked up at each call: the content that is current then gets it, whichever built it.
+    engine.forcedFullscreenHandler = [&engine] {
+        VyContent *content = dynamic_cast<VyContent *>(engine.currentContent);
+        VyScene *root = content ? content->rootScene() : nullptr;
+        if (root) VyContentScripts::call(root->script().function("on_forced_fullscreen_mode"));
+    };
+}
+
+void VyContentModule::stop(VyEngine &engine) { engine.forcedFullscreenHandler = nullptr; }

@@ -13,6 +13,10 @@ class VyContentModule final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "content"; }
     std::unique_ptr<VyEngineContent> createContent(VyEngine &engine, const char *folder, const char *name) override;
+    // The engine calls the current content's root function "on_forced_fullscreen_mode" when the
+    // window is forced to full screen.
+    void start(VyEngine &engine) override;
+    void stop(VyEngine &engine) override;
 
     VySceneClassTable &sceneClasses() { return m_classes; }
 

@@ -204,6 +204,8 @@ void VyContent::setupSystem() {
     value.setNumber(wide ? 1.0f : 0.0f);
     setSystemVariable("##widescreen", value);
 
+    bindOptionVariables();
+
     auto cell = [&root](const char *name) {
         VyScriptVariable *variable = root.variable(name);
         return variable ? variable->value : nullptr;

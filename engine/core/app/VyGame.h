@@ -65,6 +65,7 @@ public:
     int optionSwitch(Option option) const override;
     float optionVolume(Option option) const override;
     void setOption(Option option, float value) override { options[option].setNumber(value); }
+    ZValue *optionCell(Option option) override { return &options[option]; }
     bool checkFullscreenMode() override;
     const char *stateFolder() const override { return statePath; }
     View worldView() const override { return currentView; }

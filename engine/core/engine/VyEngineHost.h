@@ -7,6 +7,7 @@
 #include <string>
 
 class KWindow;
+struct ZValue;
 
 class VyEngineHost {
 public:
@@ -68,6 +69,9 @@ public:
     virtual int optionSwitch(Option option) const = 0;
     virtual float optionVolume(Option option) const = 0;
     virtual void setOption(Option option, float value) = 0;
+    // The value cell of an option, which the content's option variables share so that a script
+    // assignment changes the option; null when the host keeps none (the variables then get a copy).
+    virtual ZValue *optionCell(Option option) { return nullptr; }
     // Forces full screen when the window no longer fits the desktop; true when it did.
     virtual bool checkFullscreenMode() = 0;
     // Writes the options file; false when it cannot be written.

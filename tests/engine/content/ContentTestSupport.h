@@ -3,6 +3,7 @@
 // records the script functions it calls instead of running them.
 
 #include "engine/content/VyContent.h"
+#include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptRecords.h"
 
@@ -36,6 +37,25 @@ public:
 
 private:
     float m_saved[7];
+};
+
+// A host with no window, the default game description and options that read as 0.
+class QuietHost : public VyEngineHost {
+public:
+    KWindow *hostWindow() const override { return nullptr; }
+    const GameInfo &gameDescription() const override { return info; }
+    int optionSwitch(Option) const override { return 0; }
+    float optionVolume(Option) const override { return 0.0f; }
+    void setOption(Option, float) override {}
+    bool checkFullscreenMode() override { return false; }
+    View worldView() const override { return {}; }
+    void setWorldView(float, float, float, float) override {}
+    void saveWorldView() override {}
+    void restoreWorldView() override {}
+    void reapplyClip() override {}
+    void resetFrameTiming() override {}
+    void freeSpareBuffers() override {}
+    GameInfo info;
 };
 
 // A content that records the script functions it calls.

@@ -1,6 +1,7 @@
 // Profiles and game saves of a content: the profile list, the game save of a profile, what a
 // damaged file does (nothing of the player's is deleted), and profile names as file names.
 
+#include "ContentTestSupport.h"
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
 #include "engine/content/VyScene.h"
@@ -25,38 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A host with no window whose state folder is a folder of the test.
-class StateHost : public VyEngineHost {
+class StateHost : public QuietHost {
 public:
     explicit StateHost(std::string folder) : m_folder(std::move(folder)) {}
-    KWindow *hostWindow() const override { return nullptr; }
-    const GameInfo &gameDescription() const override { return info; }
-    int optionSwitch(Option) const override { return 0; }
-    float optionVolume(Option) const override { return 0.0f; }
-    void setOption(Option, float) override {}
-    bool checkFullscreenMode() override { return false; }
-    View worldView() const override { return {}; }
-    void setWorldView(float, float, float, float) override {}
-    void saveWorldView() override {}
-    void restoreWorldView() override {}
-    void reapplyClip() override {}
-    void resetFrameTiming() override {}
-    void freeSpareBuffers() override {}
     const char *stateFolder() const override { return m_folder.c_str(); }
-    GameInfo info;
 
 private:
     std::string m_folder;
-};
-
-class RecordingContent : public VyContent {
-public:
-    using VyContent::VyContent;
-    std::vector<std::string> calls;
-
-protected:
-    void callScript(VyScriptFunction *function, const ZValue *) override {
-        if (function) calls.push_back(function->name);
-    }
 };
 
 class Profiles : public ::testing::Test {
