@@ -35,6 +35,7 @@ VyContent::~VyContent() {
         else mainScene->unloadResources();
     }
     music.stop(m_engine);
+    stopPenaltyEmitter();
     unloadSystemScenes();
     m_upperPopups.clear();
     m_lowerPopups.clear();
@@ -118,6 +119,8 @@ bool VyContent::load() {
     // Items exist before the scenes build, so that element names and "^name" words find them.
     if (m_inventory) m_inventory->loadInventory();
     loadAllScenes();
+    // The particles layer has its elements only once it is built.
+    startPenaltyEmitter();
     setupSystem();
     bindEngineFunctions();
 

@@ -248,12 +248,27 @@ public:
     bool handleHudInput();
     // The HUD tick: the inventory's item fades and HUD message.
     void updateHud();
+    // Every element of the scenes the pointer may be over moves its hover-sound level one step.
+    void updateHoverSounds();
     // After the script passes (VyContentUse.cpp): a held item or taken element used where nothing
     // took it goes back (the item flies to its slot, "on_invalid_use" is told).
     void handleMissedUse();
     // A click into the empty part of the taken element's own scene puts it back (the click is
     // consumed). True when a click came while an element was taken.
     bool dropTakenElementOnClick(VyScene *scene);
+    // Missed clicks in a hidden-object scene (or one with "#has_overclick"), counted within a
+    // window of "hud.overclick.timeout" seconds, start the penalty at "##overclick_limit": the
+    // scene's "ho_punishment" runs and the pointer shows the penalty for "hud.overclick.pause"
+    // seconds (VyContentOverclick.cpp).
+    void updateOverclick();
+    // The penalty emitter (the particles layer's "ho_punishment", in the hud layer) follows the
+    // pointer and sparks while the penalty runs. Drawn with the pointer.
+    VyParticleSystemInstance *penaltyEmitter = nullptr;
+    void updatePenaltyEmitter();
+    // An emitter started from the particles layer's element of that name (see startEmitter); null
+    // when the layer or the element is missing.
+    VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
+                                                  float x, float y, bool keepRunning);
     // The first element that took this tick's click, or null.
     ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
@@ -415,6 +430,8 @@ private:
     void readGameSettings();
     void preloadSystemScenes();
     void unloadSystemScenes();
+    void startPenaltyEmitter();
+    void stopPenaltyEmitter();
     // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved
     // (VyContentSystem.cpp).
     void setLocalisationVariables();

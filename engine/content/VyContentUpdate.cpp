@@ -5,8 +5,10 @@
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VyTextInput.h"
+#include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/media/VyMedia.h"
 #include "engine/core/media/VyVideo.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/window/KInput.h"
@@ -59,9 +61,12 @@ void VyContent::tick() {
         m_inventory->updateInventoryBar();
         m_inventory->updatePointerLights();
     }
+    updateHoverSounds();
     music.update(*this);
     raiseWheelSignals();
     rollOverInput();
+    if (m_engine)
+        if (VyMedia *media = m_engine->module<VyMedia>()) media->releaseFinishedSounds(*m_engine);
     // What the queued work queues in turn waits for the end of the next tick, so that work that
     // keeps queueing itself (an init block replaying its own scene) cannot hang the game.
     std::vector<std::function<void()>> work;
@@ -144,6 +149,23 @@ void VyContent::updateScenes() {
         run(static_cast<VyScene *>(transitionSceneCell->object));
 }
 
+void VyContent::updateHoverSounds() {
+    auto run = [](VyScene *scene) {
+        if (!scene) return;
+        for (ZSceneElement *element : scene->rootGroup.elements)
+            if (element) element->updateHoverSound();
+    };
+    run(m_root);
+    run(mainScene);
+    for (const auto &record : m_lowerPopups) run(record->scene);
+    if (isHudShown()) run(layerHud);
+    run(layerInventory);
+    for (const auto &record : m_upperPopups) run(record->scene);
+    run(layerOverHud);
+    run(layerSystemMessages);
+    run(layerPointers);
+}
+
 // ---- input ------------------------------------------------------------------------------------
 
 bool VyContent::isInVisibleArea(float x, float y) const {
@@ -196,6 +218,7 @@ void VyContent::processInput() {
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
     if (state.takenElement) state.clicked = false;
+    updateOverclick();
     // The hover handlers see the element the pointer came onto and the one it left.
     if (state.underPointer != elementUnderPointerLast) {
         state.hoverEntered = state.underPointer;
@@ -220,6 +243,7 @@ void VyContent::updateHud() {
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
     particlePool.setMultiplier(particleMultiplier);
+    updatePenaltyEmitter();
     updateEmitters();
 }
 

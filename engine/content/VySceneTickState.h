@@ -53,6 +53,7 @@ struct VySceneTickState {
     ZSceneElement *released = nullptr;
     float dragProgress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
     int32_t overclickCount = 0;
+    int32_t overclickWindow = 0;  // ticks left in which a missed click counts
     int32_t penaltyCountdown = 0;
     bool useAttempt = false;
     VyInventoryItem *heldItem = nullptr;

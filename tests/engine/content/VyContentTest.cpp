@@ -542,3 +542,93 @@ TEST_F(ContentTest, PauseAndResume) {
 }
 
 }  // namespace
+
+// Missed clicks in quick succession on a scene that counts them start the penalty at the limit:
+// the scene's "ho_punishment" runs, the pointer's penalty counts down and keeps the game waiting.
+TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
+    struct Case {
+        const char *what;
+        int gap;          // ticks from one click to the next
+        float pointerY;   // game coordinates
+        bool singleplay;  // the main scene's "#singleplay" is 1
+        int clicks;
+        int punishedAt;  // the click that starts the penalty, 0: none
+    } cases[] = {
+        {"the fourth click within the window", 2, 0.0f, false, 5, 4},
+        {"a window as long as the gap", 19, 0.0f, false, 5, 4},
+        {"clicks too far apart", 21, 0.0f, false, 6, 0},
+        {"the pointer below the limit line", 2, 1400.0f, false, 6, 0},
+        {"a single-play scene", 2, 0.0f, true, 6, 0},
+    };
+    const bool keys[VyEngine::kKeyCount] = {};
+    const bool press[2] = {true, false};
+    const bool release[2] = {false, false};
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        content.reset();
+        engine.reset();
+        startEngine("startup=room\nhud.overclick.timeout=0.2\nhud.overclick.pause=0.1\n");
+        RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+        VyScene *room = scene("room");
+        setNumber(room, "#has_overclick", 1.0f);
+        setNumber(c.rootScene(), "##overclick_limit", 3.0f);
+        if (t.singleplay) setNumber(room, "#singleplay", 1.0f);
+        c.gotoScene(nullptr, nullptr);
+        ticksToIdle(c);
+        c.updateOnce();
+        ASSERT_FALSE(c.waiting);
+        ScreenLayoutGuard layout(512.0f, 384.0f, 0.0f, t.pointerY);
+
+        int punishedAt = 0;
+        for (int click = 1; click <= t.clicks; click++) {
+            engine->recordInput(keys, press, 0);
+            c.updateOnce();
+            engine->recordInput(keys, release, 0);
+            if (std::count(c.calls.begin(), c.calls.end(), "ho_punishment") > 0) {
+                punishedAt = click;
+                break;
+            }
+            for (int i = 1; i < t.gap; i++) c.updateOnce();
+        }
+        EXPECT_EQ(punishedAt, t.punishedAt);
+        if (!punishedAt) continue;
+        // 10 ticks of penalty, the game waiting while it runs; the count starts again at 0.
+        EXPECT_EQ(c.tickState.overclickCount, 0);
+        int waitingTicks = 0;
+        for (int i = 0; i < 20; i++) {
+            c.updateOnce();
+            waitingTicks += c.waiting ? 1 : 0;
+        }
+        EXPECT_GE(waitingTicks, 8);
+        EXPECT_LE(waitingTicks, 10);
+        EXPECT_EQ(c.tickState.penaltyCountdown, 0);
+    }
+}
+
+// The particles layer's "ho_punishment" becomes the penalty emitter, which follows the pointer.
+TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
+    startEngine("startup=room\n");
+    writeGameFile("data/pack/common/particles/particles.scene", "O ho_punishment:spark.png\nW 4\nH 4\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
+    ASSERT_NE(c.layerParticles, nullptr);
+    ASSERT_NE(c.penaltyEmitter, nullptr);
+    EXPECT_EQ(c.penaltyEmitter->owner, c.layerParticles->findElement("ho_punishment"));
+    EXPECT_EQ(c.penaltyEmitter->scene, c.layerHud);
+    EXPECT_TRUE(std::find(c.runningEmitters.begin(), c.runningEmitters.end(), c.penaltyEmitter) ==
+                c.runningEmitters.end());
+    EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
+              c.penaltyEmitter->owner);
+    EXPECT_EQ(c.startNamedParticles("none", nullptr, false, scene("room"), 0, 0, false), nullptr);
+
+    ScreenLayoutGuard layout(512.0f, 384.0f, 40.0f, 30.0f);
+    c.updateOnce();
+    EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetX, 40.0f);
+    EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetY, 30.0f);
+
+    // Without the element there is none, and the ticks skip it.
+    content.reset();
+    writeGameFile("data/pack/common/particles/particles.scene", "O other:spark.png\nW 4\nH 4\n");
+    RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
+    EXPECT_EQ(plain.penaltyEmitter, nullptr);
+    plain.updateOnce();
+}
