@@ -32,11 +32,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VyConfiguration;
 class VyTexture;
 class VyEngine;
+struct ZGeneratedContentInfo;
 class VyResourceManager;
 class VySaveFileOps;
 class VyScriptSaveArchive;
@@ -200,6 +202,10 @@ public:
     void loadScenes();
     // Creates, names, flags and registers one scene; null when the factory makes none.
     VyScene *createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem);
+    // The scenes of a generated content from the package's scene list (folder, name per line):
+    // the trees under the common folder, then the tree of every named scene (VyContentGenerated.cpp).
+    void createGeneratedScenes(const ZGeneratedContentInfo &info,
+                               const std::vector<std::pair<std::string, std::string>> &lines);
     // Compiles and builds every scene, then initialises every scene.
     void loadAllScenes();
     // The root-scene bindings the engine reads and writes.

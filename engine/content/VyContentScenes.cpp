@@ -59,6 +59,9 @@ void VyContent::loadScenes() {
         list = ownList.get();
     }
 
+    // A generated content makes only some of the package's scenes, once the whole list is read.
+    const ZGeneratedContentInfo *generated = m_engine && m_name ? m_engine->findGeneratedContent(m_name) : nullptr;
+    std::vector<std::pair<std::string, std::string>> generatedLines;
     VyScene *previous = nullptr;
     if (list) {
         for (const VyConfigurationValue *line : list->values()) {
@@ -67,12 +70,17 @@ void VyContent::loadScenes() {
             if (slash == std::string::npos) continue;
             const std::string sceneFolder = text.substr(0, slash);
             const std::string sceneName = text.substr(slash + 1);
+            if (generated) {
+                generatedLines.emplace_back(sceneFolder, sceneName);
+                continue;
+            }
             VyScene *parent = previous;
             while (parent && !isParentFolder(parent->folder, sceneFolder.c_str())) parent = parent->parentScene;
             previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
         }
         if (m_engine && m_engine->resourceManager) m_engine->resourceManager->release(list);
     }
+    if (generated) createGeneratedScenes(*generated, generatedLines);
     m_factory = nullptr;
 }
 

@@ -632,3 +632,38 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     EXPECT_EQ(plain.penaltyEmitter, nullptr);
     plain.updateOnce();
 }
+
+// A generated content makes only the common folder's scenes and the named scenes, each with its
+// sub-scenes, from the scene list of the package it derives from.
+TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTrees) {
+    startEngine("", "pack=pack\ncommon=pack/common\n");
+    auto info = std::make_unique<ZGeneratedContentInfo>();
+    ZStringTable &strings = ZStringTable::instance();
+    info->name = strings.intern("gen");
+    info->folder = strings.intern("pack");
+    info->originalName = strings.intern("pack");
+    for (const char *name : {"kitchen", "nowhere"}) info->sceneNames.append(const_cast<char *>(strings.intern(name)));
+    engine->generatedContents.push_back(std::move(info));
+
+    writeGameFile("data/pack/scenes.cfg", "data/pack/common/hud/hud\n"
+                                          "data/pack/common/hud/tips/tips\n"
+                                          "data/pack/data/scenes/hall/hall\n"
+                                          "data/pack/data/scenes/hall/zz_desk/zz_desk\n"
+                                          "data/pack/data/scenes/kitchen/kitchen\n"
+                                          "data/pack/data/scenes/kitchen/zz_oven/zz_oven\n");
+    content =
+        std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "gen");
+    ASSERT_TRUE(content->load());
+    std::vector<std::string> names;
+    for (const auto &s : content->scenes()) names.push_back(s->fullName);
+    EXPECT_EQ(names, (std::vector<std::string>{"game", "hud", "hud_tips", "kitchen", "kitchen_zz_oven"}));
+    ASSERT_NE(scene("kitchen_zz_oven"), nullptr);
+    EXPECT_EQ(scene("kitchen_zz_oven")->parentScene, scene("kitchen"));
+    EXPECT_TRUE(scene("hud")->isSystem);
+    EXPECT_TRUE(scene("kitchen")->isTopLevel);
+
+    // The package itself still makes every scene.
+    content.reset();
+    RecordingContent &whole = loadContent("data/pack/data/scenes/hall/hall\ndata/pack/data/scenes/kitchen/kitchen\n");
+    EXPECT_EQ(whole.scenes().size(), 3u);
+}
