@@ -8,6 +8,7 @@
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/media/VyMedia.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VySceneScript.h"
 
@@ -173,8 +174,10 @@ void VyContent::switchMainScene() {
         if (mainScene->isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
-    // Emitters started for the scene that goes end with it.
+    // Emitters and looping script sounds started for the scene that goes end with it.
     stopEmitters();
+    if (m_engine)
+        if (VyMedia *media = m_engine->module<VyMedia>()) media->stopAllSounds();
     setMainScene(m_transitionTarget);
     m_transitionTarget = nullptr;
     if (m_inventory) m_inventory->resetInventorySlide();
@@ -182,6 +185,12 @@ void VyContent::switchMainScene() {
         if (!mainScene->isSystem && !mainScene->resourcesLoaded && !mainScene->loadsOnFirstOpen)
             mainScene->loadResources();
         mainScene->resumeVideos();
+        mainScene->mainDrawCount = 0;
+    }
+    // Arriving at a location saves the game (a generated content keeps no save) and the profiles.
+    if (mainScene && mainScene->isGameplay && activeScene) {
+        if (!(m_engine && m_name && m_engine->findGeneratedContent(m_name))) saveGame();
+        saveProfileList();
     }
     if (isHudShown() && layerHud) layerHud->enter();
     if (mainScene) mainScene->enter();
@@ -190,6 +199,7 @@ void VyContent::switchMainScene() {
 
     forcedTicks = 1;
     if (m_engine && m_engine->host) m_engine->host->resetFrameTiming();
+    accumulatedTime = 0.0;
 
     m_transitionState = kTransitionFadingIn;
     m_transitionCounter = 0;

@@ -300,6 +300,38 @@ TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
     EXPECT_STREQ(load().profileName(2), "Ben") << "the deletion was saved";
 }
 
+// Arriving at a location saves the game and the profile list; a generated content writes no game
+// save of its own.
+TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
+    writeGameFile("data/pack/scenes.cfg", "data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n");
+    auto generated = std::make_unique<ZGeneratedContentInfo>();
+    generated->name = ZStringTable::instance().intern("gen");
+    generated->folder = generated->originalName = ZStringTable::instance().intern("pack");
+    generated->sceneNames.append(const_cast<char *>(ZStringTable::instance().intern("room")));
+    generated->sceneNames.append(const_cast<char *>(ZStringTable::instance().intern("hall")));
+    engine->generatedContents.push_back(std::move(generated));
+
+    for (const char *contentName : {"pack", "gen"}) {
+        SCOPED_TRACE(contentName);
+        RecordingContent &content = load(contentName);
+        content.selectProfile(1);
+        name(content, 1, "Anna");
+        const std::string save = file(std::string("profile_Anna_") + contentName + ".sav");
+        // The first scene opens with nothing active yet: no save.
+        content.gotoScene(content.findScene("room"), nullptr);
+        for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+        content.updateOnce();
+        ASSERT_EQ(content.mainScene, content.findScene("room"));
+        EXPECT_FALSE(fs::exists(save));
+        content.gotoScene(content.findScene("hall"), nullptr);
+        for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+        ASSERT_EQ(content.mainScene, content.findScene("hall"));
+        EXPECT_EQ(fs::exists(save), std::string(contentName) == "pack");
+        EXPECT_TRUE(fs::exists(file("profiles.sav")));
+        fs::remove(file("profiles.sav"));
+    }
+}
+
 TEST(ProfileNames, SafeNamesStayAsTheyAreOthersAreEncodedOrRefused) {
     struct Case {
         const char *name;
