@@ -22,6 +22,7 @@
 
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyContentMusic.h"
+#include "engine/content/VyHintState.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -345,6 +346,35 @@ public:
     VyContentSaveParts *saveParts = nullptr;
     // The scene a loaded game save opens.
     VyScene *restoredScene = nullptr;
+
+    // ---- hints and location tasks (VyContentHints.cpp) ----
+    using ScenePortal = VyScenePortal;
+    // "engine_request_hint" of the HUD layer: the search, then the HUD's "#hint_..." variables.
+    void requestHint();
+    // "engine_request_glitter_hint": a random interactive element of the active scene and its
+    // zoom zones.
+    void requestGlitterHint();
+    // "check_location_tasks": 0 into result (else "##location_tasks_state") when the location (the
+    // scene given with a result, else the one named by "##check_location_name") or a scene below
+    // it has something left to do, -1 when not.
+    void checkLocationTasks(ZValue *result, VyScene *scene);
+    // The search from the active scene through zoom zones and portals.
+    void searchHints();
+    // One scene's script in the hint pass: its handlers register candidates and portals.
+    void collectSceneHints(VyScene *scene, bool glitter);
+    void exploreZoomZones();
+    // A handler's candidate: 2 when it leads elsewhere, 1 when it counts here (or is skipped), 0
+    // for none.
+    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item);
+    // The other additions of the handlers in the hint pass: a task with a hint, a zoom zone of the
+    // location (a zone already reached is not queued again, so zones that lead to each other end),
+    // a portal to another location (not when one to that scene was explored).
+    void addHintTask(VyScriptTask *task);
+    void addZoomZonePortal(ZSceneElement *element, VyScene *scene);
+    void addFoundPortal(ZSceneElement *element, VyScene *scene);
+    // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
+    void bindHintFunctions();
+    VyHintState hints;
 
     // ---- state read by the other parts of the content and by tests ----
     VyScene *layerImages = nullptr;

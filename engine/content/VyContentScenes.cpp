@@ -230,4 +230,5 @@ void VyContent::setupSystem() {
     saveDisabledCell = cell("##save_disabled");
 
     if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
+    bindHintFunctions();
 }

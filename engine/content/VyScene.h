@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+class VyContent;
 class VyEngine;
 struct VySceneTickState;
 class VyScriptContent;
@@ -172,6 +173,10 @@ public:
     // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the
     // records; a plain scene keeps none.
     virtual void attachHoRecord(ZSceneElement &element) {}
+    // The hint pass of a hidden-object scene: registers its unfound items with the content's hint
+    // search (VyContent::addHintCandidate, VyContent::hints) and answers true when that settled
+    // the scene; false lets the scene's script run in the hint pass. Plain scenes answer false.
+    virtual bool collectHoHints(VyContent &content, bool glitter) { return false; }
 
     // ---- saving (VySceneSave.cpp) ----
     // Writes the scene's state into a save ('S' and the full name, the changed elements with their

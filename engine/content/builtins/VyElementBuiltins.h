@@ -59,6 +59,10 @@ class VyScriptRuntime;
 // Installs the handlers above into a runtime's main table (the animation family too).
 void installElementBuiltins(VyScriptRuntime &runtime);
 void installElementAnimationBuiltins(VyScriptRuntime &runtime);
+// The hint-pass half of on_hint, on_look, on_pick, on_click, on_use and on_goto (they offer their
+// element, task or way to the content's hint search; VyHintHandlers.cpp), and
+// check_location_tasks.
+void installHintHandlers(VyScriptRuntime &runtime);
 
 // Installs the element and scene built-ins, and writes the screenshots they ask for once the
 // frame is drawn. Main thread.

@@ -1,0 +1,231 @@
+// The hint search on a whole content made by the test: scenes with their scripts, elements named by
+// the conventions (zoom zones "zz_", portals "portal_"), the shared blocks that give them their
+// on_goto, and tasks whose handlers offer their elements. The search crosses scenes and portals,
+// ends on zoom zones that lead to each other, and writes its choice into the HUD's variables.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptModule.h"
+#include "engine/script/VyScriptRecords.h"
+#include "tests/support/GameFolder.h"
+
+namespace {
+
+// scene path (under data/pack/data/scenes/) -> its scene file and script.
+struct SceneSource {
+    std::string sceneFile;
+    std::string script;
+};
+
+class HintSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        VyScreenLayout::visibleWidth = 1024.0f;
+        VyScreenLayout::visibleHeight = 768.0f;
+        VyScreenLayout::centreX = 512.0f;
+        VyScreenLayout::centreY = 384.0f;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+        writeGameFile("data/game.cfg", "");
+        writeGameFile("data/content.cfg", "none=none\n");
+        // The game's shared blocks: zoom zones and portals are ways on.
+        writeGameFile("data/scripts/task_zz.script", "on_goto 0 { }\n");
+        writeGameFile("data/scripts/task_portal.script", "on_goto 0 { }\n");
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->init();
+        installElementBuiltins(*engine->module<VyScriptModule>()->runtime());
+    }
+    void TearDown() override {
+        content.reset();
+        engine.reset();
+    }
+
+    // A content of these scenes (and the HUD layer), with the given scene active.
+    VyContent &load(const std::map<std::string, SceneSource> &scenes, const char *active) {
+        std::string list = "data/pack/common/hud/hud\n";
+        for (const auto &[path, source] : scenes) {
+            const std::string folder = "data/pack/data/scenes/" + path.substr(0, path.rfind('/'));
+            const std::string name = path.substr(path.rfind('/') + 1);
+            writeGameFile(folder + "/" + name + ".scene", source.sceneFile);
+            writeGameFile(folder + "/" + name + ".script", source.script);
+            list += folder + "/" + name + "\n";
+        }
+        writeGameFile("data/pack/scenes.cfg", list);
+        content =
+            std::make_unique<VyContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
+        EXPECT_TRUE(content->load());
+        // The game's scripts enable their tasks; here every declared task starts enabled.
+        for (const auto &made : content->scenes())
+            for (VyScriptTask *task : made->script().tasks)
+                if (task && task->declaration) task->setState(VyScriptTaskState::Enabled);
+        VyScene *activeScene = active ? scene(active) : nullptr;
+        content->activeScene = content->mainScene = activeScene;
+        return *content;
+    }
+
+    VyScene *scene(const char *fullName) { return content->findScene(ZStringTable::instance().intern(fullName)); }
+    ZValue &hud(const char *name) { return *content->layerHud->variable(name); }
+    const char *hintedName() {
+        const ZValue &element = hud("#hint_element");
+        return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name : "";
+    }
+
+    std::unique_ptr<VyEngine> engine;
+    std::unique_ptr<VyContent> content;
+};
+
+// A task on an element that the hint may point at.
+std::string clickTask(const char *task, const char *element) {
+    return std::string("task ") + task + " $" + element + " {\n  on_click 0 { }\n}\n";
+}
+
+// hall leads to the zoom zones desk and shelf, which lead to each other, and through a portal to
+// the cellar with its zoom zone crate.
+std::map<std::string, SceneSource> house() {
+    return {
+        {"hall/hall", {"O zz_desk\nO zz_shelf\nO portal_cellar\nO clock\n", ""}},
+        {"hall/zz_desk/zz_desk", {"O zz_shelf\nO drawer\n", ""}},
+        {"hall/zz_shelf/zz_shelf", {"O zz_desk\nO book\n", ""}},
+        {"cellar/cellar", {"O zz_crate\nO barrel\n", ""}},
+        {"cellar/zz_crate/zz_crate", {"O key\n", ""}},
+    };
+}
+
+TEST_F(HintSearch, NothingWithoutAnActiveScene) {
+    VyContent &c = load(house(), nullptr);
+    hud("#hint_shown").setNumber(2.0f);
+    hud("#hint_element").setNumber(5.0f);
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
+    EXPECT_TRUE(hud("#hint_element").isNone());
+}
+
+TEST_F(HintSearch, ElementInTheActiveSceneWins) {
+    auto scenes = house();
+    scenes["hall/hall"].script = clickTask("wind", "clock");
+    scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
+    VyContent &c = load(scenes, "hall");
+    scene("hall")->findElement("clock")->cx.setNumber(300.0f);
+    scene("hall")->findElement("clock")->cy.setNumber(200.0f);
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+    EXPECT_STREQ(hintedName(), "clock");
+    EXPECT_FLOAT_EQ(hud("#hint_x").numberOr0(), 300.0f) << "the camera at rest changes nothing";
+    EXPECT_FLOAT_EQ(hud("#hint_y").numberOr0(), 200.0f);
+}
+
+TEST_F(HintSearch, ZoomZonesThatLeadToEachOtherEnd) {
+    auto scenes = house();
+    scenes["hall/zz_shelf/zz_shelf"].script = clickTask("read", "book");
+    VyContent &c = load(scenes, "hall");
+    ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->linkedScene, scene("hall_zz_shelf"));
+    ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->linkedScene, scene("hall_zz_desk"));
+    c.requestHint();
+    // The book lies behind the zoom zone: the hint shows the way in, as a near hint.
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+    EXPECT_STREQ(hintedName(), "zz_shelf");
+
+    // With nothing to do anywhere, the search still ends.
+    scenes["hall/zz_shelf/zz_shelf"].script = "";
+    VyContent &empty = load(scenes, "hall");
+    empty.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
+    EXPECT_TRUE(empty.hints.explored.empty()) << "the portal records are freed";
+}
+
+TEST_F(HintSearch, ThroughAPortalToAnotherLocation) {
+    auto scenes = house();
+    scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
+    VyContent &c = load(scenes, "hall");
+    ASSERT_EQ(scene("hall")->findElement("portal_cellar")->portalScene, scene("cellar"));
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 2.0f);
+    EXPECT_STREQ(hintedName(), "portal_cellar");
+    ASSERT_EQ(hud("#hint_scene").type, ZValueType::Scene);
+    EXPECT_EQ(hud("#hint_scene").object, scene("cellar"));
+    EXPECT_EQ(hud("#hint_scene2").object, scene("cellar"));
+}
+
+TEST_F(HintSearch, TaskHintWhenNoElement) {
+    auto scenes = house();
+    scenes["hall/hall"].script = "task remember $clock {\n  on_hint { }\n}\n";
+    VyContent &c = load(scenes, "hall");
+    // Through the HUD's native, as the game's scripts ask for it.
+    c.layerHud->script().function("engine_request_hint")->call(true, 0);
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 3.0f);
+    ASSERT_EQ(hud("#hint_element").type, ZValueType::Task);
+    EXPECT_EQ(hud("#hint_element").object, scene("hall")->script().task("remember"));
+}
+
+TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
+    auto scenes = house();
+    scenes["hall/hall"].sceneFile += "O lamp\n";
+    scenes["hall/hall"].script = clickTask("wind", "clock") + clickTask("light", "lamp");
+    VyContent &c = load(scenes, "hall");
+    scene("hall")->findElement("clock")->visible = false;
+    scene("hall")->findElement("lamp")->noHint.setNumber(1.0f);
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
+    scene("hall")->findElement("clock")->proActive.setNumber(1.0f);
+    c.requestHint();
+    EXPECT_STREQ(hintedName(), "clock") << "a pro-active element counts while hidden";
+}
+
+TEST_F(HintSearch, LocationTasks) {
+    auto scenes = house();
+    scenes["hall/zz_desk/zz_desk"].script = clickTask("open", "drawer");
+    VyContent &c = load(scenes, "hall");
+    ZValue result;
+    ZValue sceneValue;
+    c.checkLocationTasks(&result, scene("hall"));
+    EXPECT_EQ(result.numberOr0(), 0.0f) << "the only task lies in a zoom zone";
+    c.checkLocationTasks(&result, scene("cellar"));
+    EXPECT_EQ(result.numberOr0(), -1.0f);
+
+    // The journal's form reads the location's name and answers in a root variable.
+    c.rootScene()->variable("##check_location_name")->setText(ZStringTable::instance().intern("hall"));
+    c.layerJournal ? c.layerJournal->script().function("check_location_tasks")->call(true, 0)
+                   : c.checkLocationTasks(nullptr, nullptr);
+    EXPECT_EQ(c.rootScene()->variable("##location_tasks_state")->numberOr0(), 0.0f);
+}
+
+TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {
+    auto scenes = house();
+    scenes["hall/hall"].sceneFile += "O lamp\n";
+    scenes["hall/hall"].script = clickTask("wind", "clock") + clickTask("light", "lamp");
+    VyContent &c = load(scenes, "hall");
+    const ZSceneElement *previous = nullptr;
+    std::set<const void *> seen;
+    for (int i = 0; i < 20; i++) {
+        c.requestGlitterHint();
+        EXPECT_EQ(hud("#hint_for_glitter").numberOr0(), 1.0f);
+        ASSERT_EQ(hud("#hint_glitter_element").type, ZValueType::Element);
+        const auto *chosen = static_cast<const ZSceneElement *>(hud("#hint_glitter_element").object);
+        EXPECT_NE(chosen, previous);
+        previous = chosen;
+        seen.insert(chosen);
+    }
+    EXPECT_EQ(seen.size(), 2u);
+
+    scenes["hall/hall"].script = clickTask("wind", "clock");
+    VyContent &single = load(scenes, "hall");
+    for (int i = 0; i < 3; i++) {
+        single.requestGlitterHint();
+        EXPECT_EQ(hud("#hint_glitter_element").object, scene("hall")->findElement("clock"));
+    }
+}
+
+}  // namespace
