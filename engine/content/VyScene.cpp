@@ -69,6 +69,14 @@ ZValue *VyScene::getMember(const char *memberName) {
     if (memberName == ZId::local_name) return &localNameValue;
     if (memberName == ZId::parent_scene) return &parentValue;
     if (memberName == ZId::main_group) return &mainGroupValue;
+    if (!camera) return nullptr;
+    auto snapshot = [](ZValue &member, float value) {
+        member.setNumber(value);
+        return &member;
+    };
+    if (memberName == ZId::scale) return snapshot(camera->scaleMember, camera->zoom);
+    if (memberName == ZId::x) return snapshot(camera->xMember, camera->centreX);
+    if (memberName == ZId::y) return snapshot(camera->yMember, camera->centreY);
     return nullptr;
 }
 

@@ -74,7 +74,8 @@ public:
     VyScene &operator=(const VyScene &) = delete;
     virtual ~VyScene();
 
-    // Script-visible members ("name", "local_name", "parent_scene", "main_group"), else null.
+    // Script-visible members ("name", "local_name", "parent_scene", "main_group", and once the
+    // camera exists its "scale", "x" and "y"), else null.
     virtual ZValue *getMember(const char *memberName);
     // Loads the scene file and builds the update order.
     virtual void build();

@@ -51,4 +51,7 @@ public:
     float viewY = 0.0f;
     float viewScale = 0.0f;
     float viewAngle = 0.0f;
+    // The scene's script members "scale", "x" and "y": snapshots of the zoom and the centre, taken
+    // again at every read (VyScene::getMember); writing them moves nothing.
+    ZValue scaleMember, xMember, yMember;
 };

@@ -323,6 +323,7 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::set_sprite_animation, runSetSpriteAnimation);
     installElementAnimationBuiltins(runtime);
     installHintHandlers(runtime);
+    installElementQueryBuiltins(runtime);
 }
 
 void VyElementBuiltinsModule::start(VyEngine &engine) {

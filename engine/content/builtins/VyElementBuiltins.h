@@ -63,6 +63,9 @@ void installElementAnimationBuiltins(VyScriptRuntime &runtime);
 // element, task or way to the content's hint search; VyHintHandlers.cpp), and
 // check_location_tasks.
 void installHintHandlers(VyScriptRuntime &runtime);
+// get_local_text, text_width, elements_by_name, in_element and is_collided
+// (VyElementQueryBuiltins.cpp).
+void installElementQueryBuiltins(VyScriptRuntime &runtime);
 
 // Installs the element and scene built-ins, and writes the screenshots they ask for once the
 // frame is drawn. Main thread.

@@ -2,6 +2,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/VySceneCamera.h"
 #include "engine/content/ZSceneLoader.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -314,6 +315,26 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name) + " ";
     EXPECT_EQ(order, "parent self child grandchild loop1 loop2 ");
     EXPECT_EQ(scene.findElement("self")->parent, nullptr);
+}
+
+// "scale", "x" and "y" of a scene are snapshots of its camera: every read takes them again, and
+// writing one leaves the camera as it was.
+TEST_F(SceneLoad, CameraMembersAreSnapshots) {
+    VyScene &scene = loadText("O a\n");
+    EXPECT_EQ(scene.getMember(ZId::scale), nullptr) << "no camera before init";
+    scene.init();
+    scene.camera->zoom = 1.5f;
+    scene.camera->centreX = 300.0f;
+    scene.camera->centreY = 200.0f;
+    ZValue *scale = scene.getMember(ZId::scale);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_FLOAT_EQ(scale->numberOr0(), 1.5f);
+    EXPECT_FLOAT_EQ(scene.getMember(ZId::x)->numberOr0(), 300.0f);
+    EXPECT_FLOAT_EQ(scene.getMember(ZId::y)->numberOr0(), 200.0f);
+    scale->setNumber(2.0f);
+    EXPECT_FLOAT_EQ(scene.camera->zoom, 1.5f);
+    scene.camera->zoom = 0.75f;
+    EXPECT_FLOAT_EQ(scene.getMember(ZId::scale)->numberOr0(), 0.75f);
 }
 
 TEST_F(SceneLoad, InitSetsTheVariableDefaults) {

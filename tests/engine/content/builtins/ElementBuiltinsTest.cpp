@@ -11,6 +11,7 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/core/base/ZMath.h"
+#include "engine/script/VyScriptValue.h"
 #include "tests/engine/content/SceneTestSupport.h"
 
 namespace {
@@ -423,6 +424,77 @@ TEST_F(ElementBuiltins, TextBoxes) {
     // no fonts).
     run(scene, "set_font $label 3");
     EXPECT_EQ(at(scene, "label").fontIndex, 1);
+}
+
+// elements_by_name, in_element and is_collided on a scene of named and sized elements.
+TEST_F(ElementBuiltins, ElementQueries) {
+    VyScene &scene =
+        loadText("O star\nO star_01\nO star_99\nO star_1\nO star_100\nO stars\nO a\nO b\nO big\nO small\n", "queries");
+    // Centres (x, y), sizes; no picture, so the sizes are set by hand.
+    struct Box {
+        const char *name;
+        float x, y, w, h;
+    };
+    for (const Box &box : {Box{"a", 100, 100, 100, 100}, Box{"b", 250, 100, 100, 100}, Box{"big", 500, 500, 200, 200},
+                           Box{"small", 500, 500, 20, 20}}) {
+        ZSceneElement &e = at(scene, box.name);
+        e.x.setNumber(box.x);
+        e.y.setNumber(box.y);
+        e.sx.setNumber(1);
+        e.sy.setNumber(1);
+        e.baseWidth = box.w;
+        e.baseHeight = box.h;
+    }
+    scene.init();
+    auto names = [&](const char *variable) {
+        std::string joined;
+        const ZScriptArray *array = arrayOf(*scene.variable(variable));
+        if (!array) return std::string("(none)");
+        for (const ZValue *cell : *array) joined += std::string(static_cast<ZSceneElement *>(cell->object)->name) + " ";
+        return joined;
+    };
+    run(scene, "elements_by_name #found star");
+    EXPECT_EQ(names("#found"), "star star_01 star_99 ");
+    run(scene, "elements_by_name #found sm");
+    EXPECT_EQ(names("#found"), "star star_01 star_99 ") << "no element of that name: nothing appended";
+    run(scene, "elements_by_name #found small");
+    EXPECT_EQ(names("#found"), "star star_01 star_99 small ") << "a second call appends";
+    run(scene, "elements_by_name #prefixed stacks 3");
+    EXPECT_EQ(names("#prefixed"), "star star_01 star_99 star_1 star_100 stars ");
+
+    struct Case {
+        const char *script;
+        float expected;  // #r: 1 then-block, 0 else-block, -1 neither
+    };
+    const Case cases[] = {
+        {"in_element a 120 90", 1},
+        {"in_element a 300 90", 0},
+        {"in_element a ~x 90", -1},
+        // 100 x 100 boxes with centres 150 apart do not meet; moved to 90 apart they do
+        {"is_collided a b", 0},
+        {"move b 190 100\n", -2},
+        {"is_collided a b", 1},
+        // one box wholly inside the other overlaps whichever comes first
+        {"is_collided small big", 1},
+        {"is_collided big small", 1},
+        {"is_collided a ~text", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        if (c.expected == -2) {
+            run(scene, c.script);
+            continue;
+        }
+        run(scene, std::string("set #r -1\n") + c.script + " { set #r 1 } else { set #r 0 }");
+        EXPECT_EQ(scene.variable("#r")->numberOr0(), c.expected);
+    }
+
+    // Without an engine there are no texts and no fonts.
+    run(scene, "set #t 5\nget_local_text #t ~any_key");
+    ASSERT_TRUE(scene.variable("#t")->isText());
+    EXPECT_STREQ(scene.variable("#t")->text, "");
+    run(scene, "set #w 5\ntext_width a #w");
+    EXPECT_EQ(scene.variable("#w")->numberOr0(), 5.0f);
 }
 
 }  // namespace
