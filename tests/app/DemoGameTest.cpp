@@ -11,6 +11,8 @@
 #include "app/VyProgramModules.h"
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
+#include "engine/content/ZSceneElement.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
@@ -23,6 +25,8 @@
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "engine/gameplay/VySceneHo.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptRecords.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
@@ -30,6 +34,7 @@
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KInput.h"
+#include "framework/window/KEvent.h"
 #include "framework/window/KWindow.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +199,32 @@ void drawFirstLocation(VyEngine &engine, VyContent &content) {
     }
 }
 
+// The name typed into the workshop's name plate, as the window sends it (a blank and an accent are
+// not letters or digits), and kept as the profile's name once Enter was pressed; and what the HUD's
+// hint button finds.
+std::string s_nameKept;
+std::string s_hinted;
+
+void checkNameAndHint(VyContent &content, VyScene &workshop) {
+    ZSceneElement *plate = workshop.findElement("KUIEdit_profile_name");
+    if (!plate || !plate->textInput) return;
+    plate->textInput->setText("");
+    plate->textInput->focused = true;
+    for (uint32_t c : {uint32_t('A'), uint32_t('n'), uint32_t(' '), uint32_t(0xE9), uint32_t('a'), uint32_t(13)}) {
+        KEvent event{};
+        event.type = KEvent::kChar;
+        event.character = c;
+        content.routeTextInputEvent(&event);
+    }
+    plate->textInput->update();
+    const ZValue *name = content.rootScene()->variable("##profile_name_01");
+    s_nameKept = name && name->isText() ? name->text : "(none)";
+
+    content.layerHud->script().function("engine_request_hint")->call(true, 0);
+    const ZValue *hinted = content.layerHud->variable("#hint_element");
+    s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name : "(none)";
+}
+
 class StartChecker final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "start checker"; }
@@ -221,6 +252,7 @@ public:
             const char *music = content->music.current ? content->soundName(content->music.current) : nullptr;
             s_contentSeen += std::string(", music ") + (music ? music : "none");
             drawFirstLocation(engine, *content);
+            checkNameAndHint(*content, *main);
             engine.quitRequested = true;
         }
         if (++m_frames > 1000) engine.quitRequested = true;
@@ -405,6 +437,10 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     EXPECT_TRUE(s_songbird == "loaded, playing hop, page drawn" || s_songbird == "loaded, playing idle, page drawn")
         << s_songbird;
     EXPECT_EQ(log.find("Spine:"), std::string::npos) << log;
+    EXPECT_EQ(s_nameKept, "Ana") << "the name plate keeps what was typed as the profile's name";
+    // The hint points at one of the workshop's open tasks: the workbench (the key in the bar fits
+    // it) or the wall clock.
+    EXPECT_TRUE(s_hinted == "workbench" || s_hinted == "clock") << s_hinted;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

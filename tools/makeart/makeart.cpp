@@ -17,7 +17,8 @@
 // <output>/data/spine/songbird/songbird.png (the page of the workshop's wind-up bird, 128 x 64);
 // and the workshop's still pictures: workshop_bg.png (the room, 1024 x 768, opaque),
 // workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
-// top) and note.png (120 x 80).
+// top) and note.png (120 x 80); name_plate.png in the workshop's folder (the plate the player's
+// name is typed on, 240 x 40) and hint_button.png in the HUD's (the round hint button, 56 x 56).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -673,6 +674,46 @@ Picture drawPendulum() {
     return picture;
 }
 
+// The plate the player's name is typed on: dark card in a thin brass frame with rounded corners.
+Picture drawNamePlate() {
+    const int w = 240, h = 40;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour card{0.10f, 0.08f, 0.07f, 0.85f}, brass{0.82f, 0.64f, 0.32f, 1};
+    const float radius = 8.0f;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float qx = std::max(std::fabs(float(x) + 0.5f - w * 0.5f) - (w * 0.5f - radius), 0.0f);
+            const float qy = std::max(std::fabs(float(y) + 0.5f - h * 0.5f) - (h * 0.5f - radius), 0.0f);
+            const float d = std::hypot(qx, qy) - radius;  // negative inside
+            if (d > 1.0f) continue;
+            Colour c = mix(card, brass, smoothstep(-2.5f, -1.0f, d));
+            c.a *= smoothstep(1.0f, -0.5f, d);
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
+// The hint button of the HUD: a brass disc lit from the top left with a darker rim; the HUD
+// writes its "?" over it.
+Picture drawHintButton() {
+    const int size = 56;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const Colour light{0.98f, 0.84f, 0.48f, 1}, shade{0.50f, 0.34f, 0.12f, 1};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = float(x) + 0.5f - size * 0.5f, dy = float(y) + 0.5f - size * 0.5f;
+            const float r = std::hypot(dx, dy);
+            if (r > size * 0.5f) continue;
+            Colour c = mix(light, shade, 0.5f + (dx + dy) / float(size));
+            c = mix(c, shade, smoothstep(size * 0.5f - 5.0f, size * 0.5f - 3.0f, r));
+            c.a = smoothstep(size * 0.5f, size * 0.5f - 1.5f, r);
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -705,6 +746,8 @@ int main(int argc, char **argv) {
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
     ok = save(drawInventoryBar(), out / "data" / "main" / "common" / "hud" / "inventory_bar.png") && ok;
     ok = save(drawBrassKey(), out / "data" / "main" / "data" / "inventory" / "brass_key.png") && ok;
+    ok = save(drawNamePlate(), workshop / "name_plate.png") && ok;
+    ok = save(drawHintButton(), out / "data" / "main" / "common" / "hud" / "hint_button.png") && ok;
     ok = save(drawWorkshopBackground(), workshop / "workshop_bg.png") && ok;
     ok = save(drawWorkbench(), workshop / "workbench.png") && ok;
     ok = save(drawWallClock(), workshop / "wall_clock.png") && ok;

@@ -1,10 +1,11 @@
 // The hint-pass half of the event handlers: while the content's hint search runs a scene's script
 // (VyContent::collectSceneHints), each handler offers its element, its task or the way its
-// element leads to the search instead of acting. The scan and run halves of the handlers belong
-// to the interaction handlers; until they are installed, those modes report that they are not
-// built, as before.
+// element leads to the search instead of acting. on_click is whole (scan, hint and run), so that
+// buttons work; the scan and run halves of the others belong to the interaction handlers and,
+// until they are installed, report that they are not built, as before.
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -88,7 +89,28 @@ void offerForTask(VySceneScript &script, VyScriptCommand &command, bool honourNo
 }
 
 void hintOnPick(VySceneScript &script, VyScriptCommand &command) { offerForTask(script, command, false); }
-void hintOnClick(VySceneScript &script, VyScriptCommand &command) { offerForTask(script, command, true); }
+
+// on_click pointer { }: the scan marks the element clickable with its pointer, the hint pass offers
+// it, and the tick in which the player clicks it the task fires: interacting, the block with
+// emptied locals, then the end of the interaction.
+void runOnClick(VySceneScript &script, VyScriptCommand &command) {
+    VyScriptContent &content = script.content();
+    if (content.hinting) return offerForTask(script, command, true);
+    VyScriptTask *task = content.currentTask;
+    ZSceneElement *element = task ? task->element : nullptr;
+    if (!element) return;
+    if (content.scanning) {
+        if (!visibleOrProActive(*element)) return;
+        element->marks |= ZSceneElement::kMarkClick;
+        element->pointerIndex = static_cast<int8_t>(roundToInt(command.numberParam(script, 0, -1.0f)));
+        return;
+    }
+    auto *scenes = dynamic_cast<VySceneScriptContent *>(&content);
+    if (!scenes || scenes->tickState.clickedElement != element) return;
+    task->setState(VyScriptTaskState::Interacting);
+    command.runBlockParam(script, 1, true);
+    task->onInteraction();
+}
 
 void hintOnUse(VySceneScript &script, VyScriptCommand &command) {
     const HintFrame frame = hintFrame(script);
@@ -150,7 +172,7 @@ void installHintHandlers(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::on_hint, hintOnHint);
     runtime.setHandler(ZId::on_look, hintOnLook);
     runtime.setHandler(ZId::on_pick, hintOnPick);
-    runtime.setHandler(ZId::on_click, hintOnClick);
+    runtime.setHandler(ZId::on_click, runOnClick);
     runtime.setHandler(ZId::on_use, hintOnUse);
     runtime.setHandler(ZId::on_goto, hintOnGoto);
     runtime.setHandler(ZId::check_location_tasks, runCheckLocationTasks);

@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 
+#include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneLoader.h"
 #include "tests/support/LogCapture.h"
 
@@ -49,7 +50,8 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.build();
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-        ASSERT_EQ(scene.elements().count(), 12);
+        ASSERT_EQ(scene.elements().count(), 13);
+        EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
         EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("clock"));
         EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
