@@ -363,15 +363,19 @@ public:
     // One scene's script in the hint pass: its handlers register candidates and portals.
     void collectSceneHints(VyScene *scene, bool glitter);
     void exploreZoomZones();
+    // ---- what the event handlers register in the hint pass (VyScriptContent) ----
     // A handler's candidate: 2 when it leads elsewhere, 1 when it counts here (or is skipped), 0
     // for none.
-    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item);
-    // The other additions of the handlers in the hint pass: a task with a hint, a zoom zone of the
-    // location (a zone already reached is not queued again, so zones that lead to each other end),
-    // a portal to another location (not when one to that scene was explored).
-    void addHintTask(VyScriptTask *task);
-    void addZoomZonePortal(ZSceneElement *element, VyScene *scene);
-    void addFoundPortal(ZSceneElement *element, VyScene *scene);
+    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override;
+    void addHintTask(VyScriptTask *task) override;
+    // A zoom zone or popup of the location (toExplore: a zone already reached is not queued
+    // again, so zones that lead to each other end), or a portal to another location (not when one
+    // to that scene was explored).
+    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override;
+    bool hintPortalExplored(VyScene *scene) override;
+    // True while a portal with an element is explored: the start location's portal has none, so
+    // its tasks are hinted as tasks and its ways lead through their own elements.
+    bool exploredPortal(ZSceneElement **element) override;
     // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
     void bindHintFunctions();
     VyHintState hints;

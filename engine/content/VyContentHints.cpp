@@ -71,16 +71,28 @@ void VyContent::addHintTask(VyScriptTask *task) {
     if (task) hints.tasks.push_back(task);
 }
 
-void VyContent::addZoomZonePortal(ZSceneElement *element, VyScene *scene) {
-    // Zones that lead to each other would be queued for ever: a zone is explored once per search.
-    if (scene && !hints.reaches(scene)) hints.toExplore.push_back({element, scene});
+void VyContent::addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {
+    if (!scene) return;
+    if (toExplore) {
+        // Zones that lead to each other would be queued for ever: a zone is explored once per
+        // search.
+        if (!hints.reaches(scene)) hints.toExplore.push_back({element, scene});
+        return;
+    }
+    if (glitterSearch || hintPortalExplored(scene)) return;
+    hints.found.push_back({element, scene});
 }
 
-void VyContent::addFoundPortal(ZSceneElement *element, VyScene *scene) {
-    if (!scene || hints.glitter) return;
+bool VyContent::hintPortalExplored(VyScene *scene) {
     for (const VyScenePortal &portal : hints.explored)
-        if (portal.scene == scene) return;
-    hints.found.push_back({element, scene});
+        if (portal.scene == scene) return true;
+    return false;
+}
+
+bool VyContent::exploredPortal(ZSceneElement **element) {
+    if (!hints.current || !hints.current->element) return false;
+    if (element) *element = hints.current->element;
+    return true;
 }
 
 // ---- the hint pass of one scene ----
@@ -92,10 +104,10 @@ void VyContent::collectSceneHints(VyScene *scene, bool glitter) {
         return;
     }
     hinting = true;
-    hints.glitter = glitter;
+    glitterSearch = glitter;
     scene->script().topBlock.tick(scene->script());
     hinting = false;
-    hints.glitter = false;
+    glitterSearch = false;
     // Hints do not search beyond a hidden-object scene.
     if (scene->isHo && !scene->isZoomZone) hints.found.clear();
 }

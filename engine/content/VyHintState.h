@@ -39,7 +39,6 @@ struct VyHintState {
     std::optional<VyScenePortal> current;  // the portal being explored
 
     ZSceneElement *previousGlitter = nullptr;
-    bool glitter = false;  // the glitter hint collects its candidates
 
     void clearCandidates() {
         elements.clear();

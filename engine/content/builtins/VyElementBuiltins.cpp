@@ -322,7 +322,7 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::get_picked_element, runGetPickedElement);
     runtime.setHandler(ZId::set_sprite_animation, runSetSpriteAnimation);
     installElementAnimationBuiltins(runtime);
-    installHintHandlers(runtime);
+    installHintBuiltins(runtime);
     installElementQueryBuiltins(runtime);
 }
 

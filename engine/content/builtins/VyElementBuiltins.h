@@ -59,10 +59,9 @@ class VyScriptRuntime;
 // Installs the handlers above into a runtime's main table (the animation family too).
 void installElementBuiltins(VyScriptRuntime &runtime);
 void installElementAnimationBuiltins(VyScriptRuntime &runtime);
-// The hint-pass half of on_hint, on_look, on_pick, on_use and on_goto (they offer their element,
-// task or way to the content's hint search), on_click in all its modes (clickable in the scan,
-// offered in the hint pass, fired when clicked), and check_location_tasks (VyHintHandlers.cpp).
-void installHintHandlers(VyScriptRuntime &runtime);
+// check_location_tasks (VyHintBuiltins.cpp); the event handlers that feed the hint search are
+// the interaction built-ins.
+void installHintBuiltins(VyScriptRuntime &runtime);
 // get_local_text, text_width, elements_by_name, in_element and is_collided
 // (VyElementQueryBuiltins.cpp).
 void installElementQueryBuiltins(VyScriptRuntime &runtime);

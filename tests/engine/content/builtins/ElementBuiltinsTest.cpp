@@ -498,41 +498,4 @@ TEST_F(ElementBuiltins, ElementQueries) {
     EXPECT_EQ(scene.variable("#w")->numberOr0(), 5.0f);
 }
 
-// on_click: the scan marks the element clickable with its pointer (not while it is hidden); the
-// tick the player clicks it, the action runs its block and is enabled again.
-TEST_F(ElementBuiltins, OnClickMarksAndFires) {
-    VyScene &scene = makeScene("clicks");
-    scene.script().topBlock.commands.clear();
-    scene.script().compileText("action press $lamp {\n on_click 3 {\n  add #presses 1\n }\n}\n",
-                               scene.script().topBlock, "test", false);
-    scene.script().link();
-    scene.script().runInit();
-    VyScriptTask *press = scene.script().task("press");
-    press->setState(VyScriptTaskState::Enabled);
-    ZSceneElement &lamp = at(scene, "lamp");
-    scene.variable("#presses")->setNumber(0);
-
-    auto tick = [&](bool scanning) {
-        content.scanning = scanning;
-        scene.script().topBlock.tick(scene.script());
-        content.scanning = false;
-    };
-    tick(true);
-    EXPECT_TRUE(lamp.hasMark(ZSceneElement::kMarkClick));
-    EXPECT_EQ(lamp.pointerIndex, 3);
-    tick(false);
-    EXPECT_EQ(scene.variable("#presses")->numberOr0(), 0.0f) << "not clicked";
-
-    content.tickState.clickedElement = &lamp;
-    tick(false);
-    EXPECT_EQ(scene.variable("#presses")->numberOr0(), 1.0f);
-    EXPECT_EQ(press->state, VyScriptTaskState::Enabled) << "an action is ready again";
-    content.tickState.clickedElement = nullptr;
-
-    lamp.marks = 0;
-    lamp.visible = false;
-    tick(true);
-    EXPECT_FALSE(lamp.hasMark(ZSceneElement::kMarkClick));
-}
-
 }  // namespace

@@ -15,8 +15,10 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/gameplay/VyInteractionBuiltins.h"
 #include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
 
 namespace {
@@ -46,7 +48,9 @@ protected:
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
         engine->init();
-        installElementBuiltins(*engine->module<VyScriptModule>()->runtime());
+        VyScriptRuntime &runtime = *engine->module<VyScriptModule>()->runtime();
+        installElementBuiltins(runtime);
+        installInteractionBuiltins(runtime);
     }
     void TearDown() override {
         content.reset();

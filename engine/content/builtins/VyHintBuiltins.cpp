@@ -1,0 +1,26 @@
+// check_location_tasks: whether a location (and the scenes below it) has something left to do,
+// from the content's hint search (VyContent::checkLocationTasks).
+#include "engine/content/VyContent.h"
+#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRuntime.h"
+
+namespace {
+
+// check_location_tasks v scene: 0 into v when the scene has something left to do, else -1.
+void runCheckLocationTasks(VySceneScript &script, VyScriptCommand &command) {
+    auto *content = dynamic_cast<VyContent *>(&script.content());
+    if (!content) return;
+    ZValue *out = command.param(script, 0, true);
+    const ZValue *scene = command.param(script, 1);
+    VyScene *location = scene && scene->type == ZValueType::Scene ? static_cast<VyScene *>(scene->object) : nullptr;
+    content->checkLocationTasks(out, location);
+}
+
+}  // namespace
+
+void installHintBuiltins(VyScriptRuntime &runtime) {
+    runtime.setHandler(ZId::check_location_tasks, runCheckLocationTasks);
+}
