@@ -1,5 +1,7 @@
 #include "app/VyProgramModules.h"
 
+#include "app/VyInputReplay.h"
+
 #include "engine/content/VyContentModule.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/locale/VyLocale.h"
@@ -23,5 +25,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyElementBuiltinsModule>());
     modules.push_back(std::make_unique<VyContentModule>());
     modules.push_back(std::make_unique<VyGameplayModule>());
+    // The test tool that plays scripted input, only when a test names its file.
+    if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;
 }

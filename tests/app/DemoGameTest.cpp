@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemoGameFiles.h"
+#include "DemoTitle.h"
 #include "app/VyProgramModules.h"
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
@@ -194,7 +195,8 @@ void drawFirstLocation(VyEngine &engine, VyContent &content) {
     s_litPermille = int(lit * 1000 / pixels.size());
     if (const char *file = std::getenv("VY_SAVE_FRAME")) {
         for (uint32_t &p : pixels) p |= 0xFF000000u;
-        const std::vector<uint8_t> png = encodePicture(pixels.data(), width, height, false, KImage::kFilePng);
+        // With its opaque alpha: the encoders read opaque pictures with red in the low byte.
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), width, height, true, KImage::kFilePng);
         writeFile(file, std::string_view(reinterpret_cast<const char *>(png.data()), png.size()));
     }
 }
@@ -241,7 +243,7 @@ public:
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
-        if (main && content->transitionState() == VyContent::kTransitionIdle &&
+        if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
             for (const auto &scene : content->scenes()) s_contentSeen += std::string(" ") + scene->fullName;
@@ -362,7 +364,8 @@ public:
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
         VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
-        if (!main || !inventory || content->transitionState() != VyContent::kTransitionIdle) return;
+        if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle)
+            return;
         VyInventoryItem *key = inventory->findItem("brass_key");
         if (std::string_view(main->fullName) != "workshop") {
             s_key.reached = main->fullName;
@@ -429,8 +432,8 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen,
-              "main: game workshop hud ho_drawer loft, main workshop, started 1, music data/music/workshop@")
+    EXPECT_EQ(s_contentSeen, "main: game workshop workshop_zz_clock hud ho_drawer loft title tower, main workshop, "
+                             "started 1, music data/music/workshop@")
         << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     // The songbird hops when the workshop opens, then sits and pecks.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoTitle.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +38,7 @@ public:
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
-        if (main && content->transitionState() == VyContent::kTransitionIdle &&
+        if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             if (m_light) {
                 content->rootScript()->function("light_lantern")->call(true, 0);

@@ -18,7 +18,11 @@
 // and the workshop's still pictures: workshop_bg.png (the room, 1024 x 768, opaque),
 // workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
 // top) and note.png (120 x 80); name_plate.png in the workshop's folder (the plate the player's
-// name is typed on, 240 x 40) and hint_button.png in the HUD's (the round hint button, 56 x 56).
+// name is typed on, 240 x 40) and hint_button.png in the HUD's (the round hint button, 56 x 56);
+// the title menu's <output>/data/main/common/title/title_bg.png (the title picture again) and
+// button.png (320 x 72, a plate for a button's words); the clock tower's room
+// <output>/data/main/data/scenes/tower/tower_bg.png (1024 x 768, opaque) and the loft's door up
+// to it, loft/tower_door.png (160 x 260).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include <png.h>
@@ -714,6 +718,98 @@ Picture drawHintButton() {
     return picture;
 }
 
+// The clock tower's room, the third location: a wall of stone blocks, the great clock's dial
+// seen from behind as a round window of pale glass with its hands in shadow, and a stone floor.
+Picture drawTowerRoom() {
+    const int w = 1024, h = 768, floorTop = 600;
+    Picture picture(w, h, {0, 0, 0, 1});
+    const Colour stoneDark{0.22f, 0.22f, 0.26f, 1}, stoneLight{0.42f, 0.41f, 0.44f, 1};
+    const Colour glass{0.86f, 0.82f, 0.62f, 1}, glassEdge{0.55f, 0.50f, 0.35f, 1};
+    const float cx = 512.0f, cy = 300.0f;
+    Random random;
+    std::vector<float> shade(64 * 32);
+    for (float &v : shade) v = random.unit();
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Colour &p = picture.at(x, y);
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            if (y < floorTop) {
+                // Blocks of 96 x 48, every other row shifted by half a block, with mortar between.
+                const int row = y / 48;
+                const int shifted = x + (row % 2) * 48;
+                const int block = shifted / 96;
+                const bool mortar = y % 48 < 3 || shifted % 96 < 3;
+                p = mix(stoneDark, stoneLight, 0.3f + 0.5f * shade[size_t((row * 11 + block) % 2048)]);
+                if (mortar) p = mix(p, Colour{0.12f, 0.12f, 0.14f, 1}, 0.7f);
+            } else {
+                const float depth = float(y - floorTop) / float(h - floorTop);
+                p = mix(Colour{0.16f, 0.15f, 0.17f, 1}, Colour{0.30f, 0.29f, 0.31f, 1}, depth);
+                if (std::fabs(std::remainder(fx - 512.0f, 80.0f + 60.0f * depth)) < 1.5f) p = mix(p, stoneDark, 0.8f);
+            }
+            // The dial window: light through the glass, twelve marks and two hands.
+            const float r = std::hypot(fx - cx, fy - cy);
+            if (r < 236.0f) p = glassEdge;
+            if (r < 224.0f) p = mix(glass, glassEdge, r / 400.0f);
+            const float a = std::atan2(fy - cy, fx - cx);
+            if (r > 180.0f && r < 214.0f && std::fabs(std::remainder(a, 3.14159265f / 6.0f)) < 0.03f)
+                p = {0.18f, 0.16f, 0.14f, 1};
+            const auto hand = [&](float angle, float length, float width) {
+                const float ux = std::cos(angle), uy = std::sin(angle);
+                const float along = (fx - cx) * ux + (fy - cy) * uy;
+                return along > -10.0f && along < length && std::fabs(-(fx - cx) * uy + (fy - cy) * ux) < width;
+            };
+            if (hand(-2.3f, 120.0f, 7.0f) || hand(-1.2f, 185.0f, 4.0f) || r < 14.0f) p = {0.15f, 0.13f, 0.12f, 1};
+            // The room darkens toward its corners.
+            const float vignette = std::hypot((fx - cx) / 700.0f, (fy - 384.0f) / 520.0f);
+            p = mix(p, Colour{0, 0, 0, 1}, std::clamp(vignette - 0.45f, 0.0f, 0.6f));
+        }
+    }
+    return picture;
+}
+
+// The loft's low door up to the clock tower: planks in an arched frame with an iron ring.
+Picture drawTowerDoor() {
+    const int w = 160, h = 260;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour frame{0.30f, 0.29f, 0.32f, 1}, plank{0.40f, 0.25f, 0.12f, 1}, plankDark{0.24f, 0.14f, 0.07f, 1};
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float fx = float(x) + 0.5f - 80.0f, fy = float(y) + 0.5f;
+            // An arch: a half circle of radius 80 over a rectangle.
+            const float outside = fy < 80.0f ? std::hypot(fx, fy - 80.0f) - 80.0f : std::fabs(fx) - 80.0f;
+            if (outside > 0.0f) continue;
+            Colour c = outside > -12.0f ? frame : mix(plankDark, plank, 0.5f + 0.4f * std::sin(fy * 0.2f + fx * 0.02f));
+            if (outside <= -12.0f && std::fabs(std::remainder(fx, 34.0f)) < 1.2f) c = plankDark;
+            const float ring = std::hypot(fx - 36.0f, fy - 150.0f);
+            if (ring > 7.0f && ring < 11.0f) c = {0.12f, 0.12f, 0.13f, 1};
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
+// A button of the title menu: a dark wooden plate with rounded ends in a thin brass rim; its
+// words are the scene's text, drawn over it.
+Picture drawButton() {
+    const int w = 320, h = 72;
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour wood{0.20f, 0.11f, 0.06f, 1}, woodLight{0.34f, 0.20f, 0.10f, 1}, brass{0.82f, 0.63f, 0.30f, 1};
+    const float radius = 34.0f;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // Distance outside the plate's rounded outline (negative inside).
+            const float cx = std::clamp(fx, radius + 2.0f, float(w) - radius - 2.0f);
+            const float outside = std::hypot(fx - cx, fy - float(h) * 0.5f) - radius;
+            if (outside > 1.0f) continue;
+            Colour c = outside > -3.0f ? brass : mix(woodLight, wood, fy / float(h));
+            c.a = smoothstep(1.0f, 0.0f, outside);
+            picture.at(x, y) = c;
+        }
+    }
+    return picture;
+}
+
 bool save(const Picture &picture, const std::filesystem::path &path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -759,5 +855,11 @@ int main(int argc, char **argv) {
     ok = save(drawCoin(), drawer / "coin.png") && ok;
     ok = save(drawGear(20.0f), drawer / "gear.png") && ok;
     ok = save(drawSongbirdPage(), out / "data" / "spine" / "songbird" / "songbird.png") && ok;
+    const std::filesystem::path title = out / "data" / "main" / "common" / "title";
+    ok = save(drawTitle(), title / "title_bg.png") && ok;
+    ok = save(drawButton(), title / "button.png") && ok;
+    const std::filesystem::path scenes = out / "data" / "main" / "data" / "scenes";
+    ok = save(drawTowerRoom(), scenes / "tower" / "tower_bg.png") && ok;
+    ok = save(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,316 @@
+// The demo game played end to end by the built program, as a player would start it: a copy of
+// the game folder, its own per-user folder, no window system (SDL's offscreen driver) and no
+// sound device. The input comes from a replay file (clicks on named elements, waits, screenshots
+// at named points); the screenshots are checked by regions, with a tolerance, not against stored
+// pictures. The first run is killed outright once it has lit the lantern; a restart finds the
+// lantern still lit. A run with the French pack plays the same way.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/image/KImage.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    bool started = false;  // the program could be started
+    bool killed = false;   // killed by the test once killAfter showed up
+    int exitCode = -1;     // the exit code when it ended by itself
+    std::string log;       // what it wrote to stderr and stdout
+};
+
+// A game folder with game.xml and the pack of one language, and a per-user folder beside it.
+struct Player {
+    fs::path folder;
+    fs::path shots;
+
+    Player(const fs::path &root, const fs::path &pack) : folder(root / "game"), shots(root / "shots") {
+        fs::create_directories(folder);
+        fs::create_directories(shots);
+        fs::copy_file(fs::path(VY_DEMO_GAME_DIR) / "game.xml", folder / "game.xml");
+        fs::copy_file(pack, folder / "data.pak");
+    }
+
+    // Plays the replay; when killAfter names a file of the shots folder, the program is killed
+    // with SIGKILL as soon as that file exists. A program still running after a minute is killed
+    // too (and counts as not ending).
+    ProgramRun play(const std::string &replay, const std::string &killAfter = "") {
+        const fs::path replayFile = shots / "replay.txt";
+        writeFile(replayFile.string(), replay);
+        const fs::path logFile = shots / "log.txt";
+        std::error_code ignored;
+        fs::remove(shots / "record.txt", ignored);
+        if (!killAfter.empty()) fs::remove(shots / killAfter, ignored);
+        ProgramRun run;
+        const pid_t child = fork();
+        if (child < 0) return run;
+        if (child == 0) {
+            const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log < 0 || chdir(folder.c_str()) != 0) _exit(126);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            setenv("XDG_DATA_HOME", (folder.parent_path() / "userdata").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("VY_INPUT_REPLAY", replayFile.c_str(), 1);
+            setenv("VY_INPUT_REPLAY_OUT", shots.c_str(), 1);
+            execl(VY_RUNTIME_PROGRAM, VY_RUNTIME_PROGRAM, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        run.started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        for (;;) {
+            if (waitpid(child, &status, WNOHANG) == child) break;
+            const bool timedOut = std::chrono::steady_clock::now() > deadline;
+            if (timedOut || (!killAfter.empty() && fs::exists(shots / killAfter))) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                run.killed = !timedOut;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!run.killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        run.log = readFile(logFile.string());
+        return run;
+    }
+
+    // The values record wrote, in order.
+    std::vector<std::string> records() const {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile((shots / "record.txt").string()));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+bool headless(const ProgramRun &run) { return run.log.find("game window successfully created") != std::string::npos; }
+
+// A screenshot with the boxes of its named elements.
+struct Shot {
+    KImage image;
+    std::map<std::string, std::vector<int>> boxes;
+
+    explicit Shot(const fs::path &stem) {
+        const std::string png = readFile(stem.string() + ".png");
+        image.decode(KImage::kFilePng, reinterpret_cast<const uint8_t *>(png.data()), png.size());
+        std::istringstream in(readFile(stem.string() + ".txt"));
+        for (std::string name; in >> name;) {
+            std::vector<int> &box = boxes[name];
+            for (int value; box.size() < (name == "size" ? 2u : 4u) && in >> value;) box.push_back(value);
+        }
+    }
+    ~Shot() { image.freePixels(); }
+    bool valid() const { return image.pixels && image.width > 0 && image.height > 0; }
+
+    // The mean colour (red, green, blue) of a rectangle, clipped to the picture.
+    std::vector<double> mean(int x1, int y1, int x2, int y2) const {
+        x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+        x2 = std::min(x2, image.width), y2 = std::min(y2, image.height);
+        double sum[3] = {};
+        long count = 0;
+        for (int y = y1; y < y2; y++)
+            for (int x = x1; x < x2; x++, count++) {
+                const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+                sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+            }
+        if (!count) return {};
+        return {sum[0] / double(count), sum[1] / double(count), sum[2] / double(count)};
+    }
+    std::vector<double> meanOf(const std::string &element) const {
+        auto it = boxes.find(element);
+        if (it == boxes.end()) return {};
+        const std::vector<int> &b = it->second;
+        return mean(b[0], b[1], b[2], b[3]);
+    }
+};
+
+double distance(const std::vector<double> &a, const std::vector<double> &b) {
+    if (a.size() != 3 || b.size() != 3) return -1.0;
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The workshop as the replay's "workshop" shot shows it: drawn over the whole picture, the
+// workbench and the lantern standing out from the room behind them.
+void checkWorkshop(const Shot &shot) {
+    ASSERT_TRUE(shot.valid());
+    ASSERT_EQ(shot.boxes.count("workbench"), 1u);
+    ASSERT_EQ(shot.boxes.count("lantern"), 1u);
+    const std::vector<double> whole = shot.mean(0, 0, shot.image.width, shot.image.height);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_GT(whole[0] + whole[1] + whole[2], 60.0) << "the room is drawn, not left black";
+    // The room behind, a strip down the left edge, against the things in it.
+    const std::vector<double> room = shot.mean(0, 0, shot.image.width / 16, shot.image.height / 2);
+    EXPECT_GT(distance(shot.meanOf("workbench"), room), 12.0);
+    EXPECT_GT(distance(shot.meanOf("lantern"), room), 12.0);
+    // The workbench is wood: more red than blue.
+    const std::vector<double> bench = shot.meanOf("workbench");
+    ASSERT_EQ(bench.size(), 3u);
+    EXPECT_GT(bench[0], bench[2] + 10.0) << "red and blue kept their places";
+}
+
+std::string replayErrors(const std::string &log) {
+    std::string errors;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Replay:") != std::string::npos && line.find("ERROR") != std::string::npos) errors += line + "\n";
+    return errors;
+}
+
+// The title menu: the picture over the whole screen, the button standing out from it.
+void checkTitle(const Shot &shot) {
+    ASSERT_TRUE(shot.valid());
+    ASSERT_EQ(shot.boxes.count("start_button"), 1u);
+    const std::vector<double> sky = shot.mean(0, 0, shot.image.width, shot.image.height / 4);
+    ASSERT_EQ(sky.size(), 3u);
+    EXPECT_GT(sky[0] + sky[1] + sky[2], 30.0) << "the title picture is drawn";
+    EXPECT_GT(distance(shot.meanOf("start_button"), shot.mean(0, 0, shot.image.width / 8, shot.image.height)), 12.0);
+}
+
+const char *kStart = R"(# The title menu; its button goes into the workshop.
+until start_button
+wait 20
+screenshot title start_button
+click start_button
+until lantern
+)";
+
+const char *kLightTheLantern = R"(# The workshop opens; the lantern is lit with a click.
+wait 30
+screenshot workshop lantern workbench
+record #&lantern_lit
+click lantern
+wait 10
+record #&lantern_lit
+screenshot lit lantern workbench
+)";
+
+const char *kWalk = R"(# The wall clock's close-up opens over the workshop and closes with a click; a click that
+# nothing takes climbs to the loft, whose door leads up to the clock tower.
+click clock
+wait 80
+screenshot zoom clock_close
+click clock_close
+wait 80
+click BACKGROUND
+until tower_door
+screenshot loft tower_door
+click tower_door
+wait 10
+until BACKGROUND
+wait 10
+screenshot tower
+)";
+
+const char *kLookAtTheLantern = R"(record #&lantern_lit
+quit
+)";
+
+}  // namespace
+
+// Played once: the title menu leads into the workshop, the lantern is lit, the wall clock's
+// close-up opens and closes, and the player climbs through the loft to the clock tower, where the
+// program is killed outright. Played again, the profile made at the first start still has the
+// lantern lit.
+TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
+    TempFolder root;
+    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun first = player.play(std::string(kStart) + kLightTheLantern + kWalk, "tower.png");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_TRUE(first.killed) << first.log;
+    EXPECT_EQ(replayErrors(first.log), "");
+    {
+        SCOPED_TRACE("title");
+        checkTitle(Shot(player.shots / "title"));
+    }
+    {
+        SCOPED_TRACE("workshop");
+        checkWorkshop(Shot(player.shots / "workshop"));
+    }
+    {
+        SCOPED_TRACE("zoom zone");
+        const Shot zoom(player.shots / "zoom");
+        ASSERT_TRUE(zoom.valid());
+        EXPECT_GT(distance(zoom.meanOf("clock_close"), zoom.mean(0, 0, zoom.image.width / 16, zoom.image.height)),
+                  12.0);
+    }
+    {
+        SCOPED_TRACE("loft");
+        const Shot loft(player.shots / "loft");
+        ASSERT_TRUE(loft.valid());
+        EXPECT_GT(distance(loft.meanOf("tower_door"), loft.mean(0, 0, loft.image.width / 16, loft.image.height)), 12.0);
+    }
+    {
+        SCOPED_TRACE("tower");
+        // The great dial's pale glass fills the middle of the tower's wall.
+        const Shot tower(player.shots / "tower");
+        ASSERT_TRUE(tower.valid());
+        const int w = tower.image.width, h = tower.image.height;
+        const std::vector<double> dial = tower.mean(w * 400 / 1024, h * 320 / 768, w * 480 / 1024, h * 360 / 768);
+        ASSERT_EQ(dial.size(), 3u);
+        EXPECT_GT(dial[0], 150.0);
+        EXPECT_GT(dial[0], dial[2] + 20.0);
+    }
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#&lantern_lit=0", "#&lantern_lit=1"})) << first.log;
+
+    const ProgramRun second = player.play(std::string(kStart) + kLookAtTheLantern);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "");
+    EXPECT_EQ(player.records(), std::vector<std::string>{"#&lantern_lit=1"}) << second.log;
+}
+
+// The French pack plays the same way.
+TEST(DemoEndToEnd, PlaysInFrench) {
+    TempFolder root;
+    Player french(root.path(), fs::path(VY_DEMO_GAME_DIR) / "French" / "data.pak");
+    const ProgramRun run = french.play(std::string(kStart) + kLightTheLantern + "quit\n");
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
+    checkTitle(Shot(french.shots / "title"));
+    checkWorkshop(Shot(french.shots / "workshop"));
+    EXPECT_EQ(french.records(), (std::vector<std::string>{"#&lantern_lit=0", "#&lantern_lit=1"})) << run.log;
+}
+
+// Commands the replay cannot do end the game with a clear line instead of hanging.
+TEST(DemoEndToEnd, ReplayErrorsEndTheGame) {
+    struct {
+        const char *replay;
+        const char *error;
+    } const cases[] = {
+        {"until start_button\nclick no_such_element\n", "no element no_such_element shown"},
+        {"until no_such_element 30\n", "no no_such_element in time"},
+        {"wait 1\njump\n", "cannot do \"jump\""},
+    };
+    TempFolder root;
+    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.replay);
+        const ProgramRun run = player.play(c.replay);
+        ASSERT_TRUE(run.started);
+        if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_NE(replayErrors(run.log).find(c.error), std::string::npos) << run.log;
+    }
+}
