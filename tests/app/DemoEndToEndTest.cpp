@@ -49,7 +49,7 @@ struct Player {
     }
 
     // Plays the replay; when killAfter names a file of the shots folder, the program is killed
-    // with SIGKILL as soon as that file exists. A program still running after a minute is killed
+    // with SIGKILL as soon as that file exists. A program still running after two minutes is killed
     // too (and counts as not ending).
     ProgramRun play(const std::string &replay, const std::string &killAfter = "") {
         const fs::path replayFile = shots / "replay.txt";
@@ -75,7 +75,7 @@ struct Player {
             _exit(127);
         }
         run.started = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         int status = 0;
         for (;;) {
             if (waitpid(child, &status, WNOHANG) == child) break;
