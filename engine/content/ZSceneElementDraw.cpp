@@ -247,6 +247,9 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
 
     const float colour[4] = {cellNumber(textColorR, 1.0f), cellNumber(textColorG, 1.0f), cellNumber(textColorB, 1.0f),
                              drawnAlpha};
+    // Pictures batched so far (this element's own, the ones under it) go to the screen first, or
+    // they would cover the text when the batch is flushed later.
+    engine->unbindTexture();
     if (textStyle.quadMode) {
         if (textStyle.rotateWithElement)
             engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);

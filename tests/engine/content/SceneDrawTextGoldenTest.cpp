@@ -123,6 +123,36 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
     EXPECT_TRUE(framesNear(drawn, expected));
 }
 
+// A button: the text of an element stands on the element's own picture (and on the pictures drawn
+// before it), not under it, although pictures are batched and go to the screen later.
+TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    VyScreenLayout::textScale = 1.0f;
+    TestContent scripts;
+    VyScene scene(scripts, textEngine());
+    ZSceneElement button;
+    button.init(&scene, "button");
+    button.renderable = solid("data/button/blue.png", 0xFF0000FFu);
+    button.fontIndex = 1;
+    button.text.setText(ZStringTable::instance().intern("Hi"));
+    button.textStyle.centred = true;
+    place(button, 32, 32, 56, 40);
+    scene.rootGroup.elements.append(&button);
+    VySceneDrawState state;
+    scene.draw(1.0f, nullptr, state);
+    const std::vector<uint32_t> drawn = frame();
+    scene.rootGroup.elements.clear();
+
+    int plane = 0, ink = 0;
+    for (uint32_t p : drawn) {
+        if (rgbNear(p | 0xFF000000u, 0xFF0000FFu, 8)) plane++;
+        if (((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) > 100) ink++;  // white text, not the blue plane
+    }
+    EXPECT_GT(plane, 500) << "the picture is drawn";
+    EXPECT_GT(ink, 20) << "the text shows on the picture";
+}
+
 // The tooltip of the thing under the pointer: three plane pieces around the text, below and to
 // the right of the pointer, pushed back inside the screen near its right and bottom edges. The
 // text is the key itself when it has no localisation; it types out and fades in over the ticks.
