@@ -214,10 +214,7 @@ void VyContent::setupSystem() {
 
     bindOptionVariables();
 
-    auto cell = [&root](const char *name) {
-        VyScriptVariable *variable = root.variable(name);
-        return variable ? variable->value : nullptr;
-    };
+    auto cell = [this](const char *name) { return m_root->variable(name); };
     pointerXCell = cell("##pointer_x");
     pointerYCell = cell("##pointer_y");
     transitionSceneCell = cell("##transition_scene");

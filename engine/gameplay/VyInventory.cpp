@@ -349,10 +349,7 @@ void VyInventory::findHudElements() {
     functions.slideOut = script.function("on_inventory_slideout");
     functions.untakeElement = script.function("on_untake_element");
     functions.genericRightClick = script.function("on_generic_right_click");
-    auto cell = [&script](const char *name) {
-        VyScriptVariable *variable = script.variable(name);
-        return variable ? variable->value : nullptr;
-    };
+    auto cell = [root](const char *name) { return root->variable(name); };
     overrideAnimCell = cell("#e_override_inventory_anim");
     indexCell = cell("##inventory_index");
     forceCell = cell("#force_inventory");

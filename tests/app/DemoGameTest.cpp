@@ -461,10 +461,10 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     EXPECT_EQ(options.rfind("fullscreen=1\nhardware_cursor=0\nmusic=0.750\n", 0), 0u) << options;
 }
 
-// The demo's hidden-object drawer, reached from the workshop, played to its end with clicks on
-// its objects: every listed object is found, the list empties and the drawer's script hears of
-// it. VY_SAVE_FRAME keeps a frame of the drawer with its list.
-TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
+// Plays the built demo in a fresh game folder with the program's modules and the given player
+// after them, the splash skipped; the game must end normally. Gives the log of the run.
+template <class Player>
+std::string playDemoWith() {
     const fs::path demo = VY_DEMO_GAME_DIR;
     const fs::path folder = gameFolder();
     fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
@@ -474,12 +474,19 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
     VySplashScreen::setSkipInput([] { return true; });
     const int exitCode = gameMain([] {
         VyEngineModuleList modules = vyProgramModules();
-        modules.push_back(std::make_unique<DrawerPlayer>());
+        modules.push_back(std::make_unique<Player>());
         return modules;
     });
     VySplashScreen::setSkipInput(nullptr);
     EXPECT_EQ(exitCode, 0);
-    const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
+    return std::string(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
+}
+
+// The demo's hidden-object drawer, reached from the workshop, played to its end with clicks on
+// its objects: every listed object is found, the list empties and the drawer's script hears of
+// it. VY_SAVE_FRAME keeps a frame of the drawer with its list.
+TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
+    const std::string log = playDemoWith<DrawerPlayer>();
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_drawer.shown);
     EXPECT_EQ(s_drawer.listedAtStart, 3) << "key, coins and gear";
@@ -493,21 +500,7 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
 
 // The brass key, carried from the bar onto the workbench, unlocks the drawer and leads into it.
 TEST(DemoGame, TheBrassKeyOpensTheDrawer) {
-    const fs::path demo = VY_DEMO_GAME_DIR;
-    const fs::path folder = gameFolder();
-    fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
-    fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
-
-    TouchGuard touch;
-    VySplashScreen::setSkipInput([] { return true; });
-    const int exitCode = gameMain([] {
-        VyEngineModuleList modules = vyProgramModules();
-        modules.push_back(std::make_unique<KeyPlayer>());
-        return modules;
-    });
-    VySplashScreen::setSkipInput(nullptr);
-    EXPECT_EQ(exitCode, 0);
-    const std::string log(KSystem::memoryLog(), size_t(KSystem::memoryLogSize()));
+    const std::string log = playDemoWith<KeyPlayer>();
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_key.held) << "a click on the bar took the key";
     EXPECT_TRUE(s_key.usedOnBench);

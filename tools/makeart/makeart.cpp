@@ -77,6 +77,14 @@ struct Random {
     float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
 };
 
+// Distance of (px, py) outside a w x h rectangle with corners rounded by radius, placed at the
+// origin (negative inside).
+float roundedRectDistance(float px, float py, int w, int h, float radius) {
+    const float qx = std::max(std::fabs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
+    const float qy = std::max(std::fabs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
+    return std::hypot(qx, qy) - radius;
+}
+
 // Smooth 1D value noise for hill outlines.
 float ridge(float x, float seed) {
     return 0.5f * std::sin(x * 0.006f + seed) + 0.3f * std::sin(x * 0.017f + seed * 2.3f) +
@@ -359,10 +367,7 @@ Picture drawInventoryBar() {
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-            // Distance outside the rounded rectangle (negative inside).
-            const float qx = std::max(std::fabs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
-            const float qy = std::max(std::fabs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
-            const float d = std::hypot(qx, qy) - radius;
+            const float d = roundedRectDistance(px, py, w, h, radius);
             if (d > 1.0f) continue;
             const float grain = 0.5f + 0.5f * std::sin(py * 0.9f + std::sin(px * 0.05f) * 3.0f);
             Colour c = mix(dark, wood, 0.55f + 0.45f * grain);
@@ -686,9 +691,7 @@ Picture drawNamePlate() {
     const float radius = 8.0f;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
-            const float qx = std::max(std::fabs(float(x) + 0.5f - w * 0.5f) - (w * 0.5f - radius), 0.0f);
-            const float qy = std::max(std::fabs(float(y) + 0.5f - h * 0.5f) - (h * 0.5f - radius), 0.0f);
-            const float d = std::hypot(qx, qy) - radius;  // negative inside
+            const float d = roundedRectDistance(float(x) + 0.5f, float(y) + 0.5f, w, h, radius);
             if (d > 1.0f) continue;
             Colour c = mix(card, brass, smoothstep(-2.5f, -1.0f, d));
             c.a *= smoothstep(1.0f, -0.5f, d);
