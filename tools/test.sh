@@ -17,6 +17,8 @@ fi
 jobs="$(nproc)"
 # ccache hits across checkouts in other folders (CI clones the tree afresh).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Three builds of several checkouts overflow ccache's default 5 GB, and a cold cache costs CI minutes.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # A sanitizer report ends the program with a failing exit code rather than an abort, so that ctest
 # can tell LeakSanitizer's own crash at exit (counted as skipped, see cmake/VyModules.cmake) apart.
