@@ -4,6 +4,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -238,7 +239,13 @@ void VyContent::requestHint() {
         hintPosition(*e, false, x, y);
         hud.variable("#hint_x")->setNumber(x);
         hud.variable("#hint_y")->setNumber(y);
-        hud.variable("#hint_element_2")->clear();
+        // The second element to show with it: the one linked in place of a hidden object, or
+        // the element a carried one is dropped on.
+        ZSceneElement *second = nullptr;
+        if (e->hoInfo && e->hoInfo->item && e->hoInfo->item->linkedElement) second = e->hoInfo->item->linkedElement;
+        else if (e->takeOnPress && e->dropTarget) second = e->dropTarget;
+        if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
+        else hud.variable("#hint_element_2")->clear();
         if (far && e->name && std::strncmp(e->name, "zz_", 3) == 0) far = false;
         if (far && farScene) {
             if (isAncestorOrSelf(farScene, mainScene)) {
@@ -268,6 +275,8 @@ void VyContent::requestHint() {
             writeElement(c, hints.items.empty() ? nullptr : hints.items.front(), false, nullptr, nullptr);
             return;
         }
+        // A hidden-object zone whose list is played keeps the hint to itself.
+        if (activeScene->isHo && activeScene->isZoomZone && activeScene->hoListInPlay()) return;
         // Something to do elsewhere that needs an item: the hint points at the item.
         const ZNamedValue *needed = c->findCustomProperty("inventory_item", false);
         if (needed && needed->value.type == ZValueType::InventoryItem && needed->value.object) {

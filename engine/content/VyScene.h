@@ -164,6 +164,9 @@ public:
     // valid until the next conversion; a text too long for the buffer is cut after its last whole
     // character. Encoding 1 gives the text itself, a null text null.
     static const char *convertForFont(const char *text, int encoding);
+    // Emitters the scene keeps itself (a hidden-object scene's dissolves), drawn after the
+    // content's emitters of the scene, in the same view.
+    virtual void drawOwnEmitters() {}
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
     // Frames this scene was drawn as the content's main scene (culling follows its camera's
@@ -178,6 +181,8 @@ public:
     // search (VyContent::addHintCandidate, VyContent::hints) and answers true when that settled
     // the scene; false lets the scene's script run in the hint pass. Plain scenes answer false.
     virtual bool collectHoHints(VyContent &content, bool glitter) { return false; }
+    // A hidden-object scene whose list is being played (built and not finished).
+    virtual bool hoListInPlay() const { return false; }
 
     // ---- saving (VySceneSave.cpp) ----
     // Writes the scene's state into a save ('S' and the full name, the changed elements with their

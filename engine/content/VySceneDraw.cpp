@@ -63,6 +63,8 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         sceneContent->drawEmitters(this);
         if (m_engine) m_engine->unbindTexture();
     }
+    drawOwnEmitters();
+    if (m_engine) m_engine->unbindTexture();
     state.currentCrop = nullptr;
     state.highlight = nullptr;
 }

@@ -586,7 +586,7 @@ VyScene *VySceneHo::layerScene(const char *sceneName) const {
 }
 
 VyParticleSystemInstance *VySceneHo::startEmitter(const char *templateName, bool looping, ZSceneElement *anchor,
-                                                  float x, float y) {
+                                                  float x, float y, VyScene *drawnBy) {
     VySceneTickState *state = tickState();
     VyParticlePool *pool = state ? state->particles : nullptr;
     VyScene *particles = layerScene("particles");
@@ -594,7 +594,7 @@ VyParticleSystemInstance *VySceneHo::startEmitter(const char *templateName, bool
     if (!pool || !source || !source->particleSystem) return nullptr;
     VyParticleSystemInstance *instance = pool->takeInstance();
     if (!instance) return nullptr;
-    instance->start(source, looping, this, anchor, 0.0f, 0.0f);
+    instance->start(source, looping, drawnBy, anchor, 0.0f, 0.0f);
     instance->positionX = x;
     instance->positionY = y;
     m_emitters.push_back({instance, true});
@@ -631,7 +631,9 @@ void VySceneHo::tickEmitters() {
     }
 }
 
-void VySceneHo::drawOwnedEmitters() {
+void VySceneHo::drawEmittersOf(const VyScene *drawnBy) {
     for (const OwnedEmitter &owned : m_emitters)
-        if (owned.instance->running) owned.instance->draw(1.0f);
+        if (owned.instance->running && owned.instance->scene == drawnBy) owned.instance->draw(1.0f);
 }
+
+void VySceneHo::drawOwnEmitters() { drawEmittersOf(this); }

@@ -9,7 +9,8 @@
 // VySceneHo.cpp: init, the native script functions, building the list, completion;
 // VySceneHoHud.cpp: the per-tick update, the list layout and drawing, the disappear animations,
 // the strike-out and the refill; VySceneHoSilhouettes.cpp: the silhouette strip;
-// VySceneHoSave.cpp: the hidden-object block of the scene save.
+// VySceneHoSave.cpp: the hidden-object block of the scene save; VySceneHoHints.cpp: the scene's
+// part of the hint search.
 //
 // Ownership: the scene owns its items and every particle emitter it starts (dissolve, found and
 // silhouette emitters): records and lists only observe them, and an emitter goes back to the
@@ -29,7 +30,7 @@ class VySaveArchive;
 class VyScriptSaveArchive;
 class VyParticleSystemInstance;
 
-class VySceneHo : public VyScene {
+class VySceneHo : public VyScene, public VyElementDrawHook {
 public:
     static constexpr int kDefaultCount = 12;
     static constexpr int kMaxForced = 12;
@@ -43,13 +44,25 @@ public:
     // Listed hidden objects that wait to be found take clicks, and targets of carried objects
     // take the drop, even where the scripts declare no click handler for them.
     void markItemTargets() override;
+    // A zoom zone's list is drawn on its "inventory_mho_background" (drawAfter), so the HUD
+    // draws nothing in its place.
     bool drawHudInventory(VySceneDrawState &state) override;
+    // The draw hook of "inventory_mho_background" in a zoom zone: the list, in the zone's view.
+    void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) override;
+    // The dissolve emitters, after the scene's elements, in its camera's view.
+    void drawOwnEmitters() override;
     // Before a clean replay (goto_clean): the items and the silhouette state go, every emitter is
     // stopped and forgotten, and every cell init bound is forgotten (the script context that held
     // them is about to be rebuilt; init binds them again).
     void clearPlayState() override;
     // A record from the scene's pool, reset; an element that has one keeps it.
     void attachHoRecord(ZSceneElement &element) override;
+    // The hint pass (VySceneHoHints.cpp): a zoom zone other than the active scene offers itself
+    // through its first element while its list is played; else the unfound objects of the listed
+    // items (the glitter: the elements linked in their place) are offered. False when nothing was,
+    // so the scene's script runs its hint pass.
+    bool collectHoHints(VyContent &content, bool glitter) override;
+    bool hoListInPlay() const override { return active; }
 
     // ---- the list (VySceneHo.cpp) ----
     void initItems(bool debug, int count, int iterations);
@@ -95,8 +108,11 @@ public:
     // ---- emitters ----
     // Starts the particle system of the content's "particles" scene element of that name, owned
     // by this scene and named (held) by the caller; null without the element or a particle pool.
+    // drawnBy says who draws it: this scene (after its elements, in its camera's view: the
+    // dissolves), the HUD layer (with the list: the found sparkle), or null (the silhouette
+    // strip draws its own).
     VyParticleSystemInstance *startEmitter(const char *templateName, bool looping, ZSceneElement *anchor, float x,
-                                           float y);
+                                           float y, VyScene *drawnBy);
     // Tells the emitter in slot to stop and forgets it (slot becomes null); it ends by itself.
     void forgetEmitter(VyParticleSystemInstance *&slot);
     // Every emitter of a record stopped and forgotten.
@@ -149,7 +165,8 @@ private:
 
     // Updates every owned emitter and gives back the ended ones that nothing names.
     void tickEmitters();
-    void drawOwnedEmitters();
+    // The running emitters drawn by the given scene (startEmitter's drawnBy).
+    void drawEmittersOf(const VyScene *drawnBy);
     // One 'L' part of a save being read.
     bool readElementRecord(VySaveArchive &archive);
     // After a load: items left without elements (the scene no longer has them) are dropped with

@@ -86,7 +86,11 @@ void VySceneHo::update() {
 }
 
 void VySceneHo::hookListBackground() {
-    if (!isZoomZone || findElement("inventory_mho_background")) return;
+    if (!isZoomZone) return;
+    if (ZSceneElement *background = findElement("inventory_mho_background")) {
+        background->drawHook = this;
+        return;
+    }
     char text[VyEngine::kMaxReportText + 1];
     std::snprintf(text, sizeof text, "Missing element \"inventory_mho_background\" in scene %s",
                   fullName ? fullName : "");
@@ -178,7 +182,7 @@ void VySceneHo::updateDisappear() {
             if (t == -69)
                 for (int i = 0; i < VySceneElementHoInfo::kDissolveEmitters; i++)
                     if (!record->dissolveEmitters[i])
-                        record->dissolveEmitters[i] = startEmitter(kDissolve[i], true, picked, 0.0f, 0.0f);
+                        record->dissolveEmitters[i] = startEmitter(kDissolve[i], true, picked, 0.0f, 0.0f, this);
             if (t >= 0) endAnimation();
             continue;
         }
@@ -200,7 +204,7 @@ void VySceneHo::updateDisappear() {
             if (t == 0)
                 for (int i = 0; i < VySceneElementHoInfo::kDissolveEmitters; i++)
                     if (!record->dissolveEmitters[i])
-                        record->dissolveEmitters[i] = startEmitter(kDissolve[i], true, nullptr, 0.0f, 0.0f);
+                        record->dissolveEmitters[i] = startEmitter(kDissolve[i], true, nullptr, 0.0f, 0.0f, this);
         }
         VyPoint corners[4];
         picked->quad.corners(corners);
@@ -217,9 +221,12 @@ void VySceneHo::updateDisappear() {
             if (copy->maxX - copy->minX <= copy->dissolveFront) {
                 endAnimation();
                 const VySceneHOItem &item = *record->item;
+                // The sparkle belongs to the HUD list; without a HUD layer the scene draws it.
+                VyScene *hud = layerScene("hud");
                 if (item.slot < slotCount && !record->foundEmitter)
                     record->foundEmitter =
-                        startEmitter("ho_found", false, nullptr, item.hudX - item.cellWidth / 2.0f + 10.0f, item.hudY);
+                        startEmitter("ho_found", false, nullptr, item.hudX - item.cellWidth / 2.0f + 10.0f, item.hudY,
+                                     hud ? hud : this);
             }
         }
         for (VyParticleSystemInstance *emitter : record->dissolveEmitters) {
@@ -296,9 +303,11 @@ const char *VySceneHo::itemText(const VySceneHOItem &item) const {
 }
 
 bool VySceneHo::drawHudInventory(VySceneDrawState &) {
-    drawItemList();
+    if (!isZoomZone) drawItemList();
     return true;
 }
+
+void VySceneHo::drawAfter(ZSceneElement &, float, VySceneDrawState &) { drawItemList(); }
 
 void VySceneHo::drawItemList() {
     if (variableIsOne("#e_ho_disable_items")) return;
@@ -385,6 +394,6 @@ void VySceneHo::drawItemList() {
             drawElementImageQuad(*strikeImage, 1.0f, source, corners, 0, nullptr);
         }
     }
-    drawOwnedEmitters();
+    if (hud) drawEmittersOf(hud);
     if (eng) eng->unbindTexture();
 }

@@ -135,6 +135,12 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
         VySceneElementHoInfo &record = *element->hoInfo;
         const char *itemName = nullptr;
         if (!serializeRecord(archive, record) || !archive.serializeString(itemName)) return false;
+        if (archive.fileVersion() < kVersionCollected) {
+            // Older files lack both flags: what this play set must not outlive the load (an
+            // element left marked collected would stay hidden and unfound for good).
+            record.collected = record.found;
+            record.enabled = itemName != nullptr;
+        }
         if (itemName) {
             record.item = findItem(itemName);
             if (!record.item)

@@ -183,7 +183,7 @@ void VySceneHo::updateSilhouettes() {
                 sand->onFinish.callbackKind = VyEffect::Callback::kNative;
                 sand->onFinish.native = [this](VyEffect &effect) { onSilhouetteSandDone(effect); };
                 effects.append(std::move(sand));
-                if (VyParticleSystemInstance *emitter = startEmitter("ho_siluete_found", true, s, 0.0f, 0.0f))
+                if (VyParticleSystemInstance *emitter = startEmitter("ho_siluete_found", true, s, 0.0f, 0.0f, nullptr))
                     silhouetteEmitters.push_back(emitter);
             }
             item.sandCount++;

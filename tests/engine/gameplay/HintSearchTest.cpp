@@ -1,7 +1,8 @@
 // The hint search on a whole content made by the test: scenes with their scripts, elements named by
-// the conventions (zoom zones "zz_", portals "portal_"), the shared blocks that give them their
-// on_goto, and tasks whose handlers offer their elements. The search crosses scenes and portals,
-// ends on zoom zones that lead to each other, and writes its choice into the HUD's variables.
+// the conventions (zoom zones "zz_", portals "portal_", hidden-object zoom zones ":mho"), the shared
+// blocks that give them their on_goto, and tasks whose handlers offer their elements. The search
+// crosses scenes and portals, ends on zoom zones that lead to each other, points into hidden-object
+// scenes at what their lists still ask for, and writes its choice into the HUD's variables.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,6 +17,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VyInteractionBuiltins.h"
+#include "engine/gameplay/VySceneHo.h"
 #include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
@@ -43,6 +45,7 @@ protected:
         // The game's shared blocks: zoom zones and portals are ways on.
         writeGameFile("data/scripts/task_zz.script", "on_goto 0 { }\n");
         writeGameFile("data/scripts/task_portal.script", "on_goto 0 { }\n");
+        writeGameFile("data/scripts/task_mho.script", "on_goto 0 { }\n");
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
@@ -51,6 +54,9 @@ protected:
         VyScriptRuntime &runtime = *engine->module<VyScriptModule>()->runtime();
         installElementBuiltins(runtime);
         installInteractionBuiltins(runtime);
+        engine->module<VyContentModule>()->sceneClasses().set(
+            VySceneClassTable::kHo,
+            [](VyContent &c) -> std::unique_ptr<VyScene> { return std::make_unique<VySceneHo>(c, c.engine()); });
     }
     void TearDown() override {
         content.reset();
@@ -81,10 +87,16 @@ protected:
     }
 
     VyScene *scene(const char *fullName) { return content->findScene(ZStringTable::instance().intern(fullName)); }
+    VySceneHo *hoScene(const char *fullName) { return dynamic_cast<VySceneHo *>(scene(fullName)); }
     ZValue &hud(const char *name) { return *content->layerHud->variable(name); }
     const char *hintedName() {
         const ZValue &element = hud("#hint_element");
         return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name : "";
+    }
+
+    ZSceneElement *hudElement(const char *name) {
+        const ZValue &value = hud(name);
+        return value.type == ZValueType::Element ? static_cast<ZSceneElement *>(value.object) : nullptr;
     }
 
     std::unique_ptr<VyEngine> engine;
@@ -230,6 +242,89 @@ TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {
         single.requestGlitterHint();
         EXPECT_EQ(hud("#hint_glitter_element").object, scene("hall")->findElement("clock"));
     }
+}
+
+// A carried element's hint also shows where it goes: the element its on_use drops it on.
+TEST_F(HintSearch, TheSecondElementOfACarriedObjectIsItsDropTarget) {
+    auto scenes = house();
+    scenes["hall/hall"].sceneFile += "O lever\nO slot\n";
+    scenes["hall/hall"].script = "task fit $slot {\n  on_use $lever { }\n}\n";
+    VyContent &c = load(scenes, "hall");
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+    EXPECT_STREQ(hintedName(), "lever");
+    EXPECT_EQ(hudElement("#hint_element_2"), scene("hall")->findElement("slot"));
+
+    scenes["hall/hall"].script = clickTask("wind", "clock");
+    VyContent &plain = load(scenes, "hall");
+    plain.requestHint();
+    EXPECT_STREQ(hintedName(), "clock");
+    EXPECT_TRUE(hud("#hint_element_2").isNone());
+}
+
+// In a hidden-object scene the hint points at an unfound object of a listed item (never at one
+// waiting beyond the list, nor at one marked "no_hint"), with the element linked in its item's
+// place as the second element; with every listed object found it has nothing left to show.
+TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
+    auto scenes = house();
+    scenes["hall/ho_desk/ho_desk"] = {"O ho_key\nO ho_cup|1\nO ho_cup|2\nO ho_pen\nO ho_ink\nO box\n", ""};
+    VyContent &c = load(scenes, "hall_ho_desk");
+    VySceneHo *desk = hoScene("hall_ho_desk");
+    ASSERT_NE(desk, nullptr);
+    desk->initItems(true, 3, 0);  // debug: every item, the last beyond the three slots
+    ASSERT_EQ(desk->items.size(), 4u);
+    desk->findElement("ho_ink")->noHint.setNumber(1.0f);
+    ZSceneElement *box = desk->findElement("box");
+    desk->findItem("ho_cup")->linkedElement = box;
+
+    std::set<std::string> expected, hinted;
+    for (const auto &item : desk->items)
+        if (item->slot < desk->slotCount)
+            for (ZSceneElement *e : item->elements)
+                if (std::string(e->name) != "ho_ink") expected.insert(e->name);
+    for (int i = 0; i < 10; i++) {
+        c.requestHint();
+        if (hud("#hint_shown").numberOr0() == 0.0f) break;
+        EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+        ZSceneElement *e = hudElement("#hint_element");
+        ASSERT_TRUE(e && e->hoInfo && e->hoInfo->item) << hintedName();
+        EXPECT_FALSE(e->hoInfo->found);
+        const bool cup = std::string(e->hoInfo->item->name) == "ho_cup";
+        EXPECT_EQ(hudElement("#hint_element_2"), cup ? box : nullptr) << e->name;
+        hinted.insert(e->name);
+        e->pickHoObject();
+    }
+    EXPECT_EQ(hinted, expected);
+}
+
+// A hidden-object zoom zone of the location offers itself, through the element that leads to it,
+// while its list is played; a zone with no list or a finished one is searched as a plain scene,
+// though the glitter shows a zone until it is finished.
+TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
+    auto scenes = house();
+    scenes["hall/hall"].sceneFile += "O mho_box:mho\n";
+    scenes["hall/mho_box/mho_box"] = {"O ho_key\nO inventory_mho_background\n", ""};
+    VyContent &c = load(scenes, "hall");
+    VySceneHo *box = hoScene("hall_mho_box");
+    ASSERT_TRUE(box && box->isZoomZone);
+    ASSERT_EQ(scene("hall")->findElement("mho_box")->linkedScene, box);
+
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f) << "no list yet";
+    c.requestGlitterHint();
+    EXPECT_EQ(hudElement("#hint_glitter_element"), scene("hall")->findElement("mho_box"));
+
+    box->initItems(false, 12, 0);
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+    EXPECT_STREQ(hintedName(), "mho_box");
+
+    box->active = false;
+    box->finished = true;
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
+    c.requestGlitterHint();
+    EXPECT_EQ(hudElement("#hint_glitter_element"), nullptr);
 }
 
 }  // namespace

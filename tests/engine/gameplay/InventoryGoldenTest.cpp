@@ -1,12 +1,14 @@
 // Golden frames of the inventory on a 64 x 64 back buffer: a bar of two items, a plus item in its
 // frame, a HUD message halfway into its fade-in, and a hidden-object scene's silhouette strip in
-// place of the bar. The HUD is drawn through the content, so the
+// place of the bar, or on its own background in a zoom zone; the dissolve sparkles of a found
+// object in the scene's zoomed view. The HUD is drawn through the content, so the
 // bar comes through its background's draw hook.
 
 #include "InventoryTestSupport.h"
 
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/gameplay/VySceneHo.h"
+#include "engine/objects/VyParticleSystem.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestPictures.h"
 
@@ -82,13 +84,33 @@ protected:
         for (VyInventoryItem *i : inventory->bar) i->update();
     }
 
-    std::vector<uint32_t> drawFrame() {
+    std::vector<uint32_t> drawFrame(VyScene *only = nullptr) {
         KWindowD3D9 *window = testWindow(kFrame, kFrame);
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
-        content->draw();
+        if (only) content->drawState.drawScene(*only, 1.0f);
+        else content->draw();
         engine->unbindTexture();
         return readBackBuffer(kFrame, kFrame);
+    }
+
+    // The hidden-object scene of that name, loaded with the small HUD from its scene file and
+    // script, the configuration added to the small bar's.
+    VySceneHo *startHo(const char *path, const std::string &sceneFile, const std::string &script,
+                       const std::string &gameCfg, const std::string &moreScenes = "") {
+        const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+        const std::string folder = std::string("data/pack/data/scenes/") + path;
+        writeSolid(folder + "/red.png", kRed);
+        writeSolid(folder + "/blue.png", kBlue);
+        writeGameFile(folder + "/" + name + ".scene", sceneFile);
+        writeGameFile(folder + "/" + name + ".script", script);
+        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 64.0f;
+        VyScreenLayout::visibleHeight = 64.0f;
+        VyScreenLayout::centreX = VyScreenLayout::centreY = 32.0f;
+        start("", std::string(kSmallBar) + gameCfg, moreScenes + folder + "/" + name + "\n", kSmallHud);
+        for (const auto &scene : content->scenes())
+            if (scene->localName && name == scene->localName) return dynamic_cast<VySceneHo *>(scene.get());
+        return nullptr;
     }
 };
 
@@ -198,6 +220,82 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     std::fill(expected.begin(), expected.end(), kBlack);
     fill(expected, 24, 8, 40, 24, redFirst ? kBlue : kRed);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+}
+
+// A zoom zone draws its list on its own "inventory_mho_background", in the zone's view: two
+// slots of 36 x 16 (80 x 0.9 / 2 wide, the background's height) around the background's centre
+// (32, 32) fit the 8 x 8 silhouettes at 16 x 16; zoomed twice about the screen centre, they double.
+TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
+    VySceneHo *zone =
+        startHo("room/mho_box",
+                "O ho_a\nW 4\nH 4\nX 1\nK 0 2\nY 1\nK 0 2\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                "O ho_b\nW 4\nH 4\nX 1\nK 0 8\nY 1\nK 0 2\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                "O sil_a:red.png\nI red.png\nW 8\nH 8\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                "O sil_b:blue.png\nI blue.png\nW 8\nH 8\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                "O inventory_mho_background\nW 80\nH 16\nX 1\nK 0 32\nY 1\nK 0 32\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                "Z 1\nK 0 50\n",
+                "init {\n  set #ho_is_siluete 1\n  call ho_do_init 0 12\n}\n",
+                "hud.inventory_mho.sil_visible_items=2\nhud.inventory_ho.h=0\nhud.inventory_mho.scroll_speed=100\n");
+    ASSERT_NE(zone, nullptr);
+    ASSERT_TRUE(zone->isZoomZone);
+    for (int i = 0; i < 6; i++) zone->update();
+    ASSERT_TRUE(zone->silhouetteMode);
+    ASSERT_EQ(zone->visibleSilhouettes.size(), 2u);
+    const bool redFirst = std::string(zone->visibleSilhouettes[0]->name) == "ho_a";
+    const uint32_t first = redFirst ? kRed : kBlue, second = redFirst ? kBlue : kRed;
+
+    std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
+    fill(expected, 6, 24, 22, 40, first);
+    fill(expected, 42, 24, 58, 40, second);
+    EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 8));
+
+    zone->camera->zoom = 2.0f;
+    std::fill(expected.begin(), expected.end(), kBlack);
+    fill(expected, 0, 16, 12, 48, first);
+    fill(expected, 52, 16, 64, 48, second);
+    // The view's pixel centres may move the edges by a column.
+    EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 2 * 32 + 8));
+}
+
+// The dissolve sparkles of a found object belong to the scene's picture: drawn after its elements
+// in its camera's view. One red 6 x 6 particle stays where the dissolve front starts, the left edge
+// (38, 40) of the 4 x 4 object at (40, 40) (a little more as it swells); zoomed twice about (32, 32)
+// it covers (38..50, 42..54).
+TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
+    writeSolid("data/particles/dot.png", 0xFFFFFFFFu);
+    writeGameFile("data/particles/dot.particles",
+                  "H 1\nS 0\nT 0\nE 1000\nC 1\nV 0\nD 0\nL 10\nX 12\nO A 1\nF 0 0\nR 255 255\nG 0\nB 0\n"
+                  "I dot.png\n");
+    writeGameFile("data/pack/common/particles/particles.scene", "O ho_dissolve:dot.particles\nI dot.particles\n");
+    VySceneHo *scene = startHo("ho_box", "O ho_a\nW 4\nH 4\nX 1\nK 0 40\nY 1\nK 0 40\nR 1\nK 0 1\nS 1\nK 0 1\n",
+                               "init {\n  call ho_do_init 0 12\n}\n", "", "data/pack/common/particles/particles\n");
+    ASSERT_NE(scene, nullptr);
+    VyScene *particles = content->findScene(ZStringTable::instance().find("particles"));
+    ASSERT_NE(particles, nullptr);
+    ZSceneElement *source = particles->findElement("ho_dissolve");
+    ASSERT_NE(source, nullptr);
+    // The objects module, which knows particle definitions, is not started here.
+    VyResourceManager &resources = *engine->resourceManager;
+    if (!resources.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(resources);
+    source->bindParticleSystem();
+    ASSERT_NE(source->particleSystem, nullptr);
+    source->particleSystem->acquireImages();
+    content->particlePool.setRandomSource([] { return 0x80000000u; });
+
+    for (int i = 0; i < 4; i++) scene->update();
+    ZSceneElement *object = scene->findElement("ho_a");
+    ASSERT_TRUE(object->hoInfo && object->hoInfo->item);
+    object->pickHoObject();
+    for (int i = 0; i < 75 && !object->hoInfo->dissolveEmitters[0]; i++) scene->update();
+    ASSERT_NE(object->hoInfo->dissolveEmitters[0], nullptr);
+    scene->update();
+    object->visible = false;
+
+    scene->camera->zoom = 2.0f;
+    std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
+    fill(expected, 38, 42, 50, 54, kRed);
+    EXPECT_TRUE(framesNear(drawFrame(scene), expected, 8, 24));
+    source->particleSystem->releaseImages();
 }
 
 }  // namespace

@@ -540,6 +540,63 @@ protected:
         if (!archive.openFromBytes(bytes.data(), bytes.size())) return false;
         return scene->serializeHo(archive);
     }
+
+    // The block of the scene as a file of an older version holds it: no item count before 24, no
+    // total before 32, element records without their collected and enabled bytes before 13.
+    std::vector<uint8_t> saveAtVersion(int32_t version) {
+        VySaveArchive a;
+        EXPECT_TRUE(a.beginWrite());
+        auto byte = [&](int value) {
+            uint8_t b = uint8_t(value);
+            a.serializeBytes(&b, 1);
+        };
+        auto text = [&](const char *value) { a.serializeString(value); };
+        byte('H');
+        byte(scene->active);
+        byte(scene->finished);
+        for (int32_t value : {scene->currentIteration, scene->totalIterations, scene->slotCount}) a.serializeInt(value);
+        if (version >= 24) {
+            int32_t count = int32_t(scene->items.size());
+            a.serializeInt(count);
+        }
+        if (version >= 32) a.serializeValue(scene->totalItemsValue);
+        for (const auto &i : scene->items) {
+            byte('O');
+            text(i->name);
+            for (int32_t value : {i->slot, i->collected, i->done}) a.serializeInt(value);
+            byte(i->hasTarget);
+            byte(i->drawn);
+            a.serializeFloat(i->hudAlpha);
+        }
+        for (ZSceneElement *e : scene->elements()) {
+            byte('L');
+            text(e->name);
+            byte(e->hoInfo != nullptr);
+            if (!e->hoInfo) continue;
+            VySceneElementHoInfo &r = *e->hoInfo;
+            byte(r.found);
+            a.serializeInt(r.collectedIndex);
+            byte(r.disappearing);
+            byte(r.strikePending);
+            a.serializeInt(r.disappearCounter);
+            for (float value : {r.strikeProgress, r.dissolveFront, r.minX, r.minY, r.maxX, r.maxY})
+                a.serializeFloat(value);
+            if (version >= 13) {
+                byte(r.collected);
+                byte(r.enabled);
+            }
+            text(r.item ? r.item->name : nullptr);
+        }
+        byte('X');
+        // The version word of the header (its third chunk, at offset 10) written anew.
+        std::vector<uint8_t> bytes = a.bytes();
+        uint8_t raw[4], scrambled[4];
+        for (int k = 0; k < 4; k++) raw[k] = uint8_t(uint32_t(version) >> (8 * k));
+        VySaveArchive::scramble(VySaveScrambleKey(), 10, raw, scrambled, 4);
+        std::copy(scrambled, scrambled + 4, bytes.begin() + 10);
+        bytes[14] = VySaveArchive::checkByte(10, scrambled, 4);
+        return bytes;
+    }
 };
 
 TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
@@ -574,6 +631,46 @@ TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
     // The animation resumes and the scene can still be finished.
     findEverything();
     EXPECT_TRUE(scene->finished);
+}
+
+// Files of versions 12 and 23 load: the item count (read from 24) and the total (from 32) are not
+// read, so the cells are laid out as for no items (one column: every name on the centre line) and
+// the total stays; version 12's element records lack the collected and enabled bytes, which then
+// follow the saved state instead of what the play before the load left.
+TEST_F(HoSave, OlderFileVersionsLoad) {
+    fiveItems();
+    start();
+    ticks(3);
+    for (int32_t version : {12, 23}) {
+        SCOPED_TRACE(version);
+        run("call ho_reset 0 3");
+        ZSceneElement *clicked = scene->items[0]->elements[0];
+        clicked->pickHoObject();
+        ticks(40);
+        const std::vector<std::string> names = itemNames();
+        const int counter = clicked->hoInfo->disappearCounter;
+        ZSceneElement *waiting = scene->items[1]->elements[0];
+        const std::vector<uint8_t> bytes = saveAtVersion(version);
+
+        // The play goes on before the load: another object is collected, the total changes.
+        waiting->pickHoObject();
+        ASSERT_TRUE(waiting->hoInfo->collected);
+        scene->totalItemsValue.setNumber(99.0f);
+        ASSERT_TRUE(load(bytes));
+        EXPECT_EQ(itemNames(), names);
+        EXPECT_EQ(scene->slotCount, 3);
+        EXPECT_EQ(scene->totalItemsValue.numberOr0(), 99.0f);
+        for (const auto &i : scene->items) EXPECT_FLOAT_EQ(i->hudX, 512.0f) << i->name;
+        EXPECT_TRUE(clicked->hoInfo->disappearing);
+        EXPECT_EQ(clicked->hoInfo->disappearCounter, counter);
+        EXPECT_TRUE(clicked->hoInfo->collected);
+        EXPECT_TRUE(clicked->hoInfo->enabled);
+        EXPECT_FALSE(waiting->hoInfo->found);
+        EXPECT_FALSE(waiting->hoInfo->collected) << "the saved state, not the play's";
+        EXPECT_TRUE(waiting->hoInfo->enabled);
+        findEverything();
+        EXPECT_TRUE(scene->finished);
+    }
 }
 
 TEST_F(HoSave, TheSceneSaveCarriesTheBlockAfterTheSceneData) {
