@@ -15,6 +15,9 @@ void VyScene::update() {
     for (ZSceneElement *element : rootGroup.elements) element->updateFrameAnimation();
     effects.tick();
     for (ZSceneElementProperty *track : tracks) track->evaluate();
+    for (int i = tracks.count() - 1; i >= 0; i--)
+        if (tracks[i]->endsWithAnimation && !(tracks[i]->element && tracks[i]->element->frameAnimRunning))
+            tracks.removeAt(i);
     for (ZSceneElement *element : updateOrder) element->update(state);
     sortElementsByZ();
 }

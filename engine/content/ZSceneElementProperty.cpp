@@ -34,6 +34,7 @@ void ZSceneElementProperty::init(ZSceneElement *owner, int keyCapacity, ZProduce
     count = 0;
     target = targetCell;
     isAngle = owner && targetCell == &owner->angle;
+    endsWithAnimation = false;
     times = timePool.allocate(keyCapacity);
     values = valuePool.allocate(keyCapacity);
     capacity = times && values ? keyCapacity : 0;

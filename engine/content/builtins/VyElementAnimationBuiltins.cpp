@@ -118,8 +118,15 @@ ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &
     ZSceneElementProperty *track = scene.trackPool.allocate();
     if (!track) return nullptr;
     track->init(&element, capacity, scene.keyTimePool, scene.keyValuePool, &cell);
+    track->endsWithAnimation = true;
     scene.tracks.append(track);
     return track;
+}
+
+// A new curve replaces the one the element still follows.
+void dropCurveTracks(VyScene &scene, const ZSceneElement &element) {
+    for (int i = scene.tracks.count() - 1; i >= 0; i--)
+        if (scene.tracks[i]->endsWithAnimation && scene.tracks[i]->element == &element) scene.tracks.removeAt(i);
 }
 
 void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
@@ -149,6 +156,7 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
     const int count = array->count() / 2;
     const int last = static_cast<int>(duration * 100.0f);
     const float step = 1.0f / (duration * 100.0f);
+    dropCurveTracks(*scene, *element);
     ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->x, last + 1);
     ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->y, last + 1);
     std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));

@@ -1,6 +1,7 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/content/builtins/VySceneBuiltins.h"
 
+#include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -146,6 +147,8 @@ void runSetImage(VySceneScript &script, VyScriptCommand &command) {
         source->renderable->acquire();
     element->imageSource = source;
     element->renderable = source->renderable;
+    // The new picture holds the main-scene switch for this tick, as a music change does.
+    if (auto *content = dynamic_cast<VyContent *>(&script.content())) content->reportBusy();
 }
 
 void runSetInputText(VySceneScript &script, VyScriptCommand &command) {

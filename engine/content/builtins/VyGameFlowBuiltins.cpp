@@ -61,9 +61,10 @@ bool startsWithNoCase(const char *text, const char *prefix) {
     return true;
 }
 
-// A link that may be opened: http or https, nothing else.
-bool isWebLink(const char *url) {
-    return url && (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"));
+// A link that may be opened: http, https or mailto, nothing else.
+bool isOpenableLink(const char *url) {
+    return url &&
+           (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://") || startsWithNoCase(url, "mailto:"));
 }
 
 // A name from a script that becomes one file name: one path component, no NUL.
@@ -106,15 +107,15 @@ void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
     if (value) {
         char url[kPath];
         std::snprintf(url, sizeof url, "%s", value->value());
-        if (isWebLink(url)) KSystem::openUrl(url);
-        else KLog::warning("Links", "\"%s\" is no http or https link, not opened", key);
+        if (isOpenableLink(url)) KSystem::openUrl(url);
+        else KLog::warning("Links", "\"%s\" is no http, https or mailto link, not opened", key);
         return;
     }
     char text[VyEngine::kMaxReportText + 1];
     std::snprintf(text, sizeof text, "There are no link  with \"%s\" key! Default page is %s!", key ? key : "",
                   VY_DEFAULT_LINK);
     engine->reportError(text);
-    if (isWebLink(VY_DEFAULT_LINK)) KSystem::openUrl(VY_DEFAULT_LINK);
+    if (isOpenableLink(VY_DEFAULT_LINK)) KSystem::openUrl(VY_DEFAULT_LINK);
 }
 
 void runSurvey(VySceneScript &script, VyScriptCommand &) {

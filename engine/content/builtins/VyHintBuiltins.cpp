@@ -16,6 +16,8 @@ void runCheckLocationTasks(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     const ZValue *scene = command.param(script, 1);
     VyScene *location = scene && scene->type == ZValueType::Scene ? static_cast<VyScene *>(scene->object) : nullptr;
+    // Without a scene the location named by "##check_location_name" is checked instead.
+    if (!location) command.reportError(script, "input scene is invalid or missing!");
     content->checkLocationTasks(out, location);
 }
 

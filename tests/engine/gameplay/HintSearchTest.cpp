@@ -8,9 +8,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
+#include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZStringTable.h"
@@ -203,6 +205,8 @@ TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
 TEST_F(HintSearch, LocationTasks) {
     auto scenes = house();
     scenes["hall/zz_desk/zz_desk"].script = clickTask("open", "drawer");
+    scenes["cellar/cellar"].script = "fun ask_cellar {\n  check_location_tasks #left #scene\n}\n"
+                                     "fun ask_named {\n  check_location_tasks #left 5\n}\n";
     VyContent &c = load(scenes, "hall");
     ZValue result;
     ZValue sceneValue;
@@ -216,6 +220,30 @@ TEST_F(HintSearch, LocationTasks) {
     c.layerJournal ? c.layerJournal->script().function("check_location_tasks")->call(true, 0)
                    : c.checkLocationTasks(nullptr, nullptr);
     EXPECT_EQ(c.rootScene()->variable("##location_tasks_state")->numberOr0(), 0.0f);
+
+    // From a script: without a scene the named location is checked, and the script hears of it.
+    std::vector<std::string> reports;
+    engine->errorCallback = [](const char *text, void *user) {
+        static_cast<std::vector<std::string> *>(user)->emplace_back(text);
+    };
+    engine->errorUserData = &reports;
+    VyScene *cellar = scene("cellar");
+    ZValue *left = cellar->variable("#left");
+    struct Case {
+        const char *function;
+        float left;
+        bool reported;
+    } const cases[] = {{"ask_cellar", -1.0f, false}, {"ask_named", 0.0f, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.function);
+        reports.clear();
+        left->setNumber(5.0f);
+        VyContentScripts::call(cellar->script().function(k.function));
+        EXPECT_EQ(left->numberOr0(), k.left);
+        EXPECT_EQ(!reports.empty() && reports[0].find("input scene is invalid or missing!") != std::string::npos,
+                  k.reported);
+    }
+    engine->errorCallback = nullptr;
 }
 
 TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {

@@ -353,7 +353,12 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     ZSceneElement &kid = at(scene, "kid");
     ZValue *done = scene.script().variable("#done")->value;
     done->setNumber(0);
+    const int loadedTracks = scene.tracks.count();
+    // A curve started while another runs replaces it.
+    start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 0\nset #p[3] 300\nbeizer_animate kid #p 1 { }");
+    for (int t = 0; t < 10; t++) scene.update();
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
+    EXPECT_EQ(scene.tracks.count(), loadedTracks + 2);
     ASSERT_TRUE(kid.frameAnimRunning);
     for (int t = 1; t <= 100; t++) {
         scene.update();
@@ -366,6 +371,11 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     EXPECT_NEAR(num(kid.quad.x), 100, 1e-3);
     EXPECT_NEAR(num(kid.quad.y), 50, 1e-3);
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
+    // Its tracks go with the end of the curve: the element can be placed again.
+    EXPECT_EQ(scene.tracks.count(), loadedTracks);
+    kid.x.setNumber(7);
+    scene.update();
+    EXPECT_FLOAT_EQ(num(kid.quad.x), 7);
 
     int badCount = 0;
     for (const char *bad : {"set #q[0] 1\nset #q[1] 1\nset #q[2] 1\nbeizer_animate kid #q 1 { }",

@@ -8,9 +8,13 @@
 #include "tests/support/TestWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,55 @@ TEST_F(GameFlowBuiltins, QuitCallsOffARestartOfTheSameTick) {
     EXPECT_TRUE(engine->restartRequested);
     EXPECT_STREQ(VyEngine::restartSceneName(), "") << "the start-up scene opens";
     engine->quitRequested = engine->restartRequested = false;
+}
+
+// A stand-in for the desktop's opener, first on PATH while it lives: it appends each link it is
+// given to a record, one per line.
+class RecordingOpener {
+public:
+    RecordingOpener() : m_folder(gameFolder() / "opener"), m_record(m_folder / "opened") {
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        std::ofstream(m_folder / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_record.string() << "'\n";
+        fs::permissions(m_folder / "xdg-open", fs::perms::owner_all);
+        const char *path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (m_folder.string() + ":" + m_oldPath).c_str(), 1);
+    }
+    ~RecordingOpener() { setenv("PATH", m_oldPath.c_str(), 1); }
+
+    // The links opened, once there are that many (the openers run in the background).
+    std::vector<std::string> waitFor(size_t count) const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 1000; i++) {
+            lines.clear();
+            std::ifstream in(m_record);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            if (lines.size() >= count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+private:
+    fs::path m_folder, m_record;
+    std::string m_oldPath;
+};
+
+// open_link hands the web and mail links of links.cfg to the desktop's opener and nothing else.
+TEST_F(GameFlowBuiltins, LinksOfWebAndMailAreOpened) {
+    writeGameFile("links.cfg", "site=https://example.com/game\nmail=mailto:help@example.com\n"
+                               "local=file:///etc/passwd\n");
+    VyContent &c = startRoom("fun site {\n open_link ~site\n}\n"
+                             "fun mail {\n open_link ~mail\n}\n"
+                             "fun local {\n open_link ~local\n}\n");
+    RecordingOpener opener;
+    LogCapture log;
+    for (const char *function : {"local", "site", "mail"}) call(scene(c, "room"), function);
+    EXPECT_EQ(opener.waitFor(2), (std::vector<std::string>{"https://example.com/game", "mailto:help@example.com"}));
+    EXPECT_NE(log.text().find("\"local\" is no http, https or mailto link, not opened"), std::string::npos);
+    removeGameFile("links.cfg");
 }
 
 TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {

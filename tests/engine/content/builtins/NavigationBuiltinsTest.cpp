@@ -181,6 +181,43 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     }
 }
 
+// A new picture (set_image) or a music change holds the main-scene switch for the tick after it
+// was asked for, so the switch takes that much longer; other statements do not.
+TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
+    writeScene("room", "O lamp\nO bulb\n",
+               "fun swap {\n set_image lamp bulb\n}\n"
+               "fun silence {\n music\n}\n"
+               "fun other {\n set #x 1\n}\n"
+               "fun away {\n goto hall\n}\n");
+    writeScene("hall", "", "fun back {\n goto room\n}\n");
+    writeScene("room/zz_shelf", "", "");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room");
+    struct Case {
+        const char *function;
+        bool holds;
+    } const cases[] = {{"swap", true}, {"silence", true}, {"other", false}};
+    for (const Case &k : cases) {
+        call(room, k.function);
+        tick(c);
+        EXPECT_EQ(c.blocked, k.holds) << k.function;
+        tick(c);
+        EXPECT_FALSE(c.blocked) << k.function << ": only for one tick";
+    }
+    EXPECT_EQ(room->findElement("lamp")->imageSource, room->findElement("bulb"));
+
+    call(room, "away");
+    const int plain = settle(c);
+    call(scene(c, "hall"), "back");
+    settle(c);
+    // A picture changed halfway through the fade-out holds the switch for one tick.
+    call(room, "away");
+    tick(c, 10);
+    call(room, "swap");
+    EXPECT_EQ(10 + settle(c), plain + 1);
+    EXPECT_EQ(c.mainScene, scene(c, "hall"));
+}
+
 TEST_F(NavigationBuiltins, TaskStates) {
     writeScene("room", "O lamp\nO door\nO box\n",
                "task dust {\n}\n"
