@@ -292,7 +292,8 @@ TEST_F(HintSearch, TheSecondElementOfACarriedObjectIsItsDropTarget) {
 
 // In a hidden-object scene the hint points at an unfound object of a listed item (never at one
 // waiting beyond the list, nor at one marked "no_hint"), with the element linked in its item's
-// place as the second element; with every listed object found it has nothing left to show.
+// place as the second element; with every listed object found it has nothing left to show. The
+// glitter shows the linked element.
 TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
     auto scenes = house();
     scenes["hall/ho_desk/ho_desk"] = {"O ho_key\nO ho_cup|1\nO ho_cup|2\nO ho_pen\nO ho_ink\nO box\n", ""};
@@ -304,6 +305,12 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
     desk->findElement("ho_ink")->noHint.setNumber(1.0f);
     ZSceneElement *box = desk->findElement("box");
     desk->findItem("ho_cup")->linkedElement = box;
+
+    // The glitter shows only the elements linked in place of listed objects.
+    for (int i = 0; i < 3; i++) {
+        c.requestGlitterHint();
+        EXPECT_EQ(hudElement("#hint_glitter_element"), desk->findItem("ho_cup")->slot < 3 ? box : nullptr);
+    }
 
     std::set<std::string> expected, hinted;
     for (const auto &item : desk->items)

@@ -8,11 +8,14 @@
 
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/gameplay/VySceneHo.h"
+#include "engine/core/locale/VyFont.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestPictures.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +259,65 @@ TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
     // The view's pixel centres may move the edges by a column.
     EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 2 * 32 + 8));
 }
+
+#ifdef VY_TEST_FONT_DIR
+// The names of a zoom zone's list stand on its "inventory_mho_background" at (40, 40), drawn
+// in the zone's view: one name centred there, which doubles in size about the screen centre when
+// the zone is zoomed twice, centred on (48, 48) then.
+TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
+    namespace fs = std::filesystem;
+    fs::create_directories(gameFolder() / "fonts");
+    for (const char *file : {"sans16.ktext", "sans16_0.png"})
+        fs::copy_file(fs::path(VY_TEST_FONT_DIR) / file, gameFolder() / "fonts" / file,
+                      fs::copy_options::overwrite_existing);
+    withLocale = true;
+    VySceneHo *zone = startHo("room/mho_box",
+                              "O ho_H\nW 4\nH 4\nX 1\nK 0 2\nY 1\nK 0 2\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                              "O inventory_mho_background\nW 40\nH 16\nX 1\nK 0 40\nY 1\nK 0 40\nR 1\nK 0 1\n"
+                              "S 1\nK 0 1\nZ 1\nK 0 50\n",
+                              "init {\n  call ho_do_init 0 12\n}\n", "hud.ho.inventory_font=1\n");
+    ASSERT_NE(zone, nullptr);
+    VyLocale *locale = engine->module<VyLocale>();
+    VyFont *font = VyFont::get(*engine->resourceManager, "fonts/sans16.ktext");
+    ASSERT_NE(font, nullptr);
+    font->pagePath = ZStringTable::instance().intern("fonts/sans16_0.png");
+    engine->resourceManager->acquire(font);
+    locale->fonts.clear();
+    locale->fonts.append(nullptr);  // font numbers start at 1
+    locale->fonts.append(font);
+    ASSERT_NE(locale->getFontFace(1), nullptr);
+    for (int i = 0; i < 6; i++) zone->update();
+    ASSERT_EQ(zone->items.size(), 1u);
+
+    // The box of the lit pixels: left, top, right, bottom (exclusive); all 0 when none is lit.
+    auto litBox = [](const std::vector<uint32_t> &frame) {
+        int box[4] = {kFrame, kFrame, 0, 0};
+        for (int y = 0; y < kFrame; y++)
+            for (int x = 0; x < kFrame; x++)
+                if ((frame[size_t(y) * kFrame + size_t(x)] & 0xFFFFFF) > 0x404040) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x + 1);
+                    box[3] = std::max(box[3], y + 1);
+                }
+        return std::vector<int>(box, box + 4);
+    };
+    const std::vector<int> plain = litBox(drawFrame(zone));
+    ASSERT_LT(plain[0], plain[2]) << "the name is drawn";
+    EXPECT_NEAR((plain[0] + plain[2]) / 2.0f, 40.0f, 1.5f);
+    EXPECT_GE(plain[1], 40 - 12);
+    EXPECT_LE(plain[3], 40 + 8);
+
+    zone->camera->zoom = 2.0f;
+    const std::vector<int> zoomed = litBox(drawFrame(zone));
+    ASSERT_LT(zoomed[0], zoomed[2]);
+    EXPECT_NEAR((zoomed[0] + zoomed[2]) / 2.0f, 48.0f, 2.5f);
+    EXPECT_NEAR(float(zoomed[2] - zoomed[0]), 2.0f * float(plain[2] - plain[0]), 3.0f);
+    EXPECT_NEAR(float(zoomed[3] - zoomed[1]), 2.0f * float(plain[3] - plain[1]), 3.0f);
+    locale->fonts.clear();
+    engine->resourceManager->release(font);
+}
+#endif
 
 // The dissolve sparkles of a found object belong to the scene's picture: drawn after its elements
 // in its camera's view. One red 6 x 6 particle stays where the dissolve front starts, the left edge

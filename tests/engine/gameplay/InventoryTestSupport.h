@@ -13,6 +13,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocale.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VyInventory.h"
@@ -70,6 +71,7 @@ protected:
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyResources>());
         modules.push_back(std::make_unique<VyScriptModule>());
+        if (withLocale) modules.push_back(std::make_unique<VyLocale>());
         if (elementBuiltins) modules.push_back(std::make_unique<VyElementBuiltinsModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         modules.push_back(std::make_unique<VyGameplayModule>());
@@ -126,6 +128,7 @@ protected:
 
     std::string roomScene = "O spot\nW 10\nH 10\n";
     bool elementBuiltins = false;  // show, hide, enable, complete ... for the scripts
+    bool withLocale = false;       // texts and fonts (the test adds its fonts)
     std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VyContent> content;
     VyInventory *inventory = nullptr;
