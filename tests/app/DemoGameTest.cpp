@@ -271,13 +271,16 @@ VyEngineModuleList checkedProgramModules() {
     return modules;
 }
 
-// Plays the drawer: from the workshop the content switches to it; once it shows, the checker
-// clicks each listed object still to find (through the engine's input, the pointer held where the
-// object lies), one click every 20 frames; the frame is drawn while a found object's name is being
-// struck out in the list, and the game ends once the drawer finished.
+// Plays the drawer: from the workshop the content switches to it; once it shows, the checker asks
+// the HUD's hint button's question and clicks each listed object still to find (through the
+// engine's input, the pointer held where the object lies), one click every 20 frames; the frame is
+// drawn while a found object's name is being struck out in the list, and the game ends once the
+// drawer finished.
 struct DrawerRun {
     bool switched = false;
     bool shown = false;
+    std::string hinted;       // the hint's element when the drawer showed
+    bool hintListed = false;  // it was an object of the list, still to find
     int clicks = 0;
     int listedAtStart = 0;
     bool finished = false;
@@ -317,6 +320,12 @@ public:
         if (!s_drawer.shown) {
             s_drawer.shown = true;
             s_drawer.listedAtStart = static_cast<int>(drawer->items.size());
+            content->layerHud->script().function("engine_request_hint")->call(true, 0);
+            const ZValue *hinted = content->layerHud->variable("#hint_element");
+            auto *e = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object) : nullptr;
+            s_drawer.hinted = e ? e->name : "(none)";
+            s_drawer.hintListed = e && e->ownerScene == drawer && e->hoInfo && e->hoInfo->item && !e->hoInfo->found &&
+                                  e->hoInfo->item->slot < drawer->slotCount;
         }
         // The frame: while a name is half struck out.
         if (!s_drawer.frameDrawn)
@@ -490,6 +499,7 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_drawer.shown);
     EXPECT_EQ(s_drawer.listedAtStart, 3) << "key, coins and gear";
+    EXPECT_TRUE(s_drawer.hintListed) << "the hint points at an object on the list: " << s_drawer.hinted;
     EXPECT_TRUE(s_drawer.finished);
     EXPECT_EQ(s_drawer.doneFlag, 1.0f) << "ho_finished ran";
     EXPECT_TRUE(s_drawer.backInWorkshop);
