@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/core/base/VyConfiguration.h"
@@ -44,7 +45,18 @@ VyParticleSystem::~VyParticleSystem() = default;
 
 VyParticleSystem *VyParticleSystem::get(VyResourceManager &manager, const char *name) {
     if (!manager.isKindRegistered(kVyResourceParticleSystem)) return nullptr;
-    return static_cast<VyParticleSystem *>(manager.getResource(name, kVyResourceParticleSystem, true));
+    auto *definition = static_cast<VyParticleSystem *>(manager.getResource(name, kVyResourceParticleSystem, true));
+    if (!definition) return nullptr;
+    // Every emitter of such a definition shows nothing. (Its loading, maybe on another thread,
+    // holds the reload lock.)
+    bool invalid = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(VyResource::reloadLock());
+        invalid = definition->invalid;
+    }
+    if (invalid && !definition->m_invalidReported.exchange(true))
+        KLog::warning("Particles", "%s is missing or holds no setting, its emitters show nothing", name);
+    return definition;
 }
 
 bool VyParticleSystem::registerKind(VyResourceManager &manager) {

@@ -18,6 +18,7 @@
 // children always form a tree. Threads: loaded wherever the manager loads (main or content loader
 // thread, under the resource-reload lock); read by emitters on the main thread.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
     ~VyParticleSystem() override;
 
     // The definition of that name (get-or-create): a new one takes the defaults and is acquired at
-    // once, which reads its file. Null without the kind registered or for a null name.
+    // once, which reads its file. Null without the kind registered or for a null name. A missing
+    // file, or one without any setting, is logged once.
     static VyParticleSystem *get(VyResourceManager &manager, const char *name);
     // Registers kind 2 with a manager (the scene-object module does it for the engine's).
     static bool registerKind(VyResourceManager &manager);
@@ -113,4 +115,6 @@ private:
 
     std::unique_ptr<VyRenderable> m_picture;     // owned
     std::vector<VyParticleSystem *> m_children;  // observed: the manager's
+    // An invalid definition is reported once, by the first get that finds it so (any thread).
+    std::atomic<bool> m_invalidReported{false};
 };

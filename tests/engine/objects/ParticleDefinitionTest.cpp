@@ -214,9 +214,21 @@ TEST(ParticleDefinition, FilesThroughTheManager) {
     EXPECT_EQ(parent->children()[0], spark);
     EXPECT_TRUE(parent->children()[1]->invalid) << "a child that names no file";
 
-    VyParticleSystem *missing = VyParticleSystem::get(manager(), "data/particles/nothing_here.particles");
-    ASSERT_NE(missing, nullptr);
-    EXPECT_TRUE(missing->invalid);
+    // A missing file, or one that holds no setting, gives emitters that show nothing, and says so
+    // at its first use.
+    writeGameFile("data/particles/def_blank.particles", "x 5\n# notes only\nP\n");
+    for (const char *path : {"data/particles/nothing_here.particles", "data/particles/def_blank.particles"}) {
+        const std::string warning =
+            std::string("Particles: ") + path + " is missing or holds no setting, its emitters show nothing, WARNING";
+        LogCapture first;
+        VyParticleSystem *definition = VyParticleSystem::get(manager(), path);
+        ASSERT_NE(definition, nullptr) << path;
+        EXPECT_TRUE(definition->invalid) << path;
+        EXPECT_NE(first.text().find(warning), std::string::npos) << first.text();
+        LogCapture again;
+        VyParticleSystem::get(manager(), path);
+        EXPECT_EQ(again.text().find(warning), std::string::npos) << "once";
+    }
 }
 
 TEST(ParticleDefinition, ChildrenLeadingBackAreRefused) {
