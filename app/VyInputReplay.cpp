@@ -13,11 +13,19 @@
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyVariableSet.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VySound.h"
+#include "engine/gameplay/VyInventory.h"
+#include "engine/gameplay/VyInventoryItem.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/image/KImage.h"
+#include "framework/sound/KSound.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
+#include "platform/os/OsEvents.h"
+#include "platform/os/OsKeys.h"
+#include "platform/os/OsWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +63,31 @@ ZSceneElement *shownInPopups(const std::vector<std::unique_ptr<ZMiniSceneInfo>> 
     return nullptr;
 }
 
+// The keys a text box reads, as the window sends them: the key message with the key's scan code,
+// the character it types, then the key's release.
+struct ReplayKey {
+    const char *name;
+    uint32_t virtualKey;
+    uint32_t scanCode;
+    char16_t character;
+};
+constexpr ReplayKey kKeys[] = {
+    {"RETURN", OsVk::Return, 0x1C, u'\r'},
+    {"BACKSPACE", OsVk::Back, 0x0E, u'\b'},
+};
+
+OsWindow *gameWindow(VyEngine &engine) {
+    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    return window ? window->getHwnd() : nullptr;
+}
+
+// What follows the command's word and one blank, kept as written (blanks inside and at the end too).
+std::string textAfterVerb(const std::string &line) {
+    const size_t verb = line.find_first_not_of(" \t");
+    const size_t text = verb == std::string::npos ? line.size() : line.find_first_of(" \t", verb);
+    return text == std::string::npos ? std::string() : line.substr(text + 1);
+}
+
 bool writeBytes(const fs::path &path, const uint8_t *data, size_t size) {
     // Written beside and renamed, so that a reader never sees half a file.
     const fs::path temporary = path.string() + ".part";
@@ -76,6 +109,30 @@ ZSceneElement *replayFindShownElement(VyContent &content, const std::string &nam
     if (ZSceneElement *element = shownIn(content.mainScene, name)) return element;
     return shownIn(content.findScene("hud"), name);
 }
+
+namespace {
+
+// The point a click on NAME goes to: the middle of the element, or of the inventory item "^ITEM"
+// in the bar; false when it is not shown.
+bool replayTarget(VyContent &content, const std::string &name, float &x, float &y) {
+    if (name[0] == '^') {
+        VyInventory *inventory = VyInventory::of(content);
+        VyInventoryItem *item = inventory ? inventory->findItem(name.c_str() + 1) : nullptr;
+        if (!item || item->getCount() <= 0 || item->width <= 0.0f) return false;
+        x = item->centreX();
+        y = item->centreY();
+        return true;
+    }
+    ZSceneElement *element = replayFindShownElement(content, name);
+    if (!element) return false;
+    float box[4];
+    element->screenBounds(*element, box);
+    x = (box[0] + box[2]) * 0.5f;
+    y = (box[1] + box[3]) * 0.5f;
+    return true;
+}
+
+}  // namespace
 
 void VyInputReplay::prepare() {
     if (!std::getenv(kReplayVariable)) return;
@@ -102,7 +159,44 @@ VyInputReplay::VyInputReplay(std::vector<std::string> lines, fs::path outFolder)
     : m_lines(std::move(lines)), m_out(std::move(outFolder)) {}
 
 void VyInputReplay::frame(VyEngine &engine) {
+    listenForSounds(engine);
     if (!m_done && m_pendingShot.empty()) step(engine);
+}
+
+void VyInputReplay::listenForSounds(VyEngine &engine) {
+    if (!engine.resourceManager) return;
+    std::set<std::string> playing;
+    engine.resourceManager->forEachResource(kVyResourceSound, [&](VyResource *resource) {
+        const auto *sound = static_cast<VySound *>(resource);
+        if (!sound->sound || !sound->sound->isPlaying()) return;
+        playing.insert(sound->name());
+        if (!m_playing.count(sound->name())) KSystem::log("Replay: heard %s", sound->name());
+    });
+    m_playing = std::move(playing);
+}
+
+bool VyInputReplay::typeText(VyEngine &engine, const std::string &text) {
+    OsWindow *window = gameWindow(engine);
+    if (!window) return false;
+    std::vector<char16_t> units(text.size() + 1);
+    const int count = osUtf8ToUtf16Units(text.c_str(), units.data(), int(units.size()));
+    for (int i = 0; i < count; i++) window->postMessage(OsMsg::Char, units[size_t(i)], 1);
+    return true;
+}
+
+bool VyInputReplay::pressKey(VyEngine &engine, const std::string &name) {
+    OsWindow *window = gameWindow(engine);
+    for (const ReplayKey &key : kKeys) {
+        if (name != key.name) continue;
+        if (!window) return false;
+        const int32_t lParam = int32_t(1u | (key.scanCode << 16));
+        window->postMessage(OsMsg::KeyDown, key.virtualKey, lParam);
+        window->postMessage(OsMsg::Char, key.character, lParam);
+        window->postMessage(OsMsg::KeyUp, key.virtualKey,
+                            int32_t(uint32_t(lParam) | OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit));
+        return true;
+    }
+    return false;
 }
 
 void VyInputReplay::frameDrawn(VyEngine &engine) {
@@ -120,6 +214,12 @@ bool VyInputReplay::fail(VyEngine &engine, const std::string &text) {
 
 void VyInputReplay::step(VyEngine &engine) {
     auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    if (m_pressNext) {
+        m_pressNext = false;
+        engine.input.mousePressed[0] = 1;
+        engine.input.mouseDown[0] = 1;
+        return;  // one click a frame
+    }
     if (m_waitFrames > 0) {
         if (!m_until) {
             m_waitFrames--;
@@ -152,15 +252,25 @@ void VyInputReplay::step(VyEngine &engine) {
             m_waitFrames = std::max(m_waitFrames, 1);
             return step(engine);
         } else if (verb == "click" && command.size() == 2) {
-            ZSceneElement *element = content ? replayFindShownElement(*content, command[1]) : nullptr;
-            if (!element) return void(fail(engine, "no element " + command[1] + " shown"));
-            float box[4];
-            element->screenBounds(*element, box);
-            KInput::touchX = int((box[0] + box[2]) * 0.5f - VyScreenLayout::offsetX);
-            KInput::touchY = int((box[1] + box[3]) * 0.5f - VyScreenLayout::offsetY);
-            engine.input.mousePressed[0] = 1;
-            engine.input.mouseDown[0] = 1;
-            return;  // one click a frame
+            float x = 0.0f, y = 0.0f;
+            if (!content || !replayTarget(*content, command[1], x, y))
+                return void(fail(engine, "no " + std::string(command[1][0] == '^' ? "item " : "element ") + command[1] +
+                                             " shown"));
+            KInput::touchX = int(x - VyScreenLayout::offsetX);
+            KInput::touchY = int(y - VyScreenLayout::offsetY);
+            // The pointer comes onto the target first and presses on the next frame, as a hand
+            // does: what lies under the pointer is known before the press.
+            m_pressNext = true;
+            return;
+        } else if (verb == "type" && command.size() >= 2) {
+            if (!typeText(engine, textAfterVerb(line))) return void(fail(engine, "no window to type into"));
+            return;  // the characters arrive with the window's next messages
+        } else if (verb == "key" && (command.size() == 2 || command.size() == 3)) {
+            int times = 1;
+            if (command.size() == 3 && !parseCount(command[2], times)) return void(fail(engine, "bad key count"));
+            for (int i = 0; i < times; i++)
+                if (!pressKey(engine, command[1])) return void(fail(engine, "cannot press the key " + command[1]));
+            return;
         } else if (verb == "screenshot" && command.size() >= 2) {
             m_pendingShot = std::move(command);
             return;
@@ -178,18 +288,28 @@ void VyInputReplay::step(VyEngine &engine) {
 
 void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::string &name) {
     if (!content || !content->mainScene) return void(fail(engine, "no scene to read " + name + " in"));
-    float value = 0.0f;
+    const ZValue *value = nullptr;
     if (name.rfind("#&", 0) == 0) {
         const int slot = content->currentSlot();
         if (slot < 1 || slot >= VyScriptContent::kVariableSetCount || !content->variableSets[slot])
             return void(fail(engine, "no profile selected"));
         VyScriptVariable *variable = content->variableSets[slot]->variable(name.c_str());
-        value = variable && variable->value ? variable->value->numberOr0() : 0.0f;
-    } else if (ZValue *variable = content->mainScene->variable(name.c_str())) {
-        value = variable->numberOr0();
+        value = variable ? variable->value : nullptr;
+    } else {
+        // "SCENE:#name" reads a variable of another scene (a popup's, say) than the main one.
+        const size_t colon = name.find(':');
+        VyScene *scene =
+            colon == std::string::npos ? content->mainScene : content->findScene(name.substr(0, colon).c_str());
+        if (!scene) return void(fail(engine, "no scene " + name.substr(0, colon)));
+        value = scene->variable(name.substr(colon == std::string::npos ? 0 : colon + 1).c_str());
     }
     std::ofstream out(m_out / "record.txt", std::ios::app);
-    out << name << '=' << value << std::endl;
+    out << name << '=';
+    if (value && value->isText()) out << (value->text ? value->text : "");
+    else if (value && value->type == ZValueType::Element && value->object)
+        out << static_cast<const ZSceneElement *>(value->object)->name;
+    else out << (value ? value->numberOr0() : 0.0f);
+    out << std::endl;
 }
 
 void VyInputReplay::writeScreenshot(VyEngine &engine) {

@@ -8,21 +8,29 @@
 //   wait N              N frames pass
 //   until NAME [N]      until the content is idle (no fade) and an element NAME is shown, at most N
 //                       frames (600 by default)
-//   click NAME          the pointer goes to the middle of element NAME and presses
+//   click NAME          the pointer goes to the middle of element NAME and, a frame later, presses;
+//                       "^ITEM" is the inventory item ITEM in the bar
+//   type TEXT           the UTF-8 text after "type " comes as typed characters, through the
+//                       window's messages the way a keyboard sends them
+//   key KEY [N]         a key of a text box is pressed and released (N times): RETURN or BACKSPACE
 //   screenshot SHOT [NAME...]
 //                       SHOT.png: the frame as drawn; SHOT.txt: "size W H" and "NAME x1 y1 x2 y2" in
 //                       the picture's pixels for each element named that is shown
-//   record NAME         appends "NAME=value" to record.txt: a variable of the main scene, or of
-//                       the selected profile for a "#&" name
+//   record NAME         appends "NAME=value" to record.txt (a number, the text of a text value or
+//                       the name of an element):
+//                       a variable of the main scene, of the selected profile for a "#&" name, or of
+//                       scene SCENE for "SCENE:#name"
 //   quit                the game ends
 // Elements are looked up in the open popups (top first), the main scene, then the HUD. Each command
 // is logged ("Replay: ..."); a command that cannot be done logs an error and ends the game. At the
-// end of the file the game keeps running.
+// end of the file the game keeps running. Each time a sound starts playing it is logged
+// ("Replay: heard NAME"), so that a test can tell which effects, voices and music were played.
 //
 // Runs on the game thread only (the engine's frame and frameDrawn).
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +59,10 @@ private:
     bool fail(VyEngine &engine, const std::string &text);
     void writeScreenshot(VyEngine &engine);
     void record(VyEngine &engine, VyContent *content, const std::string &name);
+    // Posts typed text or a key press to the game window; false when there is none.
+    bool typeText(VyEngine &engine, const std::string &text);
+    bool pressKey(VyEngine &engine, const std::string &key);
+    void listenForSounds(VyEngine &engine);
 
     std::vector<std::string> m_lines;
     std::filesystem::path m_out;
@@ -59,6 +71,8 @@ private:
     bool m_until = false;                    // the current command is an until
     std::vector<std::string> m_pendingShot;  // the shot's name and elements, written once drawn
     bool m_done = false;
+    bool m_pressNext = false;         // a click's pointer is in place: the press comes this frame
+    std::set<std::string> m_playing;  // the sounds playing at the last frame
 };
 
 // The element NAME as the player sees it: in the open popups (top first), the main scene, then

@@ -1,12 +1,14 @@
 // The demo game played end to end by the built program, as a player would start it: a copy of
 // the game folder, its own per-user folder, no window system (SDL's offscreen driver) and no
-// sound device. The input comes from a replay file (clicks on named elements, waits, screenshots
-// at named points); the screenshots are checked by regions, with a tolerance, not against stored
-// pictures. The first run is killed outright once it has lit the lantern; a restart finds the
-// lantern still lit. A run with the French pack plays the same way.
+// sound device. The input comes from a replay file (clicks on named elements and items, typed
+// text, waits, screenshots at named points); the screenshots are checked by regions, with a
+// tolerance, not against stored pictures. One run names the player and lights the lantern and is
+// killed outright; a restart finds both kept. One plays the adventure to its end. A run with the
+// French pack plays the same way and shows its own texts.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -185,12 +187,39 @@ void checkTitle(const Shot &shot) {
     EXPECT_GT(distance(shot.meanOf("start_button"), shot.mean(0, 0, shot.image.width / 8, shot.image.height)), 12.0);
 }
 
+// How many lines of the log hold `text`.
+int countLines(const std::string &log, const std::string &text) {
+    int count = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
+    return count;
+}
+
 const char *kStart = R"(# The title menu; its button goes into the workshop.
 until start_button
 wait 20
-screenshot title start_button
+screenshot title start_button game_name
 click start_button
 until lantern
+)";
+
+// The plate's filter keeps letters and digits: the blank and the accent are refused. The six
+// backspaces take away the name the profile was made with ("Player").
+const char *kNameTheProfile = R"(# The player's name, typed on the plate and kept with Enter.
+wait 30
+click KUIEdit_profile_name
+wait 5
+key BACKSPACE 6
+type Ada Lové
+key RETURN
+wait 5
+record game:##profile_name_01
+screenshot named KUIEdit_profile_name
+)";
+
+const char *kAskForAHint = R"(click hint_button
+wait 10
+screenshot hint hint_marker
 )";
 
 const char *kLightTheLantern = R"(# The workshop opens; the lantern is lit with a click.
@@ -203,13 +232,45 @@ record #&lantern_lit
 screenshot lit lantern workbench
 )";
 
-const char *kWalk = R"(# The wall clock's close-up opens over the workshop and closes with a click; a click that
-# nothing takes climbs to the loft, whose door leads up to the clock tower.
-click clock
+// A hint points at the workbench, whose drawer the brass key opens; in the drawer the key, both
+// coins and the gear are found, and the game goes back to the workshop. A hint then points at the
+// wall clock, to be wound in its close-up: the click on the clock only opens the close-up, the
+// click on the clock there winds it (with the chime), a click beside it closes the close-up, and
+// no hint is left. A click that nothing takes climbs to the loft, whose door leads up to the
+// clock tower.
+const char *kToTheEnd = R"(click hint_button
+wait 10
+record hud:#hint_element
+click ^brass_key
+wait 10
+click workbench
+until ho_key
+wait 30
+screenshot drawer ho_key
+click ho_key
+wait 40
+click ho_coin|1
+wait 40
+click ho_coin|2
+wait 40
+click ho_gear
+until lantern
+record ho_drawer:#drawer_done
+click hint_button
+wait 10
+record hud:#hint_element
+click zz_clock
 wait 80
 screenshot zoom clock_close
+record #clock_wound
+click clock_close
+wait 10
+record #clock_wound
 click clock_close
 wait 80
+click hint_button
+wait 10
+record hud:#hint_shown
 click BACKGROUND
 until tower_door
 screenshot loft tower_door
@@ -218,22 +279,62 @@ wait 10
 until BACKGROUND
 wait 10
 screenshot tower
-)";
-
-const char *kLookAtTheLantern = R"(record #&lantern_lit
 quit
 )";
 
+const char *kLookAtTheProfile = R"(record #&lantern_lit
+record game:##profile_name_01
+quit
+)";
+
+// Text on a picture: the share of the pixels inside an element's box (less a margin, where a
+// plate's rim runs) that stand out from the box's usual colour (its median brightness, the sum of
+// red, green and blue); a plain picture has next to none.
+double inkShare(const Shot &shot, const std::string &element) {
+    auto it = shot.boxes.find(element);
+    if (it == shot.boxes.end()) return -1.0;
+    constexpr int kRim = 8;
+    const std::vector<int> &b = it->second;
+    std::vector<int> brightness;
+    for (int y = std::max(b[1] + kRim, 0); y < std::min(b[3] - kRim, shot.image.height); y++)
+        for (int x = std::max(b[0] + kRim, 0); x < std::min(b[2] - kRim, shot.image.width); x++) {
+            const uint32_t p = shot.image.pixels[size_t(y) * size_t(shot.image.width) + size_t(x)];
+            brightness.push_back(int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF));
+        }
+    if (brightness.empty()) return -1.0;
+    std::vector<int> sorted = brightness;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    long standing = 0;
+    for (int v : brightness) standing += std::abs(v - median) > 45;
+    return double(standing) / double(brightness.size());
+}
+
+// The share of a box's pixels (the box of `element` in the first shot) that differ clearly
+// between two shots of the same size.
+double differingShare(const Shot &a, const Shot &b, const std::vector<int> &box) {
+    if (!a.valid() || !b.valid() || a.image.width != b.image.width || a.image.height != b.image.height) return -1.0;
+    long differing = 0, count = 0;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], a.image.height); y++)
+        for (int x = std::max(box[0], 0); x < std::min(box[2], a.image.width); x++, count++) {
+            const size_t i = size_t(y) * size_t(a.image.width) + size_t(x);
+            int sum = 0;
+            for (int shift : {16, 8, 0})
+                sum += std::abs(int((a.image.pixels[i] >> shift) & 0xFF) - int((b.image.pixels[i] >> shift) & 0xFF));
+            differing += sum > 90;
+        }
+    return count ? double(differing) / double(count) : -1.0;
+}
+
 }  // namespace
 
-// Played once: the title menu leads into the workshop, the lantern is lit, the wall clock's
-// close-up opens and closes, and the player climbs through the loft to the clock tower, where the
-// program is killed outright. Played again, the profile made at the first start still has the
-// lantern lit.
+// Played once: the title menu leads into the workshop, the player types a name on the plate and
+// lights the lantern, and the program is killed outright. Played again, the profile made at the
+// first start still has the name and the lit lantern.
 TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     TempFolder root;
     Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const ProgramRun first = player.play(std::string(kStart) + kLightTheLantern + kWalk, "tower.png");
+    const ProgramRun first = player.play(std::string(kStart) + kNameTheProfile + kLightTheLantern, "lit.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(first.killed) << first.log;
@@ -245,6 +346,50 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     {
         SCOPED_TRACE("workshop");
         checkWorkshop(Shot(player.shots / "workshop"));
+    }
+    {
+        SCOPED_TRACE("name plate");
+        const Shot named(player.shots / "named");
+        ASSERT_TRUE(named.valid());
+        EXPECT_GT(inkShare(named, "KUIEdit_profile_name"), 0.02) << "the name shows on the plate";
+    }
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#&lantern_lit=0", "#&lantern_lit=1"}))
+        << first.log;
+
+    const ProgramRun second = player.play(std::string(kStart) + kLookAtTheProfile);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "");
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#&lantern_lit=1", "game:##profile_name_01=AdaLov"}))
+        << second.log;
+}
+
+// The adventure played to its end: the drawer opened with the key and every object in it found,
+// the wall clock wound in its close-up, each hint pointing at what is still to do, then up
+// through the loft to the clock tower. The workshop's music, the clockmaker's greeting and the
+// clock's chime (once as the clock wakes, once as it is wound) are heard.
+TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
+    TempFolder root;
+    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun run = player.play(std::string(kStart) + kToTheEnd);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"hud:#hint_element=workbench", "ho_drawer:#drawer_done=1",
+                                                          "hud:#hint_element=zz_clock", "#clock_wound=0",
+                                                          "#clock_wound=1", "hud:#hint_shown=0"}))
+        << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/music/workshop@"), 2)
+        << "in the workshop, and back from the drawer";
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/voice/greeting!"), 1) << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/chime"), 2) << run.log;
+    {
+        SCOPED_TRACE("drawer");
+        const Shot drawer(player.shots / "drawer");
+        ASSERT_TRUE(drawer.valid());
+        EXPECT_GT(distance(drawer.meanOf("ho_key"), drawer.mean(0, 0, drawer.image.width / 16, drawer.image.height)),
+                  12.0);
     }
     {
         SCOPED_TRACE("zoom zone");
@@ -270,27 +415,50 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
         EXPECT_GT(dial[0], 150.0);
         EXPECT_GT(dial[0], dial[2] + 20.0);
     }
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"#&lantern_lit=0", "#&lantern_lit=1"})) << first.log;
-
-    const ProgramRun second = player.play(std::string(kStart) + kLookAtTheLantern);
-    EXPECT_EQ(second.exitCode, 0) << second.log;
-    EXPECT_EQ(replayErrors(second.log), "");
-    EXPECT_EQ(player.records(), std::vector<std::string>{"#&lantern_lit=1"}) << second.log;
 }
 
-// The French pack plays the same way.
+// The French pack plays the same way, and its texts are its own: where the title's name, the
+// button's words and the hint's word stand, both runs have ink and the pictures differ; the typed
+// name is the same in both; the title picture around them is the same.
 TEST(DemoEndToEnd, PlaysInFrench) {
+    const std::string replay = std::string(kStart) + kNameTheProfile + kAskForAHint + kLightTheLantern + "quit\n";
     TempFolder root;
-    Player french(root.path(), fs::path(VY_DEMO_GAME_DIR) / "French" / "data.pak");
-    const ProgramRun run = french.play(std::string(kStart) + kLightTheLantern + "quit\n");
-    ASSERT_TRUE(run.started);
-    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    Player english(fs::path(root.path()) / "English", fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+    Player french(fs::path(root.path()) / "French", fs::path(VY_DEMO_GAME_DIR) / "French" / "data.pak");
+    const ProgramRun englishRun = english.play(replay);
+    ASSERT_TRUE(englishRun.started);
+    if (!headless(englishRun)) GTEST_SKIP() << "no headless OpenGL";
+    const ProgramRun run = french.play(replay);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(replayErrors(run.log), "");
     EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
-    checkTitle(Shot(french.shots / "title"));
+    const Shot title(french.shots / "title");
+    checkTitle(title);
     checkWorkshop(Shot(french.shots / "workshop"));
-    EXPECT_EQ(french.records(), (std::vector<std::string>{"#&lantern_lit=0", "#&lantern_lit=1"})) << run.log;
+    EXPECT_EQ(french.records(),
+              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#&lantern_lit=0", "#&lantern_lit=1"}))
+        << run.log;
+
+    const Shot englishTitle(english.shots / "title"), englishHint(english.shots / "hint");
+    const Shot hint(french.shots / "hint");
+    ASSERT_TRUE(englishTitle.valid());
+    struct {
+        const Shot &english, &french;
+        const char *element;
+    } const texts[] = {
+        {englishTitle, title, "game_name"}, {englishTitle, title, "start_button"}, {englishHint, hint, "hint_marker"}};
+    for (const auto &text : texts) {
+        SCOPED_TRACE(text.element);
+        ASSERT_EQ(text.english.boxes.count(text.element), 1u);
+        EXPECT_GT(inkShare(text.english, text.element), 0.02);
+        EXPECT_GT(inkShare(text.french, text.element), 0.02);
+        EXPECT_GT(differingShare(text.english, text.french, text.english.boxes.at(text.element)), 0.02);
+    }
+    const Shot englishName(english.shots / "named"), name(french.shots / "named");
+    ASSERT_EQ(name.boxes.count("KUIEdit_profile_name"), 1u);
+    EXPECT_GT(inkShare(name, "KUIEdit_profile_name"), 0.02);
+    EXPECT_LT(differingShare(englishName, name, name.boxes.at("KUIEdit_profile_name")), 0.005) << "the same name";
+    EXPECT_LT(differingShare(englishTitle, title, {0, 160, title.image.width, 540}), 0.005) << "the same picture";
 }
 
 // Commands the replay cannot do end the game with a clear line instead of hanging.

@@ -452,7 +452,7 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     EXPECT_EQ(s_nameKept, "Ana") << "the name plate keeps what was typed as the profile's name";
     // The hint points at one of the workshop's open tasks: the workbench (the key in the bar fits
     // it) or the wall clock.
-    EXPECT_TRUE(s_hinted == "workbench" || s_hinted == "clock") << s_hinted;
+    EXPECT_TRUE(s_hinted == "workbench" || s_hinted == "zz_clock") << s_hinted;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

@@ -52,7 +52,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
         ASSERT_EQ(scene.elements().count(), 13);
         EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
-        EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("clock"));
+        EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("zz_clock"));
         EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
         EXPECT_EQ(scene.findGroup("clockwork")->elements.count(), 2);
