@@ -470,6 +470,8 @@ TEST(DemoEndToEnd, ReplayErrorsEndTheGame) {
         {"until start_button\nclick no_such_element\n", "no element no_such_element shown"},
         {"until no_such_element 30\n", "no no_such_element in time"},
         {"wait 1\njump\n", "cannot do \"jump\""},
+        {"until start_button\nclick ^no_such_item\n", "no item ^no_such_item shown"},
+        {"wait 1\nkey F13\n", "cannot press the key F13"},
     };
     TempFolder root;
     Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
