@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the runtime and the demo game, and plays it.
+# With VY_INPUT_REPLAY naming a replay file (app/VyInputReplay.h), the replay plays the game.
 set -euo pipefail
+if [ -n "${VY_INPUT_REPLAY:-}" ]; then
+  VY_INPUT_REPLAY="$(realpath "$VY_INPUT_REPLAY")"
+  export VY_INPUT_REPLAY
+fi
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
+# ccache hits across checkouts in other folders, as in tools/test.sh.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only what playing needs: the runtime and the demo game (its pictures, sounds, fonts and packs).
+cmake --build --preset default -j "$(nproc)" --target vyruntime vy_demo_game
 
-game_dir="build/default/games/demo"
-runtime="build/default/app/vyruntime"
-if [ ! -x "$runtime" ] || [ ! -f "$game_dir/game.xml" ]; then
-  echo "play: the runtime is built, but the demo game is not playable yet."
-  exit 0
-fi
-cd "$game_dir"
-exec "../../app/vyruntime"
+cd build/default/games/demo
+exec ../../app/vyruntime
