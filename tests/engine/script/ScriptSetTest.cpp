@@ -193,7 +193,8 @@ TEST_F(ScriptSet, LoaderThreadCompilesWhileTheMainThreadRuns) {
 }
 
 // Every script of the demo game parses and links without a report (each file on its own, in a
-// scene of its folder's name).
+// scene of its folder's name). The shared blocks of data/scripts/ go into the task that includes
+// them, so they are compiled inside one.
 TEST(DemoScripts, EveryScriptCompilesAndLinks) {
     namespace fs = std::filesystem;
     const fs::path data = VY_DEMO_DATA_DIR;
@@ -201,7 +202,8 @@ TEST(DemoScripts, EveryScriptCompilesAndLinks) {
     for (const auto &entry : fs::recursive_directory_iterator(data)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".script") continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (entry.path().parent_path().filename() == "scripts") text = "task shared $shared {\n" + text + "}\n";
         VyScriptRuntime runtime;
         TestContent content(runtime);
         content.addScene("game");
