@@ -195,18 +195,14 @@ int countLines(const std::string &log, const std::string &text) {
     return count;
 }
 
-const char *kStart = R"(# The title menu; its button goes into the workshop.
+const char *kTitle = R"(# The title menu.
 until start_button
 wait 20
-screenshot title start_button game_name
-click start_button
-until lantern
 )";
 
 // The plate's filter keeps letters and digits: the blank and the accent are refused. The six
 // backspaces take away the name the profile was made with ("Player").
 const char *kNameTheProfile = R"(# The player's name, typed on the plate and kept with Enter.
-wait 30
 click KUIEdit_profile_name
 wait 5
 key BACKSPACE 6
@@ -214,8 +210,16 @@ type Ada Lové
 key RETURN
 wait 5
 record game:##profile_name_01
-screenshot named KUIEdit_profile_name
 )";
+
+const char *kStartTheGame = R"(# The title menu's button goes into the workshop.
+screenshot title start_button game_name KUIEdit_profile_name
+click start_button
+until lantern
+)";
+
+const std::string kStart = std::string(kTitle) + kStartTheGame;
+const std::string kStartNamed = std::string(kTitle) + kNameTheProfile + kStartTheGame;
 
 const char *kAskForAHint = R"(click hint_button
 wait 10
@@ -328,13 +332,13 @@ double differingShare(const Shot &a, const Shot &b, const std::vector<int> &box)
 
 }  // namespace
 
-// Played once: the title menu leads into the workshop, the player types a name on the plate and
-// lights the lantern, and the program is killed outright. Played again, the profile made at the
+// Played once: the player types a name on the title menu's plate, the button leads into the
+// workshop, the lantern is lit, and the program is killed outright. Played again, the profile made at the
 // first start still has the name and the lit lantern.
 TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     TempFolder root;
     Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const ProgramRun first = player.play(std::string(kStart) + kNameTheProfile + kLightTheLantern, "lit.png");
+    const ProgramRun first = player.play(kStartNamed + kLightTheLantern, "lit.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(first.killed) << first.log;
@@ -349,15 +353,15 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     }
     {
         SCOPED_TRACE("name plate");
-        const Shot named(player.shots / "named");
-        ASSERT_TRUE(named.valid());
-        EXPECT_GT(inkShare(named, "KUIEdit_profile_name"), 0.02) << "the name shows on the plate";
+        const Shot title(player.shots / "title");
+        ASSERT_TRUE(title.valid());
+        EXPECT_GT(inkShare(title, "KUIEdit_profile_name"), 0.02) << "the name shows on the plate";
     }
     EXPECT_EQ(player.records(),
               (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#&lantern_lit=0", "#&lantern_lit=1"}))
         << first.log;
 
-    const ProgramRun second = player.play(std::string(kStart) + kLookAtTheProfile);
+    const ProgramRun second = player.play(kStart + kLookAtTheProfile);
     EXPECT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(replayErrors(second.log), "");
     EXPECT_EQ(player.records(), (std::vector<std::string>{"#&lantern_lit=1", "game:##profile_name_01=AdaLov"}))
@@ -371,7 +375,7 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
 TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     TempFolder root;
     Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const ProgramRun run = player.play(std::string(kStart) + kToTheEnd);
+    const ProgramRun run = player.play(kStart + kToTheEnd);
     ASSERT_TRUE(run.started);
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_EQ(run.exitCode, 0) << run.log;
@@ -417,11 +421,11 @@ TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     }
 }
 
-// The French pack plays the same way, and its texts are its own: where the title's name, the
+// The French pack plays the same way, and its texts are its own: where the game's name, the
 // button's words and the hint's word stand, both runs have ink and the pictures differ; the typed
-// name is the same in both; the title picture around them is the same.
+// name on the plate is the same in both, and so is the title picture around them.
 TEST(DemoEndToEnd, PlaysInFrench) {
-    const std::string replay = std::string(kStart) + kNameTheProfile + kAskForAHint + kLightTheLantern + "quit\n";
+    const std::string replay = kStartNamed + kAskForAHint + kLightTheLantern + "quit\n";
     TempFolder root;
     Player english(fs::path(root.path()) / "English", fs::path(VY_DEMO_GAME_DIR) / "data.pak");
     Player french(fs::path(root.path()) / "French", fs::path(VY_DEMO_GAME_DIR) / "French" / "data.pak");
@@ -454,11 +458,10 @@ TEST(DemoEndToEnd, PlaysInFrench) {
         EXPECT_GT(inkShare(text.french, text.element), 0.02);
         EXPECT_GT(differingShare(text.english, text.french, text.english.boxes.at(text.element)), 0.02);
     }
-    const Shot englishName(english.shots / "named"), name(french.shots / "named");
-    ASSERT_EQ(name.boxes.count("KUIEdit_profile_name"), 1u);
-    EXPECT_GT(inkShare(name, "KUIEdit_profile_name"), 0.02);
-    EXPECT_LT(differingShare(englishName, name, name.boxes.at("KUIEdit_profile_name")), 0.005) << "the same name";
-    EXPECT_LT(differingShare(englishTitle, title, {0, 160, title.image.width, 540}), 0.005) << "the same picture";
+    ASSERT_EQ(title.boxes.count("KUIEdit_profile_name"), 1u);
+    EXPECT_GT(inkShare(title, "KUIEdit_profile_name"), 0.02);
+    EXPECT_LT(differingShare(englishTitle, title, title.boxes.at("KUIEdit_profile_name")), 0.005) << "the same name";
+    EXPECT_LT(differingShare(englishTitle, title, {0, 160, title.image.width, 470}), 0.005) << "the same picture";
 }
 
 // Commands the replay cannot do end the game with a clear line instead of hanging.

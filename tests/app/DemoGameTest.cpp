@@ -201,14 +201,15 @@ void drawFirstLocation(VyEngine &engine, VyContent &content) {
     }
 }
 
-// The name typed into the workshop's name plate, as the window sends it (a blank and an accent are
-// not letters or digits), and kept as the profile's name once Enter was pressed; and what the HUD's
-// hint button finds.
+// The name typed into the title menu's name plate, as the window sends it (a blank and an accent
+// are not letters or digits), and kept as the profile's name once Enter was pressed; and what the
+// HUD's hint button finds in the workshop.
 std::string s_nameKept;
 std::string s_hinted;
 
-void checkNameAndHint(VyContent &content, VyScene &workshop) {
-    ZSceneElement *plate = workshop.findElement("KUIEdit_profile_name");
+void checkName(VyContent &content, VyScene &title) {
+    ZSceneElement *plate = title.findElement("KUIEdit_profile_name");
+    s_nameKept = "(no plate)";
     if (!plate || !plate->textInput) return;
     plate->textInput->setText("");
     plate->textInput->focused = true;
@@ -221,7 +222,9 @@ void checkNameAndHint(VyContent &content, VyScene &workshop) {
     plate->textInput->update();
     const ZValue *name = content.rootScene()->variable("##profile_name_01");
     s_nameKept = name && name->isText() ? name->text : "(none)";
+}
 
+void checkHint(VyContent &content) {
     content.layerHud->script().function("engine_request_hint")->call(true, 0);
     const ZValue *hinted = content.layerHud->variable("#hint_element");
     s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name : "(none)";
@@ -243,6 +246,10 @@ public:
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
+        // The name is typed on the title menu, once it shows, before the start button is passed.
+        if (main && s_nameKept.empty() && content->transitionState() == VyContent::kTransitionIdle &&
+            main == content->findScene("title"))
+            checkName(*content, *main);
         if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
@@ -254,7 +261,7 @@ public:
             const char *music = content->music.current ? content->soundName(content->music.current) : nullptr;
             s_contentSeen += std::string(", music ") + (music ? music : "none");
             drawFirstLocation(engine, *content);
-            checkNameAndHint(*content, *main);
+            checkHint(*content);
             engine.quitRequested = true;
         }
         if (++m_frames > 1000) engine.quitRequested = true;

@@ -50,8 +50,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.build();
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-        ASSERT_EQ(scene.elements().count(), 13);
-        EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
+        ASSERT_EQ(scene.elements().count(), 12);
         EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("zz_clock"));
         EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
@@ -66,6 +65,21 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         digests[compiled] = digest.str();
     }
     EXPECT_EQ(digests[0], digests[1]);
+}
+
+// The title menu: the game's name, the plate that takes the player's name, and the button.
+TEST_F(DemoScenes, TheTitleMenuTakesThePlayersName) {
+    const std::filesystem::path title = std::filesystem::path(VY_DEMO_DATA_DIR) / "main/common/title/title.scene";
+    writeGameFile("data/title/title.scene", readTextFile(title));
+    LogCapture log;
+    VyScene &scene = content.addScene("data/title", "title");
+    scene.build();
+    scene.init();
+    EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
+    ASSERT_EQ(scene.elements().count(), 4);
+    ASSERT_NE(scene.findElement("KUIEdit_profile_name"), nullptr);
+    EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
+    EXPECT_STREQ(scene.findElement("start_button")->textKey.text, "menu_new_game");
 }
 
 }  // namespace
