@@ -71,6 +71,8 @@ public:
     virtual bool readItem(VyScriptSaveArchive &archive) { return false; }
     // One 'K' record: the named item joins the bar (an item the content lacks is skipped).
     virtual void readBarEntry(const char *itemName) {}
+    // Every picking flight still in the air lands now (before a save).
+    virtual void finishPickings() {}
 };
 
 // One open popup. Owned by the content's popup stack it is in.
@@ -242,12 +244,17 @@ public:
     // ---- update (VyContentUpdate.cpp) ----
     // Exactly one tick, without the forced count and the timer.
     void updateOnce();
+    // The five script passes over every running script context, as in a tick.
+    void runScriptPasses();
     void chooseActiveScene();
     void updateScenes();
     void processInput();
     // The pressed element follows the pointer inside its move target while the button is held
     // (VyContentDrag.cpp).
     void updateDrag();
+    // The element being dragged (pressed and moving) runs its "on_end_move" handlers at once and
+    // its drag ends; nothing without one.
+    void endDrag();
     void handleEscape();
     void raiseGenericClick();
     void raiseWheelSignals();

@@ -64,3 +64,15 @@ void VyContent::updateDrag() {
         default: break;
     }
 }
+
+void VyContent::endDrag() {
+    VySceneTickState &state = tickState;
+    ZSceneElement *element = state.pressed;
+    if (!element || !element->dragging) return;
+    element->fireOnEndMove();
+    // The drag is over: the button held on makes no new drag, its release no second end.
+    element->dragging = false;
+    if (state.pressed == element) state.pressed = nullptr;
+    if (state.dragged == element) state.dragged = nullptr;
+    state.dragProgress = 0.0f;
+}

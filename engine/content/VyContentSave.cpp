@@ -47,6 +47,12 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
 
     VyScene *scene = m_transitionState == kTransitionFadingOut && m_transitionTarget ? m_transitionTarget : mainScene;
     if (!archive.serializeSceneRef(scene)) return false;
+    if (loading && scene) {
+        // The saved location opens first; the music read next then stays the next music, not
+        // the one the location asks for.
+        restoredScene = scene;
+        gotoScene(scene, nullptr);
+    }
     if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
     if (!serializeMusic(archive, scene && !scene->isCutscene)) return false;
 
@@ -74,10 +80,6 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
         return true;
     }
 
-    if (scene) {
-        restoredScene = scene;
-        gotoScene(scene, nullptr);
-    }
     for (;;) {
         if (archive.archive().atEnd()) break;
         char code = 0;
@@ -130,8 +132,10 @@ bool VyContent::saveGame() {
         return false;
     }
 
-    // The state is saved at rest: the carried element goes back and pending work runs now.
+    // The state is saved at rest: the carried element goes back, a drag ends, pending work runs
+    // now, a location being left is left, and flights land.
     if (tickState.takenElement) tickState.takenElement->untake();
+    endDrag();
     const bool cutscene = deciding && deciding->isCutscene;
     for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {
         int done = 0;
@@ -145,6 +149,15 @@ bool VyContent::saveGame() {
         if (layerOverHud) done += layerOverHud->completePendingActions();
         if (done == 0) break;
     }
+    if (m_transitionState == kTransitionFadingOut && deciding) {
+        // The save names the scene being faded to: the one being left saves as it will be left.
+        // Two rounds of script passes let the scripts answer its signals.
+        deciding->leaving();
+        deciding->leave();
+        runScriptPasses();
+        runScriptPasses();
+    }
+    if (saveParts) saveParts->finishPickings();
     if (pausedCell) pausedCell->setNumber(0.0f);
 
     VySaveArchive archive;

@@ -49,11 +49,7 @@ void VyContent::tick() {
     updatePopups();
     chooseActiveScene();
     processInput();
-    forEachScriptContext(&VyContentScripts::tickTimedClosures);
-    forEachScriptContext(&VyContentScripts::tickSignals);
-    forEachScriptContext(&VyContentScripts::tickWaitingClosures);
-    forEachScriptContext(&VyContentScripts::tickCommands);
-    forEachScriptContext(&VyContentScripts::endTick);
+    runScriptPasses();
     handleMissedUse();
     updateHud();
     updateScenes();
@@ -72,6 +68,14 @@ void VyContent::tick() {
     std::vector<std::function<void()>> work;
     work.swap(m_afterTick);
     for (auto &piece : work) piece();
+}
+
+void VyContent::runScriptPasses() {
+    forEachScriptContext(&VyContentScripts::tickTimedClosures);
+    forEachScriptContext(&VyContentScripts::tickSignals);
+    forEachScriptContext(&VyContentScripts::tickWaitingClosures);
+    forEachScriptContext(&VyContentScripts::tickCommands);
+    forEachScriptContext(&VyContentScripts::endTick);
 }
 
 // ---- active scene and busy model --------------------------------------------------------------
@@ -191,9 +195,10 @@ void VyContent::processInput() {
         state.clicked = true;
         state.pressedThisTick = true;
         m_engine->input.mousePressed[0] = 0;
-        // Any click takes the keyboard focus away; a click on a box gives it back in the update.
+        // Any click takes the keyboard focus away from every box (show and set_input_text may
+        // have focused several); a click on a box gives it back in the update.
         if (activeScene)
-            if (ZSceneElement *focused = activeScene->findFocusedTextInput()) focused->textInput->focused = false;
+            while (ZSceneElement *focused = activeScene->findFocusedTextInput()) focused->textInput->focused = false;
     }
     raiseGenericClick();
     updateDrag();

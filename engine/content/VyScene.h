@@ -189,7 +189,9 @@ public:
     // custom properties, the saved variables, the tasks, the live signals, the changed groups,
     // 'X'), or reads it back after the content has read 'S' and the name. Elements made by
     // cloneElement are not written: the save never names an element a fresh load lacks. An
-    // archive that neither writes nor resolves does nothing and answers true.
+    // archive that neither writes nor resolves does nothing and answers true. Read back, every
+    // text box shows the text its "#<element name>" variable holds (the box keeps no state of
+    // its own in a save).
     virtual bool serialize(VyScriptSaveArchive &archive);
     // Runs pending work of the scene at once, the nearest first: timed closures, frame-animation
     // completions and fades (a fade without a closure ends at once). Repeated until nothing is

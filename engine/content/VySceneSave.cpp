@@ -10,6 +10,8 @@
 //   'X'                    the end of the scene
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
+#include "engine/core/base/ZStringTable.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRecords.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -52,6 +55,19 @@ bool readProperty(VyScriptSaveArchive &archive, ZPropertiesArray *properties) {
     ZNamedValue *property = properties && name ? properties->find(name, true) : nullptr;
     ZValue scratch;
     return archive.serializeValue(property ? property->value : scratch);
+}
+
+// A text box takes the text of its "#<name>" variable, which the save keeps for it. The box is
+// told nothing changed: the scripts already hold that text.
+void showSavedTexts(ZArray<ZSceneElement *, 0> &elements, VySceneScript &context) {
+    for (ZSceneElement *element : elements) {
+        if (!element || !element->textInput || element->textInput->owner != element || !element->name) continue;
+        const std::string name = std::string("#") + element->name;
+        const char *interned = ZStringTable::instance().find(name.c_str());
+        VyScriptVariable *variable = interned ? context.variables.find(interned) : nullptr;
+        if (variable && variable->value && variable->value->isText())
+            element->textInput->setText(variable->value->text);
+    }
 }
 
 }  // namespace
@@ -192,6 +208,7 @@ bool VyScene::serialize(VyScriptSaveArchive &archive) {
             }
             case 'X':
                 if (parentsRead) orderByParents();
+                showSavedTexts(rootGroup.elements, context);
                 return true;
             default: KLog::error("Save", "Unknown serialization type"); return false;
         }

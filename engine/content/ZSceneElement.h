@@ -209,6 +209,9 @@ public:
     // for a hidden object untakeHoObject).
     void take();
     void untake();
+    // Runs the "on_end_move" handlers of this element's tasks in its scene's script at once, as
+    // if its drag had just ended (a save, or a popup opening while it is dragged).
+    void fireOnEndMove();
 
     // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
     // kMaxNameLength bytes.

@@ -5,6 +5,7 @@
 #include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
@@ -143,4 +144,14 @@ void ZSceneElement::untake() {
     if (VyContentScripts::isDeclared(handler)) VyContentScripts::call(handler);
     state->takenElement = nullptr;
     startFade(true, 5, true);
+}
+
+void ZSceneElement::fireOnEndMove() {
+    VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
+    if (!state) return;
+    // The handlers read the drag's end element: this one while they run.
+    ZSceneElement *const released = state->released;
+    state->released = this;
+    ownerScene->script().topBlock.runTaskHandlers(ownerScene->script(), ZId::on_end_move, this);
+    state->released = released;
 }

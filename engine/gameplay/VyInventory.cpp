@@ -213,6 +213,8 @@ bool VyInventory::serializeHudMessage(VyScriptSaveArchive &archive) {
     return true;
 }
 
+void VyInventory::finishPickings() { m_picking->finishAll(); }
+
 bool VyInventory::writeItems(VyScriptSaveArchive &archive) {
     // A save holds no flight: the running ones land first, so their units are saved.
     m_picking->finishAll();

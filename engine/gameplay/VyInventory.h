@@ -127,6 +127,7 @@ public:
     // An item the content lacks is read into a plain item of that name made for the read.
     bool readItem(VyScriptSaveArchive &archive) override;
     void readBarEntry(const char *itemName) override;
+    void finishPickings() override;
 
     // ---- the bar (VyInventoryBar.cpp) ----
     void addToInventoryBar(VyInventoryItem *item);

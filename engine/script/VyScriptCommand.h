@@ -16,6 +16,7 @@
 class VySceneScript;
 class VyScriptTask;
 class VySound;
+class ZSceneElement;
 class ZSceneGroup;
 struct VyScriptBlock;
 struct VyScriptClosure;
@@ -146,6 +147,10 @@ struct VyScriptBlock {
     // Runs every command with a handler, in order. A run nested deeper than the runtime's depth
     // limit (a function calling itself without end) is refused with a script error.
     void run(VySceneScript &script);
+    // Runs, outside the tick, the handler statements named `handler` (an interned built-in name)
+    // in the blocks of this block's task declarations whose task (or sub-task) belongs to element,
+    // each task current while its handlers run; the task current before is current again after.
+    void runTaskHandlers(VySceneScript &script, const char *handler, const ZSceneElement *element);
     // Every local variable's value becomes none.
     void resetLocals();
     // Acquires every sound a parameter of the block (or of a nested block) refers to, through

@@ -26,6 +26,21 @@ VyScriptTask *taskAt(VyScriptCommand &command, int index) {
     return cell.type == ZValueType::Task ? static_cast<VyScriptTask *>(cell.object) : nullptr;
 }
 
+// A task declaration's task, or each of its sub-tasks when it has some, with the declaration's
+// block: f(task, block).
+template <class F>
+void forEachDeclaredTask(VyScriptCommand &command, F &&f) {
+    VyScriptTask *task = taskAt(command, 0);
+    VyScriptBlock *block = blockAt(command, 2);
+    if (!task || !block) return;
+    if (task->subTasks.isEmpty()) {
+        f(*task, *block);
+        return;
+    }
+    for (int s = 0; s < task->subTasks.count(); s++)
+        if (VyScriptTask *sub = task->subTasks[s]) f(*sub, *block);
+}
+
 }  // namespace
 
 void VyScriptBlock::runInit(VySceneScript &script) {
@@ -38,20 +53,36 @@ void VyScriptBlock::runInit(VySceneScript &script) {
             continue;
         }
         if (command->kind() != Kind::Task) continue;
-        VyScriptTask *task = taskAt(*command, 0);
-        VyScriptBlock *block = blockAt(*command, 2);
-        if (!task || !block) continue;
-        if (task->subTasks.isEmpty()) {
-            content.setCurrentTask(task);
-            block->runInit(script);
-        } else {
-            for (int s = 0; s < task->subTasks.count(); s++) {
-                content.setCurrentTask(task->subTasks[s]);
-                block->runInit(script);
-            }
-        }
+        forEachDeclaredTask(*command, [&](VyScriptTask &task, VyScriptBlock &block) {
+            content.setCurrentTask(&task);
+            block.runInit(script);
+        });
         content.setCurrentTask(nullptr);
     }
+}
+
+void VyScriptBlock::runTaskHandlers(VySceneScript &script, const char *handler, const ZSceneElement *element) {
+    VyScriptContent &content = script.content();
+    VyScriptTask *const previous = content.currentTask;
+    VyScriptCommand *const previousCommand = script.currentCommand;
+    for (int i = 0; i < commands.count() && element; i++) {
+        VyScriptCommand *command = commands[i];
+        if (!command || !command->description || command->kind() != Kind::Task) continue;
+        forEachDeclaredTask(*command, [&](VyScriptTask &task, VyScriptBlock &block) {
+            if (task.element != element) return;
+            content.setCurrentTask(&task);
+            for (VyScriptCommand *statement : block.commands) {
+                const VyScriptCommandDescription *description = statement ? statement->description : nullptr;
+                if (!description || description->name != handler || !description->handler) continue;
+                script.currentCommand = statement;
+                description->handler(script, *statement);
+            }
+        });
+    }
+    // A handler run from inside another task's block (a built-in that ends a drag) leaves that
+    // task current for the statements after it.
+    content.setCurrentTask(previous);
+    script.currentCommand = previousCommand;
 }
 
 void VyScriptBlock::tick(VySceneScript &script) {

@@ -8,6 +8,7 @@
 #include "engine/script/VyScriptRecords.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Sets the centre and offsets of the screen layout; everything in the layout is put back at the
@@ -56,6 +57,16 @@ public:
     void resetFrameTiming() override {}
     void freeSpareBuffers() override {}
     GameInfo info;
+};
+
+// A host with no window whose state folder (profiles and game saves) is a folder of the test.
+class StateHost : public QuietHost {
+public:
+    explicit StateHost(std::string folder) : m_folder(std::move(folder)) {}
+    const char *stateFolder() const override { return m_folder.c_str(); }
+
+private:
+    std::string m_folder;
 };
 
 // A content that records the script functions it calls.

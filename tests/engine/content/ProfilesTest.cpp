@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A host with no window whose state folder is a folder of the test.
-class StateHost : public QuietHost {
-public:
-    explicit StateHost(std::string folder) : m_folder(std::move(folder)) {}
-    const char *stateFolder() const override { return m_folder.c_str(); }
-
-private:
-    std::string m_folder;
-};
-
 class Profiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -330,6 +320,34 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
         EXPECT_TRUE(fs::exists(file("profiles.sav")));
         fs::remove(file("profiles.sav"));
     }
+}
+
+// A save while the location fades out names the scene faded to, and the location being left is
+// left first: its scripts answer "leaving" and "leave" before the state is written.
+TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
+    writeGameFile("data/pack/scenes.cfg", "data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n");
+    writeGameFile("data/pack/data/scenes/room/room.script", "on leaving {\n  set #leaving 1\n}\n"
+                                                            "on leave {\n  set #left 1\n}\n");
+    RecordingContent &content = load();
+    content.selectProfile(1);
+    name(content, 1, "Anna");
+    VyScene *room = content.findScene("room");
+    content.gotoScene(room, nullptr);
+    for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+    ASSERT_EQ(content.mainScene, room);
+    content.gotoScene(content.findScene("hall"), nullptr);
+    content.updateOnce();
+    ASSERT_EQ(content.transitionState(), VyContent::kTransitionFadingOut);
+    ASSERT_EQ(room->variable("#left")->numberOr0(), 0.0f);
+
+    ASSERT_TRUE(content.saveGame());
+    EXPECT_EQ(room->variable("#leaving")->numberOr0(), 1.0f);
+    EXPECT_EQ(room->variable("#left")->numberOr0(), 1.0f);
+
+    RecordingContent &fresh = load();
+    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
+    EXPECT_EQ(fresh.restoredScene, fresh.findScene("hall"));
+    EXPECT_EQ(fresh.findScene("room")->variable("#left")->numberOr0(), 1.0f);
 }
 
 TEST(ProfileNames, SafeNamesStayAsTheyAreOthersAreEncodedOrRefused) {

@@ -4,6 +4,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptClosure.h"
@@ -156,6 +157,38 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_EQ(crop2->elements[0], lamp2);
     EXPECT_EQ(lamp2->cropElement, restored.findElement("crop_frame"));
     EXPECT_EQ(restored.findElement("shade")->cropElement, nullptr);
+}
+
+// A text box keeps nothing of its own in a save: the scene's "#<name>" variable holds its text,
+// and a scene read back shows that text in the box again, without telling the scripts of a change.
+TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
+    VyScene &saved = loadText("O KUIEdit_name\nO KUIEdit_code\nO KUIEdit_blank\n");
+    saved.init();  // the boxes are made as the scene starts
+    ZSceneElement *name = saved.findElement("KUIEdit_name");
+    ASSERT_TRUE(name && name->textInput);
+    name->textInput->setText("Zoë");
+    name->textInput->changed = true;
+    name->textInput->update();  // the variable takes the text
+    saved.variable("#KUIEdit_code")->setNumber(42.0f);
+    const std::vector<uint8_t> bytes = save(saved);
+
+    VyScene &restored = fresh("room_again");
+    restored.build();
+    restored.init();
+    restored.fullName = saved.fullName;
+    saved.fullName = ZStringTable::instance().intern("room_old");
+    ASSERT_TRUE(load(bytes, restored));
+    const struct {
+        const char *element;
+        const char *text;
+    } cases[] = {{"KUIEdit_name", "Zoë"}, {"KUIEdit_code", ""}, {"KUIEdit_blank", ""}};
+    for (const auto &c : cases) {
+        ZSceneElement *element = restored.findElement(c.element);
+        ASSERT_TRUE(element && element->textInput) << c.element;
+        EXPECT_STREQ(element->textInput->text, c.text) << c.element;
+        EXPECT_FALSE(element->textInput->changed) << c.element;
+    }
+    EXPECT_EQ(restored.findElement("KUIEdit_name")->textInput->caret, 3) << "the caret stands after the text";
 }
 
 TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {

@@ -8,6 +8,7 @@
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneFactory.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -386,6 +387,30 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 1);
     EXPECT_EQ(engine->input.mousePressed[0], 0) << "a press is seen by one tick only";
     engine->recordInput(keys, release, 0);
+}
+
+// Any click takes the keyboard focus from every focused box of the active scene, not only from
+// the first.
+TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
+    startEngine("startup=room\n");
+    writeGameFile("data/pack/data/scenes/room/room.scene", "O KUIEdit_first\nO KUIEdit_second\nO KUIEdit_third\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    c.updateOnce();
+    VyScene *room = scene("room");
+    for (const char *name : {"KUIEdit_first", "KUIEdit_third"}) {
+        ZSceneElement *box = room->findElement(name);
+        ASSERT_TRUE(box && box->textInput) << name;
+        box->textInput->focused = true;
+    }
+    const bool keys[VyEngine::kKeyCount] = {};
+    const bool press[2] = {true, false};
+    const bool release[2] = {false, false};
+    engine->recordInput(keys, press, 0);
+    c.updateOnce();
+    engine->recordInput(keys, release, 0);
+    EXPECT_EQ(room->findFocusedTextInput(), nullptr);
 }
 
 // A script timer still counting keeps the content waiting; once it has run, the game is idle.

@@ -5,6 +5,7 @@
 // scenes at what their lists still ask for, and writes its choice into the HUD's variables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,10 +17,12 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/save/VySaveArchive.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VyInteractionBuiltins.h"
 #include "engine/gameplay/VySceneHo.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
@@ -200,6 +203,67 @@ TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
     scene("hall")->findElement("clock")->proActive.setNumber(1.0f);
     c.requestHint();
     EXPECT_STREQ(hintedName(), "clock") << "a pro-active element counts while hidden";
+}
+
+// The hint's HUD variables come back with a game save, pointing into the content that reads it,
+// and so does the mark that keeps an element out of hints.
+TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
+    struct Case {
+        const char *what;
+        std::string hallScript;
+        float shown;
+        std::function<const void *(VyScene &hall)> hinted;
+    };
+    const Case cases[] = {
+        {"a way to another location", clickTask("light", "lamp"), 2.0f,
+         [](VyScene &hall) -> const void * { return hall.findElement("portal_cellar"); }},
+        {"a task", clickTask("light", "lamp") + "task remember $clock {\n  on_hint { }\n}\n", 3.0f,
+         [](VyScene &hall) -> const void * { return hall.script().task("remember"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scenes = house();
+        scenes["hall/hall"].sceneFile += "O lamp\n";
+        scenes["hall/hall"].script = c.hallScript;
+        if (c.shown == 2.0f) scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
+        VyContent &first = load(scenes, "hall");
+        ZSceneElement *lamp = scene("hall")->findElement("lamp");
+        lamp->noHint.setNumber(1.0f);
+        lamp->modified = true;
+        first.requestHint();
+        ASSERT_EQ(hud("#hint_shown").numberOr0(), c.shown);
+        ASSERT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
+        VySaveArchive writer;
+        ASSERT_TRUE(writer.beginWrite());
+        {
+            VyScriptSaveArchive archive(writer, first);
+            ASSERT_TRUE(first.serializeState(archive));
+        }
+        const std::vector<uint8_t> bytes = writer.bytes();
+
+        // The next start of the game: a content of its own reads the save.
+        std::unique_ptr<VyContent> saved = std::move(content);
+        VyContent &loaded = load(scenes, nullptr);
+        VySaveArchive reader;
+        ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
+        reader.setResolving(true);
+        {
+            VyScriptSaveArchive archive(reader, loaded);
+            ASSERT_TRUE(loaded.serializeState(archive));
+        }
+        EXPECT_EQ(hud("#hint_shown").numberOr0(), c.shown);
+        EXPECT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
+        if (c.shown == 2.0f) {
+            EXPECT_EQ(hud("#hint_scene").object, scene("cellar"));
+        }
+        EXPECT_EQ(scene("hall")->findElement("lamp")->noHint.numberOr0(), 1.0f);
+
+        // The lamp stays out of the next hint too.
+        loaded.activeScene = loaded.mainScene = scene("hall");
+        loaded.requestHint();
+        EXPECT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
+        content.reset();
+    }
 }
 
 TEST_F(HintSearch, LocationTasks) {

@@ -2,16 +2,20 @@
 // by one or all together, once only when sounds load at run time), effects and loops through the
 // engine's sound lists, the content's music cross-fade, and the video built-ins' reports.
 
+#include "engine/content/VyContentModule.h"
 #include "engine/content/builtins/VySceneBuiltins.h"
 #include "engine/core/media/VySound.h"
 #include "engine/core/media/VyVideo.h"
 #include "framework/sound/KSound.h"
+#include "engine/script/VyVariableSet.h"
+#include "tests/engine/content/ContentTestSupport.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
 #include "tests/support/TestMovies.h"
 #include "tests/support/TestSounds.h"
 #include "tests/support/TestWindow.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -149,6 +153,48 @@ TEST_F(SoundBuiltins, MusicCrossFades) {
     tick(c, 100);
     EXPECT_EQ(c.music.current, nullptr);
     EXPECT_EQ(waltz->useCount(), preloadedWaltz);
+}
+
+// The music playing and its volume come back with a game save, as the next music of the game
+// that reads it. (The engine's "main" content never saves: a second content of the pack does.)
+TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
+    startRoom("fun tune_low {\n music tune 0.6\n}\n");
+    auto chapter = [this] {
+        std::unique_ptr<VyEngineContent> made =
+            engine->module<VyContentModule>()->createContent(*engine, "pack", "chapter");
+        EXPECT_TRUE(made->load());
+        return made;
+    };
+    std::unique_ptr<VyEngineContent> first = chapter();
+    VyContent &c = static_cast<VyContent &>(*first);
+    c.gotoScene(nullptr, nullptr);
+    settle(c);
+    VySound *tune = sound(c, "data/music/tune");
+    call(scene(c, "room"), "tune_low");
+    tick(c);
+    ASSERT_EQ(c.music.current, tune);
+
+    // A host whose state folder is the test's, for as long as the test runs.
+    const std::string folder = (gameFolder() / "state" / "music").string();
+    StateHost host(folder);
+    struct HostGuard {
+        VyEngine &engine;
+        ~HostGuard() { engine.host = nullptr; }
+    } guard{*engine};
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    engine->host = &host;
+    c.variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
+    c.selectProfile(1);
+    ASSERT_TRUE(c.saveGame());
+
+    std::unique_ptr<VyEngineContent> second = chapter();
+    auto &next = static_cast<VyContent &>(*second);
+    ASSERT_TRUE(next.loadGame(next.profileSavePath("chapter").c_str()));
+    EXPECT_EQ(next.restoredScene, scene(next, "room"));
+    EXPECT_TRUE(next.music.pending);
+    EXPECT_EQ(next.music.requested, tune);
+    EXPECT_FLOAT_EQ(next.music.volume, 0.6f);
 }
 
 TEST_F(SoundBuiltins, VideoReports) {
