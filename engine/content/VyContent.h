@@ -462,9 +462,10 @@ private:
     void drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack);
     VyScene *pausedMenu() const;
     // The steps of drawPointer.
-    void choosePointer();
-    bool drawCarried(float x, float y, std::string &text);
+    void choosePointer(const VyContentInventory::PointerItem &under);
+    bool drawCarried(float x, float y);
     void findElementTooltip(std::string &text);
+    void findPortalTooltip(std::string &text);
     void drawPointerPicture(float x, float y);
     void drawTooltip(float x, float y);
     // One tooltip plane (left, middle and right pieces of a frame set) around a text of width w.

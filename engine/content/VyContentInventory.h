@@ -11,6 +11,8 @@
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
 
+#include <string>
+
 class VyInventoryItem;
 class VySaveArchive;
 class ZSceneElement;
@@ -70,8 +72,17 @@ public:
     // ---- what the pointer shows ----
     // Draws the held item centred on (x, y), pulsing with its hover growth; nothing without one.
     virtual void drawHeldItem(float x, float y) = 0;
-    // The pointer kind of the bar item under the pointer (its "hover_pointer"), or -1 when none.
-    virtual int hoveredItemPointer() = 0;
+    // The bar item under the pointer (null: none), whether a click would take it (it is picked and
+    // nothing still flies to it), its pointer kind ("hover_pointer", 0 when not a number) and the
+    // localisation key of its tooltip text ("inventory_<name>", "inventory_<name>_sNN" for a plus
+    // item showing its NNth state picture, "inventory_iho_<name>").
+    struct PointerItem {
+        VyInventoryItem *item = nullptr;
+        bool takes = false;
+        int pointer = 0;
+        std::string tooltipKey;
+    };
+    virtual PointerItem itemUnderPointer() = 0;
     // The tooltip that adding an item shows: the item's name (null: none), the ticks it has shown
     // and the ticks it shows; the pointer counts the timer.
     struct ItemTooltip {

@@ -3,6 +3,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
@@ -93,7 +94,7 @@ const char *VyContent::localizedText(const char *key) const {
 
 // ---- the pointer ------------------------------------------------------------------------------
 
-void VyContent::choosePointer() {
+void VyContent::choosePointer(const VyContentInventory::PointerItem &under) {
     const VySceneTickState &s = tickState;
     int index = pointerIndex;
     float alpha = 1.0f;
@@ -104,10 +105,10 @@ void VyContent::choosePointer() {
     } else if (VyScriptContent::waiting && m_transitionState == kTransitionIdle) {
         index = 0;
         alpha = 0.33f;
-    } else if (const int itemPointer = m_inventory ? m_inventory->hoveredItemPointer() : -1; itemPointer >= 0) {
-        // An item under the pointer. (Whether a click would take it, which dims the pointer when
-        // it would not, is not told by the inventory yet.)
-        index = itemPointer;
+    } else if (under.item) {
+        // An item a click would not take (one still flying into its slot) dims the pointer.
+        index = under.pointer;
+        alpha = under.takes ? 1.0f : 0.33f;
     } else if (s.look.hover) {
         index = pointerOf(s.look.hover, 1);
     } else if (s.pick.hover) {
@@ -143,32 +144,37 @@ void VyContent::choosePointer() {
     if (m_inventory) m_inventory->selectPointer(index);
 }
 
-// The carried item or element, at the pointer (x, y) moved by the carry offset; true when the
-// tooltip text of an inventory item under the pointer was found instead.
-bool VyContent::drawCarried(float x, float y, std::string &text) {
+// The carried item or element, at the pointer (x, y) moved by the carry offset; true when it
+// carries one.
+bool VyContent::drawCarried(float x, float y) {
     const VySceneTickState &s = tickState;
     if (s.heldItem) {
         if (m_inventory) m_inventory->drawHeldItem(x + carryOffsetX, y + carryOffsetY);
-        return false;
+        return true;
     }
-    if (ZSceneElement *taken = s.takenElement) {
-        if (activeScene && activeScene->isHo && taken->name) {
+    ZSceneElement *taken = s.takenElement;
+    if (!taken) return false;
+    // A hidden object shows the element that stands for it, and may sit off the pointer by the
+    // scene's "#<name>_delta".
+    const ZSceneElement *shown = taken;
+    if (activeScene && activeScene->isHo) {
+        if (taken->hoInfo && taken->hoInfo->picked) shown = taken->hoInfo->picked;
+        if (taken->name) {
             char name[160];
             std::snprintf(name, sizeof name, "#%.127s_delta", taken->name);
             const ZValue *delta = activeScene->variable(name);
             if (numberOtherThan(delta, 0.0f)) carryOffsetX = carryOffsetY = delta->number;
         }
-        VyTexture *texture = taken->renderable ? taken->renderable->texture() : nullptr;
-        if (!texture || !texture->graphic) return false;
-        const float cx = x + carryOffsetX, cy = y + carryOffsetY;
-        const float hw = taken->baseWidth * 0.5f, hh = taken->baseHeight * 0.5f;
-        const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
-        const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
-        if (m_engine) m_engine->unbindTexture();
-        blitInto(*texture, source, cx - hw, cy - hh, cx + hw, cy + hh, colour);
-        return false;
     }
-    return false;
+    VyTexture *texture = shown->renderable ? shown->renderable->texture() : nullptr;
+    if (!texture || !texture->graphic) return true;
+    const float cx = x + carryOffsetX, cy = y + carryOffsetY;
+    const float hw = shown->baseWidth * 0.5f, hh = shown->baseHeight * 0.5f;
+    const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
+    const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
+    if (m_engine) m_engine->unbindTexture();
+    blitInto(*texture, source, cx - hw, cy - hh, cx + hw, cy + hh, colour);
+    return true;
 }
 
 void VyContent::findElementTooltip(std::string &text) {
@@ -184,6 +190,17 @@ void VyContent::findElementTooltip(std::string &text) {
         }
         return;
     }
+}
+
+// A portal under the pointer (a way to go, else one to look at) is named by the localised text of
+// its element's name.
+void VyContent::findPortalTooltip(std::string &text) {
+    const VySceneTickState &s = tickState;
+    const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->portalScene   ? s.goTo.hover
+                                  : s.look.hover && s.look.hover->portalScene ? s.look.hover
+                                                                              : nullptr;
+    const char *found = portal ? localizedText(portal->name) : nullptr;
+    if (found) text = found;
 }
 
 void VyContent::drawPointerPicture(float x, float y) {
@@ -246,16 +263,20 @@ void VyContent::drawPointer() {
     drawState.setWorldView(VySceneDrawState::View{});
     const float px = pointerX - VyScreenLayout::offsetX, py = pointerY - VyScreenLayout::offsetY;
 
-    choosePointer();
+    const VyContentInventory::PointerItem under =
+        m_inventory ? m_inventory->itemUnderPointer() : VyContentInventory::PointerItem{};
+    choosePointer(under);
     std::string text;
-    const bool itemText = drawCarried(px, py, text);
-    if (!itemText) findElementTooltip(text);
+    // An item under the pointer is named by its own text when it has one; else by what lies there.
+    const char *itemText = !drawCarried(px, py) && under.item ? localizedText(under.tooltipKey.c_str()) : nullptr;
+    if (itemText) text = itemText;
+    else findElementTooltip(text);
     drawPointerPicture(px, py);
+    if (text.empty()) findPortalTooltip(text);
 
     if (!text.empty()) {
         if (!tooltip.showing || tooltip.text != text) {
-            if (m_inventory && m_inventory->hoveredItemPointer() >= 0 && m_root)
-                callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
+            if (under.item && m_root) callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
             tooltip.fadeInTicks = 0;
             tooltip.fadeOutTicks = 0;
             tooltip.text = text;

@@ -242,6 +242,7 @@ public:
     // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
     bool pictureQuad(int frame, float source[4], float corners[8]) const;
     bool drawWarned = false;  // a drawing problem of this element was logged
+    bool textWarned = false;  // its text box of no width was logged
 
     // ---- identity and links ----
     VyScene *ownerScene = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/objects/VyRenderable.h"
 #include "engine/objects/VyShader.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 
@@ -240,6 +241,12 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     const char *shown =
         text.isText() ? VyScene::convertForFont(text.text, encoding) : locale->getLocalizedText(textKey.text, encoding);
     if (!shown) return;
+    // A text box of no width puts each character on a line of its own: most likely a scale of 0
+    // left in the data.
+    if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !textWarned) {
+        textWarned = true;
+        KLog::warning("Scene element", "%s has a text but no width", name ? name : "(unnamed)");
+    }
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
     float corners[8];
     quad.corners(corners);

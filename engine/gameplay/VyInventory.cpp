@@ -24,6 +24,7 @@
 #include "framework/system/KLog.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -188,8 +189,23 @@ void VyInventory::setHudMessageState(const HudMessageState &state) {
     message.counter = state.counter;
 }
 
-int VyInventory::hoveredItemPointer() {
-    return hoveredItem ? static_cast<int>(std::lround(hoveredItem->hoverPointer.numberOr0())) : -1;
+VyContentInventory::PointerItem VyInventory::itemUnderPointer() {
+    PointerItem under;
+    VyInventoryItem *item = hoveredItem;
+    if (!item) return under;
+    under.item = item;
+    under.takes = item == takeCandidate;
+    under.pointer = static_cast<int>(std::lround(item->hoverPointer.numberOr0()));
+    const char *name = itemName(item);
+    char key[260];  // the longest key the tooltip looks up
+    const auto *plus = item->kind() == VyInventoryItem::kPlus ? static_cast<VyPlusInventoryItem *>(item) : nullptr;
+    if (plus && !plus->states.empty())
+        std::snprintf(key, sizeof key, "inventory_%s_s%.2d", name ? name : "", plus->currentState + 1);
+    else if (item->kind() == VyInventoryItem::kIho)
+        std::snprintf(key, sizeof key, "inventory_iho_%s", name ? name : "");
+    else std::snprintf(key, sizeof key, "inventory_%s", name ? name : "");
+    under.tooltipKey = key;
+    return under;
 }
 
 void VyInventory::setItemHasParts(VyInventoryItem *item) { item->hasParts = true; }

@@ -107,7 +107,7 @@ public:
     const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;
     void flyBackToSlot(VyInventoryItem *item) override;
     void drawHeldItem(float x, float y) override;
-    int hoveredItemPointer() override;
+    PointerItem itemUnderPointer() override;
     ItemTooltip &itemTooltip() override { return tooltip; }
     int &pointerLight() override { return lights.current; }
     void selectPointer(int index) override { lights.selectedPointer = index; }

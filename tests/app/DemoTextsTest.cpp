@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,4 +48,23 @@ TEST(DemoTexts, EveryLanguageHasEveryTextAndOnlyCharactersTheFontsHold) {
         }
         EXPECT_EQ(keys, englishKeys) << language;
     }
+}
+
+// A scene element's text key without a text draws nothing: every key the demo's scene files name
+// ("t" records) has an English text (and so one in every language).
+TEST(DemoTexts, EveryTextKeyOfTheSceneFilesHasAText) {
+    std::set<std::string> keys;
+    for (const auto &[key, text] : demo_files::languageTexts("English")) keys.insert(key);
+    int named = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(demo_files::kSourceDir / "data")) {
+        if (entry.path().extension() != ".scene") continue;
+        std::istringstream lines(demo_files::readFile(entry.path()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("t ", 0) != 0) continue;
+            named++;
+            EXPECT_TRUE(keys.count(line.substr(2))) << entry.path().filename() << ": " << line;
+        }
+    }
+    EXPECT_GT(named, 0);
 }

@@ -597,7 +597,7 @@ Picture drawWorkbench() {
     return picture;
 }
 
-// A hand-written note on old paper, its corner turned.
+// A note on old paper, its corner turned; the scene writes its text on it.
 Picture drawNote() {
     const int w = 120, h = 80;
     Picture picture(w, h, {0, 0, 0, 0});
@@ -607,13 +607,6 @@ Picture drawNote() {
             const float stain = 0.08f * std::sin(float(x) * 0.21f) * std::sin(float(y) * 0.17f);
             Colour p{0.90f + stain, 0.84f + stain, 0.68f + stain, 1};
             if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) p = mix(p, Colour{0.55f, 0.45f, 0.30f, 1}, 0.6f);
-            // Lines of ink that wave like handwriting.
-            for (int line = 0; line < 4; line++) {
-                const float base = 18.0f + float(line) * 14.0f + 2.0f * std::sin(float(x) * 0.5f + float(line));
-                const int end = line == 3 ? 70 : 104;
-                if (x > 12 && x < end && std::fabs(float(y) - base) < 1.0f && std::sin(float(x) * 0.9f) > -0.6f)
-                    p = {0.20f, 0.16f, 0.28f, 1};
-            }
             picture.at(x, y) = p;
         }
     }

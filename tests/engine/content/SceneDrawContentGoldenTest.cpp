@@ -17,6 +17,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/text/KTextFace.h"
@@ -266,6 +267,79 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     EXPECT_EQ(content->pointerIndex, 7);
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
     (void)shape5;
+}
+
+// Losing the focus draws the paused menu over the last frame, behind a black veil of 0.75, with
+// the menu's camera on the middle of the screen.
+TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
+    writeGameFile("data/golden/scenes.cfg", "data/golden/common/paused_menu/paused_menu\n");
+    writeGameFile("data/golden/common/paused_menu/paused_menu.scene", "");
+    ASSERT_TRUE(content->load());
+    removeGameFile("data/golden/scenes.cfg");
+    removeGameFile("data/golden/common/paused_menu/paused_menu.scene");
+    VyScene *menu = nullptr;
+    for (const auto &each : content->scenes())
+        if (std::strcmp(each->fullName, "paused_menu") == 0) menu = each.get();
+    ASSERT_NE(menu, nullptr);
+    element(*menu, "card", red, 32, 32, 16, 16);
+    greyMainScene();
+
+    content->draw();
+    content->pause();
+    EXPECT_TRUE(framesNear(readFrame(), filled(0xFF202020u, 24, 24, 40, 40, 0xFFFF0000u), 6, kVeilEdge));
+
+    // Without the "white" picture there is no veil, and the menu is not drawn either.
+    clearFrame();
+    content->layerImages = nullptr;
+    content->draw();
+    content->pause();
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
+}
+
+// A taken hidden object shows the element that stands for it, at that element's size, off the
+// pointer by the scene's "#<name>_delta"; elsewhere a taken element shows its own picture.
+TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
+    VyScene &main = greyMainScene();
+    content->activeScene = &main;
+    VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
+    ZSceneElement &coin = element(main, "coin", red, 0, 0, 8, 8);
+    ZSceneElement &standIn = element(main, "coin_copy", blue, 0, 0, 12, 12);
+    coin.baseWidth = coin.baseHeight = 8.0f;
+    standIn.baseWidth = standIn.baseHeight = 12.0f;
+    coin.visible = standIn.visible = false;  // carried, not in the scene
+    VySceneElementHoInfo record;
+    record.picked = &standIn;
+    coin.hoInfo = &record;
+    content->tickState.takenElement = &coin;
+    content->pointerX = 20.0f;
+    content->pointerY = 30.0f;
+
+    struct Case {
+        const char *what;
+        bool hiddenObjectScene;
+        float delta;  // "#coin_delta"; 0: not a number
+        int x, y, half;
+        uint32_t colour;
+    } cases[] = {
+        {"the stand-in in a hidden-object scene", true, 0.0f, 20, 30, 6, 0xFF0000FFu},
+        {"moved by the scene's delta", true, 8.0f, 28, 38, 6, 0xFF0000FFu},
+        {"its own picture in another scene", false, 8.0f, 20, 30, 4, 0xFFFF0000u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        main.isHo = c.hiddenObjectScene;
+        if (c.delta != 0.0f) main.variable("#coin_delta")->setNumber(c.delta);
+        else main.variable("#coin_delta")->clear();
+        content->carryOffsetX = content->carryOffsetY = 0.0f;
+        clearFrame();
+        content->draw();
+        EXPECT_TRUE(framesNear(readFrame(),
+                               filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
+    }
+    EXPECT_FLOAT_EQ(content->carryOffsetX, 0.0f) << "outside hidden-object scenes the delta is not read";
+    content->tickState.takenElement = nullptr;
+    coin.hoInfo = nullptr;
+    main.isHo = false;
 }
 
 // In a wide-screen picture shown on a narrower screen, the main scene is placed in the wide

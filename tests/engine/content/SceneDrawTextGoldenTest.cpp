@@ -22,6 +22,7 @@
 #include "engine/core/locale/VyLocale.h"
 #include "framework/text/KTrueText.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -151,6 +152,36 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
     }
     EXPECT_GT(plane, 500) << "the picture is drawn";
     EXPECT_GT(ink, 20) << "the text shows on the picture";
+}
+
+// A text box of no width (a scale of 0 left in the data) is logged once per element; an element
+// with a width, or with no text, is not.
+TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    TestContent scripts;
+    VyScene scene(scripts, textEngine());
+    ZSceneElement elements[3];
+    const char *names[3] = {"flat_label", "label", "flat_picture"};
+    const float widths[3] = {0.0f, 40.0f, 0.0f};
+    for (int i = 0; i < 3; i++) {
+        elements[i].init(&scene, names[i]);
+        elements[i].fontIndex = 1;
+        if (i < 2) elements[i].text.setText(ZStringTable::instance().intern("Hi"));
+        place(elements[i], 32, 32, widths[i], 20);
+        scene.rootGroup.elements.append(&elements[i]);
+    }
+    LogCapture log;
+    VySceneDrawState state;
+    for (int i = 0; i < 3; i++) scene.draw(1.0f, nullptr, state);
+    scene.rootGroup.elements.clear();
+    const std::string text = log.text();
+    const std::string line = "Scene element: flat_label has a text but no width, WARNING";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once";
+    EXPECT_EQ(text.find(" label has"), std::string::npos);
+    EXPECT_EQ(text.find("flat_picture"), std::string::npos);
 }
 
 // The tooltip of the thing under the pointer: three plane pieces around the text, below and to

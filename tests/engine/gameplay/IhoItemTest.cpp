@@ -57,6 +57,9 @@ TEST_F(IhoItemTest, ASilhouetteFitsItsCellAndFillsUpWithItsPieces) {
     auto key = makeKey(2);
     EXPECT_STREQ(key->name, "key");
     EXPECT_EQ(key->kind(), VyInventoryItem::kIho);
+    inventory->hoveredItem = key.get();
+    EXPECT_EQ(inventory->itemUnderPointer().tooltipKey, "inventory_iho_key");
+    inventory->hoveredItem = nullptr;
     EXPECT_EQ(key->pieces.size(), 2u);
     EXPECT_EQ(key->getTotalCount(), 2);
     EXPECT_EQ(key->getMaxCount(), 1);

@@ -58,6 +58,20 @@ TEST_F(PlusItemTest, StateChoosesAmongTheStatePictures) {
                                                "data/pack/data/interface/inventory/lamp_s03.png"}));
 }
 
+// Under the pointer a plus item is named by the text of the state picture it shows; one without
+// state pictures by its plain key.
+TEST_F(PlusItemTest, TooltipKeyFollowsTheStatePictureShown) {
+    VyPlusInventoryItem &lamp = startWithPlusItems();
+    lamp.add(1, 0);
+    lamp.state.setNumber(1.0f);
+    lamp.update();
+    inventory->hoveredItem = &lamp;
+    EXPECT_EQ(inventory->itemUnderPointer().tooltipKey, "inventory_lamp_s02");
+    inventory->hoveredItem = &item("box");
+    EXPECT_EQ(inventory->itemUnderPointer().tooltipKey, "inventory_box");
+    inventory->hoveredItem = nullptr;
+}
+
 TEST_F(PlusItemTest, TakingOpensTheCloseUpUnlessDisabled) {
     VyPlusInventoryItem &lamp = startWithPlusItems();
     lamp.add(1, 0);

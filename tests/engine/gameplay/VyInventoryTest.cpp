@@ -341,6 +341,71 @@ TEST_F(InventoryTest, ClicksTakePutBackAndDropItems) {
     EXPECT_EQ(inventory->heldItem(), nullptr);
 }
 
+// Over a bar item the pointer takes the item's pointer kind, dimmed while a click would not take
+// the item (it is still flying in); the item's own text names it, and a new text tells the root
+// scene that an item is hovered.
+TEST_F(InventoryTest, PointerOverABarItemShowsItsKindAndItsText) {
+    withLocale = true;
+    writeGameFile("data/texts/Localization.loc",
+                  "<LOCALIZATION><TEXT><TEXT_KEY>inventory_key</TEXT_KEY><TEXT_VALUE>Brass key</TEXT_VALUE></TEXT>"
+                  "</LOCALIZATION>");
+    start("key\ncoin\n", "hud.inventory.item.hover_pointer=9\n");
+    removeGameFile("data/texts/Localization.loc");
+    declare("fun on_hover_inventory_item {\n  add #hovers 1\n}\n");
+    item("key").add(1, 0);
+    item("coin").add(1, 0);
+    content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+    ticks(80);
+    ASSERT_EQ(inventory->slideState, VyInventory::kShown);
+
+    struct Case {
+        const char *what;
+        const char *name;
+        int pendingPicks;
+        bool pointerKind;  // "hover_pointer" is the number 9, else no number
+        int shown;
+        float alpha;
+        const char *text;
+        int hovers;  // calls of on_hover_inventory_item so far
+    } cases[] = {
+        {"an item a click takes", "key", 0, true, 9, 1.0f, "Brass key", 1},
+        {"the same item still flying in: dimmed", "key", 1, true, 9, 0.33f, "Brass key", 1},
+        {"a pointer kind that is no number", "key", 0, false, 0, 1.0f, "Brass key", 1},
+        {"an item without a text of its own", "coin", 0, true, 9, 1.0f, "", 1},
+        {"back to a text: a new one", "key", 0, true, 9, 1.0f, "Brass key", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VyInventoryItem &hovered = item(c.name);
+        hovered.pendingPicks = c.pendingPicks;
+        if (c.pointerKind) hovered.hoverPointer.setNumber(9.0f);
+        else hovered.hoverPointer.clear();
+        pointerAt(int(hovered.centreX()), int(hovered.centreY()));
+        ticks(1);
+        const VyContentInventory::PointerItem under = inventory->itemUnderPointer();
+        ASSERT_EQ(under.item, &hovered);
+        EXPECT_EQ(under.takes, c.pendingPicks == 0);
+        content->drawPointer();
+        EXPECT_EQ(content->pointerIndex, c.shown);
+        EXPECT_FLOAT_EQ(content->pointerAlpha, c.alpha);
+        EXPECT_EQ(content->tooltip.showing, *c.text != 0);
+        if (*c.text) {
+            EXPECT_EQ(content->tooltip.text, c.text);
+        }
+        EXPECT_EQ(rootNumber("#hovers"), float(c.hovers));
+        hovered.pendingPicks = 0;
+    }
+
+    // Off the bar the pointer is plain again.
+    pointerAt(500, 300);
+    ticks(1);
+    EXPECT_EQ(inventory->itemUnderPointer().item, nullptr);
+    content->drawPointer();
+    EXPECT_EQ(content->pointerIndex, 0);
+    EXPECT_FLOAT_EQ(content->pointerAlpha, 1.0f);
+    EXPECT_FALSE(content->tooltip.showing);
+}
+
 TEST_F(InventoryTest, ArrowsScrollWhenThereIsMoreToSee) {
     std::string hud = kHudScene;
     hud += "O _hud_inventory_left\nW 40\nH 40\nX 1\nK 0 100\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\n"

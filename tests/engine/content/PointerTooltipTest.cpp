@@ -1,0 +1,137 @@
+// The text of the pointer's tooltip: the first thing under the pointer that has an active tooltip
+// key names itself, and when nothing did, a portal is named by the localised text of its element's
+// name. Also the shape the pointer takes while the over-click penalty runs.
+//
+// These tests make and delete engines of their own, so they sort before the golden tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentTestSupport.h"
+#include "engine/content/VyContent.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/script/VyScriptModule.h"
+#include "tests/support/GameFolder.h"
+
+namespace {
+
+class PointerTooltip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        writeGameFile("data/game.cfg", "");
+        writeGameFile("data/content.cfg", "none=none\n");
+        writeGameFile("data/pack/scenes.cfg", "");
+        writeGameFile("data/texts/Localization.loc",
+                      "<LOCALIZATION>"
+                      "<TEXT><TEXT_KEY>portal_loft</TEXT_KEY><TEXT_VALUE>Up to the loft</TEXT_VALUE></TEXT>"
+                      "<TEXT><TEXT_KEY>portal_cellar</TEXT_KEY><TEXT_VALUE>Down to the cellar</TEXT_VALUE></TEXT>"
+                      "<TEXT><TEXT_KEY>tip_door</TEXT_KEY><TEXT_VALUE>An old door</TEXT_VALUE></TEXT>"
+                      "</LOCALIZATION>");
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyLocale>());
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->init();
+        content = std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
+                                                     "pack");
+        EXPECT_TRUE(content->load());
+        removeGameFile("data/texts/Localization.loc");
+    }
+    void TearDown() override {
+        m_elements.clear();
+        content.reset();
+        engine.reset();
+    }
+
+    // An element of the root scene; a portal leads to a scene (any will do here).
+    ZSceneElement &element(const char *name, bool portal) {
+        m_elements.push_back(std::make_unique<ZSceneElement>());
+        ZSceneElement &e = *m_elements.back();
+        e.init(content->rootScene(), name);
+        if (portal) e.portalScene = content->rootScene();
+        return e;
+    }
+
+    std::unique_ptr<VyEngine> engine;
+    std::unique_ptr<RecordingContent> content;
+    std::vector<std::unique_ptr<ZSceneElement>> m_elements;
+};
+
+TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
+    ZSceneElement &loft = element("portal_loft", true);
+    ZSceneElement &cellar = element("portal_cellar", true);
+    ZSceneElement &door = element("door", false);
+    door.tooltipKey = ZStringTable::instance().intern("tip_door");
+    ZSceneElement &unnamed = element("portal_attic", true);  // no text for its name
+    ZSceneElement &plain = element("portal_look", false);    // named like one, leads nowhere
+
+    struct Case {
+        const char *what;
+        ZSceneElement *goTo;
+        ZSceneElement *look;
+        float doorTooltip;  // "tooltip_active" of the door
+        const char *text;   // "": no tooltip
+    } cases[] = {
+        {"a way to go", &loft, nullptr, 0.0f, "Up to the loft"},
+        {"a portal only looked at", nullptr, &cellar, 0.0f, "Down to the cellar"},
+        {"the way to go before the one looked at", &loft, &cellar, 0.0f, "Up to the loft"},
+        {"a tooltip key of its own comes first", &loft, &door, 1.0f, "An old door"},
+        {"an inactive key leaves it to the portal", &loft, &door, 0.0f, "Up to the loft"},
+        {"a portal without a text for its name", &unnamed, nullptr, 0.0f, ""},
+        {"an element that leads nowhere", &plain, nullptr, 0.0f, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content->tickState.clearTargets();
+        content->tickState.goTo.hover = c.goTo;
+        content->tickState.look.hover = c.look;
+        door.tooltipActive.setNumber(c.doorTooltip);
+        content->tooltip = VyContent::Tooltip{};
+        content->drawPointer();
+        EXPECT_EQ(content->tooltip.showing, *c.text != 0);
+        EXPECT_EQ(content->tooltip.text, c.text);
+    }
+}
+
+// While the over-click penalty runs the pointer shows the penalty shape over anything, unless
+// the game is paused.
+TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
+    VyScene *root = content->rootScene();
+    content->mainScene = root;
+    ZSceneElement &door = element("door", false);
+    door.pointerIndex = 9;
+    struct Case {
+        const char *what;
+        int countdown;
+        bool paused;
+        int shown;
+    } cases[] = {
+        {"the penalty runs", 10, false, 14},
+        {"the game is paused", 10, true, 9},
+        {"the penalty is over", 0, false, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content->tickState.clearTargets();
+        content->tickState.look.hover = &door;
+        content->tickState.penaltyCountdown = c.countdown;
+        content->pausedCell->setNumber(c.paused ? 1.0f : 0.0f);
+        content->drawPointer();
+        EXPECT_EQ(content->pointerIndex, c.shown);
+        EXPECT_FLOAT_EQ(content->pointerAlpha, 1.0f);
+    }
+    content->tickState.penaltyCountdown = 0;
+    content->mainScene = nullptr;
+}
+
+}  // namespace
