@@ -70,8 +70,9 @@ public:
     virtual void setItemHasParts(VyInventoryItem *item) = 0;
 
     // ---- what the pointer shows ----
-    // Draws the held item centred on (x, y), pulsing with its hover growth; nothing without one.
-    virtual void drawHeldItem(float x, float y) = 0;
+    // Draws the held item centred on (x, y) with the pointer's alpha, pulsing with its hover
+    // growth; nothing without one.
+    virtual void drawHeldItem(float x, float y, float alpha) = 0;
     // The bar item under the pointer (null: none), whether a click would take it (it is picked and
     // nothing still flies to it), its pointer kind ("hover_pointer", 0 when not a number) and the
     // localisation key of its tooltip text ("inventory_<name>", "inventory_<name>_sNN" for a plus

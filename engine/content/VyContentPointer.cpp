@@ -149,7 +149,7 @@ void VyContent::choosePointer(const VyContentInventory::PointerItem &under) {
 bool VyContent::drawCarried(float x, float y) {
     const VySceneTickState &s = tickState;
     if (s.heldItem) {
-        if (m_inventory) m_inventory->drawHeldItem(x + carryOffsetX, y + carryOffsetY);
+        if (m_inventory) m_inventory->drawHeldItem(x + carryOffsetX, y + carryOffsetY, pointerAlpha);
         return true;
     }
     ZSceneElement *taken = s.takenElement;

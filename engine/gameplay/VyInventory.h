@@ -106,7 +106,7 @@ public:
     void markItemTargets() override;
     const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;
     void flyBackToSlot(VyInventoryItem *item) override;
-    void drawHeldItem(float x, float y) override;
+    void drawHeldItem(float x, float y, float alpha) override;
     PointerItem itemUnderPointer() override;
     ItemTooltip &itemTooltip() override { return tooltip; }
     int &pointerLight() override { return lights.current; }

@@ -324,11 +324,11 @@ void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &sta
     drawBar();
 }
 
-void VyInventory::drawHeldItem(float x, float y) {
+void VyInventory::drawHeldItem(float x, float y, float alpha) {
     VyInventoryItem *item = heldItem();
     if (!item) return;
     const float grow = 1.0f + std::fabs(item->upscale) * configFloat("hud.inventory.upscale_size", 0.3f);
-    item->drawAt(x, y, grow, 1.0f);
+    item->drawHeld(x, y, grow, alpha);
 }
 
 void VyInventory::drawBar() {

@@ -224,6 +224,14 @@ void VyInventoryIhoItem::draw(float) {
         outline, colour);
 }
 
+void VyInventoryIhoItem::drawHeld(float cx, float cy, float scale, float) const {
+    const float halfW = scale * width * 0.5f, halfH = scale * height * 0.5f;
+    for (const Piece &piece : pieces) {
+        VyRenderable *renderable = piece.drawn ? piece.drawn->renderable : nullptr;
+        drawPicture(renderable ? renderable->texture() : nullptr, cx - halfW, cy - halfH, cx + halfW, cy + halfH, 1.0f);
+    }
+}
+
 void VyInventoryIhoItem::addPiece(ZSceneElement &element) {
     const char *cut = element.name ? std::strchr(element.name, '_') : nullptr;
     if (!cut) return;

@@ -49,6 +49,8 @@ public:
     void requestImages() override;
     void update() override {}
     void draw(float upscaleSize) override;
+    // In the hand the item is its pieces, each picture whole and opaque.
+    void drawHeld(float cx, float cy, float scale, float alpha) const override;
     // Pieces are found, not added.
     void add(int count, int part) override {}
     // Both shrink the item away ("hud.inventory_iho.shrink_time" ticks) and let go of it.

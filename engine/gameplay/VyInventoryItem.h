@@ -86,6 +86,8 @@ public:
     void updatePresence();
     // The picture and the collected parts, the cell's size times scale, centred on (cx, cy).
     void drawAt(float cx, float cy, float scale, float alpha) const;
+    // The item in the hand, drawn at the pointer in the same way with the pointer's alpha.
+    virtual void drawHeld(float cx, float cy, float scale, float alpha) const { drawAt(cx, cy, scale, alpha); }
     // Centre of the item's cell.
     float centreX() const { return left + width * 0.5f; }
     float centreY() const { return top + height * 0.5f; }

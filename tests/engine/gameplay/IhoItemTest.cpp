@@ -79,6 +79,28 @@ TEST_F(IhoItemTest, ASilhouetteFitsItsCellAndFillsUpWithItsPieces) {
     EXPECT_FALSE(room->findElement("key_02")->visible) << "drawn by the item from now on";
 }
 
+// In the hand the item shows its pieces, opaque even while the pointer is dimmed, and not its
+// silhouette.
+TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
+    KWindowD3D9 *window = testWindow(64, 64);
+    for (int pieces : {2, 0}) {
+        SCOPED_TRACE(pieces);
+        auto key = makeKey(pieces);
+        inventory->setHeldItem(key.get());
+        content->waiting = true;
+        window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        window->setWorldView(0, 0, 0, 1, true);
+        content->pointerX = content->pointerY = 32.0f;
+        content->drawPointer();
+        engine->unbindTexture();
+        EXPECT_FLOAT_EQ(content->pointerAlpha, 0.33f);
+        const uint32_t centre = readBackBuffer(64, 64)[32 * 64 + 32] | 0xFF000000u;
+        EXPECT_EQ(centre, pieces ? 0xFF806040u : 0xFF000000u);
+        content->waiting = false;
+        inventory->setHeldItem(nullptr);
+    }
+}
+
 TEST_F(IhoItemTest, APickedPieceLandsOnItsItem) {
     auto key = makeKey(2);
     ZSceneElement *piece = room->findElement("key_01");

@@ -155,6 +155,7 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     settle();
     inventory->setHeldItem(&item("red"));
     item("red").upscale = -0.5f;  // 1 + 0.5 x 0.3 = 1.15 times the cell: 27.6 pixels
+    content->waiting = false;     // the last tick of the switch into the room still waited
     KWindowD3D9 *window = testWindow(kFrame, kFrame);
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1, true);
@@ -166,6 +167,38 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     fill(expected, 36, 36, 60, 60, kBlue);
     fill(expected, 7, 3, 33, 29, kRed);
     EXPECT_TRUE(framesNear(readBackBuffer(kFrame, kFrame), expected, 8, 110));
+}
+
+// The held item takes the pointer's alpha: dimmed while the game waits, gone where the main scene
+// hides the pointer.
+TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
+    startSmall("red\n");
+    item("red").add(1, 0);
+    settle();
+    inventory->setHeldItem(&item("red"));
+    item("red").upscale = 0.0f;  // the cell's size
+    content->pointerX = 20.0f;
+    content->pointerY = 16.0f;
+    ZValue *hidden = content->mainScene->noPointerCell;
+    ASSERT_NE(hidden, nullptr);
+    struct Case {
+        const char *what;
+        bool waiting;
+        bool pointerHidden;
+        uint32_t colour;
+    } cases[] = {
+        {"the game waits", true, false, 0xFF540000u},
+        {"the scene hides the pointer", false, true, kBlack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content->waiting = c.waiting;
+        hidden->setNumber(c.pointerHidden ? 1.0f : 0.0f);
+        std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
+        fill(expected, 8, 4, 32, 28, c.colour);
+        EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 100));
+    }
+    content->waiting = false;
 }
 
 TEST_F(InventoryGolden, HudMessageHalfwayIn) {
