@@ -221,8 +221,10 @@ until lantern
 const std::string kStart = std::string(kTitle) + kStartTheGame;
 const std::string kStartNamed = std::string(kTitle) + kNameTheProfile + kStartTheGame;
 
+// The hint's word shows for two seconds: the shot is taken as soon as it shows, however slowly
+// the frames come.
 const char *kAskForAHint = R"(click hint_button
-wait 10
+until hint_marker 100
 screenshot hint hint_marker
 )";
 
