@@ -322,6 +322,8 @@ void runMsgTop(VySceneScript &script, VyScriptCommand &command) {
             picture->renderable->acquire();
         face->imageSource = picture;
         face->renderable = picture->renderable;
+        // As with set_image, the new face holds the main-scene switch for this tick.
+        if (h.content) h.content->reportBusy();
     }
     showMessage(h, ticks, true);
 }

@@ -227,6 +227,29 @@ TEST_F(InteractionTest, HoverHandlersAndTheMessage) {
     EXPECT_STREQ(inventory->message.text->textKey.text, "lamp_lit");
 }
 
+// msg_top puts the picture on the face as set_image does, which holds the main-scene switch for
+// the tick; a plain msg holds nothing.
+TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
+    startRoom(std::string(kRoomScript) + "fun plain {\n  msg ~note 2\n}\n"
+                                         "fun top {\n  msg_top ~note $lamp $door 2\n}\n");
+    struct Case {
+        const char *function;
+        bool holds;
+    } const cases[] = {{"plain", false}, {"top", true}};
+    for (const Case &k : cases) {
+        VyScriptFunction *function = room->script().function(k.function);
+        ASSERT_NE(function, nullptr) << k.function;
+        function->call(true, 0);
+        ticks(1);
+        EXPECT_EQ(content->blocked, k.holds) << k.function;
+        ticks(1);
+        EXPECT_FALSE(content->blocked) << k.function << ": only for one tick";
+        EXPECT_STREQ(inventory->message.text->textKey.text, "note") << k.function;
+    }
+    EXPECT_TRUE(inventory->message.onTop);
+    EXPECT_EQ(element("lamp")->imageSource, element("door"));
+}
+
 // A click on a use target with nothing in the hand: on_generic_dummy_use hears "msg_dummy_use"
 // (no text for the scene's own key); with "##unique_dummy" at 0 the on_dummy_use block runs with
 // its messages kept quiet, then "on_unique_dummy".
