@@ -8,6 +8,7 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/objects/VyParticleSystemInstance.h"
@@ -98,6 +99,20 @@ void VySceneHo::hookListBackground() {
 }
 
 void VySceneHo::layoutItemList() {
+    // A game made for phones lists its objects in a 6 x 2 grid drawn by the HUD's "_ho_hud_list".
+    VyEngine *eng = engine();
+    VyScene *hud = eng && eng->host && eng->host->gameDescription().iPhone ? layerScene("hud") : nullptr;
+    if (const ZSceneElement *grid = hud ? hud->findElement("_ho_hud_list") : nullptr) {
+        const float cellWidth = grid->quad.width.numberOr0() / 6.0f, cellHeight = grid->quad.height.numberOr0() / 2.0f;
+        const float cx = grid->cx.numberOr0(), cy = grid->cy.numberOr0();
+        for (const auto &item : items) {
+            item->cellWidth = cellWidth;
+            item->cellHeight = cellHeight;
+            item->hudX = cx - 2.5f * cellWidth + float(item->slot % 6) * cellWidth;
+            item->hudY = cy + 0.5f * cellHeight - float(item->slot / 6) * cellHeight;
+        }
+        return;
+    }
     if (!isZoomZone) return;
     ZSceneElement *background = findElement("inventory_mho_background");
     if (!background) return;

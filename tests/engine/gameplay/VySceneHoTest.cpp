@@ -6,6 +6,7 @@
 #include "tests/engine/content/SceneTestSupport.h"
 
 #include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VySceneHo.h"
@@ -15,10 +16,12 @@
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/script/VyScriptRecords.h"
 #include "framework/system/KRandom.h"
+#include "tests/engine/content/ContentTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,57 @@ TEST_F(HoScene, ListBuildChoosesCountItemsAndPlacesTheirCells) {
     run("call ho_reset 0 2");
     EXPECT_EQ(scene->items.size(), 2u);
     EXPECT_EQ(scene->getMember("total_items")->number, total);
+}
+
+// A game made for phones puts the list in a 6 x 2 grid over the HUD's "_ho_hud_list" (600 x 60
+// centred on (400, 700): cells of 100 x 30); other games keep the cells the list build placed.
+TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
+    VyScene &hud = content.addScene("data", "hud");
+    ZSceneElement &grid = element(hud, "_ho_hud_list", 400, 700, 600);
+    grid.baseHeight = 60;
+    grid.updateTransform();
+    struct Case {
+        bool phone;
+        float expected[3][2];
+    } const cases[] = {
+        {true, {{150, 715}, {250, 715}, {350, 715}}},
+        {false, {{428, 722.5f}, {596, 722.5f}, {428, 699.5f}}},
+    };
+    // A fresh scene seeing the engine (none at the end: the engine goes first).
+    auto remake = [this](VyEngine *engine) {
+        for (auto &owned : content.scenes)
+            if (owned.get() == scene) {
+                owned = std::make_unique<VySceneHo>(content, engine);
+                scene = static_cast<VySceneHo *>(owned.get());
+                scene->localName = scene->fullName = ZStringTable::instance().intern("ho_attic");
+            }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phone ? "phone" : "desktop");
+        QuietHost host;
+        host.info.iPhone = c.phone;
+        VyEngine engine(&host);
+        remake(&engine);
+        struct Forget {
+            std::function<void()> run;
+            ~Forget() { run(); }
+        } forget{[&remake] { remake(nullptr); }};
+        fiveItems();
+        start();
+        ticks(3);
+        run("call ho_do_init 0 3");
+        ticks(1);
+        ASSERT_EQ(scene->items.size(), 3u);
+        for (size_t i = 0; i < 3; i++) {
+            const VySceneHOItem &listed = *scene->items[i];
+            ASSERT_EQ(listed.slot, int(i));
+            EXPECT_FLOAT_EQ(listed.hudX, c.expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(listed.hudY, c.expected[i][1]) << i;
+        }
+        if (c.phone) {
+            EXPECT_FLOAT_EQ(scene->items[0]->cellWidth, 100.0f);
+        }
+    }
 }
 
 TEST_F(HoScene, ArgumentsDefaultsDebugForcedAndIgnoredObjects) {
