@@ -158,6 +158,7 @@ void ZSceneElement::resetMembers() {
     hoverSoundVolume = 1.0f;
     moveTarget = nullptr;
     dragMode = 0;
+    pickupShrink = PickupShrink();
     m_rangeX = m_rangeY = nullptr;
 }
 

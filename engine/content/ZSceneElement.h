@@ -333,6 +333,19 @@ public:
     int8_t dragMode = 0;
     bool dragging = false;
 
+    // ---- pickup shrink: a picked element first shrinks in place before its flight ----
+    // While the counter runs, the transform step uses scaleX and scaleY (the picking animation
+    // lowers them every tick) in place of the "sx" and "sy" cells, which keep the element's own
+    // scale. Counter and duration are ticks; a counter of 0 is no shrink.
+    struct PickupShrink {
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        int32_t counter = 0;
+        int32_t duration = 0;
+    };
+    PickupShrink pickupShrink;
+    bool isShrinking() const { return pickupShrink.counter > 0; }
+
     // ---- timeline events (the built-in event): each raises its signal whenever the rounded
     // frame position, taken modulo the loop length for positions of 0 or more, equals its time ----
     struct TimelineEvent {

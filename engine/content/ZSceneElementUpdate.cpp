@@ -194,8 +194,11 @@ void ZSceneElement::updateTransform() {
     }
     quad.x.setNumber(x.numberOr0());
     quad.y.setNumber(y.numberOr0());
-    worldScaleX = sx.numberOr0();
-    worldScaleY = sy.numberOr0();
+    // A picked element shrinking before its flight draws at the shrink's scale.
+    const float scaleX = isShrinking() ? pickupShrink.scaleX : sx.numberOr0();
+    const float scaleY = isShrinking() ? pickupShrink.scaleY : sy.numberOr0();
+    worldScaleX = scaleX;
+    worldScaleY = scaleY;
     quad.angle.setNumber(angle.numberOr0());
     worldZ = offsetZ.numberOr0() + z.numberOr0();
 
@@ -221,8 +224,8 @@ void ZSceneElement::updateTransform() {
         quad.x.setNumber(px + ox);
         quad.y.setNumber(py + oy);
         if (inherit[kInheritAngle]) quad.angle.setNumber(parentAngle + angle.numberOr0());
-        if (inherit[kInheritScaleX]) worldScaleX = p->worldScaleX * sx.numberOr0();
-        if (inherit[kInheritScaleY]) worldScaleY = p->worldScaleY * sy.numberOr0();
+        if (inherit[kInheritScaleX]) worldScaleX = p->worldScaleX * scaleX;
+        if (inherit[kInheritScaleY]) worldScaleY = p->worldScaleY * scaleY;
     }
 
     cx.setNumber(hotspotCentre[0] + quad.x.numberOr0());

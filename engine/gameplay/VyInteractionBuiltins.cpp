@@ -199,11 +199,15 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
         const ZValue *target = command.param(script, 0);
         e->moveTarget =
             target && target->type == ZValueType::Element ? static_cast<ZSceneElement *>(target->object) : nullptr;
-        // The pointer over a movable element is the second index (the first one, shown while it is
-        // dragged, is the pointer's own business).
+        // The first index is how a press drags the element in its target (0 both axes, 1 x only,
+        // 2 free, 3 y only; any other number drags on both axes); the second is the pointer shown
+        // over it.
+        const int mode = h.roundedParam(1, 0);
+        e->dragMode = static_cast<int8_t>(mode >= 0 && mode <= ZSceneElement::kMaxDragMode ? mode : 0);
         h.setPointer(e, h.roundedParam(2, -1));
         return;
     }
+    // Every tick the element is dragged, from the first tick the button is held after the press.
     VySceneTickState *s = h.state();
     if (h.running() && s && s->dragged == e) h.runBlock(3);
 }
@@ -220,7 +224,7 @@ void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkRotate, -1);
     VySceneTickState *s = h.state();
-    // The rotate element: pressed by this tick's click.
+    // The rotate element: pressed by this tick's click (once a press; holding it rotates no more).
     if (h.running() && s && s->pressedThisTick && s->pressed == e && e->hasMark(ZSceneElement::kMarkRotate)) h.fire(0);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
@@ -27,6 +28,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -36,6 +38,10 @@ constexpr int32_t kBarShowTicks = 200;
 constexpr int32_t kStopBeforeEnd = 5;
 constexpr float kArcHeight = 400.0f;
 constexpr float kJournalSize = 60.0f;
+// A shrinking element is hidden once it is down to this part of its scale.
+constexpr float kShrinkEnd = 0.2f;
+// The click sparkles spawn for as long as they run.
+constexpr int kSpawnMode = 2;
 
 float numberOf(const ZValue &value) { return value.numberOr0(); }
 
@@ -51,6 +57,10 @@ int partOf(const char *name) {
 void raise(VyScriptSignal *&signal) {
     if (signal) signal->fired = true;
     signal = nullptr;
+}
+
+void drawEmitter(VyParticleSystemInstance *emitter) {
+    if (emitter && emitter->running) emitter->draw(1.0f);
 }
 
 }  // namespace
@@ -114,6 +124,19 @@ VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool
 void VyPickingAnimations::stopEmitters(VyPickingAnimation &record) {
     for (VyParticleSystemInstance *emitter : record.foundEmitters)
         if (emitter) emitter->stopped = true;
+    if (record.startEmitter) record.startEmitter->stopped = true;
+}
+
+void VyPickingAnimations::giveBackAll(VyPickingAnimation &record) {
+    for (VyParticleSystemInstance *&emitter : record.foundEmitters) giveBack(emitter);
+    giveBack(record.startEmitter);
+    giveBack(record.clickEmitter);
+}
+
+void VyPickingAnimations::tickEmitter(VyParticleSystemInstance *&emitter, int mode) {
+    if (!emitter) return;
+    if (emitter->running) emitter->update(mode);
+    else giveBack(emitter);
 }
 
 void VyPickingAnimations::giveBack(VyParticleSystemInstance *&emitter) {
@@ -150,6 +173,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     }
 
     VyRenderable *renderable = element ? element->renderable : nullptr;
+    bool imageAcquired = false;
     if (used || !renderable) {
         if (kind != VyPickingAnimation::kBackToSlot) {
             finishPicking(*record);
@@ -167,6 +191,12 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         std::snprintf(pickedName, sizeof pickedName, "%s_picked", element->name ? element->name : "");
         ZSceneElement *picked = element->ownerScene ? element->ownerScene->findElement(pickedName) : nullptr;
         if (picked && picked->renderable) record->image = picked->renderable->texture();
+        const float scaleAllowed = m_inventory.configFloat("inventory.pickup.scale.allowed", 0.0f);
+        // Into the bar (not the journal, not back to a slot) the element may first shrink in place.
+        const bool shrink =
+            scaleAllowed == 1.0f && kind != VyPickingAnimation::kToJournal && kind != VyPickingAnimation::kBackToSlot;
+        bool barImage = false;
+        if (shrink) startShrink(*record, *element, barImage, imageAcquired);
         if (!record->image) record->image = renderable->texture();
         float dx = 0.0f, dy = 0.0f;
         cameraOffset(element->ownerScene, dx, dy);
@@ -174,13 +204,14 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         record->startY = numberOf(element->quad.y) - dy;
         record->startW = numberOf(element->quad.width);
         record->startH = numberOf(element->quad.height);
-        if (item && item->kind() == VyInventoryItem::kIho) {
+        if (item && (iho || barImage)) {
             record->startW = item->width;
             record->startH = item->height;
         }
         record->startPivotX = numberOf(element->quad.pivotX);
         record->startPivotY = numberOf(element->quad.pivotY);
-        const float scaleAllowed = m_inventory.configFloat("inventory.pickup.scale.allowed", 0.0f);
+        if (shrink)
+            record->clickEmitter = startNamed("object_pick_click", false, false, record->startX, record->startY);
         record->startAngle = scaleAllowed != 0.0f && scaleAllowed != 1.0f ? numberOf(element->quad.angle) : 0.0f;
         if (kind == VyPickingAnimation::kToItem && item) {
             targetCell(*record);
@@ -194,8 +225,9 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         }
         for (int i = 0; i < VyPickingAnimation::kFoundEmitters; i++)
             record->foundEmitters[i] = startNamed(kFoundEmitterNames[i], false, false, record->startX, record->startY);
+        if (iho) record->startEmitter = startNamed("iho_start_pick", false, false, record->startX, record->startY);
     }
-    if (record->image)
+    if (record->image && !imageAcquired)
         if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
             engine->resourceManager->acquire(record->image);
     record->phase = 1;
@@ -204,12 +236,63 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     return record;
 }
 
+void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage,
+                                      bool &imageAcquired) {
+    record.savedScaleX = numberOf(element.sx);
+    record.savedScaleY = numberOf(element.sy);
+    const auto ticks = static_cast<int32_t>(m_inventory.configFloat("hud_inventory_scale_anim_time", 0.2f) * 100.0f);
+    element.pickupShrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
+    // A single item without a picked variant flies as its bar picture (the inventory folder's
+    // picture of the element's name, else the item's own).
+    VyInventoryItem *item = record.item;
+    if (record.image || !item || item->getTotalCount() >= 2) return;
+    VyEngine *engine = m_inventory.engine();
+    if (engine && engine->resourceManager) {
+        std::string path = "data/" + std::string(m_inventory.content().folder()) + "/" +
+                           m_inventory.inventoryFolder(VyInventory::kListFolder) + (element.name ? element.name : "") +
+                           ".png";
+        if (path.size() > ZSceneElement::kMaxPathLength) path.resize(ZSceneElement::kMaxPathLength);
+        if (VyTexture *picture = VyResources::texture(*engine, path.c_str(), true)) {
+            engine->resourceManager->acquire(picture);
+            if (picture->graphic) {
+                record.image = picture;
+                imageAcquired = true;
+            } else {
+                engine->resourceManager->release(picture);
+            }
+        }
+    }
+    if (!record.image) record.image = item->image;
+    barImage = record.image != nullptr;
+}
+
+void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
+    ZSceneElement &element = *record.element;
+    ZSceneElement::PickupShrink &shrink = element.pickupShrink;
+    shrink.counter--;
+    element.visible = true;
+    const float f = shrink.duration > 0 ? float(shrink.counter) / float(shrink.duration) : 0.0f;
+    shrink.scaleX = record.savedScaleX * f;
+    shrink.scaleY = record.savedScaleY * f;
+    if (f <= kShrinkEnd) {
+        element.visible = false;
+        shrink.counter = 0;
+    }
+    tickEmitter(record.clickEmitter, kSpawnMode);
+}
+
 // ---- stepping ----
 
 void VyPickingAnimations::update() {
     VyContent &content = m_inventory.content();
     for (size_t i = 0; i < m_running.size();) {
         VyPickingAnimation &record = *m_running[i];
+        // The element shrinks in place first; the flight waits for it.
+        if (record.element && record.element->isShrinking()) {
+            stepShrink(record);
+            i++;
+            continue;
+        }
         if (record.kind == VyPickingAnimation::kToItem && record.item) targetCell(record);
         if (record.phase == 1) {
             record.counter++;
@@ -218,6 +301,7 @@ void VyPickingAnimations::update() {
                 content.reportBusy();
             } else if (record.kind == VyPickingAnimation::kToItem) {
                 raise(record.signal);
+                if (record.clickEmitter) record.clickEmitter->stopped = true;
                 deliverPicked(record);
                 record.phase = 2;
                 record.counter = 0;
@@ -249,15 +333,13 @@ void VyPickingAnimations::update() {
                 finishPicking(record);
             }
         }
-        for (VyParticleSystemInstance *&emitter : record.foundEmitters) {
-            if (!emitter) continue;
-            if (emitter->running) emitter->update(record.emitterMode);
-            else giveBack(emitter);
-        }
+        for (VyParticleSystemInstance *&emitter : record.foundEmitters) tickEmitter(emitter, record.emitterMode);
+        tickEmitter(record.startEmitter, record.emitterMode);
+        tickEmitter(record.clickEmitter, kSpawnMode);
         // A finished record whose sparkles are gone leaves the list; the next record moves into
         // this index and is stepped in this same pass.
         if (record.kind == VyPickingAnimation::kIdle && !record.foundEmitters[0]) {
-            for (VyParticleSystemInstance *&emitter : record.foundEmitters) giveBack(emitter);
+            giveBackAll(record);
             m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(i));
             m_free.push_back(&record);
             continue;
@@ -275,6 +357,11 @@ void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
         if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
             engine->resourceManager->release(record.image);
     record.image = nullptr;
+    // A shrink cut short leaves the element hidden at its own scale, never half-shrunk.
+    if (record.element && record.element->isShrinking()) {
+        record.element->pickupShrink.counter = 0;
+        record.element->visible = false;
+    }
     deliverPicked(record);
     record.phase = 0;
     if (record.item) m_inventory.showTimer = kBarShowTicks;
@@ -310,7 +397,7 @@ void VyPickingAnimations::deliverPicked(VyPickingAnimation &record) {
 void VyPickingAnimations::finishAll() {
     for (VyPickingAnimation *record : m_running) {
         finishPicking(*record);
-        for (VyParticleSystemInstance *&emitter : record->foundEmitters) giveBack(emitter);
+        giveBackAll(*record);
         m_free.push_back(record);
     }
     m_running.clear();
@@ -338,62 +425,75 @@ void VyPickingAnimations::drawTexture(VyEngine *engine, VyTexture *image, const 
 void VyPickingAnimations::draw() {
     VyEngine *engine = m_inventory.engine();
     for (VyPickingAnimation *record : m_running) {
-        for (VyParticleSystemInstance *emitter : record->foundEmitters)
-            if (emitter && emitter->running) emitter->draw(1.0f);
-        if (record->kind == VyPickingAnimation::kIdle || record->phase != 1 || !record->image ||
-            !record->image->graphic || record->duration <= 0)
+        // While the element shrinks in its scene only the click sparkles are the flight's.
+        if (record->element && record->element->isShrinking()) {
+            drawEmitter(record->clickEmitter);
             continue;
-        const float t = float(record->counter) / float(record->duration);
-        const float arc = t - t * t;
-        const float cx = record->startX + (record->targetX - record->startX) * t;
-        const float cy = record->startY + (record->targetY - record->startY) * t - kArcHeight * arc;
-        float w = 0.0f, h = 0.0f;
-        // The longer side follows the flight; the other keeps the picture's shape (a side of 0
-        // keeps the other at 0 rather than dividing by it).
-        if (record->startW > record->startH) {
-            w = record->startW + (record->targetW - record->startW) * t;
-            h = record->startW != 0.0f ? w * record->startH / record->startW : 0.0f;
-        } else {
-            h = record->startH + (record->targetH - record->startH) * t;
-            w = record->startH != 0.0f ? h * record->startW / record->startH : 0.0f;
         }
-        if (record->kind != VyPickingAnimation::kBackToSlot) {
-            w *= 1.0f + 4.0f * arc;
-            h *= 1.0f + 4.0f * arc;
+        for (VyParticleSystemInstance *emitter : record->foundEmitters) drawEmitter(emitter);
+        drawEmitter(record->clickEmitter);
+        float cx = 0.0f, cy = 0.0f;
+        if (drawFlight(engine, *record, cx, cy)) {
+            for (VyParticleSystemInstance *emitter : record->foundEmitters)
+                if (emitter) {
+                    emitter->positionX = cx;
+                    emitter->positionY = cy;
+                }
+            if (record->foundEmitters[0]) record->emitterMode = 2;
         }
-        const float e = 2.0f * t - t * t;
-        const float px = record->startPivotX + (record->targetPivotX - record->startPivotX) * e;
-        const float py = record->startPivotY + (record->targetPivotY - record->startPivotY) * e;
-        const float angle = record->startAngle + (record->targetAngle - record->startAngle) * e;
-        const float c = ZTrigTables::cosDeg(angle), s = ZTrigTables::sinDeg(angle);
-        const float ax = w * c, ay = -w * s, bx = h * s, by = h * c;
-        const float x0 = cx - px * ax - py * bx, y0 = cy - px * ay - py * by;
-        const float quad[8] = {x0, y0, x0 + ax, y0 + ay, x0 + ax + bx, y0 + ay + by, x0 + bx, y0 + by};
-        const float alpha =
-            record->kind == VyPickingAnimation::kToItem ? 1.0f : std::clamp((1.0f - t) * 6.6666665f, 0.0f, 1.0f);
-        if (record->item && record->item->kind() == VyInventoryItem::kIho) {
-            // The pieces fly instead of the picture (back to the slot: the pieces found so far),
-            // upright in the quad's box.
-            const float box[8] = {x0, y0, quad[4], y0, quad[4], quad[5], x0, quad[5]};
-            for (const VyInventoryIhoItem::Piece &piece : static_cast<VyInventoryIhoItem *>(record->item)->pieces) {
-                const bool flies = record->kind == VyPickingAnimation::kBackToSlot ? piece.found : piece.inFlight;
-                if (flies && piece.drawn && piece.drawn->renderable)
-                    drawTexture(engine, piece.drawn->renderable->texture(), box, 1.0f);
-            }
-        } else {
-            drawTexture(engine, record->image, quad, alpha);
-            if (record->kind == VyPickingAnimation::kBackToSlot && record->item && record->item->hasParts) {
-                for (int part = 0; part < VyInventoryItem::kMaxParts; part++)
-                    if (record->item->partFlags[part]) drawTexture(engine, record->item->partImages[part], quad, alpha);
-            }
-        }
-        for (VyParticleSystemInstance *emitter : record->foundEmitters)
-            if (emitter) {
-                emitter->positionX = cx;
-                emitter->positionY = cy;
-            }
-        if (record->foundEmitters[0]) record->emitterMode = 2;
+        drawEmitter(record->startEmitter);
     }
+}
+
+bool VyPickingAnimations::drawFlight(VyEngine *engine, const VyPickingAnimation &record, float &cx, float &cy) const {
+    if (record.kind == VyPickingAnimation::kIdle || record.phase != 1 || !record.image || !record.image->graphic ||
+        record.duration <= 0)
+        return false;
+    const float t = float(record.counter) / float(record.duration);
+    const float arc = t - t * t;
+    cx = record.startX + (record.targetX - record.startX) * t;
+    cy = record.startY + (record.targetY - record.startY) * t - kArcHeight * arc;
+    float w = 0.0f, h = 0.0f;
+    // The longer side follows the flight; the other keeps the picture's shape (a side of 0
+    // keeps the other at 0 rather than dividing by it).
+    if (record.startW > record.startH) {
+        w = record.startW + (record.targetW - record.startW) * t;
+        h = record.startW != 0.0f ? w * record.startH / record.startW : 0.0f;
+    } else {
+        h = record.startH + (record.targetH - record.startH) * t;
+        w = record.startH != 0.0f ? h * record.startW / record.startH : 0.0f;
+    }
+    if (record.kind != VyPickingAnimation::kBackToSlot) {
+        w *= 1.0f + 4.0f * arc;
+        h *= 1.0f + 4.0f * arc;
+    }
+    const float e = 2.0f * t - t * t;
+    const float px = record.startPivotX + (record.targetPivotX - record.startPivotX) * e;
+    const float py = record.startPivotY + (record.targetPivotY - record.startPivotY) * e;
+    const float angle = record.startAngle + (record.targetAngle - record.startAngle) * e;
+    const float c = ZTrigTables::cosDeg(angle), s = ZTrigTables::sinDeg(angle);
+    const float ax = w * c, ay = -w * s, bx = h * s, by = h * c;
+    const float x0 = cx - px * ax - py * bx, y0 = cy - px * ay - py * by;
+    const float quad[8] = {x0, y0, x0 + ax, y0 + ay, x0 + ax + bx, y0 + ay + by, x0 + bx, y0 + by};
+    const float alpha =
+        record.kind == VyPickingAnimation::kToItem ? 1.0f : std::clamp((1.0f - t) * 6.6666665f, 0.0f, 1.0f);
+    if (record.item && record.item->kind() == VyInventoryItem::kIho) {
+        // The pieces fly instead of the picture (back to the slot: the pieces found so far),
+        // upright in the quad's box.
+        const float box[8] = {x0, y0, quad[4], y0, quad[4], quad[5], x0, quad[5]};
+        for (const VyInventoryIhoItem::Piece &piece : static_cast<VyInventoryIhoItem *>(record.item)->pieces) {
+            const bool flies = record.kind == VyPickingAnimation::kBackToSlot ? piece.found : piece.inFlight;
+            if (flies && piece.drawn && piece.drawn->renderable)
+                drawTexture(engine, piece.drawn->renderable->texture(), box, 1.0f);
+        }
+    } else {
+        drawTexture(engine, record.image, quad, alpha);
+        if (record.kind == VyPickingAnimation::kBackToSlot && record.item && record.item->hasParts) {
+            for (int part = 0; part < VyInventoryItem::kMaxParts; part++)
+                if (record.item->partFlags[part]) drawTexture(engine, record.item->partImages[part], quad, alpha);
+        }
+    }
+    return true;
 }
 
 // ---- the built-in ----

@@ -7,9 +7,10 @@
 // `pick`.
 //
 // Ownership: the inventory owns this object, which owns the records (pool and free list) and
-// every particle emitter a record starts except "item_in_inventory" (the content's running
-// emitters keep that one): a record's emitter goes back to the content's particle pool only
-// through its record, so no emitter is ever stopped or given back by two holders. Elements,
+// every particle emitter a record starts (found, click and start sparkles) except
+// "item_in_inventory" (the content's running emitters keep that one): a record's emitter is
+// ticked, drawn and given back to the content's particle pool only through its record, so no
+// emitter is ever stopped or given back by two holders. Elements,
 // items and signals are observed; images are acquired for the flight and released when it ends.
 // Main thread only.
 
@@ -50,10 +51,16 @@ struct VyPickingAnimation {
           startAngle = 0.0f;
     float targetX = 0.0f, targetY = 0.0f, targetW = 0.0f, targetH = 0.0f, targetPivotX = 0.5f, targetPivotY = 0.5f,
           targetAngle = 0.0f;
+    // The element's "sx" and "sy" when its pickup shrink started.
+    float savedScaleX = 1.0f, savedScaleY = 1.0f;
+    // Sparkles at the pick point of a pickup shrink ("object_pick_click").
+    VyParticleSystemInstance *clickEmitter = nullptr;
     int phase = 0;  // 0 none, 1 flight, 2 landing
     int32_t duration = 0;
     int32_t counter = 0;
     VyParticleSystemInstance *foundEmitters[kFoundEmitters] = {};
+    // An interactive hidden-object piece's start sparkles ("iho_start_pick"), left at the start.
+    VyParticleSystemInstance *startEmitter = nullptr;
     int emitterMode = 0;
     bool delivered = false;
 };
@@ -99,6 +106,17 @@ private:
     VyParticleSystemInstance *startNamed(const char *name, bool looping, bool keepRunning, float x, float y);
     void stopEmitters(VyPickingAnimation &record);
     void giveBack(VyParticleSystemInstance *&emitter);
+    // Every emitter of the record back to the pool.
+    void giveBackAll(VyPickingAnimation &record);
+    // One tick of an emitter of the record; one that stopped running goes back to the pool.
+    void tickEmitter(VyParticleSystemInstance *&emitter, int mode);
+    // The pickup shrink of a picked element (the flight image may become the item's bar picture).
+    void startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage, bool &imageAcquired);
+    // One tick of a running shrink.
+    void stepShrink(VyPickingAnimation &record);
+    // The picture of a record in flight on its arc; false when nothing of it is drawn. cx, cy
+    // receive the flight's centre.
+    bool drawFlight(VyEngine *engine, const VyPickingAnimation &record, float &cx, float &cy) const;
     // A picture drawn into a quad (blit colour white with alpha); nothing without one.
     void drawTexture(VyEngine *engine, VyTexture *image, const float quad[8], float alpha) const;
 

@@ -7,9 +7,11 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestPictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,7 +34,8 @@ protected:
         roomScene = pictureElement("sil_key", 100, 100) + pictureElement("key_01", 300, 300) +
                     pictureElement("key_02", 400, 300) + pictureElement("key_03", 500, 300) +
                     "O sil_nothing\nW 0\nH 0\n";
-        start("coin\n");
+        start("coin\n", "", particlesLayer({"iho_start_pick", "object_found"}));
+        sparkle();
         room = content->mainScene;
         strip.cellWidth = 100.0f;
         strip.cellHeight = 80.0f;
@@ -115,6 +118,37 @@ TEST_F(IhoItemTest, APickedPieceLandsOnItsItem) {
     EXPECT_FALSE(key->findPiece("key_01")->inFlight);
     EXPECT_EQ(key->getCount(), 1) << "found, not added";
     EXPECT_FALSE(key->taken);
+}
+
+// A piece's flight starts the strip's own start sparkles at the pick point: they stay there while
+// the found sparkles follow the flight, stop when the piece lands and go back to the pool once.
+TEST_F(IhoItemTest, APickedPieceSparklesWhereItWasPicked) {
+    auto key = makeKey(2);
+    ZSceneElement *piece = room->findElement("key_02");
+    VyPickingAnimation *record =
+        inventory->picking().startPicking(VyPickingAnimation::kToItem, piece, key.get(), nullptr);
+    ASSERT_NE(record, nullptr);
+    const int freeAfterStart = content->particlePool.freeInstances();
+    VyParticleSystemInstance *start = record->startEmitter;
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(record->foundEmitters[0], nullptr);
+    EXPECT_FLOAT_EQ(start->positionX, 400.0f);
+    EXPECT_FLOAT_EQ(start->positionY, 300.0f);
+    ticks(30);
+    inventory->picking().draw();
+    EXPECT_FLOAT_EQ(start->positionX, 400.0f) << "left where the piece was";
+    EXPECT_NE(record->foundEmitters[0]->positionX, 400.0f) << "the found sparkles follow the flight";
+    EXPECT_EQ(record->emitterMode, 2);
+    EXPECT_TRUE(std::find(content->runningEmitters.begin(), content->runningEmitters.end(), start) ==
+                content->runningEmitters.end());
+    for (int i = 0; i < 400 && !key->findPiece("key_02")->found; i++) ticks(1);
+    ASSERT_TRUE(key->findPiece("key_02")->found);
+    if (record->startEmitter) {
+        EXPECT_TRUE(record->startEmitter->stopped) << "stopped as the piece lands";
+    }
+    ticks(VyPickingAnimation::kLandingTicks + 100);
+    EXPECT_TRUE(inventory->picking().running().empty());
+    EXPECT_EQ(content->particlePool.freeInstances(), freeAfterStart + 2);
 }
 
 TEST_F(IhoItemTest, AUsedItemShrinksForItsTimeThenIsUsed) {

@@ -1,8 +1,8 @@
 // Interaction, tick by tick with injected input: the event handlers of a room's tasks mark their
 // elements in the scan and fire in run mode; a picked coin flies into the bar, is taken and used
 // on the chest that wants it; used on the wrong target, on a target whose task is not enabled or
-// on nothing it flies back to its slot; hover handlers and the HUD message; the dummy use; what
-// the handlers offer the hint search.
+// on nothing it flies back to its slot; hover handlers and the HUD message; the dummy use; drags
+// in their modes and the rotate press; over-clicking; what the handlers offer the hint search.
 
 #include "InventoryTestSupport.h"
 
@@ -67,13 +67,13 @@ class InteractionTest : public InventoryTest {
 protected:
     // The room: a coin lying at (200, 300), the chest at (500, 300), the door at (800, 300), the
     // lamp at (200, 500); the items coin and key, the bar always shown.
-    void startRoom(const std::string &script = kRoomScript) {
+    void startRoom(const std::string &script = kRoomScript, const std::string &moreElements = "") {
         std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
         const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
         writeGameFile("data/pack/data/scenes/room/box.png",
                       std::string(reinterpret_cast<const char *>(png.data()), png.size()));
         roomScene = pictureElement("coin_spot", 200, 300) + pictureElement("chest", 500, 300) +
-                    pictureElement("door", 800, 300) + pictureElement("lamp", 200, 500);
+                    pictureElement("door", 800, 300) + pictureElement("lamp", 200, 500) + moreElements;
         writeGameFile("data/pack/data/scenes/room/room.script", script);
         elementBuiltins = true;
         start("coin\nkey\n");
@@ -106,6 +106,13 @@ protected:
         ASSERT_EQ(inventory->heldItem(), &item(name))
             << "slide " << inventory->slideState << " picked " << item(name).isPicked() << " pending "
             << item(name).pendingPicks << " x " << item(name).centreX() << " y " << item(name).centreY();
+    }
+
+    // The primary button goes down (a press seen by the next tick) or up, and stays so.
+    void holdButton(bool down) {
+        const bool keys[VyEngine::kKeyCount] = {};
+        const bool buttons[2] = {down, false};
+        engine->recordInput(keys, buttons, 0);
     }
 
     VyScene *room = nullptr;
@@ -280,6 +287,133 @@ init {
     EXPECT_EQ(roomNumber("#dummies"), 2.0f);
     EXPECT_STREQ(inventory->message.text->textKey.text, "") << "no message in the quiet mode";
     EXPECT_EQ(rootNumber("#unique"), 1.0f);
+}
+
+// A press on an element with on_move drags it inside its target by the handler's mode: the press
+// tick only presses it; on every tick the button stays down it follows the pointer and on_move
+// runs (on_start_move on the first), and the release runs on_end_move. A number out of the range
+// of modes drags on both axes. The target is 200 x 40 around (500, 400).
+TEST_F(InteractionTest, APressDragsAnElementInItsModeUntilTheRelease) {
+    struct Case {
+        int mode;
+        float x, y;  // where the knob ends with the pointer at (650, 450), grabbed at its centre
+        int preProcessed;
+    };
+    const Case cases[] = {
+        {0, 600, 420, 0}, {1, 600, 400, 0}, {2, 650, 450, 3}, {3, 500, 420, 0}, {7, 600, 420, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string script =
+            "init {\n  enable @knob\n}\naction knob $knob {\n  on_move $track " + std::to_string(c.mode) + R"( 6 {
+    add #moves 1
+  }
+  on_start_move {
+    add #starts 1
+  }
+  on_end_move {
+    add #ends 1
+  }
+}
+fun pre_process_move %moved {
+  add #pre 1
+}
+)";
+        startRoom(script, "O track\nW 200\nH 40\nX 1\nK 0 500\nY 1\nK 0 400\nR 1\nK 0 1\nS 1\nK 0 1\n" +
+                              pictureElement("knob", 500, 400));
+        ZSceneElement *knob = element("knob");
+        pointerAt(500, 400);
+        ticks(1);
+        EXPECT_EQ(knob->dragMode, c.mode <= 3 ? c.mode : 0);
+        EXPECT_EQ(knob->pointerIndex, 6);
+        EXPECT_EQ(knob->moveTarget, element("track"));
+
+        holdButton(true);
+        ticks(1);
+        EXPECT_EQ(content->tickState.pressed, knob);
+        EXPECT_EQ(roomNumber("#starts") + roomNumber("#moves"), 0.0f) << "the press tick only presses";
+        pointerAt(650, 450);
+        ticks(1);
+        EXPECT_EQ(roomNumber("#starts"), 1.0f);
+        EXPECT_EQ(roomNumber("#moves"), 1.0f);
+        EXPECT_TRUE(knob->dragging);
+        ticks(2);
+        EXPECT_EQ(roomNumber("#starts"), 1.0f);
+        EXPECT_EQ(roomNumber("#moves"), 3.0f);
+        EXPECT_FLOAT_EQ(knob->x.numberOr0(), c.x);
+        EXPECT_FLOAT_EQ(knob->y.numberOr0(), c.y);
+        EXPECT_EQ(roomNumber("#pre"), float(c.preProcessed));
+        if (c.mode == 2) {
+            EXPECT_FLOAT_EQ(
+                knob->findCustomProperty(ZStringTable::instance().intern("forced_x"), false)->value.numberOr0(),
+                650.0f);
+        }
+
+        holdButton(false);
+        ticks(1);
+        EXPECT_EQ(roomNumber("#ends"), 1.0f);
+        EXPECT_EQ(roomNumber("#moves"), 3.0f);
+        EXPECT_FALSE(knob->dragging);
+        EXPECT_EQ(content->tickState.pressed, nullptr);
+        ticks(2);
+        EXPECT_EQ(roomNumber("#ends"), 1.0f) << "once a release";
+        TearDown();
+        SetUp();
+    }
+}
+
+// on_rotate fires once a press, on the tick of the press, however long the button is held; the
+// element does not move.
+TEST_F(InteractionTest, ARotateHandlerFiresOnceAPress) {
+    startRoom(R"(init {
+  enable @wheel
+}
+action wheel $wheel {
+  on_rotate {
+    add #turns 1
+  }
+}
+)",
+              pictureElement("wheel", 500, 400));
+    pointerOn("wheel");
+    ticks(1);
+    EXPECT_TRUE(element("wheel")->hasMark(ZSceneElement::kMarkRotate));
+    for (int press = 1; press <= 2; press++) {
+        holdButton(true);
+        ticks(1);
+        EXPECT_EQ(roomNumber("#turns"), float(press));
+        ticks(5);
+        EXPECT_EQ(roomNumber("#turns"), float(press)) << "held";
+        holdButton(false);
+        ticks(1);
+    }
+    EXPECT_FLOAT_EQ(element("wheel")->x.numberOr0(), 500.0f);
+}
+
+// Missed clicks in quick succession are punished at the limit, but a click that an element takes
+// (the lamp's on_click) starts the count again.
+TEST_F(InteractionTest, AClickAnElementTakesStartsTheOverclickCountAgain) {
+    struct Case {
+        const char *what;
+        const char *clicks;  // m: a miss, l: the lamp
+        float punished;
+    };
+    const Case cases[] = {{"four misses", "mmmm", 1.0f}, {"the lamp between misses", "mmlmm", 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        startRoom(std::string(kRoomScript) + "fun ho_punishment {\n  add #punished 1\n}\n");
+        room->variable("#has_overclick")->setNumber(1.0f);
+        content->rootScene()->variable("##overclick_limit")->setNumber(3.0f);
+        for (const char *k = c.clicks; *k; k++) {
+            if (*k == 'l') pointerOn("lamp");
+            else pointerAt(650, 450);
+            click();
+        }
+        EXPECT_EQ(roomNumber("#punished"), c.punished);
+        EXPECT_EQ(roomNumber("#lamp_clicks"), c.clicks[2] == 'l' ? 1.0f : 0.0f);
+        TearDown();
+        SetUp();
+    }
 }
 
 // The hint pass: what each handler offers, recorded by a content that stands for the search.

@@ -18,6 +18,7 @@
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
+#include "engine/objects/VyParticleSystem.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptModule.h"
 #include "framework/window/KInput.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -126,7 +128,22 @@ protected:
         content->updateOnce();  // the release is seen before the next press
     }
 
+    // Writes a particles layer with a template element of each name and returns its line for
+    // the scene list of start; sparkle gives the templates a small definition once loaded.
+    std::string particlesLayer(std::initializer_list<const char *> names) {
+        std::string scene;
+        for (const char *name : names) scene += std::string("O ") + name + "\nW 4\nH 4\n";
+        writeGameFile("data/pack/common/particles/particles.scene", scene);
+        return "data/pack/common/particles/particles\n";
+    }
+    void sparkle() {
+        sparkles.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
+        ASSERT_NE(content->layerParticles, nullptr);
+        for (ZSceneElement *element : content->layerParticles->rootGroup.elements) element->particleSystem = &sparkles;
+    }
+
     std::string roomScene = "O spot\nW 10\nH 10\n";
+    VyParticleSystem sparkles;     // outlives the content (its emitters read it)
     bool elementBuiltins = false;  // show, hide, enable, complete ... for the scripts
     bool withLocale = false;       // texts and fonts (the test adds its fonts)
     std::unique_ptr<VyEngine> engine;

@@ -1,14 +1,18 @@
 // Picking animations, tick by tick: a picked element flies into its item's bar slot and the item
 // gets its unit only when the flight lands; a used item's element only hides; the journal flight;
-// one flight per element; records that end never make another skip a tick.
+// one flight per element; records that end never make another skip a tick; the pickup shrink
+// before the flight with its click sparkles, which belong to the flight alone.
 
 #include "InventoryTestSupport.h"
 
+#include "engine/core/resources/VyTexture.h"
 #include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/script/VyScriptRecords.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestPictures.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -17,14 +21,14 @@ namespace {
 class PickingTest : public InventoryTest {
 protected:
     // The room has a 16 x 16 picture "coin" at (300, 200) and the list the item coin.
-    VyInventory &startWithCoin(const std::string &gameCfg = "") {
+    VyInventory &startWithCoin(const std::string &gameCfg = "", const std::string &moreScenes = "") {
         std::vector<uint32_t> pixels(16 * 16, 0xFFC0A040u);
         const std::vector<uint8_t> png = encodePicture(pixels.data(), 16, 16, true, KImage::kFilePng);
         writeGameFile("data/pack/data/scenes/room/coin.png",
                       std::string(reinterpret_cast<const char *>(png.data()), png.size()));
         roomScene = "O coin:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 300\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n"
                     "O page:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 400\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n";
-        VyInventory &inv = start("coin\n", gameCfg);
+        VyInventory &inv = start("coin\n", gameCfg, moreScenes);
         coin = content->mainScene->findElement("coin");
         EXPECT_NE(coin, nullptr);
         coin->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
@@ -136,6 +140,87 @@ TEST_F(PickingTest, AMainSceneChangeFinishesEveryFlight) {
     EXPECT_TRUE(inv.picking().running().empty());
     EXPECT_EQ(item("coin").getCount(), 1);
     EXPECT_TRUE(landed());
+}
+
+// With "inventory.pickup.scale.allowed" 1 the picked element first shrinks in place for 16 of
+// its 20 ticks (down to a fifth of its scale), then flies as the item's bar picture; its own
+// "sx" stays. The click sparkles run at the pick point and go back to the pool with the flight.
+TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
+    std::vector<uint32_t> pixels(24 * 24, 0xFF40A0C0u);
+    const std::vector<uint8_t> png = encodePicture(pixels.data(), 24, 24, true, KImage::kFilePng);
+    writeGameFile("data/pack/data/inventory/coin.png",
+                  std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+    VyInventory &inv =
+        startWithCoin("inventory.pickup.scale.allowed=1\n", particlesLayer({"object_pick_click", "object_found"}));
+    sparkle();
+    VyPickingAnimations &picks = inv.picking();
+    pickCoin();
+    const int freeAfterStart = content->particlePool.freeInstances();
+    ASSERT_EQ(picks.running().size(), 1u);
+    const VyPickingAnimation &record = *picks.running()[0];
+    ASSERT_NE(record.image, nullptr);
+    EXPECT_FLOAT_EQ(record.image->width, 24.0f) << "the inventory folder's picture of the coin";
+    EXPECT_FLOAT_EQ(record.startW, item("coin").width) << "flies at the item's cell size";
+    ASSERT_NE(record.clickEmitter, nullptr);
+    ASSERT_NE(record.foundEmitters[0], nullptr);
+    VyParticleSystemInstance *click = record.clickEmitter;
+    EXPECT_FLOAT_EQ(click->positionX, 300.0f);
+    EXPECT_TRUE(std::find(content->runningEmitters.begin(), content->runningEmitters.end(), click) ==
+                content->runningEmitters.end())
+        << "the flight's own";
+    const int32_t foundFrame = record.foundEmitters[0]->frame;
+
+    int shrinkTicks = 0;
+    while (coin->isShrinking() && shrinkTicks < 100) {
+        ticks(1);
+        shrinkTicks++;
+        if (!coin->isShrinking()) break;
+        EXPECT_TRUE(coin->visible) << "tick " << shrinkTicks;
+        EXPECT_NEAR(coin->quad.width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
+        EXPECT_EQ(record.counter, 0) << "the flight waits";
+    }
+    EXPECT_EQ(shrinkTicks, 16);
+    EXPECT_FALSE(coin->visible);
+    EXPECT_FLOAT_EQ(coin->sx.numberOr0(), 1.0f);
+    EXPECT_EQ(record.foundEmitters[0]->frame, foundFrame) << "the found sparkles start with the flight";
+    ticks(1);
+    EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f) << "hidden at its own scale";
+    EXPECT_EQ(record.counter, 1);
+
+    int tick = 1;
+    while (item("coin").getCount() == 0 && tick < 400) ticks(1), tick++;
+    EXPECT_EQ(tick, 150);
+    ticks(VyPickingAnimation::kLandingTicks + 100);
+    EXPECT_TRUE(picks.running().empty());
+    EXPECT_EQ(content->particlePool.freeInstances(), freeAfterStart + 2) << "click and found sparkles given back once";
+}
+
+// The shrink is for flights into the bar: a journal page flies at once; a flight finished while its
+// element shrinks leaves the element hidden at its own scale; without an inventory picture the
+// flight shows the item's.
+TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
+    removeGameFile("data/pack/data/inventory/coin.png");
+    VyInventory &inv = startWithCoin("inventory.pickup.scale.allowed=1\nhud_inventory_scale_anim_time=0.5\n");
+    ZSceneElement *page = content->mainScene->findElement("page");
+    page->isJournalImage = true;
+    run("pick $page");
+    EXPECT_FALSE(page->isShrinking());
+    ASSERT_EQ(inv.picking().running().size(), 1u);
+    EXPECT_EQ(inv.picking().running()[0]->clickEmitter, nullptr);
+
+    pickCoin();
+    ASSERT_EQ(inv.picking().running().size(), 2u);
+    EXPECT_EQ(inv.picking().running()[1]->image, item("coin").image);
+    EXPECT_EQ(coin->pickupShrink.duration, 50);
+    ticks(10);
+    ASSERT_TRUE(coin->isShrinking());
+    EXPECT_TRUE(coin->visible);
+    inv.picking().finishAll();
+    EXPECT_FALSE(coin->isShrinking());
+    EXPECT_FALSE(coin->visible);
+    EXPECT_EQ(item("coin").getCount(), 1);
+    ticks(1);
+    EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f);
 }
 
 }  // namespace
