@@ -1,6 +1,7 @@
 // The text of the pointer's tooltip: the first thing under the pointer that has an active tooltip
 // key names itself, and when nothing did, a portal is named by the localised text of its element's
-// name. Also the shape the pointer takes while the over-click penalty runs.
+// name. Also what disables or forces the pointer's shape, and the shape while the over-click
+// penalty runs.
 //
 // These tests make and delete engines of their own, so they sort before the golden tests.
 #include <gtest/gtest.h>
@@ -101,6 +102,46 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
         EXPECT_EQ(content->tooltip.showing, *c.text != 0);
         EXPECT_EQ(content->tooltip.text, c.text);
     }
+}
+
+// What the root and the active scene make of the shape chosen: "##pointers_disabled" 1 leaves only
+// the directions of portals, "#e_forced_pointer" other than -1 replaces the shape.
+TEST_F(PointerTooltip, DisabledAndForcedPointers) {
+    VyScene *root = content->rootScene();
+    content->mainScene = content->activeScene = root;
+    ZSceneElement &lamp = element("lamp", false);
+    ZValue *disabled = root->variable("##pointers_disabled");
+    ZValue *forced = root->variable("#e_forced_pointer");
+    struct Case {
+        const char *what;
+        int lampPointer;
+        float disabled;  // 0: not a number
+        float forced;    // 0: not a number
+        int shown;
+    } cases[] = {
+        {"a look target without a pointer of its own", -1, 0, 0, 1},
+        {"pointers disabled", -1, 1, 0, 0},
+        {"a portal's direction still shows", 6, 1, 0, 6},
+        {"pointers disabled by another number", -1, 2, 0, 1},
+        {"a forced pointer", -1, 0, 11, 11},
+        {"a forced pointer of -1 forces nothing", 9, 0, -1, 9},
+        {"disabled before forced", -1, 1, 11, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content->tickState.clearTargets();
+        content->tickState.look.hover = &lamp;
+        lamp.pointerIndex = int8_t(c.lampPointer);
+        if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
+        else disabled->clear();
+        if (c.forced != 0.0f) forced->setNumber(c.forced);
+        else forced->clear();
+        content->drawPointer();
+        EXPECT_EQ(content->pointerIndex, c.shown);
+    }
+    disabled->clear();
+    forced->clear();
+    content->mainScene = content->activeScene = nullptr;
 }
 
 // While the over-click penalty runs the pointer shows the penalty shape over anything, unless

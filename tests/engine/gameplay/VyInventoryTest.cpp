@@ -406,6 +406,26 @@ TEST_F(InventoryTest, PointerOverABarItemShowsItsKindAndItsText) {
     EXPECT_FALSE(content->tooltip.showing);
 }
 
+// With an item in the hand the root's "##pointer_take", when it is a number, is the pointer.
+TEST_F(InventoryTest, PointerTakeShapesThePointerOfTheHand) {
+    start("key\n");
+    item("key").add(1, 0);
+    pointerAt(500, 300);
+    ticks(1);
+    ZValue *take = content->rootScene()->variable("##pointer_take");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "empty hand");
+        inventory->setHeldItem(held ? &item("key") : nullptr);
+        take->setNumber(3.0f);
+        content->drawPointer();
+        EXPECT_EQ(content->pointerIndex, held ? 3 : 0);
+        take->clear();
+        content->drawPointer();
+        EXPECT_EQ(content->pointerIndex, 0);
+    }
+    inventory->setHeldItem(nullptr);
+}
+
 TEST_F(InventoryTest, ArrowsScrollWhenThereIsMoreToSee) {
     std::string hud = kHudScene;
     hud += "O _hud_inventory_left\nW 40\nH 40\nX 1\nK 0 100\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\n"
