@@ -274,6 +274,9 @@ void VyTextInput::draw(float alpha) {
     if (centred) offset += (right - left - width) / 2.0f;
     const float scale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
     const float vertical = (bottom - top) / 2.0f - static_cast<float>(font->getHeight()) / scale / 2.0f;
+    // The box's own picture (and the pictures under it) go to the screen first, or the batch
+    // would cover the text when it is flushed later.
+    engine->unbindTexture();
     font->setBlitColor(colour[0], colour[1], colour[2], alpha);
     engine->drawTextWithCaret(font, text, left, top, right, bottom, offset, vertical, spacing, focused ? caret : -1,
                               &VyTextInput::drawCaret, this);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ContentTestSupport.h"
@@ -16,6 +17,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
+#include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyFont.h"
@@ -85,6 +87,28 @@ protected:
         return readBackBuffer(kFrame, kFrame);
     }
 
+    // The element NAME as a 56 x 40 blue picture in the middle of the frame, its text in font 1.
+    void onBluePicture(VyScene &scene, ZSceneElement &element, const char *name, const std::string &path) {
+        element.init(&scene, name);
+        element.renderable = solid(path, 0xFF0000FFu);
+        element.fontIndex = 1;
+        place(element, 32, 32, 56, 40);
+    }
+    // The element drawn alone: how many pixels show its blue picture and how many its white text.
+    static std::pair<int, int> drawnPlaneAndInk(VyScene &scene, ZSceneElement &element) {
+        scene.rootGroup.elements.append(&element);
+        VySceneDrawState state;
+        scene.draw(1.0f, nullptr, state);
+        const std::vector<uint32_t> drawn = frame();
+        scene.rootGroup.elements.clear();
+        int plane = 0, ink = 0;
+        for (uint32_t p : drawn) {
+            if (rgbNear(p | 0xFF000000u, 0xFF0000FFu, 8)) plane++;
+            if (((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) > 100) ink++;  // white text, not the blue plane
+        }
+        return {plane, ink};
+    }
+
     KTrueText *face = nullptr;
     std::vector<std::unique_ptr<VySceneImage>> m_images;
 };
@@ -133,23 +157,10 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
     TestContent scripts;
     VyScene scene(scripts, textEngine());
     ZSceneElement button;
-    button.init(&scene, "button");
-    button.renderable = solid("data/button/blue.png", 0xFF0000FFu);
-    button.fontIndex = 1;
+    onBluePicture(scene, button, "button", "data/button/blue.png");
     button.text.setText(ZStringTable::instance().intern("Hi"));
     button.textStyle.centred = true;
-    place(button, 32, 32, 56, 40);
-    scene.rootGroup.elements.append(&button);
-    VySceneDrawState state;
-    scene.draw(1.0f, nullptr, state);
-    const std::vector<uint32_t> drawn = frame();
-    scene.rootGroup.elements.clear();
-
-    int plane = 0, ink = 0;
-    for (uint32_t p : drawn) {
-        if (rgbNear(p | 0xFF000000u, 0xFF0000FFu, 8)) plane++;
-        if (((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) > 100) ink++;  // white text, not the blue plane
-    }
+    const auto [plane, ink] = drawnPlaneAndInk(scene, button);
     EXPECT_GT(plane, 500) << "the picture is drawn";
     EXPECT_GT(ink, 20) << "the text shows on the picture";
 }
@@ -182,6 +193,23 @@ TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once";
     EXPECT_EQ(text.find(" label has"), std::string::npos);
     EXPECT_EQ(text.find("flat_picture"), std::string::npos);
+}
+
+// A text box on its own plate: the typed text stands on the plate, as an element's text does.
+TEST_F(SceneTextGolden, TypedTextStandsOnItsBoxsPicture) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    VyScreenLayout::textScale = 1.0f;
+    TestContent scripts;
+    VyScene scene(scripts, textEngine());
+    ZSceneElement plate;
+    onBluePicture(scene, plate, "KUIEdit_name", "data/plate/blue.png");
+    plate.finishLoading();
+    ASSERT_NE(plate.textInput, nullptr);
+    plate.textInput->setText("Hi");
+    const auto [plane, ink] = drawnPlaneAndInk(scene, plate);
+    EXPECT_GT(plane, 500) << "the picture is drawn";
+    EXPECT_GT(ink, 20) << "the typed text shows on the picture";
 }
 
 // The tooltip of the thing under the pointer: three plane pieces around the text, below and to
