@@ -220,15 +220,19 @@ void ZSceneElement::drawGlow(VySceneDrawState &state) {
     if (!picture) return;
     VyEngine *engine = renderable->engine();
     if (engine) engine->unbindTexture();
-    picture->setBlendFactors(4, 1);  // additive
     float corners[8];
     quad.corners(corners);
     const float source[8] = {state.highlightSource[0], state.highlightSource[1], state.highlightSource[2],
                              state.highlightSource[1], state.highlightSource[2], state.highlightSource[3],
                              state.highlightSource[0], state.highlightSource[3]};
+    // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
+    // the glow would only blend the picture over itself.
+    const int8_t own = renderable->blendMode;
+    renderable->blendMode = 2;
     renderable->draw(this, 0.1f, source, corners);
     if (engine) engine->unbindTexture();
-    applyEngineBlendMode(picture, renderable->blendMode);
+    renderable->blendMode = own;
+    applyEngineBlendMode(picture, own);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

@@ -158,6 +158,34 @@ TEST_F(SceneDrawGolden, BackToFrontAndFaintElements) {
     EXPECT_TRUE(framesNear(readFrame(), expected));
 }
 
+// The element dragged, or the one pressed, gets a faint additive glow of its own picture: a tenth
+// of its colour more.
+TEST_F(SceneDrawGolden, DraggedAndPressedElementsGlow) {
+    VySceneImage *grey = sceneImage("data/golden/scene_grey.png", blocks(8, 8, 1, 1, {0xFF808080u}));
+    ZSceneElement &piece = element("piece", grey, 32, 32, 16, 16);
+    struct Case {
+        const char *what;
+        bool dragged, pressed;
+        uint32_t colour;
+    } cases[] = {
+        {"at rest", false, false, 0xFF808080u},
+        {"dragged", true, false, 0xFF8D8D8Du},
+        {"pressed", false, true, 0xFF8D8D8Du},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFrame();
+        state.dragTarget = c.dragged ? &piece : nullptr;
+        state.pressed = c.pressed ? &piece : nullptr;
+        scene->draw(1.0f, nullptr, state);
+        std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+        for (int y = 24; y < 40; y++)
+            for (int x = 24; x < 40; x++) expected[size_t(y) * kFrame + x] = c.colour;
+        EXPECT_TRUE(framesNear(readFrame(), expected, 3));
+    }
+    state.dragTarget = state.pressed = nullptr;
+}
+
 // An element without a size or without a picture, or a scene without elements, is logged once;
 // the other elements are still drawn.
 TEST_F(SceneDrawGolden, UndrawableElementsLoggedOnce) {
@@ -280,8 +308,7 @@ TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
 // counter-clockwise takes a picture's top-left corner to the bottom-left of its place, and a
 // child's x axis then points up the screen.
 TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
-    const Picture arm = ramp(16, 8), solid = blocks(8, 4, 1, 1, {0xFF30A0F0u}), face = ramp(8, 8),
-                  sheet = ramp(32, 16);
+    const Picture arm = ramp(16, 8), solid = blocks(8, 4, 1, 1, {0xFF30A0F0u}), face = ramp(8, 8), sheet = ramp(32, 16);
     VySceneImage *armImage = sceneImage("data/golden/scene_arm.png", arm);
     VySceneImage *handImage = sceneImage("data/golden/scene_hand.png", solid);
     VySceneImage *faceImage = sceneImage("data/golden/scene_face.png", face);

@@ -165,6 +165,40 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
     EXPECT_GT(ink, 20) << "the text shows on the picture";
 }
 
+// A text element's "vspace" is the font's line spacing while its text is drawn, and the font keeps
+// its own spacing for the next text.
+TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
+    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
+    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    VyScreenLayout::textScale = 1.0f;
+    TestContent scripts;
+    VyScene scene(scripts, textEngine());
+    ZSceneElement note;
+    note.init(&scene, "note");
+    note.fontIndex = 1;
+    note.text.setText(ZStringTable::instance().intern("Hi Hi"));
+    note.vspace.setNumber(4.0f);
+    place(note, 32, 32, 24, 40);  // two lines of "Hi"
+    scene.rootGroup.elements.append(&note);
+    const float before = face->getLineSpacing();
+    VySceneDrawState state;
+    scene.draw(1.0f, nullptr, state);
+    const std::vector<uint32_t> drawn = frame();
+    scene.rootGroup.elements.clear();
+    EXPECT_FLOAT_EQ(face->getLineSpacing(), before);
+
+    clearFrame();
+    const float outline[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+    face->setLineSpacing(4.0f);
+    textEngine()->drawTextBlock(face, "Hi Hi", -1, 0, 20.0f, 44.0f, 12.0f, outline, white, 0.0f, 0);
+    face->setLineSpacing(before);
+    const std::vector<uint32_t> expected = frame();
+    int ink = 0;
+    for (uint32_t p : expected) ink += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(ink, 20) << "the reference shows the text";
+    EXPECT_TRUE(framesNear(drawn, expected));
+}
+
 // A text box of no width (a scale of 0 left in the data) is logged once per element; an element
 // with a width, or with no text, is not.
 TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
