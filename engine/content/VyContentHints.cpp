@@ -247,8 +247,10 @@ void VyContent::requestHint() {
         if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
         else hud.variable("#hint_element_2")->clear();
         if (far && e->name && std::strncmp(e->name, "zz_", 3) == 0) far = false;
+        // Something inside the location the player stands in (the main scene or one of its
+        // close-ups) is near.
         if (far && farScene) {
-            if (isAncestorOrSelf(farScene, mainScene)) {
+            if (isAncestorOrSelf(mainScene, farScene)) {
                 far = false;
             } else {
                 VyScene *top = farScene;

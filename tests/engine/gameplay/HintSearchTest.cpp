@@ -426,4 +426,23 @@ TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
     EXPECT_EQ(hudElement("#hint_glitter_element"), nullptr);
 }
 
+// A hidden-object zoom zone inside the open close-up of the location the player stands in is near:
+// the hint points at the element that opens it, without sending the player elsewhere.
+TEST_F(HintSearch, AZoneInsideAnOpenCloseUpOfTheMainLocationIsNear) {
+    auto scenes = house();
+    scenes["hall/zz_desk/zz_desk"].sceneFile += "O mho_drawer:mho\n";
+    // (Its folder sorts after the desk's scene, so that the scene list names the desk first.)
+    scenes["hall/zz_desk/zz_z/mho_drawer"] = {"O ho_key\nO inventory_mho_background\n", ""};
+    VyContent &c = load(scenes, "hall");
+    VySceneHo *drawer = hoScene("hall_zz_desk_mho_drawer");
+    ASSERT_TRUE(drawer && drawer->isZoomZone);
+    ASSERT_EQ(drawer->parentScene, scene("hall_zz_desk"));
+    drawer->initItems(false, 12, 0);
+    c.activeScene = scene("hall_zz_desk");  // the desk's close-up is open over the hall
+    c.requestHint();
+    EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
+    EXPECT_STREQ(hintedName(), "mho_drawer");
+    EXPECT_TRUE(hud("#hint_scene").isNone());
+}
+
 }  // namespace
