@@ -114,14 +114,13 @@ bool VySaveArchive::readHeader() {
     return true;
 }
 
-bool VySaveArchive::beginWrite() {
+bool VySaveArchive::beginWrite(int32_t version) {
     close();
     m_buffer.reserve(kBufferStep);
     m_writing = true;
     m_resolving = false;
-    m_version = kVersion;
+    m_version = version;
     int32_t word = static_cast<int32_t>(KRandom::next() & 0x7FFFFFFFu);
-    int32_t version = kVersion;
     return serializeInt(word) && serializeInt(word) && serializeInt(version);
 }
 

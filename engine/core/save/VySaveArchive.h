@@ -53,8 +53,9 @@ public:
     // On false nothing is open.
     bool openForRead(const char *path);
     bool openFromBytes(const uint8_t *bytes, size_t size);
-    // Writing: starts the memory buffer with a new header (a random word twice, kVersion).
-    bool beginWrite();
+    // Writing: starts the memory buffer with a new header (a random word twice, the version).
+    // The game writes kVersion; tests and tools write the files of older versions.
+    bool beginWrite(int32_t version = kVersion);
     // The bytes of a save begun with beginWrite, to hand to VySaveFile.
     const std::vector<uint8_t> &bytes() const { return m_buffer; }
     // Ends reading or writing; the archive is idle again.

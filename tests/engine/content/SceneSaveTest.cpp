@@ -209,6 +209,50 @@ TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
     EXPECT_EQ(latest - (archive.bytes().size() - before), 20u);
 }
 
+// A save written by an older version holds only the fields of its time; it still loads, and the
+// fields it lacks keep what the fresh scene has.
+TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
+    VyScene &saved = loadText(kRoom);
+    ZSceneElement *lamp = saved.findElement("lamp");
+    lamp->modified = true;
+    lamp->visible = false;
+    lamp->noHint.setNumber(1.0f);
+    lamp->frameSpeed = 2.5f;
+    lamp->parent = saved.findElement("frame");
+    lamp->takeOnPress = true;
+    lamp->colourPending = true;
+    lamp->pendingColour[2] = 0.5f;
+    const char *savedName = saved.fullName;
+    saved.fullName = ZStringTable::instance().intern("room_old");
+
+    for (int32_t version : {22, 23, 24, 25, 28, 29, 33, 34, 35, 36, VySaveArchive::kVersion}) {
+        SCOPED_TRACE(version);
+        VySaveArchive writer;
+        ASSERT_TRUE(writer.beginWrite(version));
+        {
+            VyScriptSaveArchive script(writer, content);
+            saved.fullName = savedName;
+            ASSERT_TRUE(saved.serialize(script));
+            saved.fullName = ZStringTable::instance().intern("room_old");
+        }
+        VyScene &restored = fresh("room_again");
+        restored.build();
+        restored.fullName = savedName;
+        ZSceneElement *lamp2 = restored.findElement("lamp");
+        const float freshSpeed = lamp2->frameSpeed, freshBlue = lamp2->pendingColour[2];
+        ASSERT_TRUE(load(writer.bytes(), restored));
+        restored.fullName = ZStringTable::instance().intern("room_done");
+
+        EXPECT_FALSE(lamp2->visible);
+        EXPECT_TRUE(lamp2->colourPending);
+        EXPECT_EQ(lamp2->noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
+        EXPECT_EQ(lamp2->frameSpeed, version >= 25 ? 2.5f : freshSpeed);
+        EXPECT_EQ(lamp2->parent, version >= 29 ? restored.findElement("frame") : nullptr);
+        EXPECT_EQ(lamp2->takeOnPress, version >= 34);
+        EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
+    }
+}
+
 TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
     VyScene &scene = loadText(kRoom);
     scene.findElement("lamp")->modified = true;
