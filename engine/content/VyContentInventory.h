@@ -15,6 +15,7 @@
 
 class VyInventoryItem;
 class VySaveArchive;
+class VySceneReplay;
 class ZSceneElement;
 
 class VyContentInventory {
@@ -56,6 +57,11 @@ public:
     virtual const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) { return nullptr; }
     // The item flies from the pointer back to its slot.
     virtual void flyBackToSlot(VyInventoryItem *item) {}
+
+    // ---- a scene replayed from its loaded state ----
+    // Re-points (VySceneReplay::mend) what the inventory keeps of the replayed scenes' old script
+    // contexts and elements: the items' properties and function links, the picking flights.
+    virtual void forgetReplayed(const VySceneReplay &replay) {}
 
     // ---- HUD message ----
     virtual void showHudMessage(const char *textKey, int ticks, bool onTop) = 0;

@@ -131,17 +131,18 @@ public:
     virtual void resumeVideos();
 
     // ---- clean restart (VySceneReset.cpp) ----
-    // A scene replayed from its loaded state (the built-in goto_clean) runs, between two ticks:
-    // clearPlayState and replaceScript on it and its direct children, then forgetElements and
-    // build, init, the compile, the link and the init pass on each.
+    // A scene replayed from its loaded state (the built-in goto_clean, VySceneReplay) runs,
+    // between two ticks: clearPlayState and replaceScript on it and its direct children, then
+    // forgetElements and build, init, the compile and the link on each, then the mending of
+    // what the content still holds of the old contexts, then the init pass on each.
     //
     // The play state that does not live in the script context or the elements: a hidden-object
     // scene deletes its item list, clears its item counters and forgets the cells its init bound
     // (init binds them again). The base scene keeps none.
     virtual void clearPlayState() {}
-    // Destroys the script context and makes a new, empty one. Closures that the old context made
-    // and that elements of any scene of the content still hold are dropped first.
-    void replaceScript();
+    // Makes a new, empty script context and hands back the old one, already out of the content's
+    // list of contexts; it goes when the caller lets it go (after mending what points into it).
+    std::unique_ptr<VySceneScript> replaceScript();
     // Forgets every element, group, track and effect so that build reads the scene file afresh:
     // closures and emitters dropped, resources given back, the content's pointer targets on them
     // cleared. The records stay in the scene's pools (never freed singly), so a pointer kept

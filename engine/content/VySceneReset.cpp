@@ -2,11 +2,11 @@
 // videos a scene holds while another scene takes the input.
 
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VyVideo.h"
+#include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRecords.h"
 
 #include <algorithm>
@@ -20,36 +20,17 @@ VyVideo *videoOf(const ZSceneElement &element) {
     return video->clip ? video : nullptr;
 }
 
-bool madeBy(const std::unique_ptr<VyScriptClosure> &closure, const VySceneScript &script) {
-    return closure && closure->context == &script;
-}
-
 }  // namespace
 
-void VyScene::replaceScript() {
-    // Elements anywhere in the content may hold closures or timeline events of the old context.
-    const VySceneScript &old = *m_script;
-    auto forget = [&old](ZSceneElement &element) {
-        for (auto *closure : {&element.frameDoneClosure, &element.afterAnimateClosure, &element.fadeDoneClosure})
-            if (madeBy(*closure, old)) closure->reset();
-        auto &events = element.timelineEvents;
-        events.erase(std::remove_if(events.begin(), events.end(),
-                                    [&old](const ZSceneElement::TimelineEvent &event) {
-                                        return event.signal && event.signal->context == &old;
-                                    }),
-                     events.end());
-    };
-    auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content);
-    const int count = sceneContent ? sceneContent->sceneCount() : 0;
-    for (int i = 0; i < count; i++)
-        if (VyScene *scene = sceneContent->sceneAt(i))
-            for (ZSceneElement *element : scene->rootGroup.elements) forget(*element);
-    for (ZSceneElement *element : rootGroup.elements) forget(*element);
-
-    // The old context goes before the new one joins the content's list.
-    m_script.reset();
+std::unique_ptr<VySceneScript> VyScene::replaceScript() {
+    // The old context leaves the content's list before the new one joins it; it stays alive for
+    // its caller, who mends what still points into it before letting it go.
+    std::unique_ptr<VySceneScript> old = std::move(m_script);
+    const int index = m_content.scripts.indexOf(old.get());
+    if (index >= 0) m_content.scripts.removeAt(index);
     m_script = std::make_unique<VySceneScript>(m_content, this, valuePool);
     punishmentFunction = nullptr;
+    return old;
 }
 
 void VyScene::forgetElements() {

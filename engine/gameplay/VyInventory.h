@@ -102,6 +102,8 @@ public:
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
     void setItemHasParts(VyInventoryItem *item) override;
+    // (VyInventoryReplay.cpp)
+    void forgetReplayed(const VySceneReplay &replay) override;
     // (VyInventoryUse.cpp)
     void markItemTargets() override;
     const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;

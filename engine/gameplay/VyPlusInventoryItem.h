@@ -8,6 +8,7 @@
 
 #include "engine/gameplay/VyInventoryItem.h"
 
+class VySceneReplay;
 class VyScriptFunction;
 
 class VyPlusInventoryItem final : public VyInventoryItem {
@@ -30,6 +31,9 @@ public:
     void onClick();
 
     VyScene *closeUpScene() const { return m_closeUp; }
+    // The close-up's "always_check" of its new script context after the close-up was replayed
+    // (VyInventoryReplay.cpp).
+    void forgetReplayed(const VySceneReplay &replay);
     // State numbers from the inventory list, in file order.
     std::vector<int> states;
     ZValue state, markActive, isPlus, disableScene, disableTemplate;

@@ -278,6 +278,19 @@ void SpineAnimation::dropPendingClosures() {
     afterLoopFunction = nullptr;
 }
 
+void SpineAnimation::forgetScript(const std::function<bool(VyScriptClosure &)> &keep,
+                                  const std::function<VyScriptFunction *(VyScriptFunction *)> &mend) {
+    m_pending.erase(
+        std::remove_if(m_pending.begin(), m_pending.end(),
+                       [&keep](const Pending &pending) { return pending.closure && !keep(*pending.closure); }),
+        m_pending.end());
+    afterLoopFunction = mend(afterLoopFunction);
+    for (auto it = eventFunctions.begin(); it != eventFunctions.end();) {
+        it->second = mend(it->second);
+        it = it->second ? std::next(it) : eventFunctions.erase(it);
+    }
+}
+
 bool SpineAnimation::attachElement(VyEffectTarget *element, const char *slotName) {
     if (!element || !slotName || !skeleton || !skeletonData) return false;
     detachElement(element);

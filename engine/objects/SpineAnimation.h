@@ -21,6 +21,7 @@
 // shared pointer; while update runs scripts it keeps itself alive, so a script that replaces the
 // element's animation cannot free the one that is running. Main thread only (scripts run there).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +87,10 @@ public:
     // Deletes the waiting closures without running them (they leave their tasks' lists) and forgets
     // the after-loop function.
     void dropPendingClosures();
+    // After script contexts were replaced: a waiting closure that keep refuses goes (keep may
+    // re-point the others), and every function link becomes what mend gives (null: none).
+    void forgetScript(const std::function<bool(VyScriptClosure &)> &keep,
+                      const std::function<VyScriptFunction *(VyScriptFunction *)> &mend);
 
     // The element follows the slot's bone from the next update (an earlier attachment of the
     // element is removed first). False without a skeleton or without a slot of that name.

@@ -74,6 +74,18 @@ bool VySceneScript::ownsCell(const ZValue *cell) const {
            sceneObjectPool.holds(cell);
 }
 
+bool VySceneScript::ownsRecord(const void *address) const {
+    return address && (ownsCell(static_cast<const ZValue *>(address)) || objectPool.holds(address) ||
+                       commandPool.holds(address) || blockPool.holds(address) || scopePool.holds(address) ||
+                       variablePool.holds(address) || functionPool.holds(address) || taskPool.holds(address) ||
+                       signalPool.holds(address) || arrayPool.holds(address));
+}
+
+bool VySceneScript::reachedBy(const VyScriptClosure &closure) const {
+    return closure.context == this || ownsRecord(closure.task) || ownsRecord(closure.signal) ||
+           ownsRecord(closure.command) || ownsRecord(closure.block) || ownsRecord(closure.capturedBlock);
+}
+
 // ---- find-or-create ---------------------------------------------------------------------------
 
 VyScriptVariable *VySceneScript::variable(const char *name, ZValue *boundValue) {

@@ -80,6 +80,14 @@ public:
     // records), so that it goes with the context.
     bool ownsCell(const ZValue *cell) const;
 
+    // Whether an address lies in anything this context's pools hold (records, compiled code,
+    // expression records, arrays): what goes with the context. Value cells of the scene's pool
+    // are not among them; they outlive the context.
+    bool ownsRecord(const void *address) const;
+    // Whether a closure would reach this context when it runs: made by it, or its task, signal,
+    // command or blocks come from its pools.
+    bool reachedBy(const VyScriptClosure &closure) const;
+
     // Cells and arrays of this context's pools (zeroed); null when memory runs out.
     ZValue *newValues(int n = 1);
     ZScriptArray *newArray();

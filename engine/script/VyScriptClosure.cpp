@@ -170,10 +170,7 @@ void VySceneScript::flushTimedClosures() {
 }
 
 void VySceneScript::forgetContext(VySceneScript &other) {
-    auto refersToOther = [&other](const VyScriptClosure *closure) {
-        return closure && (closure->context == &other || (closure->task && closure->task->context == &other) ||
-                           (closure->signal && closure->signal->context == &other));
-    };
+    auto refersToOther = [&other](const VyScriptClosure *closure) { return closure && other.reachedBy(*closure); };
     for (VyScriptClosureList *list : {&timedClosures, &waitingClosures}) {
         for (int i = list->count() - 1; i >= 0; i--) {
             VyScriptClosure *closure = (*list)[i];

@@ -6,6 +6,7 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneReplay.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
@@ -243,26 +244,7 @@ void runTaskAdd(VySceneScript &script, VyScriptCommand &command) {
 
 }  // namespace
 
-void replayScene(VyContent &content, VyScene &scene) {
-    std::vector<VyScene *> scenes{&scene};
-    for (const auto &other : content.scenes())
-        if (other.get() != &scene && other->parentScene == &scene) scenes.push_back(other.get());
-    for (VyScene *s : scenes) {
-        s->clearPlayState();
-        s->replaceScript();
-    }
-    for (VyScene *s : scenes) {
-        s->forgetElements();
-        s->build();
-    }
-    for (VyScene *s : scenes) s->init();
-    for (VyScene *s : scenes) s->script().loadSceneScripts();
-    for (VyScene *s : scenes) VyContentScripts::link(s->script());
-    for (VyScene *s : scenes) {
-        if (ZValue *singleplay = s->variable("#singleplay")) singleplay->setNumber(1.0f);
-        VyContentScripts::runInit(s->script());
-    }
-}
+void replayScene(VyContent &content, VyScene &scene) { VySceneReplay(content, scene).run(); }
 
 void installNavigationBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::goto_, runGoto);

@@ -67,7 +67,7 @@ void installNavigationBuiltins(VyScriptRuntime &runtime);
 void installGameFlowBuiltins(VyScriptRuntime &runtime);
 void installSoundBuiltins(VyScriptRuntime &runtime);
 
-// The replay of goto_clean, run between ticks: clearPlayState and a new script context for the
-// scene and each direct child (in scene-list order), then for all of them in turn: build, init,
-// compile, link, "#singleplay" := 1 and the init pass.
+// The replay of goto_clean, run between ticks (VySceneReplay): the scene and each direct child
+// read afresh with new script contexts; what other scenes held of the old ones is re-pointed at
+// the new ones or cleared.
 void replayScene(VyContent &content, VyScene &scene);

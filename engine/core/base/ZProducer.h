@@ -82,6 +82,15 @@ public:
         return false;
     }
 
+    // Visits every object handed out so far, block by block in the order they were made.
+    template <class F>
+    void forEach(F &&visit) {
+        for (ZProducerBuffer<T> *buffer : m_buffers)
+            for (int i = 0; i < buffer->used; i++) visit(buffer->items[i]);
+        for (int i = 0; i < m_oversize.count(); i++)
+            for (int j = 0; j < m_oversizeCounts[i]; j++) visit(m_oversize[i][j]);
+    }
+
     int bufferCount() const { return m_buffers.count(); }
     int oversizeCount() const { return m_oversize.count(); }
     const ZArray<ZProducerBuffer<T> *, 0> &buffers() const { return m_buffers; }

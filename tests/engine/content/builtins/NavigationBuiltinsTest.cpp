@@ -2,6 +2,7 @@
 // element links; a scene replayed from its loaded state by its own script; popups; task states.
 
 #include "engine/content/builtins/VySceneBuiltins.h"
+#include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRecords.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
 #include "tests/support/LogCapture.h"
@@ -129,6 +130,53 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     tick(c);
     EXPECT_EQ(number(c.rootScene(), "##kept"), 1.0f);
     EXPECT_NE(log.text().find("goto_clean: the root scene \"game\" is not replayed"), std::string::npos);
+}
+
+// Other scenes and the root keep what they took of the replayed scene: words linked to its
+// names, values copied into their variables, a wait on its signal. Afterwards each reaches the
+// namesake in the new context (or the new element), or nothing; none reaches the old one.
+TEST_F(NavigationBuiltins, GotoCleanRepointsWhatOtherScenesHold) {
+    writeScene("room", "O lamp\n",
+               "task fix {\n}\n"
+               "fun opener {\n add #opened 1\n}\n"
+               "fun fill {\n set #list[0] 5\n set #count 7\n}\n"
+               "fun go {\n signal !go\n}\n"
+               "fun replay {\n goto_clean room\n}\n");
+    writeScene("room/zz_shelf", "", "");
+    writeScene("hall", "O vase\n",
+               "fun keep {\n set #f &room:opener\n set ##root_f &room:opener\n set #t @room:fix\n"
+               " set #lamp $room:lamp\n set #list #room:list\n wait !room:go {\n  set #waited 1\n }\n}\n"
+               "fun use_them {\n call room:opener\n call #f\n call ##root_f\n enable #t\n add #room:count 1\n}\n");
+    VyContent &c = start(kScenes);
+    VyScene *room = scene(c, "room"), *hall = scene(c, "hall");
+    c.gotoScene(hall, nullptr);
+    settle(c);
+    call(room, "fill");
+    call(hall, "keep");
+    ASSERT_EQ(hall->variable("#list")->type, ZValueType::Array);
+    ASSERT_EQ(number(room, "#count"), 7.0f);
+
+    call(room, "replay");
+    tick(c);
+    const VySceneScript &fresh = room->script();
+    EXPECT_EQ(number(room, "#count"), 0.0f) << "a fresh context";
+
+    call(hall, "use_them");
+    EXPECT_EQ(number(room, "#opened"), 3.0f) << "the linked word, the scene's and the root's variable";
+    EXPECT_EQ(number(room, "#count"), 1.0f) << "the linked variable is the new one";
+    VyScriptTask *fix = fresh.tasks.find(ZStringTable::instance().find("fix"));
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->state, VyScriptTaskState::Enabled);
+    const ZValue *lamp = hall->variable("#lamp");
+    EXPECT_TRUE(lamp->type == ZValueType::Element && lamp->object == room->findElement("lamp"))
+        << "the element of the same name in the scene read afresh";
+    EXPECT_TRUE(hall->variable("#list")->isNone()) << "the old context's array went with it";
+
+    // The room's passes do not run while the hall is the scene in play: its signal pass is run here.
+    call(room, "go");
+    room->script().tickSignals();
+    hall->script().tickWaitingClosures();
+    EXPECT_EQ(number(hall, "#waited"), 1.0f) << "the wait follows the new signal of that name";
 }
 
 // A content name loads that content at once on the calling thread; the switch without a scene
