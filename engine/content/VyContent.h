@@ -262,8 +262,16 @@ public:
     bool handleHudInput();
     // The HUD tick: the inventory's item fades and HUD message.
     void updateHud();
-    // Every element of the scenes the pointer may be over moves its hover-sound level one step.
+    // Before the input: every element of the hover-pass scenes has its hover-sound target
+    // cleared (the scene's hover pass claims one again).
+    void resetHoverSounds();
+    // Late in the tick: every element of those scenes moves its hover-sound level one step and
+    // plays its hover sound when it owns it.
     void updateHoverSounds();
+    // The hover-pass scenes, in order: root, main scene, lower popups, the HUD (while shown),
+    // the inventory layer, upper popups, over_hud, system_messages, pointers.
+    template <class F>
+    void forEachHoverPassScene(F &&visit);
     // After the script passes (VyContentUse.cpp): a held item or taken element used where nothing
     // took it goes back (the item flies to its slot, "on_invalid_use" is told).
     void handleMissedUse();

@@ -21,14 +21,20 @@ VySound *soundOf(const ZValue *cell) {
 
 bool isPlaying(VySound *sound) { return sound && sound->sound && sound->sound->isPlaying(); }
 
-// A voice line started by a script is playing.
-bool voicePlaying(VyEngine &engine) {
+// Every voice line started by a script gets its volume again (the voice option may have
+// changed); true when one of them is playing.
+bool reapplyVoices(VyEngine &engine) {
     VyMedia *media = engine.module<VyMedia>();
     if (!media) return false;
-    for (auto *list : {&media->oneShotSounds(), &media->loopingSounds()})
-        for (VySound *sound : *list)
-            if (sound && sound->voice && isPlaying(sound)) return true;
-    return false;
+    bool playing = false;
+    for (auto *list : {&media->oneShotSounds(), &media->loopingSounds()}) {
+        for (VySound *sound : *list) {
+            if (!sound || !sound->voice) continue;
+            sound->setVolume(sound->requestedVolume, &engine);
+            playing = playing || isPlaying(sound);
+        }
+    }
+    return playing;
 }
 
 // The active scene's music factor: its "#e_music_factor", for a gameplay or main scene its
@@ -91,9 +97,11 @@ void VyContentMusic::replay(VyContent &content) {
 void VyContentMusic::update(VyContent &content) {
     VyEngine *engine = content.engine();
     if (!engine || engine->isLoading()) return;
+    // The player's options (window mode, volumes) are applied every tick.
+    engine->applyOptions();
     const float musicOption = engine->host ? engine->host->optionVolume(VyEngineHost::kMusic) : 1.0f;
     const float voiceOption = engine->host ? engine->host->optionVolume(VyEngineHost::kVoice) : 1.0f;
-    const bool voice = voicePlaying(*engine) && voiceOption >= 0.01f;
+    const bool voice = reapplyVoices(*engine) && voiceOption >= 0.01f;
     const float factor = musicFactor(content, previousFactor);
     VyScene *root = content.rootScene();
     const bool fadeOff = root && isExactly(root->variable("##music_fade_off"), 1.0f);

@@ -28,7 +28,8 @@ public:
     // The request of a scene's "#background_music" (a sound value, else silence) with its
     // "#background_music_random_seek".
     void requestSceneMusic(VyScene *scene);
-    // One tick of the cross-fade.
+    // One tick: the engine applies the player's options, the voice lines started by scripts get
+    // their volumes again, then one step of the cross-fade.
     void update(VyContent &content);
     // Stops and gives back the current music at once (the content goes or is swapped out).
     void stop(VyEngine *engine);

@@ -48,6 +48,7 @@ void VyContent::tick() {
     updateTransition();
     updatePopups();
     chooseActiveScene();
+    resetHoverSounds();
     processInput();
     runScriptPasses();
     handleMissedUse();
@@ -153,11 +154,10 @@ void VyContent::updateScenes() {
         run(static_cast<VyScene *>(transitionSceneCell->object));
 }
 
-void VyContent::updateHoverSounds() {
-    auto run = [](VyScene *scene) {
-        if (!scene) return;
-        for (ZSceneElement *element : scene->rootGroup.elements)
-            if (element) element->updateHoverSound();
+template <class F>
+void VyContent::forEachHoverPassScene(F &&visit) {
+    auto run = [&visit](VyScene *scene) {
+        if (scene) visit(*scene);
     };
     run(m_root);
     run(mainScene);
@@ -168,6 +168,20 @@ void VyContent::updateHoverSounds() {
     run(layerOverHud);
     run(layerSystemMessages);
     run(layerPointers);
+}
+
+void VyContent::resetHoverSounds() {
+    forEachHoverPassScene([](VyScene &scene) {
+        for (ZSceneElement *element : scene.rootGroup.elements)
+            if (element) element->resetHoverSound();
+    });
+}
+
+void VyContent::updateHoverSounds() {
+    forEachHoverPassScene([this](VyScene &scene) {
+        for (ZSceneElement *element : scene.rootGroup.elements)
+            if (element) element->updateHoverSound(m_engine);
+    });
 }
 
 // ---- input ------------------------------------------------------------------------------------

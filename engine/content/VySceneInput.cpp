@@ -149,10 +149,18 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
 void VyScene::routePointer(VySceneTickState &state, bool handled) {
     if (!state.pointerInVisibleArea()) return;
     const bool clicked = state.clicked;
+    // The visit goes on past the handled element until a hover sound was claimed: the front-most
+    // element with one is heard even when the click went elsewhere.
+    bool soundClaimed = false;
     for (ZSceneElement *element : rootGroup.elements) {
-        if (handled) break;
+        if (handled && soundClaimed) break;
         const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(state.pointer)) continue;
+        if (!soundClaimed && element->hoverSound) {
+            element->claimHoverSound();
+            soundClaimed = true;
+        }
+        if (handled) continue;
 
         if (element->hasMark(ZSceneElement::kMarkClick)) {
             if (element->isActive()) state.underPointer = element;

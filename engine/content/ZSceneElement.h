@@ -188,8 +188,12 @@ public:
     // it by seconds (the frame step advances it; the tick's last step only poses it).
     void syncSpine(float seconds);
     void resetHoverSound() { hoverSoundTarget = 0.0f; }
-    // The hover-sound level one step toward its target.
-    void updateHoverSound();
+    // The scene's hover pass: this element's hover sound is the one heard, its level rising.
+    void claimHoverSound();
+    // The hover-sound level one step toward its target; then, when this element owns its hover
+    // sound, the sound plays at the hover volume times the level (started when it is loaded, not
+    // playing and audible).
+    void updateHoverSound(VyEngine *engine);
     // Gives the emitters back to the pool and forgets them.
     void dropEmitters(VySceneTickState *state);
     // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with

@@ -8,6 +8,9 @@
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "framework/sound/KSound.h"
+#include "engine/core/media/VySound.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyShader.h"
@@ -236,11 +239,26 @@ void ZSceneElement::updateTransform() {
     quad.baseHeight.setNumber(baseHeight);
 }
 
-void ZSceneElement::updateHoverSound() {
+void ZSceneElement::claimHoverSound() {
+    if (!hoverSound) return;
+    hoverSoundTarget = 1.0f;
+    hoverSound->hoverOwner = this;
+}
+
+void ZSceneElement::updateHoverSound(VyEngine *engine) {
     if (hoverSoundLevel < hoverSoundTarget)
         hoverSoundLevel = std::min(hoverSoundLevel + kHoverSoundRise, hoverSoundTarget);
     else if (hoverSoundLevel > hoverSoundTarget)
         hoverSoundLevel = std::max(hoverSoundLevel - kHoverSoundFall, hoverSoundTarget);
+    if (!hoverSound || hoverSound->hoverOwner != this) return;
+    const float volume = hoverSoundVolume * hoverSoundLevel;
+    if (hoverSound->sound && hoverSound->sound->isPlaying()) {
+        hoverSound->setVolume(volume, engine);
+        return;
+    }
+    // A sound that ended is not started again in silence once the pointer has left.
+    if (engine && engine->currentContent && hoverSound->isLoaded() && hoverSoundLevel > 0.0f)
+        hoverSound->play(volume, engine, false, false);
 }
 
 void ZSceneElement::dropEmitters(VySceneTickState *state) {

@@ -92,6 +92,9 @@ public:
     // cleared when the manager releases it after it finished playing.
     bool loadedForPlaying = false;
     float requestedVolume = 1.0f;
+    // The element whose hover pass claimed this sound last (the content's); only that element
+    // plays it as its hover sound. Observed, compared only.
+    const void *hoverOwner = nullptr;
     bool noFade = false;
     VyConfigurationValue *volumeEntry = nullptr;  // of "data/sounds/volumes.cfg", or null
     ZArray<VySound *, 0> alternatives;            // numbered alternatives of a group

@@ -40,6 +40,13 @@ protected:
 
     VySound *sound(VyContent &c, const char *path) { return c.getSound(path); }
     VyMedia &media() { return *engine->module<VyMedia>(); }
+
+    // Given to the engine by the tests that need a game description or options: full volumes,
+    // the voice option as the test sets it.
+    struct OptionsHost : QuietHost {
+        float optionVolume(Option option) const override { return option == kVoice ? voice : 1.0f; }
+        float voice = 1.0f;
+    } host;
 };
 
 TEST_F(SoundBuiltins, ScriptContextListsItsAcquisitions) {
@@ -106,6 +113,75 @@ TEST_F(SoundBuiltins, EffectsAndLoops) {
     call(room, "hum");
     EXPECT_EQ(media().loopingSounds().indexOf(hum), -1);
     room->isLeaving = false;
+}
+
+// The front-most hovered element with a hover sound claims it: its level rises by 0.01 a tick
+// while the pointer stays (no window here: the pointer is at 0, 0) and falls by 0.005 once it
+// has left; the sound plays at the hover volume times the level.
+TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
+    const std::string pad = "W 64\nH 48\nU 0\nV 0\nX 1\nK 0 0\nY 1\nK 0 0\nR 1\nK 0 1\nS 1\nK 0 1\n";
+    writeScene("room", "O front\n" + pad + "O back\n" + pad,
+               "init {\n hover_sound front hum@ 0.5\n hover_sound back beep\n}\n");
+    VyContent &c = start("data/pack/data/scenes/room/room\n");
+    ZSceneElement *front = scene(c, "room")->findElement("front"), *back = scene(c, "room")->findElement("back");
+    VySound *hum = sound(c, "data/sounds/hum@"), *beep = sound(c, "data/sounds/beep");
+    ASSERT_TRUE(hum->isLoaded());
+    ASSERT_TRUE(front->hitTest({0.0f, 0.0f}) && back->hitTest({0.0f, 0.0f}));
+
+    tick(c);
+    EXPECT_EQ(hum->hoverOwner, front);
+    EXPECT_EQ(beep->hoverOwner, nullptr) << "only the front-most element's sound";
+    EXPECT_TRUE(hum->sound->isPlaying());
+    EXPECT_NEAR(hum->requestedVolume, 0.5f * 0.01f, 1e-5);
+    tick(c, 99);
+    EXPECT_NEAR(front->hoverSoundLevel, 1.0f, 1e-4);
+    EXPECT_NEAR(hum->requestedVolume, 0.5f, 1e-4);
+
+    // The pointer leaves: nothing claims it, the level falls and the volume with it (the move
+    // reaches the world position in the scene update, after the input of the same tick).
+    front->x.setNumber(500.0f);
+    back->x.setNumber(500.0f);
+    tick(c, 101);
+    EXPECT_NEAR(front->hoverSoundLevel, 0.5f, 1e-3);
+    EXPECT_NEAR(hum->requestedVolume, 0.25f, 1e-3);
+    EXPECT_FALSE(beep->sound->isPlaying());
+}
+
+// With run-time loading, a script's one-shot sound is released at the end of the tick after it
+// stopped playing.
+TEST_F(SoundBuiltins, FinishedSoundsAreReleasedAtTheEndOfATick) {
+    VyContent &c = startRoom("fun beep {\n set #runtime_loading 1\n sound beep\n}\n");
+    VySound *beep = sound(c, "data/sounds/beep");
+    const int preloaded = beep->useCount();
+    host.info.runtimeSoundLoading = true;
+    engine->host = &host;
+    call(scene(c, "room"), "beep");
+    ASSERT_TRUE(beep->loadedForPlaying);
+    ASSERT_EQ(beep->useCount(), preloaded + 1);
+    tick(c);
+    EXPECT_EQ(beep->useCount(), preloaded + 1) << "still playing";
+    beep->stop();
+    tick(c);
+    EXPECT_EQ(beep->useCount(), preloaded);
+    EXPECT_FALSE(beep->loadedForPlaying);
+    EXPECT_EQ(media().oneShotSounds().indexOf(beep), -1);
+}
+
+// Every tick applies the player's options: a voice line already playing follows the voice
+// volume the player sets.
+TEST_F(SoundBuiltins, VoiceFollowsTheVoiceOption) {
+    writeGameFile("data/voice/hello.wav", readTextFile(gameFolder() / "data/sounds/hum.wav"));
+    VyContent &c = startRoom("fun speak {\n sound hello! 0.8\n}\n");
+    engine->host = &host;
+    VySound *hello = sound(c, "data/voice/hello!");
+    call(scene(c, "room"), "speak");
+    ASSERT_TRUE(hello->voice && hello->sound && hello->sound->isPlaying());
+    EXPECT_EQ(hello->sound->volume, hello->effectiveVolume(0.8f, engine.get()));
+    const int loud = hello->sound->volume;
+    host.voice = 0.25f;
+    tick(c);
+    EXPECT_EQ(hello->sound->volume, hello->effectiveVolume(0.8f, engine.get()));
+    EXPECT_LT(hello->sound->volume, loud);
 }
 
 TEST_F(SoundBuiltins, MusicCrossFades) {
