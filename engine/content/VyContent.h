@@ -128,6 +128,8 @@ public:
     // "##transition_scene" scene when there is one, else nothing during a cross-fade to the
     // fade-to scene, else a black veil.
     void drawFadeOverlay();
+    // The content's one masked drawer, made at its first use (drawing only).
+    VyMaskedDrawer *maskedDrawer() override;
     // What the drawing of a frame shares across scenes (crop, glow, masks, view).
     VySceneDrawState drawState;
 

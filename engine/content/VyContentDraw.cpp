@@ -45,9 +45,13 @@ void VyContent::drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>
     }
 }
 
-void VyContent::draw() {
+VyMaskedDrawer *VyContent::maskedDrawer() {
     if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
-    drawState.masks = m_masks.get();
+    return m_masks.get();
+}
+
+void VyContent::draw() {
+    drawState.masks = maskedDrawer();
     drawState.host = m_engine ? m_engine->host : nullptr;
     drawState.contentTick = tickCounter;
     drawState.hovered = tickState.underPointer;

@@ -29,8 +29,7 @@ void VyContent::pause() {
     putBackTakenElement();
     VyScene *menu = pausedMenu();
     if (!menu || !whiteTexture()) return;
-    if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
-    drawState.masks = m_masks.get();
+    drawState.masks = maskedDrawer();
     drawState.host = m_engine ? m_engine->host : nullptr;
     drawBlackVeil(0.75f);
     if (menu->camera) {

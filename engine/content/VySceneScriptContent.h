@@ -12,6 +12,7 @@
 #include <vector>
 
 class VyDrawnElement;
+class VyMaskedDrawer;
 
 class VySceneScriptContent : public VyScriptContent {
 public:
@@ -46,6 +47,9 @@ public:
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;
+    // The drawer of masked and cropped elements for drawing outside the content's frame (render);
+    // null when there is none (masked elements then draw unmasked).
+    virtual VyMaskedDrawer *maskedDrawer() { return nullptr; }
 
     // ---- particles (VySceneEmitters.cpp) ----
     // Particles and emitters of every element, built-in and free-running emitter of the content;

@@ -114,6 +114,11 @@ void runRender(Script &script, Command &command) {
     if (w <= 0 || h <= 0 || !target->makeRenderTarget(w, h, true, true, false)) return;
     target->beginRenderToTarget();
     VySceneDrawState state;
+    // Masked and cropped members draw through the content's masked drawer, as in its frame.
+    if (VySceneScriptContent *content = sceneContent(script)) {
+        state.masks = content->maskedDrawer();
+        state.contentTick = content->tickState.contentTick;
+    }
     KWindowD3D9 *window = KWindowD3D9::current();
     if (VySceneCamera *camera = drawn->camera.get(); camera && window) {
         camera->updateView();

@@ -6,6 +6,7 @@
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VyMaskedDrawer.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
 
@@ -46,8 +47,15 @@ public:
         return *scenes.back();
     }
 
+    // Made at the first use, without a batch to flush.
+    VyMaskedDrawer *maskedDrawer() override {
+        if (!masks) masks = std::make_unique<VyMaskedDrawer>();
+        return masks.get();
+    }
+
     std::vector<std::unique_ptr<VyScene>> scenes;
     const VyConfiguration *configuration = nullptr;
+    std::unique_ptr<VyMaskedDrawer> masks;
 };
 
 // A scene that reads a record stream held in memory, as a compiled file would give it.

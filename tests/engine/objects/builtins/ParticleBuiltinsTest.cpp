@@ -23,8 +23,15 @@ namespace {
 
 using namespace objects_test;
 
-// fire holds the definition; torch shows fire's particles; lamp moves; shown and block render.
-const char *const kSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nC stage:0:0\nc block\n";
+// fire holds the definition; torch shows fire's particles; lamp moves; shown and block render;
+// hole masks block.
+const char *const kSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nO hole\nC stage:0:0\nc block\n";
+
+// render draws into a picture of the visible area: the frame's size while it lives.
+struct FrameLayout {
+    FrameLayout() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame); }
+    ~FrameLayout() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = 0.0f; }
+};
 
 class ParticleBuiltins : public GoldenTest {
 protected:
@@ -153,10 +160,7 @@ TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
 }
 
 TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
-    struct LayoutGuard {
-        LayoutGuard() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame); }
-        ~LayoutGuard() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = 0.0f; }
-    } layout;
+    const FrameLayout layout;
     const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
     ZSceneElement &block = at("block"), &shown = at("shown");
     block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
@@ -190,6 +194,38 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
     rasterQuad(expected, picture, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 40));
     image->release();
+}
+
+// A masked member renders through the content's masked drawer: only its part inside the mask
+// shape reaches the picture.
+TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
+    const FrameLayout layout;
+    const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
+    ZSceneElement &block = at("block"), &shown = at("shown"), &hole = at("hole");
+    block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
+    place(block, 20, 20, 16, 16);  // covers 12..28
+    place(hole, 24, 24, 8, 8);     // a shape without a picture clips: 20..28
+    hole.visible = false;
+    block.maskElement = &hole;
+
+    shown.x.setNumber(32);
+    shown.y.setNumber(32);
+    shown.baseWidth = shown.baseHeight = float(kFrame);
+    run("render shown $$stage");
+    ASSERT_NE(shown.renderable, nullptr);
+    if (content.masks) content.masks->setMask(nullptr);
+
+    clearFrame();
+    place(shown, 32, 32, float(kFrame), float(kFrame));
+    VySceneDrawState state;
+    shown.draw(1.0f, false, 1, state);
+    engine()->unbindTexture();
+    const std::vector<uint32_t> frame = readFrame();
+    auto pixel = [&frame](int x, int y) { return frame[size_t(y) * kFrame + size_t(x)] & 0xFFFFFFu; };
+    EXPECT_EQ(pixel(24, 24), 0xFF0000u) << "inside the mask";
+    EXPECT_EQ(pixel(15, 15), 0u) << "the block outside the mask";
+    EXPECT_EQ(pixel(24, 15), 0u);
+    static_cast<VyCustomImage *>(shown.renderable)->release();
 }
 
 }  // namespace
