@@ -140,7 +140,11 @@ void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent
     if (!content) return;
     ZSceneElement *element = nullptr;
     VyScene *scene = popupTarget(script, command, *content, element);
-    if (scene) content->openPopupScene(scene, element, transparent);
+    if (!scene) return;
+    // A drag under the popup ends here, with its on_end_move handlers; the element the pointer
+    // leaves for the popup gets its mouse-out from the next tick's hover bookkeeping.
+    content->endDrag();
+    content->openPopupScene(scene, element, transparent);
 }
 
 void runOpen(VySceneScript &script, VyScriptCommand &command) { openPopup(script, command, false); }

@@ -227,6 +227,14 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
         EXPECT_TRUE(c.lowerPopups().empty() && c.upperPopups().empty()) << function;
         EXPECT_EQ(c.activeScene, room) << function;
     }
+
+    // A popup that opens over a drag ends it: the element is let go and drags no further.
+    ZSceneElement *dragged = room->findElement("zz_shelf");
+    c.tickState.pressed = dragged;
+    dragged->dragging = true;
+    call(room, "open_shelf");
+    EXPECT_EQ(c.tickState.pressed, nullptr);
+    EXPECT_FALSE(dragged->dragging);
 }
 
 // A new picture (set_image) or a music change holds the main-scene switch for the tick after it
