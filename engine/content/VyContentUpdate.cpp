@@ -224,12 +224,11 @@ void VyContent::processInput() {
             const int layer = active->layerCell && active->layerCell->isNumber()
                                   ? static_cast<int>(std::lround(active->layerCell->number))
                                   : 0;
-            if (layer >= kPopupLayerUpper) {
-                active->handleInput();
-            } else {
-                const bool taken = isHudShown() && active->isInventoryAllowed() && handleHudInput();
-                if (!taken) active->handleInput();
-            }
+            // A popup drawn above the HUD takes the input first; what it leaves goes to the HUD,
+            // and only then to a scene drawn below the HUD.
+            bool taken = layer >= kPopupLayerUpper && active->handleInput();
+            if (!taken && isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
+            if (!taken && layer < kPopupLayerUpper) active->handleInput();
         }
     } else if (state.clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;

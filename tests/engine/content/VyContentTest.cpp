@@ -389,6 +389,49 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     engine->recordInput(keys, release, 0);
 }
 
+// A popup of the upper layers is offered a click first; a click it does not take goes on to the
+// HUD (drawn below it). Under a popup of the lower layers the HUD comes first, as ever.
+TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
+    startEngine("startup=ho_room\n");
+    writeGameFile("data/pack/common/hud/hud.script", "fun on_dummy_click {\n  add ##hud_clicks 1\n}\n");
+    RecordingContent &c = loadContent("data/pack/common/hud/hud\n"
+                                      "data/pack/data/scenes/ho_room/ho_room\n"
+                                      "data/pack/data/scenes/ho_menu/ho_menu\n");
+    auto *room = static_cast<CountingScene *>(scene("ho_room"));
+    auto *menu = static_cast<CountingScene *>(scene("ho_menu"));
+    ASSERT_TRUE(room && menu);
+    c.gotoScene(nullptr, nullptr);
+    ticksToIdle(c);
+    const bool keys[VyEngine::kKeyCount] = {};
+    const bool press[2] = {true, false};
+    const bool release[2] = {false, false};
+    ZValue *hudClicks = c.rootScene()->variable("##hud_clicks");
+    struct Case {
+        float layer;
+        int menuClicks;  // the popup saw the click
+    } const cases[] = {{2.0f, 1}, {0.0f, 1}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.layer);
+        setNumber(menu, "#layer", k.layer);
+        setNumber(menu, "#open_time", 0.0f);
+        c.openPopupScene(menu, nullptr, false);
+        for (int i = 0; i < 10 && (c.activeScene != menu || c.waiting); i++) c.updateOnce();
+        ASSERT_EQ(c.activeScene, menu);
+        ASSERT_FALSE(c.waiting);
+        hudClicks->setNumber(0.0f);
+        menu->clicksSeen = 0;
+        engine->recordInput(keys, press, 0);
+        c.updateOnce();
+        engine->recordInput(keys, release, 0);
+        c.updateOnce();
+        EXPECT_EQ(hudClicks->numberOr0(), 1.0f) << "the HUD had the click";
+        EXPECT_EQ(menu->clicksSeen, k.menuClicks);
+        EXPECT_EQ(room->clicksSeen, 0);
+        c.closePopupScene(menu, 0);
+        for (int i = 0; i < 10 && c.activeScene != room; i++) c.updateOnce();
+    }
+}
+
 // Any click takes the keyboard focus from every focused box of the active scene, not only from
 // the first.
 TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
