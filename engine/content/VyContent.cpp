@@ -9,6 +9,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/window/KInput.h"
+#include "framework/window/KSystemCursor.h"
 
 #include <cmath>
 #include <cstring>

@@ -14,6 +14,7 @@
 // VyContentDrag.cpp: dragging the pressed element;
 // VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
 // VyContentPointer.cpp: the pointer, what it carries and the tooltips;
+// VyContentCursors.cpp: the pointer as the system's cursor;
 // VyContentPause.cpp: the pause with its paused menu, and the resume.
 //
 // Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
@@ -27,6 +28,7 @@
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/engine/VyEngineHost.h"
 #include "engine/objects/VyMaskedDrawer.h"
 
 #include <cstdint>
@@ -36,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+class KSystemCursor;
 class VyConfiguration;
 class VyTexture;
 class VyEngine;
@@ -117,6 +120,9 @@ public:
     void setTransitionFactor(float factor) override { transitionVisibilityValue = factor; }
     float transitionVisibility() const override { return transitionVisibilityValue; }
     void signalContentLoaded() override;
+    // The option values the scripts set while the content was built on the loader thread go to
+    // the game, and the option variables share its cells from now on (VyContentSystem.cpp).
+    void adoptOptions() override;
     // A key, character or press event goes to the focused text input of the active scene.
     bool routeTextInputEvent(KEvent *event) override;
     // One frame (VyContentDraw.cpp): the main scene (cross-faded with its fade-to scene while
@@ -151,6 +157,17 @@ public:
     void drawItemTooltip(const char *itemName);
     // One tick of the pointer and tooltip counters (the HUD step).
     void tickPointerCounters();
+
+    // ---- the system's cursor (VyContentCursors.cpp) ----
+    static constexpr int kHardwareCursorCount = 16;
+    // The pointer shapes as system cursors, from "cursors\pointer_NN.cur" under the data folder;
+    // null where the file is missing or damaged. Read at load (any thread), shown on the main thread.
+    std::unique_ptr<KSystemCursor> hardwareCursors[kHardwareCursorCount];
+    void loadHardwareCursors();
+    // With the "hardware_cursor" option on, the system's cursor shows the pointer: the cursor of
+    // the pointer's shape (cursor 0 when that one is missing, the system's arrow without either)
+    // becomes current, and the answer is true. False with the option off: the engine draws it.
+    bool applySystemCursor();
     // The first `count` characters of a UTF-8 text in a text encoding (0-5), ended by a zero code
     // unit, in a buffer of the content that the next call overwrites. A text too long for the
     // buffer is cut after its last whole character. Encoding 1 with count 1000000 gives the text
@@ -286,9 +303,10 @@ public:
     // seconds (VyContentOverclick.cpp).
     void updateOverclick();
     // The penalty emitter (the particles layer's "ho_punishment", in the hud layer) follows the
-    // pointer and sparks while the penalty runs. Drawn with the pointer.
+    // pointer and sparks while the penalty runs. Drawn with the pointer, under it.
     VyParticleSystemInstance *penaltyEmitter = nullptr;
     void updatePenaltyEmitter();
+    void drawPenaltyEmitter();
     // An emitter started from the particles layer's element of that name (see startEmitter); null
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
@@ -493,8 +511,15 @@ private:
     // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved
     // (VyContentSystem.cpp).
     void setLocalisationVariables();
-    // The option variables ("##music_volume", ...) share the game's option cells.
+    // The option variables ("##music_volume", ...) share the game's option cells; on the loader
+    // thread they get cells of the content's own until adoptOptions.
     void bindOptionVariables();
+    struct DeferredOption {
+        ZValue atLoadStart;  // the option when the load began
+        ZValue value;        // the variable's cell meanwhile
+    };
+    DeferredOption m_deferredOptions[VyEngineHost::kOptionCount];
+    bool m_optionsDeferred = false;
     // A root variable (made when new) that saves leave out; null without a root scene.
     VyScriptVariable *unsavedRootVariable(const char *name);
     // A game.cfg reading (the default without an engine or the key).

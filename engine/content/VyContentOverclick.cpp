@@ -7,6 +7,7 @@
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
 
 #include <cmath>
@@ -41,6 +42,16 @@ void VyContent::updatePenaltyEmitter() {
     penaltyEmitter->offsetX = pointerX;
     penaltyEmitter->offsetY = pointerY;
     penaltyEmitter->update(tickState.penaltyCountdown > 0 ? 2 : 0);
+}
+
+// The emitter sits at the pointer position, which counts the wide-screen offsets: it is drawn in
+// the view that takes them off again, so that it sparks where the pointer shows.
+void VyContent::drawPenaltyEmitter() {
+    if (!penaltyEmitter) return;
+    drawState.setWorldView(VySceneDrawState::screenView());
+    penaltyEmitter->draw(1.0f);
+    if (m_engine) m_engine->unbindTexture();  // its quads reach the screen in this view
+    drawState.setWorldView(VySceneDrawState::View{});
 }
 
 void VyContent::updateOverclick() {

@@ -263,6 +263,7 @@ void VyContent::drawPointer() {
     drawState.setWorldView(VySceneDrawState::View{});
     const float px = pointerX - VyScreenLayout::offsetX, py = pointerY - VyScreenLayout::offsetY;
 
+    drawPenaltyEmitter();
     const VyContentInventory::PointerItem under =
         m_inventory ? m_inventory->itemUnderPointer() : VyContentInventory::PointerItem{};
     choosePointer(under);
@@ -271,7 +272,7 @@ void VyContent::drawPointer() {
     const char *itemText = !drawCarried(px, py) && under.item ? localizedText(under.tooltipKey.c_str()) : nullptr;
     if (itemText) text = itemText;
     else findElementTooltip(text);
-    drawPointerPicture(px, py);
+    if (!applySystemCursor()) drawPointerPicture(px, py);
     if (text.empty()) findPortalTooltip(text);
 
     if (!text.empty()) {

@@ -226,6 +226,7 @@ void VyContent::setupSystem() {
     profileIndexCell = cell("##profile_index");
     saveDisabledCell = cell("##save_disabled");
 
+    loadHardwareCursors();
     if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
     bindHintFunctions();
 }

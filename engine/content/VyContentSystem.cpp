@@ -1,5 +1,6 @@
 // Root-scene variables that mirror the engine: the localised texts ("##txt_<key>" and "##<key>")
-// and the player's options, whose variables share the game's own option cells.
+// and the player's options, whose variables share the game's own option cells (those of a
+// content built on the loader thread from the swap on).
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
@@ -51,27 +52,59 @@ void VyContent::setLocalisationVariables() {
     }
 }
 
+namespace {
+
+const struct OptionVariable {
+    const char *name;
+    VyEngineHost::Option option;
+} kOptionVariables[] = {
+    {"##fullscreen_mode", VyEngineHost::kFullscreen}, {"##hardware_cursor", VyEngineHost::kHardwareCursor},
+    {"##music_volume", VyEngineHost::kMusic},         {"##sound_volume", VyEngineHost::kSfx},
+    {"##voice_volume", VyEngineHost::kVoice},         {"##fixed_aspect_ratio", VyEngineHost::kFixedAspectRatio},
+    {"##hd_graphic", VyEngineHost::kHdGraphics},      {"##music_fade_off", VyEngineHost::kMusicFadeOff},
+};
+
+bool sameValue(const ZValue &a, const ZValue &b) { return a.type == b.type && a.integer64 == b.integer64; }
+
+}  // namespace
+
 void VyContent::bindOptionVariables() {
-    static constexpr struct {
-        const char *name;
-        VyEngineHost::Option option;
-    } kOptions[] = {
-        {"##fullscreen_mode", VyEngineHost::kFullscreen}, {"##hardware_cursor", VyEngineHost::kHardwareCursor},
-        {"##music_volume", VyEngineHost::kMusic},         {"##sound_volume", VyEngineHost::kSfx},
-        {"##voice_volume", VyEngineHost::kVoice},         {"##fixed_aspect_ratio", VyEngineHost::kFixedAspectRatio},
-        {"##hd_graphic", VyEngineHost::kHdGraphics},      {"##music_fade_off", VyEngineHost::kMusicFadeOff},
-    };
     if (!m_root) return;
     VyEngineHost *host = m_engine ? m_engine->host : nullptr;
     VySceneScript &root = m_root->script();
-    for (const auto &entry : kOptions) {
+    // Built on the loader thread, the content must leave the game's cells alone: the main thread
+    // reads them, and the current content's scripts write them. Its variables hold the options as
+    // the load began until the swap (adoptOptions).
+    m_optionsDeferred = host && m_engine && !m_engine->onMainThread();
+    for (const OptionVariable &entry : kOptionVariables) {
         // The variable's cell is the game's option value: a script assignment changes the option.
-        // Scripts are linked after this, so no compiled command holds an older cell.
         ZValue *cell = host ? host->optionCell(entry.option) : nullptr;
+        if (cell && m_optionsDeferred) {
+            DeferredOption &deferred = m_deferredOptions[entry.option];
+            deferred.atLoadStart = deferred.value = m_engine->optionsAtLoadStart[entry.option];
+            cell = &deferred.value;
+        }
         VyScriptVariable *variable = root.variable(entry.name, cell);
         if (!variable) continue;
         if (cell) variable->value = cell;
         else if (host) variable->value->setNumber(host->optionVolume(entry.option));
         variable->serialize = false;
+    }
+}
+
+void VyContent::adoptOptions() {
+    if (!m_optionsDeferred || !m_root) return;
+    m_optionsDeferred = false;
+    VyEngineHost *host = m_engine ? m_engine->host : nullptr;
+    if (!host) return;
+    VySceneScript &root = m_root->script();
+    for (const OptionVariable &entry : kOptionVariables) {
+        ZValue *cell = host->optionCell(entry.option);
+        VyScriptVariable *variable = root.variable(entry.name);
+        if (!cell || !variable) continue;
+        // Only what the new content's scripts set: a change made meanwhile on the main thread stays.
+        const DeferredOption &deferred = m_deferredOptions[entry.option];
+        if (!sameValue(deferred.value, deferred.atLoadStart)) *cell = deferred.value;
+        variable->value = cell;
     }
 }

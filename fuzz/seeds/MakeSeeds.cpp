@@ -15,6 +15,7 @@
 #include "engine/core/app/VyGame.h"
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
+#include "tests/support/TestCursors.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestSounds.h"
@@ -175,6 +176,23 @@ void pictures() {
     seed("fuzz_png_cgbi", "plain_png", bytesOf(encodePicture(words.data(), 3, 3, true, KImage::kFilePng)));
 }
 
+// Cursor files of bitmap pictures of every depth and of a PNG picture.
+void cursors() {
+    const std::vector<uint32_t> pixels = picture(6, 5, true);
+    std::vector<TestCursorPicture> all;
+    for (int bits : {1, 4, 8, 24, 32, 0}) {
+        std::vector<uint32_t> shown = pixels;
+        // 1 bit holds black and one colour.
+        if (bits == 1)
+            for (uint32_t &p : shown) p = p >> 24 < 128 ? 0u : (p & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+        const TestCursorPicture one{6, 5, bits % 6, bits % 5, bits, shown};
+        const std::vector<uint8_t> file = makeCursorFile({one});
+        seed("fuzz_cursor", "bits" + std::to_string(bits), bytesOf(file));
+        all.push_back(one);
+    }
+    seed("fuzz_cursor", "all", bytesOf(makeCursorFile(all)));
+}
+
 void archives() {
     const std::string path = (g_output / "pack.zip").string();
     if (writeZip(path, {{"data/game.cfg", "title=Lantern\r\nwidth=1024\r\n"},
@@ -293,6 +311,7 @@ int main(int argc, char **argv) {
     fs::create_directories(g_output);
     KSystem::initialize();
     pictures();
+    cursors();
     archives();
     texts();
     sounds();

@@ -483,6 +483,39 @@ int OsCursor::show(bool show) {
 
 int OsCursor::displayCount() { return g_cursorCount; }
 
+struct OsCursorShape {
+    SDL_Cursor *cursor = nullptr;
+};
+
+OsCursorShape *OsCursor::createShape(const uint32_t *pixels, int width, int height, int hotspotX, int hotspotY) {
+    if (!g_videoStarted || !pixels || width <= 0 || height <= 0 || hotspotX < 0 || hotspotY < 0 || hotspotX >= width ||
+        hotspotY >= height)
+        return nullptr;
+    // The surface only borrows the words; the cursor keeps a copy of its own.
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t *>(pixels), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor *cursor = SDL_CreateColorCursor(surface, hotspotX, hotspotY);
+    SDL_FreeSurface(surface);
+    if (!cursor) return nullptr;
+    return new OsCursorShape{cursor};
+}
+
+void OsCursor::destroyShape(OsCursorShape *shape) {
+    if (!shape) return;
+    if (g_videoStarted) {
+        if (SDL_GetCursor() == shape->cursor) SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(shape->cursor);
+    }
+    delete shape;
+}
+
+void OsCursor::setShape(OsCursorShape *shape) {
+    if (!g_videoStarted) return;
+    SDL_Cursor *cursor = shape ? shape->cursor : SDL_GetDefaultCursor();
+    if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+}
+
 bool OsClipboard::getText(std::string &text) {
     if (!OsDisplay::initVideo() || !SDL_HasClipboardText()) return false;
     char *data = SDL_GetClipboardText();

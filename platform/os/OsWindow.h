@@ -118,11 +118,23 @@ public:
     static void releaseAll();
 };
 
-// The process-wide cursor display count: the cursor shows while the count is 0 or more.
+// A picture made into the system's cursor (opaque; made and freed by OsCursor).
+struct OsCursorShape;
+
+// The process-wide cursor display count: the cursor shows while the count is 0 or more. And the
+// cursor's shape: the system's arrow or a picture of the game's.
 class OsCursor {
 public:
     static int show(bool show);  // +1 or -1; returns the new count
     static int displayCount();
+    // A colour cursor of width x height words 0xAARRGGBB (rows top-down) whose hotspot (inside the
+    // picture) is the pointer's position; null when the video system is not up or its driver
+    // makes no cursors. The pixels are copied.
+    static OsCursorShape *createShape(const uint32_t *pixels, int width, int height, int hotspotX, int hotspotY);
+    // Frees a shape; the system's arrow takes the place of a shape that is current.
+    static void destroyShape(OsCursorShape *shape);
+    // The shape the system draws the pointer with; null: the system's arrow.
+    static void setShape(OsCursorShape *shape);
 };
 
 class OsClipboard {

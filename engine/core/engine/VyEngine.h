@@ -16,9 +16,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyEngineModule.h"
@@ -144,6 +146,12 @@ public:
     // The content loader's progress report.
     void setLoadingPercentage(float percentage) { loadingPercentage.store(percentage); }
     bool isLoading() const { return loading.load(); }
+    // True on the thread that made the engine (the main thread), false on the loader thread.
+    bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // The player's options as they stood when the loader thread started, copied on the main
+    // thread: a content built there reads these, for the game's own cells are the main thread's
+    // (VyEngineContent::adoptOptions hands its changes over at the swap).
+    ZValue optionsAtLoadStart[VyEngineHost::kOptionCount];
     // True while a loader thread exists that has not finished.
     bool isLoaderRunning() const;
 
@@ -274,6 +282,7 @@ private:
     // Every package alive: the current one, a pushed one, one loaded and waiting for the swap.
     // The public pointers above only observe these.
     std::vector<std::unique_ptr<VyEngineContent>> m_ownedContents;
+    std::thread::id m_mainThread = std::this_thread::get_id();
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

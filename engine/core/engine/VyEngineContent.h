@@ -53,6 +53,10 @@ public:
     virtual void replayBackgroundMusic() {}
     // A pushed package that comes back reloads its profile list.
     virtual void reloadProfiles() {}
+    // At the swap, on the main thread: a package built on the loader thread kept its option
+    // values apart from the game's (the main thread reads those meanwhile); the values its
+    // scripts changed now go to the game, and its option variables share the game's cells.
+    virtual void adoptOptions() {}
     // The current profile's game save of a content (the path of its .sav), empty when no profile
     // is selected or its name cannot name a file.
     virtual std::string profileSavePath(const char *contentName) { return {}; }

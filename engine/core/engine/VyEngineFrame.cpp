@@ -50,6 +50,7 @@ void VyEngine::swapInLoadedContent() {
     if (currentContent->transitionState() != VyEngineContent::kTransitionSwitching) return;
 
     loaded->setTransitionState(VyEngineContent::kTransitionSwitching);
+    loaded->adoptOptions();
     if (pushedContent != currentContent) {
         currentContent->stopBackgroundMusic();
         deleteContent(currentContent);
@@ -110,6 +111,13 @@ bool VyEngine::startContentLoad(const char *name) {
         currentContent->setTransitionState(VyEngineContent::kTransitionContentChange);
         currentContent->setTransitionFactor(1.0f);
     }
+
+    if (host)
+        for (int i = 0; i < VyEngineHost::kOptionCount; i++) {
+            const auto option = static_cast<VyEngineHost::Option>(i);
+            if (const ZValue *cell = host->optionCell(option)) optionsAtLoadStart[i] = *cell;
+            else optionsAtLoadStart[i].setNumber(host->optionVolume(option));
+        }
 
     // The thread keeps the name: the interned copy lives until the process ends.
     name = ZStringTable::instance().intern(name);

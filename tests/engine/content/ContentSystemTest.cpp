@@ -1,6 +1,6 @@
 // The root variables the content set-up makes from the engine: localised texts under their keys
 // and the player's options sharing the game's own cells; the forced full screen reaching the
-// root scene.
+// root scene; the pointer's shapes as system cursors.
 
 #include "ContentTestSupport.h"
 #include "engine/content/VyContent.h"
@@ -14,12 +14,17 @@
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptValue.h"
+#include "framework/window/KSystemCursor.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestCursors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -142,11 +147,117 @@ TEST_F(ContentSystem, OptionVariablesShareTheGamesOptionCells) {
     EXPECT_FLOAT_EQ(rootVariable("##forced")->value->numberOr0(), 1.0f);
 }
 
+// A content built on the loader thread whose init sets "##music_volume" leaves the game's option
+// alone while the main thread runs the current content and reads and writes the options
+// (ThreadSanitizer watches); what its scripts set reaches the game at the swap, and from then on
+// its variables share the game's cells.
+TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
+    writeGameFile("data/game.cfg", "startup=a\n");
+    writeGameFile("data/content.cfg", "main=first\nsecond=second\n");
+    writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
+    writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\n");
+    writeGameFile("data/second/data/scenes/b/b.script", "init { set ##music_volume 0.25 }\n");
+    VyEngineModuleList modules;
+    modules.push_back(std::make_unique<VyScriptModule>());
+    modules.push_back(std::make_unique<VyContentModule>());
+    engine = std::make_unique<VyEngine>(&host, std::move(modules));
+    engine->init();
+    auto *first = dynamic_cast<VyContent *>(engine->currentContent);
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_TRUE(engine->startContentLoad("second"));
+    host.setOption(VyEngineHost::kVoice, 0.75f);  // the player changes another option meanwhile
+    float heard = host.optionVolume(VyEngineHost::kMusic);
+    for (int ticks = 0; engine->isLoaderRunning() && ticks < 100000; ticks++) {
+        first->updateOnce();
+        heard = host.optionVolume(VyEngineHost::kMusic);
+        host.setOption(VyEngineHost::kSfx, float(ticks % 2));
+    }
+    engine->loaderThread.reset();
+    EXPECT_FLOAT_EQ(heard, 0.5f);
+    EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kMusic), 0.5f);
+    auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    ASSERT_NE(second, nullptr);
+    VyScriptVariable *music = second->rootScene()->script().variable("##music_volume");
+    VyScriptVariable *voice = second->rootScene()->script().variable("##voice_volume");
+    EXPECT_FLOAT_EQ(music->value->numberOr0(), 0.25f);
+    EXPECT_NE(music->value, &host.options[VyEngineHost::kMusic]);
+
+    first->setTransitionState(VyEngineContent::kTransitionSwitching);
+    engine->frame();
+    ASSERT_EQ(engine->currentContent, second);
+    EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kMusic), 0.25f);
+    EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kVoice), 0.75f);  // not set by the new content: kept
+    EXPECT_EQ(music->value, &host.options[VyEngineHost::kMusic]);
+    EXPECT_EQ(voice->value, &host.options[VyEngineHost::kVoice]);
+}
+
 TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {
     VyContent &c = load(nullptr);
     EXPECT_FALSE(rootVariable("##music_volume")->serialize);
     EXPECT_FLOAT_EQ(engine->loadingPercentage.load(), 100.0f);
     EXPECT_EQ(c.scenes().size(), 1u);
+}
+
+// With the "hardware_cursor" option on, the system's cursor shows the pointer's shape, cursor 0
+// standing in for one whose file is missing or damaged, and the engine draws no picture; with the
+// option off the engine draws the pointer.
+TEST_F(ContentSystem, TheHardwareCursorOptionShowsTheSystemCursorOfTheShape) {
+    const std::vector<uint32_t> dot(16, 0xFF2040FFu);
+    const std::vector<uint8_t> arrow = makeCursorFile({TestCursorPicture{4, 4, 0, 0, 24, dot}});
+    const std::vector<uint8_t> hand = makeCursorFile({TestCursorPicture{4, 4, 2, 1, 0, dot}});
+    writeGameFile("cursors/pointer_00.cur", std::string(arrow.begin(), arrow.end()));
+    writeGameFile("cursors/POINTER_03.cur", std::string(hand.begin(), hand.end()));
+    writeGameFile("cursors/pointer_04.cur", "not a cursor");
+    LogCapture log;
+    VyContent &c = load(&host);
+    EXPECT_NE(log.text().find("Resource: cursor cursors\\pointer_04.cur is damaged"), std::string::npos) << log.text();
+    ASSERT_NE(c.hardwareCursors[0], nullptr);
+    ASSERT_NE(c.hardwareCursors[3], nullptr);
+    EXPECT_EQ(c.hardwareCursors[3]->hotspotX(), 2);
+    EXPECT_EQ(c.hardwareCursors[4], nullptr);
+    EXPECT_EQ(c.hardwareCursors[5], nullptr);
+
+    const struct Case {
+        const char *what;
+        float option;
+        int shape;
+        KSystemCursor *shown;  // null: the arrow, or nothing set
+        bool systemCursor;
+    } cases[] = {
+        {"a shape with its own cursor", 1.0f, 3, c.hardwareCursors[3].get(), true},
+        {"a shape without a file", 1.0f, 5, c.hardwareCursors[0].get(), true},
+        {"a shape whose file is damaged", 1.0f, 4, c.hardwareCursors[0].get(), true},
+        {"a shape outside the sixteen", 1.0f, 16, nullptr, true},
+        {"the option off", 0.0f, 3, nullptr, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        KSystemCursor::makeCurrent(nullptr);
+        host.setOption(VyEngineHost::kHardwareCursor, t.option);
+        c.pointerIndex = t.shape;
+        EXPECT_EQ(c.applySystemCursor(), t.systemCursor);
+        EXPECT_EQ(KSystemCursor::current(), t.shown);
+    }
+
+    // Without cursor 0 a shape without a file shows the system's arrow.
+    removeGameFile("cursors/pointer_00.cur");
+    c.loadHardwareCursors();
+    host.setOption(VyEngineHost::kHardwareCursor, 1.0f);
+    c.pointerIndex = 3;
+    ASSERT_TRUE(c.applySystemCursor());
+    ASSERT_EQ(KSystemCursor::current(), c.hardwareCursors[3].get());
+    c.pointerIndex = 7;
+    EXPECT_TRUE(c.applySystemCursor());
+    EXPECT_EQ(KSystemCursor::current(), nullptr);
+
+    // A content that goes takes its current cursor with it: the arrow is back.
+    c.pointerIndex = 3;
+    c.applySystemCursor();
+    content.reset();
+    EXPECT_EQ(KSystemCursor::current(), nullptr);
+    removeGameFile("cursors/POINTER_03.cur");
+    removeGameFile("cursors/pointer_04.cur");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyParticleSystem.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
@@ -379,6 +380,42 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
         SCOPED_TRACE(std::string(p.element->name) + " at " + std::to_string(int(p.screenX)));
         EXPECT_EQ(p.element->hitTest(VyPoint{p.screenX + VyScreenLayout::offsetX, p.screenY}), p.hit);
     }
+}
+
+// The over-click penalty emitter is drawn with the pointer, where the pointer shows: its position
+// counts the wide-screen offsets, the drawing on the screen does not.
+TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
+    LayoutGuard wide(96.0f, 16.0f);
+    VyScene &main = scene("room");
+    element(main, "floor", grey, 48, 32, 96, 64);
+    finish(main);
+    content->mainScene = &main;
+    // One red particle of 8 x 8 units that stays where it was born, for a second.
+    VyParticleSystem definition;
+    definition.setDefaults();
+    ASSERT_GT(definition.parse(nullptr, "H 1\nS 0\nT 0\nE 10\nC 1\nV 0\nD 0\nL 1\nX 8\nY 8\nO A 1\nF 0 0\n"
+                                        "R 255 255\nG 0 0\nB 0 0\n"),
+              0);
+    VyScene &particles = scene("particles");
+    ZSceneElement &spark = element(particles, "ho_punishment", white, 0, 0, 4, 4);
+    spark.particleSystem = &definition;
+    content->penaltyEmitter = content->startEmitter(&spark, nullptr, true, content->layerHud, 0.0f, 0.0f, false);
+    ASSERT_NE(content->penaltyEmitter, nullptr);
+    content->pointerX = 20.0f + VyScreenLayout::offsetX;
+    content->pointerY = 30.0f;
+    content->tickState.penaltyCountdown = 5;
+    for (int i = 0; i < 3; i++) content->updatePenaltyEmitter();
+    ASSERT_GT(content->penaltyEmitter->liveCount(), 0);
+
+    clearFrame();
+    content->draw();
+    const std::vector<uint32_t> frame = readFrame();
+    auto at = [&frame](int x, int y) { return frame[size_t(y) * kFrame + size_t(x)]; };
+    EXPECT_EQ(at(20, 30) & 0xFFFFFFu, 0xFF0000u);       // at the pointer
+    EXPECT_EQ(at(20 + 16, 30) & 0xFFFFFFu, 0x808080u);  // not where the offset would put it
+    EXPECT_EQ(at(20, 30 + 10) & 0xFFFFFFu, 0x808080u);  // a particle of 8 x 8 units
+    content->particlePool.giveBackInstance(content->penaltyEmitter);
+    content->penaltyEmitter = nullptr;
 }
 
 TEST(ContentTextPrefix, CutsWholeCharactersIntoTheEncoding) {
