@@ -48,6 +48,7 @@ class VySaveFileOps;
 class VyScriptSaveArchive;
 class VyScene;
 class VySceneFactory;
+class VySceneScript;
 class VyScriptFunction;
 class ZSceneElement;
 
@@ -121,8 +122,13 @@ public:
     float transitionVisibility() const override { return transitionVisibilityValue; }
     void signalContentLoaded() override;
     // The option values the scripts set while the content was built on the loader thread go to
-    // the game, and the option variables share its cells from now on (VyContentSystem.cpp).
+    // the game, the option variables share its cells from now on, and the engine functions kept
+    // for the swap run (VyContentSystem.cpp).
     void adoptOptions() override;
+    // An engine function that reaches the game's options or window ("save_settings", ...) called
+    // while the content is built on the loader thread is kept for the swap: true when it was.
+    using OptionCall = void (*)(VySceneScript &script, int argument);
+    bool deferOptionCall(OptionCall call);
     // A key, character or press event goes to the focused text input of the active scene.
     bool routeTextInputEvent(KEvent *event) override;
     // One frame (VyContentDraw.cpp): the main scene (cross-faded with its fade-to scene while
@@ -232,6 +238,8 @@ public:
     void loadAllScenes();
     // The root-scene bindings the engine reads and writes.
     void setupSystem();
+    // The journal layer's objective elements (journalObjectives).
+    void findJournalObjectives();
     const std::vector<std::unique_ptr<VyScene>> &scenes() const { return m_scenes; }
     int sceneCount() override { return static_cast<int>(m_scenes.size()); }
     VyScene *sceneAt(int index) override {
@@ -416,6 +424,15 @@ public:
     VyHintState hints;
 
     // ---- state read by the other parts of the content and by tests ----
+    // The journal layer's objective elements 00-09, found at load (null where missing).
+    static constexpr int kObjectiveCount = 10;
+    struct JournalObjective {
+        ZSceneElement *title = nullptr;           // "objective_title_NN"
+        ZSceneElement *text = nullptr;            // "objective_text_NN"
+        ZSceneElement *completedTitle = nullptr;  // "completed_title_NN"
+    };
+    JournalObjective journalObjectives[kObjectiveCount];
+
     VyScene *layerImages = nullptr;
     VyScene *layerHud = nullptr;
     VyScene *layerOverHud = nullptr;
@@ -520,6 +537,7 @@ private:
     };
     DeferredOption m_deferredOptions[VyEngineHost::kOptionCount];
     bool m_optionsDeferred = false;
+    std::vector<OptionCall> m_deferredOptionCalls;  // in the order called
     // A root variable (made when new) that saves leave out; null without a root scene.
     VyScriptVariable *unsavedRootVariable(const char *name);
     // A game.cfg reading (the default without an engine or the key).

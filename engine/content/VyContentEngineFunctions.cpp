@@ -49,11 +49,20 @@ bool sameIgnoringCase(const char *a, const char *b) {
     return *a == *b;
 }
 
+// The functions that reach the game's options or window wait for the swap when the content is
+// being built on the loader thread (the main thread owns both).
+bool keptForTheSwap(VySceneScript &script, VyContent::OptionCall call) {
+    VyContent *content = contentOf(script);
+    return content && content->deferOptionCall(call);
+}
+
 void checkFullscreenMode(VySceneScript &script, int) {
+    if (keptForTheSwap(script, checkFullscreenMode)) return;
     if (VyEngineHost *host = hostOf(script)) host->checkFullscreenMode();
 }
 
 void updateAspectRatio(VySceneScript &script, int) {
+    if (keptForTheSwap(script, updateAspectRatio)) return;
     VyEngineHost *host = hostOf(script);
     KWindow *window = host ? host->hostWindow() : nullptr;
     if (!window) return;
@@ -65,14 +74,17 @@ void updateAspectRatio(VySceneScript &script, int) {
 }
 
 void updateHdGraphics(VySceneScript &script, int) {
+    if (keptForTheSwap(script, updateHdGraphics)) return;
     if (VyEngineHost *host = hostOf(script)) host->setHdGraphics(host->optionVolume(VyEngineHost::kHdGraphics) >= 0.5f);
 }
 
 void updateHardwareCursor(VySceneScript &script, int) {
+    if (keptForTheSwap(script, updateHardwareCursor)) return;
     if (VyEngineHost *host = hostOf(script)) host->applyHardwareCursor();
 }
 
 void saveSettings(VySceneScript &script, int) {
+    if (keptForTheSwap(script, saveSettings)) return;
     if (VyEngineHost *host = hostOf(script)) host->saveOptions();
 }
 

@@ -227,6 +227,22 @@ void VyContent::setupSystem() {
     saveDisabledCell = cell("##save_disabled");
 
     loadHardwareCursors();
+    findJournalObjectives();
     if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
     bindHintFunctions();
+}
+
+void VyContent::findJournalObjectives() {
+    for (int i = 0; i < kObjectiveCount; i++) {
+        JournalObjective &objective = journalObjectives[i];
+        objective = JournalObjective{};
+        if (!layerJournal) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "objective_title_%.2d", i);
+        objective.title = layerJournal->findElement(name);
+        std::snprintf(name, sizeof name, "objective_text_%.2d", i);
+        objective.text = layerJournal->findElement(name);
+        std::snprintf(name, sizeof name, "completed_title_%.2d", i);
+        objective.completedTitle = layerJournal->findElement(name);
+    }
 }

@@ -107,4 +107,13 @@ void VyContent::adoptOptions() {
         if (!sameValue(deferred.value, deferred.atLoadStart)) *cell = deferred.value;
         variable->value = cell;
     }
+    std::vector<OptionCall> calls;
+    calls.swap(m_deferredOptionCalls);
+    for (OptionCall call : calls) call(root, 0);
+}
+
+bool VyContent::deferOptionCall(OptionCall call) {
+    if (!m_optionsDeferred) return false;
+    m_deferredOptionCalls.push_back(call);
+    return true;
 }

@@ -38,7 +38,19 @@ public:
     float optionVolume(Option option) const override { return options[option].numberOr0(); }
     void setOption(Option option, float value) override { options[option].setNumber(value); }
     ZValue *optionCell(Option option) override { return &options[option]; }
+    bool saveOptions() override {
+        saves++;
+        musicWhenSaved = options[kMusic].numberOr0();
+        return true;
+    }
+    bool applyHardwareCursor() override {
+        cursorsApplied++;
+        return true;
+    }
     ZValue options[kOptionCount];
+    int saves = 0;
+    float musicWhenSaved = -1.0f;
+    int cursorsApplied = 0;
 };
 
 class ContentSystem : public ::testing::Test {
@@ -147,16 +159,17 @@ TEST_F(ContentSystem, OptionVariablesShareTheGamesOptionCells) {
     EXPECT_FLOAT_EQ(rootVariable("##forced")->value->numberOr0(), 1.0f);
 }
 
-// A content built on the loader thread whose init sets "##music_volume" leaves the game's option
-// alone while the main thread runs the current content and reads and writes the options
-// (ThreadSanitizer watches); what its scripts set reaches the game at the swap, and from then on
-// its variables share the game's cells.
+// A content built on the loader thread whose init sets "##music_volume" and saves the settings
+// leaves the game's options alone while the main thread runs the current content and reads and
+// writes them (ThreadSanitizer watches); what its scripts set reaches the game at the swap, the
+// save runs then, and from then on its variables share the game's cells.
 TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
     writeGameFile("data/game.cfg", "startup=a\n");
     writeGameFile("data/content.cfg", "main=first\nsecond=second\n");
     writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
     writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\n");
-    writeGameFile("data/second/data/scenes/b/b.script", "init { set ##music_volume 0.25 }\n");
+    writeGameFile("data/second/data/scenes/b/b.script",
+                  "init {\n  set ##music_volume 0.25\n  call &&save_settings\n  call &&update_hardware_cursor\n}\n");
     VyEngineModuleList modules;
     modules.push_back(std::make_unique<VyScriptModule>());
     modules.push_back(std::make_unique<VyContentModule>());
@@ -182,6 +195,8 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
     VyScriptVariable *voice = second->rootScene()->script().variable("##voice_volume");
     EXPECT_FLOAT_EQ(music->value->numberOr0(), 0.25f);
     EXPECT_NE(music->value, &host.options[VyEngineHost::kMusic]);
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_EQ(host.cursorsApplied, 0);
 
     first->setTransitionState(VyEngineContent::kTransitionSwitching);
     engine->frame();
@@ -190,6 +205,9 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
     EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kVoice), 0.75f);  // not set by the new content: kept
     EXPECT_EQ(music->value, &host.options[VyEngineHost::kMusic]);
     EXPECT_EQ(voice->value, &host.options[VyEngineHost::kVoice]);
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_FLOAT_EQ(host.musicWhenSaved, 0.25f);
+    EXPECT_EQ(host.cursorsApplied, 1);
 }
 
 TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {

@@ -701,6 +701,50 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     plain.updateOnce();
 }
 
+// The journal layer's objective elements 00-09 are found at load, each by its kind and number
+// (missing ones are null), and the journal's scripts reach the location-task check.
+TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
+    startEngine("startup=room\n");
+    writeGameFile("data/pack/common/journal/journal.scene", "O objective_title_00\nO objective_text_00\n"
+                                                            "O completed_title_00\nO objective_text_03\n"
+                                                            "O completed_title_09\nO objective_title_10\n");
+    writeGameFile("data/pack/common/journal/journal.script", "fun check_room {\n  call check_location_tasks\n}\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/journal/journal\n");
+    ASSERT_NE(c.layerJournal, nullptr);
+    VyScene &journal = *c.layerJournal;
+    const struct Case {
+        int number;
+        const char *title, *text, *completed;  // null: none
+    } cases[] = {
+        {0, "objective_title_00", "objective_text_00", "completed_title_00"},
+        {3, nullptr, "objective_text_03", nullptr},
+        {9, nullptr, nullptr, "completed_title_09"},
+        {5, nullptr, nullptr, nullptr},
+    };
+    auto found = [&journal](const char *name) { return name ? journal.findElement(name) : nullptr; };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.number);
+        const VyContent::JournalObjective &objective = c.journalObjectives[t.number];
+        EXPECT_EQ(objective.title, found(t.title));
+        EXPECT_EQ(objective.text, found(t.text));
+        EXPECT_EQ(objective.completedTitle, found(t.completed));
+    }
+    EXPECT_NE(c.journalObjectives[0].title, nullptr);
+
+    // The room has nothing left to do: -1.
+    ZValue *state = c.rootScene()->variable("##location_tasks_state");
+    c.rootScene()->variable("##check_location_name")->setText(ZStringTable::instance().intern("room"));
+    state->setNumber(5.0f);
+    VyContentScripts::call(journal.script().function("check_room"));
+    EXPECT_EQ(state->numberOr0(), -1.0f);
+
+    // Without a journal layer there are no objectives.
+    content.reset();
+    RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
+    EXPECT_EQ(plain.layerJournal, nullptr);
+    EXPECT_EQ(plain.journalObjectives[0].title, nullptr);
+}
+
 // A generated content makes only the common folder's scenes and the named scenes, each with its
 // sub-scenes, from the scene list of the package it derives from.
 TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTrees) {

@@ -283,4 +283,22 @@ TEST(OsCursor, DisplayCountFollowsShowAndHide) {
     EXPECT_EQ(OsCursor::show(true), start);
 }
 
+// A picture becomes the system's cursor; a hotspot outside the picture or an empty picture makes
+// none, and a current shape that is freed gives the arrow back.
+TEST(OsCursor, ShapesFromPictures) {
+    if (!OsDisplay::initVideo()) GTEST_SKIP() << "no video";
+    const std::vector<uint32_t> pixels(12, 0xFF336699u);
+    EXPECT_EQ(OsCursor::createShape(pixels.data(), 4, 3, 4, 0), nullptr);
+    EXPECT_EQ(OsCursor::createShape(pixels.data(), 4, 3, 0, 3), nullptr);
+    EXPECT_EQ(OsCursor::createShape(pixels.data(), 0, 3, 0, 0), nullptr);
+    EXPECT_EQ(OsCursor::createShape(nullptr, 4, 3, 0, 0), nullptr);
+    OsCursorShape *shape = OsCursor::createShape(pixels.data(), 4, 3, 3, 2);
+    if (!shape) GTEST_SKIP() << "no cursors with this video driver";
+    SDL_Cursor *before = SDL_GetCursor();
+    OsCursor::setShape(shape);
+    EXPECT_NE(SDL_GetCursor(), before);
+    OsCursor::destroyShape(shape);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
 }  // namespace
