@@ -90,6 +90,9 @@ public:
     // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
     // keyframe tracks, every element's update (parents first), the sort by world z.
     virtual void update();
+    // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
+    // animation started on it afterwards is not a walk along that curve.
+    void dropCurveTracks(const ZSceneElement &element);
     // Stable sorts of the element list by world z, respectively by picture area.
     virtual void sortElementsByZ();
     virtual void sortElementsByArea();

@@ -110,4 +110,13 @@ void VySceneElementHoInfo::reset(ZSceneElement *element) {
     maxX = VyScreenLayout::visibleWidth;
     maxY = VyScreenLayout::visibleHeight;
     nextItemMark = false;
+    // A cut left by an earlier disappear would hide part of the element once it is listed again.
+    if (element) element->resetRangeValues();
+}
+
+float VySceneElementHoInfo::dissolveProgress() const {
+    const float width = maxX - minX;
+    if (!(width > 0.0f)) return 0.0f;
+    const float progress = dissolveFront / width;
+    return progress > 0.0f ? std::min(progress, 1.0f) : 0.0f;
 }

@@ -74,6 +74,9 @@ struct VySceneElementHoInfo {
     // Clears the per-list state (item, counts, links, animation, emitters are forgotten, not
     // stopped) and binds the picked copy to the element itself; enabled stays.
     void reset(ZSceneElement *element);
+    // How far the dissolve front has swept through the bounds: 0 (untouched) to 1 (all of it); 0
+    // when the bounds are empty.
+    float dissolveProgress() const;
 
     bool found = false;
     bool disappearing = false;

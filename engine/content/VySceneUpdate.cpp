@@ -22,6 +22,11 @@ void VyScene::update() {
     sortElementsByZ();
 }
 
+void VyScene::dropCurveTracks(const ZSceneElement &element) {
+    for (int i = tracks.count() - 1; i >= 0; i--)
+        if (tracks[i]->endsWithAnimation && tracks[i]->element == &element) tracks.removeAt(i);
+}
+
 void VyScene::sortElementsByZ() { sortElementsByWorldZ(rootGroup.elements); }
 
 void VyScene::sortElementsByArea() { ::sortElementsByArea(rootGroup.elements); }

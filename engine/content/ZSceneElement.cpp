@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -246,6 +247,15 @@ ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
         if (pair) pair[1].setNumber(1.0f);  // the first starts empty and reads as 0
     }
     return pair ? pair + (second ? 1 : 0) : nullptr;
+}
+
+void ZSceneElement::resetRangeValues() {
+    if (!hoInfo) return;
+    for (ZValue *pair : {m_rangeX, m_rangeY}) {
+        if (!pair) continue;
+        pair[0].setNumber(0.0f);
+        pair[1].setNumber(1.0f);
+    }
 }
 
 ZValue *ZSceneElement::getMember(const char *member) {

@@ -170,6 +170,7 @@ public:
     void updateFrameAnimation();
     // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
     // The closure (replacing an earlier one) runs in the timed pass after the animation completes.
+    // A curve the element still follows ends (VyScene::dropCurveTracks).
     void startFrameAnimation(float speed, float first, float last, bool fx,
                              std::unique_ptr<VyScriptClosure> closure = nullptr);
     // Shows or hides over ticks; a fade started while one runs keeps the proportion done, unless
@@ -245,6 +246,9 @@ public:
     // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
     // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
     bool pictureQuad(int frame, float source[4], float corners[8]) const;
+    // An element with a hidden-object record shows its whole picture again: the "x1"/"x2" and
+    // "y1"/"y2" pairs already taken go back to 0 and 1. Nothing for other elements.
+    void resetRangeValues();
     bool drawWarned = false;  // a drawing problem of this element was logged
     bool textWarned = false;  // its text box of no width was logged
 

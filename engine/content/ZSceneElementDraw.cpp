@@ -1,11 +1,13 @@
 // How a scene element draws itself: picture (cut, cropped, masked), text and glow.
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/objects/SpineAnimation.h"
@@ -108,6 +110,8 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
 }
 
 void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    // (A mini-game that draws strings between its elements would draw them here, before the
+    // element at the strings' depth.)
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {
@@ -172,6 +176,13 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
         state.highlight = nullptr;
         return;
     }
+    // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    const bool disappearing = hoInfo && hoInfo->disappearing;
+    if (disappearing && hoInfo->disappearType == 1) {
+        if (engine) engine->unbindTexture();
+        if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(hoInfo->dissolveProgress());
+    }
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
     KGraphic *picture = renderable->graphic();
     if (w == 0.0f || h == 0.0f || !picture) {
@@ -197,6 +208,13 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
 
     const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
     drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
+    if (disappearing && engine && engine->host) {
+        // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
+        // copy itself is drawn first with the clip it was given.
+        engine->unbindTexture();
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        engine->host->setClipState(false, none);
+    }
 
     if (this == state.dragTarget || this == state.pressed) {
         state.highlight = this;

@@ -124,6 +124,9 @@ void ZSceneElement::syncSpine(float seconds) {
 
 void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
                                         std::unique_ptr<VyScriptClosure> closure) {
+    // The curve the element was walking ends here: its tracks would otherwise follow this
+    // animation's positions instead of the element's own tracks.
+    if (ownerScene) ownerScene->dropCurveTracks(*this);
     frameAnimRunning = true;
     firstFrame = first;
     lastFrame = last;

@@ -123,12 +123,6 @@ ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &
     return track;
 }
 
-// A new curve replaces the one the element still follows.
-void dropCurveTracks(VyScene &scene, const ZSceneElement &element) {
-    for (int i = scene.tracks.count() - 1; i >= 0; i--)
-        if (scene.tracks[i]->endsWithAnimation && scene.tracks[i]->element == &element) scene.tracks.removeAt(i);
-}
-
 void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) {
@@ -156,7 +150,10 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
     const int count = array->count() / 2;
     const int last = static_cast<int>(duration * 100.0f);
     const float step = 1.0f / (duration * 100.0f);
-    dropCurveTracks(*scene, *element);
+    // Started first: starting it ends the curve the element may still follow, before this
+    // curve's tracks are laid.
+    element->startFrameAnimation(1.0f, 0.0f, negatedTicks(duration), fx,
+                                 ClosurePtr(command.makeClosure(script, 3, fx)));
     ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->x, last + 1);
     ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->y, last + 1);
     std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
@@ -178,8 +175,6 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
         if (yTrack) yTrack->addKey(i - last, ys[0]);
         element->frameCount = i - last;
     }
-    element->startFrameAnimation(1.0f, 0.0f, negatedTicks(duration), fx,
-                                 ClosurePtr(command.makeClosure(script, 3, fx)));
 }
 
 void runCurve(VySceneScript &script, VyScriptCommand &command) { curve(script, command, false); }

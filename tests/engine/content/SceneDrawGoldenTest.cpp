@@ -1,5 +1,5 @@
 // Golden frames of scene drawing: an element's picture (whole, cut by "x1", frozen or following
-// the content's clock by "animate_frames"), a masked and a stencil-cropped element, the back to
+// the content's clock by "animate_frames"), a dissolving hidden-object copy, a masked and a stencil-cropped element, the back to
 // front order of a scene, parented, turned, scaled and mirrored elements, and the elements that
 // cannot be drawn (logged once, the rest drawn).
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ContentTestSupport.h"
 #include "SceneTestSupport.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyDrawableImage.h"
@@ -106,6 +108,91 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         e.quad.corners(destination);
         rasterQuad(expected, sheet, source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected));
+    }
+}
+
+// A host whose clip state goes to the test window, as the game's does.
+class ClipHost : public QuietHost {
+public:
+    void clipState(bool &on, float rect[4]) const override {
+        on = m_on;
+        std::copy(m_rect, m_rect + 4, rect);
+    }
+    void setClipState(bool on, const float rect[4]) override {
+        m_on = on;
+        std::copy(rect, rect + 4, m_rect);
+        window()->setClipRect(on, rect[0], rect[1], rect[2], rect[3]);
+    }
+
+private:
+    bool m_on = false;
+    float m_rect[4] = {};
+};
+
+// A picked copy dissolving from the left (disappear type 1) shows the part of its picture the
+// dissolve front has not reached, and switches off the clip for the elements drawn after it. A
+// copy listed again shows its whole picture and leaves the clip alone.
+TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
+    const Picture picture = ramp(16, 16);
+    const Picture blue = blocks(8, 8, 1, 1, {0xFF0000FFu});
+    VySceneImage *image = sceneImage("data/golden/scene_copy.png", picture);
+    VySceneImage *frontImage = sceneImage("data/golden/scene_copy_front.png", blue);
+    ClipHost host;
+    engine()->host = &host;
+    struct HostGuard {
+        ~HostGuard() {
+            const float none[4] = {};
+            engine()->host->setClipState(false, none);
+            engine()->host = nullptr;
+        }
+    } guard;
+    struct Case {
+        const char *name;
+        bool disappearing;
+        int type;
+        float front;      // dissolve front in pixels into the 32-wide bounds
+        float bounds;     // width of the bounds
+        float shownFrom;  // fraction of the picture still shown
+    } cases[] = {
+        {"half dissolved", true, 1, 16, 32, 0.5f},        {"just started", true, 1, 0, 32, 0.0f},
+        {"front past the bounds", true, 1, 48, 32, 1.0f}, {"empty bounds", true, 1, 16, 0, 0.0f},
+        {"scaled away (type 2)", true, 2, 16, 32, 0.0f},  {"listed again after a dissolve", false, 1, 16, 32, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        scene->rootGroup.elements.clear();
+        element("front", frontImage, 48, 32, 16, 16);                  // drawn last, right of the clip
+        ZSceneElement &copy = element("copy", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
+        copy.hoInfo = scene->hoInfoPool.allocate();
+        ASSERT_NE(copy.hoInfo, nullptr);
+        VySceneElementHoInfo &record = *copy.hoInfo;
+        // What an earlier dissolve leaves in the cut, before the record starts afresh.
+        copy.getMember(ZStringTable::instance().intern("x1"))->setNumber(0.75f);
+        record.reset(&copy);
+        record.disappearing = c.disappearing;
+        record.disappearType = c.type;
+        record.dissolveFront = c.front;
+        record.minX = 8;
+        record.maxX = 8 + c.bounds;
+        const float clip[4] = {0, 0, 32, 64};
+        host.setClipState(true, clip);
+        scene->draw(1.0f, nullptr, state);
+
+        std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+        float source[8];
+        rectCorners(16 * c.shownFrom, 0, 16, 16, source);
+        const float left = 8 + 32 * c.shownFrom;
+        const float destination[8] = {left, 8, 40, 8, 40, 24, left, 24};
+        rasterQuad(expected, picture, source, destination);
+        for (int y = 0; y < kFrame; y++)
+            for (int x = 32; x < kFrame; x++) expected[size_t(y) * kFrame + x] = 0xFF000000u;
+        if (c.disappearing)
+            for (int y = 24; y < 40; y++)
+                for (int x = 40; x < 56; x++) expected[size_t(y) * kFrame + x] = 0xFF0000FFu;
+        EXPECT_TRUE(framesNear(readFrame(), expected));
+        const float none[4] = {};
+        host.setClipState(false, none);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -388,6 +389,34 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
         EXPECT_TRUE(content.scriptError);
         EXPECT_EQ(other.tracks.count(), tracks);
     }
+}
+
+// An animate started while a curve runs ends the curve: from the next tick the element's own x
+// track (60 at time 0, 40 at -1 s) drives x at the new animation's positions and y stays where
+// the curve left it, instead of both walking the curve again from its start.
+TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
+    VyScene &scene = loadText("O lamp\nX 2\nK -100 40\nK 0 60\n", "curve_then_animate");
+    ZSceneElement &lamp = at(scene, "lamp");
+    lamp.sx.setNumber(1);
+    lamp.sy.setNumber(1);
+    scene.init();
+    const int loadedTracks = scene.tracks.count();
+    std::string transcript;
+    auto tick = [&] {
+        scene.update();
+        scene.script().tickTimedClosures();
+        char line[48];
+        std::snprintf(line, sizeof line, "%.1f,%.1f ", num(lamp.quad.x), num(lamp.quad.y));
+        transcript += line;
+    };
+    start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 200\nbeizer_animate lamp #p 1 { }");
+    for (int t = 0; t < 3; t++) tick();
+    transcript += "| ";
+    start(scene, "animate lamp 0 0.03 { }");
+    EXPECT_EQ(scene.tracks.count(), loadedTracks);
+    for (int t = 0; t < 4; t++) tick();
+    EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 59.8,6.0 59.6,6.0 59.4,6.0 59.4,6.0 ");
+    EXPECT_FALSE(lamp.frameAnimRunning);
 }
 
 // The text-box halves of show, hide, set_input_text and clear_focus: shown on its own a box takes
