@@ -3,6 +3,11 @@
 #include "framework/system/KSystem.h"
 
 void KRandom::seed(uint32_t value) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    seedLocked(value);
+}
+
+void KRandom::seedLocked(uint32_t value) {
     state_[0] = value;
     for (uint32_t i = 1; i < kStateSize; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
     index_ = kStateSize;
@@ -20,7 +25,8 @@ void KRandom::twist() {
 }
 
 uint32_t KRandom::next() {
-    if (!seeded_) seed(static_cast<uint32_t>(KSystem::getMilliseconds()));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!seeded_) seedLocked(static_cast<uint32_t>(KSystem::getMilliseconds()));
     if (index_ >= kStateSize) twist();
     uint32_t y = state_[index_++];
     y ^= y >> 11;

@@ -62,6 +62,13 @@ TEST(ZMath, TrigTablesAtKnownAngles) {
 
 #include "framework/system/KRandom.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(ZMath, RandomIntFromTheFrameworkGenerator) {
@@ -75,6 +82,34 @@ TEST(ZMath, RandomIntFromTheFrameworkGenerator) {
         ASSERT_EQ(randomInt(0, 0), 0);
     }
     for (int v = 1; v <= 6; v++) EXPECT_TRUE(seen[v]) << v;
+}
+
+// The main thread draws (particles, scripts) while a content's scripts draw on the loader thread:
+// every value of the seed's sequence is handed out once, none twice, none torn.
+TEST(ZMath, RandomDrawsOfTwoThreadsShareOneSequence) {
+    constexpr uint32_t kSeed = 20240601;
+    constexpr size_t kDraws = 50000;  // several regenerations of the state each
+    KRandom::seed(kSeed);
+    std::vector<uint32_t> loader(kDraws), main(kDraws);
+    std::atomic<int> ready{0};
+    // Both start drawing together, so that their draws overlap.
+    auto draw = [&ready](std::vector<uint32_t> &values) {
+        ready++;
+        while (ready.load() < 2) std::this_thread::yield();
+        for (uint32_t &value : values) value = KRandom::next();
+    };
+    std::thread other(draw, std::ref(loader));
+    draw(main);
+    other.join();
+
+    std::vector<uint32_t> drawn = loader;
+    drawn.insert(drawn.end(), main.begin(), main.end());
+    std::mt19937 reference(kSeed);
+    std::vector<uint32_t> expected(2 * kDraws);
+    for (uint32_t &value : expected) value = reference();
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(drawn == expected);
 }
 
 }  // namespace
