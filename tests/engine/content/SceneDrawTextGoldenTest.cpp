@@ -57,6 +57,22 @@ VyEngine *textEngine() {
     return shared;
 }
 
+// The frame as the whole visible screen, centred, at text scale 1; all of it is put back at the end.
+class FrameLayout {
+public:
+    FrameLayout() : m_savedTextScale(VyScreenLayout::textScale) {
+        VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+        VyScreenLayout::textScale = 1.0f;
+    }
+    ~FrameLayout() { VyScreenLayout::textScale = m_savedTextScale; }
+    FrameLayout(const FrameLayout &) = delete;
+    FrameLayout &operator=(const FrameLayout &) = delete;
+
+private:
+    ScreenLayoutGuard m_layout{32.0f, 32.0f, 0.0f, 0.0f};
+    float m_savedTextScale;
+};
+
 class SceneTextGolden : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,9 +167,7 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
 // A button: the text of an element stands on the element's own picture (and on the pictures drawn
 // before it), not under it, although pictures are batched and go to the screen later.
 TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
-    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
-    VyScreenLayout::textScale = 1.0f;
+    FrameLayout layout;
     TestContent scripts;
     VyScene scene(scripts, textEngine());
     ZSceneElement button;
@@ -168,9 +182,7 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
 // A text element's "vspace" is the font's line spacing while its text is drawn, and the font keeps
 // its own spacing for the next text.
 TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
-    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
-    VyScreenLayout::textScale = 1.0f;
+    FrameLayout layout;
     TestContent scripts;
     VyScene scene(scripts, textEngine());
     ZSceneElement note;
@@ -202,8 +214,7 @@ TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
 // A text box of no width (a scale of 0 left in the data) is logged once per element; an element
 // with a width, or with no text, is not.
 TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
-    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
+    FrameLayout layout;
     TestContent scripts;
     VyScene scene(scripts, textEngine());
     ZSceneElement elements[3];
@@ -231,9 +242,7 @@ TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
 
 // A text box on its own plate: the typed text stands on the plate, as an element's text does.
 TEST_F(SceneTextGolden, TypedTextStandsOnItsBoxsPicture) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
-    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
-    VyScreenLayout::textScale = 1.0f;
+    FrameLayout layout;
     TestContent scripts;
     VyScene scene(scripts, textEngine());
     ZSceneElement plate;
@@ -250,9 +259,7 @@ TEST_F(SceneTextGolden, TypedTextStandsOnItsBoxsPicture) {
 // the right of the pointer, pushed back inside the screen near its right and bottom edges. The
 // text is the key itself when it has no localisation; it types out and fades in over the ticks.
 TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
-    VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
-    VyScreenLayout::textScale = 1.0f;
+    FrameLayout layout;
     const uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
     auto content = std::make_unique<RecordingContent>(textEngine(), testScriptRuntime(), "tips", "tips");
     std::vector<std::unique_ptr<ZSceneElement>> elements;  // outlive the scenes
