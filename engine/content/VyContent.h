@@ -282,6 +282,9 @@ public:
     // The element being dragged (pressed and moving) runs its "on_end_move" handlers at once and
     // its drag ends; nothing without one.
     void endDrag();
+    // A popup opens over the element the pointer is on: it stops being the element under the
+    // pointer and becomes the mouse-out target of the next tick, whatever that tick's input finds.
+    void leaveHoveredElement();
     void handleEscape();
     void raiseGenericClick();
     void raiseWheelSignals();
@@ -589,6 +592,7 @@ private:
     float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
     VyScene *m_previousActive = nullptr;
+    ZSceneElement *m_leftForPopup = nullptr;  // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;
     // Deleted first: its items observe the scenes.
     std::unique_ptr<VyContentInventory> m_inventory;

@@ -237,11 +237,22 @@ void VyContent::processInput() {
     }
     if (state.takenElement) state.clicked = false;
     updateOverclick();
-    // The hover handlers see the element the pointer came onto and the one it left.
-    if (state.underPointer != elementUnderPointerLast) {
-        state.hoverEntered = state.underPointer;
-        state.mouseOut = elementUnderPointerLast;
+    // The hover handlers see the element the pointer came onto and the one it left; an element
+    // a popup opened over has been left already, so the pointer still on it enters it again.
+    ZSceneElement *left = elementUnderPointerLast;
+    if (m_leftForPopup) {
+        state.mouseOut = m_leftForPopup;
+        if (left == m_leftForPopup) left = nullptr;
+        m_leftForPopup = nullptr;
     }
+    if (state.underPointer != left) {
+        state.hoverEntered = state.underPointer;
+        if (left) state.mouseOut = left;
+    }
+}
+
+void VyContent::leaveHoveredElement() {
+    if (tickState.underPointer) m_leftForPopup = tickState.underPointer;
 }
 
 bool VyContent::handleHudInput() {

@@ -142,8 +142,9 @@ void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent
     VyScene *scene = popupTarget(script, command, *content, element);
     if (!scene) return;
     // A drag under the popup ends here, with its on_end_move handlers; the element the pointer
-    // leaves for the popup gets its mouse-out from the next tick's hover bookkeeping.
+    // leaves for the popup gets its mouse-out in the next tick.
     content->endDrag();
+    content->leaveHoveredElement();
     content->openPopupScene(scene, element, transparent);
 }
 

@@ -67,7 +67,8 @@ class InteractionTest : public InventoryTest {
 protected:
     // The room: a coin lying at (200, 300), the chest at (500, 300), the door at (800, 300), the
     // lamp at (200, 500); the items coin and key, the bar always shown.
-    void startRoom(const std::string &script = kRoomScript, const std::string &moreElements = "") {
+    void startRoom(const std::string &script = kRoomScript, const std::string &moreElements = "",
+                   const std::string &moreScenes = "") {
         std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
         const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
         writeGameFile("data/pack/data/scenes/room/box.png",
@@ -76,7 +77,7 @@ protected:
                     pictureElement("door", 800, 300) + pictureElement("lamp", 200, 500) + moreElements;
         writeGameFile("data/pack/data/scenes/room/room.script", script);
         elementBuiltins = true;
-        start("coin\nkey\n");
+        start("coin\nkey\n", "", moreScenes);
         room = content->mainScene;
         room->findElement("coin_spot")->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
         declare("fun on_invalid_use %key {\n  set #miss %key\n}\n");
@@ -232,6 +233,50 @@ TEST_F(InteractionTest, HoverHandlersAndTheMessage) {
     EXPECT_EQ(inventory->message.duration, 200) << "2 seconds";
     ASSERT_NE(inventory->message.text, nullptr);
     EXPECT_STREQ(inventory->message.text->textKey.text, "lamp_lit");
+}
+
+// A popup the lamp's click opens leaves the lamp: it is the mouse-out target of the next tick
+// whether or not the popup blocks the room, and only of that tick; the pointer still on the lamp
+// once the popup has closed enters it again.
+TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
+    writeGameFile("data/pack/data/scenes/room/zz_menu/zz_menu.scene", "");
+    writeGameFile("data/pack/data/scenes/room/zz_menu/zz_menu.script", "");
+    std::string script =
+        std::string(kRoomScript) + "action menu $lamp {\n  on_click {\n    open room_zz_menu\n  }\n}\n";
+    script.insert(script.find("  enable @lamp\n"), "  enable @menu\n");
+    startRoom(script, "", "data/pack/data/scenes/room/zz_menu/zz_menu\n");
+    VyScene *menu = content->findScene("room_zz_menu");
+    ASSERT_NE(menu, nullptr);
+    for (const float nonBlocking : {1.0f, 0.0f}) {
+        SCOPED_TRACE(nonBlocking);
+        menu->variable("#non_blocking")->setNumber(nonBlocking);
+        pointerAt(650, 450);
+        ticks(2);
+        room->variable("#hovers")->setNumber(0.0f);
+        pointerOn("lamp");
+        ticks(2);
+        ASSERT_EQ(content->tickState.underPointer, element("lamp"));
+
+        const bool keys[VyEngine::kKeyCount] = {};
+        const bool press[2] = {true, false}, release[2] = {false, false};
+        engine->recordInput(keys, press, 0);
+        ticks(1);
+        engine->recordInput(keys, release, 0);
+        ASSERT_EQ(content->lowerPopups().size(), 1u) << "the click opened the menu";
+        EXPECT_EQ(content->tickState.mouseOut, nullptr);
+
+        ticks(1);
+        EXPECT_EQ(content->activeScene, menu);
+        EXPECT_EQ(content->tickState.mouseOut, element("lamp"));
+        ticks(1);
+        EXPECT_EQ(content->tickState.mouseOut, nullptr);
+
+        content->closePopupScene(menu, 0);
+        ticks(3);
+        ASSERT_EQ(content->activeScene, room);
+        EXPECT_EQ(content->tickState.underPointer, element("lamp"));
+        EXPECT_EQ(roomNumber("#hovers"), 2.0f) << "entered again";
+    }
 }
 
 // msg_top puts the picture on the face as set_image does, which holds the main-scene switch for
