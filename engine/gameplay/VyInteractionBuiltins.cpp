@@ -183,12 +183,6 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
     if (s && s->goTo.clicked == e) h.runBlock(1);
 }
 
-void runOnStartMove(VySceneScript &script, VyScriptCommand &command) {
-    VyInteraction h(script, command);
-    VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->dragStarted == h.element) h.runBlock(0);
-}
-
 void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     ZSceneElement *e = h.element;
@@ -210,12 +204,6 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     // Every tick the element is dragged, from the first tick the button is held after the press.
     VySceneTickState *s = h.state();
     if (h.running() && s && s->dragged == e) h.runBlock(3);
-}
-
-void runOnEndMove(VySceneScript &script, VyScriptCommand &command) {
-    VyInteraction h(script, command);
-    VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->released == h.element) h.runBlock(0);
 }
 
 void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
@@ -260,22 +248,14 @@ void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
     s->handlerPressed = nullptr;
 }
 
-void runOnHover(VySceneScript &script, VyScriptCommand &command) {
+// The handlers that, when running, run their block while the tick names their element in one
+// field: on_start_move (dragStarted), on_end_move (released), on_hover (hoverEntered),
+// on_hovering (underPointer) and on_mouse_out (mouseOut).
+template <ZSceneElement *VySceneTickState::*Field>
+void runWhenTickNames(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->hoverEntered == h.element) h.runBlock(0);
-}
-
-void runOnHovering(VySceneScript &script, VyScriptCommand &command) {
-    VyInteraction h(script, command);
-    VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->underPointer == h.element) h.runBlock(0);
-}
-
-void runOnMouseOut(VySceneScript &script, VyScriptCommand &command) {
-    VyInteraction h(script, command);
-    VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->mouseOut == h.element) h.runBlock(0);
+    if (h.running() && s && h.element && s->*Field == h.element) h.runBlock(0);
 }
 
 // ---- the HUD message ----
@@ -341,16 +321,16 @@ void installInteractionBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::on_use, runOnUse);
     runtime.setHandler(ZId::on_dummy_use, runOnDummyUse);
     runtime.setHandler(ZId::on_goto, runOnGoto);
-    runtime.setHandler(ZId::on_start_move, runOnStartMove);
+    runtime.setHandler(ZId::on_start_move, runWhenTickNames<&VySceneTickState::dragStarted>);
     runtime.setHandler(ZId::on_move, runOnMove);
-    runtime.setHandler(ZId::on_end_move, runOnEndMove);
+    runtime.setHandler(ZId::on_end_move, runWhenTickNames<&VySceneTickState::released>);
     runtime.setHandler(ZId::on_rotate, runOnRotate);
     runtime.setHandler(ZId::on_click, runOnClick);
     runtime.setHandler(ZId::on_pressed, runOnPressed);
     runtime.setHandler(ZId::on_released, runOnReleased);
-    runtime.setHandler(ZId::on_hover, runOnHover);
-    runtime.setHandler(ZId::on_hovering, runOnHovering);
-    runtime.setHandler(ZId::on_mouse_out, runOnMouseOut);
+    runtime.setHandler(ZId::on_hover, runWhenTickNames<&VySceneTickState::hoverEntered>);
+    runtime.setHandler(ZId::on_hovering, runWhenTickNames<&VySceneTickState::underPointer>);
+    runtime.setHandler(ZId::on_mouse_out, runWhenTickNames<&VySceneTickState::mouseOut>);
     runtime.setHandler(ZId::msg, runMsg);
     runtime.setHandler(ZId::msg_top, runMsgTop);
     installSlideHandler(runtime);
