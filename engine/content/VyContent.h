@@ -27,6 +27,7 @@
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
+#include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/objects/VyMaskedDrawer.h"
@@ -51,6 +52,9 @@ class VySceneFactory;
 class VySceneScript;
 class VyScriptFunction;
 class ZSceneElement;
+
+// A cell holding exactly the number VALUE (a script's flag set to 1, say); false for a null cell.
+inline bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
 
 // The kind of a content from its name: "main" 10, "se" 20, "ce" 30, any other 0.
 struct ZContentType {

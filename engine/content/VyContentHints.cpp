@@ -28,8 +28,6 @@ VyScene *topLevelOf(const ZSceneElement *element) {
     return scene->parentScene;
 }
 
-bool isExactly(const ZValue *value, float number) { return value && value->isNumber() && value->number == number; }
-
 // Takes the first portal of a list, the last moving into its place.
 VyScenePortal takeSwapping(std::vector<VyScenePortal> &list) {
     VyScenePortal taken = list.front();

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
-
 VySound *soundOf(const ZValue *cell) {
     return cell && cell->type == ZValueType::Sound ? static_cast<VySound *>(cell->object) : nullptr;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
-
 int32_t roundedTicks(float seconds) { return static_cast<int32_t>(std::lround(seconds * 100.0f)); }
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kKeyEscape = 24;
 
-bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
-
 }  // namespace
 
 void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {

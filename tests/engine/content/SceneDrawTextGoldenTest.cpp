@@ -110,13 +110,24 @@ protected:
         element.fontIndex = 1;
         place(element, 32, 32, 56, 40);
     }
-    // The element drawn alone: how many pixels show its blue picture and how many its white text.
-    static std::pair<int, int> drawnPlaneAndInk(VyScene &scene, ZSceneElement &element) {
+    // The frame of the scene drawn with the element alone in it.
+    static std::vector<uint32_t> drawnAlone(VyScene &scene, ZSceneElement &element) {
         scene.rootGroup.elements.append(&element);
         VySceneDrawState state;
         scene.draw(1.0f, nullptr, state);
-        const std::vector<uint32_t> drawn = frame();
+        std::vector<uint32_t> drawn = frame();
         scene.rootGroup.elements.clear();
+        return drawn;
+    }
+    // How many pixels of a frame are not black.
+    static int inkOf(const std::vector<uint32_t> &pixels) {
+        int ink = 0;
+        for (uint32_t p : pixels) ink += (p & 0xFFFFFF) != 0;
+        return ink;
+    }
+    // The element drawn alone: how many pixels show its blue picture and how many its white text.
+    static std::pair<int, int> drawnPlaneAndInk(VyScene &scene, ZSceneElement &element) {
+        const std::vector<uint32_t> drawn = drawnAlone(scene, element);
         int plane = 0, ink = 0;
         for (uint32_t p : drawn) {
             if (rgbNear(p | 0xFF000000u, 0xFF0000FFu, 8)) plane++;
@@ -142,11 +153,7 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
     sign.text.setText(ZStringTable::instance().intern("Hi"));
     sign.textStyle.rotateWithElement = true;
     place(sign, 40, 24, 40, 20, 90);
-    scene.rootGroup.elements.append(&sign);
-    VySceneDrawState state;
-    scene.draw(1.0f, nullptr, state);
-    const std::vector<uint32_t> drawn = frame();
-    scene.rootGroup.elements.clear();
+    const std::vector<uint32_t> drawn = drawnAlone(scene, sign);
 
     // (40, 24) is 8 right of and 8 above the centre; turned back by a quarter it is 8 right of and
     // 8 below it: (40, 40). The block's left edge is half the width left of it, its top half the
@@ -158,8 +165,7 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
     const std::vector<uint32_t> expected = frame();
     window()->setWorldView(0, 0, 0, 1, false);
 
-    int ink = 0;
-    for (uint32_t p : expected) ink += (p & 0xFFFFFF) != 0;
+    const int ink = inkOf(expected);
     EXPECT_GT(ink, 20) << "the reference shows the text";
     EXPECT_TRUE(framesNear(drawn, expected));
 }
@@ -191,12 +197,8 @@ TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
     note.text.setText(ZStringTable::instance().intern("Hi Hi"));
     note.vspace.setNumber(4.0f);
     place(note, 32, 32, 24, 40);  // two lines of "Hi"
-    scene.rootGroup.elements.append(&note);
     const float before = face->getLineSpacing();
-    VySceneDrawState state;
-    scene.draw(1.0f, nullptr, state);
-    const std::vector<uint32_t> drawn = frame();
-    scene.rootGroup.elements.clear();
+    const std::vector<uint32_t> drawn = drawnAlone(scene, note);
     EXPECT_FLOAT_EQ(face->getLineSpacing(), before);
 
     clearFrame();
@@ -205,8 +207,7 @@ TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
     textEngine()->drawTextBlock(face, "Hi Hi", -1, 0, 20.0f, 44.0f, 12.0f, outline, white, 0.0f, 0);
     face->setLineSpacing(before);
     const std::vector<uint32_t> expected = frame();
-    int ink = 0;
-    for (uint32_t p : expected) ink += (p & 0xFFFFFF) != 0;
+    const int ink = inkOf(expected);
     EXPECT_GT(ink, 20) << "the reference shows the text";
     EXPECT_TRUE(framesNear(drawn, expected));
 }
