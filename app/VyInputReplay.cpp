@@ -76,8 +76,10 @@ constexpr ReplayKey kKeys[] = {
     {"BACKSPACE", OsVk::Back, 0x0E, u'\b'},
 };
 
+KWindow *hostWindow(VyEngine &engine) { return engine.host ? engine.host->hostWindow() : nullptr; }
+
 OsWindow *gameWindow(VyEngine &engine) {
-    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    KWindow *window = hostWindow(engine);
     return window ? window->getHwnd() : nullptr;
 }
 
@@ -221,18 +223,17 @@ void VyInputReplay::step(VyEngine &engine) {
         return;  // one click a frame
     }
     if (m_waitFrames > 0) {
-        if (!m_until) {
+        if (m_untilElement.empty()) {
             m_waitFrames--;
             return;
         }
-        const std::vector<std::string> command = words(m_lines[m_next - 1]);
         if (!content || content->transitionState() != VyContent::kTransitionIdle ||
-            !replayFindShownElement(*content, command[1])) {
-            if (--m_waitFrames == 0) fail(engine, "no " + command[1] + " in time");
+            !replayFindShownElement(*content, m_untilElement)) {
+            if (--m_waitFrames == 0) fail(engine, "no " + m_untilElement + " in time");
             return;
         }
         m_waitFrames = 0;
-        m_until = false;
+        m_untilElement.clear();
     }
 
     while (m_next < m_lines.size()) {
@@ -248,7 +249,7 @@ void VyInputReplay::step(VyEngine &engine) {
             m_waitFrames = kDefaultUntilFrames;
             if (command.size() == 3 && !parseCount(command[2], m_waitFrames))
                 return void(fail(engine, "bad frame count"));
-            m_until = true;
+            m_untilElement = command[1];
             m_waitFrames = std::max(m_waitFrames, 1);
             return step(engine);
         } else if (verb == "click" && command.size() == 2) {
@@ -313,7 +314,7 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
 }
 
 void VyInputReplay::writeScreenshot(VyEngine &engine) {
-    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    KWindow *window = hostWindow(engine);
     if (!window) return void(fail(engine, "no window to take a screenshot of"));
     const int width = window->getWindowWidth(), height = window->getWindowHeight();
     if (width <= 0 || height <= 0) return void(fail(engine, "no window to take a screenshot of"));

@@ -68,7 +68,7 @@ private:
     std::filesystem::path m_out;
     size_t m_next = 0;
     int m_waitFrames = 0;                    // frames left of a wait or an until
-    bool m_until = false;                    // the current command is an until
+    std::string m_untilElement;              // the element an until waits for; empty in a wait
     std::vector<std::string> m_pendingShot;  // the shot's name and elements, written once drawn
     bool m_done = false;
     bool m_pressNext = false;         // a click's pointer is in place: the press comes this frame

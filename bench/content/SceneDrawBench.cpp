@@ -5,8 +5,6 @@
 // draw calls per frame, and the ratio of the scene's CPU time to the floor's.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +21,9 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/objects/VySceneImage.h"
-#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/image/KImage.h"
-#include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/TestPictures.h"
 
 namespace {
@@ -41,24 +38,13 @@ struct Stage {
 Stage &stage() {
     static Stage made = [] {
         Stage s;
-        char pattern[] = "/tmp/vy-bench-XXXXXX";
-        if (const char *folder = mkdtemp(pattern)) {
-            if (chdir(folder) != 0) return s;
-        }
+        gameFolder();
         const std::vector<uint32_t> pixels = vy_bench::sheetPixels();
         const std::vector<uint8_t> png =
             encodePicture(pixels.data(), vy_bench::kSheet, vy_bench::kSheet, true, KImage::kFilePng);
-        if (FILE *file = std::fopen("sheet.png", "wb")) {
-            std::fwrite(png.data(), 1, png.size(), file);
-            std::fclose(file);
-        }
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        KGraphicD3D9::installDeviceHooks();
-        auto *window = new KWindowD3D9();
-        window->setMaxFrameRate(-1);
-        if (!window->createGameWindow(1024, 768, 32, true, "scene bench")) return s;
-        s.window = window;
+        writeGameFile("sheet.png", std::string(png.begin(), png.end()));
+        s.window = vy_bench::benchWindow();
+        if (!s.window) return s;
         buildTrigTables();
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyResources>());

@@ -15,12 +15,30 @@
 #include <utility>
 #include <vector>
 
+#include "framework/graphics/KGraphicD3D9.h"
+#include "framework/system/KSystem.h"
+#include "framework/window/KWindowD3D9.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3D9Gl.h"
 
 namespace vy_bench {
 
 using vy::d3d9::gl;
+
+// The engine's side of the comparison: one hidden 1024 x 768 game window on the OpenGL renderer,
+// presenting without a frame limit, made at the first call and kept; null when it could not open.
+inline KWindowD3D9 *benchWindow() {
+    static KWindowD3D9 *window = [] {
+        KSystem::initialize();
+        KSystem::rendererType = 3;
+        KGraphicD3D9::installDeviceHooks();
+        auto *w = new KWindowD3D9();
+        w->setMaxFrameRate(-1);
+        if (!w->createGameWindow(1024, 768, 32, true, "bench")) return static_cast<KWindowD3D9 *>(nullptr);
+        return w;
+    }();
+    return window;
+}
 
 // CPU time of the calling thread (the software GL rasterises on threads of its own).
 inline double threadSeconds() {

@@ -14,26 +14,13 @@
 
 #include "framework/graphics/KBatchD3D9.h"
 #include "framework/graphics/KGraphicD3D9.h"
-#include "framework/system/KSystem.h"
 #include "framework/window/KWindowD3D9.h"
 #include "bench/graphics/BareDrawer.h"
 
 namespace {
 
+using vy_bench::benchWindow;
 using vy_bench::kSheet;
-
-KWindowD3D9 *benchWindow() {
-    static KWindowD3D9 *window = [] {
-        KSystem::initialize();
-        KSystem::rendererType = 3;
-        KGraphicD3D9::installDeviceHooks();
-        auto *w = new KWindowD3D9();
-        w->setMaxFrameRate(-1);
-        if (!w->createGameWindow(1024, 768, 32, true, "graphics bench")) return static_cast<KWindowD3D9 *>(nullptr);
-        return w;
-    }();
-    return window;
-}
 
 void BM_QuadsPerFrame(benchmark::State &state) {
     KWindowD3D9 *window = benchWindow();
