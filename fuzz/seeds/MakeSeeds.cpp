@@ -15,6 +15,7 @@
 #include "engine/core/app/VyGame.h"
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
+#include "platform/pvr/PvrTexture.h"
 #include "tests/support/TestCursors.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestPictures.h"
@@ -118,6 +119,24 @@ void pictures() {
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 5);
     seed("fuzz_picture_jpg", "grey", bytesOf(libraryJpeg(16, 8, 1, JCS_GRAYSCALE, samples)));
     seed("fuzz_picture_jpg", "progressive", bytesOf(libraryJpeg(16, 8, 3, JCS_RGB, samples, true)));
+
+    // PVR: PVRTC 2 bpp, 16 x 8 (two by two blocks), with direct and interpolated modulation.
+    for (const uint64_t format : {pvr::kFormatPvrtc2Rgb, pvr::kFormatPvrtc2Rgba}) {
+        pvr::Header header;
+        header.pixelFormat = format;
+        header.width = 16;
+        header.height = 8;
+        std::vector<uint8_t> file(pvr::kHeaderSize);
+        pvr::writeHeader(header, file.data());
+        const uint32_t words[4][2] = {{0x0000FF0Fu, 0x80000000u | 31u << 16 | 0x8000u | 31u << 10},
+                                      {0xAAAAAAAAu, 0x7FFF0000u | 0x3C3Cu | 1u},
+                                      {0xAAAAAAABu, 0x80000000u | 0x8000u | 1u},
+                                      {0xAABAAAABu, 0x8F0F0000u | 0x8F0Fu | 1u}};
+        for (const auto &block : words)
+            for (const uint32_t word : block)
+                for (int i = 0; i < 4; ++i) file.push_back(uint8_t(word >> (8 * i)));
+        seed("fuzz_picture_pvr", format == pvr::kFormatPvrtc2Rgb ? "pvrtc2_rgb" : "pvrtc2_rgba", bytesOf(file));
+    }
 
     // GIF: a 4 x 2 image of literal codes on a 5 x 3 screen, after a graphic-control extension.
     std::string gif = "GIF89a";

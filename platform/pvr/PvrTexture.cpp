@@ -10,6 +10,8 @@ namespace {
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool isPvrtc4(uint64_t format) { return format == kFormatPvrtc4Rgb || format == kFormatPvrtc4Rgba; }
+bool isPvrtc2(uint64_t format) { return format == kFormatPvrtc2Rgb || format == kFormatPvrtc2Rgba; }
+bool isOpaquePvrtc(uint64_t format) { return format == kFormatPvrtc4Rgb || format == kFormatPvrtc2Rgb; }
 
 }  // namespace
 
@@ -66,6 +68,7 @@ void writeHeader(const Header &h, uint8_t out[kHeaderSize]) {
 uint64_t levelDataSize(uint64_t pixelFormat, uint32_t width, uint32_t height) {
     uint64_t pixels = uint64_t(width) * height;
     if (isPvrtc4(pixelFormat)) return pvrtc4DataSize(width, height);
+    if (isPvrtc2(pixelFormat)) return pvrtc2DataSize(width, height);
     if (pixelFormat == kFormatRgba8888 || pixelFormat == kFormatBgra8888) return pixels * 4;
     if (pixelFormat == kFormatRgb888) return pixels * 3;
     return 0;
@@ -78,7 +81,7 @@ Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba
     if (h.width == 0 || h.height == 0 || h.width > kMaxSide || h.height > kMaxSide || h.depth > 1)
         return Result::BadSize;
 
-    const bool pvrtc = isPvrtc4(h.pixelFormat);
+    const bool pvrtc = isPvrtc4(h.pixelFormat) || isPvrtc2(h.pixelFormat);
     if (pvrtc) {
         if (!isPowerOfTwo(h.width) || !isPowerOfTwo(h.height)) return Result::NotPowerOfTwo;
     } else if (h.pixelFormat == kFormatRgba8888 || h.pixelFormat == kFormatBgra8888 || h.pixelFormat == kFormatRgb888) {
@@ -101,8 +104,9 @@ Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba
     }
     uint8_t *out = rgba->data();
     if (pvrtc) {
-        decodePvrtc4(level, h.width, h.height, out);
-        if (h.pixelFormat == kFormatPvrtc4Rgb)
+        if (isPvrtc2(h.pixelFormat)) decodePvrtc2(level, h.width, h.height, out);
+        else decodePvrtc4(level, h.width, h.height, out);
+        if (isOpaquePvrtc(h.pixelFormat))
             for (size_t i = 0; i < pixelCount; ++i) out[i * 4 + 3] = 255;
     } else if (h.pixelFormat == kFormatRgba8888) {
         memcpy(out, level, pixelCount * 4);

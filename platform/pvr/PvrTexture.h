@@ -1,6 +1,6 @@
 #pragma once
-// PVR v3 texture files: the 52-byte header, reading the top surface as 8-bit RGBA, and writing
-// 8-bit BGRA pixels as PVRTC 4 bpp RGBA. Failures are reported by result code only.
+// PVR v3 texture files: the 52-byte header, reading the top surface as 8-bit RGBA (32-bit and
+// 24-bit pixels, PVRTC 4 bpp and 2 bpp), and writing 8-bit BGRA pixels as PVRTC 4 bpp RGBA. Failures are reported by result code only.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,5 +80,10 @@ Result encodePvrtc4File(const uint8_t *bgra, uint32_t width, uint32_t height, st
 uint64_t pvrtc4DataSize(uint32_t width, uint32_t height);
 void decodePvrtc4(const uint8_t *blocks, uint32_t width, uint32_t height, uint8_t *rgba);
 void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t *blocks);
+
+// PVRTC 2 bpp blocks (8 x 4 pixels each) for power-of-two sides. The block grid covers at least
+// 16 x 8 pixels.
+uint64_t pvrtc2DataSize(uint32_t width, uint32_t height);
+void decodePvrtc2(const uint8_t *blocks, uint32_t width, uint32_t height, uint8_t *rgba);
 
 }  // namespace pvr

@@ -1,17 +1,10 @@
-// PVRTC 4 bpp: every 4 x 4 pixel block is 64 bits. The low word holds two modulation bits per
-// pixel (pixel (x, y) of the block at bit 2 * (y * 4 + x)); the high word holds two colours and
-// the modulation mode. Colour A (bits 1-15) and colour B (bits 16-31) are each either opaque
-// (top bit set: red 5, green 5, blue 5 bits; blue has only 4 bits in A) or translucent (alpha 3,
-// red 4, green 4, blue 4 bits; blue has only 3 bits in A). Bit 0 selects the modulation mode.
-//
-// The colours of all blocks form two images of a quarter of the size, each block's colour sitting
-// at the block's centre; a pixel takes the bilinear blend of the four nearest block colours of
-// each image (wrapping at the texture edges) and mixes the two results by its modulation value.
-// Blocks are stored in Morton order, the y bit below the x bit at each level; when one side has
-// more blocks, its remaining high bits sit above the interleaved ones.
+// PVRTC 4 bpp: every 4 x 4 pixel block holds two modulation bits per pixel in its modulation word
+// (pixel (x, y) of the block at bit 2 * (y * 4 + x)). The mode bit selects punch-through alpha:
+// modulation value 2 then mixes half and half and makes the pixel transparent.
 
 #include "platform/pvr/PvrTexture.h"
 #include "platform/pvr/PvrBytes.h"
+#include "platform/pvr/PvrtcBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,123 +14,9 @@
 namespace pvr {
 namespace {
 
-struct Block {
-    int a[4];  // red, green, blue at 5 bits; alpha at 4 bits
-    int b[4];
-    uint32_t modulation;
-    bool punchThrough;
-};
+using namespace pvrtc;
 
-int expand4To5(int v) { return (v << 1) | (v >> 3); }
-int expand3To5(int v) { return (v << 2) | (v >> 1); }
-
-void unpackColourA(uint32_t word, int *c) {
-    if (word & 0x8000) {
-        c[0] = (word >> 10) & 31;
-        c[1] = (word >> 5) & 31;
-        c[2] = expand4To5((word >> 1) & 15);
-        c[3] = 15;
-    } else {
-        c[3] = ((word >> 12) & 7) << 1;
-        c[0] = expand4To5((word >> 8) & 15);
-        c[1] = expand4To5((word >> 4) & 15);
-        c[2] = expand3To5((word >> 1) & 7);
-    }
-}
-
-void unpackColourB(uint32_t word, int *c) {
-    if (word & 0x80000000u) {
-        c[0] = (word >> 26) & 31;
-        c[1] = (word >> 21) & 31;
-        c[2] = (word >> 16) & 31;
-        c[3] = 15;
-    } else {
-        c[3] = ((word >> 28) & 7) << 1;
-        c[0] = expand4To5((word >> 24) & 15);
-        c[1] = expand4To5((word >> 20) & 15);
-        c[2] = expand4To5((word >> 16) & 15);
-    }
-}
-
-Block unpackBlock(const uint8_t *p) {
-    Block block;
-    block.modulation = load32(p);
-    uint32_t colours = load32(p + 4);
-    unpackColourA(colours, block.a);
-    unpackColourB(colours, block.b);
-    block.punchThrough = (colours & 1) != 0;
-    return block;
-}
-
-struct Grid {
-    uint32_t blocksX;
-    uint32_t blocksY;
-
-    Grid(uint32_t width, uint32_t height)
-        : blocksX(std::max<uint32_t>(width / 4, 2)), blocksY(std::max<uint32_t>(height / 4, 2)) {}
-
-    uint32_t count() const { return blocksX * blocksY; }
-
-    uint32_t index(uint32_t bx, uint32_t by) const {
-        uint32_t shorter = std::min(blocksX, blocksY);
-        uint32_t result = 0;
-        uint32_t shift = 0;
-        for (uint32_t bit = 1; bit < shorter; bit <<= 1, shift += 2) {
-            if (by & bit) result |= 1u << shift;
-            if (bx & bit) result |= 1u << (shift + 1);
-        }
-        uint32_t rest = (blocksX > blocksY ? bx : by) / shorter;
-        return result | (rest << shift);
-    }
-};
-
-// The four blocks whose colours reach pixel (x, y), with their weights out of 16.
-struct Footprint {
-    uint32_t block[4];
-    int weight[4];
-};
-
-Footprint footprint(const Grid &grid, uint32_t x, uint32_t y) {
-    const int px = int(x) - 2, py = int(y) - 2;
-    const int fx = px & 3, fy = py & 3;
-    const uint32_t x0 = uint32_t(px >> 2) & (grid.blocksX - 1);
-    const uint32_t x1 = (x0 + 1) & (grid.blocksX - 1);
-    const uint32_t y0 = uint32_t(py >> 2) & (grid.blocksY - 1);
-    const uint32_t y1 = (y0 + 1) & (grid.blocksY - 1);
-    return Footprint{{grid.index(x0, y0), grid.index(x1, y0), grid.index(x0, y1), grid.index(x1, y1)},
-                     {(4 - fx) * (4 - fy), fx * (4 - fy), (4 - fx) * fy, fx * fy}};
-}
-
-// The two blended colours at pixel (x, y), at 8 bits per channel (red, green, blue, alpha).
-void blendedColours(const std::vector<Block> &blocks, const Grid &grid, uint32_t x, uint32_t y, int *colourA,
-                    int *colourB) {
-    const Footprint f = footprint(grid, x, y);
-    for (int c = 0; c < 4; ++c) {
-        int va = 0, vb = 0;
-        for (int i = 0; i < 4; ++i) {
-            va += f.weight[i] * blocks[f.block[i]].a[c];
-            vb += f.weight[i] * blocks[f.block[i]].b[c];
-        }
-        if (c < 3) {
-            colourA[c] = (va >> 1) | (va >> 6);
-            colourB[c] = (vb >> 1) | (vb >> 6);
-        } else {
-            colourA[c] = va | (va >> 4);
-            colourB[c] = vb | (vb >> 4);
-        }
-    }
-}
-
-constexpr int kStandardWeights[4] = {0, 3, 5, 8};
 constexpr int kPunchThroughWeights[4] = {0, 4, 4, 8};
-
-int mix(int a, int b, int weight) { return (a * (8 - weight) + b * weight + 4) >> 3; }
-
-std::vector<Block> unpackAll(const uint8_t *data, const Grid &grid) {
-    std::vector<Block> blocks(grid.count());
-    for (uint32_t i = 0; i < grid.count(); ++i) blocks[i] = unpackBlock(data + size_t(i) * 8);
-    return blocks;
-}
 
 // --- encoding -----------------------------------------------------------------------------------
 
@@ -210,24 +89,21 @@ uint32_t packColourB(const float *c) {
 
 }  // namespace
 
-uint64_t pvrtc4DataSize(uint32_t width, uint32_t height) {
-    Grid grid(width, height);
-    return uint64_t(grid.blocksX) * grid.blocksY * 8;
-}
+uint64_t pvrtc4DataSize(uint32_t width, uint32_t height) { return Grid(width, height, 4).dataSize(); }
 
 void decodePvrtc4(const uint8_t *data, uint32_t width, uint32_t height, uint8_t *rgba) {
-    Grid grid(width, height);
+    Grid grid(width, height, 4);
     std::vector<Block> blocks = unpackAll(data, grid);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             int colourA[4], colourB[4];
             blendedColours(blocks, grid, x, y, colourA, colourB);
-            const Block &own = blocks[grid.index(x >> 2, y >> 2)];
+            const Block &own = blocks[grid.own(x, y)];
             int value = (own.modulation >> (2 * ((y & 3) * 4 + (x & 3)))) & 3;
-            int weight = own.punchThrough ? kPunchThroughWeights[value] : kStandardWeights[value];
+            int weight = own.modeBit ? kPunchThroughWeights[value] : kStandardWeights[value];
             uint8_t *out = rgba + (size_t(y) * width + x) * 4;
             for (int c = 0; c < 4; ++c) out[c] = uint8_t(mix(colourA[c], colourB[c], weight));
-            if (own.punchThrough && value == 2) out[3] = 0;
+            if (own.modeBit && value == 2) out[3] = 0;
         }
     }
 }
@@ -236,7 +112,7 @@ void decodePvrtc4(const uint8_t *data, uint32_t width, uint32_t height, uint8_t 
 // between choosing every pixel's modulation and refitting each block's colours by least squares
 // over the pixels they reach (with the other blocks held fixed).
 void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t *data) {
-    const Grid grid(width, height);
+    const Grid grid(width, height, 4);
     const uint32_t gridWidth = grid.blocksX * 4, gridHeight = grid.blocksY * 4;
     // Pixels of the block grid (which may be larger than a small picture: it repeats).
     std::vector<float> wanted(size_t(gridWidth) * gridHeight * 4);
@@ -315,7 +191,7 @@ void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t 
                         float own = 0;
                         float rest[4] = {};
                         for (int i = 0; i < 4; ++i) {
-                            const float w = f.weight[i] / 16.0f;
+                            const float w = float(f.weight[i]) / float(grid.weightSum());
                             if (f.block[i] == k) {
                                 own += w;
                                 continue;

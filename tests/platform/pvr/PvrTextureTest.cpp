@@ -44,6 +44,19 @@ constexpr uint32_t kRedToBlue = 0x80000000u | 31u << 16 | 0x8000u | 31u << 10;
 // Every row of the block holds the modulation values 0, 1, 2, 3 from left to right.
 constexpr uint32_t kRamp = 0xE4E4E4E4u;
 
+// Two by two blocks, in Morton order (0,0), (0,1), (1,0), (1,1), with colour A alone (modulation
+// 0): only block (1,0) is black.
+std::vector<uint8_t> blackBlockAmongWhite() {
+    const uint32_t white = 0x80000000u | 0x7FFF0000u | 0x8000u | 0x7FFEu;
+    const uint32_t black = 0x80000000u | 0x8000u;
+    std::vector<uint8_t> blocks;
+    for (uint32_t colours : {white, white, black, white}) {
+        auto b = block(0, colours);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    return blocks;
+}
+
 TEST(Pvrtc4, HeaderRoundTripsAndRejectsOthers) {
     pvr::Header h;
     h.pixelFormat = pvr::kFormatPvrtc4Rgba;
@@ -108,14 +121,8 @@ TEST(Pvrtc4, TranslucentColoursExpandTheirBits) {
 }
 
 TEST(Pvrtc4, BlockColoursBlendBetweenBlockCentresAndWrap) {
-    // 8 x 8: blocks (x, y) in Morton order (0,0), (0,1), (1,0), (1,1). Only block (1,0) is black.
-    const uint32_t white = 0x80000000u | 0x7FFF0000u | 0x8000u | 0x7FFEu;
-    const uint32_t black = 0x80000000u | 0x8000u;
-    std::vector<uint8_t> blocks;
-    for (uint32_t colours : {white, white, black, white}) {
-        auto b = block(0, colours);
-        blocks.insert(blocks.end(), b.begin(), b.end());
-    }
+    // 8 x 8: two by two blocks.
+    const std::vector<uint8_t> blocks = blackBlockAmongWhite();
     std::vector<uint8_t> rgba(8 * 8 * 4);
     pvr::decodePvrtc4(blocks.data(), 8, 8, rgba.data());
     EXPECT_EQ(pixel(rgba, 8, 6, 2)[0], 0);    // centre of block (1,0)
@@ -177,6 +184,89 @@ TEST(Pvrtc4, FlatColourSurvivesEncoding) {
     }
 }
 
+// 2 bpp: blocks of 8 x 4 pixels; 16 x 8 is a grid of two by two blocks.
+std::vector<uint8_t> sameBlocks(int count, uint32_t modulation, uint32_t colours) {
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < count; ++i) {
+        auto b = block(modulation, colours);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    return blocks;
+}
+
+using Rgba = std::array<int, 4>;
+// Red mixed towards blue by 0, 5, 6, 7 and 8 eighths, rounded.
+constexpr Rgba kRed{255, 0, 0, 255}, kFive{96, 0, 159, 255}, kSix{64, 0, 191, 255}, kSeven{32, 0, 223, 255},
+    kBlue{0, 0, 255, 255};
+
+TEST(Pvrtc2, ModulationModes) {
+    struct Texel {
+        uint32_t x, y;
+        Rgba expected;
+    };
+    const struct Case {
+        const char *name;
+        uint32_t modulation;
+        bool interpolated;
+        std::vector<Texel> texels;
+    } cases[] = {
+        // One bit a pixel: row 0 is blue on the left half, row 1 all blue, rows 2 and 3 red.
+        {"direct", 0x0000FF0Fu, false, {{0, 0, kBlue}, {3, 0, kBlue}, {4, 0, kRed}, {7, 1, kBlue}, {5, 3, kRed}}},
+        // Every stored pixel holds 2 (5/8) but the first, which repeats its high bit (8/8). Others
+        // average their four neighbours, across block edges and wrapping at the picture's edges.
+        {"four neighbours",
+         0xAAAAAAAAu,
+         true,
+         {{0, 0, kBlue}, {2, 0, kFive}, {1, 0, kSix}, {3, 0, kFive}, {7, 0, kSix}, {0, 7, kSix}, {3, 2, kFive}}},
+        // Bit 0 set, bit 20 clear: left and right only; the centre pixel (4, 2) repeats its high bit.
+        {"left and right", 0xAAAAAAABu, true, {{0, 0, kBlue}, {4, 2, kBlue}, {3, 2, kSeven}, {4, 1, kFive}}},
+        // Bit 0 and bit 20 set: above and below only.
+        {"above and below", 0xAABAAAABu, true, {{4, 2, kBlue}, {3, 2, kFive}, {4, 1, kSeven}, {4, 3, kSeven}}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> blocks = sameBlocks(4, c.modulation, kRedToBlue | (c.interpolated ? 1 : 0));
+        std::vector<uint8_t> rgba(16 * 8 * 4);
+        pvr::decodePvrtc2(blocks.data(), 16, 8, rgba.data());
+        for (const Texel &t : c.texels)
+            EXPECT_EQ(pixel(rgba, 16, t.x, t.y), t.expected) << c.name << " " << t.x << "," << t.y;
+    }
+}
+
+TEST(Pvrtc2, BlockColoursBlendBetweenBlockCentresAndWrap) {
+    const std::vector<uint8_t> blocks = blackBlockAmongWhite();
+    std::vector<uint8_t> rgba(16 * 8 * 4);
+    pvr::decodePvrtc2(blocks.data(), 16, 8, rgba.data());
+    EXPECT_EQ(pixel(rgba, 16, 12, 2)[0], 0);   // centre of block (1,0)
+    EXPECT_EQ(pixel(rgba, 16, 4, 6)[0], 255);  // centre of block (0,1)
+    EXPECT_EQ(pixel(rgba, 16, 8, 2)[0], 127);  // half way between (0,0) and (1,0)
+    EXPECT_EQ(pixel(rgba, 16, 10, 2)[0], 63);  // three quarters of the way
+    EXPECT_EQ(pixel(rgba, 16, 0, 0)[0], 191);  // between all four centres, wrapping: one black
+    EXPECT_EQ(pixel(rgba, 16, 12, 2)[3], 255);
+}
+
+TEST(Pvrtc2, FilesOfEverySideDecode) {
+    // Translucent colours: A has alpha 3 (6/15), B alpha 7 (14/15); the RGB format ignores alpha.
+    const uint32_t colours = 7u << 28 | 3u << 12 | 15u << 8 | 7u << 1;
+    const struct {
+        uint32_t width, height, blocks;
+    } sides[] = {{16, 8, 4}, {8, 8, 4}, {4, 4, 4}, {32, 8, 8}, {8, 32, 16}, {64, 64, 128}};
+    for (const auto &side : sides) {
+        ASSERT_EQ(pvr::pvrtc2DataSize(side.width, side.height), side.blocks * 8u) << side.width << "x" << side.height;
+        for (const uint64_t format : {pvr::kFormatPvrtc2Rgba, pvr::kFormatPvrtc2Rgb}) {
+            const auto f = file(format, side.width, side.height, sameBlocks(int(side.blocks), 0x0000FFFFu, colours));
+            std::vector<uint8_t> rgba;
+            uint32_t w = 0, h = 0;
+            ASSERT_EQ(pvr::decodeToRgba(f.data(), f.size(), &rgba, &w, &h), pvr::Result::Ok);
+            ASSERT_EQ(w, side.width);
+            ASSERT_EQ(h, side.height);
+            const int alphaA = format == pvr::kFormatPvrtc2Rgb ? 255 : 6 * 17;
+            const int alphaB = format == pvr::kFormatPvrtc2Rgb ? 255 : 14 * 17;
+            EXPECT_EQ(pixel(rgba, w, 0, 0), (Rgba{0, 0, 0, alphaB}));  // rows 0 and 1 take colour B
+            EXPECT_EQ(pixel(rgba, w, w - 1, 3), (Rgba{255, 0, 255, alphaA}));
+        }
+    }
+}
+
 TEST(PvrFile, UncompressedPixelsAreReturnedAsRgba) {
     const std::vector<uint8_t> rgbaBody = {1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<uint8_t> rgba;
@@ -208,7 +298,11 @@ TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
         {"not power of two", file(pvr::kFormatPvrtc4Rgba, 12, 8, std::vector<uint8_t>(48)), pvr::Result::NotPowerOfTwo},
         {"zero width", file(pvr::kFormatRgba8888, 0, 8, {}), pvr::Result::BadSize},
         {"huge", file(pvr::kFormatRgba8888, 0x40000000, 0x40000000, {}), pvr::Result::BadSize},
-        {"two bits per pixel", file(pvr::kFormatPvrtc2Rgba, 16, 8, blocks), pvr::Result::UnsupportedFormat},
+        {"2 bpp short data", file(pvr::kFormatPvrtc2Rgba, 16, 8, std::vector<uint8_t>(31)), pvr::Result::TooShort},
+        {"2 bpp smallest grid cut", file(pvr::kFormatPvrtc2Rgb, 4, 4, std::vector<uint8_t>(24)), pvr::Result::TooShort},
+        {"2 bpp not power of two", file(pvr::kFormatPvrtc2Rgba, 24, 8, std::vector<uint8_t>(48)),
+         pvr::Result::NotPowerOfTwo},
+        {"unknown format", file(uint64_t(7), 16, 8, blocks), pvr::Result::UnsupportedFormat},
     };
     // A metadata size that points far beyond the data.
     put32(cases[3].data.data() + 48, 0xFFFFFFF0u);
