@@ -83,6 +83,15 @@ inline void runScriptLines(VyScene &scene, const std::string &lines) {
     script.runInit();
 }
 
+// Runs script lines once in the scene's script context, as a block of their own.
+inline void runScriptBlock(VyScene &scene, const std::string &lines) {
+    VySceneScript &script = scene.script();
+    VyScriptBlock *block = script.blockPool.allocate();
+    script.compileText(lines.c_str(), *block, "test", false);
+    block->linkCommands(script);
+    block->run(script);
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -93,13 +93,7 @@ protected:
         scene->script().link();
     }
 
-    void run(const std::string &text) {
-        VySceneScript &script = scene->script();
-        VyScriptBlock *block = script.blockPool.allocate();
-        script.compileText(text.c_str(), *block, "test", false);
-        block->linkCommands(script);
-        block->run(script);
-    }
+    void run(const std::string &text) { runScriptBlock(*scene, text); }
 
     float number(const char *name) { return scene->variable(name)->numberOr0(); }
     int calls(const std::string &function) { return roundToInt(number(("#calls_" + function).c_str())); }

@@ -1,0 +1,230 @@
+#pragma once
+// A classic match-3 scene made by the test: a table element, figure template elements, and a board
+// described through the scene's script ("#mg_match3Properties") from rows of letters. The pointer
+// the scene reads is the test's.
+
+#include "tests/engine/content/SceneTestSupport.h"
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/minigames/match3classic/VyScenesMatch3.h"
+#include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
+#include "engine/objects/VySceneImage.h"
+#include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/system/KRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Collects what the scripts report.
+class Match3Content : public TestContent {
+public:
+    void reportEngineError(const char *text) override { errors.emplace_back(text ? text : ""); }
+    std::vector<std::string> errors;
+};
+
+class TestMatch3Scene : public VyScenesMatch3 {
+public:
+    using VyScenesMatch3::VyScenesMatch3;
+    PointerInput readPointer() override { return input; }
+    PointerInput input;
+};
+
+// One figure kind of the test board.
+struct FigureKind {
+    unsigned colour = 0;
+    unsigned type = 0;
+    int dropChance = 1;
+};
+
+class LayoutValues {
+public:
+    LayoutValues()
+        : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight),
+          m_offsetX(VyScreenLayout::offsetX), m_offsetY(VyScreenLayout::offsetY) {
+        VyScreenLayout::visibleWidth = 640;
+        VyScreenLayout::visibleHeight = 480;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0;
+    }
+    ~LayoutValues() {
+        VyScreenLayout::visibleWidth = m_width;
+        VyScreenLayout::visibleHeight = m_height;
+        VyScreenLayout::offsetX = m_offsetX;
+        VyScreenLayout::offsetY = m_offsetY;
+    }
+
+private:
+    float m_width, m_height, m_offsetX, m_offsetY;
+};
+
+class Match3Test : public ::testing::Test {
+protected:
+    using Scene = VyScenesMatch3;
+    using Figure = VyScenesMatch3::Figure;
+    using Cell = VyScenesMatch3::Cell;
+
+    // The board's cell size and the table's centre (a golden frame uses a smaller board).
+    float kCell = 40.0f;
+    float kTableX = 320.0f, kTableY = 240.0f;
+
+    void SetUp() override {
+        gameFolder();
+        ZStringTable::instance().registerPredefinedIdentifiers();
+        buildTrigTables();
+        KRandom::seed(11);
+        auto made = std::make_unique<TestMatch3Scene>(content, sceneEngine());
+        scene = made.get();
+        scene->localName = scene->fullName = ZStringTable::instance().intern("match3_test");
+        content.scenes.push_back(std::move(made));
+    }
+
+    // The engine the scene draws with: none (pictures have no texture).
+    virtual VyEngine *sceneEngine() { return nullptr; }
+    // The picture an element of that name shows.
+    virtual VyRenderable *pictureFor(const std::string &name) { return scene->imagePool.allocate(); }
+
+    // An element of the scene with a picture of size x size, bound to its "$" variable.
+    ZSceneElement &element(const std::string &name, float x, float y, float width, float height) {
+        ZSceneElement *made = scene->elementPool.allocate();
+        made->init(scene, ZStringTable::instance().intern(name.c_str()));
+        made->x.setNumber(x);
+        made->y.setNumber(y);
+        made->sx.setNumber(1);
+        made->sy.setNumber(1);
+        made->baseWidth = width;
+        made->baseHeight = height;
+        made->renderable = pictureFor(name);
+        if (VyScriptVariable *bound = scene->script().variable(("$" + name).c_str()))
+            bound->value->setObject(made, ZValueType::Element);
+        scene->elements().append(made);
+        scene->updateOrder.append(made);
+        return *made;
+    }
+
+    // The script lines that describe a board: rows of letters, 'A' the first kind, '.' an empty
+    // cell, '#' a wall, '*' an empty source; a lowercase letter is that kind on a source cell.
+    // extra goes before "created".
+    std::string boardScript(const std::vector<std::string> &rows, const std::vector<FigureKind> &kinds,
+                            const std::string &extra = "set &m3.hintTime 0\n") {
+        const int columns = int(rows[0].size()), rowCount = int(rows.size());
+        if (!scene->findElement("table"))
+            element("table", kTableX, kTableY, kCell * float(columns), kCell * float(rowCount));
+        std::string text;
+        for (size_t i = 0; i < kinds.size(); i++) {
+            const std::string n = std::to_string(i);
+            if (!scene->findElement(("fig" + n).c_str())) element("fig" + n, 600, 20, kCell, kCell);
+            text += "set &fig" + n + ".background $fig" + n + "\n";
+            text += "set &fig" + n + ".foreground ?\n";
+            text += "set &fig" + n + ".color " + std::to_string(kinds[i].colour) + "\n";
+            text += "set &fig" + n + ".type " + std::to_string(kinds[i].type) + "\n";
+            text += "set &fig" + n + ".drop_chance " + std::to_string(kinds[i].dropChance) + "\n";
+            text += "set #figs[" + n + "] &fig" + n + "\n";
+        }
+        for (int r = 0; r < rowCount; r++)
+            for (int c = 0; c < columns; c++) {
+                const char letter = rows[size_t(r)][size_t(c)];
+                const std::string k = "&k" + std::to_string(r * columns + c) + "x";
+                int figure = -1, type = 0;
+                if (letter >= 'A' && letter <= 'Z') figure = letter - 'A';
+                if (letter >= 'a' && letter <= 'z') figure = letter - 'a', type = Scene::kCellSource;
+                if (letter == '#') type = Scene::kCellWall;
+                if (letter == '*') type = Scene::kCellSource;
+                text += "set " + k + ".figure " + std::to_string(figure) + "\n";
+                text += "set " + k + ".bottom 0\nset " + k + ".top 0\n";
+                text += "set " + k + ".type " + std::to_string(type) + "\n";
+                text += "set #flds[" + std::to_string(r * columns + c) + "] " + k + "\n";
+            }
+        text += "set &m3.table $table\n";
+        text += "set &m3.cols " + std::to_string(columns) + "\nset &m3.rows " + std::to_string(rowCount) + "\n";
+        text += "set &m3.figures #figs\nset &m3.fields #flds\n";
+        text += extra;
+        text += "set &m3.created 1\nset #mg_match3Properties &m3\n";
+        return text;
+    }
+
+    // Compiles the scene's own script (event handlers), initialises and links the scene.
+    void start(const std::string &script = "") {
+        scene->script().compileText(script.c_str(), scene->script().topBlock, "test", false);
+        scene->init();
+        scene->script().link();
+    }
+
+    // Runs script lines once.
+    void run(const std::string &text) { runScriptBlock(*scene, text); }
+
+    // A started scene whose board is built (one update).
+    void makeBoard(const std::vector<std::string> &rows, const std::vector<FigureKind> &kinds,
+                   const std::string &extra = "set &m3.hintTime 0\n", const std::string &script = "") {
+        for (size_t i = 0; i < kinds.size(); i++)
+            if (!scene->findElement(("fig" + std::to_string(i)).c_str()))
+                element("fig" + std::to_string(i), 600, 20, kCell, kCell);
+        start(script);
+        run(boardScript(rows, kinds, extra));
+        scene->update();
+    }
+
+    // Five plain colours, each dropped as often.
+    static std::vector<FigureKind> plainKinds(int count = 5) {
+        std::vector<FigureKind> kinds;
+        for (int i = 0; i < count; i++) kinds.push_back({unsigned(i + 1), 0, 1});
+        return kinds;
+    }
+
+    Cell &cell(int column, int row) { return *scene->board.cell(column, row); }
+    Figure *figureAt(int column, int row) {
+        Cell &c = cell(column, row);
+        return c.occupied ? c.figure : nullptr;
+    }
+    // The kind letters of the board now ('.' empty, '#' a wall).
+    std::vector<std::string> letters() {
+        std::vector<std::string> rows;
+        for (int r = 0; r < scene->board.rows; r++) {
+            std::string line;
+            for (int c = 0; c < scene->board.columns; c++) {
+                Figure *f = figureAt(c, r);
+                line += f ? char('A' + int(f->definitionIndex)) : (cell(c, r).type & Scene::kCellWall) ? '#' : '.';
+            }
+            rows.push_back(line);
+        }
+        return rows;
+    }
+
+    void ticks(int n) {
+        for (int i = 0; i < n; i++) scene->update();
+    }
+    // Updates until nothing moves or changes any more (at most maxTicks).
+    void settle(int maxTicks = 2000) {
+        for (int i = 0; i < maxTicks; i++) {
+            scene->update();
+            scene->stepBoardEffects();
+            bool busy = !scene->boardEffects.empty();
+            for (Figure &f : scene->board.pool)
+                if (!f.free && f.cell && (f.hasEffects() || f.moving)) busy = true;
+            for (Cell &c : scene->board.cells)
+                if (!c.occupied && (c.type & Scene::kCellSource)) busy = true;
+            if (!busy) return;
+        }
+    }
+
+    // The pointer over a cell's centre (game coordinates), button as given.
+    void pointAt(int column, int row, bool down) {
+        const Cell &c = cell(column, row);
+        scene->input = {c.centreX, c.centreY, down};
+    }
+    void click(int column, int row) {
+        pointAt(column, row, true);
+        scene->update();
+        pointAt(column, row, false);
+        scene->update();
+    }
+
+    float number(const char *name) { return scene->variable(name)->numberOr0(); }
+
+    LayoutValues layout;
+    Match3Content content;
+    TestMatch3Scene *scene = nullptr;
+};
