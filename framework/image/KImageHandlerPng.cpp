@@ -69,11 +69,9 @@ bool KImageHandlerPng::decodeStream(const uint8_t *data, size_t size, bool cgbi,
         return false;
     }
 
-    uint8_t *volatile rows = nullptr;
     png_bytep *volatile rowPointers = nullptr;
     uint32_t *volatile pixels = nullptr;
     if (setjmp(png_jmpbuf(png_))) {
-        delete[] rows;
         delete[] rowPointers;
         delete[] pixels;
         png_destroy_read_struct(&png_, &info_, nullptr);
@@ -100,8 +98,19 @@ bool KImageHandlerPng::decodeStream(const uint8_t *data, size_t size, bool cgbi,
         if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png_);
         png_set_gray_to_rgb(png_);
     }
-    if (png_get_valid(png_, info_, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png_);
+    const bool transparency = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    if (transparency) png_set_tRNS_to_alpha(png_);
     if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png_);
+    // The channels the picture has before the rows are made into 0xAARRGGBB words: grey with alpha
+    // (two channels) is not taken.
+    const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : transparency                            ? 4
+                                                                   : 3;
+    // Rows are read straight into the picture's words: blue, green, red, alpha in memory, with an
+    // opaque alpha byte added after the colours of pictures without one.
+    png_set_bgr(png_);
+    if (channels == 3) png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png_, info_);
 
     const int depth = png_get_bit_depth(png_, info_);
@@ -110,35 +119,20 @@ bool KImageHandlerPng::decodeStream(const uint8_t *data, size_t size, bool cgbi,
         png_destroy_read_struct(&png_, &info_, nullptr);
         return false;
     }
-    const int channels = png_get_channels(png_, info_);
     if (channels != 3 && channels != 4) {
         KSystem::log("PNG: unsupported number of channels (%d)", channels);
         png_destroy_read_struct(&png_, &info_, nullptr);
         return false;
     }
+    if (png_get_rowbytes(png_, info_) != size_t(width) * 4) png_error(png_, "unexpected row size");
 
-    const size_t rowBytes = png_get_rowbytes(png_, info_);
-    rows = new (std::nothrow) uint8_t[rowBytes * height + 1];
     rowPointers = new (std::nothrow) png_bytep[height + 1];
     pixels = allocatePixels(width, height);
-    if (rows == nullptr || rowPointers == nullptr || pixels == nullptr) png_error(png_, "out of memory");
-    for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = rows + rowBytes * y;
+    if (rowPointers == nullptr || pixels == nullptr) png_error(png_, "out of memory");
+    for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = reinterpret_cast<png_bytep>(pixels + size_t(y) * width);
     png_read_image(png_, rowPointers);
-
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const uint8_t *in = rowPointers[y];
-        uint32_t *out = pixels + size_t(y) * width;
-        if (channels == 3) {
-            for (png_uint_32 x = 0; x < width; ++x, in += 3)
-                out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-        } else {
-            for (png_uint_32 x = 0; x < width; ++x, in += 4)
-                out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-        }
-    }
     png_read_end(png_, nullptr);
     png_destroy_read_struct(&png_, &info_, nullptr);
-    delete[] rows;
     delete[] rowPointers;
 
     if (cgbi) pngcgbi::fixPixels(pixels, size_t(width) * height, channels == 4);
