@@ -7,7 +7,8 @@
 #       The repository root is the include root: #include "framework/system/KSystem.h".
 #
 #   vy_test(<target> [DEPS ...] [ENV <NAME=value>...])
-#       A GoogleTest program from tests/<path of the calling folder>/*.cpp, run by ctest.
+#       A GoogleTest program from tests/<path of the calling folder>/*.cpp, run by ctest: one
+#       ctest test per GoogleTest test, or with VY_TEST_PER_PROGRAM one per program.
 #       Tests run in the build folder with a headless video and audio driver (unless set);
 #       ENV takes one NAME=value entry.
 
@@ -117,6 +118,12 @@ function(vy_test target)
     # software GL driver; the test has run to its end by then. Such a run counts as skipped, not
     # failed: its leak check did not happen, and the same test still has to pass in the normal build.
     list(APPEND properties SKIP_REGULAR_EXPRESSION "LeakSanitizer has encountered a fatal error")
+  endif()
+  if(VY_TEST_PER_PROGRAM)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # A whole program is the sum of its tests: ctest's --timeout is meant for one test.
+    set_tests_properties(${target} PROPERTIES TIMEOUT 1800 ${properties})
+    return()
   endif()
   if(properties)
     set(properties PROPERTIES ${properties})

@@ -9,9 +9,16 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 bash tools/install-deps.sh
 
+# CI builds once from a cold compiler cache and throws the build away: it keeps no debug information
+# but the line tables that sanitizer reports need, and the normal build runs each test program in
+# one process.
 extra=()
 if [ "${CI:-}" = "true" ]; then
   extra+=(-DVY_WERROR=ON)
+  case "$preset" in
+    default) extra+=(-DVY_DEBUG_INFO=none -DVY_TEST_PER_PROGRAM=ON) ;;
+    *) extra+=(-DVY_DEBUG_INFO=lines) ;;
+  esac
 fi
 
 jobs="$(nproc)"
