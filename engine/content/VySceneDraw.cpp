@@ -8,7 +8,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocalization.h"
 #include "engine/objects/VyMaskedDrawer.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/text/KTextFace.h"
 #include "framework/window/KWindowD3D9.h"
 
@@ -48,7 +48,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     const int count = group->elements.count();
     if (count == 0 && !emptyDrawWarned) {
         emptyDrawWarned = true;
-        KSystem::log("Scene: %s has no elements to draw, WARNING", fullName ? fullName : "(unnamed)");
+        KLog::warning("Scene", "%s has no elements to draw", fullName ? fullName : "(unnamed)");
     }
     drawing = &state;
     for (int i = count - 1; i >= 0; i--) {

@@ -9,7 +9,7 @@
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptContent.h"
 #include "framework/graphics/KGraphic.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KEvent.h"
 
@@ -210,7 +210,7 @@ void VyTextInput::typeChar(KTextFace &font, uint32_t code) {
         if (code == 0) return;
     }
     if (code == 10 || code == 13) {
-        KSystem::log("RETURN KEY");
+        KLog::info("Text input", "RETURN KEY");
         validated = true;
         return;
     }

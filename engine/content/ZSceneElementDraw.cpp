@@ -18,7 +18,6 @@
 #include "engine/objects/VyShader.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
-#include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 
 #include <algorithm>
@@ -188,8 +187,8 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     if (w == 0.0f || h == 0.0f || !picture) {
         if (!drawWarned) {
             drawWarned = true;
-            KSystem::log("Scene element: %s has %s, not drawn, WARNING", name ? name : "(unnamed)",
-                         picture ? "no size" : "no picture");
+            KLog::warning("Scene element", "%s has %s, not drawn", name ? name : "(unnamed)",
+                          picture ? "no size" : "no picture");
         }
         return;
     }

@@ -10,7 +10,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/script/VySceneScript.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/text/KTextFace.h"
 
 #include <cctype>
@@ -199,7 +199,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
             const char *interned = ZStringTable::instance().find(key.c_str());
             const char *shown =
                 locale && interned ? locale->getLocalizedText(interned, KTextFace::kEncodingUtf8) : nullptr;
-            if (!shown) KSystem::log("Missing localization for %s", key.c_str());
+            if (!shown) KLog::info("Scene element", "Missing localization for %s", key.c_str());
             own->attachHoRecord(*this);
         } else if (startsWith(n, "picked_ho_") || startsWith(n, "target_")) {
             own->attachHoRecord(*this);

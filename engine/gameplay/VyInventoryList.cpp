@@ -1,7 +1,7 @@
 #include "engine/gameplay/VyInventoryList.h"
 
 #include "engine/core/base/VyConfiguration.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <cstring>
 
@@ -43,8 +43,8 @@ void VyInventoryList::addLine(const char *text, const CloseUpCheck &closeUpReada
     std::string line(text, strnlen(text, kMaxLineLength + 1));
     if (line.size() > kMaxLineLength) {
         line.resize(kMaxLineLength);
-        KSystem::log("Inventory: list line '%s...' is longer than %d characters and was cut, ERROR", line.c_str(),
-                     int(kMaxLineLength));
+        KLog::error("Inventory", "list line '%s...' is longer than %d characters and was cut", line.c_str(),
+                    int(kMaxLineLength));
     }
 
     VyInventoryListEntry entry;

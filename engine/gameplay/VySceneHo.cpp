@@ -12,11 +12,11 @@
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
+#include "framework/system/KRandom.h"
 #include "framework/text/KTrueText.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -536,8 +536,7 @@ void VySceneHo::findRandomItem() {
             }
     }
     if (candidates.empty()) return;
-    VySceneHOItem *item =
-        candidates.size() == 1 ? candidates[0] : candidates[static_cast<size_t>(std::rand()) % candidates.size()];
+    VySceneHOItem *item = candidates.size() == 1 ? candidates[0] : candidates[KRandom::next() % candidates.size()];
     for (ZSceneElement *element : item->elements) {
         if (element->visible || (element->hoInfo && element->hoInfo->target)) {
             element->pickHoObject();

@@ -1,7 +1,6 @@
 #include "engine/objects/VyEffectSand.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
@@ -62,12 +61,12 @@ void VyEffectSand::step() {
             if (cell.speed == 0.0f) {
                 cell.x = corners[0].x + float(c) * cellWidth;
                 cell.y = corners[0].y + float(r) * cellHeight;
-                if (std::rand() & 1) cell.speed = 1.0f;
+                if (KRandom::next() & 1) cell.speed = 1.0f;
             } else {
                 cell.speed *= 1.0333333f;
                 const float u1 = uniform(), u2 = uniform();
                 cell.y += cell.speed * u1;
-                cell.x += (std::rand() & 1) ? -u2 : u2;
+                cell.x += (KRandom::next() & 1) ? -u2 : u2;
             }
         }
     }

@@ -8,7 +8,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "framework/graphics/KPixelShader.h"
 #include "framework/system/KRandom.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/window/KWindowD3D9.h"
 
 namespace {
@@ -97,8 +97,8 @@ bool VyShader::load(const char *path, VyDrawnElement *element) {
     VyResourceFile file;
     const bool read = path && file.readFile(path);
     if (!parseDefinition(read ? file.data : "")) {
-        KSystem::log("%s", "Cannot parse shader");
-        KSystem::log("%s", path ? path : "");
+        KLog::info("Shader", "Cannot parse shader");
+        KLog::info("Shader", "%s", path ? path : "");
         return false;
     }
     return m_pixelShader->compileFromFile(m_definition->pixelShader.c_str());

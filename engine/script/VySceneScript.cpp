@@ -4,11 +4,11 @@
 #include "engine/script/VyScriptRuntime.h"
 
 #include "engine/core/base/ZStringTable.h"
+#include "framework/system/KRandom.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -188,7 +188,7 @@ VyScriptObject *VySceneScript::object(const char *name) {
     if (!name || !name[0]) {
         randomName[0] = 'o';
         randomName[1] = '_';
-        for (int i = 2; i < 10; i++) randomName[i] = kCharacters[rand() % 62];
+        for (int i = 2; i < 10; i++) randomName[i] = kCharacters[KRandom::next() % 62];
         randomName[10] = 0;
         name = randomName;
     }

@@ -20,6 +20,7 @@ bool KInput::mouseEnabled = true;
 float KInput::cursorSpeed = 1.0f;
 bool KInput::touchEmulation = false;
 bool KInput::touchDown = false;
+bool KInput::touchPressed = false;
 int32_t KInput::touchX = 0;
 int32_t KInput::touchY = 0;
 int16_t KInput::wheelDelta = 0;
@@ -210,6 +211,15 @@ bool KInput::isKeyToggled(uint32_t virtualKey) { return OsInputState::isToggled(
 
 bool KInput::isMouseButtonDown(int index) { return OsInputState::isDown(index == 0 ? OsVk::LButton : OsVk::RButton); }
 
+bool KInput::takeMouseButtonPress(int index) {
+    // Both latches are taken every time, so a press seen in one mode is not reported after a switch.
+    const bool pressed = OsInputState::takePressed(index == 0 ? OsVk::LButton : OsVk::RButton);
+    if (index != 0 || !touchEmulation) return pressed;
+    const bool touched = touchPressed;
+    touchPressed = false;
+    return touched;
+}
+
 // ---- touch emulation ----------------------------------------------------------------------------
 
 void KInput::setTouchClock(int (*clock)()) { g_touchClock = clock ? clock : &KSystem::getMilliseconds; }
@@ -222,6 +232,7 @@ void KInput::resetTouchEmulation() {
     g_lastTapMs = -1;
     g_pendingDoubleClicks = 0;
     touchDown = false;
+    touchPressed = false;
 }
 
 void KInput::emulateTouchBeforeDispatch(KEvent *event, KEventCallback callback) {

@@ -51,10 +51,15 @@ public:
     static bool isKeyDown(uint32_t virtualKey);
     static bool isKeyToggled(uint32_t virtualKey);
     static bool isMouseButtonDown(int index);
+    // Whether the primary (0) or secondary (1) button went down since the last call, even when it
+    // is up again by now: a quick tap pressed and released between two polls still counts. With
+    // touch emulation the primary button is the touch.
+    static bool takeMouseButtonPress(int index);
 
     // State kept by the window's event handling.
     static bool touchEmulation;
     static bool touchDown;
+    static bool touchPressed;  // a touch began since takeMouseButtonPress(0) last looked
     static int32_t touchX, touchY;
     static int16_t wheelDelta;
 

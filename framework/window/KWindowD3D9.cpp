@@ -117,12 +117,9 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
     }
     int backWidth = windowedWidth > 0 ? windowedWidth : width;
     int backHeight = windowedHeight > 0 ? windowedHeight : height;
-    if (fullscreen) {
-        backWidth = desktop.width;
-        backHeight = desktop.height;
-    }
     areaWidth = backWidth;
     areaHeight = backHeight;
+    if (fullscreen) fitFullScreen(desktop.width, desktop.height, &backWidth, &backHeight);
 
     depth = requestedDepth != -1 ? requestedDepth : desktop.bitsPerPixel;
     refreshRate = desktop.refreshRate > 0 ? desktop.refreshRate : 60;
@@ -134,9 +131,9 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
     KSystem::utf8ToWide(title, windowTitle ? windowTitle : "", 256);
     title[255] = 0;
 
-    const int x = (desktop.width - areaWidth) / 2;
-    const int y = (desktop.height - areaHeight) / 2;
-    hwnd = OsWindow::create(title, fullscreen ? 0 : x, fullscreen ? 0 : y, areaWidth, areaHeight, fullscreen,
+    const int x = (desktop.width - backWidth) / 2;
+    const int y = (desktop.height - backHeight) / 2;
+    hwnd = OsWindow::create(title, fullscreen ? 0 : x, fullscreen ? 0 : y, backWidth, backHeight, fullscreen,
                             &KWindowD3D9::windowProc);
     if (!hwnd) return createFailed("D3D9: CreateWindowEx ERROR");
     hwnd->setUserData(this);
@@ -486,25 +483,20 @@ bool KWindowD3D9::toggleFullScreen(bool toFullscreen, int) {
     if (toFullscreen == fullscreen) return true;
     if (!device || !hwnd) return false;
 
-    int backWidth, backHeight;
-    if (toFullscreen) {
-        backWidth = getDesktopWidth();
-        backHeight = getDesktopHeight();
-        OsDisplayMode desktop;
-        if (OsDisplay::currentMode(desktop) && desktop.refreshRate > 0) refreshRate = desktop.refreshRate;
-    } else {
-        backWidth = windowedWidth > 0 ? windowedWidth : gameWidth;
-        backHeight = windowedHeight > 0 ? windowedHeight : gameHeight;
-    }
     const DisplayState previous = displayState();
     const int cursorX = KInput::getCursorX();
     const int cursorY = KInput::getCursorY();
-    areaWidth = backWidth;
-    areaHeight = backHeight;
     fullscreen = toFullscreen;
-    if (!fullscreen) {
+    int backWidth, backHeight;
+    if (fullscreen) {
+        OsDisplayMode desktop;
+        if (OsDisplay::currentMode(desktop) && desktop.refreshRate > 0) refreshRate = desktop.refreshRate;
+        fitFullScreen(getDesktopWidth(), getDesktopHeight(), &backWidth, &backHeight);
+    } else {
+        areaWidth = backWidth = windowedWidth > 0 ? windowedWidth : gameWidth;
+        areaHeight = backHeight = windowedHeight > 0 ? windowedHeight : gameHeight;
         offsetX = offsetY = 0;
-        aspectCorrected = false;
+        pillarBoxed = aspectCorrected = false;
         aspectScale = 1.0f;
     }
     return changeDisplay(previous, backWidth, backHeight, cursorX, cursorY);
@@ -672,6 +664,21 @@ void KWindowD3D9::fitGameToDesktop(int desktopWidth, int desktopHeight, int *bac
     *backBufferWidth = desktopWidth;
     *backBufferHeight = desktopHeight;
     KSystem::log("D3D9: enabling 4:3 aspect correction, actual game window resized to %dx%d", areaWidth, areaHeight);
+}
+
+void KWindowD3D9::fitFullScreen(int desktopWidth, int desktopHeight, int *backBufferWidth, int *backBufferHeight) {
+    *backBufferWidth = gameWidth;
+    *backBufferHeight = gameHeight;
+    if (fixedAspectRatio) fitGameToDesktop(desktopWidth, desktopHeight, backBufferWidth, backBufferHeight);
+    if (*backBufferWidth == desktopWidth && *backBufferHeight == desktopHeight) return;
+    // Stretched over the whole desktop. The display mode never changes here, so a back buffer of
+    // the game's size (the fit's answer when the shapes already match) would be scaled to the
+    // screen while the pointer mapping took the screen's pixels for the game's.
+    areaWidth = *backBufferWidth = desktopWidth;
+    areaHeight = *backBufferHeight = desktopHeight;
+    offsetX = offsetY = 0;
+    pillarBoxed = aspectCorrected = false;
+    aspectScale = 1.0f;
 }
 
 void KWindowD3D9::leaveFullScreenForDialog() {

@@ -87,6 +87,9 @@ public:
 
     void releaseDevice();
     void fitGameToDesktop(int desktopWidth, int desktopHeight, int *backBufferWidth, int *backBufferHeight);
+    // The area and back buffer of full screen: the desktop, the game stretched over it; with a
+    // fixed aspect ratio the game keeps its shape, with bars where the shapes differ.
+    void fitFullScreen(int desktopWidth, int desktopHeight, int *backBufferWidth, int *backBufferHeight);
     void applyDefaultRenderStates();
     void choosePresentFormat();
     int chooseDepthFormat();

@@ -139,7 +139,7 @@ int32_t KWindowD3D9::handleMessage(uint32_t message, uint32_t wParam, int32_t lP
                 if (event.type == KEvent::kTouch) {
                     KInput::touchX = event.touchX;
                     KInput::touchY = event.touchY;
-                    if (event.touchPhase == KEvent::kTouchBegan) KInput::touchDown = true;
+                    if (event.touchPhase == KEvent::kTouchBegan) KInput::touchDown = KInput::touchPressed = true;
                     if (event.touchPhase == KEvent::kTouchEnded) KInput::touchDown = false;
                 }
             } else if (event.type == KEvent::kDoubleClick) {

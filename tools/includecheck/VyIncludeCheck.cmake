@@ -7,9 +7,11 @@
 # VY_MODULE_DIR_<T> (its folder, relative to the root) and VY_MODULE_DEPS_<T> (its DEPS; entries
 # that are not module targets are ignored). The build writes it from the vy_module calls.
 #
-# Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems (engine/<x>
-# other than core), app/. A module may include its own files, and those of a declared dependency
-# on its own layer or below. The engine and the program (engine/core/ and up) include no SDL,
+# Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems, app/. The
+# engine subsystems are ranked among themselves, lowest first: script, persist, objects, content,
+# the built-ins (engine/<x>/builtins), the mini-games (engine/minigames/<game>, the figure tree
+# among them), gameplay; an engine folder not named here ranks with gameplay. A module may include
+# its own files, and those of a declared dependency on its own layer or rank or below. The engine and the program (engine/core/ and up) include no SDL,
 # OpenGL, FFmpeg or POSIX header: they reach those through the framework. Folders outside the
 # layers (tools, games) are not checked. Each bad include is one line
 # "Include check: <file>: <include> <why>, ERROR"; any makes the check fail.
@@ -21,7 +23,7 @@ if(NOT VY_ROOT OR NOT VY_MODULE_TABLE)
 endif()
 include(${VY_MODULE_TABLE})
 
-# The layer of a folder, or -1 outside the layers.
+# The layer of a folder (engine subsystems by their rank), or -1 outside the layers.
 function(vy_layer_of dir out)
   if(dir MATCHES "^platform/")
     set(layer 0)
@@ -29,10 +31,22 @@ function(vy_layer_of dir out)
     set(layer 1)
   elseif(dir MATCHES "^engine/core/")
     set(layer 2)
-  elseif(dir MATCHES "^engine/")
+  elseif(dir MATCHES "^engine/script(/|$)")
     set(layer 3)
-  elseif(dir STREQUAL "app" OR dir MATCHES "^app/")
+  elseif(dir MATCHES "^engine/persist(/|$)")
     set(layer 4)
+  elseif(dir MATCHES "^engine/[^/]+/builtins(/|$)")
+    set(layer 7)
+  elseif(dir MATCHES "^engine/objects(/|$)")
+    set(layer 5)
+  elseif(dir MATCHES "^engine/content(/|$)")
+    set(layer 6)
+  elseif(dir MATCHES "^engine/minigames(/|$)")
+    set(layer 8)
+  elseif(dir MATCHES "^engine/")
+    set(layer 9)
+  elseif(dir STREQUAL "app" OR dir MATCHES "^app/")
+    set(layer 10)
   else()
     set(layer -1)
   endif()

@@ -11,6 +11,7 @@
 #include "engine/core/pack/ZArchiveResourceLoader.h"
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KInput.h"
@@ -80,6 +81,9 @@ bool VyGame::frame() {
     if (!window) return false;
     if (!suspended) {
         updateTiming();
+        // Every frame starts from the clear colour: what the frame leaves uncovered shows no trace
+        // of the frames before it.
+        window->setWorldView(0, 0, 0, 1.0f, true);
         engineStep();
         window->setWorldView(0, 0, 0, 1.0f, false);
         frameHook();
@@ -162,7 +166,7 @@ bool VyGame::onWindowEvent(KEvent *event) {
             if (game->optionSwitch(kFullscreen) != 0) game->suspended = true;
             break;
         case KEvent::kResume: game->suspended = false; break;
-        case KEvent::kLowMemory: KSystem::log("LOW MEMORY"); break;
+        case KEvent::kLowMemory: KLog::warning("Game", "LOW MEMORY"); break;
         default: break;
     }
     return true;

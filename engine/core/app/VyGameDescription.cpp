@@ -1,7 +1,6 @@
 // The game description (game.xml) and the screen layout computed from it.
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -10,7 +9,7 @@
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyResourceFile.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 namespace {
 
@@ -53,12 +52,12 @@ bool VyGame::parseGameDescription(const char *text, size_t size, GameInfo &info)
     info = GameInfo{};
     pugi::xml_document document;
     if (!text || !document.load_buffer(text, size, pugi::parse_default, pugi::encoding_auto)) {
-        fputs("Cannot load game.xml.\r\n", stdout);
+        KLog::error("Game", "cannot load game.xml");
         return false;
     }
     const pugi::xml_node root = document.child("Game");
     if (!root) {
-        fputs("Invalid XML data.\r\n", stdout);
+        KLog::error("Game", "game.xml has no Game element");
         return false;
     }
 
@@ -85,8 +84,8 @@ bool VyGame::parseGameDescription(const char *text, size_t size, GameInfo &info)
     // The safe name becomes a folder level of the per-user state: anything else would put the
     // state somewhere else.
     if (!isSingleFolderLevel(info.safeGameName)) {
-        KSystem::log("Game: SafeGameName '%s' is not a single folder name, using '%s', ERROR",
-                     info.safeGameName.c_str(), GameInfo{}.safeGameName.c_str());
+        KLog::error("Game", "SafeGameName '%s' is not a single folder name, using '%s'", info.safeGameName.c_str(),
+                    GameInfo{}.safeGameName.c_str());
         info.safeGameName = GameInfo{}.safeGameName;
     }
     return true;

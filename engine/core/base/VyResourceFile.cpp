@@ -1,6 +1,7 @@
 #include "engine/core/base/VyResourceFile.h"
 
 #include "framework/resource/KResource.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 #include <mutex>
@@ -29,11 +30,11 @@ bool VyResourceFile::readFile(const char *name) {
     int fileSize = KResource::getFileInfo(path, &info) && info.size > 0 ? info.size : 0;
     char *block = new (std::nothrow) char[static_cast<size_t>(fileSize) + 1]();
     if (!block) {
-        KSystem::log("Resource: cannot hold %s (%d bytes), ERROR", name, fileSize);
+        KLog::error("Resource", "cannot hold %s (%d bytes)", name, fileSize);
         return false;
     }
     if (fileSize > 0 && file.read(block, static_cast<size_t>(fileSize)) != K_RES_OK)
-        KSystem::log("Resource: short read of %s, ERROR", name);
+        KLog::error("Resource", "short read of %s", name);
     block[fileSize] = 0;
     file.close();
 

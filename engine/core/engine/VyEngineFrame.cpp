@@ -71,13 +71,16 @@ void VyEngine::pollInput() {
                                                             : KInput::isKeyDown(virtualKey);
     }
 
+    // A button pressed and released again since the last poll is seen as held for this frame, so
+    // the click is not lost.
+    const bool pressed[2] = {KInput::takeMouseButtonPress(0), KInput::takeMouseButtonPress(1)};
     bool buttons[2];
     if (KInput::touchEmulation) {
-        buttons[0] = KInput::touchDown;
+        buttons[0] = KInput::touchDown || pressed[0];
         buttons[1] = false;
     } else {
-        buttons[0] = KInput::mouseEnabled ? KInput::isMouseButtonDown(0) : keys[kKeyEnter];
-        buttons[1] = KInput::isMouseButtonDown(1);
+        buttons[0] = KInput::mouseEnabled ? KInput::isMouseButtonDown(0) || pressed[0] : keys[kKeyEnter];
+        buttons[1] = KInput::isMouseButtonDown(1) || pressed[1];
     }
 
     const int16_t wheelDelta = KInput::touchEmulation ? 0 : KInput::wheelDelta;

@@ -6,7 +6,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/engine/VyResourceManager.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <climits>
 #include <cstdio>
@@ -49,8 +49,8 @@ void VyFontGenerator::parseFontsConfig(const char *text, ZArray<FontData *, 0> &
         if (word[0] == '=') {
             int target = parseAllDigits(word + 1);
             if (target < 0) {
-                KSystem::log("Game: fonts.cfg line %d: '%s' names no font number, skipped, WARNING", words.lineNumber(),
-                             word);
+                KLog::warning("Game", "fonts.cfg line %d: '%s' names no font number, skipped", words.lineNumber(),
+                              word);
                 continue;
             }
             aliases.append(MapedFont{static_cast<int16_t>(slot), static_cast<int16_t>(target)});
@@ -79,8 +79,8 @@ void VyFontGenerator::parseFontsConfig(const char *text, ZArray<FontData *, 0> &
         record->face = strings.intern(entry.c_str());
         int sizeValue = parseAllDigits(size.c_str());
         if (sizeValue < 0 && equals != std::string::npos)
-            KSystem::log("Game: fonts.cfg line %d: size of '%s' is not a number, %d is used, WARNING",
-                         words.lineNumber(), word, kDefaultSize);
+            KLog::warning("Game", "fonts.cfg line %d: size of '%s' is not a number, %d is used", words.lineNumber(),
+                          word, kDefaultSize);
         record->size = static_cast<int16_t>(sizeValue < 0 ? kDefaultSize : sizeValue);
         record->lineSpacing = static_cast<int16_t>(hasSpacing ? parseInt(spacing.c_str()) : 0);
         record->slot = static_cast<int16_t>(slot);
@@ -113,8 +113,7 @@ void VyFontGenerator::generate(VyEngine &engine, ZArray<VyFont *, 0> &fonts) {
     m_records.deleteElements();
     readFontsConfig(m_records);
     if (!engine.resourceManager) {
-        if (m_records.count() > 0)
-            KSystem::log("Game: no resource manager, the fonts of fonts.cfg are not made, ERROR");
+        if (m_records.count() > 0) KLog::error("Game", "no resource manager, the fonts of fonts.cfg are not made");
         return;
     }
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/text/KTextFace.h"
 
 #include <pugixml.hpp>
@@ -57,7 +57,8 @@ int VyLocalization::collectGlyphSets(const VyConfiguration *configuration) {
             const VyConfigurationValue *value = configuration->findValue(strings.find(key));
             if (!value) break;
             const char *text = value->value();
-            KSystem::log("Number of characters #%d: %d", n, KTextFace::countChars(text, KTextFace::kEncodingUtf8));
+            KLog::info("Game", "Number of characters #%d: %d", n,
+                       KTextFace::countChars(text, KTextFace::kEncodingUtf8));
             m_glyphSets.emplace_back(text);
         }
     }
@@ -96,8 +97,8 @@ bool VyLocalization::loadDocument(const char *text, size_t size, const char *nam
     pugi::xml_document document;
     pugi::xml_parse_result result = document.load_buffer(text, size, pugi::parse_default, pugi::encoding_auto);
     if (!result) {
-        KSystem::log("Game: cannot read the texts of %s: %s at byte %ld, ERROR", name ? name : "", result.description(),
-                     static_cast<long>(result.offset));
+        KLog::error("Game", "cannot read the texts of %s: %s at byte %ld", name ? name : "", result.description(),
+                    static_cast<long>(result.offset));
         return false;
     }
     if (!readSpreadsheet(&document)) readList(&document);
@@ -162,7 +163,7 @@ const char *VyLocalization::convert(const char *utf8, int encoding) {
         uint32_t codePoint = KTextFace::decodeChar(KTextFace::kEncodingUtf8, utf8, read);
         if (codePoint == 0) break;
         if (position * unit + encodedBytes(codePoint, encoding) + unit > kConversionBufferSize) {
-            KSystem::log("Game: a localised text is too long for the text buffer, cut after %d characters, WARNING", n);
+            KLog::warning("Game", "a localised text is too long for the text buffer, cut after %d characters", n);
             break;
         }
         KTextFace::encodeChar(g_conversionBuffer, position, codePoint, encoding);

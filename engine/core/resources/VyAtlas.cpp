@@ -10,6 +10,7 @@
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 namespace {
@@ -103,7 +104,7 @@ void VyAtlas::parse(const char *text) {
         if (key == "pages") {
             int count = parseInt(value);
             if (count > kMaxPages) {
-                KSystem::log("Resource: atlas '%s' declares %d pages, ERROR", name ? name : "", count);
+                KLog::error("Resource", "atlas '%s' declares %d pages", name ? name : "", count);
                 count = 0;
             }
             pageCount = count;
@@ -125,8 +126,8 @@ void VyAtlas::parse(const char *text) {
                         comma ? std::string(item, static_cast<size_t>(comma - item)) : std::string(item);
                     last = formatFromExtension(extension.c_str());
                     if (last < 0)
-                        KSystem::log("Resource: atlas '%s' page %d has the unknown format '%s', ERROR",
-                                     name ? name : "", pageIndex + 1, extension.c_str());
+                        KLog::error("Resource", "atlas '%s' page %d has the unknown format '%s'", name ? name : "",
+                                    pageIndex + 1, extension.c_str());
                     if (comma) item = comma + 1;
                     else more = false;
                 }
@@ -140,8 +141,8 @@ void VyAtlas::parse(const char *text) {
             readInts(value, colon ? colon : end, numbers, 5);
             if (colon) readInts(colon + 1, end, margins, 4);
             if (!withinExtent(numbers, 4) || !withinExtent(margins, 4)) {
-                KSystem::log("Resource: atlas '%s' sprite '%s' has a size out of range, ERROR", name ? name : "",
-                             key.c_str());
+                KLog::error("Resource", "atlas '%s' sprite '%s' has a size out of range", name ? name : "",
+                            key.c_str());
                 continue;
             }
             auto *sprite = new VyAtlasTextureInfo;

@@ -5,6 +5,7 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 namespace {
@@ -154,7 +155,7 @@ void VyAtlasTexture::load(VyResourceManager *manager) {
 
 void VyAtlasTexture::unload(VyResourceManager *manager) {
     if (info) {
-        if (info->page < 1) KSystem::log("No AtlasInfo for texture: %s", name());
+        if (info->page < 1) KLog::info("Resource", "No AtlasInfo for texture: %s", name());
         // Cleared in every case: the record goes with its atlas when the atlases are rebuilt.
         info = nullptr;
     }

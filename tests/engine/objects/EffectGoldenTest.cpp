@@ -13,6 +13,7 @@
 #include "engine/objects/VyEffectGradient.h"
 #include "engine/objects/VyEffectSand.h"
 #include "engine/objects/VyRenderable.h"
+#include "framework/system/KRandom.h"
 #include "tests/engine/objects/EffectTestSupport.h"
 
 namespace {
@@ -81,6 +82,30 @@ TEST_F(EffectGolden, SandStartsWhole) {
     EXPECT_EQ(e.drawingEffect, sand);
     drawElement(e);
     expectWholePicture(e, picture);
+}
+
+// Which cells come loose, and where they drift, is drawn from the engine's generator: a seed
+// replays the same fall.
+TEST_F(EffectGolden, SandFallsTheSameWayFromTheSameSeed) {
+    VySceneImage *image = sceneImage("data/golden/sand.png", ramp(32, 32));
+    std::vector<std::vector<VyEffectSand::Cell>> falls;
+    for (int run = 0; run < 2; run++) {
+        TestTarget &e = pictured(image, 32, 32, 32, 32);
+        KRandom::seed(2024);
+        auto *sand = static_cast<VyEffectSand *>(list.append(std::make_unique<VyEffectSand>(&e, 8, 8, 1.0f)));
+        update(30);
+        falls.push_back(sand->cells);
+        list.clear();
+    }
+    ASSERT_EQ(falls[0].size(), falls[1].size());
+    int loose = 0;
+    for (size_t i = 0; i < falls[0].size(); i++) {
+        EXPECT_EQ(falls[0][i].x, falls[1][i].x) << i;
+        EXPECT_EQ(falls[0][i].y, falls[1][i].y) << i;
+        EXPECT_EQ(falls[0][i].speed, falls[1][i].speed) << i;
+        if (falls[0][i].speed != 0.0f) loose++;
+    }
+    EXPECT_GT(loose, 0) << "the seed must leave some cells falling for the comparison to mean anything";
 }
 
 TEST_F(EffectGolden, SandRowsComeLooseEveryFiveTicks) {

@@ -1,4 +1,5 @@
 #include "TestContent.h"
+#include "framework/system/KRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,11 @@ TEST_F(SceneScriptNames, FindOrCreateReturnsTheSameRecord) {
     EXPECT_NE(first, second);
     EXPECT_EQ(strlen(first->name), 10u);
     EXPECT_EQ(std::string(first->name).rfind("o_", 0), 0u);
+    // The name comes from the engine's generator: the same seed names the same object again.
+    KRandom::seed(99);
+    VyScriptObject *seeded = script->object("");
+    KRandom::seed(99);
+    EXPECT_EQ(script->object(""), seeded);
 
     // A bound value becomes the new variable's cell.
     ZValue bound;

@@ -335,6 +335,63 @@ TEST(KWindowAspectFit, GameIsFittedToTheDesktop) {
     HookLog::uninstall();
 }
 
+TEST(KWindowAspectFit, FullScreenKeepsTheGamesShapeOnlyWithAFixedAspectRatio) {
+    // A 2:1 game on the offscreen 1024 x 768 desktop: bars above and below when the shape is
+    // fixed, the whole desktop when it stretches.
+    HookLog::install();
+    struct Case {
+        bool fixed;
+        int areaWidth, areaHeight, offsetY;
+        bool corrected;
+    };
+    const Case cases[] = {{true, 1024, 512, 128, true}, {false, 1024, 768, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixed ? "fixed" : "stretch");
+        KWindowD3D9 window;
+        window.setFixedAspectRatio(c.fixed);
+        window.setWindowedSize(400, 200);
+        if (!window.createGameWindow(400, 200, 32, false, "fit")) GTEST_SKIP() << "no headless OpenGL device";
+        ASSERT_EQ(window.getDesktopWidth(), 1024);
+        ASSERT_EQ(window.getDesktopHeight(), 768);
+        const auto expectFit = [&c, &window](const char *when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(window.getWindowWidth(), c.areaWidth);
+            EXPECT_EQ(window.getWindowHeight(), c.areaHeight);
+            EXPECT_EQ(window.getOffsetY(), c.offsetY);
+            EXPECT_EQ(window.isAspectCorrected(), c.corrected);
+        };
+        expectFit("made in full screen");
+        window.flipBackBuffer(false);
+
+        ASSERT_TRUE(window.toggleFullScreen(false));
+        EXPECT_EQ(window.getWindowWidth(), 400);
+        EXPECT_EQ(window.getOffsetY(), 0);
+        ASSERT_TRUE(window.toggleFullScreen(true));
+        expectFit("switched to full screen");
+        window.flipBackBuffer(false);
+    }
+    HookLog::uninstall();
+}
+
+TEST_F(WindowTest, TheAspectRatioTakesEffectWhenFullScreenIsSwitchedAgain) {
+    window->releaseDevice();
+    window->setWindowedSize(400, 200);
+    ASSERT_TRUE(window->createGameWindow(400, 200, 32, true, "ratio"));
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    EXPECT_EQ(window->getWindowHeight(), 768) << "stretched by default";
+    window->setFixedAspectRatio(true);
+    ASSERT_TRUE(window->toggleFullScreen(false));
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    EXPECT_EQ(window->getWindowHeight(), 512);
+    EXPECT_EQ(window->getOffsetY(), 128);
+    window->setFixedAspectRatio(false);
+    ASSERT_TRUE(window->toggleFullScreen(false));
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    EXPECT_EQ(window->getWindowHeight(), 768);
+    EXPECT_EQ(window->getOffsetY(), 0);
+    window->toggleFullScreen(false);
+}
+
 TEST_F(WindowTest, ResizeInFullScreenDrawsBarsBesideTheGame) {
     window->setFixedAspectRatio(true);
     ASSERT_TRUE(window->toggleFullScreen(true));  // the offscreen desktop is 1024 x 768

@@ -17,14 +17,18 @@ struct Module {
     const char *deps;  // CMake list
 };
 
-// The modules of every tree: one per layer, two engine subsystems, and a tool outside the layers.
+// The modules of every tree: one per layer, engine subsystems of several ranks (persist declares
+// objects, a rank above it, which its includes still may not reach), and a tool outside the layers.
 const Module kModules[] = {
     {"os", "platform/os", ""},
     {"system", "framework/system", "os"},
     {"window", "framework/window", "system;os"},
     {"engine", "engine/core/engine", "system"},
     {"script", "engine/script", "engine;system"},
+    {"persist", "engine/persist", "engine;script;objects"},
     {"objects", "engine/objects", "engine;script"},
+    {"builtins", "engine/objects/builtins", "objects;script"},
+    {"gameplay", "engine/gameplay", "figure;builtins;objects;persist"},
     {"figure", "engine/minigames/figure", "objects"},
     {"program", "app", "script;engine"},
     {"packer", "tools/pack", ""},
@@ -74,11 +78,15 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
             {"engine/objects/VyObject.cpp", "#include \"engine/script/Base.h\"  // a comment\n"},
             {"engine/objects/detail/VyPart.h", "#include \"engine/core/engine/Base.h\"\n"},
             {"engine/minigames/figure/VyFigure.cpp", "#include \"engine/objects/Base.h\"\n"},
+            {"engine/objects/builtins/VyBuiltins.cpp", "#include \"engine/objects/Base.h\"\n"},
+            {"engine/gameplay/VyScene.cpp",
+             "#include \"engine/minigames/figure/Base.h\"\n#include \"engine/objects/builtins/Base.h\"\n"
+             "#include \"engine/persist/Base.h\"\n"},
             {"app/main.cpp", "#include \"engine/script/Base.h\"\n#include \"tests/support/Anything.h\"\n"},
             {"tools/pack/pack.cpp", "#include \"app/Base.h\"\n"},
         });
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("Include check: 16 files, every include declared"), std::string::npos)
+    EXPECT_NE(result.output.find("Include check: 21 files, every include declared"), std::string::npos)
         << result.output;
 }
 
@@ -100,10 +108,20 @@ TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
         {"engine/core/engine/VyEngine.h", "#include \"engine/script/Base.h\"\n",
          "\"engine/script/Base.h\" goes up a layer into engine/script, ERROR"},
         {"engine/script/VyScript.cpp", "#include \"app/Base.h\"\n", "\"app/Base.h\" goes up a layer into app, ERROR"},
+        {"engine/objects/VyObject.cpp", "#include \"engine/persist/Base.h\"\n",
+         "\"engine/persist/Base.h\" is in engine/persist, which engine/objects does not declare in its DEPS, ERROR"},
+        // Between engine subsystems: up a rank, declared or not.
         {"engine/script/VyScript.cpp", "#include \"engine/objects/Base.h\"\n",
-         "\"engine/objects/Base.h\" is in engine/objects, which engine/script does not declare in its DEPS, ERROR"},
+         "engine/script/VyScript.cpp: \"engine/objects/Base.h\" goes up a layer into engine/objects, ERROR"},
+        {"engine/persist/VyStore.cpp", "#include \"engine/objects/Base.h\"\n",
+         "engine/persist/VyStore.cpp: \"engine/objects/Base.h\" goes up a layer into engine/objects, ERROR"},
+        {"engine/objects/VyObject.cpp", "#include \"engine/objects/builtins/Base.h\"\n",
+         "\"engine/objects/builtins/Base.h\" goes up a layer into engine/objects/builtins, ERROR"},
+        {"engine/minigames/figure/VyFigure.cpp", "#include \"engine/gameplay/Base.h\"\n",
+         "\"engine/gameplay/Base.h\" goes up a layer into engine/gameplay, ERROR"},
         {"engine/objects/detail/VyPart.cpp", "#include \"engine/minigames/figure/Base.h\"\n",
-         "engine/objects/detail/VyPart.cpp: \"engine/minigames/figure/Base.h\" is in engine/minigames/figure"},
+         "engine/objects/detail/VyPart.cpp: \"engine/minigames/figure/Base.h\" goes up a layer into "
+         "engine/minigames/figure"},
         {"engine/core/engine/VyEngine.cpp", "#include <SDL2/SDL.h>\n",
          "engine/core/engine/VyEngine.cpp: <SDL2/SDL.h> is a platform header, which engine/core/engine reaches only "
          "through the framework, ERROR"},

@@ -13,9 +13,7 @@
 
 namespace {
 
-void joinLoader(VyEngine &engine) {
-    engine.loaderThread.reset();
-}
+void joinLoader(VyEngine &engine) { engine.loaderThread.reset(); }
 
 }  // namespace
 
@@ -172,6 +170,44 @@ TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
     engine->input.clear();
     engine->pollInput();
     EXPECT_EQ(engine->input.mouseHeld[0], 0) << "with the mouse on, Enter is only a key";
+    OsInputState::releaseAll();
+}
+
+TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
+    startEngine("", "main=m\n");
+    KInput::mouseEnabled = true;
+    struct Case {
+        const char *name;
+        bool touch;
+        int button;
+    };
+    const Case cases[] = {{"primary", false, 0}, {"secondary", false, 1}, {"touch", true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KInput::touchEmulation = c.touch;
+        OsInputState::releaseAll();
+        KInput::resetTouchEmulation();
+        engine->input.clear();
+        // The pump saw both the press and the release before the frame polled.
+        if (c.touch) {
+            KInput::touchDown = KInput::touchPressed = true;
+            KInput::touchDown = false;
+        } else {
+            const uint32_t vk = c.button == 0 ? OsVk::LButton : OsVk::RButton;
+            OsInputState::set(vk, true);
+            OsInputState::set(vk, false);
+        }
+        engine->pollInput();
+        EXPECT_EQ(engine->input.mousePressed[c.button], 1);
+        EXPECT_EQ(engine->input.mouseHeld[c.button], 1) << "held for the one frame that saw the tap";
+
+        engine->input.mousePressed[c.button] = 0;  // the tick's roll-over
+        engine->input.mouseDown[c.button] = engine->input.mouseHeld[c.button];
+        engine->pollInput();
+        EXPECT_EQ(engine->input.mouseHeld[c.button], 0) << "released on the next frame";
+        EXPECT_EQ(engine->input.mousePressed[c.button], 0) << "one tap, one press";
+    }
+    KInput::touchEmulation = false;
     OsInputState::releaseAll();
 }
 
