@@ -18,6 +18,7 @@
 #include "platform/pvr/PvrTexture.h"
 #include "tests/support/TestCursors.h"
 #include "tests/support/TestJpeg.h"
+#include "tests/support/TestMatch3Level.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestSounds.h"
 #include "tests/support/TestTar.h"
@@ -320,6 +321,26 @@ void saves() {
     seed("fuzz_save_archive", "short", all.substr(0, all.size() / 2));
 }
 
+// Match-3 level files: the built-in level alone, and a small board with walls, frozen and closed
+// cells, spawners with a sequence and initial figures, after it.
+void match3Levels() {
+    seed("fuzz_match3_level", "builtin", testm3::levelFile({NSMatch3::defaultInfoTable()}));
+    NSMatch3::ZInfoTable small = testm3::plainBoard(4, 3);
+    small.cell(1, 1).flags = 0;
+    small.cell(2, 1).flags |= NSMatch3::ZInfoTable::kFrozen;
+    small.cell(3, 2).flags |= NSMatch3::ZInfoTable::kClosed | NSMatch3::ZInfoTable::kUnmatched;
+    small.cell(0, 2).initialKind = 3;
+    NSMatch3::ZInfoTable::Cell &spawner = small.cell(0, 0);
+    spawner.hasSpawner = 1;
+    spawner.spawnerSides = {0, 0, 1, 0};
+    spawner.sequenceMode = spawner.sequenceLoop = 1;
+    spawner.sequence[0] = 2;
+    spawner.sequence[1] = 4;
+    spawner.chances[0] = 50.0f;
+    spawner.chances[1] = 25.0f;
+    seed("fuzz_match3_level", "small_two", testm3::levelFile({small, NSMatch3::defaultInfoTable()}));
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -335,6 +356,7 @@ int main(int argc, char **argv) {
     texts();
     sounds();
     saves();
+    match3Levels();
     printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
     return 0;
 }
