@@ -1,0 +1,52 @@
+#pragma once
+// The table-driven match-3 scene: an ordinary scene whose elements describe the game. The element
+// "match3" and every element named "match3_..." become boards, ordered by their "value"; an element
+// "figure_..." whose "value" is 0-29 is the template of that figure kind; "selected_figure",
+// "hint_figure" and "figure_pattern" give the selection marker, the hint arrow and a decoration
+// every figure carries. The boards' layouts come from the scene's level file
+// ("<folder>/<name>.m3bin", else the built-in level). The scene's script reaches the boards as
+// the array member "table" and plays through their events and the match-3 built-ins.
+//
+// Ownership: the scene owns its boards and its level file. Main thread, except construction and
+// init on the content loader thread.
+
+#include "engine/minigames/match3/ZMatch3LevelFile.h"
+#include "engine/minigames/match3/ZMatch3Table.h"
+
+#include "engine/content/VyScene.h"
+
+#include <memory>
+#include <vector>
+
+namespace NSMatch3 {
+
+class ZMatch3 : public VyScene {
+public:
+    // Registers the match-3 built-in table with the content's script runtime (once per runtime).
+    explicit ZMatch3(VyScriptContent &content, VyEngine *engine = nullptr);
+    ~ZMatch3() override;
+
+    // The scene's init, then the boards, the templates and the level records (one per board).
+    void init() override;
+    // Every board built from its record and started.
+    void onContentLoaded() override;
+    // The scene's tick, then every board whose element is visible, with the pointer of the tick.
+    void update() override;
+    // "table": the boards as an array of function values; else the scene's members.
+    ZValue *getMember(const char *memberName) override;
+
+    // Where the boards see the pointer in the next update (the scene host's input of the tick).
+    ZPointerState pointer;
+
+    std::vector<std::unique_ptr<ZTable>> boards;
+    ZTemplates templates{};
+    ZSceneElement *selectedFigureElement = nullptr;
+    ZSceneElement *hintFigureElement = nullptr;
+    std::unique_ptr<ZLevelFile> levels;
+
+private:
+    ZValue m_tableValue;
+    ZScriptArray *m_boardValues = nullptr;
+};
+
+}  // namespace NSMatch3

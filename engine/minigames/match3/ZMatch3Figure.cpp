@@ -1,0 +1,266 @@
+#include "engine/minigames/match3/ZMatch3Figure.h"
+
+#include "engine/minigames/match3/ZMatch3Field.h"
+#include "engine/minigames/match3/ZMatch3Names.h"
+#include "engine/minigames/match3/ZMatch3Table.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/ZSceneElementProperty.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace NSMatch3 {
+
+namespace {
+
+// A template's "allow_*" custom property forbids only when it is there and not a non-zero number.
+float allowedBy(ZSceneElement &source, const char *name) {
+    ZNamedValue *property = source.findCustomProperty(name, false);
+    if (!property) return 1.0f;
+    return property->value.isNumber() && property->value.number != 0.0f ? 1.0f : 0.0f;
+}
+
+// An element copy leaves the custom properties behind; a figure keeps its template's ("value" is
+// its kind, read by get_figures).
+void copyProperties(const ZSceneElement &from, ZSceneElement &to) {
+    to.customProperties.clear();
+    for (const ZNamedValue *property : from.customProperties.values()) {
+        if (!property) continue;
+        if (ZNamedValue *copy = to.customProperties.find(property->name, true)) copy->value = property->value;
+    }
+}
+
+}  // namespace
+
+ZValue *ZFigureElement::getMember(const char *memberName) {
+    if (ZValue *value = figure.getMember(memberName)) return value;
+    return ZSceneElement::getMember(memberName);
+}
+
+ZFigure::ZFigure() : ZElement(kFigure), element(*this) {
+    allowDrop.setNumber(1.0f);
+    allowSelect.setNumber(1.0f);
+    allowMatch.setNumber(1.0f);
+    emitPulseValue.setNumber(0.0f);
+    sleepTime.setNumber(0.0f);
+}
+
+ZFigure::~ZFigure() = default;
+
+ZFigure *ZFigure::of(ZSceneElement *element) {
+    auto *part = dynamic_cast<ZFigureElement *>(element);
+    return part ? &part->figure : nullptr;
+}
+
+void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDrawList) {
+    tracks = std::make_shared<ZFigureTracks>();
+    board = &owner;
+    VyScene *scene = source ? source->ownerScene : &owner.scene;
+    element.init(scene, "");
+    if (source) {
+        element.copyFrom(*source);
+        copyProperties(*source, element);
+        // The template's tracks replay on the figure: each targets the same cell of the element.
+        for (const ZSceneElementProperty *track : scene->tracks) {
+            if (!track || track->element != source || !track->target) continue;
+            const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
+            const auto *target = reinterpret_cast<const char *>(track->target);
+            if (target < base || target + sizeof(ZValue) > base + sizeof(ZSceneElement)) continue;
+            tracks->push_back(ZFigureTrack{track, size_t(target - base)});
+        }
+        allowDrop.setNumber(allowedBy(*source, names().allowDrop));
+        allowMatch.setNumber(allowedBy(*source, names().allowMatch));
+        allowSelect.setNumber(allowedBy(*source, names().allowSelect));
+    }
+    rotation = 0.0f;
+    if (source) {
+        for (ZSceneElement *child : scene->elements()) {
+            if (!child || child->parent != source) continue;
+            ZFigure *made = owner.takeFigure();
+            made->parent = this;
+            childFigures.push_back(made);
+            made->makeFromElement(child, owner, addToDrawList);
+            made->element.parent = &element;
+        }
+    }
+    if (addToDrawList) owner.drawList.push_back(this);
+    if (!element.parent) {
+        element.x.setNumber(0.0f);
+        element.y.setNumber(0.0f);
+    }
+}
+
+void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
+    x = prototype.x;
+    y = prototype.y;
+    scaleX = prototype.scaleX;
+    scaleY = prototype.scaleY;
+    offsetX = prototype.offsetX;
+    offsetY = prototype.offsetY;
+    rotation = prototype.rotation;
+    parent = prototype.parent;
+    width = prototype.width;
+    height = prototype.height;
+    red = prototype.red;
+    green = prototype.green;
+    blue = prototype.blue;
+    alpha = prototype.alpha;
+    sortKey = prototype.sortKey;
+    busyCount = 0;
+    wasBusy = false;
+
+    element.copyFrom(prototype.element);
+    copyProperties(prototype.element, element);
+    kindId = prototype.kindId;
+    board = prototype.board;
+    tracks = prototype.tracks;
+    allowDrop.setNumber(prototype.mayDrop() ? 1.0f : 0.0f);
+    allowSelect.setNumber(prototype.maySelect() ? 1.0f : 0.0f);
+    allowMatch.setNumber(prototype.mayMatch() ? 1.0f : 0.0f);
+    element.visible = true;
+
+    auto copyChildren = [this](const std::vector<ZFigure *> &from) {
+        for (ZFigure *child : from) {
+            ZFigure *made = board->takeFigure();
+            board->drawList.push_back(made);
+            made->copyFrom(*child, nullptr);
+            made->element.parent = &element;
+            childFigures.push_back(made);
+        }
+    };
+    copyChildren(prototype.childFigures);
+    if (pattern) copyChildren(pattern->childFigures);
+}
+
+void ZFigure::release(bool freeTracks) {
+    if (freeTracks) tracks.reset();
+    clearEffects();
+    for (ZFigure *child : childFigures) {
+        board->removeFromDrawList(child);
+        child->release(freeTracks);
+        child->nextFree = board->freeFigures;
+        board->freeFigures = child;
+    }
+    childFigures.clear();
+    cell = nullptr;
+    parent = nullptr;
+    children.clear();
+    pulseVelocityX = pulseVelocityY = 0.0f;
+    springEnabled = true;
+    sleepTime.setNumber(0.0f);
+    emitPulseValue.setNumber(0.0f);
+}
+
+void ZFigure::emitPulse(float strength) {
+    if (!cell || !board) return;
+    board->pulse(cell->column, cell->row, strength, 0.0f);
+}
+
+void ZFigure::applyTracks() {
+    if (!tracks) return;
+    auto *base = reinterpret_cast<char *>(static_cast<ZSceneElement *>(&element));
+    for (const ZFigureTrack &track : *tracks) {
+        float value = 0.0f;
+        if (!track.source->valueAt(element.frameTime, value)) continue;
+        reinterpret_cast<ZValue *>(base + track.targetOffset)->setNumber(value);
+    }
+}
+
+void ZFigure::update() {
+    if (sleepTime.isNumber()) {
+        sleepTime.number -= 0.01f;
+        if (sleepTime.number > 0.0f) busyCount++;
+    }
+    applyTracks();
+    if (emitPulseValue.isNumber() && emitPulseValue.number != 0.0f) {
+        const float strength = emitPulseValue.number;
+        emitPulseValue.setNumber(0.0f);
+        emitPulse(strength);
+    }
+    if (springEnabled) {
+        x += pulseVelocityX;
+        y += pulseVelocityY;
+        pulseVelocityX = pulseVelocityX * 0.9f - x * 0.1f;
+        pulseVelocityY = pulseVelocityY * 0.9f - y * 0.1f;
+    }
+    element.updateFrameAnimation();
+    ZElement::update();
+    placeElement();
+    sortKey = element.z.isNumber() ? element.z.number : 0.0f;
+    for (ZFigure *child : childFigures) child->update();
+}
+
+void ZFigure::placeElement() {
+    if (!parent || (parent->kind != kCell && parent->kind != kBoard)) {
+        element.update(nullptr);
+        return;
+    }
+    // The element's own values are offsets from the place the node tree gives it, for this tick.
+    ZPoint point;
+    if (parent->kind == kCell) {
+        const auto *holder = static_cast<const ZField *>(parent);
+        point = ZPoint{holder->moveOffsetX, holder->moveOffsetY};
+    }
+    float sx = 1.0f, sy = 1.0f, angle = 0.0f;
+    toParent(point, sx, sy, angle);
+    const ZValue savedX = element.x, savedY = element.y, savedSx = element.sx, savedSy = element.sy,
+                 savedAngle = element.angle;
+    if (element.x.isNumber()) element.x.number += point.x;
+    if (element.y.isNumber()) element.y.number += point.y;
+    if (element.sx.isNumber()) element.sx.number *= sx;
+    if (element.sy.isNumber()) element.sy.number *= sy;
+    if (element.angle.isNumber()) element.angle.number -= angle * 180.0f / std::numbers::pi_v<float>;
+    element.update(nullptr);
+    element.x = savedX;
+    element.y = savedY;
+    element.sx = savedSx;
+    element.sy = savedSy;
+    element.angle = savedAngle;
+}
+
+void ZFigure::draw(float drawAlpha) {
+    VySceneDrawState *state = element.ownerScene ? element.ownerScene->drawing : nullptr;
+    if (!state) return;
+    if (element.parent && element.parent->a.isNumber()) drawAlpha *= element.parent->a.number;
+    const bool clipped = cell && cell->clipFlag && state->masks;
+    if (clipped) {
+        ZQuad quad;
+        cell->localQuad(quad);
+        cell->toParentQuad(quad);
+        const float corners[8] = {quad[0].x, quad[0].y, quad[1].x, quad[1].y,
+                                  quad[2].x, quad[2].y, quad[3].x, quad[3].y};
+        state->masks->beginStencilMask(corners);
+    }
+    element.draw(drawAlpha, false, 1, *state);
+    if (cell && cell->lightCounter > 0.0f && element.renderable) {
+        const float c = cell->lightCounter, h = cell->lightDuration * 0.5f;
+        const float p = h > 0.0f ? (c >= h ? 1.0f - (c - h) / h : c / h) : 0.0f;
+        VyRenderable &picture = *element.renderable;
+        const int8_t blend = picture.blendMode;
+        picture.blendMode = 2;
+        element.draw(drawAlpha * p, false, 1, *state);
+        picture.blendMode = blend;
+    }
+    if (clipped) state->masks->endStencilMask();
+}
+
+ZValue *ZFigure::getMember(const char *memberName) {
+    const ZNames &n = names();
+    if (memberName == n.row) return &row;
+    if (memberName == n.column) return &column;
+    if (memberName == n.isAllowedDrop) return &allowDrop;
+    if (memberName == n.isAllowedSelect) return &allowSelect;
+    if (memberName == n.isAllowedMatch) return &allowMatch;
+    if (memberName == n.emitPulse) return &emitPulseValue;
+    if (memberName == n.sleepTime) return &sleepTime;
+    for (ZFigure *child : childFigures)
+        if (child->element.name == memberName) return &child->element.selfValue;
+    return nullptr;
+}
+
+}  // namespace NSMatch3

@@ -1,0 +1,226 @@
+// Match-3 boards built from small level files: set-up, gravity toward each side, spawners with
+// sequences and chances, swaps that match and that do not, the script's vetoes, the hint search
+// and the shuffle when no move is left.
+
+#include "Match3TestSupport.h"
+
+#include "engine/minigames/match3/ZMatch3Effects.h"
+
+using NSMatch3::ZField;
+using NSMatch3::ZInfoTable;
+using NSMatch3::ZTable;
+
+TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
+    ZInfoTable level = levelOf({"01#", "2.3"});
+    level.cell(1, 1).flags |= ZInfoTable::kFrozen | ZInfoTable::kClosed | ZInfoTable::kUnmatched;
+    level.kinds[3] = ZInfoTable::Kind{0, 0x80402010};
+    ZTable &board = makeScene({level}, "fun e_m3_on_spawn %b %f %out { add #spawns 1 }\n");
+    EXPECT_EQ(board.columns, 3);
+    EXPECT_EQ(board.rows, 2);
+    EXPECT_EQ(layout(board), "01./2.0");  // kind 3 plays with id 0
+    EXPECT_FALSE(board.cellAt(2, 0)->exists);
+    const ZField &special = *board.cellAt(1, 1);
+    EXPECT_TRUE(special.frozen && special.closed && special.unmatched);
+    EXPECT_EQ(number("#spawns"), 4.0f);
+    // Cells are laid out around the board's centre.
+    EXPECT_FLOAT_EQ(board.cellAt(0, 0)->x, -kCell);
+    EXPECT_FLOAT_EQ(board.cellAt(2, 1)->y, kCell * 0.5f);
+    const NSMatch3::ZFigure &tinted = *board.cellAt(2, 1)->figure;
+    EXPECT_FLOAT_EQ(tinted.red, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(tinted.alpha, 16.0f / 255.0f);
+    // Every figure sits in the draw list; the script sees its cell.
+    EXPECT_EQ(board.drawList.size(), 4u);
+    EXPECT_EQ(tinted.column.number, 2.0f);
+    EXPECT_EQ(tinted.row.number, 1.0f);
+}
+
+TEST_F(Match3Test, FiguresFallTowardTheDropSide) {
+    struct Case {
+        int side;
+        const char *after;
+    };
+    const Case cases[] = {
+        {2, ".../.../1.2"},
+        {0, "1.2/.../..."},
+        {1, "..1/.../..2"},
+        {3, "1../.../2.."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.side);
+        content.scenes.clear();
+        ZTable &board = makeScene({levelOf({"1..", "...", "..2"})});
+        board.dropSideValue.setNumber(float(c.side));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(layout(board), c.after);
+    }
+}
+
+TEST_F(Match3Test, AHoleStopsStraightFallsAndDiagonalSlidesFillBelowIt) {
+    ZTable &board = makeScene({levelOf({"111", ".#.", "..."})});
+    board.dropSideValue.setNumber(2.0f);
+    ASSERT_TRUE(settle());
+    // The outer columns fall straight; the middle figure slides around the missing cell.
+    EXPECT_EQ(layout(board), ".../.../111");
+}
+
+TEST_F(Match3Test, ADropSpeedOfZeroKeepsEveryMoveInProgress) {
+    ZTable &board = makeScene({levelOf({"1", ".", "."})}, "", 6, 0.0f);
+    tick(50);
+    EXPECT_EQ(board.cellAt(0, 1)->figure != nullptr, true);
+    EXPECT_EQ(board.cellAt(0, 1)->state, ZField::kSettling);
+    EXPECT_EQ(board.cellAt(0, 1)->moveOffsetY, -kCell);
+}
+
+TEST_F(Match3Test, ASwapThatMatchesDestroysTheLineAndTheRestFalls) {
+    ZTable &board = makeScene({levelOf({"342", "203", "010"})},
+                              "fun e_m3_on_match %b %first %second %swap {\n"
+                              " count_array #first %first\n count_array #second %second\n set #swap %swap\n}\n");
+    ASSERT_TRUE(settle());
+    board.click(board.cellAt(1, 1));
+    EXPECT_EQ(board.selectedCell, board.cellAt(1, 1));
+    board.click(board.cellAt(1, 2));
+    EXPECT_EQ(board.selectedCell, nullptr);
+    EXPECT_EQ(board.cellAt(1, 1)->state, ZField::kSwapping);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(number("#first"), 0.0f);
+    EXPECT_EQ(number("#second"), 3.0f);
+    EXPECT_EQ(number("#swap"), 1.0f);
+    EXPECT_EQ(layout(board), ".../342/213");
+}
+
+TEST_F(Match3Test, ASwapWithoutAMatchIsPlayedBackUnlessTheScriptKeepsIt) {
+    for (int keep = 0; keep < 2; keep++) {
+        SCOPED_TRACE(keep);
+        content.scenes.clear();
+        const std::string script =
+            keep ? "fun e_m3_on_match %b %first %second %swap { set #e_m3_return 0 }\n" : std::string();
+        ZTable &board = makeScene({levelOf({"342", "203", "015"})}, script);
+        ASSERT_TRUE(settle());
+        board.click(board.cellAt(0, 0));
+        board.click(board.cellAt(1, 0));
+        EXPECT_EQ(layout(board), "432/203/015");
+        tick(5);
+        // Played back: the figures are in their cells again and move back into place.
+        EXPECT_EQ(board.cellAt(0, 0)->state, keep ? ZField::kIdle : ZField::kSwappingBack);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(layout(board), keep ? "432/203/015" : "342/203/015");
+    }
+}
+
+TEST_F(Match3Test, TheScriptVetoesSelectionAndMixing) {
+    ZTable &noSelect = makeScene({levelOf({"342", "203", "010"})}, "fun e_m3_on_select %b %f { set #e_m3_return 0 }\n");
+    noSelect.click(noSelect.cellAt(1, 1));
+    EXPECT_EQ(noSelect.selectedCell, nullptr);
+
+    content.scenes.clear();
+    ZTable &noMix = makeScene({levelOf({"342", "203", "010"})}, "fun e_m3_on_mix %b %f %t { set #e_m3_return 0 }\n");
+    noMix.click(noMix.cellAt(1, 1));
+    noMix.click(noMix.cellAt(1, 2));
+    EXPECT_EQ(noMix.cellAt(1, 1)->state, ZField::kIdle);
+    EXPECT_EQ(noMix.cellAt(1, 2)->markCounter, 200);
+    EXPECT_EQ(layout(noMix), "342/203/010");
+}
+
+TEST_F(Match3Test, ClickingAFigureThatIsNoNeighbourMovesTheSelection) {
+    ZTable &board = makeScene({levelOf({"342", "203", "010"})}, "fun e_m3_on_diselect %b %f { add #dropped 1 }\n");
+    board.click(board.cellAt(0, 0));
+    board.click(board.cellAt(2, 2));
+    EXPECT_EQ(board.selectedCell, board.cellAt(2, 2));
+    EXPECT_EQ(number("#dropped"), 1.0f);
+    board.click(board.cellAt(2, 2));
+    EXPECT_EQ(board.selectedCell, nullptr);
+    EXPECT_EQ(number("#dropped"), 2.0f);
+}
+
+TEST_F(Match3Test, FindsPossibleMovesAndShufflesWhenNoneIsLeft) {
+    ZTable &board = makeScene({levelOf({"342", "203", "010"})});
+    board.findMoves();
+    ASSERT_FALSE(board.moves.empty());
+    for (const ZTable::Move &move : board.moves) EXPECT_GT(move.size, 2);
+
+    content.scenes.clear();
+    ZTable &stuck = makeScene({levelOf({"012", "345", "120"})});
+    stuck.findMoves();
+    EXPECT_TRUE(stuck.moves.empty());
+    const std::string before = layout(stuck);
+    tick(102);
+    // After 100 idle ticks without a move the board shuffled: the same figures, no ready match.
+    std::string after = layout(stuck);
+    std::string sortedBefore = before, sortedAfter = after;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(sortedAfter.begin(), sortedAfter.end());
+    EXPECT_EQ(sortedBefore, sortedAfter);
+    EXPECT_NE(before, after);
+    std::vector<ZField *> found;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) EXPECT_FALSE(stuck.matchSearch(*stuck.cellAt(c, r), found, nullptr, true));
+}
+
+TEST_F(Match3Test, SpawnersDealTheirSequenceThenDrawByChance) {
+    ZInfoTable level = levelOf({".", ".", ".", ".", "."});
+    ZInfoTable::Cell &top = level.cell(0, 0);
+    top.hasSpawner = 1;
+    top.spawnerSides = {0, 0, 1, 0};
+    top.sequenceMode = 1;
+    top.sequence[0] = 2;
+    top.sequence[1] = 29;  // a kind without a template: a figure with no picture
+    top.sequence[2] = 4;
+    top.chances[5] = 3.0f;  // normalised to 100
+    level.kinds[29] = ZInfoTable::Kind{29, 0xFFFFFFFF};
+    ZTable &board = makeScene({level});
+    ASSERT_TRUE(settle());
+    // The 27 unused entries of the sequence are turns without a figure; then chance takes over.
+    EXPECT_EQ(layout(board), "././4/M/2");
+    tick(40);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(board.cellAt(0, 4)->figure->kindId, 2);
+    EXPECT_EQ(board.cellAt(0, 3)->figure->kindId, 29);
+    EXPECT_EQ(board.cellAt(0, 2)->figure->kindId, 4);
+    EXPECT_EQ(board.cellAt(0, 1)->figure->kindId, 5);
+    EXPECT_EQ(board.cellAt(0, 0)->figure->kindId, 5);
+}
+
+TEST_F(Match3Test, ASpawnerWithoutChancesNeverSpawns) {
+    ZInfoTable level = levelOf({".", "."});
+    level.cell(0, 0).hasSpawner = 1;
+    level.cell(0, 0).spawnerSides = {1, 1, 1, 1};
+    ZTable &board = makeScene({level});
+    tick(20);
+    EXPECT_EQ(layout(board), "./.");
+}
+
+TEST_F(Match3Test, TheSpawnEventCanVetoOrAskForAnotherKind) {
+    ZInfoTable level = levelOf({".", "."});
+    level.cell(0, 0).hasSpawner = 1;
+    level.cell(0, 0).spawnerSides = {0, 0, 1, 0};
+    level.cell(0, 0).chances[1] = 50.0f;
+    level.cell(0, 0).chances[2] = 50.0f;
+    ZTable &board = makeScene({level}, "fun e_m3_on_spawn %b %f %out {\n add #spawns 1\n set %out -1\n}\n");
+    tick(1);
+    // The first figure and eleven replacements; the twelfth stays.
+    EXPECT_EQ(number("#spawns"), 12.0f);
+    EXPECT_NE(board.cellAt(0, 0)->figure, nullptr);
+
+    content.scenes.clear();
+    ZTable &vetoed = makeScene({level}, "fun e_m3_on_spawn %b %f %out { set #e_m3_return 0 }\n");
+    tick(10);
+    EXPECT_EQ(layout(vetoed), "./.");
+    EXPECT_TRUE(vetoed.drawList.empty());
+
+    content.scenes.clear();
+    ZTable &asked = makeScene({level}, "fun e_m3_on_spawn %b %f %out { set %out 4 }\n");
+    tick(1);
+    EXPECT_EQ(asked.cellAt(0, 0)->figure->kindId, 4);
+}
+
+TEST_F(Match3Test, ABoardOfNoCellsTicksSafely) {
+    ZTable &board = makeScene({levelOf({"0"})});
+    ZInfoTable empty;
+    board.build(empty);
+    board.shuffle();
+    board.findMoves();
+    board.pulse(0, 0, 5.0f, 0.0f);
+    board.pointer.down = true;
+    tick(120);
+    EXPECT_EQ(board.columns, 0);
+}
