@@ -3,7 +3,9 @@
 #include "engine/minigames/match3/ZMatch3Names.h"
 #include "engine/minigames/match3/ZMatch3Script.h"
 
+#include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRuntime.h"
 
@@ -35,30 +37,12 @@ void ZMatch3::init() {
     hintFigureElement = findElement(strings.intern("hint_figure"));
     if (ZSceneElement *only = findElement(strings.intern("match3")))
         boards.push_back(std::make_unique<ZTable>(*this, *only, templates));
-    templates.fill(nullptr);
-    for (ZSceneElement *element : elements()) {
-        if (!element || !element->name) continue;
-        if (std::strncmp(element->name, "match3_", 7) == 0) {
+    for (ZSceneElement *element : elements())
+        if (element && element->name && std::strncmp(element->name, "match3_", 7) == 0)
             boards.push_back(std::make_unique<ZTable>(*this, *element, templates));
-        } else if (std::strncmp(element->name, "figure_", 7) == 0) {
-            const float value = elementValue(*element, -1.0f);
-            if (value >= 0.0f && value < float(ZInfoTable::kKinds)) templates[size_t(value)] = element;
-        }
-    }
-    std::stable_sort(boards.begin(), boards.end(), [](const auto &a, const auto &b) {
-        return elementValue(a->element, 0.0f) < elementValue(b->element, 0.0f);
-    });
-
     m_boardValues = script().runtime().allocateArray();
-    if (m_boardValues) {
-        for (const std::unique_ptr<ZTable> &board : boards) {
-            ZValue *cell = script().newValues(1);
-            if (!cell) break;
-            cell->setObject(static_cast<VyScriptFunction *>(board.get()), ZValueType::Function);
-            m_boardValues->append(cell);
-        }
-        m_tableValue.setObject(m_boardValues, ZValueType::Array);
-    }
+    if (m_boardValues) m_tableValue.setObject(m_boardValues, ZValueType::Array);
+    takeTemplatesAndOrder();
 
     levels = loadInfoTables(folder, localName);
     const ZInfoTable *source = nullptr;
@@ -72,7 +56,28 @@ void ZMatch3::init() {
     for (const std::unique_ptr<ZTable> &board : boards) board->init();
 }
 
+void ZMatch3::takeTemplatesAndOrder() {
+    templates.fill(nullptr);
+    for (ZSceneElement *element : elements()) {
+        if (!element || !element->name || std::strncmp(element->name, "figure_", 7) != 0) continue;
+        const float value = elementValue(*element, -1.0f);
+        if (value >= 0.0f && value < float(ZInfoTable::kKinds)) templates[size_t(value)] = element;
+    }
+    std::stable_sort(boards.begin(), boards.end(), [](const auto &a, const auto &b) {
+        return elementValue(a->element, 0.0f) < elementValue(b->element, 0.0f);
+    });
+    if (!m_boardValues) return;
+    for (size_t i = 0; i < boards.size(); i++) {
+        ZValue *cell = int(i) < m_boardValues->count() ? (*m_boardValues)[int(i)] : script().newValues(1);
+        if (!cell) break;
+        cell->setObject(static_cast<VyScriptFunction *>(boards[i].get()), ZValueType::Function);
+        if (int(i) >= m_boardValues->count()) m_boardValues->append(cell);
+    }
+}
+
 void ZMatch3::onContentLoaded() {
+    // The scene's init blocks have run since: the "value"s they gave templates and boards count.
+    takeTemplatesAndOrder();
     for (size_t i = 0; i < boards.size(); i++) {
         boards[i]->build(*levels->records[i]);
         boards[i]->start();
@@ -81,6 +86,12 @@ void ZMatch3::onContentLoaded() {
 
 void ZMatch3::update() {
     VyScene::update();
+    // The boards see the content's pointer and the engine's held state of the primary button.
+    if (const VySceneTickState *state = tickState()) {
+        pointer.x = state->pointer.x;
+        pointer.y = state->pointer.y;
+    }
+    if (VyEngine *owner = engine()) pointer.down = owner->input.mouseHeld[0] != 0;
     for (const std::unique_ptr<ZTable> &board : boards) {
         if (!board->element.visible) continue;
         board->pointer = pointer;

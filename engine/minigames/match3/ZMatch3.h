@@ -35,7 +35,7 @@ public:
     // "table": the boards as an array of function values; else the scene's members.
     ZValue *getMember(const char *memberName) override;
 
-    // Where the boards see the pointer in the next update (the scene host's input of the tick).
+    // Where the boards saw the pointer in the last update.
     ZPointerState pointer;
 
     std::vector<std::unique_ptr<ZTable>> boards;
@@ -45,6 +45,10 @@ public:
     std::unique_ptr<ZLevelFile> levels;
 
 private:
+    // The template of every kind and the boards in the order of their element's "value" (the
+    // scene file or the scene's init blocks give elements their values).
+    void takeTemplatesAndOrder();
+
     ZValue m_tableValue;
     ZScriptArray *m_boardValues = nullptr;
 };

@@ -57,8 +57,12 @@ void ZTable::gravity() {
     for (ZField *line = highCorner(); line; line = neighbour(line, 1, 0)) {
         bool open = true;
         for (ZField *q = line; q; q = neighbour(q, 0, 1)) {
-            if (!open && (!q->exists || q->frozen)) open = true;
-            if (!open || !q->exists || q->closed) continue;
+            // A wall (a missing or frozen cell) opens the cells below it again.
+            if (!open) {
+                if (!q->exists || q->frozen) open = true;
+                continue;
+            }
+            if (!q->exists || q->closed) continue;
             if (q->figure || q->isBusy()) {
                 open = false;
                 continue;

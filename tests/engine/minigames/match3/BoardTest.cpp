@@ -224,3 +224,45 @@ TEST_F(Match3Test, ABoardOfNoCellsTicksSafely) {
     tick(120);
     EXPECT_EQ(board.columns, 0);
 }
+
+TEST_F(Match3Test, ANineByNineBoardWithWallsClosedAndFrozenCellsFillsAroundThem) {
+    ZInfoTable level = levelOf({".........", ".........", "...#.....", ".........", "....3....", ".........",
+                                ".........", ".........", "........."});
+    for (int c = 0; c < 9; c++) {
+        level.cell(c, 0).hasSpawner = 1;
+        level.cell(c, 0).spawnerSides = {0, 0, 1, 0};
+        for (int k = 0; k < 5; k++) level.cell(c, 0).chances[size_t(k)] = 20.0f;
+    }
+    level.cell(4, 4).flags |= ZInfoTable::kFrozen;
+    level.cell(6, 8).flags |= ZInfoTable::kClosed;
+    ZTable &board = makeScene({level}, "fun e_m3_on_drop_to_border %b %f { add #border 1 }\n");
+    board.events->answer->setNumber(1.0f);
+    // Matches made by landings are only reported: the board fills and stays full.
+    ASSERT_TRUE(settle(5000));
+    const std::string text = layout(board);
+    for (int r = 0; r < 9; r++)
+        for (int c = 0; c < 9; c++) {
+            const bool empty = text[size_t(r * 10 + c)] == '.';
+            const bool wall = (c == 3 && r == 2) || (c == 6 && r == 8);
+            EXPECT_EQ(empty, wall) << c << "," << r << " " << text;
+        }
+    EXPECT_EQ(board.cellAt(4, 4)->figure->kindId, 3);
+    EXPECT_GT(number("#border"), 0.0f);
+    // The frozen figure is not lifted under the pointer.
+    board.cellAt(4, 4)->hoverAmount = 1.0f;
+    tick();
+    EXPECT_EQ(board.cellAt(4, 4)->scaleX, 1.0f);
+}
+
+TEST_F(Match3Test, IdleEventsComeAfterEveryResetAndEveryArrowPeriod) {
+    ZTable &board = makeScene({levelOf({"012", "345"})}, "fun e_m3_on_idle_reset %b { add #resets 1 }\n"
+                                                         "fun e_m3_on_arrow_needed %b { add #arrows 1 }\n");
+    board.hintDownArrowTime.setNumber(40.0f);
+    board.hintTime.setNumber(0.0f);  // no hint period: no hint, and nothing divides by it
+    tick(100);
+    EXPECT_EQ(number("#arrows"), 2.0f);
+    EXPECT_GE(number("#resets"), 1.0f);
+    board.hintDownArrowTime.setNumber(0.0f);
+    tick(10);
+    EXPECT_EQ(number("#arrows"), 2.0f);
+}
