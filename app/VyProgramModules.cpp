@@ -8,6 +8,7 @@
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/gameplay/VyGameplayModule.h"
+#include "engine/minigames/match3/ZMatch3Module.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "engine/persist/VyObjectStore.h"
@@ -25,6 +26,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyElementBuiltinsModule>());
     modules.push_back(std::make_unique<VyContentModule>());
     modules.push_back(std::make_unique<VyGameplayModule>());
+    modules.push_back(std::make_unique<NSMatch3::ZMatch3Module>());
     // The test tool that plays scripted input, only when a test names its file.
     if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;

@@ -43,6 +43,7 @@ protected:
             ZSceneElement *figure = add(("figure_" + std::to_string(k)).c_str(), -500.0f, -500.0f, 20.0f, 20.0f);
             figure->findCustomProperty("value", true)->value.setNumber(float(k));
             figure->visible = false;
+            dressTemplate(*figure, k);
         }
         if (beforeInit) beforeInit();
         VySceneScript &script = scene->script();
@@ -56,10 +57,15 @@ protected:
         return board;
     }
 
+    // The engine the scene draws with (none: the scene is not drawn), and a picture for the
+    // template of a kind.
+    virtual VyEngine *sceneEngine() { return nullptr; }
+    virtual void dressTemplate(ZSceneElement &, int) {}
+
     // An empty match-3 scene "m3" in the test's folder, added to the content.
     void newScene() {
         ZStringTable &strings = ZStringTable::instance();
-        auto made = std::make_unique<NSMatch3::ZMatch3>(content);
+        auto made = std::make_unique<NSMatch3::ZMatch3>(content, sceneEngine());
         scene = made.get();
         scene->folder = strings.intern(folderOf().c_str());
         scene->localName = scene->fullName = strings.intern("m3");
