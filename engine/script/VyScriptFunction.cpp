@@ -3,11 +3,14 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 
+#include <algorithm>
+
 namespace {
 
 // The body of a `fun` statement and its first formal parameter.
 constexpr int kBodyPosition = 9;
 constexpr int kFirstFormal = 1;
+constexpr int kFormalCount = 8;
 
 }  // namespace
 
@@ -38,4 +41,23 @@ void VyScriptFunction::callWithArgument(const ZValue *argument) {
     }
     call(false, 0);
     if (formal) *formal = saved;
+}
+
+bool VyScriptFunction::callWithArguments(const ZValue *arguments, int count) {
+    if (!context || !declaration || declaration->parameterCount() <= kBodyPosition) return false;
+    count = std::clamp(count, 0, kFormalCount);
+    ZValue *formals[kFormalCount] = {};
+    ZValue saved[kFormalCount];
+    for (int i = 0; i < count; i++) {
+        ZValue &formal = declaration->parameters[kFirstFormal + i];
+        if (formal.type == ZValueType::None) break;
+        formals[i] = context->deref(formal, true);
+        if (!formals[i]) continue;
+        saved[i] = *formals[i];
+        *formals[i] = arguments[i];
+    }
+    call(false, 0);
+    for (int i = 0; i < count; i++)
+        if (formals[i]) *formals[i] = saved[i];
+    return true;
 }

@@ -51,6 +51,11 @@ public:
     // Calls a declared function with one value (null: none) in its first formal parameter, which
     // gets its old value back afterwards. Natives are not called this way.
     void callWithArgument(const ZValue *argument);
+    // Calls a declared function with up to eight values in its formal parameters, in order and as
+    // far as the declaration names them (the rest are dropped); each formal gets its old value
+    // back afterwards. Locals are kept. False, and nothing called, without a declaration: the
+    // engine's events reach only functions a script declared.
+    bool callWithArguments(const ZValue *arguments, int count);
 
     VySceneScript *context = nullptr;
     const char *name = nullptr;

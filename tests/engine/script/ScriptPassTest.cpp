@@ -365,6 +365,15 @@ fun g %x {
     ZValue element = door->self;
     g->callWithArgument(&element);
     EXPECT_EQ(runner.take(), (Lines{"t0 f 1 ? ?", "t0 g $room:door"}));
+    // callWithArguments fills the formals the declaration names and drops the rest; the locals
+    // are kept (%c still holds what the last run set).
+    ZValue values[3];
+    values[0].setNumber(7.0f);
+    values[1].setText(ZStringTable::instance().intern("y"));
+    values[2].setNumber(9.0f);
+    EXPECT_TRUE(room->script->function("f")->callWithArguments(values, 3));
+    EXPECT_TRUE(room->script->function("f")->callWithArguments(values, 1));
+    EXPECT_EQ(runner.take(), (Lines{"t0 f 7 y 3", "t0 f 7 ? 3"}));
     // A native function is not called with an argument; `call` reaches it with the statement.
     int nativeCalls = 0;
     static int *s_calls = nullptr;
@@ -375,6 +384,7 @@ fun g %x {
         EXPECT_NE(script.content().callingCommand, nullptr);
     };
     native->callWithArgument(&element);
+    EXPECT_FALSE(native->callWithArguments(values, 3));
     EXPECT_EQ(nativeCalls, 0);
     EXPECT_EQ(native->isDefined.type, ZValueType::None);
     room->script->compileText("call &native 5\n", room->script->topBlock, "t", false);
