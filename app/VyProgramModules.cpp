@@ -8,6 +8,7 @@
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/gameplay/VyGameplayModule.h"
+#include "engine/minigames/ballchain/VyBallChainModule.h"
 #include "engine/minigames/match3/ZMatch3Module.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
@@ -27,6 +28,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyContentModule>());
     modules.push_back(std::make_unique<VyGameplayModule>());
     modules.push_back(std::make_unique<NSMatch3::ZMatch3Module>());
+    modules.push_back(std::make_unique<VyBallChainModule>());
     // The test tool that plays scripted input, only when a test names its file.
     if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;

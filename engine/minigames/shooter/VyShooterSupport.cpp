@@ -1,0 +1,80 @@
+#include "engine/minigames/shooter/VyShooterSupport.h"
+
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZValue.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/system/KRandom.h"
+
+#include <cmath>
+
+void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind) {
+    if (!kind) return;
+    if (!place.imageSource && !place.originalRenderable) place.originalRenderable = place.renderable;
+    if (kind->renderable && scene.variableIsOne("#runtime_loading")) kind->renderable->acquire();
+    place.imageSource = kind;
+    place.renderable = kind->renderable;
+}
+
+ZSceneElement *elementIn(const ZValue *cell) {
+    return cell && cell->type == ZValueType::Element ? static_cast<ZSceneElement *>(cell->object) : nullptr;
+}
+
+bool raiseEvent(VyScene &scene, const char *functionName, std::initializer_list<float> arguments) {
+    VyScriptFunction *function = scene.script().function(functionName);
+    if (!function || !function->declaration) return false;
+    ZValue values[8];
+    int count = 0;
+    for (float argument : arguments) {
+        if (count == 8) break;
+        values[count++].setNumber(argument);
+    }
+    return function->callWithArguments(values, count);
+}
+
+int randomBelow(int n) { return n < 1 ? 0 : static_cast<int>(KRandom::next() % static_cast<uint32_t>(n)); }
+
+float directionDegrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / 3.14159265358979f; }
+
+std::unique_ptr<VyFigure> makeFigure(VyScene &scene, ZSceneElement *element) {
+    return std::make_unique<VyFigure>(&scene, element, nullptr);
+}
+
+VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element) {
+    if (!element || !parent.scene) return nullptr;
+    std::unique_ptr<VyFigure> child = makeFigure(*parent.scene, element);
+    child->setX(parent.x);
+    child->setY(parent.y);
+    VyFigure *added = child.release();
+    parent.addChild(added);
+    return added;
+}
+
+bool VyShooterRenderHook::install(ZSceneElement &element) {
+    VyRenderable *previous = element.renderable;
+    if (!previous || previous == this) return false;
+    if (VyEngine *engine = previous->engine()) setImage(*engine, previous->name);
+    else name = previous->name;
+    if (element.resourcesAcquired) {
+        acquire();
+        previous->release();
+    }
+    m_element = &element;
+    m_previous = previous;
+    element.renderable = this;
+    return true;
+}
+
+void VyShooterRenderHook::uninstall() {
+    if (!m_element) return;
+    if (m_element->renderable == this) {
+        if (m_element->resourcesAcquired) {
+            release();
+            m_previous->acquire();
+        }
+        m_element->renderable = m_previous;
+    }
+    m_element = nullptr;
+    m_previous = nullptr;
+}

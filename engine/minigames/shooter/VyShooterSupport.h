@@ -1,0 +1,71 @@
+#pragma once
+// What the shooting mini-games (the ball chain and the bubble shooter) share: showing a ball kind
+// on one of the gun's places, script events that take numbers, the random draws that decide a
+// play, the picture that draws a game's balls in place of the render element's own, and figures
+// made from template elements.
+//
+// Everything here observes the scene and its elements; the render hook is owned by the game that
+// installs it, which gives the element its previous picture back before the hook goes. Main
+// thread only.
+
+#include "engine/minigames/figure/VyFigure.h"
+#include "engine/objects/VySceneImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class VyScene;
+class ZSceneElement;
+struct ZValue;
+
+// Shows the picture of a kind element on a place element: the place keeps its own picture aside
+// the first time, the kind's picture is acquired when "#runtime_loading" is the number 1 (its
+// resources are otherwise loaded with the scene), and the place remembers the kind it shows.
+void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind);
+
+// The element a value cell holds, or null.
+ZSceneElement *elementIn(const ZValue *cell);
+
+// Calls the function of that name of the scene's script when a script declared it, with the
+// numbers in its formal parameters as far as it names them. False when nothing was called.
+bool raiseEvent(VyScene &scene, const char *functionName, std::initializer_list<float> arguments);
+
+// A random integer from 0 to n - 1 drawn from the engine's seeded generator (0 when n < 1).
+int randomBelow(int n);
+
+// The direction from (0, 0) to (dx, dy) in degrees, 0 pointing down the screen and 90 right.
+float directionDegrees(float dx, float dy);
+
+// A figure mirroring an element (null: an empty node) of the scene.
+std::unique_ptr<VyFigure> makeFigure(VyScene &scene, ZSceneElement *element);
+// Makes a figure of element at the parent's position and hangs it under the parent (the parent
+// owns it); the child, or null without an element.
+VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element);
+
+// The render element's picture while a shooting game runs: bound to the same image as the
+// element's previous picture (so the element keeps its size and place in the drawing order), it
+// draws the game's balls instead of that image.
+class VyShooterRenderHook : public VySceneImage {
+public:
+    using Drawer = std::function<void(float alpha)>;
+    explicit VyShooterRenderHook(Drawer drawer) : m_drawer(std::move(drawer)) {}
+
+    void draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) override {
+        if (m_drawer) m_drawer(alpha);
+    }
+
+    // Puts the hook on the element in place of its picture: the hook is bound to the same image
+    // and acquired, the previous picture released and kept. False without an element picture.
+    bool install(ZSceneElement &element);
+    // Gives the element its previous picture back (the hook's use is given back first).
+    void uninstall();
+    // The element the hook is on, or null.
+    ZSceneElement *element() const { return m_element; }
+
+private:
+    Drawer m_drawer;
+    ZSceneElement *m_element = nullptr;  // observed while installed
+    VyRenderable *m_previous = nullptr;  // observed: the scene's pools own it
+};

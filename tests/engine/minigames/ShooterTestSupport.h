@@ -1,0 +1,101 @@
+#pragma once
+// What the shooting mini-games' tests share: a content with a root scene, elements of a given size
+// made by the test, script arrays of elements, a screen layout for the test, and scripts whose
+// event functions record their calls.
+
+#include "tests/engine/content/SceneTestSupport.h"
+
+#include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptValue.h"
+#include "framework/system/KRandom.h"
+
+#include <initializer_list>
+#include <string>
+
+class ShooterContent : public TestContent {
+public:
+    VyScene *rootScene() override { return root; }
+    VyScene *root = nullptr;
+};
+
+// An 800 x 600 screen for one test.
+class ShooterLayout {
+public:
+    ShooterLayout()
+        : m_width(VyScreenLayout::visibleWidth), m_wide(VyScreenLayout::wideScreenWidth),
+          m_height(VyScreenLayout::visibleHeight), m_offset(VyScreenLayout::offsetX) {
+        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 800;
+        VyScreenLayout::visibleHeight = 600;
+        VyScreenLayout::offsetX = 0;
+    }
+    ~ShooterLayout() {
+        VyScreenLayout::visibleWidth = m_width;
+        VyScreenLayout::wideScreenWidth = m_wide;
+        VyScreenLayout::visibleHeight = m_height;
+        VyScreenLayout::offsetX = m_offset;
+    }
+
+private:
+    float m_width, m_wide, m_height, m_offset;
+};
+
+// An element of the scene at (x, y) whose picture is w x h at scale 1; with a picture name it gets
+// a plain picture of that name (bound to no texture: the tests have no engine).
+inline ZSceneElement &addElement(VyScene &scene, const char *name, float x, float y, float w = 20.0f, float h = 20.0f,
+                                 const char *picture = nullptr) {
+    ZSceneElement *element = scene.elementPool.allocate();
+    element->init(&scene, name);
+    element->x.setNumber(x);
+    element->y.setNumber(y);
+    element->z.setNumber(10);
+    element->sx.setNumber(1);
+    element->sy.setNumber(1);
+    element->baseWidth = w;
+    element->baseHeight = h;
+    if (picture) {
+        VySceneImage *image = scene.imagePool.allocate();
+        image->name = ZStringTable::instance().intern(picture);
+        element->renderable = image;
+    }
+    element->updateTransform();
+    scene.elements().append(element);
+    scene.updateOrder.append(element);
+    return *element;
+}
+
+// The scene variable holds a new array of the elements.
+inline ZScriptArray &setElementArray(VyScene &scene, const char *variable,
+                                     std::initializer_list<ZSceneElement *> elements) {
+    ZScriptArray *array = scene.script().newArray();
+    for (ZSceneElement *element : elements) {
+        ZValue *cell = scene.valuePool.allocate();
+        cell->setObject(element, ZValueType::Element);
+        array->append(cell);
+    }
+    scene.variable(variable)->setObject(array, ZValueType::Array);
+    return *array;
+}
+
+// Script text of event functions that count their calls in "#calls_<name>" and keep their first
+// four arguments in "#<name>_1" .. "#<name>_4".
+inline std::string recordingEvents(std::initializer_list<const char *> names) {
+    std::string text;
+    for (const char *name : names) {
+        const std::string n = name;
+        text += "fun " + n + " %a %b %c %d {\n add #calls_" + n + " 1\n set #" + n + "_1 %a\n set #" + n +
+                "_2 %b\n set #" + n + "_3 %c\n set #" + n + "_4 %d\n}\n";
+    }
+    return text;
+}
+
+inline void compileScript(VyScene &scene, const std::string &text) {
+    scene.script().compileText(text.c_str(), scene.script().topBlock, "test", false);
+    scene.script().link();
+}
+
+inline float numberOf(VyScene &scene, const std::string &name) { return scene.variable(name.c_str())->numberOr0(); }
+inline int callsOf(VyScene &scene, const std::string &function) {
+    return roundToInt(numberOf(scene, "#calls_" + function));
+}
