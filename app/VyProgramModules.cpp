@@ -9,6 +9,7 @@
 #include "engine/core/resources/VyResources.h"
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/minigames/ballchain/VyBallChainModule.h"
+#include "engine/minigames/bubbleshooter/VyBubbleShooterModule.h"
 #include "engine/minigames/match3/ZMatch3Module.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
@@ -29,6 +30,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyGameplayModule>());
     modules.push_back(std::make_unique<NSMatch3::ZMatch3Module>());
     modules.push_back(std::make_unique<VyBallChainModule>());
+    modules.push_back(std::make_unique<VyBubbleShooterModule>());
     // The test tool that plays scripted input, only when a test names its file.
     if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;

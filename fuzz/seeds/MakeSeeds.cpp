@@ -251,6 +251,8 @@ void texts() {
          "; the kinds\r\nkey\r\nchain:group\r\ntoolbox:x\r\nlamp_s01\r\nlamp_s02\r\n"
          "key_s1\r\nx=" +
              std::string(300, 'l') + "\r\n");
+    seed("fuzz_bubble_layouts", "layouts",
+         "init {\n}\n;###2|4|6|0|5|1|\n;###0|8|30|3|29|1|4|29|2|\n;###7|2|2|5|0|1|1|1|3|\n;###100|2|2|\n");
     seed("fuzz_game_description", "demo", sourceFile("games/demo/game.xml"));
     ZValue values[VyGame::kOptionCount];
     for (int i = 0; i < VyGame::kOptionCount; ++i) values[i].setNumber(float(i) * 0.25f);

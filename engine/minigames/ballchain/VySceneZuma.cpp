@@ -21,13 +21,6 @@ void nativeSwapBullets(VySceneScript &script, int) {
     if (VySceneZuma *scene = zumaOf(script)) scene->swapBullets();
 }
 
-void bindNative(VyScene &scene, const char *name, VyScriptFunction::NativeHandler handler) {
-    if (VyScriptFunction *function = scene.script().function(name)) {
-        function->nativeHandler = handler;
-        function->nativeContext = &scene.script();
-    }
-}
-
 }  // namespace
 
 VyZumaBall::VyZumaBall(VyScene &scene, ZSceneElement *element)

@@ -36,14 +36,9 @@ void VySceneZuma::readKinds() {
 
 void VySceneZuma::installRenderHook() {
     // A reset keeps the hook: the render element stays where it was.
+    if (!m_renderHook && updateCounter > 1)
+        m_renderHook = VyShooterRenderHook::installOn(*this, "render", [this](float alpha) { drawBalls(alpha); });
     if (m_renderHook) renderElement = m_renderHook->element();
-    if (m_renderHook || updateCounter <= 1) return;
-    ZSceneElement *render = findElement("render");
-    if (!render || !render->renderable) return;
-    auto hook = std::make_unique<VyShooterRenderHook>([this](float alpha) { drawBalls(alpha); });
-    if (!hook->install(*render)) return;
-    m_renderHook = std::move(hook);
-    renderElement = render;
 }
 
 bool VySceneZuma::setUp() {

@@ -4,7 +4,6 @@
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/script/VySceneScript.h"
-#include "engine/script/VyScriptRecords.h"
 #include "framework/system/KRandom.h"
 
 #include <cmath>
@@ -19,6 +18,18 @@ void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind) {
 
 ZSceneElement *elementIn(const ZValue *cell) {
     return cell && cell->type == ZValueType::Element ? static_cast<ZSceneElement *>(cell->object) : nullptr;
+}
+
+float customNumber(ZSceneElement *element, const char *name) {
+    ZNamedValue *found = element ? element->findCustomProperty(name, true) : nullptr;
+    return found ? found->value.numberOr0() : 0.0f;
+}
+
+void bindNative(VyScene &scene, const char *name, VyScriptFunction::NativeHandler handler) {
+    if (VyScriptFunction *function = scene.script().function(name)) {
+        function->nativeHandler = handler;
+        function->nativeContext = &scene.script();
+    }
 }
 
 bool raiseEvent(VyScene &scene, const char *functionName, std::initializer_list<float> arguments) {
@@ -49,6 +60,14 @@ VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element) {
     VyFigure *added = child.release();
     parent.addChild(added);
     return added;
+}
+
+std::unique_ptr<VyShooterRenderHook> VyShooterRenderHook::installOn(VyScene &scene, const char *elementName,
+                                                                    Drawer drawer) {
+    ZSceneElement *element = scene.findElement(elementName);
+    if (!element) return nullptr;
+    auto hook = std::make_unique<VyShooterRenderHook>(std::move(drawer));
+    return hook->install(*element) ? std::move(hook) : nullptr;
 }
 
 bool VyShooterRenderHook::install(ZSceneElement &element) {

@@ -10,6 +10,7 @@
 
 #include "engine/minigames/figure/VyFigure.h"
 #include "engine/objects/VySceneImage.h"
+#include "engine/script/VyScriptRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,12 @@ void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind);
 
 // The element a value cell holds, or null.
 ZSceneElement *elementIn(const ZValue *cell);
+
+// The number of an element's custom property (created with 0 when the element lacks it).
+float customNumber(ZSceneElement *element, const char *name);
+
+// Binds a native handler to the function of that name of the scene's script.
+void bindNative(VyScene &scene, const char *name, VyScriptFunction::NativeHandler handler);
 
 // Calls the function of that name of the scene's script when a script declared it, with the
 // numbers in its formal parameters as far as it names them. False when nothing was called.
@@ -56,6 +63,9 @@ public:
         if (m_drawer) m_drawer(alpha);
     }
 
+    // A hook on the scene's element of that name, or null when the element or its picture is
+    // missing.
+    static std::unique_ptr<VyShooterRenderHook> installOn(VyScene &scene, const char *elementName, Drawer drawer);
     // Puts the hook on the element in place of its picture: the hook is bound to the same image
     // and acquired, the previous picture released and kept. False without an element picture.
     bool install(ZSceneElement &element);

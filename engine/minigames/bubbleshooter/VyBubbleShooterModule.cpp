@@ -1,0 +1,19 @@
+#include "engine/minigames/bubbleshooter/VyBubbleShooterModule.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
+
+namespace {
+
+std::unique_ptr<VyScene> makeBubbleShooterScene(VyContent &content) {
+    return std::make_unique<VySceneBubbleShooter>(content, content.engine());
+}
+
+}  // namespace
+
+void VyBubbleShooterModule::start(VyEngine &engine) {
+    if (VyContentModule *content = engine.module<VyContentModule>())
+        content->sceneClasses().set(VySceneClassTable::kBubbleShooter, makeBubbleShooterScene);
+}
