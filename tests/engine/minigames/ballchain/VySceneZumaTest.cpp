@@ -7,6 +7,7 @@
 
 #include "engine/content/VySceneTickState.h"
 #include "engine/minigames/ballchain/VyZumaPath.h"
+#include "engine/minigames/shooter/VyShooterSupport.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"
 
 #include <cmath>
@@ -475,15 +476,28 @@ TEST_F(Zuma, DrawingGoesThroughTheRenderElement) {
     build();
     holdChain();
     addBall(0, 200);
-    // Drawn without pictures bound, the balls draw nothing but must not fail; the render
-    // element's previous picture comes back when the scene goes.
+    // Drawn without pictures bound, the balls draw nothing but must not fail.
     ZSceneElement *render = scene->findElement("render");
-    VyRenderable *hook = render->renderable;
-    hook->draw(render, 1.0f, nullptr, nullptr);
-    scene->clear(false);
-    content.scenes.pop_back();
-    EXPECT_NE(render->renderable, hook);
+    render->renderable->draw(render, 1.0f, nullptr, nullptr);
     EXPECT_STREQ(render->renderable->name, "render.png");
+}
+
+TEST_F(Zuma, RenderHookGivesThePreviousPictureBack) {
+    ZSceneElement &render = addElement(*scene, "render", 400, 300, 800, 600, "render.png");
+    VyRenderable *previous = render.renderable;
+    int draws = 0;
+    auto hook = VyShooterRenderHook::installOn(*scene, "render", [&draws](float) { draws++; });
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(render.renderable, hook.get());
+    EXPECT_STREQ(hook->name, "render.png");
+    render.renderable->draw(&render, 1.0f, nullptr, nullptr);
+    EXPECT_EQ(draws, 1);
+    hook->uninstall();
+    EXPECT_EQ(render.renderable, previous);
+    // Nothing to hook without an element or a picture.
+    EXPECT_EQ(VyShooterRenderHook::installOn(*scene, "nothing", [](float) {}), nullptr);
+    addElement(*scene, "bare", 0, 0);
+    EXPECT_EQ(VyShooterRenderHook::installOn(*scene, "bare", [](float) {}), nullptr);
 }
 
 }  // namespace
