@@ -343,6 +343,19 @@ void match3Levels() {
     seed("fuzz_match3_level", "small_two", testm3::levelFile({small, NSMatch3::defaultInfoTable()}));
 }
 
+// The classic match-3 settings: a 4 x 4 board of three kinds (property count, then name index,
+// value kind and value for each; numbers are a kind byte below 200 and the value + 16), then the
+// pointer of some ticks.
+void match3Settings() {
+    std::vector<uint8_t> board = {7, 0, 0, 0, 17, 1, 2, 0, 2, 0, 0, 20, 3, 0, 0, 20, 4, 0, 0, 46, 6, 3, 3};
+    for (uint8_t kind = 0; kind < 3; kind++)
+        board.insert(board.end(), {5, 0, 2, uint8_t(1 + kind), 1, 5, 2, 0, uint8_t(17 + kind), 3, 0, 16, 4, 0, 17});
+    board.insert(board.end(), {7, 4, 16});
+    for (int cell = 0; cell < 16; cell++) board.insert(board.end(), {4, 0, 0, uint8_t(16 + cell % 3), 1, 5, 2, 5, 3, 0, 0, 16});
+    for (int tick = 0; tick < 60; tick++) board.insert(board.end(), {uint8_t(20 + tick), uint8_t(40 + tick % 7)});
+    seed("fuzz_match3_settings", "board", std::string(board.begin(), board.end()));
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -359,6 +372,7 @@ int main(int argc, char **argv) {
     sounds();
     saves();
     match3Levels();
+    match3Settings();
     printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
     return 0;
 }
