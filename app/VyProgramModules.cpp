@@ -11,6 +11,7 @@
 #include "engine/minigames/ballchain/VyBallChainModule.h"
 #include "engine/minigames/bubbleshooter/VyBubbleShooterModule.h"
 #include "engine/minigames/match3/ZMatch3Module.h"
+#include "engine/minigames/match3classic/VyMatch3ClassicModule.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "engine/persist/VyObjectStore.h"
@@ -31,6 +32,7 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<NSMatch3::ZMatch3Module>());
     modules.push_back(std::make_unique<VyBallChainModule>());
     modules.push_back(std::make_unique<VyBubbleShooterModule>());
+    modules.push_back(std::make_unique<VyMatch3ClassicModule>());
     // The test tool that plays scripted input, only when a test names its file.
     if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;

@@ -219,7 +219,11 @@ public:
     ~VyScenesMatch3() override;
 
     void init() override;
+    // One tick: the elements' update, then the button, the settings until the board exists, the
+    // tutorial's cells, the input, the cells and the hints.
     void update() override;
+    // The figures and the board effects, drawn over the scene's elements and its emitters.
+    void drawOwnEmitters() override;
     // A clean replay rebuilds the elements and the script context the board points into.
     void clearPlayState() override;
 
@@ -265,7 +269,8 @@ public:
     void swap(Figure &a, Cell &target);
 
     // ---- play (VyScenesMatch3Play.cpp) ----
-    // The pointer of this tick; the program reads the content's input snapshot.
+    // The pointer of this tick: the content's input (a click that went down and up between two
+    // ticks counts as down for this one).
     virtual PointerInput readPointer();
     // Shows the selected figure (layer 2) and its swap partner (layer 1) as selected.
     void showSelection();

@@ -4,6 +4,8 @@
 
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
+#include "engine/content/VySceneTickState.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
 
@@ -93,7 +95,13 @@ VyScenesMatch3::Figure *VyScenesMatch3::hintFigure() {
 
 // ---- input ----
 
-VyScenesMatch3::PointerInput VyScenesMatch3::readPointer() { return PointerInput{mouseX, mouseY, buttonWasDown}; }
+VyScenesMatch3::PointerInput VyScenesMatch3::readPointer() {
+    const VySceneTickState *state = tickState();
+    const VyEngine *e = engine();
+    if (!state || !e) return PointerInput{mouseX, mouseY, false};
+    return PointerInput{state->pointer.x, state->pointer.y,
+                        e->input.mouseDown[0] != 0 || e->input.mousePressed[0] != 0};
+}
 
 void VyScenesMatch3::takeInput() {
     hover(cellUnderPointer());
