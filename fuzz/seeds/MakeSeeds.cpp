@@ -16,6 +16,8 @@
 #include "framework/image/KImage.h"
 #include "framework/system/KSystem.h"
 #include "platform/pvr/PvrTexture.h"
+#include "tests/engine/minigames/credits/CreditsSheet.h"
+#include "tests/engine/minigames/guide/GuideXml.h"
 #include "tests/support/TestCursors.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestMatch3Level.h"
@@ -262,6 +264,14 @@ void texts() {
     seed("fuzz_localization", "english", sourceFile("games/demo/texts/English/Localization.xml"));
     seed("fuzz_localization", "french", sourceFile("games/demo/texts/French/Localization.xml"));
     seed("fuzz_localization", "glyph_sets", sourceFile("games/demo/data/texts/Localization.cfg"));
+
+    std::vector<CreditsRow> credits = {{"The Game"}, {"Studio"}, {""}, {"Art", "s21"}, {""}};
+    appendRows(credits, creditsNames(11));
+    appendRows(credits, {{"", "", false}, {"Late", "", true, 30}, {"Thanks"}});
+    seed("fuzz_credits", "roll", creditsSheet(credits));
+    seed("fuzz_credits", "two_titles", creditsSheet({{"The Game"}, {"<![CDATA[A & B]]>"}}));
+    seed("fuzz_strategy_guide", "guide", guideXml({{{2, 2}, {1, 0}}, {{0, 1}}, {{3, 5}, {1, 1}}}, 3));
+    seed("fuzz_strategy_guide", "no_toc", "<xml><guide><chapter><h2>A</h2><page><ul><li>x</li></ul></page></chapter></guide></xml>");
 
     std::string font = "%ktext 2 1 5\n";
     for (int c : {32, 97, 98, 87, 0xE9}) font += std::to_string(c) + " 0 0 9 19 10 20 0 1 -2\n";
