@@ -92,6 +92,14 @@ inline void runScriptBlock(VyScene &scene, const std::string &lines) {
     block->run(script);
 }
 
+// Starts a built scene with the script text: compiled, the scene's init, the link, the init pass.
+inline void startSceneScript(VyScene &scene, const std::string &text) {
+    scene.script().compileText(text.c_str(), scene.script().topBlock, "test", false);
+    scene.init();
+    scene.script().link();
+    scene.script().runInit();
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
