@@ -12,6 +12,9 @@
 #include "engine/minigames/bubbleshooter/VyBubbleShooterModule.h"
 #include "engine/minigames/match3/ZMatch3Module.h"
 #include "engine/minigames/match3classic/VyMatch3ClassicModule.h"
+#include "engine/minigames/credits/VyCreditsModule.h"
+#include "engine/minigames/guide/VyStrategyGuideModule.h"
+#include "engine/minigames/untangle/VyUntangleModule.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "engine/persist/VyObjectStore.h"
@@ -33,6 +36,9 @@ VyEngineModuleList vyProgramModules() {
     modules.push_back(std::make_unique<VyBallChainModule>());
     modules.push_back(std::make_unique<VyBubbleShooterModule>());
     modules.push_back(std::make_unique<VyMatch3ClassicModule>());
+    modules.push_back(std::make_unique<VyUntangleModule>());
+    modules.push_back(std::make_unique<VyCreditsModule>());
+    modules.push_back(std::make_unique<VyStrategyGuideModule>());
     // The test tool that plays scripted input, only when a test names its file.
     if (auto replay = VyInputReplay::fromEnvironment()) modules.push_back(std::move(replay));
     return modules;

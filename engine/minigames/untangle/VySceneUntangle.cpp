@@ -147,6 +147,10 @@ bool VySceneUntangle::drawsStringsBefore(const ZSceneElement &element) const {
     return !m_strings.empty() && element.renderable && element.z.numberOr0() == stringLayer;
 }
 
+void VySceneUntangle::drawBeforeElement(ZSceneElement &element) {
+    if (drawsStringsBefore(element)) drawStrings();
+}
+
 void VySceneUntangle::drawStrings() {
     if (!armed && !keepStrings) return;
     for (const auto &string : m_strings) {

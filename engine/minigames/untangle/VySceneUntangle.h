@@ -62,6 +62,8 @@ public:
     // depth), and drawing them.
     bool drawsStringsBefore(const ZSceneElement &element) const;
     void drawStrings();
+    // The element draw's step before each element: the strings, before an element at their depth.
+    void drawBeforeElement(ZSceneElement &element);
 
     // The two built-ins (new_untangle_string, clear_untangle_strings) in the runtime's table.
     static void installBuiltins(VyScriptRuntime &runtime);

@@ -1,0 +1,19 @@
+#include "engine/minigames/credits/VyCreditsModule.h"
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/minigames/credits/ZSceneCredits.h"
+
+namespace {
+
+std::unique_ptr<VyScene> makeCredits(VyContent &content) {
+    return std::make_unique<ZSceneCredits>(content, content.engine());
+}
+
+}  // namespace
+
+void VyCreditsModule::start(VyEngine &engine) {
+    if (VyContentModule *content = engine.module<VyContentModule>())
+        content->sceneClasses().set(VySceneClassTable::kCredits, makeCredits);
+}
