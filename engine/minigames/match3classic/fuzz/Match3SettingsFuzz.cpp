@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     scene->variable("#mg_match3Properties")->setObject(settings, ZValueType::Function);
     for (int tick = 0; tick < 2000 && (input.more() || tick < 50); tick++) {
         const uint8_t x = input.byte(), y = input.byte();
-        scene->pointer = {float(x) + 100.0f, float(y) + 100.0f, (x ^ y) & 1};
+        scene->pointer = {float(x) + 100.0f, float(y) + 100.0f, ((x ^ y) & 1) != 0};
         scene->update();
         scene->drawKind();
     }
