@@ -156,7 +156,7 @@ public:
     // The particle multiplier, the root's "on_resume", the resume mark.
     void resume(float multiplier) override;
     // The taken element is put back (ZSceneElement::untake) and no longer taken.
-    void putBackTakenElement();
+    void putBackTakenElement() override;
 
     // ---- pointer and tooltips (VyContentPointer.cpp) ----
     // The pointer with its shape, the carried item or element and the tooltip of what lies under
@@ -203,7 +203,7 @@ public:
 
     // ---- inventory ----
     // The inventory the content module's maker gave (null: the content has no items).
-    VyContentInventory *inventory() const { return m_inventory.get(); }
+    VyContentInventory *inventory() const override { return m_inventory.get(); }
     void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
 
     // Script errors and engine messages go to the engine's error report.
@@ -227,7 +227,7 @@ public:
     // ---- identity ----
     const char *folder() const { return m_folder; }
     const ZContentType *contentType() const { return m_type.get(); }
-    VyEngine *engine() const { return m_engine; }
+    VyEngine *engine() const override { return m_engine; }
 
     // ---- scene list (VyContentScenes.cpp) ----
     // Builds every scene of the content from "data/<folder>/scenes.cfg", the root scene first.
@@ -263,9 +263,9 @@ public:
     int transitionFrameCount() const { return m_transitionCount; }
 
     // ---- popups (VyContentPopups.cpp) ----
-    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent);
+    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override;
     // A null scene closes the top popup; a negative frame count uses the scene's close time.
-    void closePopupScene(VyScene *scene, int frames);
+    void closePopupScene(VyScene *scene, int frames) override;
     void updatePopups();
     void stepPopup(ZMiniSceneInfo &record);
     bool isBlockingPopupOpen() const;
@@ -280,6 +280,8 @@ public:
     void chooseActiveScene();
     void updateScenes();
     void processInput();
+    // The scenes' input snapshot of this tick, from the pointer and the engine's input state.
+    void fillInputSnapshot();
     // The pressed element follows the pointer inside its move target while the button is held
     // (VyContentDrag.cpp).
     void updateDrag();
@@ -311,7 +313,7 @@ public:
     void handleMissedUse();
     // A click into the empty part of the taken element's own scene puts it back (the click is
     // consumed). True when a click came while an element was taken.
-    bool dropTakenElementOnClick(VyScene *scene);
+    bool dropTakenElementOnClick(VyScene *scene) override;
     // Missed clicks in a hidden-object scene (or one with "#has_overclick"), counted within a
     // window of "hud.overclick.timeout" seconds, start the penalty at "##overclick_limit": the
     // scene's "ho_punishment" runs and the pointer shows the penalty for "hud.overclick.pause"
@@ -333,7 +335,8 @@ public:
     // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).
     static int32_t phaseTicks(const ZValue *seconds);
     // Running work reports itself here during a tick: the next tick is then "waiting".
-    void reportBusy() { busyCounter++; }
+    void reportBusy() override { busyCounter++; }
+    int32_t tickCount() const override { return tickCounter; }
     // Work that must not run inside a script pass (replaying a scene destroys script contexts,
     // maybe the one that asked): run at the end of the current tick, in the order queued.
     void runAfterTick(std::function<void()> work) { m_afterTick.push_back(std::move(work)); }

@@ -98,7 +98,7 @@ bool VyContent::exploredPortal(ZSceneElement **element) {
 
 void VyContent::collectSceneHints(VyScene *scene, bool glitter) {
     if (!scene) return;
-    if (scene->isHo && scene->collectHoHints(*this, glitter)) {
+    if (scene->collectHints(glitter)) {
         if (!scene->isZoomZone) hints.found.clear();
         return;
     }

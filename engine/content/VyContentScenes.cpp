@@ -38,10 +38,10 @@ const char *kindPart(const char *folder) {
 // ---- scene list ----------------------------------------------------------------------------------
 
 void VyContent::loadScenes() {
-    const VySceneClassTable *classes = nullptr;
+    const VySceneKindRegistry *kinds = nullptr;
     if (m_engine)
-        if (VyContentModule *module = m_engine->module<VyContentModule>()) classes = &module->sceneClasses();
-    VySceneFactory factory(*this, classes);
+        if (VyContentModule *module = m_engine->module<VyContentModule>()) kinds = &module->sceneKinds();
+    VySceneFactory factory(*this, kinds);
     m_factory = &factory;
 
     m_root = createScene("data", nullptr, "game", 1);
@@ -86,7 +86,9 @@ void VyContent::loadScenes() {
 
 VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
     if (!m_factory || !sceneName || !sceneFolder) return nullptr;
-    std::unique_ptr<VyScene> made = m_factory->createScene(sceneName);
+    const VySceneKindEntry *kindEntry = m_factory->kindOf(sceneName);
+    std::unique_ptr<VyScene> made =
+        kindEntry ? m_factory->make(*kindEntry, sceneName) : m_factory->createScene(sceneName);
     if (!made) return nullptr;
     VyScene *scene = made.get();
     ZStringTable &strings = ZStringTable::instance();
@@ -125,18 +127,17 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     if (customSystem && !scene->isSystem) scene->loadsOnFirstOpen = true;
     if (forceSystem) scene->isSystem = true;
 
-    if (scene->isGameplay && parent) {
-        bool registered = true;
-        if (startsWith(sceneName, "zz_")) scene->isZoomZone = true;
-        else if (startsWith(sceneName, "mg_")) scene->isMiniGame = true;
-        else if (VySceneFactory::isNameOrPrefixed(sceneName, "ho", "ho_")) scene->isHo = true;
-        else if (VySceneFactory::isNameOrPrefixed(sceneName, "iho", "iho_")) {
-        } else if (VySceneFactory::isNameOrPrefixed(sceneName, "mho", "mho_")) scene->isHo = scene->isZoomZone = true;
-        else if (VySceneFactory::isNameOrPrefixed(sceneName, "kho", "kho_")) scene->isKho = true;
-        else registered = false;
-        if (registered)
-            if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
-                member->value.setObject(scene, ZValueType::Scene);
+    // A gameplay sub-scene of a registered kind carries the kind's flags and is a member of its
+    // parent under its local name.
+    if (scene->isGameplay && parent && kindEntry && kindEntry->flags != 0) {
+        const int kinds = kindEntry->flags;
+        if (kinds & kVySceneZoomZone) scene->isZoomZone = true;
+        if (kinds & kVySceneMiniGame) scene->isMiniGame = true;
+        if (kinds & kVySceneHiddenObject) scene->isHo = true;
+        if (kinds & kVySceneInteractiveHiddenObject) scene->isIho = true;
+        if (kinds & kVySceneKho) scene->isKho = true;
+        if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
+            member->value.setObject(scene, ZValueType::Scene);
     }
     if (!parent && !scene->isZoomZone) scene->isTopLevel = true;
 

@@ -184,6 +184,23 @@ void VyContent::updateHoverSounds() {
 
 // ---- input ------------------------------------------------------------------------------------
 
+void VyContent::fillInputSnapshot() {
+    VyInputSnapshot &input = inputSnapshot;
+    input.pointerX = pointerX;
+    input.pointerY = pointerY;
+    input.wheel = 0;
+    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++)
+        input.buttonDown[i] = input.buttonHeld[i] = input.buttonPressed[i] = false;
+    if (!m_engine) return;
+    const VyEngine::InputState &engineInput = m_engine->input;
+    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) {
+        input.buttonDown[i] = engineInput.mouseDown[i] != 0;
+        input.buttonHeld[i] = engineInput.mouseHeld[i] != 0;
+        input.buttonPressed[i] = engineInput.mousePressed[i] != 0;
+    }
+    input.wheel = engineInput.wheel;
+}
+
 bool VyContent::isInVisibleArea(float x, float y) const {
     return VyScreenLayout::offsetX <= x && x < VyScreenLayout::offsetX + VyScreenLayout::visibleWidth &&
            VyScreenLayout::offsetY <= y && y < VyScreenLayout::offsetY + VyScreenLayout::visibleHeight;
@@ -201,6 +218,7 @@ void VyContent::processInput() {
     if (pointerXCell) pointerXCell->setNumber(pointerX);
     if (pointerYCell) pointerYCell->setNumber(pointerY);
     state.pointer = {pointerX, pointerY};
+    fillInputSnapshot();
     if (m_inventory) m_inventory->updateInventorySlide();
 
     if (m_engine && m_engine->input.mousePressed[0]) {

@@ -40,7 +40,8 @@ void ZSceneGroup::bindCropOrMask() {
 
 // ---- VyScene ----
 
-VyScene::VyScene(VyScriptContent &content, VyEngine *engine) : m_content(content), m_engine(engine) {
+VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
+    : m_content(content), m_host(content.sceneHost()), m_engine(engine) {
     groups.setGrowStep(10);
     tracks.setGrowStep(10);
     updateOrder.setGrowStep(10);

@@ -3,6 +3,13 @@
 // mini-game): a named set of elements read from scene files, with groups, keyframe tracks and
 // scene variables.
 //
+// A kind attaches through the scene-kind registry (VySceneKindRegistry) and these virtual hooks,
+// each a no-op here: drawUnder and drawOver (its own drawing under and over the elements),
+// tickStep (its own step after the elements' update), inputStep (its own pointer handling before
+// the elements'), collectHints (its hint candidates) and serializeKind (its save record). What a
+// kind keeps per element hangs in the element's extension slot (ZSceneElement::extension). It
+// reaches its content only through host() (VySceneHost).
+//
 // Ownership: a scene owns its elements, groups, tracks and every small record they point at,
 // through its pools (blocks of 100, freed with the scene; nothing is freed singly) and, for
 // elements made by cloneElement, through its clone list. The content that created it owns the
@@ -36,6 +43,8 @@
 
 class VyContent;
 class VyEngine;
+class VySaveArchive;
+class VySceneHost;
 struct VySceneTickState;
 class VyScriptContent;
 class VyScriptSaveArchive;
@@ -88,8 +97,11 @@ public:
     virtual void init();
     virtual void onContentLoaded() {}
     // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
-    // keyframe tracks, every element's update (parents first), the sort by world z.
+    // keyframe tracks, every element's update (parents first), the sort by world z, then the
+    // kind's tickStep.
     virtual void update();
+    // The kind's own step of a tick, after its elements were updated and sorted.
+    virtual void tickStep() {}
     // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
     // animation started on it afterwards is not a walk along that curve.
     void dropCurveTracks(const ZSceneElement &element);
@@ -106,6 +118,10 @@ public:
     // Marks the elements that still wait for an item (an interactive hidden-object ancestor does
     // it for the scene).
     virtual void markItemTargets();
+    // The kind's own pointer handling, after the script's scan and before the elements get the
+    // pointer: true when the kind took this tick's pointer (the elements then get none, and the
+    // scene counts as having taken it).
+    virtual bool inputStep(VySceneTickState &state) { return false; }
 
     // ---- life cycle (VySceneLifecycle.cpp) ----
     // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
@@ -168,9 +184,11 @@ public:
     // valid until the next conversion; a text too long for the buffer is cut after its last whole
     // character. Encoding 1 gives the text itself, a null text null.
     static const char *convertForFont(const char *text, int encoding);
-    // Emitters the scene keeps itself (a hidden-object scene's dissolves), drawn after the
-    // content's emitters of the scene, in the same view.
-    virtual void drawOwnEmitters() {}
+    // The kind's own drawing when the whole scene is drawn (not a single group), in the scene's
+    // view with the draw alpha in drawAlpha: under its elements, and over them after the
+    // content's emitters of the scene (a hidden-object scene's dissolves, a board's pieces).
+    virtual void drawUnder(VySceneDrawState &state) {}
+    virtual void drawOver(VySceneDrawState &state) {}
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
     // Frames this scene was drawn as the content's main scene (culling follows its camera's
@@ -181,10 +199,10 @@ public:
     // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the
     // records; a plain scene keeps none.
     virtual void attachHoRecord(ZSceneElement &element) {}
-    // The hint pass of a hidden-object scene: registers its unfound items with the content's hint
-    // search (VyContent::addHintCandidate, VyContent::hints) and answers true when that settled
-    // the scene; false lets the scene's script run in the hint pass. Plain scenes answer false.
-    virtual bool collectHoHints(VyContent &content, bool glitter) { return false; }
+    // The kind's part of the hint search (glitter: the glitter hint rather than the pointing
+    // one): offers its candidates through host()->scriptContent().addHintCandidate and answers true
+    // when that settled the scene; false lets the scene's script run in the hint pass.
+    virtual bool collectHints(bool glitter) { return false; }
     // A hidden-object scene whose list is being played (built and not finished).
     virtual bool hoListInPlay() const { return false; }
 
@@ -197,6 +215,9 @@ public:
     // text box shows the text its "#<element name>" variable holds (the box keeps no state of
     // its own in a save).
     virtual bool serialize(VyScriptSaveArchive &archive);
+    // The kind's own record, after the scene's data, in both directions (called when the archive
+    // writes or resolves); false on an archive failure.
+    virtual bool serializeKind(VySaveArchive &archive) { return true; }
     // Runs pending work of the scene at once, the nearest first: timed closures, frame-animation
     // completions and fades (a fade without a closure ends at once). Repeated until nothing is
     // left or maxRounds candidates ran; the number that ran.
@@ -229,6 +250,9 @@ public:
 
     // The content's per-tick state shared with its scenes, or null when the content keeps none.
     VySceneTickState *tickState() const;
+    // What the scene may use of its content, or null when the content hosts no scenes (a bare
+    // script content of tools and tests).
+    VySceneHost *host() const { return m_host; }
 
     // ---- scene variables ----
     // The value cell of the scene variable of that name in the scene's script context, found or
@@ -323,6 +347,8 @@ public:
     ZProducer<VySceneElementHoInfo> hoInfoPool;  // hidden-object records of the elements
 
 protected:
+    // The scene's own part of serialize, up to and including its 'X'.
+    bool serializeScene(VyScriptSaveArchive &archive);
     // Reads one record stream into the scene; an include ('L') loads through the virtual load.
     void readRecords(ZSceneLoader &loader, const char *folder);
     // What an 'O' record does after creating the element: its "$" variable, its index, its video.
@@ -344,6 +370,7 @@ protected:
 
 private:
     VyScriptContent &m_content;  // observed
+    VySceneHost *m_host;         // observed, the content's, may be null
     VyEngine *m_engine;          // observed, may be null
     std::unique_ptr<VySceneScript> m_script;
     std::vector<std::unique_ptr<ZSceneElement>> m_clones;

@@ -51,6 +51,8 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         KLog::warning("Scene", "%s has no elements to draw", fullName ? fullName : "(unnamed)");
     }
     drawing = &state;
+    const bool wholeScene = group == &rootGroup;
+    if (wholeScene) drawUnder(state);
     for (int i = count - 1; i >= 0; i--) {
         if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
     }
@@ -63,7 +65,11 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         sceneContent->drawEmitters(this);
         if (m_engine) m_engine->unbindTexture();
     }
-    drawOwnEmitters();
+    if (wholeScene) {
+        drawing = &state;
+        drawOver(state);
+        drawing = nullptr;
+    }
     if (m_engine) m_engine->unbindTexture();
     state.currentCrop = nullptr;
     state.highlight = nullptr;

@@ -11,21 +11,12 @@
 
 namespace {
 
-bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+const VySceneKindEntry kPlainKind{};
 
 }  // namespace
 
-bool VySceneFactory::isNameOrPrefixed(const char *name, const char *word, const char *prefix) {
-    return std::strcmp(name, word) == 0 || startsWith(name, prefix);
-}
-
-VySceneClassTable::Maker VySceneClassTable::find(const char *className) const {
-    auto it = m_makers.find(className ? className : "");
-    return it == m_makers.end() ? nullptr : it->second;
-}
-
-VySceneFactory::VySceneFactory(VyContent &content, const VySceneClassTable *classes)
-    : m_content(content), m_classes(classes) {
+VySceneFactory::VySceneFactory(VyContent &content, const VySceneKindRegistry *kinds)
+    : m_content(content), m_kinds(kinds) {
     if (VyEngine *engine = content.engine()) {
         if (engine->resourceManager) {
             m_templates = engine->resourceManager->getConfiguration("data/templates.cfg");
@@ -39,43 +30,36 @@ VySceneFactory::~VySceneFactory() {
         m_content.engine()->resourceManager->release(m_templates);
 }
 
-const char *VySceneFactory::classOf(const char *sceneName) const {
+const char *VySceneFactory::templatesClass(const char *sceneName) const {
+    if (!m_templates || !sceneName) return nullptr;
+    const char *key = ZStringTable::instance().find(sceneName);
+    const VyConfigurationValue *value = key ? m_templates->findValue(key) : nullptr;
+    return value ? value->value() : nullptr;
+}
+
+const VySceneKindEntry *VySceneFactory::kindOf(const char *sceneName) const {
     if (!sceneName) return nullptr;
-    if (m_templates) {
-        const char *key = ZStringTable::instance().find(sceneName);
-        if (const VyConfigurationValue *value = key ? m_templates->findValue(key) : nullptr) {
-            const char *className = value->value();
-            for (const char *known :
-                 {VySceneClassTable::kStrategyGuide, VySceneClassTable::kCredits, VySceneClassTable::kMatch3})
-                if (std::strcmp(className, known) == 0) return known;
-            return nullptr;
-        }
-    }
-    if (std::strcmp(sceneName, "alt_ho_match3") == 0 || startsWith(sceneName, "match3_"))
-        return VySceneClassTable::kScenesMatch3;
-    if (std::strcmp(sceneName, "zuma") == 0) return VySceneClassTable::kZuma;
-    if (std::strcmp(sceneName, "bubbleshooter") == 0) return VySceneClassTable::kBubbleShooter;
-    if (std::strcmp(sceneName, "mg_untangle") == 0 || std::strcmp(sceneName, "zz_untangle") == 0)
-        return VySceneClassTable::kUntangle;
-    if (isNameOrPrefixed(sceneName, "mho", "mho_") || isNameOrPrefixed(sceneName, "ho", "ho_"))
-        return VySceneClassTable::kHo;
-    if (isNameOrPrefixed(sceneName, "iho", "iho_")) return VySceneClassTable::kIho;
-    return "VyScene";
+    if (const char *className = templatesClass(sceneName)) return m_kinds ? m_kinds->findClass(className) : nullptr;
+    const VySceneKindEntry *kind = m_kinds ? m_kinds->findByName(sceneName) : nullptr;
+    return kind ? kind : &kPlainKind;
 }
 
 std::unique_ptr<VyScene> VySceneFactory::createScene(const char *sceneName) {
-    const char *className = classOf(sceneName);
-    if (!className) {
-        KLog::error("Scene", "scene \"%s\" names an unknown class in data/templates.cfg and is not created",
-                    sceneName ? sceneName : "");
+    const VySceneKindEntry *kind = kindOf(sceneName);
+    if (!kind) {
+        const char *className = templatesClass(sceneName);
+        KLog::error("Scene",
+                    "data/templates.cfg gives scene \"%s\" the class \"%s\", which no module registered: "
+                    "the scene is not made",
+                    sceneName ? sceneName : "", className ? className : "");
         return nullptr;
     }
-    if (std::strcmp(className, "VyScene") != 0) {
-        if (VySceneClassTable::Maker maker = m_classes ? m_classes->find(className) : nullptr) return maker(m_content);
-        KLog::warning("Scene", "%s is not built yet, scene \"%s\" is a plain scene", className, sceneName);
-    }
-    auto scene = std::make_unique<VyScene>(m_content, m_content.engine());
-    // An interactive hidden-object scene's own class marks it; the plain stand-in does the same.
-    if (className == VySceneClassTable::kIho) scene->isIho = true;
-    return scene;
+    return make(*kind, sceneName);
+}
+
+std::unique_ptr<VyScene> VySceneFactory::make(const VySceneKindEntry &kind, const char *sceneName) {
+    if (kind.maker) return kind.maker(m_content, m_content.engine());
+    if (&kind != &kPlainKind && std::strcmp(kind.className, "VyScene") != 0)
+        KLog::warning("Scene", "%s is not built yet, scene \"%s\" is a plain scene", kind.className, sceneName);
+    return std::make_unique<VyScene>(m_content, m_content.engine());
 }

@@ -73,6 +73,13 @@ void showSavedTexts(ZArray<ZSceneElement *, 0> &elements, VySceneScript &context
 }  // namespace
 
 bool VyScene::serialize(VyScriptSaveArchive &archive) {
+    if (!serializeScene(archive)) return false;
+    // A loading pass that does not resolve reads nothing of the scene.
+    if (archive.isLoading() && !archive.isResolving()) return true;
+    return serializeKind(archive.archive());
+}
+
+bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
     if (archive.isLoading()) {
         if (!archive.isResolving()) return true;
     } else {

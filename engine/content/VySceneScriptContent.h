@@ -1,10 +1,12 @@
 #pragma once
 // The script language's view of scenes, elements and groups (VyScriptContent), answered from the
-// content module's own classes. The content package derives from this and adds its scene list,
-// its root scene and its inventory; inventory items are none until then.
+// content module's own classes, and the scenes' host (VySceneHost) of a content without a
+// package: no inventory, nothing to take or drop, no popups. The content package derives from
+// this and adds its scene list, its root scene, its inventory and its popups.
 //
 // Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
 
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptContent.h"
@@ -14,11 +16,28 @@
 class VyDrawnElement;
 class VyMaskedDrawer;
 
-class VySceneScriptContent : public VyScriptContent {
+class VySceneScriptContent : public VyScriptContent, public VySceneHost {
 public:
     // The tick state's particle pool is the content's own.
     explicit VySceneScriptContent(VyScriptRuntime &runtime);
     ~VySceneScriptContent() override;
+
+    // ---- the scenes' host ----
+    VySceneHost *sceneHost() override { return this; }
+    VySceneTickState &sceneTick() override { return tickState; }
+    int32_t tickCount() const override { return tickState.contentTick; }
+    const VyInputSnapshot &input() const override { return inputSnapshot; }
+    void reportBusy() override {}
+    VyScriptContent &scriptContent() override { return *this; }
+    VyEngine *engine() const override { return nullptr; }
+    VyParticlePool &particles() override { return particlePool; }
+    VyContentInventory *inventory() const override { return nullptr; }
+    bool dropTakenElementOnClick(VyScene *scene) override { return false; }
+    void putBackTakenElement() override {}
+    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {}
+    void closePopupScene(VyScene *scene, int frames) override {}
+    // This tick's input, filled by the content's input step.
+    VyInputSnapshot inputSnapshot;
 
     VySceneScript *sceneScript(VyScene *scene) override;
     const char *sceneName(VyScene *scene) override;

@@ -2,12 +2,9 @@
 // order (parents before children) and the sort that keeps the element list in world-z order.
 
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/VySceneHost.h"
 
-VySceneTickState *VyScene::tickState() const {
-    auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content);
-    return sceneContent ? &sceneContent->tickState : nullptr;
-}
+VySceneTickState *VyScene::tickState() const { return m_host ? &m_host->sceneTick() : nullptr; }
 
 void VyScene::update() {
     updateCounter++;
@@ -20,6 +17,7 @@ void VyScene::update() {
             tracks.removeAt(i);
     for (ZSceneElement *element : updateOrder) element->update(state);
     sortElementsByZ();
+    tickStep();
 }
 
 void VyScene::dropCurveTracks(const ZSceneElement &element) {

@@ -214,6 +214,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
     textInput = s.textInput, shader = s.shader, shaderFile = s.shaderFile;
     hoInfo = s.hoInfo;
+    extension = s.extension;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
     portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
 

@@ -56,6 +56,23 @@ protected:
     ~VyElementDrawHook() = default;
 };
 
+// What a scene kind keeps per element, hung in the element's extension slot. The kind that
+// attaches it owns it and keeps it alive as long as its scene; the element only observes it. One
+// kind per element: the tag (the address of a static member of the attaching kind's extension
+// class, kExtensionKind) tells which, so that ZSceneElement::extensionAs finds only its own.
+class VyElementExtension {
+public:
+    explicit VyElementExtension(const void *kindTag) : m_kindTag(kindTag) {}
+    VyElementExtension(const VyElementExtension &) = delete;
+    VyElementExtension &operator=(const VyElementExtension &) = delete;
+    virtual ~VyElementExtension() = default;
+
+    const void *kindTag() const { return m_kindTag; }
+
+private:
+    const void *m_kindTag;
+};
+
 // A script text made from an element's name, and the source name its errors are reported under.
 struct ZGeneratedScript {
     std::string text;
@@ -410,6 +427,17 @@ public:
     VySceneElementHoInfo *hoInfo = nullptr;
     float zAtPick = 0.0f;  // the picked copy's "z" when it was raised
     bool raised = false;   // drawn in front of every element while its found animation runs
+
+    // ---- the scene kind's own ----
+    // What the element's scene kind keeps for it, or null; observed (the kind owns it). A copy of
+    // the element shares its source's.
+    VyElementExtension *extension = nullptr;
+    // The extension when the kind whose class is T attached it (T::kExtensionKind is its tag),
+    // else null.
+    template <class T>
+    T *extensionAs() const {
+        return extension && extension->kindTag() == &T::kExtensionKind ? static_cast<T *>(extension) : nullptr;
+    }
 
     // ---- attachments ----
     VyResource *video = nullptr;  // a video of the resource manager

@@ -147,21 +147,21 @@ void VyInventoryItem::cloneFrameGroup(VyFigure &root, ZSceneGroup &group, ZScene
     for (ZSceneElement *element : group.elements) {
         if (!element || element->parent) continue;
         element->updateTransform();
-        auto *figure = new VyFigure(root.scene, element, nullptr);
+        auto figure = std::make_unique<VyFigure>(root.scene, element, nullptr);
         figure->setX(numberMember(element, ZId::abs_x) - rootX);
         figure->setY(numberMember(element, ZId::abs_y) - rootY);
         figure->setWidth(figure->width * figure->scaleX);
         figure->setHeight(figure->height * figure->scaleY);
         if (drawScene) {
-            std::vector<VyFigure *> pending{figure};
+            std::vector<VyFigure *> pending{figure.get()};
             while (!pending.empty()) {
                 VyFigure *node = pending.back();
                 pending.pop_back();
                 node->scene = drawScene;
-                for (VyFigure *child : node->children()) pending.push_back(child);
+                for (const auto &child : node->children()) pending.push_back(child.get());
             }
         }
-        root.addChild(figure);
+        root.addChild(std::move(figure));
     }
 }
 

@@ -635,4 +635,4 @@ void VySceneHo::drawEmittersOf(const VyScene *drawnBy) {
         if (owned.instance->running && owned.instance->scene == drawnBy) owned.instance->draw(1.0f);
 }
 
-void VySceneHo::drawOwnEmitters() { drawEmittersOf(this); }
+void VySceneHo::drawOver(VySceneDrawState &) { drawEmittersOf(this); }

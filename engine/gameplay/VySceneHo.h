@@ -40,7 +40,8 @@ public:
 
     ZValue *getMember(const char *memberName) override;
     void init() override;
-    void update() override;
+    // The list, its HUD, the silhouettes and the emitters, after the elements' update.
+    void tickStep() override;
     // Listed hidden objects that wait to be found take clicks, and targets of carried objects
     // take the drop, even where the scripts declare no click handler for them.
     void markItemTargets() override;
@@ -50,7 +51,7 @@ public:
     // The draw hook of "inventory_mho_background" in a zoom zone: the list, in the zone's view.
     void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) override;
     // The dissolve emitters, after the scene's elements, in its camera's view.
-    void drawOwnEmitters() override;
+    void drawOver(VySceneDrawState &state) override;
     // Before a clean replay (goto_clean): the items and the silhouette state go, every emitter is
     // stopped and forgotten, and every cell init bound is forgotten (the script context that held
     // them is about to be rebuilt; init binds them again).
@@ -61,7 +62,7 @@ public:
     // through its first element while its list is played; else the unfound objects of the listed
     // items (the glitter: the elements linked in their place) are offered. False when nothing was,
     // so the scene's script runs its hint pass.
-    bool collectHoHints(VyContent &content, bool glitter) override;
+    bool collectHints(bool glitter) override;
     bool hoListInPlay() const override { return active; }
 
     // ---- the list (VySceneHo.cpp) ----
@@ -99,11 +100,9 @@ public:
     void onSilhouetteSandDone(VyEffect &effect);
 
     // ---- save (VySceneHoSave.cpp) ----
-    // The scene's own data, then the hidden-object block.
-    bool serialize(VyScriptSaveArchive &archive) override;
     // The hidden-object block in both directions (after the scene's own data); false on an
     // archive failure. Elements the scene no longer has are passed over with a log line.
-    bool serializeHo(VySaveArchive &archive);
+    bool serializeKind(VySaveArchive &archive) override;
 
     // ---- emitters ----
     // Starts the particle system of the content's "particles" scene element of that name, owned

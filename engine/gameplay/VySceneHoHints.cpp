@@ -2,7 +2,8 @@
 // offers itself while its list is played; otherwise the unfound objects of the listed items are
 // offered, so a hint points at something the list still asks for.
 
-#include "engine/content/VyContent.h"
+#include "engine/content/VySceneHost.h"
+#include "engine/script/VyScriptContent.h"
 #include "engine/gameplay/VySceneHo.h"
 
 namespace {
@@ -21,7 +22,9 @@ bool waitsOnList(const ZSceneElement &element, int32_t slotCount) {
 
 }  // namespace
 
-bool VySceneHo::collectHoHints(VyContent &content, bool glitter) {
+bool VySceneHo::collectHints(bool glitter) {
+    if (!isHo || !host()) return false;
+    VyScriptContent &content = host()->scriptContent();
     if (isZoomZone && this != content.activeScene) {
         // The zone is a way to something to do while its list is played (the glitter also while
         // none was built yet); a zone that offers nothing is searched as a plain scene.

@@ -70,8 +70,7 @@ std::string listText(VySceneHo &scene, const VySceneHOItem &item, KTrueText &fon
 
 // ---- the tick ----
 
-void VySceneHo::update() {
-    VyScene::update();
+void VySceneHo::tickStep() {
     tickEmitters();
     if (updateCounter < 3) return;
     hookListBackground();

@@ -46,14 +46,7 @@ bool serializeRecord(VySaveArchive &archive, VySceneElementHoInfo &r) {
 
 }  // namespace
 
-bool VySceneHo::serialize(VyScriptSaveArchive &archive) {
-    if (!VyScene::serialize(archive)) return false;
-    // A loading pass that does not resolve reads nothing of the scene.
-    if (archive.isLoading() && !archive.isResolving()) return true;
-    return serializeHo(archive.archive());
-}
-
-bool VySceneHo::serializeHo(VySaveArchive &archive) {
+bool VySceneHo::serializeKind(VySaveArchive &archive) {
     if (archive.isWriting()) {
         char tag = 'H';
         int32_t itemCount = static_cast<int32_t>(items.size());

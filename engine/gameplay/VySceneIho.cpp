@@ -208,10 +208,7 @@ void VySceneIho::markItemTargets() {
     }
 }
 
-bool VySceneIho::serialize(VyScriptSaveArchive &archive) {
-    if (!VyScene::serialize(archive)) return false;
-    if (archive.isLoading() && !archive.isResolving()) return true;
-    VySaveArchive &raw = archive.archive();
+bool VySceneIho::serializeKind(VySaveArchive &raw) {
     int32_t count = static_cast<int32_t>(items.size());
     if (!raw.serializeInt(count)) return false;
     if (raw.isReading() && count != static_cast<int32_t>(items.size())) {

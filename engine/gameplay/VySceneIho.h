@@ -25,7 +25,8 @@ public:
     void markItemTargets() override;
     bool drawHudInventory(VySceneDrawState &state) override;
     bool updateHudInventory() override;
-    bool serialize(VyScriptSaveArchive &archive) override;
+    // The strip's item order.
+    bool serializeKind(VySaveArchive &archive) override;
     // Before a clean replay: the strip is emptied (init makes it again from the new elements).
     void clearPlayState() override;
 
@@ -39,7 +40,7 @@ public:
     VyInventory *inventory() const;
 
     std::vector<std::unique_ptr<VyInventoryIhoItem>> items;  // strip order; owned
-    VyIhoStrip strip;  // what the items read of the strip, refreshed every tick
+    VyIhoStrip strip;                                        // what the items read of the strip, refreshed every tick
     float stripX = 0.0f, stripY = 0.0f, stripWidth = 0.0f, stripHeight = 0.0f;
     float slotWidth = 0.0f, padding = 10.0f;
     int visibleCount = 5;

@@ -53,6 +53,9 @@ public:
     virtual ~VyScriptContent();
 
     VyScriptRuntime &runtime() const { return m_runtime; }
+    // What the scenes of this content may use of it (engine/content's VySceneHost), or null when
+    // the content hosts no scenes.
+    virtual class VySceneHost *sceneHost() { return nullptr; }
 
     // ---- the content ----
 

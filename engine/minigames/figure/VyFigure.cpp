@@ -21,13 +21,11 @@ float worldScale(const ZValue &drawn, const ZValue &base) {
 
 VyFigure::VyFigure(VyScene *ownerScene, ZSceneElement *mirrored, VyFigure *parentFigure)
     : scene(ownerScene), parent(parentFigure) {
-    m_children.setGrowStep(10);
     if (mirrored) attach(mirrored);
 }
 
 VyFigure::~VyFigure() {
     if (element && element->resourcesAcquired) element->releaseResources();
-    for (VyFigure *child : m_children) delete child;
     m_children.clear();
 }
 
@@ -46,27 +44,28 @@ void VyFigure::attach(ZSceneElement *mirrored) {
     if (scene) {
         for (ZSceneElement *candidate : scene->elements()) {
             if (!candidate || candidate->parent != mirrored || candidate == mirrored) continue;
-            auto *child = new VyFigure(scene, candidate, this);
+            auto child = std::make_unique<VyFigure>(scene, candidate, this);
             // A value that is not a number contributes 0 (numberOr0).
             child->setX(x + candidate->x.numberOr0());
             child->setY(y + candidate->y.numberOr0());
             child->setLayer(candidate->worldZ - baseZ);
-            addChild(child);
+            addChild(std::move(child));
         }
     }
     sortChildrenByLayer();
 }
 
-void VyFigure::addChild(VyFigure *figure) {
-    if (!figure) return;
+VyFigure *VyFigure::addChild(std::unique_ptr<VyFigure> figure) {
+    if (!figure) return nullptr;
     figure->parent = this;
-    m_children.append(figure);
+    m_children.push_back(std::move(figure));
+    return m_children.back().get();
 }
 
 void VyFigure::passDelta(float VyFigure::*member, void (VyFigure::*setter)(float), float v) {
     const float delta = v - this->*member;
     this->*member = v;
-    for (VyFigure *child : m_children) (child->*setter)(child->*member + delta);
+    for (const auto &child : m_children) ((*child).*setter)((*child).*member + delta);
 }
 
 void VyFigure::setX(float v) { passDelta(&VyFigure::x, &VyFigure::setX, v); }
@@ -82,7 +81,10 @@ void VyFigure::bakeSize(float VyFigure::*size, float VyFigure::*scale, void (VyF
     this->*size = v;
     // A zero target leaves the children as they are rather than dividing by it.
     if (v == 0.0f) return;
-    for (VyFigure *child : m_children) (child->*setter)(child->*size * child->*scale * (old / v));
+    for (const auto &child : m_children) {
+        VyFigure &c = *child;
+        (c.*setter)(c.*size * c.*scale * (old / v));
+    }
 }
 
 void VyFigure::setWidth(float v) { bakeSize(&VyFigure::width, &VyFigure::scaleX, &VyFigure::setWidth, v); }
@@ -90,12 +92,12 @@ void VyFigure::setHeight(float v) { bakeSize(&VyFigure::height, &VyFigure::scale
 
 void VyFigure::setActive(bool flag) {
     active = flag;
-    for (VyFigure *child : m_children) child->setActive(flag);
+    for (const auto &child : m_children) child->setActive(flag);
 }
 
 void VyFigure::sortChildrenByLayer() {
     std::stable_sort(m_children.begin(), m_children.end(),
-                     [](const VyFigure *a, const VyFigure *b) { return a->layer < b->layer; });
+                     [](const auto &a, const auto &b) { return a->layer < b->layer; });
 }
 
 void VyFigure::update() {
@@ -103,7 +105,7 @@ void VyFigure::update() {
         fadeTicks--;
         alpha += fadeStep;
     }
-    for (VyFigure *child : m_children) child->update();
+    for (const auto &child : m_children) child->update();
 }
 
 void VyFigure::corners(float out[8]) const {
@@ -123,7 +125,7 @@ void VyFigure::corners(float out[8]) const {
 
 void VyFigure::draw(float opacity, const VyFigureView &view) {
     if (!visible) return;
-    for (VyFigure *child : m_children)
+    for (const auto &child : m_children)
         if (child->layer > layer) child->draw(opacity, view);
 
     VyRenderable *renderable = element ? element->renderable : nullptr;
@@ -147,6 +149,6 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
         }
     }
 
-    for (VyFigure *child : m_children)
+    for (const auto &child : m_children)
         if (child->layer <= layer) child->draw(opacity, view);
 }

@@ -10,7 +10,7 @@
 // inherited. Children are drawn in their order: those with a greater layer under their parent,
 // the others over it.
 //
-// Ownership: a figure owns its children (deleted with it); a root belongs to whoever made it. The
+// Ownership: a figure owns its children (unique_ptr, deleted with it); a root belongs to whoever made it. The
 // scene and the mirrored elements are observed and must outlive the figure. The first figure to
 // mirror an element takes a use of its resources (the element's resources-acquired flag) and the
 // figure that finds the flag set when it goes gives it back; the flag belongs to the element, so
@@ -18,7 +18,8 @@
 //
 // The owner calls update once per tick and draw once per frame. Main thread only.
 
-#include "engine/core/base/ZArray.h"
+#include <memory>
+#include <vector>
 
 class VyScene;
 class ZSceneElement;
@@ -41,8 +42,9 @@ public:
     // Gives back the element's resource use (when its flag is set) and deletes the subtree.
     ~VyFigure();
 
-    // Takes ownership of figure, makes this node its parent and appends it (no re-sort).
-    void addChild(VyFigure *figure);
+    // Takes ownership of figure, makes this node its parent and appends it (no re-sort); the child,
+    // or null when none was given.
+    VyFigure *addChild(std::unique_ptr<VyFigure> figure);
 
     // Delta setters: the node takes v and every child gets its own value plus (v - old).
     void setX(float v);
@@ -71,7 +73,7 @@ public:
     // The four corners of the node's quad (top-left, top-right, bottom-right, bottom-left).
     void corners(float out[8]) const;
 
-    const ZArray<VyFigure *, 0> &children() const { return m_children; }
+    const std::vector<std::unique_ptr<VyFigure>> &children() const { return m_children; }
 
     // Read and written directly by the owners; position, rotation, scale, size and layer go
     // through the setters so that the subtree follows.
@@ -99,5 +101,5 @@ private:
     // The size setters: size becomes v and scale 1; each child gets its size x its scale x old / v.
     void bakeSize(float VyFigure::*size, float VyFigure::*scale, void (VyFigure::*setter)(float), float v);
 
-    ZArray<VyFigure *, 0> m_children;  // owned, deleted by the destructor
+    std::vector<std::unique_ptr<VyFigure>> m_children;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,15 @@ protected:
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        engine->module<VyContentModule>()->sceneClasses().set(
-            VySceneClassTable::kHo, [](VyContent &owner) -> std::unique_ptr<VyScene> {
-                return std::make_unique<CountingScene>(owner, owner.engine());
-            });
+        // Kinds of the test, named as the hidden-object ones of the gameplay module.
+        VySceneKindRegistry &kinds = engine->module<VyContentModule>()->sceneKinds();
+        const VySceneKindEntry::Maker counting = [](VyScriptContent &owner,
+                                                    VyEngine *engineOf) -> std::unique_ptr<VyScene> {
+            return std::make_unique<CountingScene>(owner, engineOf);
+        };
+        kinds.addWord("ho", {"CountingScene", counting, kVySceneHiddenObject});
+        kinds.addWord("mho", {"CountingScene", counting, kVySceneHiddenObject | kVySceneZoomZone});
+        kinds.addWord("kho", {"VyScene", nullptr, kVySceneKho});
         engine->init();
     }
 
@@ -163,33 +169,52 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
     EXPECT_EQ(ZStringTable::instance().find("a name nobody interned 4711"), nullptr);
 }
 
-TEST_F(ContentTest, FactoryClassesByNameAndTemplates) {
+TEST_F(ContentTest, FactoryKindsOfTheContentModuleByNameAndTemplates) {
     startEngine("");
     writeGameFile("data/templates.cfg", "credits_room=ZSceneCredits\nodd=NoSuchClass\n");
     RecordingContent &c = loadContent("");
-    VySceneFactory factory(c, nullptr);
+    VySceneFactory factory(c, &engine->module<VyContentModule>()->sceneKinds());
     ZStringTable::instance().intern("credits_room");
     ZStringTable::instance().intern("odd");
-    const std::pair<const char *, const char *> cases[] = {
-        {"credits_room", "ZSceneCredits"},
-        {"ho", "VySceneHo"},
-        {"ho_x", "VySceneHo"},
-        {"hox", "VyScene"},
-        {"mho_a", "VySceneHo"},
-        {"iho", "VySceneIho"},
-        {"match3_1", "VyScenesMatch3"},
-        {"alt_ho_match3", "VyScenesMatch3"},
-        {"zuma", "VySceneZuma"},
-        {"bubbleshooter", "VySceneBubbleShooter"},
-        {"zz_untangle", "VySceneUntangle"},
-        {"hall", "VyScene"},
+    // The content module's generic kinds and its stand-ins of the mini-game kinds.
+    const struct {
+        const char *name;
+        const char *className;
+        int flags;
+    } cases[] = {
+        {"credits_room", "ZSceneCredits", 0},
+        {"ho", "CountingScene", kVySceneHiddenObject},
+        {"hox", "VyScene", 0},
+        {"match3_1", "VyScenesMatch3", kVySceneMiniGame},
+        {"alt_ho_match3", "VyScenesMatch3", kVySceneMiniGame},
+        {"zuma", "VySceneZuma", kVySceneMiniGame},
+        {"bubbleshooter", "VySceneBubbleShooter", kVySceneMiniGame},
+        {"mg_untangle", "VySceneUntangle", kVySceneMiniGame},
+        {"zz_untangle", "VySceneUntangle", kVySceneZoomZone},
+        {"zz_desk", "VyScene", kVySceneZoomZone},
+        {"mg_lock", "VyScene", kVySceneMiniGame},
+        {"hall", "VyScene", 0},
     };
-    for (const auto &[name, className] : cases) EXPECT_STREQ(factory.classOf(name), className) << name;
-    EXPECT_EQ(factory.classOf("odd"), nullptr);
+    for (const auto &k : cases) {
+        const VySceneKindEntry *kind = factory.kindOf(k.name);
+        ASSERT_NE(kind, nullptr) << k.name;
+        EXPECT_STREQ(kind->className, k.className) << k.name;
+        EXPECT_EQ(kind->flags, k.flags) << k.name;
+    }
+    // A kind not built yet stands in as a plain scene.
+    std::unique_ptr<VyScene> zuma = factory.createScene("zuma");
+    ASSERT_NE(zuma, nullptr);
+    EXPECT_EQ(dynamic_cast<CountingScene *>(zuma.get()), nullptr);
+    // A templates class no module registered is refused, with one log line that names it.
+    EXPECT_EQ(factory.kindOf("odd"), nullptr);
+    LogCapture log;
     EXPECT_EQ(factory.createScene("odd"), nullptr);
-    std::unique_ptr<VyScene> iho = factory.createScene("iho_cellar");
-    ASSERT_NE(iho, nullptr);
-    EXPECT_TRUE(iho->isIho);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Scene: data/templates.cfg gives scene \"odd\" the class \"NoSuchClass\", which no module "
+                        "registered: the scene is not made, ERROR"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {

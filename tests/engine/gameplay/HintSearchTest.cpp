@@ -20,6 +20,7 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VyInteractionBuiltins.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/persist/VyScriptSaveArchive.h"
@@ -59,9 +60,7 @@ protected:
         VyScriptRuntime &runtime = *engine->module<VyScriptModule>()->runtime();
         installElementBuiltins(runtime);
         installInteractionBuiltins(runtime);
-        engine->module<VyContentModule>()->sceneClasses().set(
-            VySceneClassTable::kHo,
-            [](VyContent &c) -> std::unique_ptr<VyScene> { return std::make_unique<VySceneHo>(c, c.engine()); });
+        VyGameplayModule::registerSceneKinds(engine->module<VyContentModule>()->sceneKinds());
     }
     void TearDown() override {
         content.reset();

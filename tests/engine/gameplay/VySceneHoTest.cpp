@@ -580,13 +580,13 @@ protected:
     std::vector<uint8_t> save() {
         VySaveArchive archive;
         EXPECT_TRUE(archive.beginWrite());
-        EXPECT_TRUE(scene->serializeHo(archive));
+        EXPECT_TRUE(scene->serializeKind(archive));
         return archive.bytes();
     }
     bool load(const std::vector<uint8_t> &bytes) {
         VySaveArchive archive;
         if (!archive.openFromBytes(bytes.data(), bytes.size())) return false;
-        return scene->serializeHo(archive);
+        return scene->serializeKind(archive);
     }
 
     // The block of the scene as a file of an older version holds it: no item count before 24, no

@@ -117,10 +117,10 @@ TEST_F(Figure, MirrorsTheSubtreeAtTheRootPositionPlusTheChainOfOffsets) {
     EXPECT_EQ(figure.height, 20.0f);
     EXPECT_EQ(figure.rotation, 10.0f);
     EXPECT_EQ(figure.baseZ, 5.0f);
-    ASSERT_EQ(figure.children().count(), 2);
+    ASSERT_EQ(figure.children().size(), 2u);
     // Sorted by layer: b (0) before a (2).
-    const VyFigure *fb = figure.children()[0];
-    const VyFigure *fa = figure.children()[1];
+    const VyFigure *fb = figure.children()[0].get();
+    const VyFigure *fa = figure.children()[1].get();
     EXPECT_EQ(fb->element, b);
     EXPECT_EQ(fa->element, a);
     EXPECT_EQ(fb->parent, &figure);
@@ -130,8 +130,8 @@ TEST_F(Figure, MirrorsTheSubtreeAtTheRootPositionPlusTheChainOfOffsets) {
     EXPECT_EQ(fa->x, 10.0f);
     EXPECT_EQ(fa->y, -5.0f);
     EXPECT_EQ(fa->layer, 2.0f);
-    ASSERT_EQ(fa->children().count(), 1);
-    const VyFigure *fc = fa->children()[0];
+    ASSERT_EQ(fa->children().size(), 1u);
+    const VyFigure *fc = fa->children()[0].get();
     EXPECT_EQ(fc->element, c);
     EXPECT_EQ(fc->x, 11.0f);
     EXPECT_EQ(fc->y, -3.0f);
@@ -163,10 +163,8 @@ TEST_F(Figure, DeltaSettersPassTheChangeToEveryDescendant) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         VyFigure parent(scene, nullptr, nullptr);
-        auto *child = new VyFigure(scene, nullptr, nullptr);
-        auto *grandchild = new VyFigure(scene, nullptr, nullptr);
-        parent.addChild(child);
-        child->addChild(grandchild);
+        VyFigure *child = parent.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
+        VyFigure *grandchild = child->addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
         parent.*c.member = c.parentBefore;
         child->*c.member = c.childBefore;
         grandchild->*c.member = c.childBefore;
@@ -179,8 +177,7 @@ TEST_F(Figure, DeltaSettersPassTheChangeToEveryDescendant) {
 
 TEST_F(Figure, RotatingAParentTurnsEachChildAboutItsOwnPivot) {
     VyFigure parent(scene, nullptr, nullptr);
-    auto *child = new VyFigure(scene, nullptr, nullptr);
-    parent.addChild(child);
+    VyFigure *child = parent.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
     child->width = 20.0f;
     child->height = 10.0f;
     child->setX(100.0f);
@@ -228,8 +225,7 @@ TEST_F(Figure, CornersFollowSizeScaleAndPivot) {
 
 TEST_F(Figure, SizeSettersBakeTheScaleIntoTheSize) {
     VyFigure parent(scene, nullptr, nullptr);
-    auto *child = new VyFigure(scene, nullptr, nullptr);
-    parent.addChild(child);
+    VyFigure *child = parent.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
     parent.width = 40.0f;
     parent.scaleX = 2.0f;
     child->width = 10.0f;
@@ -257,8 +253,7 @@ TEST_F(Figure, SizeSettersBakeTheScaleIntoTheSize) {
 
 TEST_F(Figure, FadeRunsItsTicksOnEveryNodeAndActiveReachesTheSubtree) {
     VyFigure parent(scene, nullptr, nullptr);
-    auto *child = new VyFigure(scene, nullptr, nullptr);
-    parent.addChild(child);
+    VyFigure *child = parent.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
     parent.fadeTicks = 3;
     parent.fadeStep = -0.25f;
     child->fadeTicks = 1;
@@ -303,7 +298,7 @@ TEST_F(Figure, DrawsHigherLayersUnderAndTheRestOverWithTheirOwnOpacity) {
 
     // A hidden node hides its subtree; a hidden root draws nothing.
     picture.draws.clear();
-    for (VyFigure *child : figure.children())
+    for (const auto &child : figure.children())
         if (child->element == over) child->visible = false;
     figure.draw(1.0f);
     EXPECT_EQ(picture.draws.size(), 2u);
@@ -318,8 +313,7 @@ TEST_F(Figure, DrawsItsOwnQuadAtItsRoundedFrameAndEmptyNodesDrawTheirChildren) {
     LayoutGuard layout(800.0f, 600.0f);
     VyFigure holder(scene, nullptr, nullptr);
     ZSceneElement *e = add("e", nullptr, 0.0f, 0.0f, 0.0f);
-    auto *child = new VyFigure(scene, e, nullptr);
-    holder.addChild(child);
+    VyFigure *child = holder.addChild(std::make_unique<VyFigure>(scene, e, nullptr));
     holder.setX(100.0f);
     holder.setY(50.0f);
     child->frame = 2.5f;
