@@ -72,6 +72,7 @@ bool VyScene::handleInput() {
     scripts.scanning = false;
 
     markItemTargets();
+    if (inputStep(*state)) return true;
 
     const bool dropTarget = findDropTarget(*state);
     auto *owner = dynamic_cast<VyContent *>(&scripts);

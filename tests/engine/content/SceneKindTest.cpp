@@ -1,6 +1,6 @@
 // Scene kinds as a module attaches them: the registry (a kind by name, by prefix, by templates
 // class), and a kind made here that draws under and over its elements through the scene's hooks,
-// takes its own tick step and offers its own hint candidate.
+// takes its own tick and input steps and offers its own hint candidate.
 #include "ContentTestSupport.h"
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
@@ -55,6 +55,11 @@ public:
     void drawUnder(VySceneDrawState &) override { log += "under "; }
     void drawOver(VySceneDrawState &) override { log += "over "; }
     void tickStep() override { log += "tick(" + std::to_string(updateCounter) + ") "; }
+    bool inputStep(VySceneTickState &) override {
+        log += "input ";
+        return takesPointer;
+    }
+    bool takesPointer = true;
     bool collectHints(bool glitter) override {
         ZSceneElement *piece = findElement("piece");
         if (!piece || !host()) return false;
@@ -122,6 +127,13 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     const int counter = board->updateCounter;
     board->update();
     EXPECT_EQ(board->log, "tick(" + std::to_string(counter + 1) + ") ");
+
+    // The kind's input step comes before the elements': taking the pointer answers for the scene.
+    board->log.clear();
+    EXPECT_TRUE(board->handleInput());
+    board->takesPointer = false;
+    EXPECT_FALSE(board->handleInput());
+    EXPECT_EQ(board->log, "input input ");
 
     // The hint search asks the kind for its candidates.
     content->activeScene = content->mainScene = board;
