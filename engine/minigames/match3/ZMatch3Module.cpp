@@ -10,15 +10,15 @@ namespace NSMatch3 {
 
 namespace {
 
-std::unique_ptr<VyScene> makeMatch3Scene(VyContent &content) {
-    return std::make_unique<ZMatch3>(content, content.engine());
+std::unique_ptr<VyScene> makeMatch3Scene(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<ZMatch3>(content, engine);
 }
 
 }  // namespace
 
 void ZMatch3Module::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kMatch3, makeMatch3Scene);
+        content->sceneKinds().addClass({"NSMatch3::ZMatch3", makeMatch3Scene, 0});
 }
 
 }  // namespace NSMatch3
