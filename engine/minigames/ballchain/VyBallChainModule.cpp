@@ -7,13 +7,13 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeZumaScene(VyContent &content) {
-    return std::make_unique<VySceneZuma>(content, content.engine());
+std::unique_ptr<VyScene> makeZumaScene(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<VySceneZuma>(content, engine);
 }
 
 }  // namespace
 
 void VyBallChainModule::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kZuma, makeZumaScene);
+        content->sceneKinds().addName("zuma", {"VySceneZuma", makeZumaScene, kVySceneMiniGame});
 }

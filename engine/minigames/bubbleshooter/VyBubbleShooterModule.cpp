@@ -7,13 +7,14 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeBubbleShooterScene(VyContent &content) {
-    return std::make_unique<VySceneBubbleShooter>(content, content.engine());
+std::unique_ptr<VyScene> makeBubbleShooterScene(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<VySceneBubbleShooter>(content, engine);
 }
 
 }  // namespace
 
 void VyBubbleShooterModule::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kBubbleShooter, makeBubbleShooterScene);
+        content->sceneKinds().addName("bubbleshooter",
+                                      {"VySceneBubbleShooter", makeBubbleShooterScene, kVySceneMiniGame});
 }
