@@ -57,9 +57,7 @@ VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element) {
     std::unique_ptr<VyFigure> child = makeFigure(*parent.scene, element);
     child->setX(parent.x);
     child->setY(parent.y);
-    VyFigure *added = child.release();
-    parent.addChild(added);
-    return added;
+    return parent.addChild(std::move(child));
 }
 
 std::unique_ptr<VyShooterRenderHook> VyShooterRenderHook::installOn(VyScene &scene, const char *elementName,
