@@ -7,13 +7,13 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeCredits(VyContent &content) {
-    return std::make_unique<ZSceneCredits>(content, content.engine());
+std::unique_ptr<VyScene> makeCredits(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<ZSceneCredits>(content, engine);
 }
 
 }  // namespace
 
 void VyCreditsModule::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kCredits, makeCredits);
+        content->sceneKinds().addClass({"ZSceneCredits", makeCredits, 0});
 }

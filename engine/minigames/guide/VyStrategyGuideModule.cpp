@@ -7,13 +7,13 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeGuide(VyContent &content) {
-    return std::make_unique<VySceneStrategyGuide>(content, content.engine());
+std::unique_ptr<VyScene> makeGuide(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<VySceneStrategyGuide>(content, engine);
 }
 
 }  // namespace
 
 void VyStrategyGuideModule::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kStrategyGuide, makeGuide);
+        content->sceneKinds().addClass({"VySceneStrategyGuide", makeGuide, 0});
 }

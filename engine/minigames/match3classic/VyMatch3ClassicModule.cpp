@@ -7,16 +7,18 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeScene(VyContent &content) {
-    return std::make_unique<VyScenesMatch3>(content, content.engine());
+std::unique_ptr<VyScene> makeScene(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<VyScenesMatch3>(content, engine);
 }
 
 }  // namespace
 
-void VyMatch3ClassicModule::registerSceneClass(VySceneClassTable &classes) {
-    classes.set(VySceneClassTable::kScenesMatch3, makeScene);
+void VyMatch3ClassicModule::registerSceneKinds(VySceneKindRegistry &kinds) {
+    const VySceneKindEntry match3{"VyScenesMatch3", makeScene, kVySceneMiniGame};
+    kinds.addName("alt_ho_match3", match3);
+    kinds.addPrefix("match3_", match3);
 }
 
 void VyMatch3ClassicModule::start(VyEngine &engine) {
-    if (VyContentModule *content = engine.module<VyContentModule>()) registerSceneClass(content->sceneClasses());
+    if (VyContentModule *content = engine.module<VyContentModule>()) registerSceneKinds(content->sceneKinds());
 }

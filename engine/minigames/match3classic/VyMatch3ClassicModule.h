@@ -6,12 +6,12 @@
 
 #include "engine/core/engine/VyEngineModule.h"
 
-class VySceneClassTable;
+class VySceneKindRegistry;
 
 class VyMatch3ClassicModule final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "classic match-3"; }
     void start(VyEngine &engine) override;
     // The maker, as start registers it.
-    static void registerSceneClass(VySceneClassTable &classes);
+    static void registerSceneKinds(VySceneKindRegistry &kinds);
 };

@@ -223,7 +223,7 @@ public:
     // tutorial's cells, the input, the cells and the hints.
     void update() override;
     // The figures and the board effects, drawn over the scene's elements and its emitters.
-    void drawOwnEmitters() override;
+    void drawOver(VySceneDrawState &state) override;
     // A clean replay rebuilds the elements and the script context the board points into.
     void clearPlayState() override;
 

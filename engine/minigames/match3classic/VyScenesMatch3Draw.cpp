@@ -181,7 +181,7 @@ void VyScenesMatch3::drawFigures() {
 
 // The figures' rectangles are on the screen already (the camera's zoom is in them); a main
 // scene's camera at rest draws with the plain view.
-void VyScenesMatch3::drawOwnEmitters() { drawKind(); }
+void VyScenesMatch3::drawOver(VySceneDrawState &) { drawKind(); }
 
 void VyScenesMatch3::drawKind() {
     m_stepping++;

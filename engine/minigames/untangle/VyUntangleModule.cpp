@@ -8,15 +8,18 @@
 
 namespace {
 
-std::unique_ptr<VyScene> makeUntangle(VyContent &content) {
-    return std::make_unique<VySceneUntangle>(content, content.engine());
+std::unique_ptr<VyScene> makeUntangle(VyScriptContent &content, VyEngine *engine) {
+    return std::make_unique<VySceneUntangle>(content, engine);
 }
 
 }  // namespace
 
 void VyUntangleModule::start(VyEngine &engine) {
-    if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneClasses().set(VySceneClassTable::kUntangle, makeUntangle);
+    if (VyContentModule *content = engine.module<VyContentModule>()) {
+        VySceneKindRegistry &kinds = content->sceneKinds();
+        kinds.addName("mg_untangle", {"VySceneUntangle", makeUntangle, kVySceneMiniGame});
+        kinds.addName("zz_untangle", {"VySceneUntangle", makeUntangle, kVySceneZoomZone});
+    }
     const VyScriptModule *script = engine.module<VyScriptModule>();
     if (script && script->runtime()) VySceneUntangle::installBuiltins(*script->runtime());
 }

@@ -1,16 +1,19 @@
-// The classic match-3 class in the scene factory's table: which scenes are made of it.
+// The classic match-3 kind in the scene-kind registry: which scenes are made of it.
 
 #include "tests/engine/minigames/match3classic/Match3Fixture.h"
 
-#include "engine/content/VySceneFactory.h"
+#include "engine/content/VySceneKindRegistry.h"
 #include "engine/minigames/match3classic/VyMatch3ClassicModule.h"
 
-TEST(Match3Kind, TheModuleGivesTheFactoryItsMaker) {
-    VySceneClassTable classes;
-    EXPECT_EQ(classes.find(VySceneClassTable::kScenesMatch3), nullptr);
-    VyMatch3ClassicModule::registerSceneClass(classes);
-    EXPECT_NE(classes.find(VySceneClassTable::kScenesMatch3), nullptr);
-    for (const char *name : {"alt_ho_match3", "match3_cellar"})
-        EXPECT_TRUE(std::strcmp(name, "alt_ho_match3") == 0 ||
-                    VySceneFactory::isNameOrPrefixed(name, "match3", "match3_"));
+TEST(Match3Kind, TheModuleRegistersItsMakerForItsScenes) {
+    VySceneKindRegistry kinds;
+    EXPECT_EQ(kinds.findByName("match3_cellar"), nullptr);
+    VyMatch3ClassicModule::registerSceneKinds(kinds);
+    for (const char *name : {"alt_ho_match3", "match3_cellar"}) {
+        const VySceneKindEntry *kind = kinds.findByName(name);
+        ASSERT_NE(kind, nullptr) << name;
+        EXPECT_NE(kind->maker, nullptr) << name;
+        EXPECT_EQ(kind->flags, kVySceneMiniGame) << name;
+    }
+    EXPECT_EQ(kinds.findByName("match3"), nullptr);
 }
