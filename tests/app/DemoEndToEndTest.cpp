@@ -2,9 +2,10 @@
 // the game folder, its own per-user folder, no window system (SDL's offscreen driver) and no
 // sound device. The input comes from a replay file (clicks on named elements and items, typed
 // text, waits, screenshots at named points); the screenshots are checked by regions, with a
-// tolerance, not against stored pictures. One run names the player and lights the lantern and is
-// killed outright; a restart finds both kept. One plays the adventure to its end. A run with the
-// French pack plays the same way and shows its own texts.
+// tolerance, not against stored pictures. One run names the player, lights the lantern, climbs to
+// the loft and is killed outright; a restart continues the game in the loft with the name and the
+// lantern kept. One plays the adventure to its end. A run with the French pack plays the same way
+// and shows its own texts.
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,11 @@ std::string replayErrors(const std::string &log) {
 // The title menu: the picture over the whole screen, the button standing out from it.
 void checkTitle(const Shot &shot) {
     ASSERT_TRUE(shot.valid());
-    ASSERT_EQ(shot.boxes.count("start_button"), 1u);
+    ASSERT_EQ(shot.boxes.count("new_game_button"), 1u);
     const std::vector<double> sky = shot.mean(0, 0, shot.image.width, shot.image.height / 4);
     ASSERT_EQ(sky.size(), 3u);
     EXPECT_GT(sky[0] + sky[1] + sky[2], 30.0) << "the title picture is drawn";
-    EXPECT_GT(distance(shot.meanOf("start_button"), shot.mean(0, 0, shot.image.width / 8, shot.image.height)), 12.0);
+    EXPECT_GT(distance(shot.meanOf("new_game_button"), shot.mean(0, 0, shot.image.width / 8, shot.image.height)), 12.0);
 }
 
 // How many lines of the log hold `text`.
@@ -196,7 +197,7 @@ int countLines(const std::string &log, const std::string &text) {
 }
 
 const char *kTitle = R"(# The title menu.
-until start_button
+until new_game_button
 wait 20
 )";
 
@@ -212,9 +213,9 @@ wait 5
 record game:##profile_name_01
 )";
 
-const char *kStartTheGame = R"(# The title menu's button goes into the workshop.
-screenshot title start_button game_name KUIEdit_profile_name
-click start_button
+const char *kStartTheGame = R"(# The title menu's New game goes into the workshop.
+screenshot title new_game_button game_name KUIEdit_profile_name
+click new_game_button
 until lantern
 )";
 
@@ -231,11 +232,27 @@ screenshot hint hint_marker
 const char *kLightTheLantern = R"(# The workshop opens; the lantern is lit with a click.
 wait 30
 screenshot workshop lantern workbench
-record #&lantern_lit
+record #lantern_lit
 click lantern
 wait 10
-record #&lantern_lit
+record #lantern_lit
 screenshot lit lantern workbench
+)";
+
+// Arriving in the loft saves the game.
+const char *kClimbToTheLoft = R"(click BACKGROUND
+until tower_door
+screenshot loft tower_door
+)";
+
+// Continue on the title menu goes back to where the game was saved.
+const char *kContinue = R"(# The title menu offers Continue once a game was saved.
+until continue_button
+click continue_button
+until tower_door
+record workshop:#lantern_lit
+record game:##profile_name_01
+quit
 )";
 
 // A hint points at the workbench, whose drawer the brass key opens; in the drawer the key, both
@@ -288,11 +305,6 @@ screenshot tower
 quit
 )";
 
-const char *kLookAtTheProfile = R"(record #&lantern_lit
-record game:##profile_name_01
-quit
-)";
-
 // Text on a picture: the share of the pixels inside an element's box (less a margin, where a
 // plate's rim runs) that stand out from the box's usual colour (its median brightness, the sum of
 // red, green and blue); a plain picture has next to none.
@@ -334,13 +346,14 @@ double differingShare(const Shot &a, const Shot &b, const std::vector<int> &box)
 
 }  // namespace
 
-// Played once: the player types a name on the title menu's plate, the button leads into the
-// workshop, the lantern is lit, and the program is killed outright. Played again, the profile made at the
-// first start still has the name and the lit lantern.
+// Played once: the player types a name on the title menu's plate, New game leads into the
+// workshop, the lantern is lit, the player climbs to the loft (which saves the game), and the
+// program is killed outright. Played again, the profile still has the name, and Continue brings
+// the player back to the loft with the lantern lit.
 TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     TempFolder root;
     Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const ProgramRun first = player.play(kStartNamed + kLightTheLantern, "lit.png");
+    const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(first.killed) << first.log;
@@ -360,13 +373,13 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
         EXPECT_GT(inkShare(title, "KUIEdit_profile_name"), 0.02) << "the name shows on the plate";
     }
     EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#&lantern_lit=0", "#&lantern_lit=1"}))
+              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#lantern_lit=0", "#lantern_lit=1"}))
         << first.log;
 
-    const ProgramRun second = player.play(kStart + kLookAtTheProfile);
+    const ProgramRun second = player.play(kContinue);
     EXPECT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(replayErrors(second.log), "");
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"#&lantern_lit=1", "game:##profile_name_01=AdaLov"}))
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"workshop:#lantern_lit=1", "game:##profile_name_01=AdaLov"}))
         << second.log;
 }
 
@@ -442,7 +455,7 @@ TEST(DemoEndToEnd, PlaysInFrench) {
     checkTitle(title);
     checkWorkshop(Shot(french.shots / "workshop"));
     EXPECT_EQ(french.records(),
-              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#&lantern_lit=0", "#&lantern_lit=1"}))
+              (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#lantern_lit=0", "#lantern_lit=1"}))
         << run.log;
 
     const Shot englishTitle(english.shots / "title"), englishHint(english.shots / "hint");
@@ -451,8 +464,9 @@ TEST(DemoEndToEnd, PlaysInFrench) {
     struct {
         const Shot &english, &french;
         const char *element;
-    } const texts[] = {
-        {englishTitle, title, "game_name"}, {englishTitle, title, "start_button"}, {englishHint, hint, "hint_marker"}};
+    } const texts[] = {{englishTitle, title, "game_name"},
+                       {englishTitle, title, "new_game_button"},
+                       {englishHint, hint, "hint_marker"}};
     for (const auto &text : texts) {
         SCOPED_TRACE(text.element);
         ASSERT_EQ(text.english.boxes.count(text.element), 1u);
@@ -463,7 +477,8 @@ TEST(DemoEndToEnd, PlaysInFrench) {
     ASSERT_EQ(title.boxes.count("KUIEdit_profile_name"), 1u);
     EXPECT_GT(inkShare(title, "KUIEdit_profile_name"), 0.02);
     EXPECT_LT(differingShare(englishTitle, title, title.boxes.at("KUIEdit_profile_name")), 0.005) << "the same name";
-    EXPECT_LT(differingShare(englishTitle, title, {0, 160, title.image.width, 470}), 0.005) << "the same picture";
+    // Between the game's name and the plate.
+    EXPECT_LT(differingShare(englishTitle, title, {0, 150, title.image.width, 225}), 0.005) << "the same picture";
 }
 
 // Commands the replay cannot do end the game with a clear line instead of hanging.
@@ -472,10 +487,10 @@ TEST(DemoEndToEnd, ReplayErrorsEndTheGame) {
         const char *replay;
         const char *error;
     } const cases[] = {
-        {"until start_button\nclick no_such_element\n", "no element no_such_element shown"},
+        {"until new_game_button\nclick no_such_element\n", "no element no_such_element shown"},
         {"until no_such_element 30\n", "no no_such_element in time"},
         {"wait 1\njump\n", "cannot do \"jump\""},
-        {"until start_button\nclick ^no_such_item\n", "no item ^no_such_item shown"},
+        {"until new_game_button\nclick ^no_such_item\n", "no item ^no_such_item shown"},
         {"wait 1\nkey F13\n", "cannot press the key F13"},
     };
     TempFolder root;

@@ -1,5 +1,7 @@
-// The demo game keeps the player's progress across a restart: played once, the lantern is lit
-// (what a click on it does), and the game ends; played again, the lantern is still lit.
+// The demo game keeps the player's progress across a restart: played once, a new game is
+// started, the lantern is lit (what a click on it does) and the player climbs to the loft, which
+// saves the game; the game ends. Played again, Continue brings the player back to the loft, with
+// the lantern still lit.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,6 @@
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
-#include "engine/script/VyVariableSet.h"
 #include "framework/system/KSystem.h"
 #include "tests/support/GameFolder.h"
 
@@ -24,37 +25,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the second run found: the profile slot and its lantern.
-int s_slot = -1;
-float s_lanternLit = -1.0f;
+// What the runs saw: the first lit the lantern; the second found the profile slot, the location
+// it came back to and the lantern.
 bool s_lit = false;
+int s_slot = -1;
+std::string s_location;
+float s_lanternLit = -1.0f;
 
-// Once the workshop shows and its clock is awake: lights the lantern (first run) or reads the
-// profile (second run), then ends the game.
+// First run: a new game; once the workshop shows and its clock is awake, the lantern is lit and
+// the player goes up to the loft; the game ends there. Second run: Continue; the game ends at the
+// first location shown, with what it found noted.
 class ProgressPlayer final : public VyEngineModule {
 public:
-    explicit ProgressPlayer(bool light) : m_light(light) {}
+    explicit ProgressPlayer(bool first) : m_first(first) {}
     const char *moduleName() const override { return "progress player"; }
     void frame(VyEngine &engine) override {
+        if (++m_frames > 2000) engine.quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
         VyScene *main = content ? content->mainScene : nullptr;
-        if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
-            main->variable("#clock_awake")->numberOr0() == 1.0f) {
-            if (m_light) {
-                content->rootScript()->function("light_lantern")->call(true, 0);
-                s_lit = true;
-            } else {
-                s_slot = content->currentSlot();
-                if (s_slot >= 1 && s_slot <= VyContent::kProfileSlots)
-                    s_lanternLit = content->variableSets[s_slot]->variable("#&lantern_lit")->value->numberOr0();
-            }
+        if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VyContent::kTransitionIdle)
+            return;
+        const std::string location = main->fullName;
+        if (!m_first) {
+            s_slot = content->currentSlot();
+            s_location = location;
+            if (VyScene *workshop = content->findScene("workshop"))
+                s_lanternLit = workshop->variable("#lantern_lit")->numberOr0();
+            engine.quitRequested = true;
+        } else if (location == "workshop" && main->variable("#clock_awake")->numberOr0() == 1.0f && !s_lit) {
+            main->script().function("light_lantern")->call(true, 0);
+            s_lit = true;
+            content->gotoScene(content->findScene("loft"), nullptr);
+        } else if (location == "loft") {
             engine.quitRequested = true;
         }
-        if (++m_frames > 1000) engine.quitRequested = true;
     }
 
 private:
-    bool m_light;
+    bool m_first;
     int m_frames = 0;
 };
 
@@ -79,7 +87,7 @@ TEST(DemoGame, KeepsItsProgressAcrossARestart) {
     fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
     const fs::path state = folder / "userdata" / "Velmor" / "ClockmakersLantern";
     std::error_code ignored;
-    for (const char *leaf : {"profiles.sav", "profiles.bak", "profiles.temp"}) fs::remove(state / leaf, ignored);
+    fs::remove_all(state, ignored);
 
     VySplashScreen::setSkipInput([] { return true; });
     const int first = gameMain(&lightingModules);
@@ -92,6 +100,8 @@ TEST(DemoGame, KeepsItsProgressAcrossARestart) {
     EXPECT_EQ(second, 0);
     ASSERT_TRUE(s_lit) << "the first run reached the workshop";
     EXPECT_TRUE(fs::exists(state / "profiles.sav"));
+    EXPECT_TRUE(fs::exists(state / "profile_Player_adventure.sav")) << "arriving in the loft saved the game";
     EXPECT_EQ(s_slot, 1) << "the profile made at the first start is selected again";
+    EXPECT_EQ(s_location, "loft") << "Continue goes back where the player was";
     EXPECT_FLOAT_EQ(s_lanternLit, 1.0f) << "the lantern lit in the first run is still lit";
 }

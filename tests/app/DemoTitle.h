@@ -1,17 +1,21 @@
 #pragma once
-// The demo game opens on its title menu; the tests that play a location pass it the way the
-// start button does, straight into the workshop.
+// The demo game opens on its title menu, in the content "main"; the adventure is the content
+// "adventure". The tests that play a location leave the title the way its buttons do, through the
+// title script's own functions: New game (start_new_game) or Continue (resume_game).
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/script/VySceneScript.h"
 
-// True while the title menu is the shown main scene; the first time, the workshop is asked for.
-inline bool passDemoTitle(VyContent &content) {
+// True while the title menu is the shown main scene; the first time it stands still, the
+// adventure is asked for, new or continued.
+inline bool passDemoTitle(VyContent &content, bool continued = false) {
     VyScene *main = content.mainScene;
     const char *title = ZStringTable::instance().find("title");
     if (!main || !title || main->fullName != title) return false;
-    if (content.transitionState() == VyContent::kTransitionIdle)
-        content.gotoScene(content.findScene("workshop"), nullptr);
+    if (content.transitionState() == VyContent::kTransitionIdle && !content.engine()->loadedContent.load())
+        main->script().function(continued ? "resume_game" : "start_new_game")->call(true, 0);
     return true;
 }

@@ -2,132 +2,34 @@
 //
 //   vy_makeart <output folder>
 //
-// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque),
-// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha), and
-// the workshop's moving pictures under <output>/data/main/data/scenes/workshop/: lantern.png (a sprite
-// sheet of 4 flickering frames of 96 x 160 side by side) and gear_00.png .. gear_03.png (a gear
-// turning by a quarter of a tooth each frame, 64 x 64; gear.png is the first of them), which
-// gear_turn.anim of the game's data strings together; and <output>/data/particles/spark.png (a
-// soft round spark of 16 x 16, white at the heart, for the lantern's sparks); the inventory's
-// pictures: <output>/data/main/common/hud/inventory_bar.png (the bar along the bottom of the HUD,
-// 640 x 76, eight recessed slots) and <output>/data/main/data/inventory/brass_key.png (the demo's
-// first item, 64 x 64); the hidden-object drawer under
-// <output>/data/main/data/scenes/ho_drawer/: drawer_bg.png (1024 x 768, opaque), key.png (96 x 40),
-// coin.png (48 x 48) and gear.png (64 x 64), the things to find;
-// <output>/data/spine/songbird/songbird.png (the page of the workshop's wind-up bird, 128 x 64);
-// and the workshop's still pictures: workshop_bg.png (the room, 1024 x 768, opaque),
+// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque) and
+// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha);
+// <output>/data/particles/spark.png (a soft round spark of 16 x 16 for the lantern's sparks) and
+// the songbird's page <output>/data/spine/songbird/songbird.png (128 x 64).
+// The title menu's, under <output>/data/main/common/title/: title_bg.png (the title picture
+// again), button.png (280 x 58, a plate for a button's words) and name_plate.png (the plate the
+// player's name is typed on, 240 x 40); the interface's pointers and plain pictures (UiArt.cpp).
+// The adventure's, under <output>/data/adventure/: common/hud/inventory_bar.png (640 x 76, eight
+// recessed slots) and hint_button.png (56 x 56); data/inventory/brass_key.png (64 x 64); in
+// data/scenes/workshop/ the room workshop_bg.png (1024 x 768, opaque), lantern.png (a sprite sheet
+// of 4 flickering frames of 96 x 160 side by side), gear.png and gear_00.png .. gear_03.png (a gear
+// turning by a quarter of a tooth each frame, 64 x 64, strung together by gear_turn.anim),
 // workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
-// top) and note.png (120 x 80); name_plate.png in the workshop's folder (the plate the player's
-// name is typed on, 240 x 40) and hint_button.png in the HUD's (the round hint button, 56 x 56);
-// the title menu's <output>/data/main/common/title/title_bg.png (the title picture again) and
-// button.png (320 x 72, a plate for a button's words); the clock tower's room
-// <output>/data/main/data/scenes/tower/tower_bg.png (1024 x 768, opaque) and the loft's door up
-// to it, loft/tower_door.png (160 x 260).
+// top) and note.png (120 x 80); the hidden-object drawer's ho_drawer/drawer_bg.png (1024 x 768),
+// key.png (96 x 40), coin.png (48 x 48) and gear.png (64 x 64); tower/tower_bg.png (1024 x 768)
+// and the loft's door loft/tower_door.png (160 x 260).
+// What the player can click also gets its hover variant, "<name>_h.png" (Art.h).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
-#include <png.h>
+#include "Art.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <string>
-#include <vector>
+
+using namespace makeart;
 
 namespace {
-
-struct Colour {
-    float r, g, b, a;
-};
-
-Colour mix(const Colour &x, const Colour &y, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-
-// Source-over blending of c onto d.
-void blend(Colour &d, const Colour &c) {
-    const float a = std::clamp(c.a, 0.0f, 1.0f);
-    const float outA = a + d.a * (1.0f - a);
-    if (outA <= 0.0f) {
-        d = {0, 0, 0, 0};
-        return;
-    }
-    d.r = (c.r * a + d.r * d.a * (1.0f - a)) / outA;
-    d.g = (c.g * a + d.g * d.a * (1.0f - a)) / outA;
-    d.b = (c.b * a + d.b * d.a * (1.0f - a)) / outA;
-    d.a = outA;
-}
-
-float smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-// A small deterministic generator (xorshift) so that the stars land in the same places every time.
-struct Random {
-    uint32_t state = 0x9E3779B9u;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
-};
-
-// Distance of (px, py) outside a w x h rectangle with corners rounded by radius, placed at the
-// origin (negative inside).
-float roundedRectDistance(float px, float py, int w, int h, float radius) {
-    const float qx = std::max(std::fabs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
-    const float qy = std::max(std::fabs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
-    return std::hypot(qx, qy) - radius;
-}
-
-// Smooth 1D value noise for hill outlines.
-float ridge(float x, float seed) {
-    return 0.5f * std::sin(x * 0.006f + seed) + 0.3f * std::sin(x * 0.017f + seed * 2.3f) +
-           0.2f * std::sin(x * 0.041f + seed * 4.1f);
-}
-
-struct Picture {
-    int width, height;
-    std::vector<Colour> pixels;
-
-    Picture(int w, int h, Colour fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
-    Colour &at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-
-    bool writePng(const std::string &path) const {
-        FILE *file = fopen(path.c_str(), "wb");
-        if (!file) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!png || !info || setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            fclose(file);
-            return false;
-        }
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_byte> row(size_t(width) * 4);
-        for (int y = 0; y < height; y++) {
-            for (int x = 0; x < width; x++) {
-                const Colour &c = pixels[size_t(y) * size_t(width) + size_t(x)];
-                for (int k = 0; k < 4; k++) {
-                    const float v = k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
-                    row[size_t(x) * 4 + size_t(k)] = png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-                }
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return fclose(file) == 0;
-    }
-};
 
 // The title picture: a dusk sky over two rows of hills, a manor on the far ridge with one lit
 // window, a lantern glow and stars.
@@ -787,10 +689,10 @@ Picture drawTowerDoor() {
 // A button of the title menu: a dark wooden plate with rounded ends in a thin brass rim; its
 // words are the scene's text, drawn over it.
 Picture drawButton() {
-    const int w = 320, h = 72;
+    const int w = 280, h = 58;
     Picture picture(w, h, {0, 0, 0, 0});
     const Colour wood{0.20f, 0.11f, 0.06f, 1}, woodLight{0.34f, 0.20f, 0.10f, 1}, brass{0.82f, 0.63f, 0.30f, 1};
-    const float radius = 34.0f;
+    const float radius = 27.0f;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
@@ -806,16 +708,6 @@ Picture drawButton() {
     return picture;
 }
 
-bool save(const Picture &picture, const std::filesystem::path &path) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (!picture.writePng(path.string())) {
-        fprintf(stderr, "makeart: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -824,10 +716,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::filesystem::path out = argv[1];
+    const std::filesystem::path main = out / "data" / "main", adventure = out / "data" / "adventure";
+    const std::filesystem::path scenes = adventure / "data" / "scenes";
     bool ok = save(drawTitle(), out / "splash" / "splash.png");
     ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
-    const std::filesystem::path workshop = out / "data" / "main" / "data" / "scenes" / "workshop";
-    ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
+    const std::filesystem::path workshop = scenes / "workshop";
+    ok = saveWithHover(drawLanternSheet(), workshop / "lantern.png") && ok;
     ok = save(drawGear(0.0f), workshop / "gear.png") && ok;
     for (int frame = 0; frame < 4; frame++) {
         char name[32];
@@ -836,26 +730,26 @@ int main(int argc, char **argv) {
         ok = save(drawGear(float(frame) * 11.25f), workshop / name) && ok;
     }
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
-    ok = save(drawInventoryBar(), out / "data" / "main" / "common" / "hud" / "inventory_bar.png") && ok;
-    ok = save(drawBrassKey(), out / "data" / "main" / "data" / "inventory" / "brass_key.png") && ok;
-    ok = save(drawNamePlate(), workshop / "name_plate.png") && ok;
-    ok = save(drawHintButton(), out / "data" / "main" / "common" / "hud" / "hint_button.png") && ok;
+    ok = save(drawInventoryBar(), adventure / "common" / "hud" / "inventory_bar.png") && ok;
+    ok = save(drawBrassKey(), adventure / "data" / "inventory" / "brass_key.png") && ok;
+    ok = saveWithHover(drawHintButton(), adventure / "common" / "hud" / "hint_button.png") && ok;
     ok = save(drawWorkshopBackground(), workshop / "workshop_bg.png") && ok;
-    ok = save(drawWorkbench(), workshop / "workbench.png") && ok;
-    ok = save(drawWallClock(), workshop / "wall_clock.png") && ok;
+    ok = saveWithHover(drawWorkbench(), workshop / "workbench.png") && ok;
+    ok = saveWithHover(drawWallClock(), workshop / "wall_clock.png") && ok;
     ok = save(drawPendulum(), workshop / "pendulum.png") && ok;
     ok = save(drawNote(), workshop / "note.png") && ok;
-    const std::filesystem::path drawer = out / "data" / "main" / "data" / "scenes" / "ho_drawer";
+    const std::filesystem::path drawer = scenes / "ho_drawer";
     ok = save(drawDrawer(), drawer / "drawer_bg.png") && ok;
     ok = save(drawKey(), drawer / "key.png") && ok;
     ok = save(drawCoin(), drawer / "coin.png") && ok;
     ok = save(drawGear(20.0f), drawer / "gear.png") && ok;
     ok = save(drawSongbirdPage(), out / "data" / "spine" / "songbird" / "songbird.png") && ok;
-    const std::filesystem::path title = out / "data" / "main" / "common" / "title";
+    const std::filesystem::path title = main / "common" / "title";
     ok = save(drawTitle(), title / "title_bg.png") && ok;
-    ok = save(drawButton(), title / "button.png") && ok;
-    const std::filesystem::path scenes = out / "data" / "main" / "data" / "scenes";
+    ok = saveWithHover(drawButton(), title / "button.png") && ok;
+    ok = saveWithHover(drawNamePlate(), title / "name_plate.png") && ok;
     ok = save(drawTowerRoom(), scenes / "tower" / "tower_bg.png") && ok;
-    ok = save(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
+    ok = saveWithHover(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
+    ok = drawInterfaceArt(out) && ok;
     return ok ? 0 : 1;
 }

@@ -9,16 +9,17 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 using DemoScenes = SceneTest;
 
-const std::filesystem::path kWorkshop = std::filesystem::path(VY_DEMO_DATA_DIR) / "main/data/scenes/workshop";
+const std::filesystem::path kWorkshop = std::filesystem::path(VY_DEMO_DATA_DIR) / "adventure/data/scenes/workshop";
 
 TEST_F(DemoScenes, EveryLineOfTheDemoSceneFilesIsARecordOrAComment) {
     int files = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(kWorkshop)) {
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(VY_DEMO_DATA_DIR)) {
         if (entry.path().extension() != ".scene") continue;
         files++;
         std::istringstream lines(readTextFile(entry.path()));
@@ -29,7 +30,7 @@ TEST_F(DemoScenes, EveryLineOfTheDemoSceneFilesIsARecordOrAComment) {
             EXPECT_FALSE(ZSceneLoader::compile(line.data(), line.size()).empty()) << entry.path() << ": " << line;
         }
     }
-    EXPECT_EQ(files, 2);
+    EXPECT_GE(files, 10) << "the scene files of both contents were read";
 }
 
 TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
@@ -67,7 +68,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
     EXPECT_EQ(digests[0], digests[1]);
 }
 
-// The title menu: the game's name, the plate that takes the player's name, and the button.
+// The title menu: the game's name, the plate that takes the player's name, and the buttons.
 TEST_F(DemoScenes, TheTitleMenuTakesThePlayersName) {
     const std::filesystem::path title = std::filesystem::path(VY_DEMO_DATA_DIR) / "main/common/title/title.scene";
     writeGameFile("data/title/title.scene", readTextFile(title));
@@ -76,10 +77,16 @@ TEST_F(DemoScenes, TheTitleMenuTakesThePlayersName) {
     scene.build();
     scene.init();
     EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-    ASSERT_EQ(scene.elements().count(), 4);
     ASSERT_NE(scene.findElement("KUIEdit_profile_name"), nullptr);
     EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
-    EXPECT_STREQ(scene.findElement("start_button")->textKey.text, "menu_new_game");
+    const std::pair<const char *, const char *> buttons[] = {{"continue_button", "menu_continue"},
+                                                             {"new_game_button", "menu_new_game"},
+                                                             {"options_button", "menu_options"},
+                                                             {"quit_button", "menu_quit"}};
+    for (const auto &[name, key] : buttons) {
+        ASSERT_NE(scene.findElement(name), nullptr) << name;
+        EXPECT_STREQ(scene.findElement(name)->textKey.text, key);
+    }
 }
 
 }  // namespace

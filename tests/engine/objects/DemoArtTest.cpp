@@ -17,7 +17,7 @@ using namespace objects_test;
 using DemoArt = GoldenTest;
 
 const std::filesystem::path kWorkshop =
-    std::filesystem::path(VY_DEMO_STAGE_DIR) / "data" / "main" / "data" / "scenes" / "workshop";
+    std::filesystem::path(VY_DEMO_STAGE_DIR) / "data" / "adventure" / "data" / "scenes" / "workshop";
 
 // A staged picture, decoded for the reference, and copied into the test's game folder.
 Picture stagedPicture(const char *name) {

@@ -1,0 +1,134 @@
+#pragma once
+// What the demo game's picture makers share: a colour with alpha, blending, a few shaping
+// functions, a small fixed generator, and the picture that is written as a PNG file.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace makeart {
+
+struct Colour {
+    float r, g, b, a;
+};
+
+inline Colour mix(const Colour &x, const Colour &y, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// Source-over blending of c onto d.
+inline void blend(Colour &d, const Colour &c) {
+    const float a = std::clamp(c.a, 0.0f, 1.0f);
+    const float outA = a + d.a * (1.0f - a);
+    if (outA <= 0.0f) {
+        d = {0, 0, 0, 0};
+        return;
+    }
+    d.r = (c.r * a + d.r * d.a * (1.0f - a)) / outA;
+    d.g = (c.g * a + d.g * d.a * (1.0f - a)) / outA;
+    d.b = (c.b * a + d.b * d.a * (1.0f - a)) / outA;
+    d.a = outA;
+}
+
+inline float smoothstep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A small deterministic generator (xorshift) so that the stars land in the same places every time.
+struct Random {
+    uint32_t state = 0x9E3779B9u;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
+};
+
+// Distance of (px, py) outside a w x h rectangle with corners rounded by radius, placed at the
+// origin (negative inside).
+inline float roundedRectDistance(float px, float py, int w, int h, float radius) {
+    const float qx = std::max(std::fabs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
+    const float qy = std::max(std::fabs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
+    return std::hypot(qx, qy) - radius;
+}
+
+// Smooth 1D value noise for hill outlines.
+inline float ridge(float x, float seed) {
+    return 0.5f * std::sin(x * 0.006f + seed) + 0.3f * std::sin(x * 0.017f + seed * 2.3f) +
+           0.2f * std::sin(x * 0.041f + seed * 4.1f);
+}
+
+struct Picture {
+    int width, height;
+    std::vector<Colour> pixels;
+
+    Picture(int w, int h, Colour fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    Colour &at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    bool writePng(const std::string &path) const {
+        FILE *file = fopen(path.c_str(), "wb");
+        if (!file) return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            fclose(file);
+            return false;
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(width) * 4);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                const Colour &c = pixels[size_t(y) * size_t(width) + size_t(x)];
+                for (int k = 0; k < 4; k++) {
+                    const float v = k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
+                    row[size_t(x) * 4 + size_t(k)] = png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                }
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return fclose(file) == 0;
+    }
+};
+
+inline bool save(const Picture &picture, const std::filesystem::path &path) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!picture.writePng(path.string())) {
+        fprintf(stderr, "makeart: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The hover variant of a picture: the same size, a warm light over its opaque part and a bright
+// rim along its edges; the runtime draws it over the picture while the pointer is on it.
+Picture hoverOf(const Picture &picture);
+
+// Saves a picture and its hover variant ("name_h.png" beside "name.png").
+inline bool saveWithHover(const Picture &picture, const std::filesystem::path &path) {
+    std::filesystem::path hover = path;
+    hover.replace_filename(path.stem().string() + "_h" + path.extension().string());
+    return save(picture, path) && save(hoverOf(picture), hover);
+}
+
+// Draws the interface pictures under out/data/main/common/: the pointers and the images layer's
+// white picture and tooltip plate pieces.
+bool drawInterfaceArt(const std::filesystem::path &out);
+
+}  // namespace makeart
