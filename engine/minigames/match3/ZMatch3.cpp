@@ -3,9 +3,8 @@
 #include "engine/minigames/match3/ZMatch3Names.h"
 #include "engine/minigames/match3/ZMatch3Script.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZStringTable.h"
-#include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRuntime.h"
 
@@ -84,14 +83,14 @@ void ZMatch3::onContentLoaded() {
     }
 }
 
-void ZMatch3::update() {
-    VyScene::update();
-    // The boards see the content's pointer and the engine's held state of the primary button.
-    if (const VySceneTickState *state = tickState()) {
-        pointer.x = state->pointer.x;
-        pointer.y = state->pointer.y;
+void ZMatch3::tickStep() {
+    // The boards see the pointer of the tick and whether the primary button is held.
+    if (const VySceneHost *sceneHost = host()) {
+        const VyInputSnapshot &input = sceneHost->input();
+        pointer.x = input.pointerX;
+        pointer.y = input.pointerY;
+        pointer.down = input.buttonHeld[0];
     }
-    if (VyEngine *owner = engine()) pointer.down = owner->input.mouseHeld[0] != 0;
     for (const std::unique_ptr<ZTable> &board : boards) {
         if (!board->element.visible) continue;
         board->pointer = pointer;

@@ -30,8 +30,8 @@ public:
     void init() override;
     // Every board built from its record and started.
     void onContentLoaded() override;
-    // The scene's tick, then every board whose element is visible, with the pointer of the tick.
-    void update() override;
+    // After the scene's tick: every board whose element is visible, with the pointer of the tick.
+    void tickStep() override;
     // "table": the boards as an array of function values; else the scene's members.
     ZValue *getMember(const char *memberName) override;
 

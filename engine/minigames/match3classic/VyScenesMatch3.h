@@ -219,9 +219,9 @@ public:
     ~VyScenesMatch3() override;
 
     void init() override;
-    // One tick: the elements' update, then the button, the settings until the board exists, the
-    // tutorial's cells, the input, the cells and the hints.
-    void update() override;
+    // The end of each tick, after the elements' update: the button, the settings until the board
+    // exists, the tutorial's cells, the input, the cells and the hints.
+    void tickStep() override;
     // The figures and the board effects, drawn over the scene's elements and its emitters.
     void drawOver(VySceneDrawState &state) override;
     // A clean replay rebuilds the elements and the script context the board points into.
@@ -269,9 +269,9 @@ public:
     void swap(Figure &a, Cell &target);
 
     // ---- play (VyScenesMatch3Play.cpp) ----
-    // The pointer of this tick: the content's input (a click that went down and up between two
-    // ticks counts as down for this one).
-    virtual PointerInput readPointer();
+    // The pointer of this tick from the host's input (a click that went down and up between two
+    // ticks counts as down for this one); without a host, where it was last and up.
+    PointerInput readPointer() const;
     // Shows the selected figure (layer 2) and its swap partner (layer 1) as selected.
     void showSelection();
     void clearSelection();

@@ -4,8 +4,7 @@
 
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
-#include "engine/content/VySceneTickState.h"
-#include "engine/core/engine/VyEngine.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
 
@@ -17,8 +16,7 @@ constexpr float kRadiansToDegrees = 57.29577951308232f;
 
 }  // namespace
 
-void VyScenesMatch3::update() {
-    VyScene::update();
+void VyScenesMatch3::tickStep() {
     m_stepping++;
     readButton();
     if (!created) {
@@ -95,12 +93,11 @@ VyScenesMatch3::Figure *VyScenesMatch3::hintFigure() {
 
 // ---- input ----
 
-VyScenesMatch3::PointerInput VyScenesMatch3::readPointer() {
-    const VySceneTickState *state = tickState();
-    const VyEngine *e = engine();
-    if (!state || !e) return PointerInput{mouseX, mouseY, false};
-    return PointerInput{state->pointer.x, state->pointer.y,
-                        e->input.mouseDown[0] != 0 || e->input.mousePressed[0] != 0};
+VyScenesMatch3::PointerInput VyScenesMatch3::readPointer() const {
+    const VySceneHost *sceneHost = host();
+    if (!sceneHost) return PointerInput{mouseX, mouseY, false};
+    const VyInputSnapshot &input = sceneHost->input();
+    return PointerInput{input.pointerX, input.pointerY, input.buttonDown[0] || input.buttonPressed[0]};
 }
 
 void VyScenesMatch3::takeInput() {

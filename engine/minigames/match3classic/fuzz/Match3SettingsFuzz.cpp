@@ -32,13 +32,6 @@ private:
     }
 };
 
-class FuzzScene : public VyScenesMatch3 {
-public:
-    using VyScenesMatch3::VyScenesMatch3;
-    PointerInput readPointer() override { return pointer; }
-    PointerInput pointer;
-};
-
 class Input {
 public:
     Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
@@ -81,7 +74,7 @@ const char *const kFieldNames[] = {"figure", "bottom", "top", "type"};
 
 class Builder {
 public:
-    Builder(FuzzScene &scene, Input &input) : m_scene(scene), m_input(input) {
+    Builder(VyScenesMatch3 &scene, Input &input) : m_scene(scene), m_input(input) {
         const char *names[] = {"table", "fig_a", "fig_b", "fig_c"};
         for (const char *name : names) {
             const bool table = m_count == 0;
@@ -131,7 +124,7 @@ private:
         out.setObject(array, ZValueType::Array);
     }
 
-    FuzzScene &m_scene;
+    VyScenesMatch3 &m_scene;
     Input &m_input;
     ZSceneElement *m_elements[4] = {};
     int m_count = 0;
@@ -146,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)once;
     if (size > 4096) return 0;
     static FuzzContent content;
-    auto scene = std::make_unique<FuzzScene>(content);
+    auto scene = std::make_unique<VyScenesMatch3>(content);
     scene->init();
     Input input(data, size);
     Builder builder(*scene, input);
@@ -155,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     scene->variable("#mg_match3Properties")->setObject(settings, ZValueType::Function);
     for (int tick = 0; tick < 2000 && (input.more() || tick < 50); tick++) {
         const uint8_t x = input.byte(), y = input.byte();
-        scene->pointer = {float(x) + 100.0f, float(y) + 100.0f, ((x ^ y) & 1) != 0};
+        content.inputSnapshot.pointerX = float(x) + 100.0f;
+        content.inputSnapshot.pointerY = float(y) + 100.0f;
+        content.inputSnapshot.buttonDown[0] = ((x ^ y) & 1) != 0;
         scene->update();
         scene->drawKind();
     }

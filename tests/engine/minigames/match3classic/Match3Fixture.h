@@ -1,7 +1,7 @@
 #pragma once
 // A classic match-3 scene made by the test: a table element, figure template elements, and a board
 // described through the scene's script ("#mg_match3Properties") from rows of letters. The pointer
-// the scene reads is the test's.
+// the scene reads is the test content's input of the tick.
 
 #include "tests/engine/content/SceneTestSupport.h"
 
@@ -25,13 +25,6 @@ class Match3Content : public TestContent {
 public:
     void reportEngineError(const char *text) override { errors.emplace_back(text ? text : ""); }
     std::vector<std::string> errors;
-};
-
-class TestMatch3Scene : public VyScenesMatch3 {
-public:
-    using VyScenesMatch3::VyScenesMatch3;
-    PointerInput readPointer() override { return input; }
-    PointerInput input;
 };
 
 // One figure kind of the test board.
@@ -76,7 +69,8 @@ protected:
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
         KRandom::seed(11);
-        auto made = std::make_unique<TestMatch3Scene>(content, sceneEngine());
+        content.inputSnapshot = VyInputSnapshot{};
+        auto made = std::make_unique<VyScenesMatch3>(content, sceneEngine());
         scene = made.get();
         scene->localName = scene->fullName = ZStringTable::instance().intern("match3_test");
         content.scenes.push_back(std::move(made));
@@ -210,10 +204,16 @@ protected:
         }
     }
 
-    // The pointer over a cell's centre (game coordinates), button as given.
+    // The pointer the next ticks read (game coordinates) and the primary button.
+    void pointer(float x, float y, bool down) {
+        content.inputSnapshot.pointerX = x;
+        content.inputSnapshot.pointerY = y;
+        content.inputSnapshot.buttonDown[0] = down;
+    }
+    // The pointer over a cell's centre, button as given.
     void pointAt(int column, int row, bool down) {
         const Cell &c = cell(column, row);
-        scene->input = {c.centreX, c.centreY, down};
+        pointer(c.centreX, c.centreY, down);
     }
     void click(int column, int row) {
         pointAt(column, row, true);
@@ -226,5 +226,5 @@ protected:
 
     LayoutValues layout;
     Match3Content content;
-    TestMatch3Scene *scene = nullptr;
+    VyScenesMatch3 *scene = nullptr;
 };

@@ -87,7 +87,7 @@ TEST_F(Match3Test, PressRules) {
     click(3, 3);
     EXPECT_EQ(scene->selected, nullptr);
     click(2, 2);
-    scene->input = {10, 10, true};
+    pointer(10, 10, true);
     ticks(2);
     EXPECT_EQ(scene->selected, nullptr);
     EXPECT_EQ(number("#clicks"), 7.0f) << "every release over a figure";
@@ -117,7 +117,7 @@ TEST_F(Match3Test, DraggingFarEnoughSwapsWithTheNeighbourInTheMainDirection) {
         pointAt(test.column, test.row, true);
         scene->update();
         const Cell &from = cell(test.column, test.row);
-        scene->input = {from.centreX + test.dx, from.centreY + test.dy, true};
+        pointer(from.centreX + test.dx, from.centreY + test.dy, true);
         scene->update();
         EXPECT_EQ(scene->partner, other);
         if (other) {
@@ -149,9 +149,9 @@ TEST_F(Match3Test, EventsReportScreenCentresAndOnDestroyedAddsTheLayoutOffset) {
     scene->screenRect(*f);
     const float screenX = f->screenX;
     // The pointer is in game coordinates, the offset part of it: the table at x 320 is at 320.
-    scene->input = {cell(2, 0).centreX, cell(2, 0).centreY, true};
+    pointAt(2, 0, true);
     scene->update();
-    scene->input.down = false;
+    pointAt(2, 0, false);
     scene->update();
     EXPECT_EQ(number("#clicks"), 1.0f);
     EXPECT_FLOAT_EQ(number("#cx"), screenX);
