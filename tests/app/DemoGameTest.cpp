@@ -448,8 +448,9 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "adventure: game images pointers workshop workshop_zz_clock hud ho_drawer loft tower, "
-                             "main workshop, started 1, music data/music/workshop@")
+    EXPECT_EQ(s_contentSeen, "adventure: game images pointers workshop workshop_zz_clock hud ho_drawer loft tower "
+                             "clockworks mg_lock match3_gems mg_untangle zuma bubbleshooter, main workshop, "
+                             "started 1, music data/music/workshop@")
         << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
     // The songbird hops when the workshop opens, then sits and pecks.

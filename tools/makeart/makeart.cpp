@@ -17,11 +17,13 @@
 // workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
 // top) and note.png (120 x 80); the hidden-object drawer's ho_drawer/drawer_bg.png (1024 x 768),
 // key.png (96 x 40), coin.png (48 x 48) and gear.png (64 x 64); tower/tower_bg.png (1024 x 768)
-// and the loft's door loft/tower_door.png (160 x 260).
+// and the loft's door loft/tower_door.png (160 x 260); the clock's works and their puzzles
+// (TourArt.h).
 // What the player can click also gets its hover variant, "<name>_h.png" (Art.h).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
 #include "Art.h"
+#include "TourArt.h"
 
 #include <cmath>
 #include <cstdio>
@@ -751,5 +753,6 @@ int main(int argc, char **argv) {
     ok = save(drawTowerRoom(), scenes / "tower" / "tower_bg.png") && ok;
     ok = saveWithHover(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
     ok = drawInterfaceArt(out) && ok;
+    ok = drawTourArt(out) && ok;
     return ok ? 0 : 1;
 }

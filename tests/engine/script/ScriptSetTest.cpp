@@ -214,11 +214,21 @@ TEST(DemoScripts, EveryScriptCompilesAndLinks) {
         EXPECT_TRUE(content.reports.empty()) << entry.path() << ": " << content.reports.front();
         // A bare function name means a function of this scene: a `call` of the root's functions
         // from a scene needs "&&" (or "game:"), else it makes an empty function of the scene and
-        // does nothing. The scene natives are the ones the engine binds in the scene itself.
-        static const std::set<std::string> sceneNatives = {
-            "on_escape",           "on_dummy_click",      "engine_request_hint", "engine_request_glitter_hint",
-            "ho_do_init",          "ho_find_random_item", "ho_pick_next_item",   "ho_reset",
-            "check_location_tasks"};
+        // does nothing. The scene natives are the ones the engine binds in the scene itself (the strategy
+        // guide's page turning among them).
+        static const std::set<std::string> sceneNatives = {"on_escape",
+                                                           "on_dummy_click",
+                                                           "engine_request_hint",
+                                                           "engine_request_glitter_hint",
+                                                           "ho_do_init",
+                                                           "ho_find_random_item",
+                                                           "ho_pick_next_item",
+                                                           "ho_reset",
+                                                           "check_location_tasks",
+                                                           "e_sg_next_page",
+                                                           "e_sg_prev_page",
+                                                           "e_sg_goto_toc",
+                                                           "e_sg_goto_page"};
         const bool root = entry.path().filename() == "game.script";
         for (VyScriptFunction *function : scene->script->functions) {
             if (!root && function && !function->declaration && !sceneNatives.count(function->name))

@@ -1,0 +1,414 @@
+#include "TourArt.h"
+
+#include "Art.h"
+
+#include <array>
+#include <string>
+
+namespace makeart {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+const Colour kBrass{0.82f, 0.64f, 0.32f, 1}, kBrassDark{0.45f, 0.32f, 0.13f, 1}, kBrassLight{0.99f, 0.88f, 0.58f, 1};
+const Colour kVelvet{0.10f, 0.20f, 0.16f, 1}, kVelvetDark{0.04f, 0.08f, 0.07f, 1};
+const Colour kWalnut{0.24f, 0.14f, 0.07f, 1}, kWalnutLight{0.38f, 0.23f, 0.12f, 1};
+
+// The four gem colours, which the match-3 boards use as their kinds: ruby, emerald, sapphire, amber.
+const std::array<Colour, 4> kGemColours = {Colour{0.86f, 0.14f, 0.20f, 1}, Colour{0.12f, 0.68f, 0.36f, 1},
+                                           Colour{0.20f, 0.36f, 0.92f, 1}, Colour{0.96f, 0.70f, 0.14f, 1}};
+
+// Calls f(x, y, pixel) for every pixel, x and y at the pixel's centre.
+template <typename F>
+void paint(Picture &picture, F f) {
+    for (int y = 0; y < picture.height; y++)
+        for (int x = 0; x < picture.width; x++) f(float(x) + 0.5f, float(y) + 0.5f, picture.at(x, y));
+}
+
+// Coverage of a disc's edge: 1 inside, 0 outside, a pixel and a half of soft rim.
+float disc(float distance, float radius) { return smoothstep(radius + 0.75f, radius - 0.75f, distance); }
+
+// src blended onto dst with its top left at (x, y), scaled by scale (nearest sample).
+void stamp(Picture &dst, const Picture &src, float x, float y, float scale) {
+    const int w = int(float(src.width) * scale), h = int(float(src.height) * scale);
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) {
+            const int dx = int(x) + i, dy = int(y) + j;
+            if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
+            const Picture &s = src;
+            const Colour c = s.pixels[size_t(std::min(int(float(j) / scale), s.height - 1)) * size_t(s.width) +
+                                      size_t(std::min(int(float(i) / scale), s.width - 1))];
+            blend(dst.at(dx, dy), c);
+        }
+}
+
+// A lit sphere of the given colour filling a size x size picture.
+Picture drawSphere(int size, const Colour &colour, float alpha) {
+    Picture picture(size, size, {0, 0, 0, 0});
+    const float r = float(size) * 0.5f - 1.0f, c = float(size) * 0.5f;
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float d = std::hypot(x - c, y - c);
+        const float light = std::clamp(1.0f - std::hypot(x - c * 0.7f, y - c * 0.6f) / (r * 1.6f), 0.0f, 1.0f);
+        Colour s = mix(mix(colour, Colour{0, 0, 0, 1}, 0.55f), colour, light * 1.4f);
+        s = mix(s, Colour{1, 1, 1, 1}, smoothstep(0.78f, 0.95f, light));
+        s.a = disc(d, r) * std::max(alpha, smoothstep(r * 0.6f, r, d));
+        p = s;
+    });
+    return picture;
+}
+
+// A cut gem: an octagon with a flat table in the middle, facets lit from the top left.
+Picture drawGem(const Colour &colour) {
+    const int size = 56;
+    Picture picture(size, size, {0, 0, 0, 0});
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float dx = x - 28.0f, dy = y - 28.0f;
+        const float octagon = std::max(std::max(std::fabs(dx), std::fabs(dy)), (std::fabs(dx) + std::fabs(dy)) * 0.74f);
+        if (octagon > 25.0f) return;
+        const float facet = std::atan2(dy, dx);
+        const bool table = octagon < 13.0f;
+        const float light = table ? 0.75f : 0.45f + 0.4f * std::cos(facet + 2.4f);
+        Colour c = mix(mix(colour, Colour{0, 0, 0, 1}, 0.5f), mix(colour, Colour{1, 1, 1, 1}, 0.35f), light);
+        if (std::fabs(octagon - 13.0f) < 0.8f) c = mix(c, Colour{1, 1, 1, 1}, 0.35f);
+        c.a = smoothstep(25.0f, 23.8f, octagon);
+        p = c;
+    });
+    return picture;
+}
+
+// Big gear teeth: how far (x, y) is inside a gear of the given radius and tooth count at (cx, cy).
+float gearInside(float x, float y, float cx, float cy, float radius, int teeth, float turn) {
+    const float r = std::hypot(x - cx, y - cy);
+    const float a = std::atan2(y - cy, x - cx) + turn;
+    const float edge = radius + radius * 0.08f * std::clamp(std::cos(a * float(teeth)) * 2.0f, -1.0f, 1.0f);
+    const float spokes =
+        std::fabs(std::cos(a * 3.0f)) > 0.93f || r < radius * 0.22f || r > radius * 0.78f ? 1.0f : 0.0f;
+    return edge - r > 0.0f ? spokes : 0.0f;
+}
+
+// The works behind the great dial: a warm dark chamber of great gears in silhouette, a brass beam
+// along the top and a plank floor.
+Picture drawClockworks() {
+    Picture picture(1024, 768, {0, 0, 0, 1});
+    struct Gear {
+        float x, y, radius;
+        int teeth;
+        float shade;
+    };
+    const Gear gears[] = {{150, 180, 170, 18, 0.35f}, {470, 120, 120, 14, 0.25f}, {860, 230, 200, 22, 0.4f},
+                          {620, 420, 90, 12, 0.3f},   {80, 560, 140, 16, 0.28f},  {980, 620, 120, 14, 0.3f}};
+    paint(picture, [&](float x, float y, Colour &p) {
+        p = mix(Colour{0.20f, 0.13f, 0.08f, 1}, Colour{0.07f, 0.05f, 0.04f, 1}, std::hypot(x - 512, y - 300) / 700.0f);
+        for (const Gear &g : gears)
+            if (gearInside(x, y, g.x, g.y, g.radius, g.teeth, g.x * 0.01f) > 0.0f)
+                p = mix(p, mix(kBrassDark, kBrass, g.shade), 0.55f);
+        if (y < 40.0f) p = mix(kBrassDark, kBrass, 0.4f + 0.3f * std::sin(y * 0.2f));
+        if (y > 640.0f) {
+            p = mix(kWalnut, kWalnutLight, 0.4f + 0.3f * std::sin(x * 0.05f + y * 0.01f));
+            if (std::fmod(y - 640.0f, 32.0f) < 2.0f) p = mix(p, Colour{0, 0, 0, 1}, 0.5f);
+        }
+        // A shaft of light from the dial above.
+        const float shaft = std::clamp(1.0f - std::fabs(x - 512.0f - (y - 384.0f) * 0.2f) / 180.0f, 0.0f, 1.0f);
+        blend(p, {1.0f, 0.85f, 0.55f, 0.12f * shaft});
+    });
+    return picture;
+}
+
+// A station of the works: a brass-rimmed medallion of dark velvet, with its emblem drawn by
+// emblem(x, y) relative to the centre (coverage and colour).
+template <typename F>
+Picture drawMedallion(F emblem) {
+    const int size = 160;
+    Picture picture(size, size, {0, 0, 0, 0});
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float dx = x - 80.0f, dy = y - 80.0f, r = std::hypot(dx, dy);
+        if (r > 78.0f) return;
+        Colour c = mix(kVelvet, kVelvetDark, r / 78.0f);
+        if (r > 66.0f) c = mix(kBrassLight, kBrassDark, 0.5f + (dx + dy) / 160.0f);
+        Colour e{0, 0, 0, 0};
+        if (r < 64.0f) emblem(dx, dy, e);
+        blend(c, e);
+        c.a = disc(r, 77.5f);
+        p = c;
+    });
+    return picture;
+}
+
+Picture drawLockStation() {
+    return drawMedallion([](float x, float y, Colour &e) {
+        // A padlock: its shackle, its body and a keyhole.
+        const float shackle = std::hypot(x, y + 8.0f);
+        if (y < -8.0f && shackle > 18.0f && shackle < 26.0f) e = kBrass;
+        if (std::fabs(x) < 30.0f && y > -10.0f && y < 36.0f) e = mix(kBrassLight, kBrassDark, (y + 10.0f) / 50.0f);
+        if (std::hypot(x, y - 6.0f) < 6.0f || (std::fabs(x) < 2.5f && y > 6.0f && y < 22.0f)) e = kVelvetDark;
+    });
+}
+
+Picture drawGemStation() {
+    return drawMedallion([](float x, float y, Colour &e) {
+        for (int k = 0; k < 4; k++) {
+            const float gx = (k % 2 ? 20.0f : -20.0f), gy = (k / 2 ? 20.0f : -20.0f);
+            const float d =
+                std::max(std::fabs(x - gx), std::fabs(y - gy)) + 0.4f * std::min(std::fabs(x - gx), std::fabs(y - gy));
+            if (d < 15.0f) e = mix(kGemColours[size_t(k)], Colour{1, 1, 1, 1}, d < 6.0f ? 0.3f : 0.0f);
+        }
+    });
+}
+
+Picture drawSpringStation() {
+    return drawMedallion([](float x, float y, Colour &e) {
+        // A coiled spring: an Archimedean spiral of steel.
+        const float r = std::hypot(x, y), a = std::atan2(y, x);
+        const float turns = (r - a * 6.0f / kPi) / 12.0f;
+        if (r > 6.0f && r < 54.0f && std::fabs(turns - std::round(turns)) < 0.18f)
+            e = mix(Colour{0.85f, 0.87f, 0.9f, 1}, Colour{0.4f, 0.42f, 0.46f, 1}, r / 54.0f);
+    });
+}
+
+Picture drawMarbleStation() {
+    return drawMedallion([](float x, float y, Colour &e) {
+        for (int k = 0; k < 8; k++) {
+            const float a = float(k) * kPi / 4.0f;
+            const float d = std::hypot(x - 38.0f * std::cos(a), y - 38.0f * std::sin(a));
+            if (d < 10.0f) e = mix(kBrassLight, kBrassDark, d / 10.0f);
+        }
+        if (std::hypot(x, y) < 14.0f)
+            e = mix(Colour{0.6f, 0.6f, 0.62f, 1}, Colour{0.3f, 0.3f, 0.32f, 1}, y / 28.0f + 0.5f);
+    });
+}
+
+Picture drawBeadStation() {
+    return drawMedallion([](float x, float y, Colour &e) {
+        // Beads hanging in a honeycomb under the rim.
+        for (int row = 0; row < 3; row++)
+            for (int k = 0; k < 4 - row; k++) {
+                const float bx = (float(k) - float(3 - row) * 0.5f) * 26.0f, by = -30.0f + float(row) * 23.0f;
+                const float d = std::hypot(x - bx, y - by);
+                if (d < 12.0f) e = mix(Colour{0.55f, 0.9f, 0.95f, 1}, Colour{0.1f, 0.45f, 0.55f, 1}, d / 12.0f);
+            }
+        if (std::fabs(x) < 6.0f && y > 26.0f && y < 50.0f) e = kBrass;
+    });
+}
+
+// The mark on a station whose puzzle is solved: a brass tick on a small disc.
+Picture drawDoneMark() {
+    Picture picture(48, 48, {0, 0, 0, 0});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float r = std::hypot(x - 24.0f, y - 24.0f);
+        if (r > 23.0f) return;
+        Colour c = mix(Colour{0.16f, 0.42f, 0.22f, 1}, Colour{0.06f, 0.2f, 0.1f, 1}, r / 23.0f);
+        if (r > 20.0f) c = kBrass;
+        // The tick: two strokes.
+        const auto stroke = [&](float ax, float ay, float bx, float by) {
+            const float vx = bx - ax, vy = by - ay,
+                        t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+            return std::hypot(x - ax - vx * t, y - ay - vy * t) < 3.2f;
+        };
+        if (stroke(13, 25, 21, 33) || stroke(21, 33, 36, 15)) c = kBrassLight;
+        c.a = disc(r, 22.5f);
+        p = c;
+    });
+    return picture;
+}
+
+// The backdrop every puzzle of the works shares: green velvet in a walnut frame with a brass
+// inner rim, darker toward the corners.
+Picture drawPanel() {
+    Picture picture(1024, 768, {0, 0, 0, 1});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float edge = std::min(std::min(x, 1024.0f - x), std::min(y, 768.0f - y));
+        p = mix(kVelvet, kVelvetDark, std::hypot(x - 512.0f, y - 384.0f) / 640.0f);
+        // A faint weave.
+        p = mix(p, Colour{0, 0, 0, 1}, 0.06f * (std::sin(x * 1.7f) * std::sin(y * 1.7f) + 1.0f));
+        if (edge < 30.0f) p = mix(kWalnutLight, kWalnut, 0.5f + 0.5f * std::sin(x * 0.07f + y * 0.05f));
+        if (edge >= 30.0f && edge < 36.0f) p = mix(kBrassLight, kBrassDark, (edge - 30.0f) / 6.0f);
+    });
+    return picture;
+}
+
+// A board of columns x rows cells of 64: dark walnut squares in a checker, brass lines between.
+Picture drawBoard(int columns, int rows) {
+    Picture picture(columns * 64, rows * 64, {0, 0, 0, 1});
+    paint(picture, [](float x, float y, Colour &p) {
+        const int cx = int(x) / 64, cy = int(y) / 64;
+        p = (cx + cy) % 2 ? mix(kWalnut, kVelvetDark, 0.4f) : mix(kWalnutLight, kWalnut, 0.5f);
+        const float fx = std::fmod(x, 64.0f), fy = std::fmod(y, 64.0f);
+        if (fx < 1.5f || fy < 1.5f || fx > 62.5f || fy > 62.5f) p = mix(p, kBrass, 0.6f);
+    });
+    return picture;
+}
+
+// The marble wheel's groove, over the whole screen: a dark channel with brass lips along the
+// path the marbles roll (the points p_00 .. p_03 of the scene), ending in the hole at the hub.
+Picture drawMarbleTrack() {
+    Picture picture(1024, 768, {0, 0, 0, 0});
+    const float path[][2] = {{120, 200}, {900, 200}, {900, 330}, {120, 330}};
+    paint(picture, [&](float x, float y, Colour &p) {
+        float d = 1e9f;
+        for (int i = 0; i < 3; i++) {
+            const float ax = path[i][0], ay = path[i][1], vx = path[i + 1][0] - ax, vy = path[i + 1][1] - ay;
+            const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+            d = std::min(d, std::hypot(x - ax - vx * t, y - ay - vy * t));
+        }
+        const float hole = std::hypot(x - 120.0f, y - 330.0f);
+        if (d > 24.0f && hole > 30.0f) return;
+        Colour c = d < 19.0f ? mix(Colour{0.05f, 0.04f, 0.03f, 1}, kVelvetDark, d / 19.0f)
+                             : mix(kBrassLight, kBrassDark, (d - 19.0f) / 5.0f);
+        if (hole < 30.0f) c = hole < 24.0f ? Colour{0.02f, 0.02f, 0.02f, 1} : kBrassDark;
+        c.a = std::max(smoothstep(24.5f, 23.5f, d), disc(hole, 29.5f));
+        p = c;
+    });
+    return picture;
+}
+
+// The cannon that shoots marbles and beads: a brass ring with a barrel pointing up.
+Picture drawCannon() {
+    Picture picture(64, 64, {0, 0, 0, 0});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float r = std::hypot(x - 32.0f, y - 40.0f);
+        Colour c{0, 0, 0, 0};
+        if (std::fabs(x - 32.0f) < 9.0f && y > 2.0f && y < 40.0f) c = mix(kBrassLight, kBrassDark, (x - 23.0f) / 18.0f);
+        if (r < 22.0f) c = mix(kBrassLight, kBrassDark, r / 22.0f + (x - 32.0f) / 80.0f);
+        if (r < 10.0f) c = mix(kBrassDark, Colour{0.1f, 0.08f, 0.05f, 1}, 0.5f);
+        if (c.a > 0.0f) c.a = std::max(disc(r, 21.5f), float(std::fabs(x - 32.0f) < 9.0f && y > 2.0f && y < 40.0f));
+        p = c;
+    });
+    return picture;
+}
+
+// A spring's pin: a brass head with a dark socket.
+Picture drawPin() {
+    Picture picture(40, 40, {0, 0, 0, 0});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float r = std::hypot(x - 20.0f, y - 20.0f);
+        Colour c = mix(kBrassLight, kBrassDark, 0.5f + (x + y - 40.0f) / 50.0f);
+        if (r < 6.0f) c = kBrassDark;
+        c.a = disc(r, 18.0f);
+        p = c;
+    });
+    return picture;
+}
+
+// A piece of coiled spring, tiled along a string between two pins: steel, or copper red while it
+// crosses another.
+Picture drawSpringTile(const Colour &metal) {
+    Picture picture(24, 14, {0, 0, 0, 0});
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float coil = std::fabs(std::fmod(x + y * 0.6f, 8.0f) - 4.0f);
+        if (y < 2.0f || y > 12.0f) return;
+        Colour c =
+            mix(mix(metal, Colour{1, 1, 1, 1}, 0.3f), mix(metal, Colour{0, 0, 0, 1}, 0.4f), std::fabs(y - 7.0f) / 5.0f);
+        c.a = smoothstep(2.6f, 1.4f, coil);
+        p = c;
+    });
+    return picture;
+}
+
+// A w x h picture of a rounded rectangle whose pixels colour(x, y, d) paints, d being the
+// distance outside the outline (negative inside); its edge is smoothed over a pixel.
+template <typename F>
+Picture drawRounded(int w, int h, float radius, F colour) {
+    Picture picture(w, h, {0, 0, 0, 0});
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float d = roundedRectDistance(x, y, w, h, radius);
+        if (d > 1.0f) return;
+        Colour c = colour(x, y, d);
+        c.a = smoothstep(1.0f, 0.0f, d);
+        p = c;
+    });
+    return picture;
+}
+
+// A plate for a short word (the puzzles' skip button): dark walnut in a thin brass rim.
+Picture drawPlate(int w, int h) {
+    return drawRounded(w, h, float(h) * 0.45f, [h](float, float y, float d) {
+        return d > -3.0f ? kBrass : mix(kWalnutLight, kWalnut, y / float(h));
+    });
+}
+
+// The guide's page: old paper, darker at its edges, in a leather margin.
+Picture drawGuidePage() {
+    Picture picture(1024, 768, {0, 0, 0, 1});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float d = roundedRectDistance(x - 32.0f, y - 24.0f, 960, 720, 18.0f);
+        p = Colour{0.24f, 0.08f, 0.06f, 1};
+        if (d < 0.0f) {
+            p = mix(Colour{0.95f, 0.89f, 0.74f, 1}, Colour{0.78f, 0.66f, 0.46f, 1}, smoothstep(-60.0f, 0.0f, d));
+            p = mix(p, Colour{0.6f, 0.5f, 0.35f, 1},
+                    0.025f * (std::sin(x * 0.05f + 2.0f * std::sin(y * 0.02f)) + 1.0f));
+        }
+    });
+    return picture;
+}
+
+// A screenshot of the guide: a small view of a puzzle on the velvet backdrop.
+Picture drawGuideShot(const std::vector<const Picture *> &pieces, const std::vector<std::array<float, 3>> &places) {
+    Picture picture(256, 192, {0, 0, 0, 1});
+    paint(picture, [](float x, float y, Colour &p) {
+        p = mix(kVelvet, kVelvetDark, std::hypot(x - 128.0f, y - 96.0f) / 160.0f);
+        if (std::min(std::min(x, 256.0f - x), std::min(y, 192.0f - y)) < 6.0f) p = kBrass;
+    });
+    for (size_t i = 0; i < places.size(); i++)
+        stamp(picture, *pieces[i % pieces.size()], places[i][0], places[i][1], places[i][2]);
+    return picture;
+}
+
+}  // namespace
+
+bool drawTourArt(const std::filesystem::path &out) {
+    const std::filesystem::path works = out / "data" / "adventure" / "data" / "scenes" / "clockworks";
+    bool ok = save(drawClockworks(), works / "clockworks_bg.png");
+    ok = saveWithHover(drawLockStation(), works / "station_lock.png") && ok;
+    ok = saveWithHover(drawGemStation(), works / "station_gems.png") && ok;
+    ok = saveWithHover(drawSpringStation(), works / "station_springs.png") && ok;
+    ok = saveWithHover(drawMarbleStation(), works / "station_marbles.png") && ok;
+    ok = saveWithHover(drawBeadStation(), works / "station_beads.png") && ok;
+    ok = save(drawDoneMark(), works / "done.png") && ok;
+    ok = save(drawPanel(), works / "panel_bg.png") && ok;
+    ok = saveWithHover(drawPlate(180, 52), works / "skip.png") && ok;
+    std::vector<Picture> gems;
+    for (size_t k = 0; k < kGemColours.size(); k++) {
+        gems.push_back(drawGem(kGemColours[k]));
+        ok = save(gems.back(), works / ("gem_" + std::to_string(k) + ".png")) && ok;
+    }
+    ok = save(drawBoard(6, 6), works / "board_6x6.png") && ok;
+    ok = save(drawBoard(4, 4), works / "board_4x4.png") && ok;
+    const Picture marble = drawSphere(32, kBrass, 1.0f), bead = drawSphere(48, {0.35f, 0.8f, 0.9f, 1}, 0.8f);
+    const Picture cannon = drawCannon(), pin = drawPin();
+    ok = save(marble, works / "marble.png") && ok;
+    ok = save(bead, works / "bead.png") && ok;
+    ok = save(cannon, works / "cannon.png") && ok;
+    ok = save(drawMarbleTrack(), works / "marble_track.png") && ok;
+    ok = save(pin, works / "pin.png") && ok;
+    ok = save(drawSpringTile({0.75f, 0.78f, 0.82f, 1}), works / "spring.png") && ok;
+    ok = save(drawSpringTile({0.85f, 0.35f, 0.2f, 1}), works / "spring_tangled.png") && ok;
+    ok = save(drawGuidePage(), out / "data" / "main" / "data" / "scenes" / "guide" / "guide_bg.png") && ok;
+
+    // The guide's screenshots, one a puzzle.
+    const std::filesystem::path screens = out / "data" / "strategy_guide" / "screens";
+    std::vector<std::array<float, 3>> grid;
+    for (int i = 0; i < 16; i++) grid.push_back({48.0f + float(i % 4) * 40.0f, 20.0f + float(i / 4) * 40.0f, 0.65f});
+    ok = save(drawGuideShot({&gems[0], &gems[1], &gems[2], &gems[3], &gems[1]}, grid), screens / "gems.png") && ok;
+    std::vector<std::array<float, 3>> chain;
+    for (int i = 0; i < 9; i++)
+        chain.push_back({20.0f + float(i) * 24.0f, 50.0f + 20.0f * std::sin(float(i) * 0.7f), 0.7f});
+    chain.push_back({112.0f, 140.0f, 0.6f});
+    ok = save(drawGuideShot({&marble, &marble, &marble, &marble, &marble, &marble, &marble, &marble, &marble, &cannon},
+                            chain),
+              screens / "marbles.png") &&
+         ok;
+    std::vector<std::array<float, 3>> beads;
+    for (int i = 0; i < 11; i++)
+        beads.push_back({24.0f + float(i % 6) * 34.0f + float(i / 6) * 17.0f, 12.0f + float(i / 6) * 30.0f, 0.7f});
+    beads.push_back({112.0f, 140.0f, 0.6f});
+    std::vector<const Picture *> beadPieces(11, &bead);
+    beadPieces.push_back(&cannon);
+    ok = save(drawGuideShot(beadPieces, beads), screens / "beads.png") && ok;
+    ok = save(drawGuideShot({&pin}, {{40, 40, 0.8f}, {180, 50, 0.8f}, {60, 130, 0.8f}, {190, 140, 0.8f}}),
+              screens / "springs.png") &&
+         ok;
+    return ok;
+}
+
+}  // namespace makeart
