@@ -43,7 +43,7 @@ std::string visit(const std::string &station, const std::string &shown) {
 // Clicks Next n times.
 std::string turnPages(int n) {
     std::string replay;
-    for (int i = 0; i < n; i++) replay += "click guide_next\nwait 5\n";
+    for (int i = 0; i < n; i++) replay += "click guide_next\nwait 20\n";
     return replay;
 }
 
