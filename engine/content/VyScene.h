@@ -189,6 +189,10 @@ public:
     // content's emitters of the scene (a hidden-object scene's dissolves, a board's pieces).
     virtual void drawUnder(VySceneDrawState &state) {}
     virtual void drawOver(VySceneDrawState &state) {}
+    // A kind's own drawing just before one of the scene's elements is drawn, in the element's view
+    // and whether or not the element shows: what a kind lays between its elements (a puzzle's
+    // strings at their depth).
+    virtual void drawBeforeElement(ZSceneElement &element, VySceneDrawState &state) {}
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
     // Frames this scene was drawn as the content's main scene (culling follows its camera's

@@ -109,8 +109,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
 }
 
 void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
-    // (A mini-game that draws strings between its elements would draw them here, before the
-    // element at the strings' depth.)
+    if (ownerScene) ownerScene->drawBeforeElement(*this, state);
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {

@@ -54,6 +54,9 @@ public:
     using VyScene::VyScene;
     void drawUnder(VySceneDrawState &) override { log += "under "; }
     void drawOver(VySceneDrawState &) override { log += "over "; }
+    void drawBeforeElement(ZSceneElement &element, VySceneDrawState &) override {
+        log += std::string("before:") + element.name + " ";
+    }
     void tickStep() override { log += "tick(" + std::to_string(updateCounter) + ") "; }
     bool inputStep(VySceneTickState &) override {
         log += "input ";
@@ -113,16 +116,18 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // A registered sub-scene is a member of its parent.
     EXPECT_NE(hall->customProperties.find(ZStringTable::instance().intern("board_clock"), false), nullptr);
 
-    // Drawing the whole scene runs both drawing hooks; drawing one group of it runs neither.
+    // Drawing the whole scene runs both drawing hooks around the elements, and the kind's step
+    // before each element, back to front; drawing one group of it runs only the element steps.
     board->log.clear();
     content->drawState.drawScene(*board, 1.0f);
-    EXPECT_EQ(board->log, "under over ");
+    EXPECT_EQ(board->log, "under before:frame before:piece over ");
     board->log.clear();
     ZSceneGroup pieces;
     pieces.init(board, "pieces");
     pieces.elements.append(board->findElement("piece"));
     board->draw(1.0f, &pieces, content->drawState);
-    EXPECT_EQ(board->log, "");
+    EXPECT_EQ(board->log, "before:piece ");
+    board->log.clear();
     // The kind's step follows the scene's own update.
     const int counter = board->updateCounter;
     board->update();
