@@ -147,7 +147,7 @@ bool VySceneUntangle::drawsStringsBefore(const ZSceneElement &element) const {
     return !m_strings.empty() && element.renderable && element.z.numberOr0() == stringLayer;
 }
 
-void VySceneUntangle::drawBeforeElement(ZSceneElement &element) {
+void VySceneUntangle::drawBeforeElement(ZSceneElement &element, VySceneDrawState &) {
     if (drawsStringsBefore(element)) drawStrings();
 }
 

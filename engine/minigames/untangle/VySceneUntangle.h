@@ -63,7 +63,7 @@ public:
     bool drawsStringsBefore(const ZSceneElement &element) const;
     void drawStrings();
     // The element draw's step before each element: the strings, before an element at their depth.
-    void drawBeforeElement(ZSceneElement &element);
+    void drawBeforeElement(ZSceneElement &element, VySceneDrawState &state) override;
 
     // The two built-ins (new_untangle_string, clear_untangle_strings) in the runtime's table.
     static void installBuiltins(VyScriptRuntime &runtime);
