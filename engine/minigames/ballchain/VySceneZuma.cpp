@@ -79,30 +79,26 @@ void VySceneZuma::bindNatives() {
 }
 
 void VySceneZuma::readSettings() {
-    auto number = [this](const char *name, float fallback) {
-        ZValue *cell = variable(name);
-        if (cell && cell->isNone()) cell->setNumber(fallback);
-        return cell;
-    };
     Settings &s = m_settings;
-    s.enable = number("#zuma_enable", 0.0f);
-    s.specialChance = number("#zuma_special_chance", 3.0f);
-    s.bombRadius = number("#zuma_bomb_radius", 10.0f);
-    s.slowDuration = number("#zuma_slow_duration", 200.0f);
-    s.bombChance = number("#zuma_bomb_chanse", 3.0f);
-    s.slowChance = number("#zuma_slow_chanse", 3.0f);
-    s.startSpeed = number("#zuma_start_speed", 40.0f);
-    s.normalSpeedAfter = number("#zuma_normal_speed_after", 50.0f);
-    s.normalSpeed = number("#zuma_normal_speed", 1.0f);
-    s.backwardSpeed = number("#zuma_backward_speed", 5.0f);
-    s.bulletSpeed = number("#zuma_bullet_speed", 40.0f);
-    s.ballsRotate = number("#zuma_balls_rotate", 1.0f);
-    s.specialParticle = variable("#zuma_special_particle");
-    s.destroyingParticle = variable("#zuma_destroying_particle");
-    s.bombParticle = variable("#zuma_bomb_particle");
-    s.barrierParticle = variable("#zuma_barrier_particle");
-    s.slowParticle = variable("#zuma_slow_particle");
-    s.clickIgnoreRegion = variable("#click_ignore_region");
+    readShooterSettings(*this, VyUnsetSetting::None,
+                        {{&s.enable, "#zuma_enable", 0.0f},
+                         {&s.specialChance, "#zuma_special_chance", 3.0f},
+                         {&s.bombRadius, "#zuma_bomb_radius", 10.0f},
+                         {&s.slowDuration, "#zuma_slow_duration", 200.0f},
+                         {&s.bombChance, "#zuma_bomb_chanse", 3.0f},
+                         {&s.slowChance, "#zuma_slow_chanse", 3.0f},
+                         {&s.startSpeed, "#zuma_start_speed", 40.0f},
+                         {&s.normalSpeedAfter, "#zuma_normal_speed_after", 50.0f},
+                         {&s.normalSpeed, "#zuma_normal_speed", 1.0f},
+                         {&s.backwardSpeed, "#zuma_backward_speed", 5.0f},
+                         {&s.bulletSpeed, "#zuma_bullet_speed", 40.0f},
+                         {&s.ballsRotate, "#zuma_balls_rotate", 1.0f},
+                         {&s.specialParticle, "#zuma_special_particle"},
+                         {&s.destroyingParticle, "#zuma_destroying_particle"},
+                         {&s.bombParticle, "#zuma_bomb_particle"},
+                         {&s.barrierParticle, "#zuma_barrier_particle"},
+                         {&s.slowParticle, "#zuma_slow_particle"},
+                         {&s.clickIgnoreRegion, "#click_ignore_region"}});
 }
 
 std::unique_ptr<VyZumaBall> VySceneZuma::makeBall(ZSceneElement *element, int type, int kindIndex) {

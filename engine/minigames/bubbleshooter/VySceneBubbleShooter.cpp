@@ -104,26 +104,22 @@ void VySceneBubbleShooter::requestReset() {
 }
 
 void VySceneBubbleShooter::readSettings() {
-    auto number = [this](const char *name, float fallback) {
-        ZValue *cell = variable(name);
-        if (cell && (cell->isNone() || isZero(cell))) cell->setNumber(fallback);
-        return cell;
-    };
     Settings &s = m_settings;
-    s.bulletSpeed = number("#_bullet_speed", 20.0f);
-    s.dropSpeed = number("#_drop_speed", 20.0f);
-    s.stickyCeiling = number("#_sticky_ceiling", 0.0f);
-    s.newBubblesAfter = number("#_new_bubbles_after", 5.0f);
-    s.randomRows = number("#e_start_with_random_rows", 3.0f);
-    s.specialChance = number("#e_special_chance", 2.0f);
-    s.specialRow = number("#e_special_row", 1.0f);
-    s.special = number("#e_special", 0.0f);
-    s.combination = variable("#_combination");
-    s.table = variable("#_table");
-    s.destroyingElement = variable("#_destroying_element");
-    s.minimumRows = variable("#_minimum_rows");
-    s.enable = variable("#bubbleshooter_enable");
-    s.gunEnable = variable("#bubbleshooter_gun_enable");
+    readShooterSettings(*this, VyUnsetSetting::NoneOrZero,
+                        {{&s.bulletSpeed, "#_bullet_speed", 20.0f},
+                         {&s.dropSpeed, "#_drop_speed", 20.0f},
+                         {&s.stickyCeiling, "#_sticky_ceiling", 0.0f},
+                         {&s.newBubblesAfter, "#_new_bubbles_after", 5.0f},
+                         {&s.randomRows, "#e_start_with_random_rows", 3.0f},
+                         {&s.specialChance, "#e_special_chance", 2.0f},
+                         {&s.specialRow, "#e_special_row", 1.0f},
+                         {&s.special, "#e_special", 0.0f},
+                         {&s.combination, "#_combination"},
+                         {&s.table, "#_table"},
+                         {&s.destroyingElement, "#_destroying_element"},
+                         {&s.minimumRows, "#_minimum_rows"},
+                         {&s.enable, "#bubbleshooter_enable"},
+                         {&s.gunEnable, "#bubbleshooter_gun_enable"}});
 }
 
 float VySceneBubbleShooter::setting(const ZValue *cell, float fallback) const {

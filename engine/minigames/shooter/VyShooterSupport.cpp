@@ -8,6 +8,16 @@
 
 #include <cmath>
 
+void readShooterSettings(VyScene &scene, VyUnsetSetting unset, std::initializer_list<VyShooterSetting> settings) {
+    for (const VyShooterSetting &setting : settings) {
+        ZValue *cell = scene.variable(setting.name);
+        *setting.cell = cell;
+        if (!cell || !setting.fallback) continue;
+        const bool zero = cell->isNumber() && cell->number == 0.0f;
+        if (cell->isNone() || (unset == VyUnsetSetting::NoneOrZero && zero)) cell->setNumber(*setting.fallback);
+    }
+}
+
 void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind) {
     if (!kind) return;
     if (!place.imageSource && !place.originalRenderable) place.originalRenderable = place.renderable;

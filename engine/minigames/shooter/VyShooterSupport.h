@@ -16,10 +16,25 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class VyScene;
 class ZSceneElement;
 struct ZValue;
+
+// A '#' setting of a shooting game's scene: where its variable's cell goes, and the number the
+// variable is given when the scene's script left it unset (none: the cell as it stands).
+struct VyShooterSetting {
+    ZValue **cell;
+    const char *name;
+    std::optional<float> fallback = std::nullopt;
+};
+// What counts as unset: no value at all, or also the number 0 (a script that clears a setting
+// asks for its default).
+enum class VyUnsetSetting { None, NoneOrZero };
+// Finds (or makes) each setting's variable in the scene, gives the unset ones their defaults and
+// stores the cells.
+void readShooterSettings(VyScene &scene, VyUnsetSetting unset, std::initializer_list<VyShooterSetting> settings);
 
 // Shows the picture of a kind element on a place element: the place keeps its own picture aside
 // the first time, the kind's picture is acquired when "#runtime_loading" is the number 1 (its
