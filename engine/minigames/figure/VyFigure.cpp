@@ -1,9 +1,11 @@
 #include "engine/minigames/figure/VyFigure.h"
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyRenderable.h"
 
 #include <algorithm>
@@ -26,12 +28,37 @@ VyFigure::VyFigure(VyScene *ownerScene, ZSceneElement *mirrored, VyFigure *paren
 
 VyFigure::~VyFigure() {
     if (element && element->resourcesAcquired) element->releaseResources();
+    dropEmitter();
     m_children.clear();
 }
 
+void VyFigure::dropEmitter() {
+    if (emitter && m_pool) m_pool->giveBackInstance(emitter);
+    emitter = nullptr;
+    hasEmitter = false;
+}
+
+void VyFigure::startEmitter() {
+    emitter->start(element, true, nullptr, nullptr, 0.0f, 0.0f);
+    // A start puts the emitter at the origin: it spawns where the node is from its first tick.
+    emitter->positionX = x;
+    emitter->positionY = y;
+}
+
 void VyFigure::attach(ZSceneElement *mirrored) {
+    dropEmitter();
     if (!mirrored->resourcesAcquired) mirrored->acquireResources();
     element = mirrored;
+    // A particle element carries its definition rather than a picture of its own.
+    VySceneHost *host = scene ? scene->host() : nullptr;
+    if (mirrored->particleSystem && host) {
+        m_pool = &host->particles();
+        emitter = m_pool->takeInstance();
+        if (emitter) {
+            startEmitter();
+            hasEmitter = true;
+        }
+    }
     width = mirrored->baseWidth;
     height = mirrored->baseHeight;
     rotation = mirrored->angle.numberOr0();
@@ -105,7 +132,27 @@ void VyFigure::update() {
         fadeTicks--;
         alpha += fadeStep;
     }
+    updateEmitter();
     for (const auto &child : m_children) child->update();
+}
+
+void VyFigure::updateEmitter() {
+    if (!emitter || !element || !element->particleSystem) return;
+    // The template may be hidden in its scene; its particles show (and take its opacity) all the
+    // same.
+    element->visible = true;
+    if (!emitter->active) {
+        startEmitter();
+        if (element->emission.numberOr0() > 0.5f) emitter->preEmit();
+    } else {
+        emitter->positionX = x;
+        emitter->positionY = y;
+    }
+    emitter->update(active ? std::clamp(roundToInt(element->emission.numberOr0() * 2.0f), 0, 2) : 0);
+    if (!emitter->running) {
+        m_pool->giveBackInstance(emitter);
+        emitter = nullptr;
+    }
 }
 
 void VyFigure::corners(float out[8]) const {
@@ -129,7 +176,11 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
         if (child->layer > layer) child->draw(opacity, view);
 
     VyRenderable *renderable = element ? element->renderable : nullptr;
-    if (renderable) {
+    if (emitter) {
+        emitter->positionX = x;
+        emitter->positionY = y;
+        emitter->draw(element->alpha.numberOr0() * opacity, false, true);
+    } else if (renderable) {
         float quad[8];
         corners(quad);
         const float minX = std::min({quad[0], quad[2], quad[4], quad[6]});

@@ -16,11 +16,18 @@
 // figure that finds the flag set when it goes gives it back; the flag belongs to the element, so
 // every figure mirroring one element shares that use.
 //
+// A figure of a particle element (one whose picture names a particle definition) shows the
+// element's particles instead of a quad: it takes an emitter from the content's particle pool when
+// it attaches, moves it along, and gives it back when it stops running or the figure goes. The
+// pool belongs to the content, which outlives its scenes and so the figures they own.
+//
 // The owner calls update once per tick and draw once per frame. Main thread only.
 
 #include <memory>
 #include <vector>
 
+class VyParticlePool;
+class VyParticleSystemInstance;
 class VyScene;
 class ZSceneElement;
 
@@ -63,9 +70,13 @@ public:
     // Stable sort of the children by ascending layer.
     void sortChildrenByLayer();
 
-    // One tick: the fade (fadeTicks left, fadeStep added to alpha, unclamped), then the children.
-    // The node's frame is the owner's to advance: elements carry no frame animation to follow yet.
+    // One tick: the fade (fadeTicks left, fadeStep added to alpha, unclamped), the emitter, then
+    // the children. The node's frame is the owner's to advance: elements carry no frame animation
+    // to follow yet.
     void update();
+    // The particle part of update: the emitter follows the node and ticks (spawning only while
+    // active, at the element's emission level); a stopped emitter goes back to the pool.
+    void updateEmitter();
     // Draws the subtree with the opacity multiplier alpha, culling each quad against the view of the
     // scene's camera, which the owner passes (the default is the plain screen).
     void draw(float alpha, const VyFigureView &view = VyFigureView());
@@ -93,13 +104,22 @@ public:
     float frame = 0.0f;                  // the node's own animation time (ticks)
     int fadeTicks = 0;
     float fadeStep = 0.0f;
+    bool hasEmitter = false;  // an emitter was made for the element (it may have stopped since)
+    // The emitter of a particle element, lent by the content's pool (the pool owns its storage and
+    // gets it back); null once it stopped, or without a pool.
+    VyParticleSystemInstance *emitter = nullptr;
 
 private:
     void attach(ZSceneElement *mirrored);
+    // Starts the emitter of a particle element at the node.
+    void startEmitter();
+    // Gives the emitter back to the pool (its particles with it).
+    void dropEmitter();
     // Stores v in the member and gives each child, through setter, its own value plus the change.
     void passDelta(float VyFigure::*member, void (VyFigure::*setter)(float), float v);
     // The size setters: size becomes v and scale 1; each child gets its size x its scale x old / v.
     void bakeSize(float VyFigure::*size, float VyFigure::*scale, void (VyFigure::*setter)(float), float v);
 
     std::vector<std::unique_ptr<VyFigure>> m_children;
+    VyParticlePool *m_pool = nullptr;  // observed: the content's, which the emitter came from
 };

@@ -5,6 +5,8 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/objects/VyParticleSystem.h"
 #include "engine/objects/VyRenderable.h"
 #include "tests/engine/content/SceneTestSupport.h"
 
@@ -374,6 +376,60 @@ TEST_F(Figure, DeletingARootGivesBackEveryUseOnce) {
         EXPECT_FALSE(child->resourcesAcquired);
     }
     EXPECT_EQ(picture.released, 2);
+}
+
+// A figure of a particle element shows the element's particles where the figure is: its emitter
+// comes from the content's pool, spawns only while the figure is active, goes back to the pool
+// when it stops running, and with the figure.
+TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
+    LayoutGuard layout(800.0f, 600.0f);
+    VyParticleSystem sparks, once;
+    sparks.setDefaults();
+    sparks.parse(nullptr, "C 1\nL 0.5\n");
+    // One particle of 5 ticks, then the emitter stops.
+    once.setDefaults();
+    once.parse(nullptr, "C 1\nZ 1\nL 0.05\n");
+    VyParticlePool &pool = content.particlePool;
+    pool.prefill(0, 4);
+    ZSceneElement *template1 = add("sparks", nullptr, 0.0f, 0.0f, 0.0f);
+    template1->particleSystem = &sparks;
+    template1->emission.setNumber(1);
+    template1->visible = false;  // a template kept out of sight in its scene
+    ZSceneElement *template2 = add("burst", nullptr, 0.0f, 0.0f, 0.0f);
+    template2->particleSystem = &once;
+    template2->renderable = nullptr;  // as particle elements are read: a definition, no picture
+    template2->emission.setNumber(1);
+    {
+        VyFigure figure(scene, template1, nullptr);
+        ASSERT_NE(figure.emitter, nullptr);
+        EXPECT_TRUE(figure.hasEmitter);
+        EXPECT_EQ(pool.freeInstances(), 3);
+        figure.setActive(false);
+        for (int t = 0; t < 10; t++) figure.update();
+        EXPECT_EQ(figure.emitter->liveCount(), 0) << "an inactive figure spawns nothing";
+        figure.setActive(true);
+        figure.setX(120.0f);
+        figure.setY(40.0f);
+        for (int t = 0; t < 10; t++) figure.update();
+        EXPECT_GT(figure.emitter->liveCount(), 0);
+        EXPECT_EQ(figure.emitter->positionX, 120.0f);
+        EXPECT_EQ(figure.emitter->positionY, 40.0f);
+        EXPECT_TRUE(template1->visible) << "its particles show";
+        // The particles stand in for the element's quad.
+        figure.draw(1.0f);
+        EXPECT_TRUE(picture.draws.empty());
+
+        // A child of a particle element under a plain node (a ball's burst) runs its own emitter,
+        // which goes back to the pool once its one particle has died.
+        VyFigure *burst = figure.addChild(std::make_unique<VyFigure>(scene, template2, nullptr));
+        ASSERT_NE(burst->emitter, nullptr);
+        EXPECT_EQ(pool.freeInstances(), 2);
+        for (int t = 0; t < 20 && burst->emitter; t++) figure.update();
+        EXPECT_EQ(burst->emitter, nullptr);
+        EXPECT_TRUE(burst->hasEmitter);
+        EXPECT_EQ(pool.freeInstances(), 3);
+    }
+    EXPECT_EQ(pool.freeInstances(), 4) << "every emitter is back";
 }
 
 }  // namespace
