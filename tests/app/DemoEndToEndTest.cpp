@@ -110,34 +110,37 @@ wait 30
 screenshot workshop lantern workbench
 record #lantern_lit
 click lantern
-wait 10
+wait 50
 record #lantern_lit
 screenshot lit lantern workbench
 )";
 
-// Arriving in the loft saves the game.
-const char *kClimbToTheLoft = R"(click BACKGROUND
-until tower_door
-screenshot loft tower_door
+// The ladder climbs to the loft; arriving there saves the game.
+const char *kClimbToTheLoft = R"(click portal_loft
+until portal_tower
+screenshot loft portal_tower
 )";
 
 // Continue on the title menu goes back to where the game was saved.
 const char *kContinue = R"(# The title menu offers Continue once a game was saved.
 until continue_button
 click continue_button
-until tower_door
+until portal_tower
 record workshop:#lantern_lit
 record game:##profile_name_01
 quit
 )";
 
-// A hint points at the workbench, whose drawer the brass key opens; in the drawer the key, both
-// coins and the gear are found, and the game goes back to the workshop. A hint then points at the
-// wall clock, to be wound in its close-up: the click on the clock only opens the close-up, the
-// click on the clock there winds it (with the chime), a click beside it closes the close-up, and
-// no hint is left. A click that nothing takes climbs to the loft, whose door leads up to the
-// clock tower.
-const char *kToTheEnd = R"(click hint_button
+// The lantern is lit. A hint points at the workbench, whose drawer the brass key opens; in the
+// drawer the key, both coins and the gear are found, and the game goes back to the workshop. A
+// hint then points at the wall clock, to be wound in its close-up: the click on the clock only
+// opens the close-up, the click on the clock there winds it (with the chime), a click beside it
+// closes the close-up, and no hint is left. The ladder climbs to the loft, whose door leads up to
+// the clock tower.
+const char *kToTheEnd = R"(wait 30
+click lantern
+wait 10
+click hint_button
 wait 10
 record hud:#hint_element
 click ^brass_key
@@ -170,12 +173,12 @@ wait 80
 click hint_button
 wait 10
 record hud:#hint_shown
-click BACKGROUND
-until tower_door
-screenshot loft tower_door
-click tower_door
-wait 10
-until BACKGROUND
+screenshot nothing_left hint_none
+click portal_loft
+until portal_tower
+screenshot loft portal_tower
+click portal_tower
+until portal_loft
 wait 10
 screenshot tower
 quit
@@ -248,6 +251,12 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
         ASSERT_TRUE(title.valid());
         EXPECT_GT(inkShare(title, "KUIEdit_profile_name"), 0.02) << "the name shows on the plate";
     }
+    {
+        SCOPED_TRACE("the lantern lit");
+        const Shot dark(player.shots / "workshop"), lit(player.shots / "lit");
+        ASSERT_EQ(dark.boxes.count("lantern"), 1u);
+        EXPECT_GT(differingShare(dark, lit, dark.boxes.at("lantern")), 0.02) << "its flame shows";
+    }
     EXPECT_EQ(player.records(),
               (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#lantern_lit=0", "#lantern_lit=1"}))
         << first.log;
@@ -297,7 +306,14 @@ TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         SCOPED_TRACE("loft");
         const Shot loft(player.shots / "loft");
         ASSERT_TRUE(loft.valid());
-        EXPECT_GT(distance(loft.meanOf("tower_door"), loft.mean(0, 0, loft.image.width / 16, loft.image.height)), 12.0);
+        EXPECT_GT(distance(loft.meanOf("portal_tower"), loft.mean(0, 0, loft.image.width / 16, loft.image.height)),
+                  12.0);
+    }
+    {
+        SCOPED_TRACE("nothing left");
+        const Shot shot(player.shots / "nothing_left");
+        ASSERT_TRUE(shot.valid());
+        EXPECT_GT(inkShare(shot, "hint_none"), 0.01) << "the hint says that nothing is left";
     }
     {
         SCOPED_TRACE("tower");
@@ -355,6 +371,64 @@ TEST(DemoEndToEnd, PlaysInFrench) {
     EXPECT_LT(differingShare(englishTitle, title, title.boxes.at("KUIEdit_profile_name")), 0.005) << "the same name";
     // Between the game's name and the plate.
     EXPECT_LT(differingShare(englishTitle, title, {0, 150, title.image.width, 225}), 0.005) << "the same picture";
+}
+
+// The options popup: full screen switched off and the music lowered by a quarter are written to
+// options.cfg when the popup closes, and a restart starts with them.
+const char *kChangeTheOptions = R"(until new_game_button
+click options_button
+until options_back
+wait 60
+screenshot options fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
+click fullscreen_box
+wait 5
+click music_less
+wait 30
+screenshot changed fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
+click options_back
+wait 30
+quit
+)";
+
+const char *kReadTheOptions = R"(until new_game_button
+record game:##fullscreen_mode
+record game:##music_volume
+record game:##sound_volume
+quit
+)";
+
+TEST(DemoEndToEnd, OptionsAreKeptAcrossARestart) {
+    TempFolder root;
+    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun first = player.play(kChangeTheOptions);
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_EQ(replayErrors(first.log), "");
+    const std::string options =
+        readFile((player.folder.parent_path() / "userdata" / "Velmor" / "ClockmakersLantern" / "options.cfg").string());
+    EXPECT_NE(options.find("fullscreen=0\n"), std::string::npos) << options;
+    EXPECT_NE(options.find("music=0.500\n"), std::string::npos) << options;
+    EXPECT_NE(options.find("sfx=0.750\n"), std::string::npos) << options;
+    {
+        SCOPED_TRACE("what the popup shows");
+        // Before: the box ticked, three pips of music and of sound; after: the box empty and the
+        // music's third pip gone, the sound's still there.
+        const Shot before(player.shots / "options"), after(player.shots / "changed");
+        ASSERT_TRUE(before.valid() && after.valid());
+        ASSERT_EQ(before.boxes.count("fullscreen_tick"), 1u) << "ticked at first";
+        EXPECT_GT(distance(before.meanOf("fullscreen_tick"), after.meanOf("fullscreen_box")), 30.0);
+        EXPECT_EQ(after.boxes.count("fullscreen_tick"), 0u) << "no tick shown once switched off";
+        ASSERT_EQ(before.boxes.count("music_pip_3"), 1u);
+        EXPECT_EQ(after.boxes.count("music_pip_3"), 0u);
+        EXPECT_EQ(after.boxes.count("sound_pip_3"), 1u);
+    }
+
+    const ProgramRun second = player.play(kReadTheOptions);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"game:##fullscreen_mode=0", "game:##music_volume=0.5",
+                                                          "game:##sound_volume=0.75"}))
+        << second.log;
 }
 
 // Commands the replay cannot do end the game with a clear line instead of hanging.

@@ -458,9 +458,9 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
         << s_songbird;
     EXPECT_EQ(log.find("Spine:"), std::string::npos) << log;
     EXPECT_EQ(s_nameKept, "Ana") << "the name plate keeps what was typed as the profile's name";
-    // The hint points at one of the workshop's open tasks: the workbench (the key in the bar fits
-    // it) or the wall clock.
-    EXPECT_TRUE(s_hinted == "workbench" || s_hinted == "zz_clock") << s_hinted;
+    // The hint points at one of the workshop's open tasks: the lantern, the workbench (the key in
+    // the bar fits it) or the wall clock.
+    EXPECT_TRUE(s_hinted == "lantern" || s_hinted == "workbench" || s_hinted == "zz_clock") << s_hinted;
     EXPECT_NE(log.find("Game: state path is " + (folder / "userdata" / "Velmor" / "ClockmakersLantern").string()),
               std::string::npos);
 

@@ -23,11 +23,11 @@ wait 10
 click new_game_button
 until lantern
 wait 10
-click BACKGROUND
-until tower_door
-click tower_door
-until works_hatch
-click works_hatch
+click portal_loft
+until portal_tower
+click portal_tower
+until portal_clockworks
+click portal_clockworks
 until station_lock
 wait 10
 screenshot works station_lock station_gems station_springs station_marbles station_beads

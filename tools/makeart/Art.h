@@ -62,6 +62,12 @@ inline float roundedRectDistance(float px, float py, int w, int h, float radius)
     return std::hypot(qx, qy) - radius;
 }
 
+// Wood grain: bands along x that wander a little, darker at the edges of each board.
+inline float grain(float x, float y, float seed) {
+    return 0.5f + 0.25f * std::sin(y * 0.9f + 3.0f * std::sin(x * 0.013f + seed)) +
+           0.25f * std::sin(y * 0.23f + x * 0.004f + seed * 1.7f);
+}
+
 // Smooth 1D value noise for hill outlines.
 inline float ridge(float x, float seed) {
     return 0.5f * std::sin(x * 0.006f + seed) + 0.3f * std::sin(x * 0.017f + seed * 2.3f) +
@@ -130,5 +136,9 @@ inline bool saveWithHover(const Picture &picture, const std::filesystem::path &p
 // Draws the interface pictures under out/data/main/common/: the pointers and the images layer's
 // white picture and tooltip plate pieces.
 bool drawInterfaceArt(const std::filesystem::path &out);
+
+// Draws the loft's room, the ladder and hatches between the locations and the clock close-up's
+// hands under out/data/adventure/data/scenes/.
+bool drawLocationArt(const std::filesystem::path &out);
 
 }  // namespace makeart

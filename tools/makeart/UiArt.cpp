@@ -1,6 +1,7 @@
 // The demo game's interface pictures: the pointers (one picture per shape and the 4 x 4 sheet of
 // them all), the tooltip plate's three pieces, the plain white picture the runtime draws fades
-// and backdrops with, and the hover variant of a picture (the same picture lit warm, with a
+// and backdrops with, the options popup's panel, boxes, ticks, buttons and pips, and the hover
+// variant of a picture (the same picture lit warm, with a
 // bright rim, drawn over it while the pointer is on it).
 
 #include "Art.h"
@@ -125,11 +126,56 @@ Picture drawTooltipPiece(int width, int side) {
     return picture;
 }
 
+// A plate of dark wood in a brass rim `rimWidth` wide, its corners rounded by `radius`.
+Picture drawPlate(int w, int h, float radius, Colour wood, float rimWidth) {
+    Picture picture(w, h, {0, 0, 0, 0});
+    const Colour rim{0.82f, 0.63f, 0.30f, 1}, dark{0.08f, 0.05f, 0.03f, 1};
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const float outside = roundedRectDistance(float(x) - 0.5f, float(y) - 0.5f, w - 2, h - 2, radius);
+            if (outside > 1.0f) continue;
+            Colour c = mix(wood, dark, float(y) / float(h) * 0.4f);
+            if (outside > -rimWidth) c = rim;
+            c.a *= smoothstep(1.0f, 0.0f, outside);
+            picture.at(x, y) = c;
+        }
+    return picture;
+}
+
+// The tick in an options box: a brass check mark.
+Picture drawTick() {
+    const std::vector<Point> mark{{8, 21}, {14, 15}, {18, 20}, {30, 7}, {35, 12}, {18, 30}};
+    Picture picture(40, 40, {0, 0, 0, 0});
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++) {
+            const float d = polygonDistance({float(x) + 0.5f, float(y) + 0.5f}, mark);
+            if (d > 1.0f) continue;
+            Colour c = kBrassLight;
+            c.a = smoothstep(1.0f, -0.5f, d);
+            picture.at(x, y) = c;
+        }
+    return picture;
+}
+
+// A pip of a volume: a small lit brass bead.
+Picture drawPip() {
+    Picture picture(20, 20, {0, 0, 0, 0});
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            const float r = std::hypot(float(x) - 9.5f, float(y) - 9.5f);
+            if (r > 8.5f) continue;
+            Colour c = mix(kBrassLight, kBrass, r / 8.0f);
+            c.a = smoothstep(8.5f, 7.5f, r);
+            picture.at(x, y) = c;
+        }
+    return picture;
+}
+
 }  // namespace
 
 Picture hoverOf(const Picture &picture) {
     Picture hover(picture.width, picture.height, {0, 0, 0, 0});
-    constexpr int kRim = 3;
+    constexpr int kRim = 2;
     const Colour warm{1.0f, 0.88f, 0.55f, 1};
     auto opaque = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < picture.width && y < picture.height &&
@@ -145,7 +191,7 @@ Picture hoverOf(const Picture &picture) {
                 for (int dx = -kRim; dx <= kRim && !rim; dx++)
                     rim = dx * dx + dy * dy <= kRim * kRim && !opaque(x + dx, y + dy);
             Colour c = warm;
-            c.a = a * (rim ? 0.85f : 0.22f);
+            c.a = a * (rim ? 0.6f : 0.2f);
             hover.at(x, y) = c;
         }
     return hover;
@@ -172,6 +218,19 @@ bool drawInterfaceArt(const std::filesystem::path &out) {
     ok = save(drawTooltipPiece(14, -1), images / "tooltip_left.png") && ok;
     ok = save(drawTooltipPiece(8, 0), images / "tooltip_back.png") && ok;
     ok = save(drawTooltipPiece(14, 1), images / "tooltip_right.png") && ok;
+
+    // The plate the hidden-object list is written on, in the place of the inventory bar.
+    ok = save(drawPlate(640, 76, 14.0f, Colour{0.24f, 0.14f, 0.07f, 1}, 3.0f),
+              out / "data" / "adventure" / "common" / "hud" / "list_plate.png") &&
+         ok;
+
+    const std::filesystem::path options = out / "data" / "main" / "common" / "options";
+    const Colour wood{0.20f, 0.11f, 0.06f, 1}, box{0.10f, 0.06f, 0.03f, 1};
+    ok = save(drawPlate(560, 460, 24.0f, wood, 4.0f), options / "options_panel.png") && ok;
+    ok = saveWithHover(drawPlate(40, 40, 6.0f, box, 2.5f), options / "check_box.png") && ok;
+    ok = save(drawTick(), options / "check_tick.png") && ok;
+    ok = saveWithHover(drawPlate(40, 40, 18.0f, wood, 2.5f), options / "step_button.png") && ok;
+    ok = save(drawPip(), options / "pip.png") && ok;
     return ok;
 }
 

@@ -12,13 +12,16 @@
 // The adventure's, under <output>/data/adventure/: common/hud/inventory_bar.png (640 x 76, eight
 // recessed slots) and hint_button.png (56 x 56); data/inventory/brass_key.png (64 x 64); in
 // data/scenes/workshop/ the room workshop_bg.png (1024 x 768, opaque), lantern.png (a sprite sheet
-// of 4 flickering frames of 96 x 160 side by side), gear.png and gear_00.png .. gear_03.png (a gear
-// turning by a quarter of a tooth each frame, 64 x 64, strung together by gear_turn.anim),
-// workbench.png (620 x 240), wall_clock.png (140 x 300), pendulum.png (30 x 120, hanging from its
-// top) and note.png (120 x 80); the hidden-object drawer's ho_drawer/drawer_bg.png (1024 x 768),
-// key.png (96 x 40), coin.png (48 x 48) and gear.png (64 x 64); tower/tower_bg.png (1024 x 768)
-// and the loft's door loft/tower_door.png (160 x 260); the clock's works and their puzzles
-// (TourArt.h).
+// of 4 flickering frames of 96 x 160 side by side) and lantern_dark.png (the lantern unlit, one
+// frame), gear.png and gear_00.png .. gear_03.png (a gear turning by a quarter of a tooth each
+// frame, 64 x 64, strung together by gear_turn.anim), workbench.png (620 x 240), wall_clock.png
+// (140 x 300; its hands are pictures of their own), zz_clock/clock_close.png (the same clock twice
+// the size, for its close-up), pendulum.png (30 x 120, hanging from its top) and note.png
+// (120 x 80); the hidden-object drawer's ho_drawer/drawer_bg.png (1024 x 768), key.png (96 x 40),
+// coin.png (48 x 48) and gear.png (64 x 64); tower/tower_bg.png (1024 x 768), the loft's door
+// loft/tower_door.png (160 x 260) and big gear loft/big_gear.png (192 x 192); the loft's room,
+// the ladder, the hatches and the clock hands (LocationArt.cpp); the clock's works and their
+// puzzles (TourArt.h).
 // What the player can click also gets its hover variant, "<name>_h.png" (Art.h).
 // The pictures depend on nothing but this program, so every build makes the same bytes.
 
@@ -134,7 +137,7 @@ Picture drawEmblem() {
 
 // One frame of the hanging lantern: a brass cap and base around a glass body whose flame and
 // glow grow and shrink from frame to frame.
-void drawLanternFrame(Picture &sheet, int frame) {
+void drawLanternFrame(Picture &sheet, int frame, bool lit) {
     const int w = 96, h = 160, x0 = frame * w;
     const float flicker[4] = {1.0f, 0.82f, 0.93f, 0.74f};
     const float f = flicker[frame & 3];
@@ -152,12 +155,13 @@ void drawLanternFrame(Picture &sheet, int frame) {
             if (cy >= 34 && cy < 134 && std::fabs(cx) < 32.0f) {
                 blend(p, glass);
                 const float d = std::hypot(cx, (cy - 96.0f) * 0.8f);
-                blend(p, {1.0f, 0.8f, 0.4f, 0.6f * f * std::exp(-d / (22.0f * f))});
+                if (lit) blend(p, {1.0f, 0.8f, 0.4f, 0.6f * f * std::exp(-d / (22.0f * f))});
                 if (std::fabs(cx) > 29.0f) blend(p, dark);
             }
-            // The flame: a teardrop whose height follows the flicker.
+            // The wick, and when lit the flame: a teardrop whose height follows the flicker.
+            if (!lit && cy >= 114 && cy < 134 && std::fabs(cx) < 2.0f) blend(p, {0.12f, 0.10f, 0.08f, 1});
             const float fy = (cy - 112.0f) / (26.0f * f);
-            if (fy > -1.0f && fy < 0.35f) {
+            if (lit && fy > -1.0f && fy < 0.35f) {
                 const float half = 7.0f * std::sqrt(std::max(0.0f, (1.0f + fy) * (0.35f - fy)) / 0.45f);
                 const float inside = smoothstep(half + 1.0f, half - 1.0f, std::fabs(cx));
                 Colour c = mix(flame, Colour{1, 0.97f, 0.85f, 1}, smoothstep(0.2f, -0.6f, fy));
@@ -170,19 +174,26 @@ void drawLanternFrame(Picture &sheet, int frame) {
 
 Picture drawLanternSheet() {
     Picture sheet(4 * 96, 160, {0, 0, 0, 0});
-    for (int frame = 0; frame < 4; frame++) drawLanternFrame(sheet, frame);
+    for (int frame = 0; frame < 4; frame++) drawLanternFrame(sheet, frame, true);
     return sheet;
 }
 
-// A brass gear of 8 teeth with a hub, turned by `turn` degrees.
-Picture drawGear(float turn) {
-    const int size = 64;
+// The lantern before it is lit: one frame, the wick dark in the cold glass.
+Picture drawDarkLantern() {
+    Picture picture(96, 160, {0, 0, 0, 0});
+    drawLanternFrame(picture, 0, false);
+    return picture;
+}
+
+// A brass gear of 8 teeth with a hub, turned by `turn` degrees, `size` pixels across (drawn on a
+// grid of 64 units).
+Picture drawGear(float turn, int size = 64) {
     Picture picture(size, size, {0, 0, 0, 0});
-    const float pi = 3.14159265f;
+    const float pi = 3.14159265f, unit = 64.0f / float(size);
     const Colour brass{0.80f, 0.62f, 0.26f, 1}, shade{0.45f, 0.32f, 0.12f, 1};
     for (int y = 0; y < size; y++) {
         for (int x = 0; x < size; x++) {
-            const float dx = float(x) - 31.5f, dy = float(y) - 31.5f;
+            const float dx = (float(x) + 0.5f) * unit - 32.0f, dy = (float(y) + 0.5f) * unit - 32.0f;
             const float r = std::hypot(dx, dy), angle = std::atan2(dy, dx) - turn * pi / 180.0f;
             const float tooth = smoothstep(-0.2f, 0.2f, std::cos(angle * 8.0f));
             const float outer = 24.0f + 6.0f * tooth;
@@ -379,12 +390,6 @@ Picture drawCoin() {
 
 // ---- the workshop ----
 
-// Wood grain: bands along x that wander a little, darker at the edges of each board.
-float grain(float x, float y, float seed) {
-    return 0.5f + 0.25f * std::sin(y * 0.9f + 3.0f * std::sin(x * 0.013f + seed)) +
-           0.25f * std::sin(y * 0.23f + x * 0.004f + seed * 1.7f);
-}
-
 // The workshop's back wall, floor, a window on the right, the beam the lantern hangs from and a
 // shelf; the lantern's glow warms the wall and the room darkens toward its corners.
 Picture drawWorkshopBackground() {
@@ -519,35 +524,30 @@ Picture drawNote() {
 
 // The wall clock's case: a hood with the dial, a long trunk whose glass door shows the pendulum
 // (it hangs from 90 pixels below the top), and a wider base.
-Picture drawWallClock() {
-    const int w = 140, h = 300;
+Picture drawWallClock(int scale) {
+    const int w = 140 * scale, h = 300 * scale;
     Picture picture(w, h, {0, 0, 0, 0});
     const Colour wood{0.33f, 0.18f, 0.09f, 1}, woodLight{0.50f, 0.30f, 0.15f, 1}, brass{0.80f, 0.62f, 0.28f, 1};
     const float cx = 70.0f, dialY = 50.0f;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             Colour &p = picture.at(x, y);
-            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // Drawn on the grid of the small clock, 140 x 300 units.
+            const float fx = (float(x) + 0.5f) / float(scale), fy = (float(y) + 0.5f) / float(scale);
             const bool hood = fy >= 2.0f && fy < 96.0f && std::fabs(fx - cx) < 62.0f &&
                               (fy > 50.0f || std::hypot(fx - cx, fy - 58.0f) < 62.0f);
             const bool trunk = fy >= 96.0f && fy < 272.0f && std::fabs(fx - cx) < 46.0f;
             const bool base = fy >= 272.0f && std::fabs(fx - cx) < 58.0f;
             if (!hood && !trunk && !base) continue;
             p = mix(wood, woodLight, 0.5f + 0.3f * grain(fy, fx * 0.8f, 2.0f) - std::fabs(fx - cx) / 160.0f);
-            // The dial: brass rim, cream face, hour marks and two hands.
+            // The dial: brass rim, cream face and hour marks.
             const float r = std::hypot(fx - cx, fy - dialY);
             if (r < 42.0f) p = mix(brass, Colour{0.55f, 0.40f, 0.15f, 1}, (fy - dialY + 42.0f) / 110.0f);
             if (r < 37.0f) p = {0.93f, 0.89f, 0.78f, 1};
             const float a = std::atan2(fy - dialY, fx - cx);
             const float hour = std::fabs(std::remainder(a, 3.14159265f / 6.0f));
             if (r > 29.0f && r < 35.0f && hour < 0.06f) p = {0.15f, 0.12f, 0.10f, 1};
-            const auto hand = [&](float angle, float length, float width) {
-                const float ux = std::cos(angle), uy = std::sin(angle);
-                const float along = (fx - cx) * ux + (fy - dialY) * uy;
-                const float off = std::fabs(-(fx - cx) * uy + (fy - dialY) * ux);
-                return along > -4.0f && along < length && off < width;
-            };
-            if (hand(-1.9f, 21.0f, 2.0f) || hand(-0.4f, 30.0f, 1.2f)) p = {0.12f, 0.10f, 0.08f, 1};
+            // The hands are elements of their own, turning on this pin.
             if (r < 3.5f) p = brass;
             // The trunk's glass door: dark inside, in a brass frame.
             if (fy >= 100.0f && fy < 264.0f && std::fabs(fx - cx) < 34.0f) {
@@ -690,11 +690,10 @@ Picture drawTowerDoor() {
 
 // A button of the title menu: a dark wooden plate with rounded ends in a thin brass rim; its
 // words are the scene's text, drawn over it.
-Picture drawButton() {
-    const int w = 280, h = 58;
+Picture drawButton(int w, int h) {
     Picture picture(w, h, {0, 0, 0, 0});
     const Colour wood{0.20f, 0.11f, 0.06f, 1}, woodLight{0.34f, 0.20f, 0.10f, 1}, brass{0.82f, 0.63f, 0.30f, 1};
-    const float radius = 27.0f;
+    const float radius = float(h) * 0.5f - 2.0f;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
@@ -723,7 +722,8 @@ int main(int argc, char **argv) {
     bool ok = save(drawTitle(), out / "splash" / "splash.png");
     ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
     const std::filesystem::path workshop = scenes / "workshop";
-    ok = saveWithHover(drawLanternSheet(), workshop / "lantern.png") && ok;
+    ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
+    ok = saveWithHover(drawDarkLantern(), workshop / "lantern_dark.png") && ok;
     ok = save(drawGear(0.0f), workshop / "gear.png") && ok;
     for (int frame = 0; frame < 4; frame++) {
         char name[32];
@@ -737,7 +737,8 @@ int main(int argc, char **argv) {
     ok = saveWithHover(drawHintButton(), adventure / "common" / "hud" / "hint_button.png") && ok;
     ok = save(drawWorkshopBackground(), workshop / "workshop_bg.png") && ok;
     ok = saveWithHover(drawWorkbench(), workshop / "workbench.png") && ok;
-    ok = saveWithHover(drawWallClock(), workshop / "wall_clock.png") && ok;
+    ok = saveWithHover(drawWallClock(1), workshop / "wall_clock.png") && ok;
+    ok = saveWithHover(drawWallClock(2), workshop / "zz_clock" / "clock_close.png") && ok;
     ok = save(drawPendulum(), workshop / "pendulum.png") && ok;
     ok = save(drawNote(), workshop / "note.png") && ok;
     const std::filesystem::path drawer = scenes / "ho_drawer";
@@ -748,10 +749,14 @@ int main(int argc, char **argv) {
     ok = save(drawSongbirdPage(), out / "data" / "spine" / "songbird" / "songbird.png") && ok;
     const std::filesystem::path title = main / "common" / "title";
     ok = save(drawTitle(), title / "title_bg.png") && ok;
-    ok = saveWithHover(drawButton(), title / "button.png") && ok;
+    ok = saveWithHover(drawButton(280, 58), title / "button.png") && ok;
+    ok = saveWithHover(drawButton(120, 44), main / "common" / "options" / "small_button.png") && ok;
+    ok = saveWithHover(drawButton(120, 44), adventure / "common" / "hud" / "menu_button.png") && ok;
     ok = saveWithHover(drawNamePlate(), title / "name_plate.png") && ok;
     ok = save(drawTowerRoom(), scenes / "tower" / "tower_bg.png") && ok;
     ok = saveWithHover(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
+    ok = save(drawGear(0.0f, 192), scenes / "loft" / "big_gear.png") && ok;
+    ok = drawLocationArt(out) && ok;
     ok = drawInterfaceArt(out) && ok;
     ok = drawTourArt(out) && ok;
     return ok ? 0 : 1;

@@ -51,7 +51,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.build();
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-        ASSERT_EQ(scene.elements().count(), 12);
+        ASSERT_EQ(scene.elements().count(), 17);
         EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("zz_clock"));
         EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
