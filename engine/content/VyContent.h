@@ -28,6 +28,7 @@
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/core/base/ZValue.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/objects/VyMaskedDrawer.h"
@@ -328,6 +329,9 @@ public:
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
                                                   float x, float y, bool keepRunning);
+    // This tick's input as the engine handed it over at the tick's start (processInput); what the
+    // tick consumes (the click, the escape key, the secondary button) is cleared here only.
+    VyEngine::InputState &tickInput() { return m_tickInput; }
     // The first element that took this tick's click, or null.
     ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
@@ -569,7 +573,6 @@ private:
     void tick();
     void forEachScriptContext(void (*pass)(VySceneScript &));
     void callSceneFunction(VyScene *scene, VyScriptFunction *function, const ZValue *argument);
-    void rollOverInput();
 
     VyEngine *m_engine;  // observed, may be null
     const char *m_name;
@@ -598,6 +601,7 @@ private:
     bool m_zoomBounce = false;
     float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
+    VyEngine::InputState m_tickInput{};
     VyScene *m_previousActive = nullptr;
     ZSceneElement *m_leftForPopup = nullptr;  // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;

@@ -21,7 +21,7 @@ void VyContent::updateDrag() {
     VySceneTickState &state = tickState;
     ZSceneElement *element = state.pressed;
     if (!element) return;
-    if (!m_engine || !m_engine->input.mouseHeld[0]) {
+    if (!m_tickInput.mouseHeld[0]) {
         state.released = element;
         state.pressed = nullptr;
         element->dragging = false;

@@ -11,7 +11,6 @@
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/media/VyVideo.h"
 #include "engine/script/VySceneScript.h"
-#include "framework/window/KInput.h"
 
 #include <cmath>
 
@@ -59,7 +58,6 @@ void VyContent::tick() {
     updateHoverSounds();
     music.update(*this);
     raiseWheelSignals();
-    rollOverInput();
     if (m_engine)
         if (VyMedia *media = m_engine->module<VyMedia>()) media->releaseFinishedSounds(*m_engine);
     // What the queued work queues in turn waits for the end of the next tick, so that work that
@@ -188,17 +186,12 @@ void VyContent::fillInputSnapshot() {
     VyInputSnapshot &input = inputSnapshot;
     input.pointerX = pointerX;
     input.pointerY = pointerY;
-    input.wheel = 0;
-    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++)
-        input.buttonDown[i] = input.buttonHeld[i] = input.buttonPressed[i] = false;
-    if (!m_engine) return;
-    const VyEngine::InputState &engineInput = m_engine->input;
     for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) {
-        input.buttonDown[i] = engineInput.mouseDown[i] != 0;
-        input.buttonHeld[i] = engineInput.mouseHeld[i] != 0;
-        input.buttonPressed[i] = engineInput.mousePressed[i] != 0;
+        input.buttonDown[i] = m_tickInput.mouseDown[i] != 0;
+        input.buttonHeld[i] = m_tickInput.mouseHeld[i] != 0;
+        input.buttonPressed[i] = m_tickInput.mousePressed[i] != 0;
     }
-    input.wheel = engineInput.wheel;
+    input.wheel = m_tickInput.wheel;
 }
 
 bool VyContent::isInVisibleArea(float x, float y) const {
@@ -213,18 +206,27 @@ void VyContent::processInput() {
     state.clicked = false;
     state.pressedThisTick = false;
 
-    pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
-    pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
+    // The tick's input, handed over by the engine; without one the pointer is at the screen's
+    // origin and nothing is pressed.
+    if (m_engine) {
+        m_tickInput = m_engine->takeTickInput();
+    } else {
+        m_tickInput = VyEngine::InputState{};
+        m_tickInput.pointerX = VyScreenLayout::offsetX;
+        m_tickInput.pointerY = VyScreenLayout::offsetY;
+    }
+    pointerX = m_tickInput.pointerX;
+    pointerY = m_tickInput.pointerY;
     if (pointerXCell) pointerXCell->setNumber(pointerX);
     if (pointerYCell) pointerYCell->setNumber(pointerY);
     state.pointer = {pointerX, pointerY};
     fillInputSnapshot();
     if (m_inventory) m_inventory->updateInventorySlide();
 
-    if (m_engine && m_engine->input.mousePressed[0]) {
+    if (m_tickInput.mousePressed[0]) {
         state.clicked = true;
         state.pressedThisTick = true;
-        m_engine->input.mousePressed[0] = 0;
+        m_tickInput.mousePressed[0] = 0;
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (activeScene)
@@ -293,8 +295,8 @@ void VyContent::updateHud() {
 }
 
 void VyContent::handleEscape() {
-    if (VyScriptContent::waiting || !m_engine || !m_engine->input.keyPressed[kKeyEscape]) return;
-    m_engine->input.keyPressed[kKeyEscape] = 0;
+    if (VyScriptContent::waiting || !m_tickInput.keyPressed[kKeyEscape]) return;
+    m_tickInput.keyPressed[kKeyEscape] = 0;
     putBackTakenElement();
     tickState.heldItem = nullptr;
     VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
@@ -320,24 +322,10 @@ void VyContent::raiseGenericClick() {
 }
 
 void VyContent::raiseWheelSignals() {
-    if (!activeScene || !m_engine) return;
-    const int16_t wheel = m_engine->input.wheel;
+    if (!activeScene) return;
+    const int16_t wheel = m_tickInput.wheel;
     if (wheel > 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_up"));
     else if (wheel < 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_down"));
-}
-
-void VyContent::rollOverInput() {
-    if (!m_engine) return;
-    VyEngine::InputState &input = m_engine->input;
-    input.wheel = 0;
-    for (int i = 0; i < VyEngine::kKeyCount; i++) {
-        input.keyDown[i] = input.keyHeld[i];
-        input.keyPressed[i] = 0;
-    }
-    for (int i = 0; i < 2; i++) {
-        input.mouseDown[i] = input.mouseHeld[i];
-        input.mousePressed[i] = 0;
-    }
 }
 
 bool VyContent::routeTextInputEvent(KEvent *event) {

@@ -241,9 +241,9 @@ void runOnPressed(VySceneScript &script, VyScriptCommand &command) {
 void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    VyEngine *engine = h.content ? h.content->engine() : nullptr;
-    if (!h.running() || !s || !engine || !h.element || s->handlerPressed != h.element) return;
-    if (engine->input.mouseHeld[0] || !engine->input.mouseDown[0]) return;
+    if (!h.running() || !s || !h.content || !h.element || s->handlerPressed != h.element) return;
+    const VyEngine::InputState &input = h.content->tickInput();
+    if (input.mouseHeld[0] || !input.mouseDown[0]) return;
     h.fire(1);
     s->handlerPressed = nullptr;
 }

@@ -241,11 +241,11 @@ bool VyInventory::handleBarInput() {
     updateInventoryScrollArrows();
     takeCandidate = hoveredItem = nullptr;
     VySceneTickState &state = tickState();
-    VyEngine *e = engine();
     VyScene *main = m_content.mainScene, *active = m_content.activeScene;
 
-    if ((heldItem() || state.takenElement) && e && e->input.mousePressed[1]) {
-        e->input.mousePressed[1] = 0;
+    VyEngine::InputState &input = m_content.tickInput();
+    if ((heldItem() || state.takenElement) && input.mousePressed[1]) {
+        input.mousePressed[1] = 0;
         setHeldItem(nullptr);
         if (ZSceneElement *taken = state.takenElement) {
             callFunction(functions.genericRightClick, nullptr);

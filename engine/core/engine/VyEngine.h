@@ -59,8 +59,10 @@ public:
     static constexpr int kKeyNumLock = 80;
     static constexpr int kKeyScrollLock = 81;
 
-    // The engine input state, filled once per frame by pollInput and rolled over by the content
-    // update after every logic tick. Index 0 of the mouse tables is the primary button.
+    // The engine input state, filled once per frame by pollInput and handed to the content once
+    // per logic tick (takeTickInput), which rolls it over. Index 0 of the mouse tables is the
+    // primary button. Held: down as this frame's poll saw it; down: held as of the last tick;
+    // pressed: went down since the last tick.
     struct InputState {
         uint8_t keyDown[kKeyCount];
         uint8_t keyHeld[kKeyCount];
@@ -69,6 +71,10 @@ public:
         uint8_t mouseHeld[2];
         uint8_t mousePressed[2];
         int16_t wheel;
+        // Where the pointer is, in game coordinates with the screen offsets added (set in the
+        // copies takeTickInput hands out).
+        float pointerX;
+        float pointerY;
 
         void clear() { *this = InputState{}; }
     };
@@ -110,6 +116,10 @@ public:
     // Fills the held states of the input state the way the poll does (the tests call it with
     // their own readings): a press sets down and pressed once until the down state is released.
     void recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta);
+    // The input of the next logic tick, for the content: the state as the frame's poll left it,
+    // with the pointer where it is now. Handing it out rolls the state over as the tick ends: a
+    // press is seen by one tick, down follows held, the wheel starts again from 0.
+    InputState takeTickInput();
 
     // ---- pause, resume, graphics switch ----
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZNotificationCenter.h"
@@ -98,6 +97,22 @@ void VyEngine::recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[
         if (buttons[i] && !input.mouseDown[i]) input.mouseDown[i] = input.mousePressed[i] = 1;
     }
     input.wheel = wheelDelta;
+}
+
+VyEngine::InputState VyEngine::takeTickInput() {
+    InputState tick = input;
+    tick.pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
+    tick.pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
+    input.wheel = 0;
+    for (int i = 0; i < kKeyCount; i++) {
+        input.keyDown[i] = input.keyHeld[i];
+        input.keyPressed[i] = 0;
+    }
+    for (int i = 0; i < 2; i++) {
+        input.mouseDown[i] = input.mouseHeld[i];
+        input.mousePressed[i] = 0;
+    }
+    return tick;
 }
 
 // ---- content switching ------------------------------------------------------------------------

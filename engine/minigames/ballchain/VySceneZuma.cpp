@@ -4,6 +4,7 @@
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
 #include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "engine/script/VyScriptRecords.h"
@@ -175,7 +176,7 @@ void VySceneZuma::play() {
         moveShot();
         updateDying();
         if (state && state->clicked && !clickIgnored()) fire();
-        if (VyEngine *host = engine(); host && host->input.mousePressed[1]) swapBullets();
+        if (const VySceneHost *sceneHost = host(); sceneHost && sceneHost->input().buttonPressed[1]) swapBullets();
     }
     if (bullet) bullet->figure->update();
 }

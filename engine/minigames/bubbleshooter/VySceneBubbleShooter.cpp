@@ -6,6 +6,7 @@
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "engine/script/VyScriptContent.h"
@@ -399,7 +400,7 @@ void VySceneBubbleShooter::update() {
         if (!ready) setUp();
         else if (!isZero(m_settings.enable)) {
             aim();
-            if (VyEngine *host = engine(); host && host->input.mousePressed[1]) swapBubbles();
+            if (const VySceneHost *sceneHost = host(); sceneHost && sceneHost->input().buttonPressed[1]) swapBubbles();
             fly();
             updateDropping();
             updateBursting();

@@ -152,6 +152,30 @@ TEST_F(EngineTest, APressIsSeenOnceWhileAKeyOrButtonIsHeld) {
     EXPECT_EQ(input.keyPressed[4], 1);
 }
 
+TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
+    startEngine("", "main=m\n");
+    bool keys[VyEngine::kKeyCount] = {};
+    const bool press[2] = {true, false};
+    keys[24] = true;
+    VyScreenLayout::offsetX = 128.0f;  // no window: the pointer is the screen offset
+    engine->recordInput(keys, press, -120);
+
+    const VyEngine::InputState first = engine->takeTickInput();
+    EXPECT_EQ(first.mousePressed[0], 1);
+    EXPECT_EQ(first.mouseHeld[0], 1);
+    EXPECT_EQ(first.keyPressed[24], 1);
+    EXPECT_EQ(first.wheel, -120);
+    EXPECT_EQ(first.pointerX, 128.0f);
+    // The second tick of the frame sees the button held, not pressed again.
+    const VyEngine::InputState second = engine->takeTickInput();
+    EXPECT_EQ(second.mousePressed[0], 0);
+    EXPECT_EQ(second.mouseDown[0], 1);
+    EXPECT_EQ(second.mouseHeld[0], 1);
+    EXPECT_EQ(second.keyPressed[24], 0);
+    EXPECT_EQ(second.wheel, 0);
+    VyScreenLayout::offsetX = 0.0f;
+}
+
 TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
     startEngine("", "main=m\n");
     KInput::touchEmulation = false;
