@@ -75,6 +75,11 @@ void ZSceneCredits::fitTemplateToFont(ZSceneElement &element) {
 
 void ZSceneCredits::buildLines() {
     if (!m_read || !m_lines.empty() || !m_target || !m_titleTemplate || !m_textTemplate) return;
+    // The lines are measured in the templates' fonts, which the templates take a use of now: the
+    // scene's own pictures may load later (when it is first shown), and a font nothing else uses
+    // would not be there yet. The scene gives the uses back with its elements'.
+    m_titleTemplate->acquireResources();
+    m_textTemplate->acquireResources();
     // Without an engine (tools and tests) there are no fonts: the templates keep their heights.
     if (engine() && (!fontOf(*m_titleTemplate, engine()) || !fontOf(*m_textTemplate, engine()))) {
         KLog::warning("Credits", "%s: the title and text templates need a font", fullName ? fullName : "");
