@@ -1,20 +1,6 @@
 #pragma once
-// The script side of a content for the content benchmarks: scenes built outside any content
-// package, one script runtime for the program.
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/script/VyScriptRuntime.h"
+// The script side of a content for the benchmarks: scenes built outside any content package, one
+// script runtime for the program.
+#include "tests/support/TestScenes.h"
 
-class VyScene;
-
-class BenchContent : public VySceneScriptContent {
-public:
-    BenchContent() : VySceneScriptContent(runtime()) {}
-    VyScene *findScene(const char *) override { return nullptr; }
-    VyScene *rootScene() override { return nullptr; }
-
-private:
-    static VyScriptRuntime &runtime() {
-        static VyScriptRuntime instance;
-        return instance;
-    }
-};
+using BenchContent = StandaloneContent;

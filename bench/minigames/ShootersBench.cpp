@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "bench/content/BenchContent.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -15,37 +14,12 @@
 #include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
 #include "engine/script/VyScriptValue.h"
 #include "framework/system/KRandom.h"
+#include "tests/support/TestScenes.h"
 
 namespace {
 
 ZSceneElement &addElement(VyScene &scene, const char *name, float x, float y, float w, float h, bool picture = true) {
-    ZSceneElement *element = scene.elementPool.allocate();
-    element->init(&scene, name);
-    element->x.setNumber(x);
-    element->y.setNumber(y);
-    element->sx.setNumber(1);
-    element->sy.setNumber(1);
-    element->baseWidth = w;
-    element->baseHeight = h;
-    if (picture) {
-        VySceneImage *image = scene.imagePool.allocate();
-        image->name = ZStringTable::instance().intern(name);
-        element->renderable = image;
-    }
-    element->updateTransform();
-    scene.elements().append(element);
-    scene.updateOrder.append(element);
-    return *element;
-}
-
-void setArray(VyScene &scene, const char *variable, std::initializer_list<ZSceneElement *> elements) {
-    ZScriptArray *array = scene.script().newArray();
-    for (ZSceneElement *element : elements) {
-        ZValue *cell = scene.valuePool.allocate();
-        cell->setObject(element, ZValueType::Element);
-        array->append(cell);
-    }
-    scene.variable(variable)->setObject(array, ZValueType::Array);
+    return addTestElement(scene, name, x, y, w, h, 0.0f, picture ? name : nullptr);
 }
 
 void prepare() {
@@ -59,15 +33,15 @@ void prepare() {
 void BM_BallChainTick(benchmark::State &state) {
     prepare();
     const int balls = static_cast<int>(state.range(0));
-    BenchContent content;
+    StandaloneContent content;
     VySceneZuma scene(content);
     ZSceneElement &a = addElement(scene, "p_00", 0, 200, 1, 1, false);
     ZSceneElement &b = addElement(scene, "p_01", 3000, 400, 1, 1, false);
     ZSceneElement &c = addElement(scene, "p_02", 6000, 200, 1, 1, false);
-    setArray(scene, "#zuma_main_points", {&a, &b, &c});
-    setArray(scene, "$ball",
-             {&addElement(scene, "ball_00", -50, -50, 20, 20), &addElement(scene, "ball_01", -50, -50, 20, 20),
-              &addElement(scene, "ball_02", -50, -50, 20, 20)});
+    setElementArray(scene, "#zuma_main_points", {&a, &b, &c});
+    setElementArray(scene, "$ball",
+                    {&addElement(scene, "ball_00", -50, -50, 20, 20), &addElement(scene, "ball_01", -50, -50, 20, 20),
+                     &addElement(scene, "ball_02", -50, -50, 20, 20)});
     addElement(scene, "gun", 3000, 1500, 40, 40);
     addElement(scene, "place_00", 3000, 1500, 20, 20);
     addElement(scene, "place_01", 3040, 1500, 20, 20);
@@ -97,15 +71,16 @@ BENCHMARK(BM_BallChainTick)->Arg(50)->Arg(200);
 void BM_BubbleFieldTick(benchmark::State &state) {
     prepare();
     const int rows = static_cast<int>(state.range(0));
-    BenchContent content;
+    StandaloneContent content;
     VySceneBubbleShooter scene(content);
     scene.localName = scene.fullName = ZStringTable::instance().intern("bubbleshooter");
     // A table of 10 columns and 30 rows of bubbles 40 wide; the gun below the lowest row.
     ZSceneElement &table = addElement(scene, "table", 220, 560, 400, 30 * 34.65f + 40, false);
     scene.variable("#_table")->setObject(&table, ZValueType::Element);
-    setArray(scene, "$bubble",
-             {&addElement(scene, "bubble_00", -50, -50, 40, 40), &addElement(scene, "bubble_01", -50, -50, 40, 40),
-              &addElement(scene, "bubble_02", -50, -50, 40, 40)});
+    setElementArray(scene, "$bubble",
+                    {&addElement(scene, "bubble_00", -50, -50, 40, 40),
+                     &addElement(scene, "bubble_01", -50, -50, 40, 40),
+                     &addElement(scene, "bubble_02", -50, -50, 40, 40)});
     addElement(scene, "gun", 220, 1080, 40, 40);
     addElement(scene, "place_00", 220, 1080, 40, 40);
     addElement(scene, "place_01", 260, 1080, 40, 40);

@@ -3,10 +3,9 @@
 // records are loaded into a scene, exactly as a ".sceneb" file would be.
 
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
-#include "engine/script/VyScriptRuntime.h"
+#include "tests/support/TestScenes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,19 +13,6 @@
 #include <vector>
 
 namespace {
-
-class FuzzContent : public VySceneScriptContent {
-public:
-    FuzzContent() : VySceneScriptContent(runtime()) {}
-    VyScene *findScene(const char *) override { return nullptr; }
-    VyScene *rootScene() override { return nullptr; }
-
-private:
-    static VyScriptRuntime &runtime() {
-        static VyScriptRuntime instance;
-        return instance;
-    }
-};
 
 // A scene that reads a record stream given in memory.
 class FuzzScene : public VyScene {
@@ -53,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<uint8_t> compiled = ZSceneLoader::compile(reinterpret_cast<const char *>(data), size);
     if (!ZSceneLoader::validate(compiled.data(), compiled.size())) std::abort();
 
-    static FuzzContent content;
+    static StandaloneContent content;
     for (const std::vector<uint8_t> *stream : {&compiled}) {
         FuzzScene scene(content);
         scene.loadStream(stream->data(), stream->size());

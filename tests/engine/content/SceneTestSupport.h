@@ -1,6 +1,6 @@
 #pragma once
 // A content for scene tests: the script view of scenes from the content module, with a list of
-// scenes that findScene searches by full name. Scenes are built without an engine.
+// scenes that findScene searches by full name.
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -9,6 +9,7 @@
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,8 @@
 #include <string>
 #include <vector>
 
-inline VyScriptRuntime &testScriptRuntime() {
-    static VyScriptRuntime runtime;
-    return runtime;
-}
-
-class TestContent : public VySceneScriptContent {
+class TestContent : public StandaloneContent {
 public:
-    TestContent() : VySceneScriptContent(testScriptRuntime()) {}
-
     VyScene *findScene(const char *name) override {
         for (auto &scene : scenes)
             if (scene->fullName == name) return scene.get();
@@ -35,16 +29,18 @@ public:
     int sceneCount() override { return static_cast<int>(scenes.size()); }
     VyScene *sceneAt(int index) override { return scenes[static_cast<size_t>(index)].get(); }
 
-    // A scene of that folder and name (not loaded).
-    VyScene &addScene(const std::string &folder, const std::string &name) {
+    // A scene of that kind, folder and name (not loaded), drawing with engine when given.
+    template <class Kind = VyScene>
+    Kind &addScene(const std::string &folder, const std::string &name, VyEngine *engine = nullptr) {
         ZStringTable &strings = ZStringTable::instance();
-        auto scene = std::make_unique<VyScene>(*this);
-        scene->folder = strings.intern(folder.c_str());
-        scene->localName = scene->fullName = strings.intern(name.c_str());
-        scene->nameValue.setText(scene->fullName);
-        scene->localNameValue.setText(scene->localName);
-        scenes.push_back(std::move(scene));
-        return *scenes.back();
+        auto made = std::make_unique<Kind>(*this, engine);
+        Kind &scene = *made;
+        scene.folder = strings.intern(folder.c_str());
+        scene.localName = scene.fullName = strings.intern(name.c_str());
+        scene.nameValue.setText(scene.fullName);
+        scene.localNameValue.setText(scene.localName);
+        scenes.push_back(std::move(made));
+        return scene;
     }
 
     // Made at the first use, without a batch to flush.

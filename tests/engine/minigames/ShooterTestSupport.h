@@ -11,7 +11,6 @@
 #include "engine/script/VyScriptValue.h"
 #include "framework/system/KRandom.h"
 
-#include <initializer_list>
 #include <string>
 
 class ShooterContent : public TestContent {
@@ -45,37 +44,7 @@ private:
 // a plain picture of that name (bound to no texture: the tests have no engine).
 inline ZSceneElement &addElement(VyScene &scene, const char *name, float x, float y, float w = 20.0f, float h = 20.0f,
                                  const char *picture = nullptr) {
-    ZSceneElement *element = scene.elementPool.allocate();
-    element->init(&scene, name);
-    element->x.setNumber(x);
-    element->y.setNumber(y);
-    element->z.setNumber(10);
-    element->sx.setNumber(1);
-    element->sy.setNumber(1);
-    element->baseWidth = w;
-    element->baseHeight = h;
-    if (picture) {
-        VySceneImage *image = scene.imagePool.allocate();
-        image->name = ZStringTable::instance().intern(picture);
-        element->renderable = image;
-    }
-    element->updateTransform();
-    scene.elements().append(element);
-    scene.updateOrder.append(element);
-    return *element;
-}
-
-// The scene variable holds a new array of the elements.
-inline ZScriptArray &setElementArray(VyScene &scene, const char *variable,
-                                     std::initializer_list<ZSceneElement *> elements) {
-    ZScriptArray *array = scene.script().newArray();
-    for (ZSceneElement *element : elements) {
-        ZValue *cell = scene.valuePool.allocate();
-        cell->setObject(element, ZValueType::Element);
-        array->append(cell);
-    }
-    scene.variable(variable)->setObject(array, ZValueType::Array);
-    return *array;
+    return addTestElement(scene, name, x, y, w, h, 10.0f, picture);
 }
 
 // Script text of event functions that count their calls in "#calls_<name>" and keep their first

@@ -3,34 +3,20 @@
 // size, texts, elements, arrays of figure and field entries), then the pointer of each tick; the
 // board is read and played, drawn without a device, for as many ticks as the input lasts.
 
-#include "engine/content/VySceneScriptContent.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VyScriptRecords.h"
-#include "engine/script/VyScriptRuntime.h"
 #include "engine/script/VyScriptValue.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/TestScenes.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
-
-class FuzzContent : public VySceneScriptContent {
-public:
-    FuzzContent() : VySceneScriptContent(runtime()) {}
-    VyScene *findScene(const char *) override { return nullptr; }
-    VyScene *rootScene() override { return nullptr; }
-
-private:
-    static VyScriptRuntime &runtime() {
-        static VyScriptRuntime instance;
-        return instance;
-    }
-};
 
 class Input {
 public:
@@ -138,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool once = (ZStringTable::instance().registerPredefinedIdentifiers(), buildTrigTables(), true);
     (void)once;
     if (size > 4096) return 0;
-    static FuzzContent content;
+    static StandaloneContent content;
     auto scene = std::make_unique<VyScenesMatch3>(content);
     scene->init();
     Input input(data, size);

@@ -19,29 +19,14 @@ protected:
     void SetUp() override {
         gameFolder();
         ZStringTable::instance().registerPredefinedIdentifiers();
-        auto made = std::make_unique<ZSceneCredits>(content);
-        scene = made.get();
-        scene->localName = scene->fullName = ZStringTable::instance().intern("credits");
-        content.scenes.push_back(std::move(made));
+        scene = &content.addScene<ZSceneCredits>("", "credits");
         element("e_credits_target", 500, 700, 0, 0, 7);
         element("e_credits_title", 0, 0, 400, 30);
         element("e_credits_text", 0, 0, 300, 20);
     }
 
     ZSceneElement &element(const char *name, float x, float y, float width, float height, float z = 0) {
-        ZSceneElement *created = scene->elementPool.allocate();
-        created->init(scene, name);
-        created->x.setNumber(x);
-        created->y.setNumber(y);
-        created->z.setNumber(z);
-        created->sx.setNumber(1);
-        created->sy.setNumber(1);
-        created->baseWidth = width;
-        created->baseHeight = height;
-        created->updateTransform();
-        scene->elements().append(created);
-        scene->updateOrder.append(created);
-        return *created;
+        return addTestElement(*scene, name, x, y, width, height, z);
     }
 
     // The hooks count their calls and keep the last line and text they were given.

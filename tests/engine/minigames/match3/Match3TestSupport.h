@@ -63,26 +63,10 @@ protected:
     virtual void dressTemplate(ZSceneElement &, int) {}
 
     // An empty match-3 scene "m3" in the test's folder, added to the content.
-    void newScene() {
-        ZStringTable &strings = ZStringTable::instance();
-        auto made = std::make_unique<NSMatch3::ZMatch3>(content, sceneEngine());
-        scene = made.get();
-        scene->folder = strings.intern(folderOf().c_str());
-        scene->localName = scene->fullName = strings.intern("m3");
-        content.scenes.push_back(std::move(made));
-    }
+    void newScene() { scene = &content.addScene<NSMatch3::ZMatch3>(folderOf(), "m3", sceneEngine()); }
 
     ZSceneElement *add(const char *name, float x, float y, float w, float h) {
-        ZSceneElement *e = scene->elementPool.allocate();
-        scene->elements().append(e);
-        e->init(scene, name);
-        e->x.setNumber(x);
-        e->y.setNumber(y);
-        e->sx.setNumber(1.0f);
-        e->sy.setNumber(1.0f);
-        e->baseWidth = w;
-        e->baseHeight = h;
-        return e;
+        return &addTestElement(*scene, name, x, y, w, h);
     }
 
     // The boards' ticks (the scene's own tick is not needed by the boards).

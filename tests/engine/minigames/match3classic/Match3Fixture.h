@@ -70,10 +70,7 @@ protected:
         buildTrigTables();
         KRandom::seed(11);
         content.inputSnapshot = VyInputSnapshot{};
-        auto made = std::make_unique<VyScenesMatch3>(content, sceneEngine());
-        scene = made.get();
-        scene->localName = scene->fullName = ZStringTable::instance().intern("match3_test");
-        content.scenes.push_back(std::move(made));
+        scene = &content.addScene<VyScenesMatch3>("", "match3_test", sceneEngine());
     }
 
     // The engine the scene draws with: none (pictures have no texture).
@@ -83,20 +80,12 @@ protected:
 
     // An element of the scene with a picture of size x size, bound to its "$" variable.
     ZSceneElement &element(const std::string &name, float x, float y, float width, float height) {
-        ZSceneElement *made = scene->elementPool.allocate();
-        made->init(scene, ZStringTable::instance().intern(name.c_str()));
-        made->x.setNumber(x);
-        made->y.setNumber(y);
-        made->sx.setNumber(1);
-        made->sy.setNumber(1);
-        made->baseWidth = width;
-        made->baseHeight = height;
-        made->renderable = pictureFor(name);
+        ZSceneElement &made =
+            addTestElement(*scene, ZStringTable::instance().intern(name.c_str()), x, y, width, height);
+        made.renderable = pictureFor(name);
         if (VyScriptVariable *bound = scene->script().variable(("$" + name).c_str()))
-            bound->value->setObject(made, ZValueType::Element);
-        scene->elements().append(made);
-        scene->updateOrder.append(made);
-        return *made;
+            bound->value->setObject(&made, ZValueType::Element);
+        return made;
     }
 
     // The script lines that describe a board: rows of letters, 'A' the first kind, '.' an empty

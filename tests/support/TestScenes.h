@@ -1,0 +1,71 @@
+#pragma once
+// Scenes built outside a content package, for tests, benchmarks and fuzz targets: the script side
+// of a content on one script runtime for the whole program, and elements made in code instead of
+// read from a scene file. Free of the test framework, so benchmarks and fuzz targets use it too.
+//
+// The content observes its scenes (whoever makes them owns them); elements belong to their scene's
+// pool. Main thread only.
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VySceneImage.h"
+#include "engine/script/VyScriptRecords.h"
+#include "engine/script/VyScriptRuntime.h"
+#include "engine/script/VyScriptValue.h"
+
+#include <initializer_list>
+
+// The script runtime of every content made here (its built-in tables are installed once).
+inline VyScriptRuntime &testScriptRuntime() {
+    static VyScriptRuntime runtime;
+    return runtime;
+}
+
+// The script side of a content without a package: no scene is found by name, there is no root.
+class StandaloneContent : public VySceneScriptContent {
+public:
+    StandaloneContent() : VySceneScriptContent(testScriptRuntime()) {}
+    VyScene *findScene(const char *) override { return nullptr; }
+    VyScene *rootScene() override { return nullptr; }
+};
+
+// An element of the scene at (x, y) and depth z, unscaled, whose picture is width x height (with a
+// picture name, a plain picture of that name bound to no texture), its transform computed, last in
+// the scene's elements and update order.
+inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, float y, float width, float height,
+                                     float z = 0.0f, const char *picture = nullptr) {
+    ZSceneElement *element = scene.elementPool.allocate();
+    element->init(&scene, name);
+    element->x.setNumber(x);
+    element->y.setNumber(y);
+    element->z.setNumber(z);
+    // The scene loader always gives the scale; elements made here do it themselves.
+    element->sx.setNumber(1);
+    element->sy.setNumber(1);
+    element->baseWidth = width;
+    element->baseHeight = height;
+    if (picture) {
+        VySceneImage *image = scene.imagePool.allocate();
+        image->name = ZStringTable::instance().intern(picture);
+        element->renderable = image;
+    }
+    element->updateTransform();
+    scene.elements().append(element);
+    scene.updateOrder.append(element);
+    return *element;
+}
+
+// The scene variable holds a new array of the elements.
+inline ZScriptArray &setElementArray(VyScene &scene, const char *variable,
+                                     std::initializer_list<ZSceneElement *> elements) {
+    ZScriptArray *array = scene.script().newArray();
+    for (ZSceneElement *element : elements) {
+        ZValue *cell = scene.valuePool.allocate();
+        cell->setObject(element, ZValueType::Element);
+        array->append(cell);
+    }
+    scene.variable(variable)->setObject(array, ZValueType::Array);
+    return *array;
+}
