@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// A scene-file element record at (x, y) of size w x h.
+inline std::string guideRecord(const std::string &name, int x, int y, int w, int h) {
+    return "O " + name + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " + std::to_string(x) +
+           "\nY 1\nK 0 " + std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 5\n";
+}
+
 struct GuidePageSpec {
     int steps = 1;
     int images = 0;

@@ -13,17 +13,11 @@
 
 namespace {
 
-// An element record at (x, y) of size w x h.
-std::string record(const std::string &name, int x, int y, int w, int h) {
-    return "O " + name + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " + std::to_string(x) +
-           "\nY 1\nK 0 " + std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 5\n";
-}
-
 std::string guideScene(bool withLastSlot = true) {
-    std::string scene = record("sg_title", 100, 40, 400, 30) + record("sg_text", 100, 200, 400, 300) +
-                        record("sg_toc_title", 100, 40, 400, 30) + record("sg_toc_text", 100, 100, 400, 20);
+    std::string scene = guideRecord("sg_title", 100, 40, 400, 30) + guideRecord("sg_text", 100, 200, 400, 300) +
+                        guideRecord("sg_toc_title", 100, 40, 400, 30) + guideRecord("sg_toc_text", 100, 100, 400, 20);
     for (int k = 1; k <= (withLastSlot ? 5 : 4); ++k)
-        scene += record("sg_image_0" + std::to_string(k), 600, 100 * k, 80, 60);
+        scene += guideRecord("sg_image_0" + std::to_string(k), 600, 100 * k, 80, 60);
     return scene;
 }
 

@@ -4,10 +4,7 @@
 
 #include "engine/minigames/untangle/VySceneUntangle.h"
 
-#include "engine/content/VySceneDrawState.h"
-#include "tests/engine/content/ContentTestSupport.h"
-#include "tests/engine/content/SceneTestSupport.h"
-#include "tests/engine/objects/ObjectsTestSupport.h"
+#include "tests/engine/minigames/SceneGoldenTest.h"
 
 namespace {
 
@@ -17,19 +14,14 @@ constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kPlain = 0xFFE0E0E0u;
 constexpr uint32_t kTangled = 0xFFE02020u;
 
-// The game folder comes first: the framework fixes its data path when the window is made.
-class UntangleDraw : public GoldenTest {
+class UntangleDraw : public SceneGoldenTest {
 protected:
     void SetUp() override {
-        gameFolder();
-        GoldenTest::SetUp();
-        ZStringTable::instance().registerPredefinedIdentifiers();
+        SceneGoldenTest::SetUp();
         auto made = std::make_unique<VySceneUntangle>(content, engine());
         scene = made.get();
         scene->fullName = ZStringTable::instance().intern("mg_untangle");
         content.scenes.push_back(std::move(made));
-        // Figures cull against the layout's screen: the frame's.
-        VyScreenLayout::wideScreenWidth = VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = kFrame;
     }
 
     // An element of the scene at (x, y), w x h, at depth z, showing the picture when one is given.
@@ -47,16 +39,9 @@ protected:
         return *e;
     }
 
-    std::vector<uint32_t> drawn() {
-        clearFrame();
-        scene->draw(1.0f, nullptr, state);
-        return readFrame();
-    }
+    std::vector<uint32_t> drawn() { return SceneGoldenTest::drawn(*scene); }
 
-    ScreenLayoutGuard layout{kFrame / 2.0f, kFrame / 2.0f, 0.0f, 0.0f};
-    TestContent content;
     VySceneUntangle *scene = nullptr;
-    VySceneDrawState state;
 };
 
 // A frame with the string's band: tiles 8 wide centred on the pulled-in line from x 9 to 55 every
