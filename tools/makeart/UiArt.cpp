@@ -107,7 +107,7 @@ std::vector<std::pair<int, Shape>> pointerShapes() {
 Picture drawTooltipPiece(int width, int side) {
     const int h = 32;
     Picture picture(width, h, {0, 0, 0, 0});
-    const Colour wood{0.16f, 0.09f, 0.05f, 0.92f}, rim{0.80f, 0.62f, 0.30f, 1};
+    const Colour wood{0.09f, 0.05f, 0.03f, 0.96f}, rim{0.80f, 0.62f, 0.30f, 1};
     for (int y = 0; y < h; y++)
         for (int x = 0; x < width; x++) {
             const float fy = float(y) + 0.5f;
