@@ -378,12 +378,12 @@ TEST(DemoEndToEnd, PlaysInFrench) {
 const char *kChangeTheOptions = R"(until new_game_button
 click options_button
 until options_back
-wait 60
+wait 200
 screenshot options fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
 click fullscreen_box
 wait 5
 click music_less
-wait 30
+wait 100
 screenshot changed fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
 click options_back
 wait 30
