@@ -2,8 +2,7 @@
 // game made by the test: the puzzle's strings seen on the screen (the crossing ones in their
 // tangled look), the credits rolled to their end in a game whose only scene they are.
 
-#include "tests/app/DemoPlayer.h"
-#include "tests/app/TinyGame.h"
+#include "tests/support/TinyGame.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr uint32_t kTangled = 0xFFF02020u;
 
 // The colour of a screenshot at a point of the 400 x 300 game, or 0 outside it; the window may
 // show the game larger.
-uint32_t pixelAt(const demoplay::Shot &shot, float gameX, float gameY) {
+uint32_t pixelAt(const endtoend::Shot &shot, float gameX, float gameY) {
     const int x = int(gameX * float(shot.image.width) / 400.0f), y = int(gameY * float(shot.image.height) / 300.0f);
     if (x < 0 || y < 0 || x >= shot.image.width || y >= shot.image.height) return 0;
     return shot.image.pixels[size_t(y) * size_t(shot.image.width) + size_t(x)] | 0xFF000000u;
@@ -65,11 +64,10 @@ record #over
 quit
 )");
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(replayFailed(run.log)) << run.log;
+    expectCleanRun(run);
     EXPECT_EQ(run.records, std::vector<std::string>{"#over=0"}) << run.log;
 
-    const demoplay::Shot tangled(std::filesystem::path(run.shots) / "tangled");
+    const endtoend::Shot tangled(std::filesystem::path(run.shots) / "tangled");
     ASSERT_TRUE(tangled.valid());
     EXPECT_TRUE(near(pixelAt(tangled, 200, 100), kString)) << std::hex << pixelAt(tangled, 200, 100);
     // The crossing strings meet in the middle of the rectangle, both tangled.
@@ -131,8 +129,7 @@ fun e_on_end_credits {
 )");
     const TinyGame::Run run = game.play("until done 1200\nwait 50\nrecord #ended\nrecord #entered\nquit\n");
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(replayFailed(run.log)) << run.log;
+    expectCleanRun(run);
     // Every line (the empty row's too) came into sight once; the end was heard once.
     EXPECT_EQ(run.records, (std::vector<std::string>{"#ended=1", "#entered=6"})) << run.log;
 }

@@ -4,7 +4,7 @@
 // that waits for the game to be ready, shoots at a point and waits for the script's win sign.
 // Both games use one ball kind, so what the random generator draws cannot change the play.
 
-#include "tests/app/TinyGame.h"
+#include "tests/support/TinyGame.h"
 
 namespace {
 
@@ -17,6 +17,13 @@ void writePictures(const TinyGame &game) {
     game.write("bubble.png", picture(40, 40, 0xFF30C060, true));
     game.write("gun.png", picture(30, 30, 0xFF808080));
     game.write("sign.png", picture(8, 8, 0xFFFFFFFF));
+}
+
+// A clean run of the replay below that recorded the win first, then the count of destroyed balls.
+void expectWon(const TinyGame::Run &run) {
+    expectCleanRun(run);
+    ASSERT_EQ(run.records.size(), 2u) << run.log;
+    EXPECT_EQ(run.records[0], "#won=1");
 }
 
 // The replay of both games: wait for the script's ready sign and a little more, click the aim
@@ -73,10 +80,7 @@ fun onDestroyed %type %kind %x %y {
 )");
     const TinyGame::Run run = game.play(kShootToWin);
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(replayFailed(run.log)) << run.log;
-    ASSERT_EQ(run.records.size(), 2u) << run.log;
-    EXPECT_EQ(run.records[0], "#won=1");
+    ASSERT_NO_FATAL_FAILURE(expectWon(run));
     EXPECT_NE(run.records[1], "#destroyed=0");
 }
 
@@ -107,10 +111,7 @@ fun onDestroyed %kind %x %y {
 )");
     const TinyGame::Run run = game.play(kShootToWin);
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(replayFailed(run.log)) << run.log;
-    ASSERT_EQ(run.records.size(), 2u) << run.log;
-    EXPECT_EQ(run.records[0], "#won=1");
+    ASSERT_NO_FATAL_FAILURE(expectWon(run));
 }
 
 }  // namespace
