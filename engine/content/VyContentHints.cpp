@@ -4,7 +4,6 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -108,7 +107,7 @@ void VyContent::collectSceneHints(VyScene *scene, bool glitter) {
     hinting = false;
     glitterSearch = false;
     // Hints do not search beyond a hidden-object scene.
-    if (scene->isHo && !scene->isZoomZone) hints.found.clear();
+    if (scene->hasKind(kVySceneHiddenObject) && !scene->isZoomZone) hints.found.clear();
 }
 
 namespace {
@@ -159,7 +158,7 @@ void VyContent::searchHints() {
             scene.get() != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
         hints.found.push_back({element, scene.get()});
     }
-    const bool hoMain = mainScene && (mainScene->isHo || mainScene->isIho);
+    const bool hoMain = mainScene && mainScene->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject);
     ZStringTable &strings = ZStringTable::instance();
     for (const auto &scene : m_scenes) {
         if (!scene->isPlus || hoMain) continue;
@@ -240,7 +239,7 @@ void VyContent::requestHint() {
         // The second element to show with it: the one linked in place of a hidden object, or
         // the element a carried one is dropped on.
         ZSceneElement *second = nullptr;
-        if (e->hoInfo && e->hoInfo->item && e->hoInfo->item->linkedElement) second = e->hoInfo->item->linkedElement;
+        if (ZSceneElement *partner = e->extension ? e->extension->hintPartner() : nullptr) second = partner;
         else if (e->takeOnPress && e->dropTarget) second = e->dropTarget;
         if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
         else hud.variable("#hint_element_2")->clear();
@@ -276,7 +275,7 @@ void VyContent::requestHint() {
             return;
         }
         // A hidden-object zone whose list is played keeps the hint to itself.
-        if (activeScene->isHo && activeScene->isZoomZone && activeScene->hoListInPlay()) return;
+        if (activeScene->keepsHints()) return;
         // Something to do elsewhere that needs an item: the hint points at the item.
         const ZNamedValue *needed = c->findCustomProperty("inventory_item", false);
         if (needed && needed->value.type == ZValueType::InventoryItem && needed->value.object) {

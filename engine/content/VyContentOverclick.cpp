@@ -70,7 +70,9 @@ void VyContent::updateOverclick() {
 
     if (VyScriptContent::waiting || !active || !s.clicked) return;
     const ZValue *hasOverclick = active->variable("#has_overclick");
-    if (!active->isHo && !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f)) return;
+    if (!active->hasKind(kVySceneHiddenObject) &&
+        !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f))
+        return;
     if (!missed) {
         s.overclickCount = 0;
         return;

@@ -3,7 +3,6 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
@@ -157,8 +156,8 @@ bool VyContent::drawCarried(float x, float y) {
     // A hidden object shows the element that stands for it, and may sit off the pointer by the
     // scene's "#<name>_delta".
     const ZSceneElement *shown = taken;
-    if (activeScene && activeScene->isHo) {
-        if (taken->hoInfo && taken->hoInfo->picked) shown = taken->hoInfo->picked;
+    if (activeScene && activeScene->hasKind(kVySceneHiddenObject)) {
+        if (ZSceneElement *picture = taken->extension ? taken->extension->carriedPicture() : nullptr) shown = picture;
         if (taken->name) {
             char name[160];
             std::snprintf(name, sizeof name, "#%.127s_delta", taken->name);

@@ -133,9 +133,7 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
         const int kinds = kindEntry->flags;
         if (kinds & kVySceneZoomZone) scene->isZoomZone = true;
         if (kinds & kVySceneMiniGame) scene->isMiniGame = true;
-        if (kinds & kVySceneHiddenObject) scene->isHo = true;
-        if (kinds & kVySceneInteractiveHiddenObject) scene->isIho = true;
-        if (kinds & kVySceneKho) scene->isKho = true;
+        scene->kindFlags |= kinds;
         if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
             member->value.setObject(scene, ZValueType::Scene);
     }
@@ -148,9 +146,9 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
                  {"is_gameplay", scene->isGameplay},
                  {"is_zoom_zone", scene->isZoomZone},
                  {"is_mini_game", scene->isMiniGame},
-                 {"is_ho", scene->isHo},
-                 {"is_iho", scene->isIho},
-                 {"is_kho", scene->isKho},
+                 {"is_ho", scene->hasKind(kVySceneHiddenObject)},
+                 {"is_iho", scene->hasKind(kVySceneInteractiveHiddenObject)},
+                 {"is_kho", scene->hasKind(kVySceneKho)},
                  {"is_plus", scene->isPlus},
                  {"is_cutscene", scene->isCutscene}};
     for (const auto &flag : flags)

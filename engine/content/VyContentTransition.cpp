@@ -228,8 +228,8 @@ void VyContent::zoomCameraDuringFadeOut() {
     if (!mainScene || !m_transitionElement || !mainScene->camera) return;
     float z = configFloat("scenes.transition.camera_zoom", 2.0f);
     float special = 0.0f;
-    if (m_transitionTarget && m_transitionTarget->isHo && configNumber("scenes.transition_ho.camera_zoom", special) &&
-        special > 0.0f)
+    if (m_transitionTarget && m_transitionTarget->hasKind(kVySceneHiddenObject) &&
+        configNumber("scenes.transition_ho.camera_zoom", special) && special > 0.0f)
         z = special;
     else if (m_transitionTarget && m_transitionTarget->isMiniGame &&
              configNumber("scenes.transition_mg.camera_zoom", special) && special > 0.0f)

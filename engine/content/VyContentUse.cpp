@@ -3,7 +3,6 @@
 // its slot, the taken element is put back).
 
 #include "engine/content/VyContent.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
@@ -36,7 +35,7 @@ bool VyContent::dropTakenElementOnClick(VyScene *scene) {
     VySceneTickState &s = tickState;
     ZSceneElement *taken = s.takenElement;
     if (!s.clicked || !taken) return false;
-    const ZSceneElement *target = taken->hoInfo ? taken->hoInfo->target : nullptr;
+    const ZSceneElement *target = taken->extension ? taken->extension->carriedTarget() : nullptr;
     if (scene && (scene == taken->ownerScene || (target && scene == target->ownerScene))) {
         untakeElement(s);
         s.clicked = false;

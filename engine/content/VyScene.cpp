@@ -223,7 +223,6 @@ void VyScene::init() {
 
     zoomScaleCell = variable("#zoom_scale");
     zoomAlphaCell = variable("#zoom_alpha");
-    inventoryHoWidthCell = variable("#e_inventory_ho_w");
     struct Default {
         ZValue *VyScene::*cell;
         const char *name;

@@ -20,7 +20,6 @@
 // Threads: built and initialised on the thread that builds the content; afterwards main thread
 // only. The scene holds no lock.
 
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/content/VySceneView.h"
 #include "engine/content/ZSceneElementProperty.h"
@@ -36,6 +35,7 @@
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
 
 #include <cstdint>
 #include <memory>
@@ -199,16 +199,24 @@ public:
     // scale only from the first).
     int32_t mainDrawCount = 0;
 
-    // Gives an element of a hidden-object scene its hidden-object record ("ho_", "picked_ho_" and
-    // "target_" names; ZSceneElement::generateScripts). The hidden-object scene kinds keep the
-    // records; a plain scene keeps none.
-    virtual void attachHoRecord(ZSceneElement &element) {}
+    // After an element of the scene had the scripts of its name made
+    // (ZSceneElement::generateScripts): the kind attaches what it keeps per element, in the
+    // element's extension slot.
+    virtual void attachElement(ZSceneElement &element) {}
     // The kind's part of the hint search (glitter: the glitter hint rather than the pointing
     // one): offers its candidates through host()->scriptContent().addHintCandidate and answers true
     // when that settled the scene; false lets the scene's script run in the hint pass.
     virtual bool collectHints(bool glitter) { return false; }
-    // A hidden-object scene whose list is being played (built and not finished).
-    virtual bool hoListInPlay() const { return false; }
+    // While the scene is the active one, the hint points only at what is in it (a hidden-object
+    // zoom zone whose list is being played).
+    virtual bool keepsHints() const { return false; }
+    // The kind's part of the pointer routing (VySceneInput.cpp). takeClick: a click on one of the
+    // scene's click-marked elements that the kind takes itself (before the element's own
+    // take-on-press); true when it did. dropCarried: the kind places the element the pointer
+    // carries (state.takenElement) itself: true when it decided, with overTarget telling whether the
+    // pointer is over the place (the elements then get only hover sounds).
+    virtual bool takeClick(ZSceneElement &element) { return false; }
+    virtual bool dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) { return false; }
 
     // ---- saving (VySceneSave.cpp) ----
     // Writes the scene's state into a save ('S' and the full name, the changed elements with their
@@ -297,14 +305,14 @@ public:
     bool loadsOnFirstOpen = false;
     bool loadedOnOpen = false;
     bool isLeaving = false;  // while leave runs: the scene's scripts start no sound
-    bool isHo = false;
-    bool isIho = false;
-    bool isKho = false;
+    // VySceneKind bits: those of the registry entry the scene was made by (given to a gameplay
+    // sub-scene), and those a kind's class gives itself. hasKind: any of the bits asked.
+    int kindFlags = 0;
+    bool hasKind(int kinds) const { return (kindFlags & kinds) != 0; }
 
     // Cells of the '#' variables the content reads, bound by init.
     ZValue *zoomScaleCell = nullptr;
     ZValue *zoomAlphaCell = nullptr;
-    ZValue *inventoryHoWidthCell = nullptr;
     ZValue *noInventoryCell = nullptr;
     ZValue *noPointerCell = nullptr;
     ZValue *noHudCell = nullptr;
@@ -348,7 +356,6 @@ public:
     ZProducer<ZSceneElementHotspot> hotspotPool;
     ZProducer<ZSceneGroup> groupPool;
     ZProducer<ZValue> valuePool;
-    ZProducer<VySceneElementHoInfo> hoInfoPool;  // hidden-object records of the elements
 
 protected:
     // The scene's own part of serialize, up to and including its 'X'.

@@ -2,7 +2,8 @@
 // target of a held item or a taken element, and the pointer routed to the frontmost element that
 // takes it (the element list is in world-z order, smallest first).
 
-#include "engine/content/VyContent.h"
+#include "engine/content/VyContentInventory.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
@@ -75,8 +76,7 @@ bool VyScene::handleInput() {
     if (inputStep(*state)) return true;
 
     const bool dropTarget = findDropTarget(*state);
-    auto *owner = dynamic_cast<VyContent *>(&scripts);
-    if (!dropTarget && owner && owner->dropTakenElementOnClick(this)) return true;
+    if (!dropTarget && m_host && m_host->dropTakenElementOnClick(this)) return true;
     routePointer(*state, dropTarget);
     const char *hud = ZStringTable::instance().find("hud");
     finishInput(*state, !hud || fullName != hud);
@@ -89,21 +89,19 @@ bool VyScene::handleInput() {
 
 void VyScene::markItemTargets() {
     for (VyScene *ancestor = parentScene; ancestor; ancestor = ancestor->parentScene) {
-        if (ancestor->isIho) {
+        if (ancestor->hasKind(kVySceneInteractiveHiddenObject)) {
             ancestor->markItemTargets();
             return;
         }
     }
     // The elements on_use handlers offered to the items this tick take the use (hidden-object
     // targets are the hidden-object scenes' to mark).
-    if (auto *owner = dynamic_cast<VyContent *>(&content()))
-        if (VyContentInventory *inventory = owner->inventory()) inventory->markItemTargets();
+    if (VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr) inventory->markItemTargets();
 }
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
     if (state.heldItem) {
-        auto *owner = dynamic_cast<VyContent *>(&content());
-        VyContentInventory *inventory = owner ? owner->inventory() : nullptr;
+        VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
         const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
         const bool ours = content().activeScene == this || (hud && fullName == hud);
@@ -121,19 +119,8 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         return state.useOn.hover != nullptr;
     }
     ZSceneElement *taken = state.takenElement;
-    // A carried hidden object goes onto its own target in this scene.
-    if (taken && isHo && taken->hoInfo) {
-        ZSceneElement *target = taken->hoInfo->target;
-        if (content().activeScene != this || !target || target->ownerScene != this || !target->visible ||
-            !state.pointerInVisibleArea() || !target->hitTest(state.pointer))
-            return false;
-        state.useOn.hover = target;
-        if (state.clicked) {
-            state.useOn.clicked = target;
-            taken->pickHoObject();
-        }
-        return true;
-    }
+    bool overTarget = false;
+    if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
     if (content().activeScene != this) return true;
@@ -167,8 +154,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (element->isActive()) state.underPointer = element;
             if (clicked) {
                 state.clickedElement = element;
-                if (isHo && element->hoInfo && element->hoInfo->item) element->takeHoObject();
-                else if (element->takeOnPress) {
+                if (!takeClick(*element) && element->takeOnPress) {
                     state.overclickCount = 0;
                     element->take();
                 }

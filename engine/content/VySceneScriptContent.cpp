@@ -17,8 +17,8 @@ VyScene *VySceneScriptContent::parentScene(VyScene *scene) { return scene ? scen
 int VySceneScriptContent::sceneKinds(VyScene *scene) {
     if (!scene) return 0;
     return (scene->isGameplay ? kVySceneGameplay : 0) | (scene->isZoomZone ? kVySceneZoomZone : 0) |
-           (scene->isMiniGame ? kVySceneMiniGame : 0) | (scene->isHo ? kVySceneHiddenObject : 0) |
-           (scene->isIho ? kVySceneInteractiveHiddenObject : 0) | (scene->isKho ? kVySceneKho : 0);
+           (scene->isMiniGame ? kVySceneMiniGame : 0) |
+           (scene->kindFlags & (kVySceneHiddenObject | kVySceneInteractiveHiddenObject | kVySceneKho));
 }
 
 ZValue *VySceneScriptContent::sceneMember(VyScene *scene, const char *name) {

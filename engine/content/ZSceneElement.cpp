@@ -134,7 +134,7 @@ void ZSceneElement::resetMembers() {
     wave = VyWaveSettings();
 
     pointerIndex = -1;
-    isHudElement = isHoHudElement = isJournalImage = pickedUp = hasTextInput = modified = false;
+    isHudElement = isJournalImage = pickedUp = hasTextInput = modified = false;
     hotspots = nullptr;
     hotspotCount = 0;
     hitMask.reset();
@@ -204,7 +204,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     wave = s.wave;
 
     pointerIndex = s.pointerIndex;
-    isHudElement = s.isHudElement, isHoHudElement = s.isHoHudElement, isJournalImage = s.isJournalImage;
+    isHudElement = s.isHudElement, isJournalImage = s.isJournalImage;
     pickedUp = s.pickedUp;
     hasTextInput = s.hasTextInput, modified = s.modified;
     hotspots = s.hotspots, hotspotCount = s.hotspotCount;
@@ -213,7 +213,6 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     video = s.video, particleSystem = s.particleSystem;
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
     textInput = s.textInput, shader = s.shader, shaderFile = s.shaderFile;
-    hoInfo = s.hoInfo;
     extension = s.extension;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
     portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
@@ -251,7 +250,6 @@ ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
 }
 
 void ZSceneElement::resetRangeValues() {
-    if (!hoInfo) return;
     for (ZValue *pair : {m_rangeX, m_rangeY}) {
         if (!pair) continue;
         pair[0].setNumber(0.0f);
@@ -370,7 +368,6 @@ void ZSceneElement::finishLoading() {
         hotspotCentre[1] = sumY / static_cast<float>(points);
     }
     isHudElement = startsWith(name, "_hud_");
-    isHoHudElement = startsWith(name, "_ho_hud_");
     isJournalImage = imageName && std::strcmp(imageName, "journal") == 0;
     hasTextInput = startsWith(name, "KUIEdit_");
     if (hasTextInput && !textInput) {

@@ -40,7 +40,6 @@ class VyTextInput;
 class VyShader;
 class SpineAnimation;
 class VyParticleSystemInstance;
-struct VySceneElementHoInfo;
 class VyScriptSignal;
 struct VySceneTickState;
 struct VySceneDrawState;
@@ -68,6 +67,23 @@ public:
     virtual ~VyElementExtension() = default;
 
     const void *kindTag() const { return m_kindTag; }
+
+    // What the element's scene and content ask of the kind's record, with the answers of an
+    // element the kind leaves alone:
+    // The element is being taken off the picture (a found object's copy): the elements drawn after
+    // it are drawn unclipped, whatever clip was on.
+    virtual bool vanishing() const { return false; }
+    // How far (0 to 1) the element's picture is being swept away from its left edge while drawn;
+    // below 0 when it is not.
+    virtual float sweepProgress() const { return -1.0f; }
+    // The element, carried by the pointer, is put back by its kind; true when the kind did.
+    virtual bool untake(ZSceneElement &element) { return false; }
+    // Where the carried element goes, or null.
+    virtual ZSceneElement *carriedTarget() const { return nullptr; }
+    // What the pointer shows while carrying the element, or null for the element itself.
+    virtual ZSceneElement *carriedPicture() const { return nullptr; }
+    // A second element shown with the element's hint, or null.
+    virtual ZSceneElement *hintPartner() const { return nullptr; }
 
 private:
     const void *m_kindTag;
@@ -228,7 +244,7 @@ public:
     virtual bool serialize(VyScriptSaveArchive &archive);
     // The pointer takes the element (it fades out over 5 ticks; a previously taken one is put
     // back first), and puts it back (it fades in again; the root's "on_untake_element" runs, or
-    // for a hidden object untakeHoObject).
+    // the kind of an element that carries its extension puts it back: VyElementExtension::untake).
     void take();
     void untake();
     // Runs the "on_end_move" handlers of this element's tasks in its scene's script at once, as
@@ -263,8 +279,8 @@ public:
     // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
     // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
     bool pictureQuad(int frame, float source[4], float corners[8]) const;
-    // An element with a hidden-object record shows its whole picture again: the "x1"/"x2" and
-    // "y1"/"y2" pairs already taken go back to 0 and 1. Nothing for other elements.
+    // The element shows its whole picture again: the "x1"/"x2" and "y1"/"y2" pairs already taken
+    // go back to 0 and 1.
     void resetRangeValues();
     bool drawWarned = false;  // a drawing problem of this element was logged
     bool textWarned = false;  // its text box of no width was logged
@@ -400,7 +416,6 @@ public:
     // ---- interaction ----
     int8_t pointerIndex = -1;
     bool isHudElement = false;
-    bool isHoHudElement = false;
     bool isJournalImage = false;
     bool pickedUp = false;  // `pick` sent it to its inventory item once
     bool hasTextInput = false;
@@ -410,23 +425,6 @@ public:
     ZSceneElementHotspot *hotspots = nullptr;  // from the scene's pool
     int hotspotCount = 0;
     std::shared_ptr<ZHitMask> hitMask;
-
-    // ---- hidden objects (ZSceneElementHo.cpp) ----
-    // Collects this hidden object: with a visible target it is placed there ("ho_placed"),
-    // otherwise it is found, counted on its item and its picked copy starts the disappear
-    // animation in front of everything ("ho_found"). Nothing without an item or once found.
-    void pickHoObject();
-    // A click on a listed hidden object: collected at once without a target, else carried to its
-    // target ("ho_take").
-    void takeHoObject();
-    // Puts back the hidden object the pointer carries ("ho_untake").
-    void untakeHoObject();
-    // The picked copy's z back from zAtPick, its raise undone.
-    void restoreRaisedZ(ZSceneElement &picked);
-    // From the scene's pool; null outside hidden-object play.
-    VySceneElementHoInfo *hoInfo = nullptr;
-    float zAtPick = 0.0f;  // the picked copy's "z" when it was raised
-    bool raised = false;   // drawn in front of every element while its found animation runs
 
     // ---- the scene kind's own ----
     // What the element's scene kind keeps for it, or null; observed (the kind owns it). A copy of

@@ -1,7 +1,6 @@
 // How a scene element draws itself: picture (cut, cropped, masked), text and glow.
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
@@ -176,10 +175,11 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     }
     // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    const bool disappearing = hoInfo && hoInfo->disappearing;
-    if (disappearing && hoInfo->disappearType == 1) {
+    const bool disappearing = extension && extension->vanishing();
+    const float sweep = disappearing ? extension->sweepProgress() : -1.0f;
+    if (sweep >= 0.0f) {
         if (engine) engine->unbindTexture();
-        if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(hoInfo->dissolveProgress());
+        if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(sweep);
     }
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
     KGraphic *picture = renderable->graphic();

@@ -2,7 +2,6 @@
 
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -134,10 +133,7 @@ void ZSceneElement::untake() {
     VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
-    if (hoInfo && hoInfo->item) {
-        untakeHoObject();
-        return;
-    }
+    if (extension && extension->untake(*this)) return;
     if (!state || state->takenElement != this) return;
     VySceneScript *root = ownerScene->content().rootScript();
     VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;

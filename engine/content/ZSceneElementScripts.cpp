@@ -7,11 +7,7 @@
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
-#include "engine/core/engine/VyEngine.h"
-#include "engine/core/locale/VyLocale.h"
 #include "engine/script/VySceneScript.h"
-#include "framework/system/KLog.h"
-#include "framework/text/KTextFace.h"
 
 #include <cctype>
 #include <cmath>
@@ -161,7 +157,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         if (!found && own->parentScene) found = sceneNamed(*own, joined(own->parentScene->fullName, n));
         if (found && found != own) {
             linkedScene = found;
-            if (own->isHo) {
+            if (own->hasKind(kVySceneHiddenObject)) {
                 found->parentScene = own;
                 found->parentValue.setObject(own, ZValueType::Scene);
             }
@@ -189,21 +185,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     if (own->isTopLevel && startsWith(n, "mg_"))
         setSceneProperty(*this, "goto_scene", sceneNamed(*own, cutWhole(joined(s, n), 99)));
 
-    // Hidden-object records of the elements of a hidden-object scene.
-    if (own->isHo) {
-        if (startsWith(n, "ho_")) {
-            std::string key = own->parentScene ? joined(own->parentScene->fullName, n) : std::string(n);
-            key = key.substr(0, key.find('|'));
-            VyEngine *engine = own->engine();
-            VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-            const char *interned = ZStringTable::instance().find(key.c_str());
-            const char *shown =
-                locale && interned ? locale->getLocalizedText(interned, KTextFace::kEncodingUtf8) : nullptr;
-            if (!shown) KLog::info("Scene element", "Missing localization for %s", key.c_str());
-            own->attachHoRecord(*this);
-        } else if (startsWith(n, "picked_ho_") || startsWith(n, "target_")) {
-            own->attachHoRecord(*this);
-        }
-    }
+    // What the scene's kind keeps for the element.
+    own->attachElement(*this);
     return made;
 }

@@ -16,6 +16,7 @@
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "framework/text/KTrueText.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,11 +97,11 @@ void VyInventory::scrollTo(int index) {
 void VyInventory::updateInventoryBar() {
     VyScene *main = m_content.mainScene;
     // An interactive hidden-object main scene lays out its own strip instead.
-    if (main && main->isIho) {
+    if (main && main->hasKind(kVySceneInteractiveHiddenObject)) {
         main->updateHudInventory();
         return;
     }
-    if (main && !main->isHo) {
+    if (main && !main->hasKind(kVySceneHiddenObject)) {
         if (VyInventoryItem *item = scrollToItem) {
             const int b = scrollIndex, c = item->slotIndex, v = visibleSlots;
             const int target = c < b ? c : c < b + v ? b : c - v + 1;
@@ -142,7 +143,7 @@ void VyInventory::updateInventoryItemFades() {
 
 void VyInventory::updateHud() {
     VyScene *main = m_content.mainScene;
-    if (m_content.activeScene && !(main && main->isHo)) updateInventoryItemFades();
+    if (m_content.activeScene && !(main && main->hasKind(kVySceneHiddenObject))) updateInventoryItemFades();
     updateHudMessage();
     m_picking->update();
 }
@@ -183,7 +184,7 @@ void VyInventory::updateInventorySlide() {
     if (!active) return;
 
     bool want = false;
-    if (main && (main->isHo || main->isIho)) {
+    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject)) {
         want = true;
     } else {
         if (main && isOff(main->noHudCell) && isOff(active->noInventoryCell) && !inventoryDisabled(active)) {
@@ -209,11 +210,13 @@ void VyInventory::resetInventorySlide() {
     // Flights end with the scene they started in: their items get their units now.
     m_picking->finishAll();
     VyScene *main = m_content.mainScene;
-    const bool ho = main && main->isHo;
+    const bool ho = main && main->hasKind(kVySceneHiddenObject);
     if (VyScene *hud = m_content.layerHud) {
-        for (ZSceneElement *element : hud->elements())
-            if (element && (element->isHudElement || element->isHoHudElement))
-                element->visible = ho ? element->isHoHudElement : element->isHudElement;
+        for (ZSceneElement *element : hud->elements()) {
+            // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
+            const bool hoHud = element && element->name && std::strncmp(element->name, "_ho_hud_", 8) == 0;
+            if (element && (element->isHudElement || hoHud)) element->visible = ho ? hoHud : element->isHudElement;
+        }
     }
     if (pickupBack) pickupBack->visible = false;
     if (pickupFront) pickupFront->visible = false;
@@ -230,8 +233,8 @@ void VyInventory::resetInventorySlide() {
 void VyInventory::updateInventoryScrollArrows() {
     leftArrowEnabled = rightArrowEnabled = false;
     VyScene *main = m_content.mainScene;
-    if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) || main->isHo ||
-        !main->isInventoryAllowed())
+    if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) ||
+        main->hasKind(kVySceneHiddenObject) || !main->isInventoryAllowed())
         return;
     leftArrowEnabled = scrollIndex > 0;
     rightArrowEnabled = visibleSlots + scrollIndex < static_cast<int>(bar.size());
@@ -255,7 +258,7 @@ bool VyInventory::handleBarInput() {
     }
 
     bool overBackground = false;
-    const bool itemsAllowed = main && !main->isHo && !main->isIho &&
+    const bool itemsAllowed = main && !main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) &&
                               !isNonZeroNumber(active ? active->variable("#block_inventory_item_input") : nullptr);
     if (itemsAllowed && (slideState == kSlidingIn || slideState == kShown || overrideAnimation())) {
         VyPoint point = state.pointer;
@@ -320,7 +323,8 @@ void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &sta
     if (&element != background) return;
     // A hidden-object main scene shows its list of things to find in place of the bar.
     VyScene *main = m_content.mainScene;
-    if (main && (main->isHo || main->isIho) && main->drawHudInventory(state)) return;
+    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) && main->drawHudInventory(state))
+        return;
     drawBar();
 }
 
@@ -333,7 +337,7 @@ void VyInventory::drawHeldItem(float x, float y, float alpha) {
 
 void VyInventory::drawBar() {
     VyScene *main = m_content.mainScene;
-    if (main && (main->isHo || main->isIho)) return;
+    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject)) return;
     VyEngine *e = engine();
     for (VyInventoryItem *item : bar)
         if (item->hoverEmitter) item->hoverEmitter->draw(1.0f);

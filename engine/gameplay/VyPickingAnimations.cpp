@@ -2,6 +2,7 @@
 // things into the bar, and the built-in `pick`.
 
 #include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/gameplay/VySceneHo.h"
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentScripts.h"
@@ -547,15 +548,14 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
     if (!second || second->type != ZValueType::Element || !second->object) return;
     auto *other = static_cast<ZSceneElement *>(second->object);
     other->modified = true;
-    if (!other->hoInfo || !other->hoInfo->item || !element->ownerScene) return;
-    if (!element->hoInfo) {
-        element->hoInfo = element->ownerScene->hoInfoPool.allocate();
-        if (!element->hoInfo) return;
-        element->hoInfo->reset(element);
-    }
-    element->hoInfo->item = other->hoInfo->item;
-    other->hoInfo->item->linkedElement = element;
-    element->pickHoObject();
+    VySceneElementHoInfo *otherRecord = hoRecord(other);
+    if (!otherRecord || !otherRecord->item || !element->ownerScene) return;
+    // The element takes the listed item's place: its record comes from the item's scene.
+    VySceneElementHoInfo *record = otherRecord->item->scene->attachRecord(*element, true);
+    if (!record) return;
+    record->item = otherRecord->item;
+    otherRecord->item->linkedElement = element;
+    pickHoObject(*element);
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KRandom.h"
+#include "framework/text/KTextFace.h"
 #include "framework/text/KTrueText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,7 +36,7 @@ void itemKey(const char *elementName, char (&key)[VySceneHOItem::kMaxName + 1]) 
 
 VySceneHo *hoSceneOf(VySceneScript &script) {
     auto *scene = dynamic_cast<VySceneHo *>(script.scene());
-    return scene && scene->isHo ? scene : nullptr;
+    return scene && scene->hasKind(kVySceneHiddenObject) ? scene : nullptr;
 }
 
 void nativeDoInit(VySceneScript &script, int) {
@@ -66,7 +69,7 @@ int hoCallArgument(VySceneScript &script, int i, int fallback) {
 }
 
 VySceneHo::VySceneHo(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    isHo = true;
+    kindFlags |= kVySceneHiddenObject;
     currentIterationValue.setNumber(0.0f);
     totalItemsValue.setNumber(0.0f);
 }
@@ -115,13 +118,14 @@ void VySceneHo::init() {
     }
 
     VyScene::init();
+    inventoryWidthCell = variable("#e_inventory_ho_w");
 
     // Every element that takes part in hidden-object play carries a record (the element scripts
     // attach them; elements added since, and scenes built without them, get theirs here).
     for (ZSceneElement *element : elements()) {
         if (startsWith(element->name, "ho_") || startsWith(element->name, "picked_ho_") ||
             startsWith(element->name, "target_"))
-            attachHoRecord(*element);
+            attachRecord(*element);
         if (startsWith(element->name, "sil_") || startsWith(element->name, "picked_ho_")) element->visible = false;
     }
     blockRenderCell = variable("#e_block_ho_inventory_render");
@@ -130,7 +134,7 @@ void VySceneHo::init() {
 
 void VySceneHo::clearPlayState() {
     for (ZSceneElement *element : elements())
-        if (element->hoInfo) forgetEmitters(*element->hoInfo);
+        if (VySceneElementHoInfo *record = hoRecord(element)) forgetEmitters(*record);
     deleteItems();
     clearSilhouettes();
     active = finished = false;
@@ -144,12 +148,53 @@ void VySceneHo::clearPlayState() {
         *cell = nullptr;
 }
 
-void VySceneHo::attachHoRecord(ZSceneElement &element) {
-    if (element.hoInfo) return;
-    if (VySceneElementHoInfo *record = hoInfoPool.allocate()) {
-        record->reset(&element);
-        element.hoInfo = record;
+void VySceneHo::attachElement(ZSceneElement &element) {
+    if (!hasKind(kVySceneHiddenObject) || !element.name) return;
+    const char *n = element.name;
+    if (startsWith(n, "ho_")) {
+        std::string key = parentScene ? std::string(parentScene->fullName ? parentScene->fullName : "") + "_" + n : n;
+        key = key.substr(0, key.find('|'));
+        VyEngine *owner = engine();
+        VyLocale *locale = owner ? owner->module<VyLocale>() : nullptr;
+        const char *interned = ZStringTable::instance().find(key.c_str());
+        const char *shown = locale && interned ? locale->getLocalizedText(interned, KTextFace::kEncodingUtf8) : nullptr;
+        if (!shown) KLog::info("Scene element", "Missing localization for %s", key.c_str());
+        attachRecord(element);
+    } else if (startsWith(n, "picked_ho_") || startsWith(n, "target_")) {
+        attachRecord(element);
     }
+}
+
+VySceneElementHoInfo *VySceneHo::attachRecord(ZSceneElement &element, bool wholePicture) {
+    if (element.extension) return hoRecord(&element);
+    VySceneElementHoInfo *record = m_records.allocate();
+    if (!record) return nullptr;
+    if (wholePicture) element.extension = record;  // so that reset undoes the cuts
+    record->reset(&element);
+    element.extension = record;
+    return record;
+}
+
+bool VySceneHo::takeClick(ZSceneElement &element) {
+    VySceneElementHoInfo *record = hasKind(kVySceneHiddenObject) ? hoRecord(&element) : nullptr;
+    if (!record || !record->item) return false;
+    takeHoObject(element);
+    return true;
+}
+
+bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) {
+    VySceneElementHoInfo *record = hasKind(kVySceneHiddenObject) ? hoRecord(&taken) : nullptr;
+    if (!record) return false;
+    ZSceneElement *target = record->target;
+    overTarget = content().activeScene == this && target && target->ownerScene == this && target->visible &&
+                 state.pointerInVisibleArea() && target->hitTest(state.pointer);
+    if (!overTarget) return true;
+    state.useOn.hover = target;
+    if (state.clicked) {
+        state.useOn.clicked = target;
+        pickHoObject(taken);
+    }
+    return true;
 }
 
 float VySceneHo::numberOf(const char *variableName, float fallback) {
@@ -185,7 +230,7 @@ void VySceneHo::initItems(bool debug, int count, int iterations) {
 
 void VySceneHo::deleteItems() {
     for (ZSceneElement *element : elements())
-        if (element->hoInfo && element->hoInfo->item) element->hoInfo->item = nullptr;
+        if (VySceneElementHoInfo *record = hoRecord(element)) record->item = nullptr;
     visibleSilhouettes.clear();
     items.clear();
 }
@@ -194,7 +239,7 @@ void VySceneHo::removeItemAt(size_t index) {
     if (index >= items.size()) return;
     VySceneHOItem *item = items[index].get();
     for (ZSceneElement *element : item->elements)
-        if (element->hoInfo && element->hoInfo->item == item) element->hoInfo->item = nullptr;
+        if (VySceneElementHoInfo *record = hoRecord(element); record && record->item == item) record->item = nullptr;
     visibleSilhouettes.erase(std::remove(visibleSilhouettes.begin(), visibleSilhouettes.end(), item),
                              visibleSilhouettes.end());
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
@@ -225,11 +270,11 @@ void VySceneHo::buildItemList(bool debug, int count) {
         std::snprintf(functionName, sizeof functionName, "init_%s", item.name);
         callFunction(functionName);
         for (ZSceneElement *element : item.elements) {
-            VySceneElementHoInfo *record = element->hoInfo;
+            VySceneElementHoInfo *record = hoRecord(element);
             if (!record) continue;
             record->item = &item;
             record->enabled = true;
-            if (record->target && record->target->hoInfo) record->target->hoInfo->placedElement = element;
+            if (VySceneElementHoInfo *target = hoRecord(record->target)) target->placedElement = element;
         }
         total += item.elements.count();
     }
@@ -244,7 +289,7 @@ void VySceneHo::collectItems(bool debug) {
     const bool riddle = variableIsOne("#ho_is_riddle");
 
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (record) {
             forgetEmitters(*record);
             record->reset(element);
@@ -304,7 +349,7 @@ void VySceneHo::collectItems(bool debug) {
         if (currentIteration == 0) element->visible = true;
         if (record->target) record->target->visible = true;
         record->found = false;
-        if (VySceneElementHoInfo *copy = record->picked->hoInfo) {
+        if (VySceneElementHoInfo *copy = hoRecord(record->picked)) {
             copy->disappearing = false;
             copy->strikePending = false;
         }
@@ -376,11 +421,11 @@ void VySceneHo::clearItems() {
     deleteItems();
     clearSilhouettes();
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (!record) continue;
         record->item = nullptr;
         record->enabled = false;
-        if (record->target && record->target->hoInfo) record->target->hoInfo->placedElement = nullptr;
+        if (VySceneElementHoInfo *target = hoRecord(record->target)) target->placedElement = nullptr;
     }
 }
 
@@ -486,24 +531,24 @@ void VySceneHo::checkCompletion() {
     ZSceneElement *rewardElement = reward ? findElement(reward) : nullptr;
     // A reward element without a hidden-object record cannot be collected: the scene then
     // finishes as if it had no riddle.
-    if (riddle && rewardElement && rewardElement->hoInfo && !findItem(reward)) {
+    if (riddle && rewardElement && hoRecord(rewardElement) && !findItem(reward)) {
         for (ZSceneElement *element : elements())
-            if (element->hoInfo) {
-                forgetEmitters(*element->hoInfo);
-                element->hoInfo->reset(element);
+            if (VySceneElementHoInfo *record = hoRecord(element)) {
+                forgetEmitters(*record);
+                record->reset(element);
             }
         deleteItems();
         clearSilhouettes();
         items.push_back(std::make_unique<VySceneHOItem>(this, reward));
         VySceneHOItem &item = *items.back();
         item.placeInHud(0, 1);
-        VySceneElementHoInfo &record = *rewardElement->hoInfo;
+        VySceneElementHoInfo &record = *hoRecord(rewardElement);
         record.found = false;
         char pickedName[64];
         std::snprintf(pickedName, sizeof pickedName, "picked_%s", rewardElement->name);
         ZSceneElement *picked = findElement(pickedName);
         record.picked = picked ? picked : rewardElement;
-        if (VySceneElementHoInfo *copy = record.picked->hoInfo) {
+        if (VySceneElementHoInfo *copy = hoRecord(record.picked)) {
             copy->disappearing = copy->strikePending = false;
             forgetEmitters(*copy);
         }
@@ -513,7 +558,7 @@ void VySceneHo::checkCompletion() {
         item.elements.append(rewardElement);
         record.item = &item;
         record.enabled = true;
-        if (record.target && record.target->hoInfo) record.target->hoInfo->placedElement = rewardElement;
+        if (VySceneElementHoInfo *target = hoRecord(record.target)) target->placedElement = rewardElement;
         callFunction("ho_riddle_activated");
         return;
     }
@@ -530,7 +575,7 @@ void VySceneHo::findRandomItem() {
     for (const auto &item : items) {
         if (item->isCollected()) continue;
         for (ZSceneElement *element : item->elements)
-            if (element->hoInfo && !element->hoInfo->collected) {
+            if (const VySceneElementHoInfo *record = hoRecord(element); record && !record->collected) {
                 candidates.push_back(item.get());
                 break;
             }
@@ -538,8 +583,8 @@ void VySceneHo::findRandomItem() {
     if (candidates.empty()) return;
     VySceneHOItem *item = candidates.size() == 1 ? candidates[0] : candidates[KRandom::next() % candidates.size()];
     for (ZSceneElement *element : item->elements) {
-        if (element->visible || (element->hoInfo && element->hoInfo->target)) {
-            element->pickHoObject();
+        if (const VySceneElementHoInfo *record = hoRecord(element); element->visible || (record && record->target)) {
+            pickHoObject(*element);
             return;
         }
     }
@@ -554,9 +599,9 @@ void VySceneHo::pickNextItem() {
     for (const auto &item : items) {
         if (item->done >= item->elements.count()) continue;
         for (ZSceneElement *element : item->elements) {
-            VySceneElementHoInfo *record = element->hoInfo;
+            VySceneElementHoInfo *record = hoRecord(element);
             if (!record || record->found || record->nextItemMark) continue;
-            element->pickHoObject();
+            pickHoObject(*element);
             record->nextItemMark = true;
             if (ZValue *cell = variable("#ho_found_object")) cell->setObject(element, ZValueType::Element);
             callFunction("ho_on_find_random_item");
@@ -571,7 +616,7 @@ void VySceneHo::pickNextItem() {
 void VySceneHo::markItemTargets() {
     VyScene::markItemTargets();
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item || record->found || !record->item->shown) continue;
         if (element->visible) element->marks |= ZSceneElement::kMarkClick;
     }

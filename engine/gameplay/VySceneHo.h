@@ -1,7 +1,7 @@
 #pragma once
 // The hidden-object scene: the player is shown a list of things to find, each one or more scene
 // elements ("ho_" + item name, optionally "|" + suffix) hidden in the picture. The scene's script
-// builds the list (`ho_do_init`); a click collects an element (ZSceneElement::pickHoObject), its
+// builds the list (`ho_do_init`); a click collects an element (pickHoObject), its
 // picked copy plays a disappear animation, the item's name is struck out in the HUD list and the
 // slot is refilled; the scene finishes when every item is done (with optional iterations and a
 // riddle's reward phase). Items can be shown as silhouettes instead of names ("#ho_is_siluete").
@@ -15,11 +15,12 @@
 // Ownership: the scene owns its items and every particle emitter it starts (dissolve, found and
 // silhouette emitters): records and lists only observe them, and an emitter goes back to the
 // content's particle pool only once it has ended and nothing names it any more, so no record
-// can ever stop an emitter the pool has handed to someone else. Element records come from the
-// scene's pool. Main thread only (built on the content loader's thread).
+// can ever stop an emitter the pool has handed to someone else. The elements' hidden-object
+// records come from the scene's record pool and hang in the elements' extension slots
+// (VySceneHoRecords.h). Main thread only (built on the content loader's thread).
 
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneHoRecords.h"
+#include "engine/gameplay/VySceneHoRecords.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,14 +57,26 @@ public:
     // stopped and forgotten, and every cell init bound is forgotten (the script context that held
     // them is about to be rebuilt; init binds them again).
     void clearPlayState() override;
-    // A record from the scene's pool, reset; an element that has one keeps it.
-    void attachHoRecord(ZSceneElement &element) override;
+    // In a hidden-object scene, the "ho_", "picked_ho_" and "target_" elements get their records
+    // (an "ho_" element's name without a localisation is logged).
+    void attachElement(ZSceneElement &element) override;
+    // A record from the scene's pool, reset, hung in the element's extension slot; an element that
+    // has one keeps it. wholePicture: the element's picture cuts are undone too (a record given in
+    // play or by a load rather than when the scene is built). Null when the element carries
+    // another kind's extension or memory runs out.
+    VySceneElementHoInfo *attachRecord(ZSceneElement &element, bool wholePicture = false);
+    // A click on a listed object of a hidden-object scene takes it (takeHoObject).
+    bool takeClick(ZSceneElement &element) override;
+    // In a hidden-object scene, a carried hidden object goes onto its own target in this scene
+    // (collected by a click there).
+    bool dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) override;
     // The hint pass (VySceneHoHints.cpp): a zoom zone other than the active scene offers itself
     // through its first element while its list is played; else the unfound objects of the listed
     // items (the glitter: the elements linked in their place) are offered. False when nothing was,
     // so the scene's script runs its hint pass.
     bool collectHints(bool glitter) override;
-    bool hoListInPlay() const override { return active; }
+    // A hidden-object zoom zone keeps the hint while its list is played.
+    bool keepsHints() const override { return hasKind(kVySceneHiddenObject) && isZoomZone && active; }
 
     // ---- the list (VySceneHo.cpp) ----
     void initItems(bool debug, int count, int iterations);
@@ -155,6 +168,7 @@ public:
     ZValue *disableItemsCell = nullptr;
     ZValue *blockRenderCell = nullptr;
     ZValue *overridePickCell = nullptr;
+    ZValue *inventoryWidthCell = nullptr;  // "#e_inventory_ho_w": the list cells' width
 
 private:
     struct OwnedEmitter {
@@ -181,6 +195,7 @@ private:
     ZValue *textVariable(const char *format, int number);
 
     std::vector<OwnedEmitter> m_emitters;
+    ZProducer<VySceneElementHoInfo> m_records;  // the elements' hidden-object records
 };
 
 // Rounded argument i (1-3) of the running `call`, or fallback when absent or not a number.

@@ -12,18 +12,18 @@ namespace {
 // on the list), not found, and not already handled (collected: placed on its target, or taken by
 // an element linked in its place), nor its placing target.
 bool waitsOnList(const ZSceneElement &element, int32_t slotCount) {
-    const VySceneElementHoInfo *record = element.hoInfo;
+    const VySceneElementHoInfo *record = hoRecord(&element);
     if (!record || !record->item || record->found || record->collected) return false;
     const VySceneHOItem &item = *record->item;
     if (!item.shown || item.slot < 0 || item.slot >= slotCount || item.isCollected()) return false;
-    const VySceneElementHoInfo *partner = record->target ? record->target->hoInfo : nullptr;
+    const VySceneElementHoInfo *partner = record->target ? hoRecord(record->target) : nullptr;
     return !partner || !partner->collected;
 }
 
 }  // namespace
 
 bool VySceneHo::collectHints(bool glitter) {
-    if (!isHo || !host()) return false;
+    if (!hasKind(kVySceneHiddenObject) || !host()) return false;
     VyScriptContent &content = host()->scriptContent();
     if (isZoomZone && this != content.activeScene) {
         // The zone is a way to something to do while its list is played (the glitter also while
@@ -38,7 +38,7 @@ bool VySceneHo::collectHints(bool glitter) {
         if ((!element->visible && !element->isProActive()) || element->isNoHint()) continue;
         if (!waitsOnList(*element, slotCount)) continue;
         // The glitter shows the elements linked in place of a listed object.
-        ZSceneElement *offered = glitter ? element->hoInfo->item->linkedElement : element;
+        ZSceneElement *offered = glitter ? hoRecord(element)->item->linkedElement : element;
         if (!offered) continue;
         content.addHintCandidate(offered, nullptr);
         any = true;

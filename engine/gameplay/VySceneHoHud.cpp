@@ -159,15 +159,15 @@ void VySceneHo::updateDisappear() {
         "ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5"};
 
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item) continue;
         ZSceneElement *picked = record->picked ? record->picked : element;
-        VySceneElementHoInfo *copy = picked->hoInfo;
+        VySceneElementHoInfo *copy = hoRecord(picked);
         if (!copy) continue;
         auto endAnimation = [&] {
             forgetEmitters(*record);
             picked->visible = false;
-            element->restoreRaisedZ(*picked);
+            restoreRaisedZ(*element, *picked);
             copy->disappearing = false;
             copy->strikePending = true;
         };
@@ -262,10 +262,10 @@ void VySceneHo::updateStrikeOut() {
     KTrueText *font = locale ? locale->getFontFace(hoConfigInt(*this, "hud.ho.inventory_font", 0)) : nullptr;
 
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item) continue;
         ZSceneElement *picked = record->picked ? record->picked : element;
-        VySceneElementHoInfo *copy = picked->hoInfo;
+        VySceneElementHoInfo *copy = hoRecord(picked);
         if (!copy || !copy->strikePending) continue;
         VySceneHOItem &item = *record->item;
         // Without a list font nothing is drawn, so the strike-out has nothing to wait for; with one
@@ -342,11 +342,11 @@ void VySceneHo::drawItemList() {
     const float noOutline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     for (ZSceneElement *element : elements()) {
-        VySceneElementHoInfo *record = element->hoInfo;
+        VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item || record->item->slot >= slotCount) continue;
         VySceneHOItem &item = *record->item;
         ZSceneElement *picked = record->picked ? record->picked : element;
-        VySceneElementHoInfo *copy = picked->hoInfo;
+        VySceneElementHoInfo *copy = hoRecord(picked);
         if (!font || !eng) {
             if (copy && copy->strikePending) record->strikeProgress = -1.0f;
             continue;

@@ -64,12 +64,13 @@ bool VySceneHo::serializeKind(VySaveArchive &archive) {
             if (element->noSerialize.numberOr0() != 0.0f) continue;
             tag = 'L';
             const char *name = element->name;
-            bool hasRecord = element->hoInfo != nullptr;
+            VySceneElementHoInfo *record = hoRecord(element);
+            bool hasRecord = record != nullptr;
             if (!serializeTag(archive, tag) || !archive.serializeString(name) || !serializeByte(archive, hasRecord))
                 return false;
             if (!hasRecord) continue;
-            const char *itemName = element->hoInfo->item ? element->hoInfo->item->name : nullptr;
-            if (!serializeRecord(archive, *element->hoInfo) || !archive.serializeString(itemName)) return false;
+            const char *itemName = record->item ? record->item->name : nullptr;
+            if (!serializeRecord(archive, *record) || !archive.serializeString(itemName)) return false;
         }
         tag = 'X';
         return serializeTag(archive, tag);
@@ -120,12 +121,9 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
         return true;
     }
     if (hasRecord) {
-        if (!element->hoInfo) {
-            element->hoInfo = hoInfoPool.allocate();
-            if (!element->hoInfo) return false;
-            element->hoInfo->reset(element);
-        }
-        VySceneElementHoInfo &record = *element->hoInfo;
+        VySceneElementHoInfo *attached = attachRecord(*element, true);
+        if (!attached) return false;
+        VySceneElementHoInfo &record = *attached;
         const char *itemName = nullptr;
         if (!serializeRecord(archive, record) || !archive.serializeString(itemName)) return false;
         if (archive.fileVersion() < kVersionCollected) {
@@ -147,12 +145,9 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
     if (char *bar = std::strchr(key, '|')) *bar = 0;
     VySceneHOItem *item = findItem(key);
     if (!item) return true;
-    if (!element->hoInfo) {
-        element->hoInfo = hoInfoPool.allocate();
-        if (!element->hoInfo) return false;
-        element->hoInfo->reset(element);
-    }
-    VySceneElementHoInfo &record = *element->hoInfo;
+    VySceneElementHoInfo *attached = attachRecord(*element, true);
+    if (!attached) return false;
+    VySceneElementHoInfo &record = *attached;
     char linked[64];
     std::snprintf(linked, sizeof linked, "target_%s", element->name);
     record.target = findElement(linked);
@@ -160,11 +155,11 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
     std::snprintf(linked, sizeof linked, "picked_%s", element->name);
     ZSceneElement *picked = findElement(linked);
     record.picked = picked ? picked : element;
-    if (picked && picked->hoInfo && picked->hoInfo->found) picked->visible = false;
+    if (const VySceneElementHoInfo *copy = hoRecord(picked); copy && copy->found) picked->visible = false;
     if (record.found || record.collected) element->visible = false;
     forgetEmitters(record);
     record.item = item;
-    if (record.target && record.target->hoInfo) record.target->hoInfo->placedElement = element;
+    if (VySceneElementHoInfo *target = hoRecord(record.target)) target->placedElement = element;
     if (item->elements.indexOf(element) < 0) item->elements.append(element);
     return true;
 }

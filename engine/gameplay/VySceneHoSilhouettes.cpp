@@ -194,21 +194,21 @@ void VySceneHo::updateSilhouettes() {
         } else {
             VySceneElementHoInfo *pulse = nullptr;
             for (ZSceneElement *element : item.elements) {
-                VySceneElementHoInfo *record = element->hoInfo;
+                VySceneElementHoInfo *record = hoRecord(element);
                 if (!record || record->disappearing) continue;
-                VySceneElementHoInfo *copy = record->picked ? record->picked->hoInfo : nullptr;
+                VySceneElementHoInfo *copy = record->picked ? hoRecord(record->picked) : nullptr;
                 if (copy && copy->disappearing) {
                     pulse = copy;
                     break;
                 }
-                VySceneElementHoInfo *linked = item.linkedElement ? item.linkedElement->hoInfo : nullptr;
+                VySceneElementHoInfo *linked = item.linkedElement ? hoRecord(item.linkedElement) : nullptr;
                 if (linked && linked->disappearing) {
                     pulse = linked;
                     break;
                 }
             }
             if (!pulse && item.elements.count() > 0) {
-                VySceneElementHoInfo *last = item.elements[item.elements.count() - 1]->hoInfo;
+                VySceneElementHoInfo *last = hoRecord(item.elements[item.elements.count() - 1]);
                 if (last && last->disappearing) pulse = last;
             }
             if (pulse) {

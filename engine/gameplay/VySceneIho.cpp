@@ -8,6 +8,7 @@
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"
+#include "engine/gameplay/VySceneHoRecords.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptContent.h"
 #include "framework/system/KLog.h"
@@ -26,7 +27,9 @@ bool startsWith(const char *text, const char *prefix) {
 
 }  // namespace
 
-VySceneIho::VySceneIho(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) { isIho = true; }
+VySceneIho::VySceneIho(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
+    kindFlags |= kVySceneInteractiveHiddenObject;
+}
 
 VySceneIho::~VySceneIho() { items.clear(); }
 
@@ -38,8 +41,8 @@ void VySceneIho::clearPlayState() {
 }
 
 VyInventory *VySceneIho::inventory() const {
-    auto *owner = dynamic_cast<VyContent *>(&content());
-    return owner ? VyInventory::of(*owner) : nullptr;
+    VySceneHost *sceneHost = host();
+    return sceneHost ? dynamic_cast<VyInventory *>(sceneHost->inventory()) : nullptr;
 }
 
 void VySceneIho::init() {

@@ -331,20 +331,21 @@ public:
             const ZValue *hinted = content->layerHud->variable("#hint_element");
             auto *e = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object) : nullptr;
             s_drawer.hinted = e ? e->name : "(none)";
-            s_drawer.hintListed = e && e->ownerScene == drawer && e->hoInfo && e->hoInfo->item && !e->hoInfo->found &&
-                                  e->hoInfo->item->slot < drawer->slotCount;
+            const VySceneElementHoInfo *hintedRecord = hoRecord(e);
+            s_drawer.hintListed = e && e->ownerScene == drawer && hintedRecord && hintedRecord->item &&
+                                  !hintedRecord->found && hintedRecord->item->slot < drawer->slotCount;
         }
         // The frame: while a name is half struck out.
         if (!s_drawer.frameDrawn)
             for (ZSceneElement *element : drawer->elements())
-                if (element->hoInfo && element->hoInfo->strikeProgress > 60.0f) {
+                if (const VySceneElementHoInfo *record = hoRecord(element); record && record->strikeProgress > 60.0f) {
                     drawFirstLocation(engine, *content);
                     s_drawer.frameDrawn = true;
                     break;
                 }
         if (m_frames % 20 != 0) return;
         for (ZSceneElement *element : drawer->elements()) {
-            VySceneElementHoInfo *record = element->hoInfo;
+            VySceneElementHoInfo *record = hoRecord(element);
             if (!record || !record->item || record->found || !element->visible ||
                 record->item->slot >= drawer->slotCount)
                 continue;

@@ -38,12 +38,12 @@ public:
     std::map<std::string, FakeItem> items;
 };
 
-// A scene that counts the hidden-object records it is asked to attach.
+// A scene that lists the elements its kind is asked to attach.
 class RecordingScene : public VyScene {
 public:
     using VyScene::VyScene;
-    void attachHoRecord(ZSceneElement &element) override { withRecords.push_back(element.name); }
-    std::vector<std::string> withRecords;
+    void attachElement(ZSceneElement &element) override { attached.push_back(element.name); }
+    std::vector<std::string> attached;
 };
 
 class GeneratedScripts : public ::testing::Test {
@@ -257,15 +257,13 @@ TEST_F(GeneratedScripts, InventorySlotsCountTheirItem) {
     EXPECT_FALSE(content.items["coin"].hasParts) << "a whole item keeps the flag it had";
 }
 
-TEST_F(GeneratedScripts, HiddenObjectRecordsAndTheirTexts) {
+TEST_F(GeneratedScripts, TheSceneKindAttachesEachElementOnceItsScriptsAreMade) {
     auto &desk = static_cast<RecordingScene &>(addScene("desk_ho", nullptr, true));
-    desk.isHo = true;
-    for (const char *record : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(desk, record);
-    LogCapture log;
+    desk.kindFlags |= kVySceneHiddenObject;
+    for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(desk, name);
     for (ZSceneElement *e : desk.elements()) e->makeScripts();
-    const std::vector<std::string> expected = {"ho_key|2", "picked_ho_key", "target_lock"};
-    EXPECT_EQ(desk.withRecords, expected);
-    EXPECT_NE(log.text().find("Missing localization for ho_key\n"), std::string::npos);
+    const std::vector<std::string> expected = {"ho_key|2", "picked_ho_key", "target_lock", "lamp"};
+    EXPECT_EQ(desk.attached, expected);
 }
 
 // Scene init compiles the texts at the front of the scene's top-level block, the element compiled

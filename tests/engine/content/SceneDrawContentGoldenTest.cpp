@@ -17,7 +17,6 @@
 #include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyParticleSystem.h"
@@ -297,6 +296,17 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
 }
 
+// A scene kind's record of a carried element that names what the pointer shows instead.
+class StandInRecord : public VyElementExtension {
+public:
+    static constexpr char kExtensionKind = 0;
+    explicit StandInRecord(ZSceneElement *standIn) : VyElementExtension(&kExtensionKind), m_standIn(standIn) {}
+    ZSceneElement *carriedPicture() const override { return m_standIn; }
+
+private:
+    ZSceneElement *m_standIn;
+};
+
 // A taken hidden object shows the element that stands for it, at that element's size, off the
 // pointer by the scene's "#<name>_delta"; elsewhere a taken element shows its own picture.
 TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
@@ -308,9 +318,9 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     coin.baseWidth = coin.baseHeight = 8.0f;
     standIn.baseWidth = standIn.baseHeight = 12.0f;
     coin.visible = standIn.visible = false;  // carried, not in the scene
-    VySceneElementHoInfo record;
-    record.picked = &standIn;
-    coin.hoInfo = &record;
+    // The hidden-object kind's record of the carried object names its stand-in.
+    StandInRecord record(&standIn);
+    coin.extension = &record;
     content->tickState.takenElement = &coin;
     content->pointerX = 20.0f;
     content->pointerY = 30.0f;
@@ -328,7 +338,7 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        main.isHo = c.hiddenObjectScene;
+        main.kindFlags = c.hiddenObjectScene ? kVySceneHiddenObject : 0;
         if (c.delta != 0.0f) main.variable("#coin_delta")->setNumber(c.delta);
         else main.variable("#coin_delta")->clear();
         content->carryOffsetX = content->carryOffsetY = 0.0f;
@@ -339,8 +349,8 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     }
     EXPECT_FLOAT_EQ(content->carryOffsetX, 0.0f) << "outside hidden-object scenes the delta is not read";
     content->tickState.takenElement = nullptr;
-    coin.hoInfo = nullptr;
-    main.isHo = false;
+    coin.extension = nullptr;
+    main.kindFlags = 0;
 }
 
 // In a wide-screen picture shown on a narrower screen, the main scene is placed in the wide

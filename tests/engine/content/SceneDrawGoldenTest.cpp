@@ -11,7 +11,6 @@
 #include "SceneTestSupport.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneHoRecords.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyDrawableImage.h"
@@ -129,9 +128,20 @@ private:
     float m_rect[4] = {};
 };
 
-// A picked copy dissolving from the left (disappear type 1) shows the part of its picture the
-// dissolve front has not reached, and switches off the clip for the elements drawn after it. A
-// copy listed again shows its whole picture and leaves the clip alone.
+// What a scene kind keeps for a copy that it takes off the picture.
+class VanishingRecord : public VyElementExtension {
+public:
+    static constexpr char kExtensionKind = 0;
+    VanishingRecord() : VyElementExtension(&kExtensionKind) {}
+    bool vanishing() const override { return on; }
+    float sweepProgress() const override { return sweep; }
+    bool on = false;
+    float sweep = -1.0f;
+};
+
+// A copy its scene kind takes off the picture shows the part its sweep from the left has not
+// reached, and switches off the clip for the elements drawn after it. A copy shown again shows its
+// whole picture and leaves the clip alone.
 TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
     const Picture picture = ramp(16, 16);
     const Picture blue = blocks(8, 8, 1, 1, {0xFF0000FFu});
@@ -148,15 +158,15 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
     } guard;
     struct Case {
         const char *name;
-        bool disappearing;
-        int type;
-        float front;      // dissolve front in pixels into the 32-wide bounds
-        float bounds;     // width of the bounds
+        bool vanishing;
+        float sweep;      // the kind's sweep, below 0: none
         float shownFrom;  // fraction of the picture still shown
     } cases[] = {
-        {"half dissolved", true, 1, 16, 32, 0.5f},        {"just started", true, 1, 0, 32, 0.0f},
-        {"front past the bounds", true, 1, 48, 32, 1.0f}, {"empty bounds", true, 1, 16, 0, 0.0f},
-        {"scaled away (type 2)", true, 2, 16, 32, 0.0f},  {"listed again after a dissolve", false, 1, 16, 32, 0.0f},
+        {"half swept", true, 0.5f, 0.5f},
+        {"just started", true, 0.0f, 0.0f},
+        {"swept whole", true, 1.0f, 1.0f},
+        {"vanishing another way", true, -1.0f, 0.0f},
+        {"shown again after a sweep", false, 0.5f, 0.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,17 +174,13 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
         scene->rootGroup.elements.clear();
         element("front", frontImage, 48, 32, 16, 16);                  // drawn last, right of the clip
         ZSceneElement &copy = element("copy", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
-        copy.hoInfo = scene->hoInfoPool.allocate();
-        ASSERT_NE(copy.hoInfo, nullptr);
-        VySceneElementHoInfo &record = *copy.hoInfo;
-        // What an earlier dissolve leaves in the cut, before the record starts afresh.
+        VanishingRecord record;
+        copy.extension = &record;
+        // What an earlier sweep leaves in the cut, before the element shows whole again.
         copy.getMember(ZStringTable::instance().intern("x1"))->setNumber(0.75f);
-        record.reset(&copy);
-        record.disappearing = c.disappearing;
-        record.disappearType = c.type;
-        record.dissolveFront = c.front;
-        record.minX = 8;
-        record.maxX = 8 + c.bounds;
+        copy.resetRangeValues();
+        record.on = c.vanishing;
+        record.sweep = c.sweep;
         const float clip[4] = {0, 0, 32, 64};
         host.setClipState(true, clip);
         scene->draw(1.0f, nullptr, state);
@@ -187,12 +193,13 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
         rasterQuad(expected, picture, source, destination);
         for (int y = 0; y < kFrame; y++)
             for (int x = 32; x < kFrame; x++) expected[size_t(y) * kFrame + x] = 0xFF000000u;
-        if (c.disappearing)
+        if (c.vanishing)
             for (int y = 24; y < 40; y++)
                 for (int x = 40; x < 56; x++) expected[size_t(y) * kFrame + x] = 0xFF0000FFu;
         EXPECT_TRUE(framesNear(readFrame(), expected));
         const float none[4] = {};
         host.setClipState(false, none);
+        copy.extension = nullptr;
     }
 }
 

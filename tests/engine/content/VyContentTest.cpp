@@ -107,10 +107,17 @@ protected:
 
 std::string flagsOf(const VyScene &s) {
     std::string flags;
-    const std::pair<bool, const char *> all[] = {
-        {s.isSystem, "system "}, {s.isGameplay, "gameplay "}, {s.isZoomZone, "zz "},        {s.isMiniGame, "mg "},
-        {s.isCutscene, "cut "},  {s.isTopLevel, "top "},      {s.isPlus, "plus "},          {s.isHo, "ho "},
-        {s.isIho, "iho "},       {s.isKho, "kho "},           {s.loadsOnFirstOpen, "lazy "}};
+    const std::pair<bool, const char *> all[] = {{s.isSystem, "system "},
+                                                 {s.isGameplay, "gameplay "},
+                                                 {s.isZoomZone, "zz "},
+                                                 {s.isMiniGame, "mg "},
+                                                 {s.isCutscene, "cut "},
+                                                 {s.isTopLevel, "top "},
+                                                 {s.isPlus, "plus "},
+                                                 {s.hasKind(kVySceneHiddenObject), "ho "},
+                                                 {s.hasKind(kVySceneInteractiveHiddenObject), "iho "},
+                                                 {s.hasKind(kVySceneKho), "kho "},
+                                                 {s.loadsOnFirstOpen, "lazy "}};
     for (const auto &[on, name] : all)
         if (on) flags += name;
     return flags;
@@ -156,7 +163,7 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
         EXPECT_EQ(flagsOf(*s), c.flags);
         ZNamedValue *isHo = s->customProperties.find(ZStringTable::instance().intern("is_ho"), false);
         ASSERT_NE(isHo, nullptr);
-        EXPECT_EQ(isHo->value.numberOr0(), s->isHo ? 1.0f : 0.0f);
+        EXPECT_EQ(isHo->value.numberOr0(), s->hasKind(kVySceneHiddenObject) ? 1.0f : 0.0f);
     }
     // Named sub-scenes are members of their parent; "desk" is not.
     VyScene *hall2 = scene("hall2");

@@ -175,7 +175,7 @@ namespace {
 TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     VyScene &scene = loadText("O lamp\nC lights:0:0\nc lamp\n");
     scene.isGameplay = true;
-    scene.isKho = true;
+    scene.kindFlags |= kVySceneKho;
     ZSceneElement *lamp = scene.findElement("lamp");
     VyScriptContent &view = content;
     EXPECT_EQ(view.sceneScript(&scene), &scene.script());

@@ -385,12 +385,13 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
         if (hud("#hint_shown").numberOr0() == 0.0f) break;
         EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
         ZSceneElement *e = hudElement("#hint_element");
-        ASSERT_TRUE(e && e->hoInfo && e->hoInfo->item) << hintedName();
-        EXPECT_FALSE(e->hoInfo->found);
-        const bool cup = std::string(e->hoInfo->item->name) == "ho_cup";
+        const VySceneElementHoInfo *record = hoRecord(e);
+        ASSERT_TRUE(record && record->item) << hintedName();
+        EXPECT_FALSE(record->found);
+        const bool cup = std::string(record->item->name) == "ho_cup";
         EXPECT_EQ(hudElement("#hint_element_2"), cup ? box : nullptr) << e->name;
         hinted.insert(e->name);
-        e->pickHoObject();
+        pickHoObject(*e);
     }
     EXPECT_EQ(hinted, expected);
 }

@@ -232,7 +232,7 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
           "data/pack/data/scenes/ho_box/ho_box\n", kSmallHud);
     VyScene *box = content->findScene(ZStringTable::instance().find("ho_box"));
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(box->isHo);
+    ASSERT_TRUE(box->hasKind(kVySceneHiddenObject));
     content->gotoScene(box, nullptr);
     for (int i = 0; i < 1000 && (content->mainScene != box || content->transitionState() != VyContent::kTransitionIdle);
          i++)
@@ -249,7 +249,7 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
 
     // The first item found: its silhouette crumbles away; the other takes the middle.
-    scene->visibleSilhouettes[0]->elements[0]->pickHoObject();
+    pickHoObject(*scene->visibleSilhouettes[0]->elements[0]);
     for (int i = 0; i < 600 && scene->visibleSilhouettes.size() == 2; i++) content->updateOnce();
     ASSERT_EQ(scene->visibleSilhouettes.size(), 1u);
     ticks(2);
@@ -379,10 +379,11 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
 
     for (int i = 0; i < 4; i++) scene->update();
     ZSceneElement *object = scene->findElement("ho_a");
-    ASSERT_TRUE(object->hoInfo && object->hoInfo->item);
-    object->pickHoObject();
-    for (int i = 0; i < 75 && !object->hoInfo->dissolveEmitters[0]; i++) scene->update();
-    ASSERT_NE(object->hoInfo->dissolveEmitters[0], nullptr);
+    const VySceneElementHoInfo *record = hoRecord(object);
+    ASSERT_TRUE(record && record->item);
+    pickHoObject(*object);
+    for (int i = 0; i < 75 && !record->dissolveEmitters[0]; i++) scene->update();
+    ASSERT_NE(record->dissolveEmitters[0], nullptr);
     scene->update();
     object->visible = false;
 

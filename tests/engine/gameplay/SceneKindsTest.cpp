@@ -67,7 +67,7 @@ TEST(BuiltInSceneKinds, ClassAndFlagsOfEveryKind) {
     EXPECT_NE(dynamic_cast<VySceneHo *>(hoScene.get()), nullptr);
     std::unique_ptr<VyScene> ihoScene = kinds.findByName("iho_cellar")->maker(scripts, nullptr);
     ASSERT_NE(dynamic_cast<VySceneIho *>(ihoScene.get()), nullptr);
-    EXPECT_TRUE(ihoScene->isIho);
+    EXPECT_TRUE(ihoScene->hasKind(kVySceneInteractiveHiddenObject));
 }
 
 }  // namespace

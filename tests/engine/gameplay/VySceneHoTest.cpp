@@ -120,7 +120,9 @@ protected:
     void findEverything(int maxTicks = 400) {
         for (int i = 0; i < maxTicks && scene->active; i++) {
             for (ZSceneElement *e : scene->elements())
-                if (e->hoInfo && e->hoInfo->item && e->hoInfo->item->slot < scene->slotCount) e->pickHoObject();
+                if (const VySceneElementHoInfo *record = hoRecord(e);
+                    record && record->item && record->item->slot < scene->slotCount)
+                    pickHoObject(*e);
             scene->update();
         }
     }
@@ -129,6 +131,59 @@ protected:
     HoContent content;
     VySceneHo *scene = nullptr;
 };
+
+// What another scene kind hangs in an element.
+class OtherKind : public VyElementExtension {
+public:
+    static constexpr char kExtensionKind = 0;
+    OtherKind() : VyElementExtension(&kExtensionKind) {}
+};
+
+// The scene's elements get their records as their scripts are made: listed objects, their picked
+// copies and targets, nothing else and nothing an element already carries; a listed object
+// without a text is logged.
+TEST_F(HoScene, ElementsOfHiddenObjectPlayGetTheirRecordsWhenTheirScriptsAreMade) {
+    OtherKind other;
+    ZSceneElement &claimed = element(*scene, "target_claimed");
+    claimed.extension = &other;
+    for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(*scene, name);
+    LogCapture log;
+    for (ZSceneElement *e : scene->elements()) e->makeScripts();
+    for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock"}) {
+        const VySceneElementHoInfo *record = hoRecord(scene->findElement(name));
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->picked, scene->findElement(name)) << "a fresh record stands for its own element";
+    }
+    EXPECT_EQ(hoRecord(scene->findElement("lamp")), nullptr);
+    EXPECT_EQ(claimed.extension, &other) << "another kind's extension stays";
+    EXPECT_NE(log.text().find("Missing localization for ho_key\n"), std::string::npos);
+    claimed.extension = nullptr;
+}
+
+// A picked copy dissolving from the left (disappear type 1) is swept as far as the dissolve front
+// has gone through its bounds; other disappear types sweep nothing.
+TEST(HoRecord, TheDissolveFrontSweepsTheCopyOfTypeOne) {
+    const struct {
+        const char *name;
+        int type;
+        float front, bounds, sweep;
+    } cases[] = {
+        {"half dissolved", 1, 16, 32, 0.5f},        {"just started", 1, 0, 32, 0.0f},
+        {"front past the bounds", 1, 48, 32, 1.0f}, {"empty bounds", 1, 16, 0, 0.0f},
+        {"scaled away (type 2)", 2, 16, 32, -1.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VySceneElementHoInfo record;
+        record.disappearing = true;
+        record.disappearType = c.type;
+        record.dissolveFront = c.front;
+        record.minX = 8;
+        record.maxX = 8 + c.bounds;
+        EXPECT_TRUE(record.vanishing());
+        EXPECT_FLOAT_EQ(record.sweepProgress(), c.sweep);
+    }
+}
 
 TEST_F(HoScene, ListBuildChoosesCountItemsAndPlacesTheirCells) {
     fiveItems();
@@ -268,27 +323,27 @@ TEST_F(HoScene, FindingEveryItemStrikesRefillsAndFinishesOnce) {
     VySceneHOItem *first = scene->items[0].get();
     ZSceneElement *clicked = first->elements[0];
 
-    clicked->pickHoObject();
-    EXPECT_TRUE(clicked->hoInfo->found);
-    EXPECT_TRUE(clicked->hoInfo->disappearing);
-    EXPECT_EQ(clicked->hoInfo->disappearCounter, -70);
+    pickHoObject(*clicked);
+    EXPECT_TRUE(hoRecord(clicked)->found);
+    EXPECT_TRUE(hoRecord(clicked)->disappearing);
+    EXPECT_EQ(hoRecord(clicked)->disappearCounter, -70);
     EXPECT_EQ(first->collected, 1);
     EXPECT_EQ(calls("ho_found"), 1);
     EXPECT_EQ(scene->variable("#ho_found_object")->object, clicked);
-    clicked->pickHoObject();  // a second click does nothing
+    pickHoObject(*clicked);  // a second click does nothing
     EXPECT_EQ(first->collected, 1);
     EXPECT_EQ(calls("ho_found"), 1);
 
     // The dissolve sweeps the 40-pixel object at 0.4 pixels a tick once the pulse is over.
     int t = 0;
-    while (clicked->hoInfo->disappearing && t < 500) {
+    while (hoRecord(clicked)->disappearing && t < 500) {
         scene->update();
         t++;
     }
     EXPECT_GT(t, 70);
     EXPECT_LT(t, 200);
     EXPECT_FALSE(clicked->visible);
-    EXPECT_FALSE(clicked->raised);
+    EXPECT_FALSE(hoRecord(clicked)->raised);
     scene->update();
     if (first->elements.count() == 1) {
         EXPECT_TRUE(first->isDone());
@@ -318,14 +373,14 @@ TEST_F(HoScene, DisappearTypesTwoAndThreeStrikeAfterSeventyTicks) {
         run("call ho_reset 0 12");
         ZSceneElement *key = scene->findElement("ho_key");
         ZSceneElement *picked = scene->findElement("picked_ho_key");
-        ASSERT_EQ(key->hoInfo->picked, picked);
-        key->pickHoObject();
-        EXPECT_TRUE(picked->hoInfo->disappearing);
+        ASSERT_EQ(hoRecord(key)->picked, picked);
+        pickHoObject(*key);
+        EXPECT_TRUE(hoRecord(picked)->disappearing);
         ticks(69);
-        EXPECT_TRUE(picked->hoInfo->disappearing);
+        EXPECT_TRUE(hoRecord(picked)->disappearing);
         scene->update();
-        EXPECT_FALSE(picked->hoInfo->disappearing);
-        EXPECT_EQ(picked->hoInfo->disappearType, type);
+        EXPECT_FALSE(hoRecord(picked)->disappearing);
+        EXPECT_EQ(hoRecord(picked)->disappearType, type);
     }
 }
 
@@ -337,19 +392,19 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
     run("call ho_do_init 0 12");
     ZSceneElement *plate = scene->findElement("ho_plate");
     ZSceneElement *target = scene->findElement("target_ho_plate");
-    ASSERT_EQ(plate->hoInfo->target, target);
-    EXPECT_EQ(target->hoInfo->placedElement, plate);
+    ASSERT_EQ(hoRecord(plate)->target, target);
+    EXPECT_EQ(hoRecord(target)->placedElement, plate);
 
-    plate->takeHoObject();
+    takeHoObject(*plate);
     EXPECT_EQ(content.tickState.takenElement, plate);
     EXPECT_EQ(calls("ho_take"), 1);
-    EXPECT_FALSE(plate->hoInfo->found);
+    EXPECT_FALSE(hoRecord(plate)->found);
 
-    plate->pickHoObject();
+    pickHoObject(*plate);
     EXPECT_EQ(content.tickState.takenElement, nullptr);
     EXPECT_FALSE(plate->visible);
-    EXPECT_TRUE(plate->hoInfo->collected);
-    EXPECT_FALSE(plate->hoInfo->found);
+    EXPECT_TRUE(hoRecord(plate)->collected);
+    EXPECT_FALSE(hoRecord(plate)->found);
     EXPECT_EQ(calls("ho_placed"), 1);
     EXPECT_EQ(calls("ho_found"), 0);
 }
@@ -393,7 +448,7 @@ TEST_F(HoScene, HintsFindARandomItemOrAskTheScript) {
     run("call ho_reset 0 12");
     run("call ho_pick_next_item");
     EXPECT_EQ(calls("ho_found"), 2);
-    EXPECT_TRUE(scene->items[0]->elements[0]->hoInfo->nextItemMark);
+    EXPECT_TRUE(hoRecord(scene->items[0]->elements[0])->nextItemMark);
 }
 
 TEST_F(HoScene, RiddleFinishesOnlyAfterTheRewardPhase) {
@@ -405,7 +460,7 @@ TEST_F(HoScene, RiddleFinishesOnlyAfterTheRewardPhase) {
     run("call ho_do_init 0 12");
     EXPECT_EQ(itemNames(), std::vector<std::string>{"ho_key"});
     for (int i = 0; i < 300 && calls("ho_riddle_activated") == 0; i++) {
-        scene->findElement("ho_key")->pickHoObject();
+        pickHoObject(*scene->findElement("ho_key"));
         scene->update();
     }
     EXPECT_EQ(calls("ho_riddle_activated"), 1);
@@ -434,7 +489,7 @@ TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
     EXPECT_EQ(scene->items.size(), 2u);
     EXPECT_EQ(scene->getMember("total_items")->number, 3.0f);
     for (int i = 0; i < 300 && !(scene->items[0]->isDone() && scene->items[1]->isDone()); i++) {
-        for (const auto &listed : scene->items) listed->elements[0]->pickHoObject();
+        for (const auto &listed : scene->items) pickHoObject(*listed->elements[0]);
         scene->update();
     }
     int waited = 0;
@@ -470,7 +525,7 @@ TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
 
     // A done item's silhouette crumbles and leaves the strip when the sand ends.
     VySceneHOItem *key = item("ho_key");
-    key->elements[0]->pickHoObject();
+    pickHoObject(*key->elements[0]);
     bool sand = false;
     for (int i = 0; i < 400 && std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key);
          i++) {
@@ -531,15 +586,15 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     ticks(3);
     run("call ho_do_init 0 12");
     ZSceneElement *key = item("ho_key")->elements[0];
-    key->pickHoObject();
+    pickHoObject(*key);
     ticks(75);
-    EXPECT_NE(key->hoInfo->dissolveEmitters[0], nullptr);
+    EXPECT_NE(hoRecord(key)->dissolveEmitters[0], nullptr);
     EXPECT_EQ(scene->ownedEmitterCount(), 5);
 
     // A reset forgets them: they end by themselves and go back to the pool once, and an
     // emitter the pool hands out afterwards is never stopped by this scene.
     run("call ho_reset 0 12");
-    EXPECT_EQ(key->hoInfo->dissolveEmitters[0], nullptr);
+    EXPECT_EQ(hoRecord(key)->dissolveEmitters[0], nullptr);
     ticks(200);
     EXPECT_EQ(scene->ownedEmitterCount(), 0);
     VyParticleSystemInstance *other = pool.takeInstance();
@@ -558,7 +613,7 @@ TEST_F(HoScene, ACleanReplayForgetsThePlayStateAndBuildsAfresh) {
     start();
     ticks(3);
     run("call ho_do_init 0 3");
-    scene->items[0]->elements[0]->pickHoObject();
+    pickHoObject(*scene->items[0]->elements[0]);
     ticks(80);
     scene->clearPlayState();
     EXPECT_TRUE(scene->items.empty());
@@ -619,9 +674,9 @@ protected:
         for (ZSceneElement *e : scene->elements()) {
             byte('L');
             text(e->name);
-            byte(e->hoInfo != nullptr);
-            if (!e->hoInfo) continue;
-            VySceneElementHoInfo &r = *e->hoInfo;
+            byte(hoRecord(e) != nullptr);
+            if (!hoRecord(e)) continue;
+            VySceneElementHoInfo &r = *hoRecord(e);
             byte(r.found);
             a.serializeInt(r.collectedIndex);
             byte(r.disappearing);
@@ -653,10 +708,10 @@ TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
     ticks(3);
     run("call ho_do_init 0 3");
     ZSceneElement *clicked = scene->items[0]->elements[0];
-    clicked->pickHoObject();
+    pickHoObject(*clicked);
     ticks(40);
     const std::vector<std::string> names = itemNames();
-    const int counter = clicked->hoInfo->disappearCounter;
+    const int counter = hoRecord(clicked)->disappearCounter;
     const std::vector<uint8_t> bytes = save();
 
     run("call ho_reset 0 5");
@@ -664,16 +719,17 @@ TEST_F(HoSave, MidAnimationStateLoadsIdentically) {
     EXPECT_EQ(itemNames(), names);
     EXPECT_EQ(scene->slotCount, 3);
     EXPECT_TRUE(scene->active);
-    EXPECT_EQ(clicked->hoInfo->disappearCounter, counter);
-    EXPECT_TRUE(clicked->hoInfo->disappearing);
-    EXPECT_TRUE(clicked->hoInfo->found);
-    EXPECT_EQ(clicked->hoInfo->item, scene->items[0].get());
+    EXPECT_EQ(hoRecord(clicked)->disappearCounter, counter);
+    EXPECT_TRUE(hoRecord(clicked)->disappearing);
+    EXPECT_TRUE(hoRecord(clicked)->found);
+    EXPECT_EQ(hoRecord(clicked)->item, scene->items[0].get());
     EXPECT_EQ(scene->items[0]->collected, 1);
     for (size_t i = 0; i < scene->items.size(); i++) {
         EXPECT_EQ(scene->items[i]->slot, int(i));
         int listed = 0;
         for (ZSceneElement *e : scene->elements())
-            if (e->hoInfo && e->hoInfo->item == scene->items[i].get()) listed++;
+            if (const VySceneElementHoInfo *record = hoRecord(e); record && record->item == scene->items[i].get())
+                listed++;
         EXPECT_EQ(listed, scene->items[i]->elements.count());
     }
     // The animation resumes and the scene can still be finished.
@@ -693,29 +749,29 @@ TEST_F(HoSave, OlderFileVersionsLoad) {
         SCOPED_TRACE(version);
         run("call ho_reset 0 3");
         ZSceneElement *clicked = scene->items[0]->elements[0];
-        clicked->pickHoObject();
+        pickHoObject(*clicked);
         ticks(40);
         const std::vector<std::string> names = itemNames();
-        const int counter = clicked->hoInfo->disappearCounter;
+        const int counter = hoRecord(clicked)->disappearCounter;
         ZSceneElement *waiting = scene->items[1]->elements[0];
         const std::vector<uint8_t> bytes = saveAtVersion(version);
 
         // The play goes on before the load: another object is collected, the total changes.
-        waiting->pickHoObject();
-        ASSERT_TRUE(waiting->hoInfo->collected);
+        pickHoObject(*waiting);
+        ASSERT_TRUE(hoRecord(waiting)->collected);
         scene->totalItemsValue.setNumber(99.0f);
         ASSERT_TRUE(load(bytes));
         EXPECT_EQ(itemNames(), names);
         EXPECT_EQ(scene->slotCount, 3);
         EXPECT_EQ(scene->totalItemsValue.numberOr0(), 99.0f);
         for (const auto &i : scene->items) EXPECT_FLOAT_EQ(i->hudX, 512.0f) << i->name;
-        EXPECT_TRUE(clicked->hoInfo->disappearing);
-        EXPECT_EQ(clicked->hoInfo->disappearCounter, counter);
-        EXPECT_TRUE(clicked->hoInfo->collected);
-        EXPECT_TRUE(clicked->hoInfo->enabled);
-        EXPECT_FALSE(waiting->hoInfo->found);
-        EXPECT_FALSE(waiting->hoInfo->collected) << "the saved state, not the play's";
-        EXPECT_TRUE(waiting->hoInfo->enabled);
+        EXPECT_TRUE(hoRecord(clicked)->disappearing);
+        EXPECT_EQ(hoRecord(clicked)->disappearCounter, counter);
+        EXPECT_TRUE(hoRecord(clicked)->collected);
+        EXPECT_TRUE(hoRecord(clicked)->enabled);
+        EXPECT_FALSE(hoRecord(waiting)->found);
+        EXPECT_FALSE(hoRecord(waiting)->collected) << "the saved state, not the play's";
+        EXPECT_TRUE(hoRecord(waiting)->enabled);
         findEverything();
         EXPECT_TRUE(scene->finished);
     }
@@ -727,7 +783,7 @@ TEST_F(HoSave, TheSceneSaveCarriesTheBlockAfterTheSceneData) {
     ticks(3);
     run("call ho_do_init 0 3");
     ZSceneElement *clicked = scene->items[0]->elements[0];
-    clicked->pickHoObject();
+    pickHoObject(*clicked);
     ticks(30);
     const std::vector<std::string> names = itemNames();
     VySaveArchive writer;
@@ -748,7 +804,7 @@ TEST_F(HoSave, TheSceneSaveCarriesTheBlockAfterTheSceneData) {
     ASSERT_TRUE(scene->serialize(archive));
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(itemNames(), names);
-    EXPECT_TRUE(clicked->hoInfo->disappearing);
+    EXPECT_TRUE(hoRecord(clicked)->disappearing);
 }
 
 TEST_F(HoSave, ElementsAndItemsTheSceneNoLongerHasArePassedOver) {

@@ -1,9 +1,9 @@
-#include "engine/content/VySceneHoRecords.h"
+#include "engine/gameplay/VySceneHoRecords.h"
 
-#include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/gameplay/VySceneHo.h"
 #include "engine/script/VyScriptContent.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ bool hoConfigHas(VyScene &scene, const char *key) { return configValue(scene, ke
 
 // ---- VySceneHOItem ----
 
-VySceneHOItem::VySceneHOItem(VyScene *owner, const char *itemName) : scene(owner) {
+VySceneHOItem::VySceneHOItem(VySceneHo *owner, const char *itemName) : scene(owner) {
     std::snprintf(name, sizeof name, "%s", itemName ? itemName : "");
     elements.setGrowStep(10);
 }
@@ -63,8 +63,7 @@ void VySceneHOItem::placeInHud(int hudSlot, int visibleCount) {
         place = false;  // the zoom zone reports the missing element every tick
     }
     if (place) {
-        if (scene->inventoryHoWidthCell && scene->inventoryHoWidthCell->isNumber())
-            w = scene->inventoryHoWidthCell->number;
+        if (scene->inventoryWidthCell && scene->inventoryWidthCell->isNumber()) w = scene->inventoryWidthCell->number;
         cellWidth = w;
         cellHeight = h;
         const int safeSlot = std::max(hudSlot, 0);
@@ -111,7 +110,7 @@ void VySceneElementHoInfo::reset(ZSceneElement *element) {
     maxY = VyScreenLayout::visibleHeight;
     nextItemMark = false;
     // A cut left by an earlier disappear would hide part of the element once it is listed again.
-    if (element) element->resetRangeValues();
+    if (element && element->extension == this) element->resetRangeValues();
 }
 
 float VySceneElementHoInfo::dissolveProgress() const {
@@ -120,3 +119,13 @@ float VySceneElementHoInfo::dissolveProgress() const {
     const float progress = dissolveFront / width;
     return progress > 0.0f ? std::min(progress, 1.0f) : 0.0f;
 }
+
+float VySceneElementHoInfo::sweepProgress() const { return disappearType == 1 ? dissolveProgress() : -1.0f; }
+
+bool VySceneElementHoInfo::untake(ZSceneElement &element) {
+    if (!item) return false;
+    untakeHoObject(element);
+    return true;
+}
+
+ZSceneElement *VySceneElementHoInfo::hintPartner() const { return item ? item->linkedElement : nullptr; }

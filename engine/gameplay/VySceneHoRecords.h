@@ -1,31 +1,31 @@
 #pragma once
-// The two records of hidden-object play that scenes and elements carry: one thing to find
-// (VySceneHOItem: its name, HUD cell and the elements that make it up) and the hidden-object state
-// of one element (VySceneElementHoInfo: found, collected, its disappear animation, strike-out
-// and links). The element operations that collect, take and place hidden objects work on them
-// here, in the content; the hidden-object scene (engine/gameplay) builds the list and runs the
-// animations.
+// The two records of hidden-object play: one thing to find (VySceneHOItem: its name, HUD cell and
+// the elements that make it up) and the hidden-object state of one element
+// (VySceneElementHoInfo: found, collected, its disappear animation, strike-out and links), which
+// the element carries as its scene kind's extension (hoRecord). The element operations that
+// collect, take and place hidden objects (VySceneHoObjects.cpp) work on them.
 //
-// Ownership: the hidden-object scene owns its items (one allocation each); element records come
-// from their scene's pool (VyScene::hoInfoPool) and are never freed singly. Elements and emitters
-// named here are observed; the dissolve and found emitters belong to the record that names them
-// (the hidden-object scene gives them back to the particle pool when they end).
+// Ownership: the hidden-object scene owns its items (one allocation each) and the element records
+// (from its record pool, never freed singly; VySceneHo::attachRecord). Elements and emitters named
+// here are observed; the dissolve and found emitters belong to the record that names them (the
+// hidden-object scene gives them back to the particle pool when they end).
 //
 // Threads: main thread, except that records are attached on the thread that builds the content.
 
+#include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZArray.h"
 
 #include <cstdint>
 #include <limits>
 
 class VyScene;
+class VySceneHo;
 class VyParticleSystemInstance;
-class ZSceneElement;
 
 struct VySceneHOItem {
     static constexpr int kMaxName = 63;
 
-    VySceneHOItem(VyScene *owner, const char *itemName);
+    VySceneHOItem(VySceneHo *owner, const char *itemName);
     VySceneHOItem(const VySceneHOItem &) = delete;
     VySceneHOItem &operator=(const VySceneHOItem &) = delete;
 
@@ -46,7 +46,7 @@ struct VySceneHOItem {
     static int columnsFor(int n);
     static int rowsFor(int n);
 
-    VyScene *scene;
+    VySceneHo *scene;
     char name[kMaxName + 1] = {};  // the element name up to '|'; also the localisation key
     int32_t slot = -1;
     float hudX = 0.0f, hudY = 0.0f;
@@ -67,16 +67,33 @@ struct VySceneHOItem {
     float hudAlpha = 1.0f;
 };
 
-struct VySceneElementHoInfo {
+class VySceneElementHoInfo : public VyElementExtension {
+public:
+    static constexpr char kExtensionKind = 0;
     static constexpr int kDissolveEmitters = 5;
     static constexpr int32_t kDisappearStart = -70;
 
+    VySceneElementHoInfo() : VyElementExtension(&kExtensionKind) {}
+
     // Clears the per-list state (item, counts, links, animation, emitters are forgotten, not
-    // stopped) and binds the picked copy to the element itself; enabled stays.
+    // stopped) and binds the picked copy to the element itself; enabled stays. The element's
+    // picture cuts are undone when the element carries this record.
     void reset(ZSceneElement *element);
     // How far the dissolve front has swept through the bounds: 0 (untouched) to 1 (all of it); 0
     // when the bounds are empty.
     float dissolveProgress() const;
+
+    // ---- what the element's scene and content ask of it ----
+    bool vanishing() const override { return disappearing; }
+    // While the picked copy dissolves from the left: the dissolve's progress.
+    float sweepProgress() const override;
+    // A listed object puts itself back (ho_untake).
+    bool untake(ZSceneElement &element) override;
+    ZSceneElement *carriedTarget() const override { return target; }
+    // The picked copy stands for the object under the pointer.
+    ZSceneElement *carriedPicture() const override { return picked; }
+    // The element linked in place of the listed object is shown with its hint.
+    ZSceneElement *hintPartner() const override;
 
     bool found = false;
     bool disappearing = false;
@@ -96,7 +113,27 @@ struct VySceneElementHoInfo {
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     VyParticleSystemInstance *dissolveEmitters[kDissolveEmitters] = {};
     bool nextItemMark = false;
+    float zAtPick = 0.0f;  // the picked copy's "z" when it was raised (on the clicked element's record)
+    bool raised = false;   // the picked copy is drawn in front of every element while its found animation runs
 };
+
+// The element's hidden-object record, or null when it carries none.
+inline VySceneElementHoInfo *hoRecord(const ZSceneElement *element) {
+    return element ? element->extensionAs<VySceneElementHoInfo>() : nullptr;
+}
+
+// ---- the element operations (VySceneHoObjects.cpp) ----
+// Collects this hidden object: with a visible target it is placed there ("ho_placed"), otherwise
+// it is found, counted on its item and its picked copy starts the disappear animation in front of
+// everything ("ho_found"). Nothing without an item or once found.
+void pickHoObject(ZSceneElement &element);
+// A click on a listed hidden object: collected at once without a target, else carried to its
+// target ("ho_take").
+void takeHoObject(ZSceneElement &element);
+// Puts back the hidden object the pointer carries ("ho_untake").
+void untakeHoObject(ZSceneElement &element);
+// The picked copy's z back from the clicked element's zAtPick, its raise undone.
+void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked);
 
 // A data/game.cfg reading through the scene's content, the default when the content has no
 // configuration or the key is absent (hidden-object keys are read at every use).

@@ -1,0 +1,95 @@
+// Collecting, carrying and placing hidden objects: what a click on a listed object does to its
+// element and its hidden-object record, and the calls into the scene's script that follow.
+
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneTickState.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/gameplay/VySceneHoRecords.h"
+
+namespace {
+
+constexpr int32_t kPickedFadeTicks = 20;
+constexpr int32_t kTakeFadeTicks = 5;
+
+// In a hidden-object scene: "#ho_found_object" = element, then the scene's function runs.
+void callHoFunction(ZSceneElement &element, const char *functionName) {
+    VyScene *scene = element.ownerScene;
+    if (!scene || !scene->hasKind(kVySceneHiddenObject)) return;
+    if (ZValue *found = scene->variable("#ho_found_object")) found->setObject(&element, ZValueType::Element);
+    if (VyScriptFunction *function = scene->script().function(functionName)) function->call(true, 0);
+}
+
+}  // namespace
+
+void pickHoObject(ZSceneElement &element) {
+    VySceneElementHoInfo *record = hoRecord(&element);
+    if (!record || !record->item || record->found) return;
+    record->collected = true;
+
+    if (record->target && record->target->visible) {
+        if (VySceneTickState *state = element.ownerScene ? element.ownerScene->tickState() : nullptr)
+            if (state->takenElement == &element) state->takenElement = nullptr;
+        element.visible = false;
+        callHoFunction(element, "ho_placed");
+        element.modified = true;
+        return;
+    }
+
+    record->found = true;
+    if (record->collectedIndex == 0) {
+        record->item->collected++;
+        record->collectedIndex = record->item->collected;
+    }
+    ZSceneElement *picked = record->picked ? record->picked : &element;
+    if (picked != &element) picked->startFade(true, kPickedFadeTicks, true);
+    if (VySceneElementHoInfo *copy = hoRecord(picked)) {
+        copy->disappearing = true;
+        copy->disappearCounter = VySceneElementHoInfo::kDisappearStart;
+        copy->dissolveFront = 0.0f;
+        copy->minX = copy->minY = 0.0f;
+        copy->maxX = VyScreenLayout::visibleWidth;
+        copy->maxY = VyScreenLayout::visibleHeight;
+        // The copy is drawn in front of every element while it disappears.
+        record->zAtPick = picked->z.numberOr0();
+        const ZArray<ZSceneElement *, 0> &all = element.ownerScene->elements();
+        const float frontZ = all.count() > 0 ? all[0]->worldZ : 0.0f;
+        picked->pendingZSet = true;
+        picked->pendingZ = frontZ - 1.0f;
+        copy->raised = true;
+    }
+    callHoFunction(element, "ho_found");
+    element.modified = true;
+}
+
+void takeHoObject(ZSceneElement &element) {
+    VySceneElementHoInfo *record = hoRecord(&element);
+    if (!record || !record->item || !element.ownerScene) return;
+    VySceneTickState *state = element.ownerScene->tickState();
+    if (state) state->overclickCount = 0;
+    if (!record->target) {
+        pickHoObject(element);
+        return;
+    }
+    element.startFade(false, kTakeFadeTicks, true);
+    if (state) {
+        ZSceneElement *previous = state->takenElement;
+        if (previous && previous != &element && hoRecord(previous)) untakeHoObject(*previous);
+        state->takenElement = &element;
+    }
+    callHoFunction(element, "ho_take");
+}
+
+void untakeHoObject(ZSceneElement &element) {
+    element.startFade(true, kTakeFadeTicks, true);
+    if (VySceneTickState *state = element.ownerScene ? element.ownerScene->tickState() : nullptr)
+        if (state->takenElement == &element) state->takenElement = nullptr;
+    callHoFunction(element, "ho_untake");
+}
+
+void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked) {
+    if (VySceneElementHoInfo *copy = hoRecord(&picked)) copy->raised = false;
+    picked.pendingZSet = false;
+    const VySceneElementHoInfo *record = hoRecord(&element);
+    picked.z.setNumber(record ? record->zAtPick : 0.0f);
+}
