@@ -30,9 +30,19 @@ function(vy_apply_common target)
     target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
+  if(VY_SANITIZE)
+    # The sanitizer build runs the whole suite and the fuzz targets: at -O1 they run several times
+    # faster than unoptimised code, and the reports still point at the right lines.
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# Coverage for libFuzzer: in the libraries the targets link and in the targets, not in the test
+# programs of the same build (its instrumentation doubles their compile time). Only the targets
+# link libFuzzer's main.
+function(vy_fuzz_coverage target)
   if(VY_FUZZ)
-    # Coverage for libFuzzer in every library the targets link; only the targets link its main.
-    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
@@ -50,6 +60,7 @@ function(vy_module target)
     target_link_libraries(${target} PUBLIC PkgConfig::${target}_PKG)
   endif()
   vy_apply_common(${target})
+  vy_fuzz_coverage(${target})
 
   # For the include check: the module's folder and its declared dependencies.
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -112,7 +123,7 @@ function(vy_test target)
   if(ARG_ENV)
     list(APPEND properties ENVIRONMENT "${ARG_ENV}")
   endif()
-  if(VY_SANITIZE)
+  if(VY_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12's LeakSanitizer can crash in its own exit-time scan ("Tracer caught signal 11") on a
     # bogus dynamic-TLS range of the main thread, seen only in programs that draw through the
     # software GL driver; the test has run to its end by then. Such a run counts as skipped, not
@@ -158,6 +169,7 @@ function(vy_fuzz target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   vy_apply_common(${target})
+  vy_fuzz_coverage(${target})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY VY_FUZZ_TARGETS ${target})
   add_dependencies(fuzz_targets ${target})

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer and UndefinedBehavior-
-# Sanitizer, build/fuzz) and runs them, each from the seed inputs that fuzz_seeds makes.
+# Builds the libFuzzer targets (in the asan build: clang, AddressSanitizer and UndefinedBehavior-
+# Sanitizer, build/asan) and runs them, each from the seed inputs that fuzz_seeds makes.
 #   tools/fuzz.sh TARGET SECONDS   fuzzes one target (e.g. fuzz_picture_gif) for SECONDS seconds
 #   tools/fuzz.sh all SECONDS      fuzzes every target in turn
 #   tools/fuzz.sh list             names the targets
 #   tools/fuzz.sh ci               every target over its seeds, then a short random run with a fixed
 #                                  seed (what CI runs; a crash, a sanitizer report or a leak fails it)
-# Inputs a run finds are kept in build/fuzz/corpus/TARGET and used again by the next run; a
-# failing input is written to build/fuzz/crashes/.
+# Inputs a run finds are kept in build/asan/corpus/TARGET and used again by the next run; a
+# failing input is written to build/asan/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +24,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
+build=build/asan
 cmake --preset fuzz >/dev/null
-mapfile -t targets < build/fuzz/fuzz_targets.txt
+mapfile -t targets < "$build/fuzz_targets.txt"
 if [ "$mode" = "list" ]; then
   printf '%s\n' "${targets[@]}"
   exit 0
@@ -43,34 +44,49 @@ case "$mode" in
     ;;
 esac
 
-cmake --build build/fuzz -j "$(nproc)" --target fuzz_seeds "${run[@]}"
-seeds="$PWD/build/fuzz/seeds"
+cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${run[@]}"
+seeds="$PWD/$build/seeds"
 rm -rf "$seeds"
-build/fuzz/fuzz/fuzz_seeds "$seeds" "$PWD" >/dev/null 2>&1 || { echo "fuzz: fuzz_seeds failed" >&2; exit 1; }
-mkdir -p build/fuzz/crashes
+"$build/fuzz/fuzz_seeds" "$seeds" "$PWD" >/dev/null 2>&1 || { echo "fuzz: fuzz_seeds failed" >&2; exit 1; }
+mkdir -p "$build/crashes"
 
-common=(-close_fd_mask=2 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$PWD/build/fuzz/crashes/")
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-passed=0
-failed=0
-for target in "${run[@]}"; do
-  binary="$PWD/$(find build/fuzz -name "$target" -type f -perm -u+x | head -1)"
-  corpus="$PWD/build/fuzz/corpus/$target"
+common=(-close_fd_mask=2 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$PWD/$build/crashes/")
+
+# fuzz_one TARGET LOG: one target's run, its output written to LOG.
+fuzz_one() {
+  local target="$1" binary corpus options
+  binary="$PWD/$(find "$build" -name "$target" -type f -perm -u+x | head -1)"
+  corpus="$PWD/$build/corpus/$target"
   options=("${common[@]}" -max_total_time="$seconds")
   if [ "$mode" = "ci" ]; then
     # A fresh corpus and a fixed seed: the same inputs on every run of the same code.
-    corpus="$PWD/build/fuzz/ci-corpus/$target"
+    corpus="$PWD/$build/ci-corpus/$target"
     rm -rf "$corpus"
     options=("${common[@]}" -seed=1 -runs=4000 -max_total_time=8)
   fi
   mkdir -p "$corpus" "$seeds/$target"
+  "$binary" "${options[@]}" "$corpus" "$seeds/$target" >"$2" 2>&1
+}
+
+# Each run is one process on one core: they run side by side, one per processor (VY_JOBS to
+# change), and their results are printed in the list's order once all have ended.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+jobs="${VY_JOBS:-$(nproc)}"
+for target in "${run[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (if fuzz_one "$target" "$logs/$target"; then echo passed; else echo failed; fi >"$logs/$target.result") &
+done
+wait
+passed=0
+failed=0
+for target in "${run[@]}"; do
   echo "== $target"
-  if "$binary" "${options[@]}" "$corpus" "$seeds/$target" >"$log" 2>&1; then
-    grep -E "^Done|INITED" "$log" | tail -2
+  if [ "$(cat "$logs/$target.result")" = passed ]; then
+    grep -E "^Done|INITED" "$logs/$target" | tail -2
     passed=$((passed + 1))
   else
-    tail -80 "$log"
+    tail -80 "$logs/$target"
     failed=$((failed + 1))
   fi
 done

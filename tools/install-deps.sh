@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
-  # the fuzz preset: clang with libFuzzer and the sanitizer runtimes, llvm-symbolizer for reports
+  # the asan preset: clang with libFuzzer and the sanitizer runtimes, llvm-symbolizer for reports
   clang clang-14 libclang-rt-14-dev llvm-14
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev

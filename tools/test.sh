@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds everything and runs all tests.
 #   tools/test.sh            normal build (build/default)
-#   tools/test.sh asan       AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
+#   tools/test.sh asan       AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan, clang)
 #   tools/test.sh tsan       ThreadSanitizer build of the modules that run threads (build/tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,13 +10,13 @@ preset="${1:-default}"
 bash tools/install-deps.sh
 
 # CI builds once from a cold compiler cache and throws the build away: it keeps no debug information
-# but the line tables that sanitizer reports need, and the normal build runs each test program in
-# one process.
+# but the line tables that sanitizer reports need, and runs each test program in one process.
+# Warnings are the normal build's to judge.
 extra=()
 if [ "${CI:-}" = "true" ]; then
-  extra+=(-DVY_WERROR=ON)
+  extra+=(-DVY_TEST_PER_PROGRAM=ON)
   case "$preset" in
-    default) extra+=(-DVY_DEBUG_INFO=none -DVY_TEST_PER_PROGRAM=ON) ;;
+    default) extra+=(-DVY_WERROR=ON -DVY_DEBUG_INFO=none) ;;
     *) extra+=(-DVY_DEBUG_INFO=lines) ;;
   esac
 fi

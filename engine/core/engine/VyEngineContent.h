@@ -21,7 +21,7 @@
 
 #include <string>
 
-class KEvent;
+struct KEvent;
 class VyEngine;
 
 class VyEngineContent {
