@@ -1,8 +1,10 @@
 #include "app/VyInputReplay.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "engine/content/VyContent.h"
@@ -10,8 +12,10 @@
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyVariableSet.h"
+#include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VySound.h"
@@ -134,6 +138,36 @@ bool replayTarget(VyContent &content, const std::string &name, float &x, float &
     return true;
 }
 
+bool parseCoordinate(const std::string &text, float &out) {
+    char *end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(value) || std::fabs(value) > 1.0e6f) return false;
+    out = value;
+    return true;
+}
+
+// The target that starts at command[at]: two numbers (a point in game coordinates) or a name.
+// Moves `at` past it; the error is empty when it was found, else says what was not.
+struct ReplayPoint {
+    float x = 0.0f, y = 0.0f;
+    std::string error;
+};
+ReplayPoint takeTarget(VyContent *content, const std::vector<std::string> &command, size_t &at) {
+    ReplayPoint point;
+    if (at >= command.size()) {
+        point.error = "no target";
+        return point;
+    }
+    if (at + 1 < command.size() && parseCoordinate(command[at], point.x) && parseCoordinate(command[at + 1], point.y)) {
+        at += 2;
+        return point;
+    }
+    const std::string &name = command[at++];
+    if (!content || !replayTarget(*content, name, point.x, point.y))
+        point.error = "no " + std::string(name[0] == '^' ? "item " : "element ") + name + " shown";
+    return point;
+}
+
 }  // namespace
 
 void VyInputReplay::prepare() {
@@ -214,14 +248,108 @@ bool VyInputReplay::fail(VyEngine &engine, const std::string &text) {
     return false;
 }
 
-void VyInputReplay::step(VyEngine &engine) {
+int VyInputReplay::ticksPassed(VyEngine &engine) {
     auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-    if (m_pressNext) {
-        m_pressNext = false;
-        engine.input.mousePressed[0] = 1;
-        engine.input.mouseDown[0] = 1;
-        return;  // one click a frame
+    if (!content) return 0;
+    // A content swapped in has run none of its ticks yet this frame: counting starts from it.
+    if (content != m_countedContent) {
+        m_countedContent = content;
+        m_countedTicks = content->tickCounter;
+        return 0;
     }
+    const int passed = content->tickCounter - m_countedTicks;
+    m_countedTicks = content->tickCounter;
+    return std::max(passed, 0);
+}
+
+bool VyInputReplay::runPointerStep(VyEngine &engine) {
+    if (m_stepRan) return true;  // the last step has not been seen by a tick yet
+    if (m_pointerSteps.empty()) return false;
+    const PointerStep next = m_pointerSteps.front();
+    m_pointerSteps.pop_front();
+    VyEngine::InputState &input = engine.input;
+    // The frame's input was polled before the replay runs: the button's state is written into it
+    // as well as into the emulated touch the next polls read.
+    switch (next.kind) {
+        case PointerStep::kPlace:
+            KInput::touchX = int(next.x - VyScreenLayout::offsetX);
+            KInput::touchY = int(next.y - VyScreenLayout::offsetY);
+            break;
+        case PointerStep::kClick:
+            // Down and up again before the next tick: the tick sees a press of a button not held.
+            KInput::touchDown = false;
+            input.mousePressed[0] = input.mouseDown[0] = 1;
+            input.mouseHeld[0] = 0;
+            break;
+        case PointerStep::kPress:
+            KInput::touchDown = true;
+            input.mousePressed[0] = input.mouseDown[0] = input.mouseHeld[0] = 1;
+            break;
+        case PointerStep::kRelease:
+            KInput::touchDown = false;
+            input.mouseHeld[0] = 0;
+            break;
+    }
+    m_stepRan = true;
+    return true;
+}
+
+bool VyInputReplay::queuePointer(VyEngine &engine, VyContent *content, const std::vector<std::string> &command) {
+    const std::string &verb = command[0];
+    if (verb == "release") {
+        if (command.size() != 1) return fail(engine, "release takes nothing");
+        m_pointerSteps.push_back({PointerStep::kRelease});
+        return true;
+    }
+    size_t at = 1;
+    const ReplayPoint from = takeTarget(content, command, at);
+    if (!from.error.empty()) return fail(engine, from.error);
+    ReplayPoint to;
+    if (verb == "drag") {
+        to = takeTarget(content, command, at);
+        if (!to.error.empty()) return fail(engine, to.error);
+    }
+    int steps = verb == "drag" ? 10 : 1;
+    const bool countAllowed = verb == "move" || verb == "drag";
+    if (at + 1 == command.size() && countAllowed) {
+        if (!parseCount(command[at], steps) || steps < 1) return fail(engine, "bad step count");
+        at++;
+    }
+    if (at != command.size()) return fail(engine, "cannot do \"" + verb + "\" with what follows it");
+
+    // A move goes from where the pointer is; a drag from where it presses.
+    auto moveTo = [this](float x0, float y0, float x1, float y1, int n) {
+        for (int i = 1; i <= n; i++) {
+            const float t = float(i) / float(n);
+            m_pointerSteps.push_back({PointerStep::kPlace, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t});
+        }
+    };
+    if (verb == "move") {
+        moveTo(float(KInput::touchX) + VyScreenLayout::offsetX, float(KInput::touchY) + VyScreenLayout::offsetY, from.x,
+               from.y, steps);
+        return true;
+    }
+    // The pointer comes onto the target first and presses on the next tick, as a hand does: what
+    // lies under the pointer is known before the press.
+    m_pointerSteps.push_back({PointerStep::kPlace, from.x, from.y});
+    if (verb == "click") m_pointerSteps.push_back({PointerStep::kClick});
+    else m_pointerSteps.push_back({PointerStep::kPress});
+    if (verb == "drag") {
+        moveTo(from.x, from.y, to.x, to.y, steps);
+        m_pointerSteps.push_back({PointerStep::kRelease});
+    }
+    return true;
+}
+
+void VyInputReplay::step(VyEngine &engine) {
+    const int ticks = ticksPassed(engine);
+    if (ticks > 0) m_stepRan = false;
+    if (runPointerStep(engine)) return;
+    if (m_waitTicks > 0) {
+        m_waitTicks = std::max(m_waitTicks - ticks, 0);
+        if (m_waitTicks > 0) return;
+    }
+    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
     if (m_waitFrames > 0) {
         if (m_untilElement.empty()) {
             m_waitFrames--;
@@ -235,57 +363,77 @@ void VyInputReplay::step(VyEngine &engine) {
         m_waitFrames = 0;
         m_untilElement.clear();
     }
-
-    while (m_next < m_lines.size()) {
-        const std::string line = m_lines[m_next++];
-        std::vector<std::string> command = words(line);
-        if (command.empty() || command[0][0] == '#') continue;
-        KSystem::log("Replay: %s", line.c_str());
-        const std::string &verb = command[0];
-        if (verb == "wait" && command.size() == 2) {
-            if (!parseCount(command[1], m_waitFrames)) return void(fail(engine, "bad frame count"));
-            if (m_waitFrames > 0) return;
-        } else if (verb == "until" && (command.size() == 2 || command.size() == 3)) {
-            m_waitFrames = kDefaultUntilFrames;
-            if (command.size() == 3 && !parseCount(command[2], m_waitFrames))
-                return void(fail(engine, "bad frame count"));
-            m_untilElement = command[1];
-            m_waitFrames = std::max(m_waitFrames, 1);
-            return step(engine);
-        } else if (verb == "click" && command.size() == 2) {
-            float x = 0.0f, y = 0.0f;
-            if (!content || !replayTarget(*content, command[1], x, y))
-                return void(fail(engine, "no " + std::string(command[1][0] == '^' ? "item " : "element ") + command[1] +
-                                             " shown"));
-            KInput::touchX = int(x - VyScreenLayout::offsetX);
-            KInput::touchY = int(y - VyScreenLayout::offsetY);
-            // The pointer comes onto the target first and presses on the next frame, as a hand
-            // does: what lies under the pointer is known before the press.
-            m_pressNext = true;
-            return;
-        } else if (verb == "type" && command.size() >= 2) {
-            if (!typeText(engine, textAfterVerb(line))) return void(fail(engine, "no window to type into"));
-            return;  // the characters arrive with the window's next messages
-        } else if (verb == "key" && (command.size() == 2 || command.size() == 3)) {
-            int times = 1;
-            if (command.size() == 3 && !parseCount(command[2], times)) return void(fail(engine, "bad key count"));
-            for (int i = 0; i < times; i++)
-                if (!pressKey(engine, command[1])) return void(fail(engine, "cannot press the key " + command[1]));
-            return;
-        } else if (verb == "screenshot" && command.size() >= 2) {
-            m_pendingShot = std::move(command);
-            return;
-        } else if (verb == "record" && command.size() == 2) {
-            record(engine, content, command[1]);
-        } else if (verb == "quit" && command.size() == 1) {
-            m_done = true;
-            engine.quitRequested = true;
-            return;
-        } else {
-            return void(fail(engine, "cannot do \"" + line + "\""));
-        }
-    }
+    while (m_next < m_lines.size() && !m_done)
+        if (!runCommand(engine, content, m_lines[m_next++])) return;
 }
+
+bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::string &line) {
+    std::vector<std::string> command = words(line);
+    if (command.empty() || command[0][0] == '#') return true;
+    KSystem::log("Replay: %s", line.c_str());
+    const std::string &verb = command[0];
+    if (verb == "wait" && command.size() == 2) {
+        if (!parseCount(command[1], m_waitFrames)) return fail(engine, "bad frame count");
+        return m_waitFrames == 0;
+    }
+    if (verb == "ticks" && command.size() == 2) {
+        if (!parseCount(command[1], m_waitTicks)) return fail(engine, "bad tick count");
+        return m_waitTicks == 0;
+    }
+    if (verb == "until" && (command.size() == 2 || command.size() == 3)) {
+        m_waitFrames = kDefaultUntilFrames;
+        if (command.size() == 3 && !parseCount(command[2], m_waitFrames)) return fail(engine, "bad frame count");
+        m_untilElement = command[1];
+        m_waitFrames = std::max(m_waitFrames, 1);
+        step(engine);
+        return false;
+    }
+    if (verb == "click" || verb == "press" || verb == "move" || verb == "release" || verb == "drag") {
+        if (queuePointer(engine, content, command)) runPointerStep(engine);
+        return false;
+    }
+    if (verb == "type" && command.size() >= 2) {
+        if (!typeText(engine, textAfterVerb(line))) return fail(engine, "no window to type into");
+        return false;  // the characters arrive with the window's next messages
+    }
+    if (verb == "key" && (command.size() == 2 || command.size() == 3)) {
+        int times = 1;
+        if (command.size() == 3 && !parseCount(command[2], times)) return fail(engine, "bad key count");
+        for (int i = 0; i < times; i++)
+            if (!pressKey(engine, command[1])) return fail(engine, "cannot press the key " + command[1]);
+        return false;
+    }
+    if (verb == "screenshot" && command.size() >= 2) {
+        m_pendingShot = std::move(command);
+        return false;
+    }
+    if (verb == "record" && command.size() == 2) {
+        record(engine, content, command[1]);
+        return true;
+    }
+    if (verb == "quit" && command.size() == 1) {
+        m_done = true;
+        engine.quitRequested = true;
+        return false;
+    }
+    return fail(engine, "cannot do \"" + line + "\"");
+}
+
+namespace {
+
+// The variable NAME of a list, found without making it; null when nobody made it.
+const ZValue *findVariable(const ZNamedArray<VyScriptVariable *> &variables, const std::string &name) {
+    const char *interned = ZStringTable::instance().find(name.c_str());
+    const VyScriptVariable *variable = interned ? variables.find(interned) : nullptr;
+    return variable ? variable->value : nullptr;
+}
+
+// A global of the root context: "##name", "#$name", "#@name" or "#^name".
+bool isGlobalName(const std::string &name) {
+    return name.size() > 2 && name[0] == '#' && std::string_view("#$@^").find(name[1]) != std::string_view::npos;
+}
+
+}  // namespace
 
 void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::string &name) {
     if (!content || !content->mainScene) return void(fail(engine, "no scene to read " + name + " in"));
@@ -294,21 +442,24 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
         const int slot = content->currentSlot();
         if (slot < 1 || slot >= VyScriptContent::kVariableSetCount || !content->variableSets[slot])
             return void(fail(engine, "no profile selected"));
-        VyScriptVariable *variable = content->variableSets[slot]->variable(name.c_str());
-        value = variable ? variable->value : nullptr;
+        value = findVariable(content->variableSets[slot]->variables, name);
     } else {
         // "SCENE:#name" reads a variable of another scene (a popup's, say) than the main one.
         const size_t colon = name.find(':');
-        VyScene *scene =
-            colon == std::string::npos ? content->mainScene : content->findScene(name.substr(0, colon).c_str());
+        const std::string variable = name.substr(colon == std::string::npos ? 0 : colon + 1);
+        VyScene *scene = colon != std::string::npos ? content->findScene(name.substr(0, colon).c_str())
+                         : isGlobalName(variable)   ? content->rootScene()
+                                                    : content->mainScene;
         if (!scene) return void(fail(engine, "no scene " + name.substr(0, colon)));
-        value = scene->variable(name.substr(colon == std::string::npos ? 0 : colon + 1).c_str());
+        value = findVariable(scene->script().variables, variable);
     }
     std::ofstream out(m_out / "record.txt", std::ios::app);
     out << name << '=';
     if (value && value->isText()) out << (value->text ? value->text : "");
     else if (value && value->type == ZValueType::Element && value->object)
         out << static_cast<const ZSceneElement *>(value->object)->name;
+    else if (value && value->type == ZValueType::Scene && value->object)
+        out << static_cast<const VyScene *>(value->object)->fullName;
     else out << (value ? value->numberOr0() : 0.0f);
     out << std::endl;
 }

@@ -4,30 +4,39 @@
 // the program is otherwise untouched. What it writes (screenshots and the boxes of named
 // elements) goes to the folder VY_INPUT_REPLAY_OUT names, else next to the file.
 //
-// One command a line ('#' starts a comment):
+// One command a line ('#' starts a comment). A TARGET is the name of an element, "^ITEM" for the
+// inventory item ITEM in the bar, or two numbers X Y: a point in game coordinates.
 //   wait N              N frames pass
+//   ticks N             N content ticks pass (100 a second of game time, however slow the frames)
 //   until NAME [N]      until the content is idle (no fade) and an element NAME is shown, at most N
 //                       frames (600 by default)
-//   click NAME          the pointer goes to the middle of element NAME and, a frame later, presses;
-//                       "^ITEM" is the inventory item ITEM in the bar
+//   click TARGET        the pointer goes to the middle of TARGET and, a tick later, clicks
+//   press TARGET        the pointer goes to TARGET and, a tick later, the button goes down and stays
+//   move TARGET [N]     the held pointer moves to TARGET in N even steps, one a tick (1 by default)
+//   release             the button comes up
+//   drag FROM TO [N]    press FROM, move TO in N steps (10 by default), release
 //   type TEXT           the UTF-8 text after "type " comes as typed characters, through the
 //                       window's messages the way a keyboard sends them
 //   key KEY [N]         a key of a text box is pressed and released (N times): RETURN or BACKSPACE
 //   screenshot SHOT [NAME...]
 //                       SHOT.png: the frame as drawn; SHOT.txt: "size W H" and "NAME x1 y1 x2 y2" in
 //                       the picture's pixels for each element named that is shown
-//   record NAME         appends "NAME=value" to record.txt (a number, the text of a text value or
-//                       the name of an element):
-//                       a variable of the main scene, of the selected profile for a "#&" name, or of
-//                       scene SCENE for "SCENE:#name"
+//   record NAME         appends "NAME=value" to record.txt (a number, the text of a text value, the
+//                       name of an element or of a scene): a variable of the main scene, a global
+//                       ("##name", "#$name", "#@name", "#^name") of the root scene, a variable of
+//                       the selected profile for a "#&" name, or of scene SCENE for "SCENE:#name";
+//                       a variable nobody made reads 0 and is not made by the reading
 //   quit                the game ends
-// Elements are looked up in the open popups (top first), the main scene, then the HUD. Each command
-// is logged ("Replay: ..."); a command that cannot be done logs an error and ends the game. At the
-// end of the file the game keeps running. Each time a sound starts playing it is logged
-// ("Replay: heard NAME"), so that a test can tell which effects, voices and music were played.
+// Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
+// is found when its command runs. Each pointer step (the pointer placed, pressed, moved or
+// released) is seen by at least one content tick before the next. Each command is logged
+// ("Replay: ..."); a command that cannot be done logs an error and ends the game. At the end of
+// the file the game keeps running. Each time a sound starts playing it is logged ("Replay: heard
+// NAME"), so that a test can tell which effects, voices and music were played.
 //
 // Runs on the game thread only (the engine's frame and frameDrawn).
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -54,8 +63,22 @@ public:
     void frameDrawn(VyEngine &engine) override;
 
 private:
+    // One pointer step: each is seen by at least one content tick before the next runs.
+    struct PointerStep {
+        enum Kind { kPlace, kClick, kPress, kRelease } kind;
+        float x = 0.0f, y = 0.0f;  // kPlace: the point in game coordinates
+    };
+
     // Runs commands until one has to wait for a later frame.
     void step(VyEngine &engine);
+    // Runs one command line; false when the replay waits for a later frame (or failed).
+    bool runCommand(VyEngine &engine, VyContent *content, const std::string &line);
+    // The pointer commands (click, press, move, release, drag) queue their steps; false on a bad line.
+    bool queuePointer(VyEngine &engine, VyContent *content, const std::vector<std::string> &command);
+    // Runs the next pointer step when a tick has passed since the last; true while steps remain.
+    bool runPointerStep(VyEngine &engine);
+    // The ticks the current content ran since the last call.
+    int ticksPassed(VyEngine &engine);
     bool fail(VyEngine &engine, const std::string &text);
     void writeScreenshot(VyEngine &engine);
     void record(VyEngine &engine, VyContent *content, const std::string &name);
@@ -68,10 +91,14 @@ private:
     std::filesystem::path m_out;
     size_t m_next = 0;
     int m_waitFrames = 0;                    // frames left of a wait or an until
+    int m_waitTicks = 0;                     // content ticks left of a ticks wait
     std::string m_untilElement;              // the element an until waits for; empty in a wait
     std::vector<std::string> m_pendingShot;  // the shot's name and elements, written once drawn
     bool m_done = false;
-    bool m_pressNext = false;         // a click's pointer is in place: the press comes this frame
+    std::deque<PointerStep> m_pointerSteps;  // queued by the pointer commands, one a tick
+    bool m_stepRan = false;                  // a step ran and no tick has seen it yet
+    const void *m_countedContent = nullptr;  // the content whose ticks ticksPassed counts
+    int32_t m_countedTicks = 0;
     std::set<std::string> m_playing;  // the sounds playing at the last frame
 };
 

@@ -70,7 +70,7 @@ function(vy_module target)
 endfunction()
 
 # Writes the module table of the include check (tools/includecheck) into the build folder and
-# adds the check to ctest. Called once, after every module folder was added.
+# adds the check to ctest, with the symbol check (tools/symbolcheck) over the modules' libraries. Called once, after every module folder was added.
 function(vy_add_include_check)
   get_property(modules GLOBAL PROPERTY VY_MODULES)
   set(table "# Written by CMake from the vy_module calls: the include check's module table.\n")
@@ -90,6 +90,15 @@ function(vy_add_include_check)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vy_module_table.cmake CONTENT "${table}")
   if(VY_BUILD_TESTS)
+    # The symbol check (tools/symbolcheck): the modules' libraries, one path a line.
+    set(libraries)
+    foreach(target ${modules})
+      string(APPEND libraries "$<TARGET_FILE:${target}>\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vy_module_libraries.txt CONTENT "${libraries}")
+    add_test(NAME SymbolCheck.Libraries
+             COMMAND ${CMAKE_COMMAND} -DVY_NM=${CMAKE_NM} -DVY_LIBRARIES=${CMAKE_BINARY_DIR}/vy_module_libraries.txt
+                     -P ${CMAKE_SOURCE_DIR}/tools/symbolcheck/VySymbolCheck.cmake)
     add_test(NAME IncludeCheck.Modules
              COMMAND ${CMAKE_COMMAND} -DVY_ROOT=${CMAKE_SOURCE_DIR}
                      -DVY_MODULE_TABLE=${CMAKE_BINARY_DIR}/vy_module_table.cmake

@@ -3,6 +3,7 @@
 #   tools/test.sh            normal build (build/default)
 #   tools/test.sh asan       AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan, clang)
 #   tools/test.sh tsan       ThreadSanitizer build of the modules that run threads (build/tsan)
+# VY_JOBS=N runs N build and test jobs at once instead of one per processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,8 @@ if [ "${CI:-}" = "true" ]; then
   esac
 fi
 
-jobs="$(nproc)"
+# VY_JOBS: the build and test jobs, for people sharing a machine (one per processor by default).
+jobs="${VY_JOBS:-$(nproc)}"
 # ccache hits across checkouts in other folders (CI clones the tree afresh).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Three builds of several checkouts overflow ccache's default 5 GB, and a cold cache costs CI minutes.

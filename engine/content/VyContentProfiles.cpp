@@ -130,13 +130,11 @@ bool VyContent::loadProfileList() {
     }
 
     // Nothing readable: the slots start empty and the scripts are told. The game saves stay, and
-    // the unreadable list is kept aside rather than deleted.
-    KLog::error("Profiles", "the profile list '%s.sav' cannot be read; it is kept as '%s.bad'", stem.c_str(),
-                stem.c_str());
+    // the load kept the unreadable list aside (its own log line says where).
+    KLog::error("Profiles", "the profile list '%s' cannot be read; the profiles start empty", stem.c_str());
     for (int slot = 1; slot <= kProfileSlots; slot++) variableSets[slot]->reset();
     if (profileIndexCell) profileIndexCell->setNumber(0.0f);
     bindProfileReferences();
-    ops.replace(VySaveFile::savName(stem.c_str()).c_str(), (stem + ".bad").c_str());
     if (m_root) callScript(m_root->script().function("on_corrupted_profiles_list"), nullptr);
     return false;
 }

@@ -205,8 +205,7 @@ bool VyContent::loadGame(const char *path) {
     archive.close();
     if (!read) {
         // Kept aside, never deleted; the previous save takes its place for the next try.
-        KLog::error("Save", "'%s' does not load; it is kept as '%s.bad'", sav.c_str(), stem.c_str());
-        ops.replace(sav.c_str(), (stem + ".bad").c_str());
+        VySaveFile::keepDamaged(stem.c_str(), sav, ops);
         const std::string bak = VySaveFile::backupName(stem.c_str());
         if (ops.exists(bak.c_str())) ops.replace(bak.c_str(), sav.c_str());
         return false;

@@ -89,8 +89,8 @@ size_t wholeCharacters(const char *text, size_t length) {
 // A value text longer than a line may hold keeps its first bytes, ending on a whole character.
 void cutValueText(std::string &value, size_t dropped) {
     const size_t kept = wholeCharacters(value.data(), value.size());
-    KLog::error("Scene", "a line of %zu bytes is cut to %zu bytes (\"%.32s...\")", value.size() + dropped, kept,
-                value.c_str());
+    KLog::warning("Scene", "a line of %zu bytes is cut to %zu bytes (\"%.32s...\")", value.size() + dropped, kept,
+                  value.c_str());
     value.resize(kept);
 }
 
@@ -176,8 +176,8 @@ bool ZSceneLoader::alternativeLetters(const char *schema, int alternative, std::
 void ZSceneLoader::appendString(std::vector<uint8_t> &output, const char *text, size_t length) {
     if (length > static_cast<size_t>(kMaxString)) {
         const size_t cut = wholeCharacters(text, kMaxString);
-        KLog::error("Scene", "a text of %zu bytes is cut to %zu bytes (\"%.*s...\")", length, cut,
-                    static_cast<int>(cut < 32 ? cut : 32), text);
+        KLog::warning("Scene", "a text of %zu bytes is cut to %zu bytes (\"%.*s...\")", length, cut,
+                      static_cast<int>(cut < 32 ? cut : 32), text);
         length = cut;
     }
     output.push_back(static_cast<uint8_t>(length));

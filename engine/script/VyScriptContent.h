@@ -169,6 +169,10 @@ public:
     // Set when a bound stopped a script run: every block of that run ends at once; cleared when
     // the run is over.
     bool abortRun = false;
+    // A run is open from the first statement or block run while none is (VyScriptRunScope) to its
+    // end; runRounds counts the rounds of all its loops together, bounded by the runtime.
+    bool runOpen = false;
+    int64_t runRounds = 0;
     // The `call` statement whose native function runs, for the native to read its arguments
     // (parameters 1 to 8); null otherwise.
     VyScriptCommand *callingCommand = nullptr;
@@ -199,4 +203,26 @@ private:
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;
     ZValue *m_currentElementCell = nullptr;
+};
+
+// One script run as the passes and blocks start it: the outermost scope opens the run (its loop
+// rounds start from 0) and, at its end, closes it and clears a stop a bound made.
+class VyScriptRunScope {
+public:
+    explicit VyScriptRunScope(VyScriptContent &content) : m_content(content), m_outer(!content.runOpen) {
+        if (!m_outer) return;
+        content.runOpen = true;
+        content.runRounds = 0;
+    }
+    ~VyScriptRunScope() {
+        if (!m_outer) return;
+        m_content.runOpen = false;
+        m_content.abortRun = false;
+    }
+    VyScriptRunScope(const VyScriptRunScope &) = delete;
+    VyScriptRunScope &operator=(const VyScriptRunScope &) = delete;
+
+private:
+    VyScriptContent &m_content;
+    const bool m_outer;
 };

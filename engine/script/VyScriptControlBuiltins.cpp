@@ -65,15 +65,21 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
     return std::isnan(x) ? 0 : (x > 0 ? INT32_MAX : INT32_MIN);
 }
 
-// Counts one more iteration of a loop; past the runtime's bound the run stops with an error.
+// Counts one more iteration of a loop; past the runtime's bound of one loop, or of all the loops
+// of the run together (loops inside loops), the run stops with an error.
 bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
     VyScriptContent &content = script.content();
     if (content.abortRun) return false;
-    const int64_t limit = script.runtime().limits.loopIterations;
-    if (++iterations <= limit) return true;
-    char text[96];
-    snprintf(text, sizeof text, "%s stopped after %lld iterations", command.description->name,
-             static_cast<long long>(limit));
+    const VyScriptRuntime::Limits &limits = script.runtime().limits;
+    const bool loopOver = ++iterations > limits.loopIterations;
+    if (!loopOver && ++content.runRounds <= limits.runRounds) return true;
+    char text[112];
+    if (loopOver)
+        snprintf(text, sizeof text, "%s stopped after %lld iterations", command.description->name,
+                 static_cast<long long>(limits.loopIterations));
+    else
+        snprintf(text, sizeof text, "%s stopped: the run went past %lld loop rounds", command.description->name,
+                 static_cast<long long>(limits.runRounds));
     command.reportError(script, text);
     content.abortRun = true;
     return false;

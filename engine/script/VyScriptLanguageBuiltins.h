@@ -13,13 +13,13 @@ class VySceneScript;
 struct VyScriptCommand;
 struct ZValue;
 
-void installControlBuiltins(VyScriptRuntime &runtime);    // VyScriptControlBuiltins.cpp
-void installNumberBuiltins(VyScriptRuntime &runtime);     // VyScriptNumberBuiltins.cpp
-void installTextBuiltins(VyScriptRuntime &runtime);       // VyScriptTextBuiltins.cpp
-void installPredicateBuiltins(VyScriptRuntime &runtime);  // VyScriptPredicateBuiltins.cpp
-void installTimerBuiltins(VyScriptRuntime &runtime);      // VyScriptTimerBuiltins.cpp
-void installObjectBuiltins(VyScriptRuntime &runtime);     // VyScriptObjectBuiltins.cpp
-void installTimeBuiltins(VyScriptRuntime &runtime);       // VyScriptTimeBuiltins.cpp
+void installControlBuiltins(VyScriptRuntime &runtime);       // VyScriptControlBuiltins.cpp
+void installNumberBuiltins(VyScriptRuntime &runtime);        // VyScriptNumberBuiltins.cpp
+void installTextBuiltins(VyScriptRuntime &runtime);          // VyScriptTextBuiltins.cpp
+void installPredicateBuiltins(VyScriptRuntime &runtime);     // VyScriptPredicateBuiltins.cpp
+void installTimerBuiltins(VyScriptRuntime &runtime);         // VyScriptTimerBuiltins.cpp
+void installScriptObjectBuiltins(VyScriptRuntime &runtime);  // VyScriptObjectBuiltins.cpp
+void installTimeBuiltins(VyScriptRuntime &runtime);          // VyScriptTimeBuiltins.cpp
 
 inline void installLanguageBuiltins(VyScriptRuntime &runtime) {
     installControlBuiltins(runtime);
@@ -27,7 +27,7 @@ inline void installLanguageBuiltins(VyScriptRuntime &runtime) {
     installTextBuiltins(runtime);
     installPredicateBuiltins(runtime);
     installTimerBuiltins(runtime);
-    installObjectBuiltins(runtime);
+    installScriptObjectBuiltins(runtime);
     installTimeBuiltins(runtime);
 }
 

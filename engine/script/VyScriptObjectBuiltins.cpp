@@ -136,7 +136,7 @@ void runResetObject(VySceneScript &script, VyScriptCommand &command) {
 
 }  // namespace
 
-void installObjectBuiltins(VyScriptRuntime &runtime) {
+void installScriptObjectBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::dump, runDump);
     runtime.setHandler(ZId::reset_obj, runResetObject);
 }

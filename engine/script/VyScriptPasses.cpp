@@ -132,10 +132,12 @@ void VyScriptBlock::tick(VySceneScript &script) {
         }
         if (!runs) continue;
         script.currentCommand = command;
-        handler(script, *command);
+        {
+            // A run stopped by a bound ends with the statement that began it.
+            VyScriptRunScope run(content);
+            handler(script, *command);
+        }
         script.currentCommand = nullptr;
-        // A run stopped by a bound ends with the statement that began it.
-        if (content.runDepth == 0) content.abortRun = false;
     }
     script.currentCommand = nullptr;
     content.currentBlock = previous;
@@ -143,6 +145,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
 
 void VyScriptBlock::run(VySceneScript &script) {
     VyScriptContent &content = script.content();
+    VyScriptRunScope run(content);
     if (content.abortRun) return;
     if (content.runDepth >= script.runtime().limits.runDepth) {
         VyScriptCommand *at = script.currentCommand;
@@ -163,7 +166,7 @@ void VyScriptBlock::run(VySceneScript &script) {
         command->description->handler(script, *command);
     }
     script.currentCommand = nullptr;
-    if (--content.runDepth == 0) content.abortRun = false;
+    content.runDepth--;
 }
 
 void VyScriptBlock::resetLocals() {

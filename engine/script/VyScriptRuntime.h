@@ -40,6 +40,7 @@ public:
     // reported as a script error naming the statement's file and line.
     struct Limits {
         int64_t loopIterations = 10000000;  // iterations of one `while` or `for`
+        int64_t runRounds = 10000000;       // rounds of all the loops of one run together
         int runDepth = 400;                 // blocks running inside one another (recursive `call`)
         int immediatePasses = 10000;        // timed passes of one `execute_immediately`
     };

@@ -48,15 +48,24 @@ void runSetText(VySceneScript &script, VyScriptCommand &command) {
     if (const char *text = intern(buffer)) out->setText(text);
 }
 
-// The number in the user's own format, taken from the environment's locale for this call only;
+// The environment's locale, made once (making one reads the system's locale files); the classic
+// one when that locale is not installed.
+const std::locale &userLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (...) {
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
+// The number in the user's own format, taken from the environment's locale for this stream only;
 // plain digits when that locale is not installed.
 std::string localNumber(float number) {
     std::ostringstream stream;
-    try {
-        stream.imbue(std::locale(""));
-    } catch (...) {
-        stream.imbue(std::locale::classic());
-    }
+    stream.imbue(userLocale());
     stream.setf(std::ios::fixed);
     stream.precision(number != std::trunc(number) ? 2 : 0);
     stream << static_cast<double>(number);

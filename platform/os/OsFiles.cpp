@@ -149,18 +149,12 @@ bool OsFiles::flushToDisk(FILE *file) {
 
 bool OsFiles::replaceFile(const char *source, const char *destination) {
     if (source == nullptr || destination == nullptr) return false;
-    char from[4096];
-    char to[4096];
-    resolvePathCase(source, from, sizeof from);
-    resolvePathCase(destination, to, sizeof to);
-    return rename(from, to) == 0;
+    return rename(source, destination) == 0;
 }
 
 bool OsFiles::removeFile(const char *path) {
     if (path == nullptr) return false;
-    char resolved[4096];
-    if (!resolvePathCase(path, resolved, sizeof resolved)) return true;
-    return unlink(resolved) == 0 || errno == ENOENT;
+    return unlink(path) == 0 || errno == ENOENT;
 }
 
 bool OsFiles::createFolder(const char *path) {

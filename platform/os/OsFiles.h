@@ -28,8 +28,10 @@ public:
     // true when both succeeded. The file stays open.
     static bool flushToDisk(FILE *file);
     // Moves a file onto a new name, replacing a file already there in one step; true on success.
+    // Both names are taken exactly (no case lookup): these serve the files the program writes.
     static bool replaceFile(const char *source, const char *destination);
-    // Deletes a file; true when it is gone afterwards (also when it was never there).
+    // Deletes the file of exactly that name; true when it is gone afterwards (also when it was
+    // never there).
     static bool removeFile(const char *path);
 
     // Creates one folder; true when it exists afterwards (also when it existed already).

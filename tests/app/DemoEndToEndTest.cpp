@@ -89,7 +89,11 @@ wait 5
 record game:##profile_name_01
 )";
 
+// The pointer leaves the plate and the title rests a second of game time before its picture is
+// taken, so no hover glow or tooltip is caught half-way, however slowly the frames come.
 const char *kStartTheGame = R"(# The title menu's New game goes into the workshop.
+move 8 8
+ticks 100
 screenshot title new_game_button game_name KUIEdit_profile_name
 click new_game_button
 until lantern

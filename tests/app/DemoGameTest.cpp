@@ -29,6 +29,7 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRecords.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 #include "framework/graphics/KGraphic.h"
@@ -526,4 +527,37 @@ TEST(DemoGame, TheBrassKeyOpensTheDrawer) {
     EXPECT_EQ(s_key.reached, "ho_drawer") << log;
     EXPECT_EQ(s_key.unlocked, 1.0f);
     EXPECT_TRUE(s_key.keyUsed) << "the key's unit went";
+}
+
+namespace {
+
+// Once the first location shows, a script line with a word no built-in has is compiled into it,
+// and the game ends.
+class ScriptErrorProbe final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "script error probe"; }
+    void frame(VyEngine &engine) override {
+        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        VyScene *main = content ? content->mainScene : nullptr;
+        if (++m_frames > 1000) engine.quitRequested = true;
+        if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
+        VySceneScript &script = main->script();
+        script.compileText("no_such_builtin_word 1\n", script.topBlock, "probe", false);
+        engine.quitRequested = true;
+    }
+
+private:
+    int m_frames = 0;
+};
+
+}  // namespace
+
+// The program hears the scripts' errors: they come to the log as "Script: ..." lines.
+TEST(DemoGame, ScriptErrorsReachTheLog) {
+    LogCapture stderrLog;
+    const std::string log = playDemoWith<ScriptErrorProbe>();
+    if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
+    const std::string text = stderrLog.text();
+    const size_t line = text.find("Script: Error in script probe, line 1: Unknown command");
+    EXPECT_NE(line, std::string::npos) << text;
 }

@@ -67,7 +67,11 @@ const char *VyGame::getCompanyFolderName() { return gameInfo.developerName.c_str
 const char *VyGame::getGameVersion() { return gameInfo.gameVersion.c_str(); }
 
 bool VyGame::run() {
-    if (KSystem::activateRunningInstance(getGameFolderName())) return true;
+    if (KSystem::activateRunningInstance(getGameFolderName())) {
+        KLog::info("Game", "another copy of \"%s\" is running: it is asked to come to the front, and this one ends",
+                   getGameFolderName());
+        return true;
+    }
     loadOptionsAndOpenWindow();
     if (!window) return false;
     splash = std::make_unique<VySplashScreen>(this);
@@ -113,6 +117,8 @@ void VyGame::engineStep() {
 
     if (!engine) {
         engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
+        // The engine's error reports (script errors above all) go to the log.
+        engine->errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
         engine->init();
         engine->initialised = true;
         engine->active = true;

@@ -97,12 +97,17 @@ public:
     void setDefaultOptions();
     // "<state path>/options.cfg", or "<state path>/CE/options.cfg" for a collector's edition.
     std::string optionsPath() const;
-    // Reads options.cfg when it exists; unknown keys are ignored, values are clamped.
+    // Reads options.cfg when it exists (else the copy the last write kept as options.cfg.bak);
+    // unknown keys are ignored, values are clamped. A file that cannot be read or is damaged gives
+    // a log line, and the defaults stand.
     void loadOptions();
-    // Writes options.cfg; false when it cannot be written (nothing is reported).
+    // Writes options.cfg through the crash-safe sequence of the saves (options.cfg.temp written
+    // and flushed, the old file kept as options.cfg.bak); false, with a log line, when it failed.
     bool saveOptions() override;
-    // Applies the lines of an options file to the options.
-    static void parseOptions(const char *text, ZValue (&values)[kOptionCount]);
+    // Applies the lines of an options file to the options. Returns the number of the first
+    // damaged line (a line that is neither "key=value", a comment nor blank, or a known key whose
+    // value is no number), or 0.
+    static int parseOptions(const char *text, ZValue (&values)[kOptionCount]);
     // The text of an options file, numbers written the same way in every locale.
     static std::string formatOptions(const ZValue (&values)[kOptionCount]);
 

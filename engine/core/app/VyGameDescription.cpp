@@ -10,6 +10,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "framework/system/KLog.h"
+#include "framework/system/KSystem.h"
 
 namespace {
 
@@ -43,21 +44,31 @@ bool VyGame::readGameDescription() {
     VyResourceFile file;
     if (!file.readFile("game.xml")) {
         gameInfo = GameInfo{};
+        KLog::error("Game",
+                    "no game.xml in data.pak or the game folder %s (the current directory); the game runs "
+                    "with default settings",
+                    KSystem::getDataPath());
         return false;
     }
-    return parseGameDescription(file.data, static_cast<size_t>(file.size), gameInfo);
+    if (parseGameDescription(file.data, static_cast<size_t>(file.size), gameInfo)) return true;
+    KLog::error("Game", "the game.xml found for the game folder %s cannot be used; the game runs with default settings",
+                KSystem::getDataPath());
+    return false;
 }
 
 bool VyGame::parseGameDescription(const char *text, size_t size, GameInfo &info) {
     info = GameInfo{};
     pugi::xml_document document;
-    if (!text || !document.load_buffer(text, size, pugi::parse_default, pugi::encoding_auto)) {
-        KLog::error("Game", "cannot load game.xml");
+    const pugi::xml_parse_result parsed =
+        text ? document.load_buffer(text, size, pugi::parse_default, pugi::encoding_auto) : pugi::xml_parse_result();
+    if (!text || !parsed) {
+        KLog::error("Game", "cannot load game.xml: not well-formed XML (%s at byte %lld)",
+                    text ? parsed.description() : "no text", static_cast<long long>(parsed.offset));
         return false;
     }
     const pugi::xml_node root = document.child("Game");
     if (!root) {
-        KLog::error("Game", "game.xml has no Game element");
+        KLog::error("Game", "game.xml has no \"Game\" element");
         return false;
     }
 

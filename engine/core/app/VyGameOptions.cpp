@@ -1,13 +1,16 @@
 // The player's options and options.cfg.
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "engine/core/app/VyGame.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZTextReaders.h"
+#include "engine/core/save/VySaveFile.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 namespace {
@@ -32,6 +35,33 @@ T clamp01(T value) {
 }
 
 int switchOf(const ZValue &value) { return value.isNumber() ? roundToInt(value.number) : 0; }
+
+bool isBlankOrComment(const char *line) {
+    while (*line == ' ' || *line == '\t' || *line == '\r') line++;
+    return *line == 0 || *line == ';';
+}
+
+// What the options file writes: digits, a sign or a point first, after blanks.
+bool startsNumber(const char *value) {
+    while (*value == ' ' || *value == '\t') value++;
+    if (*value == '-' || *value == '+') value++;
+    if (*value == '.') value++;
+    return *value >= '0' && *value <= '9';
+}
+
+// The whole file; false when it exists but cannot be read (a missing file is an empty text).
+bool readWhole(const std::string &path, std::string &text, bool &exists) {
+    errno = 0;
+    FILE *file = std::fopen(path.c_str(), "rb");  // the player's file: its exact name
+    exists = file || errno != ENOENT;
+    if (!file) return !exists;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    const bool read = !ferror(file);
+    fclose(file);
+    return read;
+}
 
 }  // namespace
 
@@ -58,22 +88,28 @@ std::string VyGame::optionsPath() const {
     return path;
 }
 
-void VyGame::parseOptions(const char *text, ZValue (&values)[kOptionCount]) {
+int VyGame::parseOptions(const char *text, ZValue (&values)[kOptionCount]) {
     ZLineReader reader;
     reader.setText(text);
-    while (reader.readLine()) {
+    int firstDamaged = 0;
+    for (int number = 1; reader.readLine(); number++) {
         char *line = reader.line();
         char *equals = strchr(line, '=');
-        if (!equals) continue;
+        if (!equals) {
+            if (!isBlankOrComment(line) && !firstDamaged) firstDamaged = number;
+            continue;
+        }
         *equals = 0;
         const char *value = equals + 1;
         for (const OptionKey &entry : kOptionKeys) {
             if (strcmp(line, entry.key) != 0) continue;
+            if (!startsNumber(value) && !firstDamaged) firstDamaged = number;
             if (entry.isSwitch) values[entry.option].setNumber(static_cast<float>(clamp01(parseInt(value))));
             else values[entry.option].setNumber(clamp01(parseFloat(value)));
             break;
         }
     }
+    return firstDamaged;
 }
 
 std::string VyGame::formatOptions(const ZValue (&values)[kOptionCount]) {
@@ -96,25 +132,38 @@ std::string VyGame::formatOptions(const ZValue (&values)[kOptionCount]) {
 }
 
 void VyGame::loadOptions() {
-    const std::string path = optionsPath();
+    std::string path = optionsPath();
     if (path.empty()) return;
-    FILE *file = KSystem::openFileUtf8(path.c_str(), "rb");
-    if (!file) return;
-    std::vector<char> text;
-    char block[4096];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0) text.insert(text.end(), block, block + got);
-    fclose(file);
-    text.push_back(0);
-    parseOptions(text.data(), options);
+    std::string text;
+    bool exists = false;
+    bool read = readWhole(path, text, exists);
+    if (read && !exists) {
+        // A write stopped between its two moves leaves the previous file in .bak alone.
+        path += ".bak";
+        read = readWhole(path, text, exists);
+        if (!exists) return;
+        if (read) KLog::info("Options", "'%s' read in place of the missing options file", path.c_str());
+    }
+    if (!read) {
+        KLog::error("Options", "'%s' cannot be read; the default options stand", path.c_str());
+        return;
+    }
+    if (text.find('\0') != std::string::npos) {
+        KLog::error("Options", "'%s' is damaged (not text); the default options stand", path.c_str());
+        return;
+    }
+    ZValue fromFile[kOptionCount];
+    for (int i = 0; i < kOptionCount; i++) fromFile[i] = options[i];
+    if (const int line = parseOptions(text.c_str(), fromFile)) {
+        KLog::error("Options", "'%s' is damaged at line %d; the default options stand", path.c_str(), line);
+        return;
+    }
+    for (int i = 0; i < kOptionCount; i++) options[i] = fromFile[i];
 }
 
 bool VyGame::saveOptions() {
     const std::string path = optionsPath();
     if (path.empty()) return false;
-    FILE *file = KSystem::openFileUtf8(path.c_str(), "w");
-    if (!file) return false;
     const std::string text = formatOptions(options);
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
+    return VySaveFile::replace(path, reinterpret_cast<const uint8_t *>(text.data()), text.size());
 }

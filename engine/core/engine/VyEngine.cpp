@@ -1,6 +1,7 @@
 #include "engine/core/engine/VyEngine.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/base/VyConfiguration.h"
@@ -103,8 +104,10 @@ void VyEngine::deleteContent(VyEngineContent *content) {
 // The game cannot run without a content: the player is told, and the game ends at the end of
 // this frame. The box leaves full screen and shows a hidden cursor while it is up.
 void VyEngine::showNoContentError() {
-    KLog::info("Loading error", "No content to load");
-    KSystem::showWarning("Loading error.", "No content to load");
+    char text[KSystem::kPathSize + 64];
+    snprintf(text, sizeof text, "No content to load in the game folder %s", KSystem::getDataPath());
+    KLog::error("Loading error", "%s", text);
+    KSystem::showWarning("Loading error.", text);
     quitRequested = true;
     s_restartSceneName[0] = 0;
 }

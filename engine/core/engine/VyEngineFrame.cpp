@@ -305,8 +305,8 @@ void VyEngine::unbindTexture() {
 
 void VyEngine::reportError(const char *text) {
     if (!errorCallback || reportLevel < 0 || !text) return;
+    // The callback the host installed decides where the text goes (the program's logs it).
     errorCallback(text, errorUserData);
-    KSystem::log("%s", text);
 }
 
 void VyEngine::openSurveyLink() {

@@ -71,7 +71,7 @@ uint8_t VySaveArchive::checkByte(uint32_t position, const uint8_t *scrambled, in
 
 bool VySaveArchive::openForRead(const char *path) {
     close();
-    FILE *file = path ? KSystem::openFileUtf8(path, "rb") : nullptr;
+    FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return false;
     bool ok = fseek(file, 0, SEEK_END) == 0;
     long size = ok ? ftell(file) : -1;

@@ -4,7 +4,9 @@
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
-FILE *VySaveFileOps::open(const char *path, const char *mode) { return KSystem::openFileUtf8(path, mode); }
+// The player's files are opened by their exact names: "profile_Anna" and "profile_anna" are two
+// saves. Only the game's own data is looked up whatever its case.
+FILE *VySaveFileOps::open(const char *path, const char *mode) { return std::fopen(path, mode); }
 bool VySaveFileOps::write(FILE *file, const void *data, size_t size) {
     return size == 0 || fwrite(data, 1, size, file) == size;
 }
@@ -15,7 +17,7 @@ bool VySaveFileOps::replace(const char *source, const char *destination) {
 }
 bool VySaveFileOps::remove(const char *path) { return KSystem::removeFile(path); }
 bool VySaveFileOps::exists(const char *path) {
-    FILE *file = KSystem::openFileUtf8(path, "rb");
+    FILE *file = std::fopen(path, "rb");
     if (!file) return false;
     fclose(file);
     return true;
@@ -26,11 +28,12 @@ VySaveFileOps &VySaveFileOps::disk() {
     return ops;
 }
 
-bool VySaveFile::write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops) {
-    if (!stem || (!data && size > 0)) return false;
-    std::string sav = savName(stem);
-    std::string temp = tempName(stem);
-    std::string bak = backupName(stem);
+namespace {
+
+// The sequence: temp written and flushed, sav moved onto bak, temp onto sav.
+bool replaceSafely(const std::string &sav, const std::string &temp, const std::string &bak, const uint8_t *data,
+                   size_t size, VySaveFileOps &ops) {
+    if (!data && size > 0) return false;
 
     FILE *file = ops.open(temp.c_str(), "wb");
     if (!file) {
@@ -61,6 +64,26 @@ bool VySaveFile::write(const char *stem, const uint8_t *data, size_t size, VySav
     return true;
 }
 
+}  // namespace
+
+bool VySaveFile::write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops) {
+    return stem && replaceSafely(savName(stem), tempName(stem), backupName(stem), data, size, ops);
+}
+
+bool VySaveFile::replace(const std::string &path, const uint8_t *data, size_t size, VySaveFileOps &ops) {
+    return replaceSafely(path, path + ".temp", path + ".bak", data, size, ops);
+}
+
+bool VySaveFile::keepDamaged(const char *stem, const std::string &path, VySaveFileOps &ops) {
+    const std::string bad = damagedName(stem);
+    if (!ops.replace(path.c_str(), bad.c_str())) {
+        KLog::error("Save", "'%s' does not load and cannot be kept as '%s'", path.c_str(), bad.c_str());
+        return false;
+    }
+    KLog::error("Save", "'%s' does not load; it is kept as '%s'", path.c_str(), bad.c_str());
+    return true;
+}
+
 VySaveLoad VySaveFile::load(const char *stem, VySaveArchive &archive, const Body &body, VySaveFileOps &ops) {
     if (!stem) return VySaveLoad::Failed;
     std::string sav = savName(stem);
@@ -75,15 +98,18 @@ VySaveLoad VySaveFile::load(const char *stem, VySaveArchive &archive, const Body
         return ok;
     };
     if (savExists && tryFile(sav)) return VySaveLoad::Loaded;
-    if (savExists) KLog::error("Save", "'%s' does not load", sav.c_str());
+    // Set aside before anything else, so that the next write cannot move it over .bak.
+    if (savExists) keepDamaged(stem, sav, ops);
     if (bakExists && tryFile(bak)) {
-        if (savExists) {
-            KLog::info("Save", "'%s' loaded instead; the damaged save is deleted", bak.c_str());
-            ops.remove(sav.c_str());
-        }
+        KLog::info("Save", "'%s' loaded instead", bak.c_str());
         return VySaveLoad::LoadedBackup;
     }
-    if (bakExists) KLog::error("Save", "'%s' does not load either", bak.c_str());
+    if (bakExists) {
+        // The damaged .bak is the newest damaged copy only when there was no .sav; else it stays
+        // where it is, and the .bad holds the newer .sav.
+        if (!savExists) keepDamaged(stem, bak, ops);
+        else KLog::error("Save", "'%s' does not load either; it stays as it is", bak.c_str());
+    }
     return VySaveLoad::Failed;
 }
 

@@ -11,8 +11,13 @@
 // previous save in .sav, or, after the first move, in .bak, which loading tries next. A process
 // killed at any point leaves one of the two readable.
 //
-// Loading tries .sav and, when it is missing or does not load, .bak. When .bak loads the bad .sav
-// is deleted, so the next save keeps .bak as the previous save instead of moving the bad file over it.
+// Loading tries .sav and, when it is missing or does not load, .bak. A file that does not load is
+// kept as stem.bad (the newest damaged copy: .sav when it is damaged, else .bak), never deleted, so
+// that no later write moves it over the last readable copy: with .sav kept aside, the next save
+// leaves .bak as the previous save.
+//
+// Other files the program keeps for the player (options.cfg) are replaced the same way by
+// replace(), with "<name>.temp" and "<name>.bak" beside the file.
 //
 // The file operations go through VySaveFileOps so tests can make any step fail. Main thread.
 
@@ -44,7 +49,7 @@ enum class VySaveLoad {
     Loaded,        // stem.sav loaded
     LoadedBackup,  // stem.sav was missing or bad; stem.bak loaded
     Missing,       // neither file exists
-    Failed,        // a file exists but none loaded; the files are left as they were
+    Failed,        // a file exists but none loaded; the newest damaged one is kept as stem.bad
 };
 
 class VySaveFile {
@@ -52,10 +57,15 @@ public:
     static std::string savName(const char *stem) { return std::string(stem) + ".sav"; }
     static std::string tempName(const char *stem) { return std::string(stem) + ".temp"; }
     static std::string backupName(const char *stem) { return std::string(stem) + ".bak"; }
+    static std::string damagedName(const char *stem) { return std::string(stem) + ".bad"; }
 
     // Replaces the save of stem with bytes; true when the new save is in stem.sav. On false the
     // previous save is still in stem.sav or stem.bak, and a log line says which step failed.
     static bool write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops = VySaveFileOps::disk());
+    // The same sequence for a file of any name: path.temp written, path moved onto path.bak and
+    // path.temp onto path.
+    static bool replace(const std::string &path, const uint8_t *data, size_t size,
+                        VySaveFileOps &ops = VySaveFileOps::disk());
 
     // Opens stem.sav in archive and calls body, which reads the save and answers whether it all
     // read; on a failure does the same with stem.bak. body may run twice: it must start its state
@@ -63,6 +73,10 @@ public:
     using Body = std::function<bool(VySaveArchive &)>;
     static VySaveLoad load(const char *stem, VySaveArchive &archive, const Body &body,
                            VySaveFileOps &ops = VySaveFileOps::disk());
+
+    // Keeps a file of stem that does not load as stem.bad (replacing an older one) and logs it;
+    // false, with a log line, when it could not be moved.
+    static bool keepDamaged(const char *stem, const std::string &path, VySaveFileOps &ops = VySaveFileOps::disk());
 
     // Deletes the three files of stem; true when none is left.
     static bool remove(const char *stem, VySaveFileOps &ops = VySaveFileOps::disk());

@@ -72,7 +72,7 @@ std::string XMLDataStore::unescapeKey(const char *elementName) {
 bool XMLDataStore::load() {
     if (m_root) return true;
     if (m_path.empty()) return false;
-    FILE *file = KSystem::openFileUtf8(m_path.c_str(), "rb");
+    FILE *file = std::fopen(m_path.c_str(), "rb");
     if (!file) return false;
     std::string text;
     char block[16384];
@@ -168,7 +168,7 @@ std::unique_ptr<XMLDataStore> XMLDataStore::subStore(const char *key) {
 bool XMLDataStore::save() {
     if (!m_fileBacked || m_path.empty() || !m_document) return false;
     std::string temp = m_path + ".temp";
-    FILE *file = KSystem::openFileUtf8(temp.c_str(), "wb");
+    FILE *file = std::fopen(temp.c_str(), "wb");
     if (!file) {
         KLog::error("Store", "cannot create '%s'", temp.c_str());
         return false;

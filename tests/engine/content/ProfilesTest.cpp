@@ -117,6 +117,46 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     RecordingContent &third = load();
     EXPECT_STREQ(third.profileName(2), "Cleo");
     EXPECT_TRUE(third.calls.empty() || third.calls.back() != "on_corrupted_profiles_list");
+    EXPECT_EQ(readTextFile(file("profiles.bad")), "damaged") << "kept, not deleted";
+    const std::string readable = readTextFile(file("profiles.bak"));
+    ASSERT_TRUE(third.saveProfileList());
+    EXPECT_EQ(readTextFile(file("profiles.bak")), readable) << "the readable copy stays the previous one";
+
+    // No list and a damaged backup: the backup is kept as .bad before two saves replace it.
+    fs::remove(file("profiles.sav"));
+    writeGameFile(fs::relative(file("profiles.bak"), gameFolder()).string(), "nearly intact");
+    RecordingContent &fourth = load();
+    EXPECT_EQ(fourth.profileName(2), nullptr);
+    EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
+    ASSERT_TRUE(fourth.saveProfileList());
+    ASSERT_TRUE(fourth.saveProfileList());
+    EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
+}
+
+// Two profiles whose names differ only in case have a save each, and deleting one leaves the
+// other's save alone.
+TEST_F(Profiles, NamesDifferingInCaseKeepTheirOwnSaves) {
+    RecordingContent &content = load();
+    VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
+    content.setMainScene(room);
+    name(content, 1, "Anna");
+    name(content, 2, "anna");
+    content.selectProfile(1);
+    room->variable("#door_open")->setNumber(1.0f);
+    ASSERT_TRUE(content.saveGame());
+    content.selectProfile(2);
+    room->variable("#door_open")->setNumber(2.0f);
+    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saveGame());
+    EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak"))) << "the other's save never became a backup";
+
+    ASSERT_TRUE(content.deleteProfile(2));
+    EXPECT_FALSE(fs::exists(file("profile_anna_pack.sav")));
+    ASSERT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
+    RecordingContent &fresh = load();
+    fresh.selectProfile(1);
+    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
+    EXPECT_FLOAT_EQ(fresh.findScene(ZStringTable::instance().intern("room"))->variable("#door_open")->number, 1.0f);
 }
 
 TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {

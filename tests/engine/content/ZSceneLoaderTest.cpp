@@ -78,6 +78,9 @@ TEST(SceneCompiler, CutsValueTextsAt255Bytes) {
     // 255 bytes of value text, then the string limit.
     EXPECT_NE(log.text().find("Scene: a line of 300 bytes is cut to 255 bytes"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("a text of 255 bytes is cut to 127 bytes"), std::string::npos) << log.text();
+    // Cutting is what the format does with long texts: a warning, not an error.
+    EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("bytes (\"yyyy"), std::string::npos);
     EXPECT_TRUE(ZSceneLoader::validate(bytes.data(), bytes.size()));
 }
 

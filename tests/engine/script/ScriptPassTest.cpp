@@ -449,6 +449,54 @@ fun counting {
     room->script->flushTimedClosures();
 }
 
+// Loops inside an endless loop, each under the bound of one loop: the run as a whole is bounded,
+// whether it began in a function or as a top-level statement of a pass, and the next run starts
+// with a fresh count.
+TEST_F(ScriptPass, NestedLoopsAreBoundedAsOneRun) {
+    runtime.limits.loopIterations = 1000;
+    runtime.limits.runRounds = 5000;
+    load(R"(fun nested {
+  while 1 = 1 {
+    add #outer 1
+    for #i 1 100 1 {
+      add #inner 1
+    }
+  }
+}
+fun short {
+  for #j 1 4 1 {
+    for #i 1 900 1 {
+      add #short 1
+    }
+  }
+}
+)");
+    content.reports.clear();
+    room->script->function("nested")->call(true, 0);
+    EXPECT_EQ(content.reports, Lines{"Error in script test, line 4: for stopped: the run went past 5000 loop rounds"});
+    EXPECT_LE(number("#inner"), 5000.0f);
+    EXPECT_LE(number("#outer"), 51.0f) << "the outer loop ends with the run";
+    EXPECT_FALSE(content.abortRun);
+    EXPECT_FALSE(content.runOpen);
+    content.reports.clear();
+    room->script->function("short")->call(true, 0);
+    room->script->function("short")->call(true, 0);
+    EXPECT_TRUE(content.reports.empty()) << "each run has its own count";
+    EXPECT_EQ(number("#short"), 7200.0f);
+
+    // The same as a statement of a tick pass: its inner loop's stop ends the outer loop too.
+    content.reports.clear();
+    room->script->compileText("while 1 = 1 {\n  add #top 1\n  for #j 1 100 1 {\n  }\n}\n", room->script->topBlock,
+                              "top", false);
+    room->script->topBlock.commands[room->script->topBlock.commands.count() - 1]->link(*room->script);
+    runner.take();
+    room->script->tickCommands();
+    ASSERT_EQ(content.reports.size(), 1u);
+    EXPECT_NE(content.reports[0].find("the run went past 5000 loop rounds"), std::string::npos);
+    EXPECT_LE(number("#top"), 51.0f);
+    EXPECT_FALSE(content.abortRun);
+}
+
 }  // namespace
 
 namespace {

@@ -3,8 +3,16 @@
 #include <cstring>
 #include <string>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/support/GameFolder.h"
+#include "tests/support/LogCapture.h"
 #include "engine/core/app/VyGame.h"
+#include "framework/system/KSystem.h"
+#include "platform/os/OsInstance.h"
 
 namespace {
 
@@ -137,4 +145,61 @@ TEST(GameDescription, TheGameReadsGameXmlFromItsFolderAndNamesItsStateFolder) {
     VyGame defaults;
     EXPECT_STREQ(defaults.getGameFolderName(), "VelmorGame");
     EXPECT_TRUE(defaults.wideScreen);
+}
+
+// A game.xml that is missing, not XML or without its "Game" element says so in the log, with the
+// folder that was searched; the defaults stand.
+TEST(GameDescription, AMissingOrBrokenGameXmlIsLoggedWithTheFolderSearched) {
+    gameFolder();
+    const struct {
+        const char *text;  // null: no game.xml
+        const char *logged;
+    } cases[] = {
+        {nullptr, "no game.xml in data.pak or the game folder "},
+        {"<Game><ScreenWidth>1024</Game>", "cannot load game.xml: not well-formed XML"},
+        {"<Other/>", "game.xml has no \"Game\" element"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logged);
+        if (c.text) writeGameFile("game.xml", c.text);
+        else removeGameFile("game.xml");
+        LogCapture log;
+        VyGame vyGame;
+        const std::string text = log.text();
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        EXPECT_NE(text.find(gameFolder().string()), std::string::npos) << "the folder searched is named";
+        EXPECT_STREQ(vyGame.getGameFolderName(), "VelmorGame");
+    }
+    removeGameFile("game.xml");
+}
+
+// A second start while another copy holds the game's lock ends with a line saying so.
+TEST(GameDescription, AStartBesideARunningCopyEndsWithALogLine) {
+    gameFolder();
+    writeGameFile("game.xml", game("<SafeGameName>LockTest</SafeGameName>"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // The running copy: holds the lock until the test kills it.
+        OsInstance::release();
+        const bool other = KSystem::activateRunningInstance("LockTest");
+        (void)!write(ready[1], other ? "n" : "y", 1);
+        for (;;) pause();
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    {
+        VyGame vyGame;
+        LogCapture log;
+        EXPECT_TRUE(vyGame.run());
+        EXPECT_NE(log.text().find("Game: another copy of \"LockTest\" is running"), std::string::npos) << log.text();
+        EXPECT_EQ(vyGame.hostWindow(), nullptr) << "nothing was opened";
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    removeGameFile("game.xml");
 }

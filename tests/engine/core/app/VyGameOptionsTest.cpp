@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/GameFolder.h"
+#include "tests/support/LogCapture.h"
 #include "engine/core/app/VyGame.h"
 #include "framework/window/KGame.h"
 
@@ -99,6 +102,63 @@ TEST(GameOptions, TheGameKeepsItsOptionsInTheStateFolder) {
 
     game.collectorsEdition = true;
     EXPECT_EQ(game.optionsPath(), std::string(game.statePath) + "/CE/options.cfg");
+}
+
+// options.cfg is replaced the way saves are (the old file kept as .bak, never rewritten in
+// place), a write cut between its moves still finds the .bak, and a damaged or unreadable file
+// says so in the log and leaves the defaults.
+TEST(GameOptions, TheFileIsReplacedSafelyAndADamagedOneLeavesTheDefaults) {
+    gameFolder();
+    writeGameFile("game.xml", "<Game><SafeGameName>OptionsSafety</SafeGameName></Game>");
+    VyGame game;
+    game.createStateFolder();
+    const std::string path = game.optionsPath();
+    game.setOption(VyGame::kMusic, 0.3f);
+    ASSERT_TRUE(game.saveOptions());
+    game.setOption(VyGame::kMusic, 0.4f);
+    ASSERT_TRUE(game.saveOptions());
+    EXPECT_NE(readTextFile(path).find("music=0.400\n"), std::string::npos);
+    EXPECT_NE(readTextFile(path + ".bak").find("music=0.300\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+
+    std::filesystem::remove(path);
+    game.setDefaultOptions();
+    game.loadOptions();
+    EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), 0.3f) << "the copy a cut write left";
+
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *logged;
+    } const cases[] = {
+        {"garbage line", "music=0.1\n\x7f\x01garbage\n", "is damaged at line 2"},
+        {"value no number", "sfx=0.2\nmusic=loud\n", "is damaged at line 2"},
+        {"binary", std::string("music=0.1\n\0\0\0", 13), "is damaged (not text)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        game.setDefaultOptions();
+        LogCapture log;
+        game.loadOptions();
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), 0.75f) << "the defaults stand";
+        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kSfx), 0.75f);
+    }
+    // Comments, blank lines and keys of other versions are no damage.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "; written by hand\n\nmusic=0.2\nnew_key=x\n";
+    game.loadOptions();
+    EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), 0.2f);
+
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".bak");
+    std::filesystem::create_directory(path);  // there, but no file to read
+    game.setDefaultOptions();
+    LogCapture log;
+    game.loadOptions();
+    EXPECT_NE(log.text().find("cannot be read"), std::string::npos);
+    EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), 0.75f);
+    std::filesystem::remove(path);
 }
 
 TEST(GameOptions, ReadersOfNonNumbersSeeZero) {

@@ -126,7 +126,9 @@ TEST(SaveFile, AFailureAtAnyStepKeepsThePreviousSave) {
     }
 }
 
-TEST(SaveFile, ADamagedSaveFallsBackToItsBackup) {
+// Every damaged file is kept as .bad (the newest damaged copy) and none is deleted; no write after
+// the load moves a damaged or a readable copy over the other before it was kept.
+TEST(SaveFile, ADamagedSaveFallsBackToItsBackupAndIsKeptAsBad) {
     TempFolder folder;
     const std::string stem = folder / "profile_x_y";
     auto good = saveText("good");
@@ -149,14 +151,60 @@ TEST(SaveFile, ADamagedSaveFallsBackToItsBackup) {
         EXPECT_EQ(after.result, VySaveLoad::LoadedBackup);
         EXPECT_EQ(after.text, "good");
         EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".sav").c_str()));
+        EXPECT_EQ(readFile(stem + ".bad"), c.sav) << "the damaged save is kept";
         // The next save keeps the good backup.
         ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
         EXPECT_EQ(readFile(stem + ".bak"), std::string(good.begin(), good.end()));
     }
 
-    // With no backup to fall back to, the damaged save is left where it is.
+    // With no backup to fall back to, the damaged save is kept as .bad.
     ASSERT_TRUE(VySaveFileOps::disk().remove((stem + ".bak").c_str()));
     ASSERT_TRUE(writeFile(stem + ".sav", "damaged"));
     EXPECT_EQ(loadText(stem).result, VySaveLoad::Failed);
-    EXPECT_EQ(readFile(stem + ".sav"), "damaged");
+    EXPECT_EQ(readFile(stem + ".bad"), "damaged");
+    EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".sav").c_str()));
+
+    // No .sav and a damaged .bak: the .bak is kept as .bad before two saves could replace it.
+    ASSERT_TRUE(writeFile(stem + ".bak", "nearly intact"));
+    EXPECT_EQ(loadText(stem).result, VySaveLoad::Failed);
+    EXPECT_EQ(readFile(stem + ".bad"), "nearly intact");
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), good.data(), good.size()));
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
+    EXPECT_EQ(readFile(stem + ".bad"), "nearly intact");
+
+    // Both damaged: the newer (.sav) is the .bad; the .bak stays where it is.
+    ASSERT_TRUE(writeFile(stem + ".sav", "damaged sav"));
+    ASSERT_TRUE(writeFile(stem + ".bak", "damaged bak"));
+    EXPECT_EQ(loadText(stem).result, VySaveLoad::Failed);
+    EXPECT_EQ(readFile(stem + ".bad"), "damaged sav");
+    EXPECT_EQ(readFile(stem + ".bak"), "damaged bak");
+}
+
+// The names of the player's files are taken exactly: a save whose name differs only in case is
+// another save.
+TEST(SaveFile, NamesDifferingInCaseAreDifferentSaves) {
+    TempFolder folder;
+    const std::string upper = folder / "profile_Anna_pack", lower = folder / "profile_anna_pack";
+    auto anna = saveText("Anna"), other = saveText("anna");
+    ASSERT_TRUE(VySaveFile::write(upper.c_str(), anna.data(), anna.size()));
+    EXPECT_EQ(loadText(lower).result, VySaveLoad::Missing);
+    ASSERT_TRUE(VySaveFile::write(lower.c_str(), other.data(), other.size()));
+    ASSERT_TRUE(VySaveFile::write(lower.c_str(), other.data(), other.size()));
+    EXPECT_EQ(loadText(upper).text, "Anna");
+    EXPECT_EQ(loadText(lower).text, "anna");
+    EXPECT_FALSE(VySaveFileOps::disk().exists((upper + ".bak").c_str()));
+    ASSERT_TRUE(VySaveFile::remove(lower.c_str()));
+    EXPECT_EQ(loadText(upper).text, "Anna");
+}
+
+// Any file of the player goes through the same sequence under its own name.
+TEST(SaveFile, AnyFileIsReplacedThroughTheSameSequence) {
+    TempFolder folder;
+    const std::string path = folder / "options.cfg";
+    const std::string first = "music=0.100\n", second = "music=0.200\n";
+    ASSERT_TRUE(VySaveFile::replace(path, reinterpret_cast<const uint8_t *>(first.data()), first.size()));
+    ASSERT_TRUE(VySaveFile::replace(path, reinterpret_cast<const uint8_t *>(second.data()), second.size()));
+    EXPECT_EQ(readFile(path), second);
+    EXPECT_EQ(readFile(path + ".bak"), first);
+    EXPECT_FALSE(VySaveFileOps::disk().exists((path + ".temp").c_str()));
 }

@@ -1,0 +1,184 @@
+// The input replay driving a content frame by frame, with frames of one tick, of several and of
+// none, as a loaded machine gives them: clicks at points, drags from an element to a point, waits
+// in ticks, and what record writes (globals read without being made, elements and scenes by
+// name).
+
+#include "app/VyInputReplay.h"
+#include "tests/engine/gameplay/InventoryTestSupport.h"
+#include "tests/support/TestPictures.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/script/VyScriptRecords.h"
+#include "framework/image/KImage.h"
+
+namespace {
+
+// A 40 x 40 element with a picture, centred on (x, y).
+std::string boxElement(const char *name, int x, int y) {
+    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
+           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
+}
+
+// The lamp counts its clicks; the knob drags along a 200 x 40 track around (500, 400).
+const char *kRoomScript = R"(init {
+  enable @lamp
+  enable @knob
+  set #target $lamp
+}
+action lamp $lamp {
+  on_click {
+    add #lamp_clicks 1
+  }
+}
+action knob $knob {
+  on_move $track 0 6 {
+    add #moves 1
+  }
+  on_start_move {
+    add #starts 1
+  }
+  on_end_move {
+    add #ends 1
+  }
+}
+)";
+
+class InputReplayTest : public InventoryTest {
+protected:
+    void TearDown() override {
+        if (engine) engine->currentContent = nullptr;  // the test owns the content
+        InventoryTest::TearDown();
+    }
+
+    void startRoom() {
+        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
+        writeGameFile("data/pack/data/scenes/room/box.png",
+                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        writeGameFile("data/pack/data/scenes/room/room.script", kRoomScript);
+        roomScene = boxElement("lamp", 200, 500) +
+                    "O track\nW 200\nH 40\nX 1\nK 0 500\nY 1\nK 0 400\nR 1\nK 0 1\nS 1\nK 0 1\n" +
+                    boxElement("knob", 500, 400);
+        elementBuiltins = true;
+        start("coin\n");
+        ticks(80);
+        engine->currentContent = content.get();
+    }
+
+    // Plays the replay to its quit, each frame running the next count of ticks of the pattern
+    // (0: a frame quicker than a tick); the lines record wrote.
+    std::vector<std::string> play(const std::string &replay, const std::vector<int> &pattern) {
+        const std::filesystem::path out = gameFolder() / "replay";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        std::vector<std::string> lines;
+        std::istringstream in(replay);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        VyInputReplay player(std::move(lines), out);
+        engine->quitRequested = false;
+        for (size_t frame = 0; frame < 5000 && !engine->quitRequested; frame++) {
+            engine->pollInput();
+            player.frame(*engine);
+            if (const int n = pattern[frame % pattern.size()]) {
+                content->forcedTicks = n;
+                content->update();
+            }
+        }
+        EXPECT_TRUE(engine->quitRequested) << "the replay ran to its end";
+        std::vector<std::string> records;
+        std::istringstream recorded(readTextFile(out / "record.txt"));
+        for (std::string line; std::getline(recorded, line);) records.push_back(line);
+        return records;
+    }
+
+    float roomNumber(const char *name) { return content->mainScene->variable(name)->numberOr0(); }
+    bool made(VyScene *scene, const char *name) {
+        const char *interned = ZStringTable::instance().find(name);
+        return interned && scene->script().variables.find(interned);
+    }
+};
+
+const std::vector<std::vector<int>> kFramePatterns = {{1}, {3}, {0, 2}, {0, 0, 1}};
+
+// A click at a point in game coordinates hits what lies there, and one beside it nothing; a
+// ticks wait lasts its ticks of game time, whatever the frames.
+TEST_F(InputReplayTest, ClicksAtPointsAndWaitsInTicks) {
+    startRoom();
+    for (const std::vector<int> &pattern : kFramePatterns) {
+        SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
+        content->mainScene->variable("#lamp_clicks")->setNumber(0.0f);
+        const int startTick = content->tickCounter;
+        EXPECT_EQ(play("click 205 495\nclick 300 600\nclick lamp\nticks 50\nrecord #lamp_clicks\nquit\n", pattern),
+                  (std::vector<std::string>{"#lamp_clicks=2"}));
+        EXPECT_GE(content->tickCounter - startTick, 50) << "the wait lasts its ticks, however few a frame runs";
+    }
+}
+
+// A drag presses the knob, moves the held pointer in steps, each seen by a tick, and releases it:
+// the knob follows inside its track and its start and end handlers run once.
+TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
+    startRoom();
+    for (const std::vector<int> &pattern : kFramePatterns) {
+        SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
+        ZSceneElement *knob = content->mainScene->findElement("knob");
+        knob->x.setNumber(500.0f);
+        knob->y.setNumber(400.0f);
+        for (const char *name : {"#starts", "#moves", "#ends"}) content->mainScene->variable(name)->setNumber(0.0f);
+        ticks(1);  // the knob is shown where it was put back
+        play("drag knob 650 450 5\nticks 2\nquit\n", pattern);
+        EXPECT_FLOAT_EQ(knob->x.numberOr0(), 600.0f);
+        EXPECT_FLOAT_EQ(knob->y.numberOr0(), 420.0f);
+        EXPECT_EQ(roomNumber("#starts"), 1.0f);
+        EXPECT_GE(roomNumber("#moves"), 5.0f);
+        EXPECT_EQ(roomNumber("#ends"), 1.0f);
+        EXPECT_FALSE(KInput::touchDown) << "released";
+    }
+    // The same by its steps: press, moves, release.
+    ZSceneElement *knob = content->mainScene->findElement("knob");
+    knob->x.setNumber(500.0f);
+    knob->y.setNumber(400.0f);
+    content->mainScene->variable("#ends")->setNumber(0.0f);
+    ticks(1);
+    EXPECT_EQ(play("press 500 400\nmove 450 380 2\nmove 420 390\nticks 3\nrecord #ends\nrelease\nticks 1\n"
+                   "record #ends\nquit\n",
+                   {1}),
+              (std::vector<std::string>{"#ends=0", "#ends=1"}));
+    EXPECT_FLOAT_EQ(knob->x.numberOr0(), 420.0f);
+    EXPECT_FLOAT_EQ(knob->y.numberOr0(), 390.0f);
+}
+
+// record reads a global from the root context without making a variable anywhere, and writes an
+// element or a scene by its name.
+TEST_F(InputReplayTest, RecordsGlobalsElementsAndScenesByName) {
+    startRoom();
+    content->rootScene()->variable("##score")->setNumber(7.0f);
+    EXPECT_EQ(play("record ##score\nrecord ##never_set\nrecord #never_set\nrecord #target\nrecord ##main_scene\n"
+                   "record game:#target\nrecord game:##score\nquit\n",
+                   {1}),
+              (std::vector<std::string>{"##score=7", "##never_set=0", "#never_set=0", "#target=lamp",
+                                        "##main_scene=room", "game:#target=0", "game:##score=7"}));
+    for (VyScene *scene : {content->mainScene, content->rootScene()}) {
+        EXPECT_FALSE(made(scene, "##score") && scene == content->mainScene) << "a global lives in the root only";
+        EXPECT_FALSE(made(scene, "##never_set"));
+        EXPECT_FALSE(made(scene, "#never_set"));
+    }
+}
+
+// Pointer commands that cannot be done end the game with a clear line.
+TEST_F(InputReplayTest, BadPointerCommandsEndTheGame) {
+    startRoom();
+    const char *bad[] = {"click 10\n",    "drag knob\n",   "drag knob 600 400 0\n",
+                         "move\n",        "release now\n", "press no_such_element\n",
+                         "click 1e9 5\n", "ticks -1\n"};
+    for (const char *line : bad) {
+        SCOPED_TRACE(line);
+        play(std::string(line) + "record #lamp_clicks\nquit\n", {1});
+        EXPECT_FALSE(std::filesystem::exists(gameFolder() / "replay" / "record.txt")) << "nothing after the error";
+    }
+}
+
+}  // namespace
