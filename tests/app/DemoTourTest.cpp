@@ -1,8 +1,12 @@
-// The clock's works of the demo game played by the built program: the title menu's Guide (the
-// clockmaker's notebook, the demo's strategy guide) paged from its table of contents to its last
-// page and closed, then a new game up through the loft and the tower into the works, and each of
-// the five puzzles opened from its station and left by its Back plate. Screenshots are checked by
-// regions, the guide's place by the variables it keeps.
+// The clock's works of the demo game played by the built program, in two runs. The first pages
+// the title menu's Guide (the clockmaker's notebook, the demo's strategy guide) from its table of
+// contents to its last page, starts a new game, climbs through the loft and the tower into the
+// works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
+// input (the lock's gems dragged, the tray's gems swapped by clicks, a spring's pin dragged, a
+// marble shot into the chain) and is killed inside the fifth. The second continues the saved game
+// in the fifth puzzle, wins it (a bead shot into the beads), and the works' finale rolls the
+// credits to their end and back to the title menu. Every win is checked by the game's variables
+// and a screenshot, the guide's place by the variables it keeps.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,23 @@ namespace {
 
 using namespace demoplay;
 
+// Clicks Next n times.
+std::string turnPages(int n) {
+    std::string replay;
+    for (int i = 0; i < n; i++) replay += "click guide_next\nticks 10\n";
+    return replay;
+}
+
+// Nine pages in two chapters: the first Next opens the first page, eight more reach the last
+// (the seventh of the second chapter), and one more changes nothing. The fourth page of the
+// second chapter shows a screenshot.
+const std::string kReadTheGuide = "until guide_button\nwait 20\nclick guide_button\nuntil guide_next\nwait 10\n"
+                                  "record #e_sg_chapter_current_page\n" +
+                                  turnPages(3) +
+                                  "record #e_sg_chapter_current_page\nrecord #e_sg_chapter_total_pages\n" +
+                                  turnPages(3) + "screenshot shot_page sg_image_01 sg_text\n" + turnPages(4) +
+                                  "record #e_sg_chapter_current_page\nclick guide_close\n";
+
 const char *kToTheWorks = R"(until new_game_button
 wait 10
 click new_game_button
@@ -31,44 +52,108 @@ click portal_clockworks
 until station_lock
 wait 10
 screenshot works station_lock station_gems station_springs station_marbles station_beads
+click station_gems
+until back_button
+click back_button
+until station_lock
 )";
 
-// Opens the puzzle of a station, waits for its element `shown`, takes a shot by the name of the
-// station (with the boxes of `shown` and the Back plate) and goes back to the works.
-std::string visit(const std::string &station, const std::string &shown) {
-    return "click station_" + station + "\nuntil " + shown + "\nwait 20\nscreenshot " + station + " " + shown +
-           " back_button\nclick back_button\nuntil station_lock\n";
-}
+// The lock's board of 6 x 6 cells of 64 around (512, 400): three swaps by drag, each lining up
+// three gems in the topmost row still full, so that nothing falls into a match of its own.
+const char *kOpenTheLock = R"(click station_lock
+until match3
+ticks 50
+drag 416 240 416 304 10
+ticks 150
+drag 480 304 480 368 10
+ticks 150
+drag 672 368 672 432 10
+ticks 100
+record #destroyed
+record ##tour_lock
+screenshot lock_won match3
+until station_lock
+)";
 
-// Clicks Next n times.
-std::string turnPages(int n) {
-    std::string replay;
-    for (int i = 0; i < n; i++) replay += "click guide_next\nwait 20\n";
-    return replay;
-}
+// The tray's board of 4 x 4 cells of 64 around (512, 400): two swaps by two clicks each; the
+// second one's fall makes a second match.
+const char *kFreeTheTray = R"(click station_gems
+until table
+ticks 50
+click 480 304
+ticks 20
+click 480 368
+ticks 200
+click 480 496
+ticks 20
+click 480 432
+ticks 100
+record #destroyed
+record ##tour_gems
+screenshot gems_won table
+until station_lock
+)";
 
-// Nine pages in two chapters: the first Next opens the first page, eight more reach the last
-// (the seventh of the second chapter), and one more changes nothing. The fourth page of the
-// second chapter shows a screenshot.
-const std::string kReadTheGuide = "until guide_button\nwait 20\nclick guide_button\nuntil guide_next\nwait 10\n"
-                                  "record #e_sg_chapter_current_page\nscreenshot contents sg_toc_title\n" +
-                                  turnPages(3) +
-                                  "record #e_sg_chapter_current_page\nrecord #e_sg_chapter_total_pages\n" +
-                                  turnPages(3) + "screenshot shot_page sg_image_01 sg_text\n" + turnPages(4) +
-                                  "record #e_sg_chapter_current_page\nclick guide_close\n";
+// Pin 3 dragged up beside pin 1: the two coils that crossed part.
+const char *kUntangleTheSpring = R"(click station_springs
+until untangle_pin_03
+ticks 50
+drag untangle_pin_03 360 420 20
+ticks 50
+record ##tour_springs
+screenshot springs_won untangle_pin_03
+until station_lock
+)";
 
-// A box's mean colour stands out from the puzzles' velvet backdrop (its left border strip).
-bool standsOut(const Shot &shot, const std::string &element) {
-    return distance(shot.meanOf(element), shot.mean(shot.image.width * 40 / 1024, shot.image.height / 4,
-                                                    shot.image.width * 80 / 1024, shot.image.height * 3 / 4)) > 12.0;
-}
+// The chain rolls in game time: after these ticks its marbles stand above the cannon, where the
+// shot goes straight up into them.
+const char *kFreeTheWheel = R"(click station_marbles
+until gun
+ticks 250
+click 512 200
+ticks 50
+record #won
+record ##tour_marbles
+screenshot marbles_won render
+until station_lock
+)";
 
-// Whether a box holds a picture with many colours (a board of gems), not a plain one: the mean
-// distance of its pixels from their mean colour.
+const char *kIntoTheEscapement = R"(click station_beads
+until gun
+ticks 20
+screenshot in_beads gun
+ticks 1000
+)";
+
+// Continue brings the player back into the escapement; a bead shot up into the beads wins it,
+// and the works' finale (every station ticked, the great clock running) rolls the credits, which
+// end on the title menu.
+const char *kContinueAndFinish = R"(until continue_button
+wait 10
+click continue_button
+until gun
+ticks 50
+record ##tour_lock
+record ##tour_gems
+record ##tour_springs
+record ##tour_marbles
+click 512 300
+ticks 100
+record #won
+record ##tour_beads
+screenshot beads_won render
+until e_credits_target 3000
+until new_game_button 6000
+record credits:#credits_ended
+quit
+)";
+
+// Whether a box holds a picture with many colours (a board of gems, a medallion), not a plain
+// one: the mean distance of its pixels from their mean colour.
 bool busy(const Shot &shot, const std::string &element) {
     const std::vector<double> mean = shot.meanOf(element);
-    const std::vector<int> &box = shot.boxes.at(element);
     if (mean.size() != 3) return false;
+    const std::vector<int> &box = shot.boxes.at(element);
     double sum = 0.0;
     long count = 0;
     for (int y = std::max(box[1], 0); y < std::min(box[3], shot.image.height); y++)
@@ -81,38 +166,23 @@ bool busy(const Shot &shot, const std::string &element) {
 
 }  // namespace
 
-TEST(DemoTour, TheGuidePagesToItsEndAndEveryPuzzleOpens) {
+TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     TempFolder root;
     Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const std::string replay = kReadTheGuide + kToTheWorks + visit("lock", "match3") + visit("gems", "table") +
-                               visit("springs", "untangle_pin_01") + visit("marbles", "gun") + visit("beads", "gun") +
-                               "quit\n";
-    const ProgramRun run = player.play(replay);
-    ASSERT_TRUE(run.started);
-    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(replayErrors(run.log), "");
-    EXPECT_EQ(run.log.find(", ERROR"), std::string::npos) << run.log;
+    const ProgramRun first = player.play(kReadTheGuide + kToTheWorks + kOpenTheLock + kFreeTheTray +
+                                             kUntangleTheSpring + kFreeTheWheel + kIntoTheEscapement,
+                                         "in_beads.png");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_TRUE(first.killed) << first.log;
+    EXPECT_EQ(replayErrors(first.log), "");
+    EXPECT_EQ(first.log.find(", ERROR"), std::string::npos) << first.log;
     EXPECT_EQ(player.records(),
               (std::vector<std::string>{"#e_sg_chapter_current_page=-1", "#e_sg_chapter_current_page=1",
-                                        "#e_sg_chapter_total_pages=7", "#e_sg_chapter_current_page=7"}))
-        << run.log;
-    {
-        SCOPED_TRACE("works");
-        const Shot works(player.shots / "works");
-        ASSERT_TRUE(works.valid());
-        for (const char *station :
-             {"station_lock", "station_gems", "station_springs", "station_marbles", "station_beads"})
-            EXPECT_TRUE(busy(works, station)) << station;
-    }
-    for (const char *station : {"lock", "gems", "springs", "marbles", "beads"}) {
-        SCOPED_TRACE(station);
-        const Shot shot(player.shots / station);
-        ASSERT_TRUE(shot.valid());
-        EXPECT_TRUE(standsOut(shot, "back_button"));
-    }
-    EXPECT_TRUE(busy(Shot(player.shots / "lock"), "match3")) << "the board's gems";
-    EXPECT_TRUE(busy(Shot(player.shots / "gems"), "table")) << "the tray's gems";
+                                        "#e_sg_chapter_total_pages=7", "#e_sg_chapter_current_page=7", "#destroyed=9",
+                                        "##tour_lock=1", "#destroyed=9", "##tour_gems=1", "##tour_springs=1", "#won=1",
+                                        "##tour_marbles=1"}))
+        << first.log;
     {
         SCOPED_TRACE("guide");
         const Shot page(player.shots / "shot_page");
@@ -123,4 +193,27 @@ TEST(DemoTour, TheGuidePagesToItsEndAndEveryPuzzleOpens) {
         ASSERT_EQ(paper.size(), 3u);
         EXPECT_LT(shot[0] + shot[1] + shot[2] + 150.0, paper[0] + paper[1] + paper[2]);
     }
+    {
+        SCOPED_TRACE("works");
+        const Shot works(player.shots / "works");
+        ASSERT_TRUE(works.valid());
+        for (const char *station :
+             {"station_lock", "station_gems", "station_springs", "station_marbles", "station_beads"})
+            EXPECT_TRUE(busy(works, station)) << station;
+    }
+    // The lock's board holds three gems fewer in each of its three upper rows; the tray has lost
+    // nine of its sixteen gems.
+    EXPECT_TRUE(busy(Shot(player.shots / "lock_won"), "match3"));
+    EXPECT_TRUE(Shot(player.shots / "gems_won").valid());
+    EXPECT_TRUE(Shot(player.shots / "springs_won").valid());
+    EXPECT_TRUE(Shot(player.shots / "marbles_won").valid());
+
+    const ProgramRun second = player.play(kContinueAndFinish);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "");
+    EXPECT_EQ(second.log.find(", ERROR"), std::string::npos) << second.log;
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"##tour_lock=1", "##tour_gems=1", "##tour_springs=1", "##tour_marbles=1",
+                                        "#won=1", "##tour_beads=1", "credits:#credits_ended=1"}))
+        << second.log;
 }
