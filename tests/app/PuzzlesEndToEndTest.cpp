@@ -1,6 +1,7 @@
 // The untangle puzzle and the credits roll played through by the built program, each on a tiny
-// game made by the test: the puzzle's strings seen on the screen (the crossing ones in their
-// tangled look), the credits rolled to their end in a game whose only scene they are.
+// game made by the test: the puzzle solved by dragging a pin (its strings seen on the screen, the
+// crossing ones in their tangled look, gone once solved), the credits rolled to their end in a
+// game whose only scene they are.
 
 #include "tests/support/TinyGame.h"
 
@@ -26,7 +27,7 @@ bool near(uint32_t a, uint32_t b) {
     return true;
 }
 
-TEST(PuzzlesEndToEnd, UntangleShowsItsStrings) {
+TEST(PuzzlesEndToEnd, UntangleIsSolvedByDraggingAPin) {
     TinyGame game("mg_untangle", "Untangle");
     game.write("back.png", picture(400, 300, kBack));
     game.write("pin.png", picture(16, 16, 0xFFE0C020u, true));
@@ -57,15 +58,20 @@ TEST(PuzzlesEndToEnd, UntangleShowsItsStrings) {
     script += "fun on_untangle_game_over {\n  add #over 1\n  show $won\n}\n";
     game.write("mg_untangle.script", script);
 
+    // Pin 3 dragged to the left of pin 4: 1-3 runs down the left, 2-4 along the bottom.
     const TinyGame::Run run = game.play(R"(until untangle_pin_03
 wait 20
 screenshot tangled
+drag untangle_pin_03 20 250 10
+until won
+wait 20
 record #over
+screenshot solved
 quit
 )");
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
     expectCleanRun(run);
-    EXPECT_EQ(run.records, std::vector<std::string>{"#over=0"}) << run.log;
+    EXPECT_EQ(run.records, std::vector<std::string>{"#over=1"}) << run.log;
 
     const endtoend::Shot tangled(std::filesystem::path(run.shots) / "tangled");
     ASSERT_TRUE(tangled.valid());
@@ -73,6 +79,10 @@ quit
     // The crossing strings meet in the middle of the rectangle, both tangled.
     EXPECT_TRUE(near(pixelAt(tangled, 200, 175), kTangled)) << std::hex << pixelAt(tangled, 200, 175);
     EXPECT_TRUE(near(pixelAt(tangled, 200, 200), kBack));
+    // Once solved the strings go (they are not kept): the top one's place shows the backdrop.
+    const endtoend::Shot solved(std::filesystem::path(run.shots) / "solved");
+    ASSERT_TRUE(solved.valid());
+    EXPECT_TRUE(near(pixelAt(solved, 200, 100), kBack)) << std::hex << pixelAt(solved, 200, 100);
 }
 
 // The demo's two fonts (pictures of pages, as the demo's build made them), for the game's texts.
