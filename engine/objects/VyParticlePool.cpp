@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "engine/core/base/ZMath.h"
-#include "framework/system/KRandom.h"
 
-VyParticlePool::VyParticlePool() : m_random(defaultRandom()) {}
+VyParticlePool::VyParticlePool() = default;
 
-VyParticlePool::RandomSource VyParticlePool::defaultRandom() { return &KRandom::next; }
+void VyParticlePool::refillBatch() {
+    m_batchSeed = KRandom::seedCount();
+    KRandom::fill(m_batch, kBatchSize);
+    m_batchNext = 0;
+}
 
 void VyParticlePool::prefill(int particles, int instances) {
     for (int i = 0; i < particles; i++) {
@@ -73,4 +76,4 @@ void VyParticlePool::setMultiplier(float value) {
     m_multiplier = value == value ? std::clamp(value, 0.0f, 1.0f) : 1.0f;
 }
 
-int VyParticlePool::between(int a, int b) { return randomIntFrom(m_random(), a, b); }
+int VyParticlePool::between(int a, int b) { return randomIntFrom(draw(), a, b); }

@@ -14,6 +14,7 @@
 
 #include "engine/core/base/ZProducer.h"
 #include "engine/objects/VyParticleSystemInstance.h"
+#include "framework/system/KRandom.h"
 
 class VyParticlePool {
 public:
@@ -43,10 +44,20 @@ public:
     float multiplier() const { return m_multiplier; }
     void setMultiplier(float value);
 
-    // The random source (the framework's generator unless a test sets its own).
-    void setRandomSource(RandomSource source) { m_random = source ? source : defaultRandom(); }
+    // The random source: the framework's generator, unless a test sets its own (null goes back).
+    // The framework's values are taken a batch at a time: an emitter draws a dozen per particle,
+    // and one lock per value would cost a busy frame more than the particles themselves.
+    void setRandomSource(RandomSource source) {
+        m_random = source;
+        m_batchNext = kBatchSize;
+    }
+    uint32_t draw() {
+        if (m_random) return m_random();
+        if (m_batchNext == kBatchSize || m_batchSeed != KRandom::seedCount()) refillBatch();
+        return m_batch[m_batchNext++];
+    }
     // A fraction in [0, 1).
-    float unit() { return float(m_random()) * 2.3283064e-10f; }
+    float unit() { return float(draw()) * 2.3283064e-10f; }
     // An integer from a to b, b a little less often (the engine's ranged random integer).
     int between(int a, int b);
 
@@ -55,7 +66,8 @@ public:
     int freeInstances() const { return m_freeInstanceCount; }
 
 private:
-    static RandomSource defaultRandom();
+    static constexpr int kBatchSize = 64;
+    void refillBatch();
 
     ZProducer<VyParticle> m_particles;
     ZProducer<VyParticleSystemInstance> m_instances;
@@ -64,5 +76,8 @@ private:
     int m_freeParticleCount = 0;
     int m_freeInstanceCount = 0;
     float m_multiplier = 1.0f;
-    RandomSource m_random;
+    RandomSource m_random = nullptr;  // a test's own source, else the batches
+    uint32_t m_batch[kBatchSize];
+    int m_batchNext = kBatchSize;  // kBatchSize: empty
+    uint32_t m_batchSeed = 0;      // KRandom::seedCount() when the batch was drawn
 };

@@ -12,6 +12,7 @@ void KRandom::seedLocked(uint32_t value) {
     for (uint32_t i = 1; i < kStateSize; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
     index_ = kStateSize;
     seeded_ = true;
+    seedCount_.fetch_add(1, std::memory_order_release);
 }
 
 void KRandom::twist() {
@@ -24,9 +25,7 @@ void KRandom::twist() {
     index_ = 0;
 }
 
-uint32_t KRandom::next() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!seeded_) seedLocked(static_cast<uint32_t>(KSystem::getMilliseconds()));
+uint32_t KRandom::nextLocked() {
     if (index_ >= kStateSize) twist();
     uint32_t y = state_[index_++];
     y ^= y >> 11;
@@ -34,4 +33,16 @@ uint32_t KRandom::next() {
     y ^= (y << 15) & 0xEFC60000u;
     y ^= y >> 18;
     return y;
+}
+
+uint32_t KRandom::next() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!seeded_) seedLocked(static_cast<uint32_t>(KSystem::getMilliseconds()));
+    return nextLocked();
+}
+
+void KRandom::fill(uint32_t *out, size_t count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!seeded_) seedLocked(static_cast<uint32_t>(KSystem::getMilliseconds()));
+    for (size_t i = 0; i < count; ++i) out[i] = nextLocked();
 }

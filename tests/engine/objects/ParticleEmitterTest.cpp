@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/objects/VySceneImage.h"
+#include "framework/system/KRandom.h"
 #include "tests/support/GameFolder.h"
 
 namespace {
@@ -243,6 +245,20 @@ TEST(ParticleEmitter, PoolRecyclesParticlesAndEmitters) {
     EXPECT_EQ(pool.takeInstance(), a);
     // Beyond the free list the pool makes more.
     for (int i = 0; i < 5; i++) EXPECT_NE(pool.takeInstance(), nullptr);
+}
+
+TEST(ParticleEmitter, PoolDrawsTheFrameworkSequenceAndDropsItAfterASeed) {
+    // The pool takes the framework's values ahead, in batches: a seed still fixes what it draws,
+    // and a seed given while it holds values from the old sequence takes effect at once.
+    VyParticlePool pool;
+    pool.setRandomSource(half);
+    EXPECT_EQ(pool.draw(), half());
+    pool.setRandomSource(nullptr);
+    for (uint32_t seed : {5u, 6u, 5u}) {
+        KRandom::seed(seed);
+        std::mt19937 reference(seed);
+        for (int i = 0; i < 150; i++) ASSERT_EQ(pool.draw(), reference()) << "seed " << seed << " draw " << i;
+    }
 }
 
 TEST(ParticleEmitter, WiggleIsATriangleWave) {

@@ -28,6 +28,21 @@ TEST(KRandom, TheTenThousandthValueOfTheDefaultSeed) {
     EXPECT_EQ(value, 4123659995u);
 }
 
+TEST(KRandom, BatchesContinueTheSameSequence) {
+    KRandom::seed(20240601u);
+    std::mt19937 reference(20240601u);
+    const uint32_t before = KRandom::seedCount();
+    uint32_t batch[700];  // longer than the state: crosses a regeneration inside one batch
+    for (size_t size : {size_t(1), size_t(5), size_t(700), size_t(64)}) {
+        KRandom::fill(batch, size);
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(batch[i], reference()) << "batch of " << size;
+        ASSERT_EQ(KRandom::next(), reference());
+    }
+    EXPECT_EQ(KRandom::seedCount(), before);
+    KRandom::seed(7);
+    EXPECT_NE(KRandom::seedCount(), before);
+}
+
 struct Work {
     std::atomic<int> calls{0};
     void *argument = reinterpret_cast<void *>(1);
