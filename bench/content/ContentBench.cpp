@@ -67,7 +67,7 @@ void BM_LoadCompiledScene(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadCompiledScene)->Arg(100)->Arg(1000);
+BENCHMARK(BM_LoadCompiledScene)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_EvaluateTracks(benchmark::State &state) {
     ZStringTable::instance().registerPredefinedIdentifiers();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 // ---- ZSceneGroup ----
 
@@ -128,11 +129,17 @@ ZValue *VyScene::variable(const char *variableName) {
 void VyScene::buildUpdateOrder() {
     updateOrder.clear();
     ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    // Names are interned, so the first element of each name is found by its name's address; a
+    // scan per parent would make a large scene's load quadratic.
+    std::unordered_map<const char *, ZSceneElement *> byName;
+    byName.reserve(size_t(list.count()));
+    for (ZSceneElement *element : list) byName.try_emplace(element->name, element);
     for (ZSceneElement *element : list) {
         element->placedInUpdateOrder = false;
         element->parent = nullptr;
         if (element->parentName) {
-            ZSceneElement *parent = findElement(element->parentName);
+            const auto found = byName.find(ZStringTable::instance().find(element->parentName));
+            ZSceneElement *parent = found == byName.end() ? nullptr : found->second;
             element->parent = parent == element ? nullptr : parent;
         }
     }
