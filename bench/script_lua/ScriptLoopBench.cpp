@@ -1,6 +1,6 @@
 // One loop of 10^6 iterations (arithmetic, a comparison, a function call, an array write) in the
-// script language and in Lua 5.4. Compare the two times: the script loop is meant to stay within
-// three times Lua's.
+// script language and in Lua 5.4 (with locals), timed side by side; the counter "ratio" is the
+// script's time over Lua's, meant to stay within two.
 
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -94,22 +95,17 @@ private:
     int m_sceneTag = 0;  // stands for the one scene: only its address is used
 };
 
+// Lua with locals is the floor: each iteration runs the script loop, then the Lua loop; the
+// reported time is the script's, the counter "ratio" the script's time over Lua's.
 void BM_ScriptLoop(benchmark::State &state) {
+    using Clock = std::chrono::steady_clock;
     VyScriptRuntime runtime;
     LoopContent content(runtime);
     VySceneScript &script = *content.script;
     script.compileText(kScript, script.topBlock, "bench", false);
     script.link();
     VyScriptFunction *loop = script.function("loop");
-    for (auto _ : state) {
-        loop->call(true, 0);
-        benchmark::DoNotOptimize(script.variable("#big")->value->number);
-    }
-    state.SetItemsProcessed(state.iterations() * kIterations);
-}
-BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
-void BM_LuaLoop(benchmark::State &state) {
     lua_State *lua = luaL_newstate();
     luaL_openlibs(lua);
     if (luaL_loadstring(lua, kLua) != LUA_OK) {
@@ -118,15 +114,27 @@ void BM_LuaLoop(benchmark::State &state) {
         return;
     }
     const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+
+    Clock::duration ours{}, floor{};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        loop->call(true, 0);
+        benchmark::DoNotOptimize(script.variable("#big")->value->number);
+        const Clock::time_point middle = Clock::now();
         lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
         lua_call(lua, 0, 1);
         benchmark::DoNotOptimize(lua_tointeger(lua, -1));
         lua_pop(lua, 1);
+        floor += Clock::now() - middle;
+        ours += middle - start;
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     lua_close(lua);
     state.SetItemsProcessed(state.iterations() * kIterations);
+    const double floorSeconds = std::chrono::duration<double>(floor).count();
+    state.counters["lua_ms"] = floorSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = floorSeconds > 0 ? std::chrono::duration<double>(ours).count() / floorSeconds : 0.0;
 }
-BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,6 +34,9 @@ enum class VyScriptCommandKind : int32_t {
 };
 
 using VyScriptHandler = void (*)(VySceneScript &script, VyScriptCommand &command);
+// What a built-in makes of its constant words when the script is linked, kept in the command's
+// linkedWords so that a run need not read them again.
+using VyScriptLinkHook = uint32_t (*)(const VyScriptCommand &command);
 
 // One record of a built-in table. A table is an array of records ending with a record whose name
 // is empty. The name is the interned handle of the command word (the predefined identifiers put
@@ -44,6 +47,7 @@ struct VyScriptCommandDescription {
     const char *signature = "";  // one letter per parameter position
     VyScriptHandler handler = nullptr;
     int32_t signatureLength = 0;
+    VyScriptLinkHook linkHook = nullptr;  // set by the built-in that has one (math)
 
     constexpr VyScriptCommandDescription() = default;
     constexpr VyScriptCommandDescription(VyScriptCommandKind kind, const char *name, const char *signature,
@@ -68,6 +72,7 @@ struct VyScriptCommand {
     VyScriptParameter *parameters = nullptr;  // description->signatureLength consecutive cells
     const char *source = nullptr;             // interned source name of the statement, or null
     int32_t line = 0;                         // its line in the source, 0 when unknown
+    uint32_t linkedWords = 0;                 // the description's linkHook result (fills the padding)
 
     int parameterCount() const { return description ? description->signatureLength : 0; }
     char letterAt(int i) const { return description->signature[i]; }

@@ -131,6 +131,7 @@ void VyScriptCommand::link(VySceneScript &script) {
             script.parseValue(letter, word, cell);
         }
     }
+    if (description->linkHook) linkedWords = description->linkHook(*this);
 }
 
 // ---- postfix forms ----------------------------------------------------------------------------

@@ -90,42 +90,65 @@ float remainderOf(float a, float b) {
     return std::fmod(a, b);
 }
 
+// The operator words of math, three bits each from the lowest (1..5 "+-*/%", 6 any other first
+// letter, 0 none: the list ends there), resolved when the script is linked: they are constant
+// texts at the signature's 'X' positions.
+constexpr int kMathNumbers = 10;
+constexpr uint32_t kMathWordsLinked = 1u << 31;
+constexpr char kMathOperators[] = "?+-*/%";
+
+uint32_t linkMathWords(const VyScriptCommand &command) {
+    uint32_t words = kMathWordsLinked;
+    for (int k = 0; k < kMathNumbers - 1; k++) {
+        const int i = 2 * k + 2;
+        if (i >= command.parameterCount()) break;
+        const ZValue &cell = command.parameters[i];
+        if (!cell.isText() || !cell.text) break;
+        const char *found = std::strchr(kMathOperators + 1, cell.text[0]);
+        const uint32_t code = found && cell.text[0] ? uint32_t(found - kMathOperators) : 6u;
+        words |= code << (3 * k);
+    }
+    return words;
+}
+
 void runMath(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
-    constexpr int kNumbers = 10;
-    float numbers[kNumbers];
-    char operators[kNumbers - 1];
+    if (!(command.linkedWords & kMathWordsLinked)) command.linkedWords = linkMathWords(command);
+    const uint32_t words = command.linkedWords;
+    float numbers[kMathNumbers];
+    uint32_t operators[kMathNumbers - 1];
     int numberCount = 0, operatorCount = 0;
-    for (int k = 0; k < kNumbers; k++) {
+    for (int k = 0; k < kMathNumbers; k++) {
         const ZValue *number = command.param(script, 2 * k + 1);
         if (!number || !number->isNumber()) break;
         numbers[numberCount++] = number->number;
-        if (k == kNumbers - 1) break;
-        const char *word = command.textParam(script, 2 * k + 2);
-        if (!word) break;
-        operators[operatorCount++] = word[0];
+        if (k == kMathNumbers - 1) break;
+        const uint32_t code = (words >> (3 * k)) & 7u;
+        if (!code) break;
+        operators[operatorCount++] = code;
     }
     if (numberCount == 0 || operatorCount == 0 || numberCount != operatorCount + 1) return;
-    char sign = '+';
+    constexpr uint32_t kPlus = 1, kMinus = 2, kTimes = 3, kDivide = 4, kRemainder = 5;
+    uint32_t sign = kPlus;
     for (int j = 0; j < operatorCount; j++) {
-        const char op = operators[j];
-        if (op == '+' || op == '-') {
+        const uint32_t op = operators[j];
+        if (op == kPlus || op == kMinus) {
             sign = op;
             continue;
         }
-        if (op != '*' && op != '/' && op != '%') {
+        if (op > kRemainder) {
             char text[40];
-            snprintf(text, sizeof text, "Invalid math operand \"%c\"", op);
+            snprintf(text, sizeof text, "Invalid math operand \"%c\"", command.parameters[2 * j + 2].text[0]);
             return script.reportError(text, nullptr, 0);
         }
         const float a = numbers[j], b = numbers[j + 1];
-        numbers[j + 1] = op == '*' ? a * b : op == '/' ? a / b : remainderOf(a, b);
+        numbers[j + 1] = op == kTimes ? a * b : op == kDivide ? a / b : remainderOf(a, b);
         numbers[j] = 0;
         operators[j] = sign;
     }
     float result = numbers[0];
-    for (int j = 0; j < operatorCount; j++) result += operators[j] == '-' ? -numbers[j + 1] : numbers[j + 1];
+    for (int j = 0; j < operatorCount; j++) result += operators[j] == kMinus ? -numbers[j + 1] : numbers[j + 1];
     out->setNumber(result);
 }
 
@@ -201,6 +224,7 @@ void installNumberBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::set_int, runSetInt);
     runtime.setHandler(ZId::set_random, runSetRandom);
     runtime.setHandler(ZId::math, runMath);
+    runtime.setLinkHook(ZId::math, linkMathWords);
     runtime.setHandler(ZId::text_to_number, runTextToNumber);
     runtime.setHandler(ZId::hash, runHash);
     runtime.setHandler(ZId::get_type, runGetType);

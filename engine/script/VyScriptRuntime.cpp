@@ -14,16 +14,27 @@ VyScriptRuntime::VyScriptRuntime() : m_mainTable(new VyScriptCommandDescription[
     installLanguageBuiltins(*this);
 }
 
-bool VyScriptRuntime::setHandler(const char *internedName, VyScriptHandler handler) {
-    if (!internedName || !handler) return false;
+VyScriptCommandDescription *VyScriptRuntime::ownRecord(const char *internedName) {
+    if (!internedName) return nullptr;
     for (int i = 0; i < kMainScriptCommandCount; i++) {
         VyScriptCommandDescription &record = m_mainTable[i];
-        if (record.name != internedName) continue;
-        if (!record.handler) return false;
-        record.handler = handler;
-        return true;
+        if (record.name == internedName) return record.handler ? &record : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+bool VyScriptRuntime::setHandler(const char *internedName, VyScriptHandler handler) {
+    VyScriptCommandDescription *record = handler ? ownRecord(internedName) : nullptr;
+    if (!record) return false;
+    record->handler = handler;
+    return true;
+}
+
+bool VyScriptRuntime::setLinkHook(const char *internedName, VyScriptLinkHook hook) {
+    VyScriptCommandDescription *record = ownRecord(internedName);
+    if (!record) return false;
+    record->linkHook = hook;
+    return true;
 }
 
 VyScriptRuntime::~VyScriptRuntime() {

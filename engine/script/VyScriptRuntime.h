@@ -34,6 +34,8 @@ public:
     // handlers call it at engine start, before any script compiles. False for an unknown name
     // or a record without a handler (include, init, fun, task, action).
     bool setHandler(const char *internedName, VyScriptHandler handler);
+    // Installs the link hook of a main-table command, under the same rules; null removes it.
+    bool setLinkHook(const char *internedName, VyScriptLinkHook hook);
     const VyScriptCommandRegistry &commands() const { return m_commands; }
 
     // Bounds that keep a faulty script from hanging the game or exhausting the stack; each is
@@ -52,6 +54,9 @@ public:
     VyScriptVariable *allocateVariable();
 
 private:
+    // The main-table record of a command that has a handler, else null.
+    VyScriptCommandDescription *ownRecord(const char *internedName);
+
     std::unique_ptr<VyScriptCommandDescription[]> m_mainTable;
     VyScriptCommandRegistry m_commands;
     std::mutex m_poolLock;  // guards m_arrays and m_variables

@@ -10,14 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-bool roundToInt(double x, int &out) {
-    if (std::isnan(x)) return false;
-    double rounded = std::trunc(x > 0 ? x + 0.5 : x - 0.5);
-    if (rounded < static_cast<double>(INT_MIN) || rounded > static_cast<double>(INT_MAX)) return false;
-    out = static_cast<int>(rounded);
-    return true;
-}
-
 namespace {
 
 // Appends to a bounded NUL-terminated buffer; remembers whether anything was cut.

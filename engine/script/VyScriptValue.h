@@ -9,6 +9,8 @@
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
 
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,8 +51,15 @@ inline VyScriptObject *scriptObjectOf(const ZValue &value) {
 }
 
 // x rounded half away from zero (x + 0.5 for x > 0, else x - 0.5, then truncated) when the result
-// fits an int; false for NaN and for anything outside the int range.
-bool roundToInt(double x, int &out);
+// fits an int; false for NaN and for anything outside the int range. Inline: every array index
+// of a script goes through it.
+inline bool roundToInt(double x, int &out) {
+    if (std::isnan(x)) return false;
+    const double rounded = std::trunc(x > 0 ? x + 0.5 : x - 0.5);
+    if (rounded < static_cast<double>(INT_MIN) || rounded > static_cast<double>(INT_MAX)) return false;
+    out = static_cast<int>(rounded);
+    return true;
+}
 
 // Appends the text of a value to a NUL-terminated buffer of the given capacity (the text is cut
 // to fit; the buffer always stays terminated). Names of scenes, elements, groups, items and

@@ -158,6 +158,8 @@ TEST_F(ScriptBuiltin, Arithmetic) {
         {"math #r 8 / 2 - 1", 3},
         {"math #r 7 % 3 + 0.5", 1.5f},
         {"math #r -7 % 3", -1},
+        {"math #r 1 + 2 * 3 - 4 / 2 + 10 % 4 * 3 - 1 + 5", 15},    // the most operators a statement holds
+        {"set #r 1\nfor #i 1 3 1 {\nmath #r #r * 2 + #i\n}", 19},  // one statement run again, new numbers
         {"set #r 9\nmath #r 5", 9},
         {"set #r 9\nmath #r 5 + ~abc", 9},
         {"set #t ~abc\ntext_to_number #t #r", 0},
@@ -190,8 +192,10 @@ TEST_F(ScriptBuiltin, Arithmetic) {
     run("cos #r");
     EXPECT_NEAR(number("#r"), 0.99985f, 1e-5);
 
+    content.reports.clear();
     run("set #r 9\nmath #r 2 x 3");
     EXPECT_EQ(number("#r"), 9.0f);
+    EXPECT_EQ(content.reports, Lines{"Error: Invalid math operand \"x\""});
     content.reports.clear();
     run("count_array #r $door");
     EXPECT_EQ(content.reports, Lines{"Error: ERROR: Make sure you entered the correct parameters"});
