@@ -25,6 +25,14 @@ int nextPowerOfTwo(int n) {
 // Index of a format in the window's support tables.
 enum FormatIndex { kX8R8G8B8 = 0, kA8R8G8B8 = 1, kDxt1 = 2, kDxt5 = 3 };
 
+// Clears what a copy into the first `rows` rows, `written` bytes each, left of a level of
+// `allRows` rows of `pitch` bytes.
+void blackBeyond(uint8_t *level, size_t pitch, size_t written, uint32_t rows, uint32_t allRows) {
+    if (written < pitch)
+        for (uint32_t row = 0; row < rows; ++row) std::memset(level + row * pitch + written, 0, pitch - written);
+    if (rows < allRows) std::memset(level + rows * pitch, 0, (allRows - rows) * pitch);
+}
+
 }  // namespace
 
 KObjectList<KGraphicD3D9> &KGraphicD3D9::liveList() {
@@ -188,8 +196,10 @@ bool KGraphicD3D9::preparePixels(const uint32_t *pixels, int pixelWidth, int pix
         KSystem::log("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", result);
         return false;
     }
+    // The whole level is written here (the pixels, then black beyond them, as a new texture
+    // holds), so the lock neither clears nor reads back the earlier contents.
     D3D9LockedRect locked;
-    result = texture->lockRect(0, &locked, nullptr, D3D9LOCK_NOSYSLOCK);
+    result = texture->lockRect(0, &locked, nullptr, D3D9LOCK_NOSYSLOCK | D3D9LOCK_DISCARD);
     if (d3d9Failed(result)) {
         KSystem::log("D3D9: LockRect returned 0x%X for preparePixels, ERROR", result);
         return false;
@@ -206,6 +216,7 @@ bool KGraphicD3D9::preparePixels(const uint32_t *pixels, int pixelWidth, int pix
             for (uint32_t row = 0; row < rows; ++row)
                 std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + size_t(row) * pixelWidth * 4,
                             size_t(columns) * 4);
+            blackBeyond(destination, size_t(locked.pitch), size_t(columns) * 4, rows, desc.height);
             break;
         }
         case D3D9Format::DXT1:
@@ -220,9 +231,11 @@ bool KGraphicD3D9::preparePixels(const uint32_t *pixels, int pixelWidth, int pix
                                            : (desc.height + 3) / 4;
             for (uint32_t row = 0; row < blockRows; ++row)
                 std::memcpy(destination + size_t(row) * size_t(locked.pitch), source + row * sourceRowBytes, rowBytes);
+            blackBeyond(destination, size_t(locked.pitch), rowBytes, blockRows, (desc.height + 3) / 4);
             break;
         }
         default:
+            std::memset(destination, 0, size_t(locked.pitch) * desc.height);
             KSystem::log("D3D9: unsupported texture format %d for preparePixels, ERROR", int(desc.format));
             ok = false;
             break;

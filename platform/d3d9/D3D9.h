@@ -405,6 +405,8 @@ public:
 
     uint32_t getLevelCount() const { return 1; }
     D3D9Result getLevelDesc(uint32_t level, D3D9SurfaceDesc *out) const;
+    // D3D9LOCK_DISCARD on the whole level (no rect): the caller writes every byte, so the earlier
+    // pixels are neither cleared nor read back and the bytes start undefined.
     D3D9Result lockRect(uint32_t level, D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags);
     D3D9Result unlockRect(uint32_t level);
     // Level 0's surface, owned by the texture (valid while the texture lives).

@@ -633,7 +633,9 @@ D3D9Result D3D9Device::getRenderTargetData(D3D9Surface *renderTarget, D3D9Surfac
     if (!container || container->impl()->isRenderTarget()) return D3D9ERR_INVALIDCALL;
     D3D9Texture::Impl *texture = container->impl();
     std::lock_guard lock(texture->mutex);
-    texture->data.resize(size_t(t->width) * t->height * 4);
+    if (texture->data.size() != size_t(t->width) * t->height * 4 &&
+        !texture->data.allocate(size_t(t->width) * t->height * 4))
+        return D3D9ERR_OUTOFVIDEOMEMORY;
     d.readPixels(*t, texture->data.data());
     texture->dirty = true;
     texture->version.fetch_add(1, std::memory_order_release);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,6 +82,31 @@ struct GlGraveyard {
 // ---------------------------------------------------------------------------------------------------
 // Textures and surfaces.
 
+// A texture's system copy: bytes that are not cleared when allocated (a whole-level write fills
+// them), unlike a vector's.
+class PixelCopy {
+public:
+    uint8_t *data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // A new copy of size bytes, undefined; false (and empty) when memory runs out.
+    bool allocate(size_t size) {
+        clear();
+        bytes_.reset(new (std::nothrow) uint8_t[size]);
+        if (!bytes_) return false;
+        size_ = size;
+        return true;
+    }
+    void clear() {
+        bytes_.reset();
+        size_ = 0;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+};
+
 class TextureLevelSurface final : public D3D9Surface {
 public:
     TextureLevelSurface(D3D9Texture *owner, const D3D9SurfaceDesc &desc) : D3D9Surface(desc), owner_(owner) {}
@@ -101,7 +128,7 @@ struct D3D9Texture::Impl {
     // The copy of a managed texture is let go once uploaded (a later lock on the device thread reads
     // the pixels back); system-memory textures, and block-compressed ones expanded on upload, keep it.
     std::mutex mutex;
-    std::vector<uint8_t> data;
+    PixelCopy data;
     bool locked = false;
     bool dirty = false;
     GLuint texture = 0;  // images: created at first upload
@@ -113,7 +140,9 @@ struct D3D9Texture::Impl {
     bool isRenderTarget() const { return (desc.usage & D3D9USAGE_RENDERTARGET) != 0; }
     bool keepsCopy() const;
     // Makes `data` hold the pixels (caller holds the mutex); false when they cannot be had here.
-    bool ensureData();
+    // With overwrite the caller is about to write every byte: a new copy is left uncleared and
+    // nothing is read back.
+    bool ensureData(bool overwrite = false);
     // Device thread: the GL texture to sample, uploading the system copy when it changed.
     GLuint glTexture();
 };

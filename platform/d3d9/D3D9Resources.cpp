@@ -139,7 +139,7 @@ D3D9Result D3D9Texture::lockRect(uint32_t level, D3D9LockedRect *out, const D3D9
     size_t offset = 0;
     if (level != 0 || !out || t.isRenderTarget() || !lockOffset(t.desc, rect, &offset)) return D3D9ERR_INVALIDCALL;
     std::lock_guard lock(t.mutex);
-    if (t.locked || !t.ensureData()) return D3D9ERR_INVALIDCALL;
+    if (t.locked || !t.ensureData(!rect && (flags & D3D9LOCK_DISCARD))) return D3D9ERR_INVALIDCALL;
     t.locked = true;
     out->pitch = int32_t(rowPitch(t.desc.format, t.desc.width));
     out->bits = t.data.data() + offset;
@@ -167,18 +167,18 @@ bool D3D9Texture::Impl::keepsCopy() const {
            (isDxt(desc.format) && !device->nativeDxt);
 }
 
-bool D3D9Texture::Impl::ensureData() {
+bool D3D9Texture::Impl::ensureData(bool overwrite) {
     const size_t size = size_t(rowPitch(desc.format, desc.width)) * rowCount(desc.format, desc.height);
     if (data.size() == size) return true;
-    try {
-        data.assign(size, 0);
-    } catch (const std::bad_alloc &) {
-        return false;
+    if (!data.allocate(size)) return false;
+    if (overwrite) return true;
+    if (!texture || dirty) {  // nothing uploaded yet: the pixels are still black
+        std::memset(data.data(), 0, size);
+        return true;
     }
-    if (!texture || dirty) return true;  // nothing uploaded yet: the pixels are still black
     // The copy was let go after the upload: read the pixels back, which only the device thread can.
     if (!device->onDeviceThread()) {
-        data = {};
+        data.clear();
         return false;
     }
     device->flush();
@@ -223,7 +223,7 @@ GLuint D3D9Texture::Impl::glTexture() {
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     dirty = false;
-    if (!keepsCopy()) data = {};
+    if (!keepsCopy()) data.clear();
     return texture;
 }
 

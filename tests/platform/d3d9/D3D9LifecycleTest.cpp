@@ -115,6 +115,40 @@ TEST_F(DeviceTest, TexturesMadeOnAnotherThreadUploadAtFirstUse) {
     EXPECT_EQ(pixel(pixels, 1, 1), 0xFFFF00FF);
 }
 
+TEST_F(DeviceTest, ADiscardingLockNeitherClearsNorReadsBack) {
+    std::unique_ptr<D3D9Texture> texture;
+    ASSERT_EQ(device_->createTexture(2, 2, 1, 0, D3D9Format::X8R8G8B8, D3D9Pool::Managed, &texture), D3D9_OK);
+    auto fill = [&](uint32_t flags, uint32_t colour) {
+        D3D9LockedRect locked;
+        if (texture->lockRect(0, &locked, nullptr, flags) != D3D9_OK) return false;
+        for (int row = 0; row < 2; ++row) {
+            auto *line = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + row * locked.pitch);
+            EXPECT_TRUE(flags & D3D9LOCK_DISCARD || (line[0] == 0 && line[1] == 0)) << "a new texture is black";
+            line[0] = line[1] = colour;
+        }
+        return texture->unlockRect(0) == D3D9_OK;
+    };
+    auto drawn = [&] {
+        device_->setTexture(0, texture.get());
+        device_->clear(0, nullptr, D3D9CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        drawRect(0, 0, 2, 2, 0xFFFFFFFF);
+        device_->setTexture(0, nullptr);
+        return pixel(readBackBuffer(), 1, 1);
+    };
+    ASSERT_TRUE(fill(0, 0x00FF0000));
+    EXPECT_EQ(drawn(), 0xFFFF0000u);  // uploaded: the managed texture lets its copy go
+    // Away from the device thread an ordinary lock would need the pixels read back, which it
+    // cannot; a lock that overwrites the whole level needs nothing back.
+    bool readBack = true, discarded = false;
+    std::thread([&] {
+        readBack = fill(0, 0x000000FF);
+        discarded = fill(D3D9LOCK_DISCARD, 0x0000FF00);
+    }).join();
+    EXPECT_FALSE(readBack);
+    EXPECT_TRUE(discarded);
+    EXPECT_EQ(drawn(), 0xFF00FF00u);
+}
+
 TEST(D3D9Matrices, OrthoProjectionsMapTheViewOntoClipSpace) {
     auto apply = [](const D3D9Matrix &m, float x, float y, float z) {
         float in[4] = {x, y, z, 1.0f}, out[4] = {};
