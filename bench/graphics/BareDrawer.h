@@ -2,8 +2,8 @@
 // The floor that the benchmarks of drawing measure against: a bare SDL2 + OpenGL 3.3 drawer with
 // its own hidden 1024 x 768 window and context, one textured-quad program and one vertex buffer.
 // A frame computes the same turned 32 x 32 quads on the CPU as the engine's sprites (the top-left
-// quarter of a 64 x 64 sheet, turned by their index in degrees), uploads them once, draws them
-// with one call, flushes and swaps. Used by bench/graphics and bench/content.
+// quarter of a 64 x 64 sheet, turned by their index in degrees), writes them into the one vertex
+// buffer it keeps for the whole run, draws them with one call, flushes and swaps. Used by bench/graphics and bench/content.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -138,7 +138,13 @@ public:
             }
         }
         gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+        // One buffer for the whole run: its storage is made again only when a frame outgrows it.
+        const GLsizeiptr bytes = GLsizeiptr(vertices_.size() * sizeof(Vertex));
+        if (bytes > capacity_) {
+            gl.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            capacity_ = bytes;
+        }
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices_.data());
         gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
         // The swap of a headless window does not hand the frame to the rasteriser; a flush does, as a
         // real window's swap would (the runtime's present flushes too).
@@ -156,6 +162,7 @@ private:
     SDL_Window *window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     GLuint program_ = 0, vao_ = 0, buffer_ = 0, texture_ = 0;
+    GLsizeiptr capacity_ = 0;
     std::vector<Vertex> vertices_;
 };
 

@@ -1,10 +1,13 @@
 // Launch to the first presented frame: the runtime playing the demo game against a bare SDL2 +
 // OpenGL 3.3 program that opens a window of the game's size, clears it and presents it (as the
-// runtime's first frame does). Runs of the two alternate, each a fresh process that a small preloaded library ends at its first present
-// (the first SDL_GL_SwapWindow). Reports the median wall time of each, their ratio, and the peak
-// resident memory each had reached by then; a second benchmark lets both run 300 frames (the demo
-// as far as it goes, the bare program showing a screen-sized picture) and compares their peak memory. Run with SDL_VIDEODRIVER=offscreen where there
-// is no display.
+// runtime's first frame does). Runs of the two alternate, each a fresh process that a small
+// preloaded library ends at its first present (the first SDL_GL_SwapWindow). Reports the median
+// wall time of each, their ratio, and the peak resident memory each had reached by then; a second
+// benchmark lets both run 300 frames (the demo as far as it goes, the bare program showing a
+// screen-sized picture) and compares their peak memory. A third plays the demo's walkthrough
+// (DemoWalkthrough.replay, through the input replay) and reports the frame pacing over it (the
+// median, 99th percentile and longest time between presents) and the peak memory of the whole
+// play. Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,9 @@ struct Run {
 };
 
 // Starts `program` in `folder` with the preload, waits for it, and answers its time and peak memory.
-Run launch(const char *program, const char *folder, int presents, const char *argument = nullptr) {
-    std::vector<std::string> env;
+Run launch(const char *program, const char *folder, int presents, const char *argument = nullptr,
+           const std::vector<std::string> &extraEnv = {}) {
+    std::vector<std::string> env = extraEnv;
     for (char **e = environ; *e; ++e)
         if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
     env.push_back(std::string("LD_PRELOAD=") + VY_FIRST_PRESENT_PRELOAD);
@@ -60,15 +66,20 @@ Run launch(const char *program, const char *folder, int presents, const char *ar
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
-    // 42 is the preload's mark (it presented); a demo that ends by itself before counts as well.
-    run.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 42 || presents > 1);
+    // 42 is the preload's mark (it presented); a demo that ends by itself before counts as well,
+    // and without a limit (presents 0) the game's own end is the only one.
+    run.ok =
+        WIFEXITED(status) && (WEXITSTATUS(status) == 42 || presents > 1 || (presents == 0 && WEXITSTATUS(status) == 0));
     return run;
 }
 
-double median(std::vector<double> v) {
+// The value below which the share q of v lies (nearest rank).
+double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
+
+double median(std::vector<double> v) { return quantile(std::move(v), 0.5); }
 
 void BM_LaunchToFirstPresent(benchmark::State &state) {
     std::vector<double> runtime, bare, runtimeRss, bareRss;
@@ -113,5 +124,51 @@ void BM_PeakMemoryOver300Frames(benchmark::State &state) {
     state.counters["peak_ratio"] = bm > 0 ? rm / bm : 0;
 }
 BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The demo played from its title to its end by the input replay, in a fresh state folder each
+// time. Per run: the times between presents (from the preload's list) give the median, the 99th
+// percentile and the longest frame; the counters are the medians of those over the runs, with the
+// peak memory of the whole play against the bare program's over 300 frames of a picture.
+void BM_DemoWalkthrough(benchmark::State &state) {
+    namespace fs = std::filesystem;
+    const fs::path work = fs::temp_directory_path() / ("vy_bench_walkthrough_" + std::to_string(getpid()));
+    std::vector<double> medians, p99s, longest, runtimeRss, bareRss, frames;
+    for (auto _ : state) {
+        fs::remove_all(work);
+        fs::create_directories(work / "state");
+        fs::create_directories(work / "out");
+        const fs::path timesFile = work / "presents.txt";
+        const std::vector<std::string> env = {
+            "VY_INPUT_REPLAY=" + std::string(VY_WALKTHROUGH_REPLAY), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
+            "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string()};
+        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, nullptr, env);
+        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, "picture");
+        std::vector<double> times, gaps;
+        std::ifstream in(timesFile);
+        for (double t; in >> t;) times.push_back(t);
+        for (size_t i = 1; i < times.size(); i++) gaps.push_back((times[i] - times[i - 1]) * 1e3);
+        if (!r.ok || !b.ok || gaps.empty()) {
+            state.SkipWithError(!r.ok ? "the walkthrough did not play to its end" : "the bare program did not run");
+            fs::remove_all(work);
+            return;
+        }
+        medians.push_back(median(gaps));
+        p99s.push_back(quantile(gaps, 0.99));
+        longest.push_back(*std::max_element(gaps.begin(), gaps.end()));
+        frames.push_back(double(times.size()));
+        runtimeRss.push_back(r.maxRssMiB);
+        bareRss.push_back(b.maxRssMiB);
+    }
+    fs::remove_all(work);
+    state.counters["frames"] = median(frames);
+    state.counters["frame_median_ms"] = median(medians);
+    state.counters["frame_p99_ms"] = median(p99s);
+    state.counters["frame_max_ms"] = median(longest);
+    const double rm = median(runtimeRss), bm = median(bareRss);
+    state.counters["runtime_peak_MiB"] = rm;
+    state.counters["bare_peak_MiB"] = bm;
+    state.counters["peak_ratio"] = bm > 0 ? rm / bm : 0;
+}
+BENCHMARK(BM_DemoWalkthrough)->Iterations(3)->Unit(benchmark::kSecond);
 
 }  // namespace
