@@ -103,7 +103,9 @@ std::vector<std::pair<int, Shape>> pointerShapes() {
 
 // The tooltip plate's pieces, 32 px high: a dark wooden plate in a brass rim. The runtime stretches
 // the middle piece along the text and puts the two ends beside it; the outermost pixel of every
-// piece is left out of the drawing, so the rim starts one pixel in.
+// piece is left out of the drawing, so the rim starts one pixel in. The runtime keeps the text 16 px
+// from the screen's right edge and puts the right end beyond it, so the ends are 8 px wide (their
+// corners rounded to fit) and a tooltip at the edge stays whole.
 Picture drawTooltipPiece(int width, int side) {
     const int h = 32;
     Picture picture(width, h, {0, 0, 0, 0});
@@ -113,7 +115,7 @@ Picture drawTooltipPiece(int width, int side) {
             const float fy = float(y) + 0.5f;
             // Distance outside the plate, which continues past the piece's open side(s).
             float fx = float(x) + 0.5f;
-            const float r = 12.0f;
+            const float r = side == 0 ? 12.0f : std::min(12.0f, float(width) - 2.0f);
             float cx = fx;
             if (side < 0) cx = std::max(fx, 1.0f + r);
             if (side > 0) cx = std::min(fx, float(width) - 1.0f - r);
@@ -215,9 +217,9 @@ bool drawInterfaceArt(const std::filesystem::path &out) {
 
     const std::filesystem::path images = out / "data" / "main" / "common" / "images";
     ok = save(Picture(8, 8, {1, 1, 1, 1}), images / "white.png") && ok;
-    ok = save(drawTooltipPiece(14, -1), images / "tooltip_left.png") && ok;
+    ok = save(drawTooltipPiece(8, -1), images / "tooltip_left.png") && ok;
     ok = save(drawTooltipPiece(8, 0), images / "tooltip_back.png") && ok;
-    ok = save(drawTooltipPiece(14, 1), images / "tooltip_right.png") && ok;
+    ok = save(drawTooltipPiece(8, 1), images / "tooltip_right.png") && ok;
 
     // The plate the hidden-object list is written on, in the place of the inventory bar.
     ok = save(drawPlate(640, 76, 14.0f, Colour{0.24f, 0.14f, 0.07f, 1}, 3.0f),
