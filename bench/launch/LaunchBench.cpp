@@ -34,8 +34,9 @@ struct Run {
 };
 
 // Starts `program` in `folder` with the preload, waits for it, and answers its time and peak memory.
+// Its standard error goes to logPath when one is given.
 Run launch(const char *program, const char *folder, int presents, const char *argument = nullptr,
-           const std::vector<std::string> &extraEnv = {}) {
+           const std::vector<std::string> &extraEnv = {}, const char *logPath = nullptr) {
     std::vector<std::string> env = extraEnv;
     for (char **e = environ; *e; ++e)
         if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
@@ -54,7 +55,7 @@ Run launch(const char *program, const char *folder, int presents, const char *ar
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath ? logPath : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run run;
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -80,6 +81,14 @@ double quantile(std::vector<double> v, double q) {
 }
 
 double median(std::vector<double> v) { return quantile(std::move(v), 0.5); }
+
+// The first replay command the program could not do ("Replay: ..., ERROR" in its log), or "".
+std::string replayError(const std::string &logPath) {
+    std::ifstream in(logPath);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Replay: ") != std::string::npos && line.find(", ERROR") != std::string::npos) return line;
+    return "";
+}
 
 void BM_LaunchToFirstPresent(benchmark::State &state) {
     std::vector<double> runtime, bare, runtimeRss, bareRss;
@@ -141,14 +150,20 @@ void BM_DemoWalkthrough(benchmark::State &state) {
         const std::vector<std::string> env = {
             "VY_INPUT_REPLAY=" + std::string(VY_WALKTHROUGH_REPLAY), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
             "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string()};
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, nullptr, env);
+        const std::string logPath = (work / "log.txt").string();
+        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, nullptr, env, logPath.c_str());
         const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, "picture");
         std::vector<double> times, gaps;
         std::ifstream in(timesFile);
         for (double t; in >> t;) times.push_back(t);
         for (size_t i = 1; i < times.size(); i++) gaps.push_back((times[i] - times[i - 1]) * 1e3);
-        if (!r.ok || !b.ok || gaps.empty()) {
-            state.SkipWithError(!r.ok ? "the walkthrough did not play to its end" : "the bare program did not run");
+        // A replay that no longer matches the demo ends the game early, which would look fast.
+        const std::string error = replayError(logPath);
+        if (!r.ok || !b.ok || gaps.empty() || !error.empty()) {
+            const std::string why = !error.empty() ? "the replay does not match the demo: " + error
+                                    : !r.ok        ? "the walkthrough did not play to its end"
+                                                   : "the bare program did not run";
+            state.SkipWithError(why.c_str());
             fs::remove_all(work);
             return;
         }
