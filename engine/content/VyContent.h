@@ -561,6 +561,9 @@ private:
 
     // The transition steps.
     void switchMainScene();
+    // Starts decoding the pictures the scene will load when it becomes the main scene, on the
+    // resources module's worker, while the scene before fades out.
+    void decodeSceneAhead(VyScene *scene);
     void stepFadeOut();
     void stepFadeIn();
     void stepContentChange();

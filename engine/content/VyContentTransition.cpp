@@ -9,6 +9,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/media/VyMedia.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VySceneScript.h"
 
@@ -80,6 +81,19 @@ void VyContent::gotoScene(VyScene *scene, ZSceneElement *element) {
     }
     music.requestSceneMusic(scene);
     busyCounter++;
+    decodeSceneAhead(scene);
+}
+
+void VyContent::decodeSceneAhead(VyScene *scene) {
+    // The switch loads only a scene that is not loaded yet and does not load on its first opening.
+    if (!m_engine || !scene || scene->isSystem || scene->resourcesLoaded || scene->loadsOnFirstOpen) return;
+    VyResources *resources = m_engine->module<VyResources>();
+    if (!resources) return;
+    ZArray<const char *, 0> names;
+    scene->namePicturesToLoad(names);
+    std::vector<VyTexture *> textures;
+    resources->addTexturesOf(*m_engine, names, textures);
+    resources->decodeAhead().start(textures);
 }
 
 void VyContent::updateTransition() {
@@ -184,6 +198,9 @@ void VyContent::switchMainScene() {
     if (mainScene) {
         if (!mainScene->isSystem && !mainScene->resourcesLoaded && !mainScene->loadsOnFirstOpen)
             mainScene->loadResources();
+        // What was decoded ahead and not taken is not needed now.
+        if (m_engine)
+            if (VyResources *resources = m_engine->module<VyResources>()) resources->decodeAhead().finish();
         mainScene->resumeVideos();
         mainScene->mainDrawCount = 0;
     }

@@ -127,6 +127,10 @@ public:
     // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
     virtual void loadResources();
     virtual void unloadResources();
+    // Appends the names of the pictures loadResources would acquire now (what the elements that
+    // hold none yet show, in this scene, its fade-to scene and the children that go with it), so
+    // that they can be decoded ahead.
+    void namePicturesToLoad(ZArray<const char *, 0> &names);
     // Loading tied to opening and closing ("#lock_on_open", loading on first open).
     virtual void loadOnOpen();
     virtual void unloadOnClose();
@@ -380,6 +384,11 @@ protected:
     void finishInput(VySceneTickState &state, bool notHud);
 
 private:
+    // The life cycle's steps (VySceneLifecycle.cpp).
+    VyScene *fadeToSceneToLoad();
+    bool loadsElementsWhenDrawn();
+    void namePicturesOfElements(ZArray<const char *, 0> &names);
+
     VyScriptContent &m_content;  // observed
     VySceneHost *m_host;         // observed, the content's, may be null
     VyEngine *m_engine;          // observed, may be null

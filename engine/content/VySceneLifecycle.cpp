@@ -5,8 +5,10 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneScriptContent.h"
+#include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptRecords.h"
 
 namespace {
@@ -38,23 +40,47 @@ void VyScene::raiseSignal(const char *signalName) {
     if (VyScriptSignal *signal = m_script->signal(signalName)) signal->fired = true;
 }
 
-void VyScene::loadResources() {
+// The scene's fade-to scene when loading this scene loads it too, else null.
+VyScene *VyScene::fadeToSceneToLoad() {
     const ZValue *fadeTo = variable("#e_fade_to_scene");
-    if (fadeTo && fadeTo->type == ZValueType::Scene) {
-        auto *other = static_cast<VyScene *>(fadeTo->object);
-        if (other && other != this && other->isTopLevel && !other->resourcesLoaded) {
-            other->loadResources();
-            fadeToScene = other;
-        }
+    if (!fadeTo || fadeTo->type != ZValueType::Scene) return nullptr;
+    auto *other = static_cast<VyScene *>(fadeTo->object);
+    return other && other != this && other->isTopLevel && !other->resourcesLoaded ? other : nullptr;
+}
+
+// Under runtime loading the elements acquire what they show when first drawn. The pointers layer
+// always loads whole: it is drawn every frame.
+bool VyScene::loadsElementsWhenDrawn() {
+    const char *pointers = ZStringTable::instance().find("pointers");
+    return variableIsOne("#runtime_loading") && !(pointers && fullName == pointers);
+}
+
+void VyScene::loadResources() {
+    if (VyScene *other = fadeToSceneToLoad()) {
+        other->loadResources();
+        fadeToScene = other;
     }
     resourcesLoaded = true;
-    // The pointers layer always loads whole: it is drawn every frame.
-    const char *pointers = ZStringTable::instance().find("pointers");
-    const bool runtimeLoading = variableIsOne("#runtime_loading") && !(pointers && fullName == pointers);
-    if (!runtimeLoading)
+    if (!loadsElementsWhenDrawn())
         for (ZSceneElement *element : rootGroup.elements) element->acquireResources();
     m_script->topBlock.preloadSounds(*m_script);
     forEachChild(*this, [](VyScene &child) { child.loadResources(); });
+}
+
+void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
+    // One step along fade-to scenes: a scene faded to from the one faded to loads with it anyway.
+    if (VyScene *other = fadeToSceneToLoad()) other->namePicturesOfElements(names);
+    namePicturesOfElements(names);
+}
+
+void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
+    if (!loadsElementsWhenDrawn())
+        for (ZSceneElement *element : rootGroup.elements) {
+            if (element->resourcesAcquired) continue;
+            if (element->renderable && !element->prototype) element->renderable->collectResourceNames(names);
+            if (element->ownRenderable) element->ownRenderable->collectResourceNames(names);
+        }
+    forEachChild(*this, [&names](VyScene &child) { child.namePicturesOfElements(names); });
 }
 
 void VyScene::unloadResources() {

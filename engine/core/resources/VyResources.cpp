@@ -1,6 +1,7 @@
 #include "engine/core/resources/VyResources.h"
 
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyAtlas.h"
 #include "engine/core/resources/VyTexture.h"
 
@@ -14,6 +15,8 @@ void VyResources::attach(VyEngine &engine) {
 }
 
 void VyResources::loadAtlasMaps(VyEngine &engine) {
+    // The graphics are switched to other packs: what was decoded ahead came from the old ones.
+    m_decodeAhead.finish();
     VyAtlases::loadAtlasMaps(m_atlases, &engine, engine.resourceManager.get());
 }
 
@@ -30,4 +33,21 @@ VyTexture *VyResources::texture(VyEngine &engine, const char *name, bool allowAt
 
 VyAtlasTextureInfo *VyResources::findAtlasTextureInfo(const char *name) const {
     return VyAtlas::findTextureInfo(m_atlases, name);
+}
+
+void VyResources::addTexturesOf(VyEngine &engine, const ZArray<const char *, 0> &names,
+                                std::vector<VyTexture *> &textures) const {
+    if (!engine.resourceManager) return;
+    for (int i = 0; i < names.count(); i++) {
+        VyResource *resource = engine.resourceManager->findResource(names[i]);
+        VyTexture *texture = nullptr;
+        if (!resource) continue;
+        if (resource->kind() == kVyResourceTexture) {
+            texture = static_cast<VyTexture *>(resource);
+        } else if (resource->kind() == kVyResourceAtlasTexture) {
+            const VyAtlasTextureInfo *info = findAtlasTextureInfo(names[i]);
+            texture = info && info->atlas ? info->atlas->pageTexture(info->page) : nullptr;
+        }
+        if (texture && texture->useCount() == 0) textures.push_back(texture);
+    }
 }

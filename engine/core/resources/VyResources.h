@@ -2,12 +2,16 @@
 // The resources module: pictures for the engine. It registers the texture kinds (1 VyTexture,
 // 6 VyAtlasTexture) with the engine's resource manager, owns the engine's texture atlases (read
 // from data/atlas/atlas_map.cfg when the engine reads its atlas maps), and chooses between an
-// atlas sprite and a picture file for a picture name. One per engine; main thread, except that
-// textureFor and findAtlasTextureInfo may be called from the content loader while no atlas maps
-// are read.
+// atlas sprite and a picture file for a picture name, and decodes the pictures a scene switch
+// will load ahead of it (VyDecodeAhead). One per engine; main thread, except that textureFor and
+// findAtlasTextureInfo may be called from the content loader while no atlas maps are read, and
+// the decode-ahead's take from any thread.
+
+#include <vector>
 
 #include "engine/core/base/ZArray.h"
 #include "engine/core/engine/VyEngineModule.h"
+#include "engine/core/resources/VyDecodeAhead.h"
 
 class VyAtlas;
 class VyTexture;
@@ -37,6 +41,15 @@ public:
     // Drops the atlases: sprites find none until the maps are read again.
     void deleteAtlases();
 
+    // The pictures decoded ahead of a scene switch; textures take theirs when they load.
+    VyDecodeAhead &decodeAhead() { return m_decodeAhead; }
+    // Appends the textures whose files the named pictures would load now: a plain texture, or an
+    // atlas sprite's page, when nothing holds it yet. Names of other resources, and of none, add
+    // nothing.
+    void addTexturesOf(VyEngine &engine, const ZArray<const char *, 0> &names,
+                       std::vector<VyTexture *> &textures) const;
+
 private:
     ZArray<VyAtlas *, 0> m_atlases;  // owned
+    VyDecodeAhead m_decodeAhead;
 };

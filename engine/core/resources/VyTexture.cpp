@@ -2,11 +2,14 @@
 
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyAtlas.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
+
+#include <memory>
 
 namespace {
 
@@ -76,20 +79,29 @@ void VyTexture::freeData() {
     graphic = nullptr;
 }
 
-void VyTexture::load(VyResourceManager *) {
+void VyTexture::load(VyResourceManager *manager) {
     delete graphic;
-    graphic = KGraphic::create();
+    graphic = nullptr;
     char resolved[KSystem::kPathSize];
     KSystem::makeDataFilePath(path() ? path() : "", resolved);
-    if (graphic && graphic->loadPicture(resolved, 0)) {
+    // A picture decoded ahead (while the scene before faded out) is only uploaded here.
+    VyResources *resources = manager && manager->engine() ? manager->engine()->module<VyResources>() : nullptr;
+    std::unique_ptr<KGraphic> picture;
+    bool loaded;
+    if (resources && resources->decodeAhead().take(this, picture)) {
+        loaded = picture && picture->loadPicture(resolved, 2);
+    } else {
+        picture.reset(KGraphic::create());
+        loaded = picture && picture->loadPicture(resolved, 0);
+    }
+    if (loaded) {
+        graphic = picture.release();
         graphic->setTextureQuality(true);
         graphic->setTextureWrap(0);
         width = graphic->getWidth();
         height = graphic->getHeight();
         return;
     }
-    delete graphic;
-    graphic = nullptr;
     clearStoredTime();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyAtlas.h"
+#include "engine/core/resources/VyDecodeAhead.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
@@ -258,6 +259,66 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     manager().release(sprite);
     manager().release(picture);
     resources().deleteAtlases();
+}
+
+TEST_F(TextureDraw, PicturesDecodedAheadAreTakenOnceAtTheirLoad) {
+    const std::vector<uint32_t> red(4 * 2, 0xFFFF0000u), blue(8 * 8, 0xFF0000FFu);
+    ASSERT_TRUE(writePicture("pics/ahead.png", red, 4, 2, KImage::kFilePng));
+    ASSERT_TRUE(writePicture("pics/ahead_unused.png", red, 4, 2, KImage::kFilePng));
+    ASSERT_TRUE(writeFile("pics/ahead_broken.png", "not a picture"));
+    VyTexture *ahead = VyTexture::get(manager(), "pics/ahead.png");
+    VyTexture *unused = VyTexture::get(manager(), "pics/ahead_unused.png");
+    VyTexture *broken = VyTexture::get(manager(), "pics/ahead_broken.png");
+    VyDecodeAhead &decoder = resources().decodeAhead();
+    decoder.start({ahead, broken, ahead, unused});
+    decoder.wait();
+
+    // The files change after the decode: a load takes what was decoded, and only once.
+    ASSERT_TRUE(writePicture("pics/ahead.png", blue, 8, 8, KImage::kFilePng));
+    ASSERT_TRUE(writePicture("pics/ahead_unused.png", blue, 8, 8, KImage::kFilePng));
+    manager().acquire(ahead);
+    ASSERT_NE(ahead->graphic, nullptr);
+    EXPECT_FLOAT_EQ(ahead->width, 4);
+    const float source[8] = {0, 0, 4, 0, 4, 2, 0, 2};
+    const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
+    VyTexture::bindTexture(engine(), ahead, 0);
+    ahead->drawQuad(source, destination);
+    engine()->unbindTexture();
+    EXPECT_TRUE(near(at(readPixels(), 44, 42), 0xFF0000)) << "the decoded picture was uploaded";
+    manager().release(ahead);
+    manager().acquire(ahead);
+    EXPECT_FLOAT_EQ(ahead->width, 8);
+    manager().release(ahead);
+
+    // A file that did not decode ahead fails its load as it would have.
+    manager().acquire(broken);
+    EXPECT_EQ(broken->graphic, nullptr);
+    EXPECT_FALSE(broken->hasStoredTime());
+    manager().release(broken);
+
+    // After finish nothing decoded ahead is left: the load reads the file.
+    decoder.finish();
+    manager().acquire(unused);
+    EXPECT_FLOAT_EQ(unused->width, 8);
+    manager().release(unused);
+}
+
+// Textures the worker has not reached load the usual way, and a load never waits for a list.
+TEST_F(TextureDraw, TexturesTakenBeforeTheWorkerReachesThemLoadThemselves) {
+    std::vector<VyTexture *> textures;
+    for (int i = 0; i < 24; i++) {
+        const std::string name = "pics/race_" + std::to_string(i) + ".png";
+        ASSERT_TRUE(writePicture(name, std::vector<uint32_t>(64 * 64, 0xFF00FF00u), 64, 64, KImage::kFilePng));
+        textures.push_back(VyTexture::get(manager(), name.c_str()));
+    }
+    resources().decodeAhead().start(textures);
+    for (auto it = textures.rbegin(); it != textures.rend(); ++it) {
+        manager().acquire(*it);
+        ASSERT_NE((*it)->graphic, nullptr);
+        EXPECT_FLOAT_EQ((*it)->width, 64);
+    }
+    resources().decodeAhead().finish();
+    for (VyTexture *texture : textures) manager().release(texture);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include "engine/core/resources/VyDecodeAhead.h"
+
+#include <algorithm>
+
+#include "engine/core/resources/VyTexture.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KSystem.h"
+
+VyDecodeAhead::VyDecodeAhead() = default;
+
+VyDecodeAhead::~VyDecodeAhead() { stopWorker(); }
+
+void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
+    stopWorker();
+    std::vector<Entry> entries;
+    entries.reserve(textures.size());
+    for (VyTexture *texture : textures) {
+        if (!texture || !texture->path()) continue;
+        if (std::any_of(entries.begin(), entries.end(), [&](const Entry &e) { return e.texture == texture; })) continue;
+        char resolved[KSystem::kPathSize];
+        KSystem::makeDataFilePath(texture->path(), resolved);
+        Entry &entry = entries.emplace_back();
+        entry.texture = texture;
+        entry.path = resolved;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries = std::move(entries);
+        m_stop = false;
+        m_running = !m_entries.empty();
+    }
+    if (m_entries.empty()) return;
+    auto thread = std::make_unique<KThread>();
+    if (thread->start(&VyDecodeAhead::workerMain, this)) {
+        m_worker.reset(thread.release());
+        return;
+    }
+    // Without a worker every texture loads the usual way.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+    m_running = false;
+}
+
+void VyDecodeAhead::workerMain(void *user, void *) { static_cast<VyDecodeAhead *>(user)->run(); }
+
+void VyDecodeAhead::run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (Entry &entry : m_entries) {
+        if (m_stop) break;
+        if (entry.state != State::kQueued) continue;
+        entry.state = State::kDecoding;
+        const std::string path = entry.path;
+        lock.unlock();
+        std::unique_ptr<KGraphic> picture(KGraphic::create());
+        if (picture && !picture->loadPicture(path.c_str(), 1)) picture.reset();
+        lock.lock();
+        // A finish while it was decoding wants nothing more of it: the picture goes with the lock
+        // given up, as the main thread's deletes do.
+        if (m_stop) {
+            entry.state = State::kTaken;
+            lock.unlock();
+            picture.reset();
+            lock.lock();
+        } else {
+            entry.picture = std::move(picture);
+            entry.state = State::kDecoded;
+        }
+        m_changed.notify_all();
+    }
+    m_running = false;
+    m_changed.notify_all();
+}
+
+bool VyDecodeAhead::take(const VyTexture *texture, std::unique_ptr<KGraphic> &picture) {
+    picture.reset();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.texture == texture; });
+    if (it == m_entries.end()) return false;
+    Entry &entry = *it;
+    m_changed.wait(lock, [&] { return entry.state != State::kDecoding; });
+    const bool decoded = entry.state == State::kDecoded;
+    entry.state = State::kTaken;
+    picture = std::move(entry.picture);
+    return decoded;
+}
+
+void VyDecodeAhead::wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_running; });
+}
+
+void VyDecodeAhead::finish() {
+    std::vector<std::unique_ptr<KGraphic>> untaken;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        for (Entry &entry : m_entries) {
+            if (entry.state == State::kDecoding) continue;  // the worker drops it
+            if (entry.picture) untaken.push_back(std::move(entry.picture));
+            entry.state = State::kTaken;
+        }
+    }
+}
+
+void VyDecodeAhead::stopWorker() {
+    finish();
+    m_worker.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}
