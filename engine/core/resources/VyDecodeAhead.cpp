@@ -91,15 +91,22 @@ void VyDecodeAhead::wait() {
 
 void VyDecodeAhead::finish() {
     std::vector<std::unique_ptr<KGraphic>> untaken;
+    bool inHand = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
         for (Entry &entry : m_entries) {
-            if (entry.state == State::kDecoding) continue;  // the worker drops it
+            if (entry.state == State::kDecoding) {
+                inHand = true;  // the worker drops it
+                continue;
+            }
             if (entry.picture) untaken.push_back(std::move(entry.picture));
             entry.state = State::kTaken;
         }
     }
+    // With no picture in hand the worker starts none and ends at once: it is waited for here.
+    // One that is decoding is waited for by the next start or the destructor.
+    if (!inHand) m_worker.reset();
 }
 
 void VyDecodeAhead::stopWorker() {

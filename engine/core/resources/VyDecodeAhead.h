@@ -46,8 +46,8 @@ public:
     // pictures in before it goes on).
     void wait();
 
-    // The worker stops after the picture in hand (it is not waited for), and every picture
-    // nobody took is deleted.
+    // The worker stops after the picture in hand (a worker decoding one is not waited for), and
+    // every picture nobody took is deleted.
     void finish();
 
 private:

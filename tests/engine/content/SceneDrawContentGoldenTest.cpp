@@ -19,7 +19,9 @@
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/objects/VyParticleSystem.h"
+#include "framework/graphics/KGraphic.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
@@ -199,6 +201,43 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u), 6, kVeilEdge));
     EXPECT_EQ(main.mainDrawCount, 3);
+}
+
+// A switch decodes the next scene's pictures while the scene before fades out: those its elements
+// will load, not one already in use, and none of a scene whose elements load when drawn.
+TEST_F(ContentDrawGolden, TheNextScenesPicturesAreDecodedAhead) {
+    greyMainScene();
+    std::vector<std::unique_ptr<VySceneImage>> images;
+    auto unloaded = [&](const char *path) {
+        EXPECT_TRUE(writePicture(path, blocks(8, 8, 1, 1, {0xFF0000FFu})));
+        images.push_back(std::make_unique<VySceneImage>());
+        images.back()->setImage(*engine(), path);
+        return images.back().get();
+    };
+    VySceneImage *blue = unloaded("data/golden/ahead_blue.png");
+    VySceneImage *lazyBlue = unloaded("data/golden/ahead_lazy.png");
+    VyScene &next = scene("next");
+    element(next, "floor", blue, 32, 32, 64, 64);
+    element(next, "rug", grey, 32, 32, 16, 16);
+    finish(next);
+    VyScene &lazy = scene("lazy");
+    element(lazy, "floor", lazyBlue, 32, 32, 64, 64);
+    finish(lazy);
+    lazy.variable("#runtime_loading")->setNumber(1.0f);
+
+    VyDecodeAhead &decoder = engine()->module<VyResources>()->decodeAhead();
+    std::unique_ptr<KGraphic> picture;
+    content->gotoScene(&next, nullptr);
+    decoder.wait();
+    EXPECT_TRUE(decoder.take(blue->texture(), picture));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FLOAT_EQ(picture->getWidth(), 8);
+    EXPECT_FALSE(decoder.take(grey->texture(), picture)) << "in use already";
+
+    content->gotoScene(&lazy, nullptr);
+    decoder.wait();
+    EXPECT_FALSE(decoder.take(lazyBlue->texture(), picture));
+    decoder.finish();
 }
 
 // The pointer picture is a cell of the 4 x 4 "pointers" sheet chosen by what lies under the
