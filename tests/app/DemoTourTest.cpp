@@ -4,13 +4,15 @@
 // works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
 // input (the lock's gems dragged, the tray's gems swapped by clicks, a spring's pin dragged, a
 // marble shot into the chain) and is killed inside the fifth. The second continues the saved game
-// in the fifth puzzle, wins it (a bead shot into the beads), and the works' finale rolls the
-// credits to their end and back to the title menu. Every win is checked by the game's variables
-// and a screenshot, the guide's place by the variables it keeps.
+// in the fifth puzzle, wins it (a bead shot into the beads), and the works' finale (its picture
+// checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
+// title menu. Every win is checked by the game's variables and a screenshot, the guide's place by
+// the variables it keeps.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,7 +129,8 @@ ticks 1000
 
 // Continue brings the player back into the escapement; a bead shot up into the beads wins it,
 // and the works' finale (every station ticked, the great clock running) rolls the credits, which
-// end on the title menu.
+// end on the title menu. The finale is waited for in game time: the works hold still (the game
+// busy) from the win until the credits, and show the finale once faded in, three seconds long.
 const char *kContinueAndFinish = R"(until continue_button
 wait 10
 click continue_button
@@ -142,6 +145,8 @@ ticks 100
 record #won
 record ##tour_beads
 screenshot beads_won render
+ticks 400
+screenshot finale works_message done_lock done_gems done_springs done_marbles done_beads
 until e_credits_target 3000
 until new_game_button 6000
 record credits:#credits_ended
@@ -162,6 +167,22 @@ bool busy(const Shot &shot, const std::string &element) {
             sum += distance({double((p >> 16) & 0xFF), double((p >> 8) & 0xFF), double(p & 0xFF)}, mean);
         }
     return count > 0 && sum / double(count) > 30.0;
+}
+
+// How many pixels of a box differ clearly between two screenshots of one size.
+int changedPixels(const Shot &a, const Shot &b, const std::vector<int> &box) {
+    if (a.image.width != b.image.width || a.image.height != b.image.height || box.size() != 4) return 0;
+    int changed = 0;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], a.image.height); y++)
+        for (int x = std::max(box[0], 0); x < std::min(box[2], a.image.width); x++) {
+            const size_t at = size_t(y) * size_t(a.image.width) + size_t(x);
+            int difference = 0;
+            for (int shift : {0, 8, 16})
+                difference +=
+                    std::abs(int((a.image.pixels[at] >> shift) & 0xFF) - int((b.image.pixels[at] >> shift) & 0xFF));
+            changed += difference > 60;
+        }
+    return changed;
 }
 
 }  // namespace
@@ -216,4 +237,27 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
               (std::vector<std::string>{"##tour_lock=1", "##tour_gems=1", "##tour_springs=1", "##tour_marbles=1",
                                         "#won=1", "##tour_beads=1", "credits:#credits_ended=1"}))
         << second.log;
+    {
+        // The finale against the works as they were found: every station wears its green tick,
+        // and the message stands over the backdrop, fully lit.
+        SCOPED_TRACE("finale");
+        const Shot finale(player.shots / "finale"), works(player.shots / "works");
+        ASSERT_TRUE(finale.valid());
+        ASSERT_TRUE(works.valid());
+        for (const char *mark : {"done_lock", "done_gems", "done_springs", "done_marbles", "done_beads"}) {
+            ASSERT_EQ(finale.boxes.count(mark), 1u) << mark;
+            const std::vector<int> &box = finale.boxes.at(mark);
+            // The tick's green disc turns the box from brass (more red than green) towards green.
+            const std::vector<double> ticked = finale.meanOf(mark), bare = works.mean(box[0], box[1], box[2], box[3]);
+            ASSERT_EQ(ticked.size(), 3u) << mark;
+            ASSERT_EQ(bare.size(), 3u) << mark;
+            EXPECT_GT(ticked[1] - ticked[0], bare[1] - bare[0] + 12.0)
+                << mark << ": " << ticked[1] - ticked[0] << " vs " << bare[1] - bare[0];
+            EXPECT_GT(changedPixels(finale, works, box), 48 * 48 / 2) << mark;
+        }
+        ASSERT_EQ(finale.boxes.count("works_message"), 1u);
+        EXPECT_GT(changedPixels(finale, works, finale.boxes.at("works_message")), 1000);
+        // Away from the message and the marks the works are as bright as before.
+        EXPECT_LT(distance(finale.mean(40, 520, 240, 620), works.mean(40, 520, 240, 620)), 8.0);
+    }
 }
