@@ -197,6 +197,18 @@ VyInputReplay::VyInputReplay(std::vector<std::string> lines, fs::path outFolder)
 void VyInputReplay::frame(VyEngine &engine) {
     listenForSounds(engine);
     if (!m_done && m_pendingShot.empty()) step(engine);
+    holdTicks(engine);
+}
+
+void VyInputReplay::holdTicks(VyEngine &engine) {
+    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    if (!content || m_done) return;
+    int allowed = 0;
+    if (m_stepRan || !m_pendingShot.empty()) allowed = 1;
+    else if (m_waitTicks > 0) allowed = m_waitTicks;
+    if (allowed == 0) return;
+    const int due = content->forcedTicks != 0 ? content->forcedTicks : engine.host ? engine.host->frameTickCount() : 1;
+    if (due > allowed) content->forcedTicks = allowed;
 }
 
 void VyInputReplay::listenForSounds(VyEngine &engine) {

@@ -29,7 +29,8 @@
 //   quit                the game ends
 // Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
 // is found when its command runs. Each pointer step (the pointer placed, pressed, moved or
-// released) is seen by at least one content tick before the next. Each command is logged
+// released) is seen by exactly one content tick before the next; a ticks wait ends on its last
+// tick, and a screenshot shows the frame one tick after the command before it. Each command is logged
 // ("Replay: ..."); a command that cannot be done logs an error and ends the game. At the end of
 // the file the game keeps running. Each time a sound starts playing it is logged ("Replay: heard
 // NAME"), so that a test can tell which effects, voices and music were played.
@@ -77,6 +78,10 @@ private:
     bool queuePointer(VyEngine &engine, VyContent *content, const std::vector<std::string> &command);
     // Runs the next pointer step when a tick has passed since the last; true while steps remain.
     bool runPointerStep(VyEngine &engine);
+    // Holds the frame to the ticks the replay can account for, however many the frame owes: one
+    // for a pointer step or a screenshot, what is left of a ticks wait. So the same replay plays
+    // the same game, tick for tick, on a slow machine (frames of several ticks) and a fast one.
+    void holdTicks(VyEngine &engine);
     // The ticks the current content ran since the last call.
     int ticksPassed(VyEngine &engine);
     bool fail(VyEngine &engine, const std::string &text);

@@ -1,11 +1,12 @@
 // The demo game played end to end by the built program, as a player would start it: a copy of
 // the game folder, its own per-user folder, no window system (SDL's offscreen driver) and no
-// sound device. The input comes from a replay file (clicks on named elements and items, typed
-// text, waits, screenshots at named points); the screenshots are checked by regions, with a
-// tolerance, not against stored pictures. One run names the player, lights the lantern, climbs to
-// the loft and is killed outright; a restart continues the game in the loft with the name and the
-// lantern kept. One plays the adventure to its end. A run with the French pack plays the same way
-// and shows its own texts.
+// sound device. The input comes from a replay file (clicks on named elements, items and points,
+// pointer moves, typed text, waits in game ticks, screenshots at named points); the screenshots
+// are checked by regions, with a tolerance, not against stored pictures. One run names the
+// player, lights the lantern, climbs to the loft and is killed outright; a restart continues the
+// game in the loft with the name and the lantern kept. One plays the adventure to its end. A run
+// with the French pack plays the same way and shows its own texts. One catches a fade half-way,
+// the pointer's shapes and a tooltip.
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ int countLines(const std::string &log, const std::string &text) {
 
 const char *kTitle = R"(# The title menu.
 until new_game_button
-wait 20
+ticks 30
 )";
 
 // The plate's filter keeps letters and digits: the blank and the accent are refused. The six
@@ -110,11 +111,11 @@ screenshot hint hint_marker
 )";
 
 const char *kLightTheLantern = R"(# The workshop opens; the lantern is lit with a click.
-wait 30
+ticks 50
 screenshot workshop lantern workbench
 record #lantern_lit
 click lantern
-wait 50
+ticks 80
 record #lantern_lit
 screenshot lit lantern workbench
 )";
@@ -141,41 +142,43 @@ quit
 // opens the close-up, the click on the clock there winds it (with the chime), a click beside it
 // closes the close-up, and no hint is left. The ladder climbs to the loft, whose door leads up to
 // the clock tower.
-const char *kToTheEnd = R"(wait 30
+const char *kToTheEnd = R"(ticks 50
 click lantern
-wait 10
+ticks 20
 click hint_button
-wait 10
+ticks 20
 record hud:#hint_element
 click ^brass_key
-wait 10
+ticks 20
 click workbench
 until ho_key
-wait 30
+ticks 50
 screenshot drawer ho_key
 click ho_key
-wait 40
+ticks 60
 click ho_coin|1
-wait 40
+ticks 60
 click ho_coin|2
-wait 40
+ticks 60
 click ho_gear
 until lantern
 record ho_drawer:#drawer_done
 click hint_button
-wait 10
+ticks 20
 record hud:#hint_element
 click zz_clock
-wait 80
+ticks 80
 screenshot zoom clock_close
 record #clock_wound
 click clock_close
-wait 10
+ticks 20
 record #clock_wound
+ticks 200
+screenshot wound clock_close
 click clock_close
-wait 80
+ticks 80
 click hint_button
-wait 10
+ticks 20
 record hud:#hint_shown
 screenshot nothing_left hint_none
 click portal_loft
@@ -183,7 +186,7 @@ until portal_tower
 screenshot loft portal_tower
 click portal_tower
 until portal_loft
-wait 10
+ticks 20
 screenshot tower
 quit
 )";
@@ -227,15 +230,20 @@ double differingShare(const Shot &a, const Shot &b, const std::vector<int> &box)
     return count ? double(differing) / double(count) : -1.0;
 }
 
+// The English pack in a folder of the test's own, with its per-user folder beside it.
+class DemoEndToEnd : public testing::Test {
+protected:
+    TempFolder root;
+    Player player{root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak"};
+};
+
 }  // namespace
 
 // Played once: the player types a name on the title menu's plate, New game leads into the
 // workshop, the lantern is lit, the player climbs to the loft (which saves the game), and the
 // program is killed outright. Played again, the profile still has the name, and Continue brings
 // the player back to the loft with the lantern lit.
-TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
-    TempFolder root;
-    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+TEST_F(DemoEndToEnd, KeepsItsProgressThroughAKill) {
     const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
@@ -276,9 +284,7 @@ TEST(DemoEndToEnd, KeepsItsProgressThroughAKill) {
 // the wall clock wound in its close-up, each hint pointing at what is still to do, then up
 // through the loft to the clock tower. The workshop's music, the clockmaker's greeting and the
 // clock's chime (once as the clock wakes, once as it is wound) are heard.
-TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
-    TempFolder root;
-    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     const ProgramRun run = player.play(kStart + kToTheEnd);
     ASSERT_TRUE(run.started);
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
@@ -301,10 +307,13 @@ TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     }
     {
         SCOPED_TRACE("zoom zone");
-        const Shot zoom(player.shots / "zoom");
+        const Shot zoom(player.shots / "zoom"), wound(player.shots / "wound");
         ASSERT_TRUE(zoom.valid());
         EXPECT_GT(distance(zoom.meanOf("clock_close"), zoom.mean(0, 0, zoom.image.width / 16, zoom.image.height)),
                   12.0);
+        // Wound, the hands sweep to midnight: the minute hand leaves the quarter to.
+        ASSERT_EQ(zoom.image.width, 1024);
+        EXPECT_GT(differingShare(zoom, wound, {440, 157, 500, 163}), 0.3);
     }
     {
         SCOPED_TRACE("loft");
@@ -335,12 +344,10 @@ TEST(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
 // The French pack plays the same way, and its texts are its own: where the game's name, the
 // button's words and the hint's word stand, both runs have ink and the pictures differ; the typed
 // name on the plate is the same in both, and so is the title picture around them.
-TEST(DemoEndToEnd, PlaysInFrench) {
+TEST_F(DemoEndToEnd, PlaysInFrench) {
     const std::string replay = kStartNamed + kAskForAHint + kLightTheLantern + "quit\n";
-    TempFolder root;
-    Player english(fs::path(root.path()) / "English", fs::path(VY_DEMO_GAME_DIR) / "data.pak");
     Player french(fs::path(root.path()) / "French", fs::path(VY_DEMO_GAME_DIR) / "French" / "data.pak");
-    const ProgramRun englishRun = english.play(replay);
+    const ProgramRun englishRun = player.play(replay);
     ASSERT_TRUE(englishRun.started);
     if (!headless(englishRun)) GTEST_SKIP() << "no headless OpenGL";
     const ProgramRun run = french.play(replay);
@@ -354,7 +361,7 @@ TEST(DemoEndToEnd, PlaysInFrench) {
               (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#lantern_lit=0", "#lantern_lit=1"}))
         << run.log;
 
-    const Shot englishTitle(english.shots / "title"), englishHint(english.shots / "hint");
+    const Shot englishTitle(player.shots / "title"), englishHint(player.shots / "hint");
     const Shot hint(french.shots / "hint");
     ASSERT_TRUE(englishTitle.valid());
     struct {
@@ -382,15 +389,15 @@ TEST(DemoEndToEnd, PlaysInFrench) {
 const char *kChangeTheOptions = R"(until new_game_button
 click options_button
 until options_back
-wait 200
+ticks 200
 screenshot options fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
 click fullscreen_box
-wait 5
+ticks 10
 click music_less
-wait 100
+ticks 100
 screenshot changed fullscreen_box fullscreen_tick music_pip_3 sound_pip_3
 click options_back
-wait 30
+ticks 50
 quit
 )";
 
@@ -401,9 +408,7 @@ record game:##sound_volume
 quit
 )";
 
-TEST(DemoEndToEnd, OptionsAreKeptAcrossARestart) {
-    TempFolder root;
-    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
+TEST_F(DemoEndToEnd, OptionsAreKeptAcrossARestart) {
     const ProgramRun first = player.play(kChangeTheOptions);
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
@@ -435,8 +440,69 @@ TEST(DemoEndToEnd, OptionsAreKeptAcrossARestart) {
         << second.log;
 }
 
+// The player's hand and the screen's changes, as frames show them: leaving the title menu fades
+// through an in-between frame; the arrow is drawn where the pointer rests on bare wall; over the
+// ladder (a way up) the pointer becomes the broad arrow, which reaches above the point it rests on
+// (the arrow never does), and the ladder's tooltip plate with the place's name comes up beside it.
+const char *kPointerAndTooltip = R"(until new_game_button
+ticks 10
+screenshot title
+click new_game_button
+ticks 20
+screenshot fading
+until lantern
+ticks 30
+move 500 420
+ticks 5
+screenshot arrow
+move portal_loft
+ticks 5
+screenshot over_ladder portal_loft
+ticks 60
+screenshot tooltip portal_loft
+quit
+)";
+
+TEST_F(DemoEndToEnd, FadesThePointerAndATooltip) {
+    const ProgramRun run = player.play(kPointerAndTooltip);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    endtoend::expectCleanRun(run);
+    const Shot title(player.shots / "title"), fading(player.shots / "fading");
+    const Shot arrow(player.shots / "arrow"), overLadder(player.shots / "over_ladder");
+    const Shot tooltip(player.shots / "tooltip");
+    for (const Shot *shot : {&title, &fading, &arrow, &overLadder, &tooltip}) ASSERT_TRUE(shot->valid());
+    {
+        SCOPED_TRACE("a fade has an in-between frame");
+        auto brightness = [](const Shot &shot) {
+            const std::vector<double> m = shot.mean(0, 0, shot.image.width, shot.image.height);
+            return m[0] + m[1] + m[2];
+        };
+        EXPECT_LT(brightness(fading), brightness(title) * 0.9) << "darker than the menu";
+        EXPECT_GT(brightness(fading), brightness(title) * 0.1) << "not black yet";
+    }
+    // Game coordinates are the picture's pixels here (1024 x 768, no offset).
+    ASSERT_EQ(arrow.image.width, 1024);
+    {
+        SCOPED_TRACE("the arrow is drawn");
+        // Below and right of its tip, on bare wall; the pointer has gone from there a shot later.
+        EXPECT_GT(differingShare(arrow, overLadder, {502, 422, 520, 450}), 0.1);
+    }
+    {
+        SCOPED_TRACE("over a way out the pointer is the broad arrow");
+        // The ladder's middle is at (62, 340); the broad arrow's head reaches 20 px above it,
+        // where the ladder shows the wall between two rungs.
+        EXPECT_GT(differingShare(overLadder, arrow, {50, 331, 74, 339}), 0.3);
+    }
+    {
+        SCOPED_TRACE("the tooltip");
+        // Its plate comes up 40 px right of and 20 px below the pointer, and fades in.
+        EXPECT_GT(differingShare(tooltip, arrow, {106, 362, 150, 382}), 0.2);
+    }
+}
+
 // Commands the replay cannot do end the game with a clear line instead of hanging.
-TEST(DemoEndToEnd, ReplayErrorsEndTheGame) {
+TEST_F(DemoEndToEnd, ReplayErrorsEndTheGame) {
     struct {
         const char *replay;
         const char *error;
@@ -447,8 +513,6 @@ TEST(DemoEndToEnd, ReplayErrorsEndTheGame) {
         {"until new_game_button\nclick ^no_such_item\n", "no item ^no_such_item shown"},
         {"wait 1\nkey F13\n", "cannot press the key F13"},
     };
-    TempFolder root;
-    Player player(root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.replay);
         const ProgramRun run = player.play(c.replay);

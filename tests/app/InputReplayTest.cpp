@@ -81,12 +81,12 @@ protected:
         VyInputReplay player(std::move(lines), out);
         engine->quitRequested = false;
         for (size_t frame = 0; frame < 5000 && !engine->quitRequested; frame++) {
+            // The ticks the frame owes, which the replay may hold to fewer.
+            const int n = pattern[frame % pattern.size()];
+            content->forcedTicks = n;
             engine->pollInput();
             player.frame(*engine);
-            if (const int n = pattern[frame % pattern.size()]) {
-                content->forcedTicks = n;
-                content->update();
-            }
+            if (n && !engine->quitRequested) content->update();
         }
         EXPECT_TRUE(engine->quitRequested) << "the replay ran to its end";
         std::vector<std::string> records;
@@ -149,6 +149,18 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
               (std::vector<std::string>{"#ends=0", "#ends=1"}));
     EXPECT_FLOAT_EQ(knob->x.numberOr0(), 420.0f);
     EXPECT_FLOAT_EQ(knob->y.numberOr0(), 390.0f);
+}
+
+// However many ticks a frame owes, the replay runs the ticks it accounts for: one for each pointer
+// step, the length of a wait. The same replay plays the same game whatever the frames.
+TEST_F(InputReplayTest, RunsTheSameTicksWhateverTheFrames) {
+    startRoom();
+    for (const std::vector<int> &pattern : std::vector<std::vector<int>>{{1}, {3}, {20}, {0, 2}, {0, 0, 7}}) {
+        SCOPED_TRACE(pattern.size() * 100 + size_t(pattern.back()));
+        const int startTick = content->tickCounter;
+        play("click lamp\nticks 7\nmove 300 600 3\nquit\n", pattern);
+        EXPECT_EQ(content->tickCounter - startTick, 12) << "placed, clicked, seven ticks, three steps";
+    }
 }
 
 // record reads a global from the root context without making a variable anywhere, and writes an
