@@ -1,6 +1,6 @@
-// A scene of 2,000 elements drawn through the content's scene drawing (culling, frames of one
-// sprite sheet, the engine's quad batch) on a hidden 1024 x 768 window, beside the bare SDL2 +
-// OpenGL drawer of bench/graphics drawing the same turned 32 x 32 sprites of the same 64 x 64
+// A scene of 2,000 or 20,000 elements drawn through the content's scene drawing (culling, frames
+// of one sprite sheet, the engine's quad batch) on a hidden 1024 x 768 window, beside the bare
+// SDL2 + OpenGL drawer of bench/graphics drawing the same turned 32 x 32 sprites of the same 64 x 64
 // sheet. Frames of the two alternate; the figures are main-thread CPU time per frame, GL calls and
 // draw calls per frame, and the ratio of the scene's CPU time to the floor's.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
@@ -108,6 +108,6 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
     scene.reset();
     sheet.release();
 }
-BENCHMARK(BM_SceneOfElementsPerFrame)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneOfElementsPerFrame)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
