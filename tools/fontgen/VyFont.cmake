@@ -40,3 +40,19 @@ function(vy_add_font target)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT}.ktext ${ARG_OUTPUT}_0.png)
 endfunction()
+
+# The test font of tests/support/TestFont.h (DejaVu Sans, 16 pixels, 32-126) for a test program:
+# made once, in the build folder's tests/fonts, and named to the program by VY_TEST_FONT_DIR.
+#
+#   vy_test_font(<test target>)
+function(vy_test_font target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/tests/fonts)
+  if(NOT TARGET vy_test_font_sans16)
+    vy_add_font(vy_test_font_sans16 OUTPUT ${folder}/sans16 SIZE 16 RANGES 32-126)
+  endif()
+  target_compile_definitions(${target} PRIVATE VY_TEST_FONT_DIR="${folder}")
+  add_dependencies(${target} vy_test_font_sans16)
+endfunction()

@@ -25,6 +25,7 @@
 #include "framework/text/KTrueText.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestFont.h"
 
 namespace {
 
@@ -32,29 +33,9 @@ using namespace objects_test;
 
 // The engine of these tests: resources, fonts and the quad batch; font 1 is the test font.
 VyEngine *textEngine() {
-    static VyEngine *shared = [] {
-        gameFolder();
-        window();
-        buildTrigTables();
-        namespace fs = std::filesystem;
-        fs::create_directories(gameFolder() / "fonts");
-        for (const char *file : {"sans16.ktext", "sans16_0.png"})
-            fs::copy_file(fs::path(VY_TEST_FONT_DIR) / file, gameFolder() / "fonts" / file,
-                          fs::copy_options::overwrite_existing);
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyResources>());
-        modules.push_back(std::make_unique<VyLocale>());
-        auto *e = new VyEngine(nullptr, std::move(modules));
-        e->createBatch();
-        VyFont *font = VyFont::get(*e->resourceManager, "fonts/sans16.ktext");
-        font->pagePath = ZStringTable::instance().intern("fonts/sans16_0.png");
-        e->resourceManager->acquire(font);
-        VyLocale *locale = e->module<VyLocale>();
-        locale->fonts.append(nullptr);  // font numbers start at 1
-        locale->fonts.append(font);
-        return e;
-    }();
-    return shared;
+    const std::filesystem::path &folder = gameFolder();
+    window();
+    return testfont::textEngine(folder);
 }
 
 // The frame as the whole visible screen, centred, at text scale 1; all of it is put back at the end.

@@ -11,6 +11,7 @@
 #include "engine/core/locale/VyFont.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "framework/image/KImage.h"
+#include "tests/support/TestFont.h"
 #include "tests/support/TestPictures.h"
 
 #include <algorithm>
@@ -293,16 +294,10 @@ TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
     EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 2 * 32 + 8));
 }
 
-#ifdef VY_TEST_FONT_DIR
 // The names of a zoom zone's list stand on its "inventory_mho_background" at (40, 40), drawn
 // in the zone's view: one name centred there, which doubles in size about the screen centre when
 // the zone is zoomed twice, centred on (48, 48) then.
 TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
-    namespace fs = std::filesystem;
-    fs::create_directories(gameFolder() / "fonts");
-    for (const char *file : {"sans16.ktext", "sans16_0.png"})
-        fs::copy_file(fs::path(VY_TEST_FONT_DIR) / file, gameFolder() / "fonts" / file,
-                      fs::copy_options::overwrite_existing);
     withLocale = true;
     VySceneHo *zone = startHo("room/mho_box",
                               "O ho_H\nW 4\nH 4\nX 1\nK 0 2\nY 1\nK 0 2\nR 1\nK 0 1\nS 1\nK 0 1\n"
@@ -310,15 +305,9 @@ TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
                               "S 1\nK 0 1\nZ 1\nK 0 50\n",
                               "init {\n  call ho_do_init 0 12\n}\n", "hud.ho.inventory_font=1\n");
     ASSERT_NE(zone, nullptr);
-    VyLocale *locale = engine->module<VyLocale>();
-    VyFont *font = VyFont::get(*engine->resourceManager, "fonts/sans16.ktext");
+    VyFont *font = testfont::install(*engine, gameFolder());
     ASSERT_NE(font, nullptr);
-    font->pagePath = ZStringTable::instance().intern("fonts/sans16_0.png");
-    engine->resourceManager->acquire(font);
-    locale->fonts.clear();
-    locale->fonts.append(nullptr);  // font numbers start at 1
-    locale->fonts.append(font);
-    ASSERT_NE(locale->getFontFace(1), nullptr);
+    VyLocale *locale = engine->module<VyLocale>();
     for (int i = 0; i < 6; i++) zone->update();
     ASSERT_EQ(zone->items.size(), 1u);
 
@@ -350,7 +339,6 @@ TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
     locale->fonts.clear();
     engine->resourceManager->release(font);
 }
-#endif
 
 // The dissolve sparkles of a found object belong to the scene's picture: drawn after its elements
 // in its camera's view. One red 6 x 6 particle stays where the dissolve front starts, the left edge
