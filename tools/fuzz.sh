@@ -44,10 +44,16 @@ case "$mode" in
     ;;
 esac
 
-cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${run[@]}"
+# VY_JOBS: the build jobs and the runs side by side (one per processor by default).
+jobs="${VY_JOBS:-$(nproc)}"
+cmake --build "$build" -j "$jobs" --target fuzz_seeds "${run[@]}"
 seeds="$PWD/$build/seeds"
 rm -rf "$seeds"
-"$build/fuzz/fuzz_seeds" "$seeds" "$PWD" >/dev/null 2>&1 || { echo "fuzz: fuzz_seeds failed" >&2; exit 1; }
+if ! seeding="$("$build/fuzz/fuzz_seeds" "$seeds" "$PWD" 2>&1)"; then
+  printf '%s\n' "$seeding" >&2
+  echo "fuzz: fuzz_seeds failed" >&2
+  exit 1
+fi
 mkdir -p "$build/crashes"
 
 common=(-close_fd_mask=2 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$PWD/$build/crashes/")
@@ -68,11 +74,10 @@ fuzz_one() {
   "$binary" "${options[@]}" "$corpus" "$seeds/$target" >"$2" 2>&1
 }
 
-# Each run is one process on one core: they run side by side, one per processor (VY_JOBS to
-# change), and their results are printed in the list's order once all have ended.
+# Each run is one process on one core: they run side by side, VY_JOBS at once, and their results
+# are printed in the list's order once all have ended.
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-jobs="${VY_JOBS:-$(nproc)}"
 for target in "${run[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   (if fuzz_one "$target" "$logs/$target"; then echo passed; else echo failed; fi >"$logs/$target.result") &

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fuzz/FuzzSaveGame.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/core/app/VyGame.h"
 #include "framework/image/KImage.h"
@@ -18,6 +19,7 @@
 #include "platform/pvr/PvrTexture.h"
 #include "tests/engine/minigames/credits/CreditsSheet.h"
 #include "tests/engine/minigames/guide/GuideXml.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/TestCursors.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestMatch3Level.h"
@@ -33,6 +35,7 @@ namespace {
 fs::path g_output;
 fs::path g_source;
 int g_written = 0;
+int g_missing = 0;  // source files that were not found (a seed list gone stale)
 
 void seed(const std::string &target, const std::string &name, const std::string &bytes) {
     const fs::path folder = g_output / target;
@@ -48,6 +51,10 @@ std::string bytesOf(const Container &data) {
 
 std::string sourceFile(const std::string &name) {
     std::ifstream in(g_source / name, std::ios::binary);
+    if (!in) {
+        fprintf(stderr, "fuzz_seeds: no source file %s\n", (g_source / name).c_str());
+        ++g_missing;
+    }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -248,7 +255,7 @@ void texts() {
          "; comment\r\nnumber=0.750\r\ninteger=-12\r\nnoequals\r\n=empty key\r\n"
          "long=" +
              std::string(40, 'l') + "\r\n{ brace words } 1 2 3\r\n");
-    seed("fuzz_inventory_list", "demo", sourceFile("games/demo/data/main/data/inventory/inventory.cfg"));
+    seed("fuzz_inventory_list", "demo", sourceFile("games/demo/data/adventure/data/inventory/inventory.cfg"));
     seed("fuzz_inventory_list", "kinds",
          "; the kinds\r\nkey\r\nchain:group\r\ntoolbox:x\r\nlamp_s01\r\nlamp_s02\r\n"
          "key_s1\r\nx=" +
@@ -271,7 +278,8 @@ void texts() {
     seed("fuzz_credits", "roll", creditsSheet(credits));
     seed("fuzz_credits", "two_titles", creditsSheet({{"The Game"}, {"<![CDATA[A & B]]>"}}));
     seed("fuzz_strategy_guide", "guide", guideXml({{{2, 2}, {1, 0}}, {{0, 1}}, {{3, 5}, {1, 1}}}, 3));
-    seed("fuzz_strategy_guide", "no_toc", "<xml><guide><chapter><h2>A</h2><page><ul><li>x</li></ul></page></chapter></guide></xml>");
+    seed("fuzz_strategy_guide", "no_toc",
+         "<xml><guide><chapter><h2>A</h2><page><ul><li>x</li></ul></page></chapter></guide></xml>");
 
     std::string font = "%ktext 2 1 5\n";
     for (int c : {32, 97, 98, 87, 0xE9}) font += std::to_string(c) + " 0 0 9 19 10 20 0 1 -2\n";
@@ -361,9 +369,60 @@ void match3Settings() {
     for (uint8_t kind = 0; kind < 3; kind++)
         board.insert(board.end(), {5, 0, 2, uint8_t(1 + kind), 1, 5, 2, 0, uint8_t(17 + kind), 3, 0, 16, 4, 0, 17});
     board.insert(board.end(), {7, 4, 16});
-    for (int cell = 0; cell < 16; cell++) board.insert(board.end(), {4, 0, 0, uint8_t(16 + cell % 3), 1, 5, 2, 5, 3, 0, 0, 16});
+    for (int cell = 0; cell < 16; cell++)
+        board.insert(board.end(), {4, 0, 0, uint8_t(16 + cell % 3), 1, 5, 2, 5, 3, 0, 0, 16});
     for (int tick = 0; tick < 60; tick++) board.insert(board.end(), {uint8_t(20 + tick), uint8_t(40 + tick % 7)});
     seed("fuzz_match3_settings", "board", std::string(board.begin(), board.end()));
+}
+
+// The demo game's scripts, scenes and animations, with a few forms of the language they leave out.
+void gameSources() {
+    const std::string demo = "games/demo/data/";
+    for (const char *script :
+         {"game.script", "scripts/task_zz.script", "adventure/common/hud/hud.script", "main/common/title/title.script",
+          "adventure/data/scenes/workshop/workshop.script", "adventure/data/scenes/ho_drawer/ho_drawer.script"})
+        seed("fuzz_script_compiler", fs::path(script).stem().string(), sourceFile(demo + script));
+    seed("fuzz_script_compiler", "forms",
+         "fun f %a {\n  while %a < 3 {\n    add %a 1\n  }\n  for #i 1 5 2 {\n    set #t_01 \"x\"\n  }\n}\n"
+         "task t $e {\n  on_click {\n    call &f 1\n  }\n}\ninclude \"data/none\"\n");
+    for (const char *scene :
+         {"adventure/common/hud/hud.scene", "main/common/title/title.scene",
+          "adventure/data/scenes/workshop/workshop.scene", "adventure/data/scenes/ho_drawer/ho_drawer.scene"})
+        seed("fuzz_scene_files", fs::path(scene).stem().string(), sourceFile(demo + scene));
+    seed("fuzz_object_store", "entries",
+         "<?xml version=\"1.0\"?>\n<value>\n  <save_version data=\"1\"/>\n  <a data=\"1|5\"/>\n  <b data=\"2|x\"/>\n"
+         "  <c.0 data=\"1|2\"/>\n  <c.299 data=\"1|3\"/>\n  <nested type=\"store\">\n    <d data=\"2|deep\"/>\n"
+         "  </nested>\n  <__2061 data=\"1|1\"/>\n</value>\n");
+    seed("fuzz_shader_definition", "params",
+         "pshader=water.psh\r\npshader_gl=water.glsl\r\nparam float a = 0.5\r\nparam float2 b = 1,2\r\n"
+         "param float4 c = 1,0,0,1\r\nparam time t = 2\r\nparam pointer p\r\nparam random r = 0,1\r\n");
+    const char *lists[] = {"data/hover.cfg=1\ndata/pack/data/scenes/room/box.png=0\n",
+                           "zz_box=VyScene\nroom=VyStrategyGuide\nhud=\n",
+                           "data/pack/common/hud\ndata/pack/data/scenes/room\n",
+                           "data/pack/data/scenes/room/box.png\n; comment\n",
+                           ("data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n"
+                            "data/pack/data/scenes/room/zz_box/zz_box\n"),
+                           "data/sounds/click=0.5\ndata/sounds/other=2\n",
+                           "atlas0\n\natlas_missing\n"};
+    for (int i = 0; i < 7; i++)
+        seed("fuzz_engine_lists", "list" + std::to_string(i), std::string(1, char(i)) + lists[i]);
+    seed("fuzz_anim_file", "gear_turn", sourceFile(demo + "adventure/data/scenes/workshop/gear_turn.anim"));
+}
+
+// A game save and a profile list as the content writes them.
+void playerSaves() {
+    FuzzSaveGame game;
+    game.room()->variable("#door_open")->setNumber(1.0f);
+    game.room()->findElement("door")->visible = false;
+    game.room()->findElement("door")->modified = true;
+    game.content->variableSets[1]->variable("#&chapter")->value->setNumber(2.0f);
+    if (!game.content->saveGame()) return;
+    const auto read = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    seed("fuzz_game_save", "game", std::string(1, '\0') + read(game.state / "profile_Anna_pack.sav"));
+    seed("fuzz_game_save", "profiles", std::string(1, '\1') + read(game.state / "profiles.sav"));
 }
 
 int main(int argc, char **argv) {
@@ -371,9 +430,12 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
         return 2;
     }
-    g_output = argv[1];
-    g_source = argv[2];
+    g_output = fs::absolute(argv[1]);
+    g_source = fs::absolute(argv[2]);
     fs::create_directories(g_output);
+    // The player-save seeds play a small game written into the game folder, so it becomes the data
+    // path before the framework's first use fixes it.
+    gameFolder();
     KSystem::initialize();
     pictures();
     cursors();
@@ -383,6 +445,8 @@ int main(int argc, char **argv) {
     saves();
     match3Levels();
     match3Settings();
+    gameSources();
+    playerSaves();
     printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
-    return 0;
+    return g_missing == 0 ? 0 : 1;
 }
