@@ -12,8 +12,9 @@ bash tools/install-deps.sh
 # ccache hits across checkouts in other folders, as in tools/test.sh.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset default >/dev/null
-# Only what playing needs: the runtime and the demo game (its pictures, sounds, fonts and packs).
-cmake --build --preset default -j "$(nproc)" --target vyruntime vy_demo_game
+# Only what playing needs: the runtime and the demo game (its pictures, sounds, fonts and packs);
+# VY_JOBS build jobs, as in tools/test.sh (one per processor by default).
+cmake --build --preset default -j "${VY_JOBS:-$(nproc)}" --target vyruntime vy_demo_game
 
 cd build/default/games/demo
 exec ../../app/vyruntime

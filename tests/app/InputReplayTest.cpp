@@ -5,7 +5,6 @@
 
 #include "app/VyInputReplay.h"
 #include "tests/engine/gameplay/InventoryTestSupport.h"
-#include "tests/support/TestPictures.h"
 
 #include <filesystem>
 #include <sstream>
@@ -13,15 +12,8 @@
 #include <vector>
 
 #include "engine/script/VyScriptRecords.h"
-#include "framework/image/KImage.h"
 
 namespace {
-
-// A 40 x 40 element with a picture, centred on (x, y).
-std::string boxElement(const char *name, int x, int y) {
-    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
-           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
-}
 
 // The lamp counts its clicks; the knob drags along a 200 x 40 track around (500, 400).
 const char *kRoomScript = R"(init {
@@ -55,14 +47,11 @@ protected:
     }
 
     void startRoom() {
-        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
-        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
-        writeGameFile("data/pack/data/scenes/room/box.png",
-                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        writeBoxPicture();
         writeGameFile("data/pack/data/scenes/room/room.script", kRoomScript);
-        roomScene = boxElement("lamp", 200, 500) +
+        roomScene = pictureElement("lamp", 200, 500) +
                     "O track\nW 200\nH 40\nX 1\nK 0 500\nY 1\nK 0 400\nR 1\nK 0 1\nS 1\nK 0 1\n" +
-                    boxElement("knob", 500, 400);
+                    pictureElement("knob", 500, 400);
         elementBuiltins = true;
         start("coin\n");
         ticks(80);

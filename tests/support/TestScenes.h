@@ -9,6 +9,7 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VyScriptRecords.h"
@@ -16,6 +17,44 @@
 #include "engine/script/VyScriptValue.h"
 
 #include <initializer_list>
+
+// Puts everything in the screen layout back at the end of the scope; what the test sets in
+// between is its own.
+class ScreenLayoutGuard {
+public:
+    ScreenLayoutGuard()
+        : m_saved{VyScreenLayout::centreX,        VyScreenLayout::centreY,      VyScreenLayout::offsetX,
+                  VyScreenLayout::offsetY,        VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight,
+                  VyScreenLayout::wideScreenWidth} {}
+    // Sets the centre and offsets.
+    ScreenLayoutGuard(float centreX, float centreY, float offsetX, float offsetY) : ScreenLayoutGuard() {
+        VyScreenLayout::centreX = centreX;
+        VyScreenLayout::centreY = centreY;
+        VyScreenLayout::offsetX = offsetX;
+        VyScreenLayout::offsetY = offsetY;
+    }
+    ~ScreenLayoutGuard() {
+        VyScreenLayout::centreX = m_saved[0];
+        VyScreenLayout::centreY = m_saved[1];
+        VyScreenLayout::offsetX = m_saved[2];
+        VyScreenLayout::offsetY = m_saved[3];
+        VyScreenLayout::visibleWidth = m_saved[4];
+        VyScreenLayout::visibleHeight = m_saved[5];
+        VyScreenLayout::wideScreenWidth = m_saved[6];
+    }
+    ScreenLayoutGuard(const ScreenLayoutGuard &) = delete;
+    ScreenLayoutGuard &operator=(const ScreenLayoutGuard &) = delete;
+
+    // A visible screen of width x height at offset (0, 0).
+    static void setVisible(float width, float height) {
+        VyScreenLayout::visibleWidth = width;
+        VyScreenLayout::visibleHeight = height;
+        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0;
+    }
+
+private:
+    float m_saved[7];
+};
 
 // The script runtime of every content made here (its built-in tables are installed once).
 inline VyScriptRuntime &testScriptRuntime() {

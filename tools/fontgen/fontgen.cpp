@@ -14,7 +14,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +25,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tools/common/PngFile.h"
 
 namespace {
 
@@ -196,26 +197,6 @@ int pack(std::vector<Glyph> &glyphs, int pageSize, std::vector<int> &usedHeights
     return page + 1;
 }
 
-bool writePng(const std::string &path, const std::vector<uint8_t> &rgba, int width, int height) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, rgba.data() + size_t(y) * size_t(width) * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -277,7 +258,7 @@ int main(int argc, char **argv) {
                         glyph.coverage[size_t(y) * size_t(glyph.width) + size_t(x)];
         }
         const std::string path = options.out + "_" + std::to_string(page) + ".png";
-        if (!writePng(path, rgba, options.pageSize, pageHeight)) {
+        if (!vytools::writePngRgba(path, rgba.data(), options.pageSize, pageHeight)) {
             fprintf(stderr, "vy_fontgen: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -2,8 +2,6 @@
 // What the demo game's picture makers share: a colour with alpha, blending, a few shaping
 // functions, a small fixed generator, and the picture that is written as a PNG file.
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tools/common/PngFile.h"
 
 namespace makeart {
 
@@ -82,33 +82,14 @@ struct Picture {
     Colour &at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 
     bool writePng(const std::string &path) const {
-        FILE *file = fopen(path.c_str(), "wb");
-        if (!file) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!png || !info || setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            fclose(file);
-            return false;
+        std::vector<uint8_t> rgba(pixels.size() * 4);
+        for (size_t i = 0; i < pixels.size(); i++) {
+            const Colour &c = pixels[i];
+            const float channels[4] = {c.r, c.g, c.b, c.a};
+            for (size_t k = 0; k < 4; k++)
+                rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(channels[k], 0.0f, 1.0f) * 255.0f));
         }
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_byte> row(size_t(width) * 4);
-        for (int y = 0; y < height; y++) {
-            for (int x = 0; x < width; x++) {
-                const Colour &c = pixels[size_t(y) * size_t(width) + size_t(x)];
-                for (int k = 0; k < 4; k++) {
-                    const float v = k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
-                    row[size_t(x) * 4 + size_t(k)] = png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-                }
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return fclose(file) == 0;
+        return vytools::writePngRgba(path, rgba.data(), width, height);
     }
 };
 

@@ -1,44 +1,15 @@
 #pragma once
-// Shared by the content tests: a guard that puts the screen layout back, and a content that
-// records the script functions it calls instead of running them.
+// Shared by the content tests: hosts without a window, and a content that records the script
+// functions it calls instead of running them. (The screen layout guard is in TestScenes.h.)
 
 #include "engine/content/VyContent.h"
 #include "engine/core/engine/VyEngineHost.h"
-#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptRecords.h"
+#include "tests/support/TestScenes.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
-// Sets the centre and offsets of the screen layout; everything in the layout is put back at the
-// end of the scope.
-class ScreenLayoutGuard {
-public:
-    ScreenLayoutGuard(float centreX, float centreY, float offsetX, float offsetY)
-        : m_saved{VyScreenLayout::centreX,        VyScreenLayout::centreY,      VyScreenLayout::offsetX,
-                  VyScreenLayout::offsetY,        VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight,
-                  VyScreenLayout::wideScreenWidth} {
-        VyScreenLayout::centreX = centreX;
-        VyScreenLayout::centreY = centreY;
-        VyScreenLayout::offsetX = offsetX;
-        VyScreenLayout::offsetY = offsetY;
-    }
-    ~ScreenLayoutGuard() {
-        VyScreenLayout::centreX = m_saved[0];
-        VyScreenLayout::centreY = m_saved[1];
-        VyScreenLayout::offsetX = m_saved[2];
-        VyScreenLayout::offsetY = m_saved[3];
-        VyScreenLayout::visibleWidth = m_saved[4];
-        VyScreenLayout::visibleHeight = m_saved[5];
-        VyScreenLayout::wideScreenWidth = m_saved[6];
-    }
-    ScreenLayoutGuard(const ScreenLayoutGuard &) = delete;
-    ScreenLayoutGuard &operator=(const ScreenLayoutGuard &) = delete;
-
-private:
-    float m_saved[7];
-};
 
 // A host with no window, the default game description and options that read as 0.
 class QuietHost : public VyEngineHost {

@@ -8,8 +8,6 @@
 #include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/objects/VyParticleSystemInstance.h"
-#include "framework/image/KImage.h"
-#include "tests/support/TestPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +15,12 @@
 
 namespace {
 
-std::string pictureElement(const char *name, int x, int y) {
-    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
-           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
-}
-
 class IhoItemTest : public InventoryTest {
 protected:
     void SetUp() override {
         InventoryTest::SetUp();
         if (IsSkipped()) return;
-        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
-        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
-        writeGameFile("data/pack/data/scenes/room/box.png",
-                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        writeBoxPicture();
         roomScene = pictureElement("sil_key", 100, 100) + pictureElement("key_01", 300, 300) +
                     pictureElement("key_02", 400, 300) + pictureElement("key_03", 500, 300) +
                     "O sil_nothing\nW 0\nH 0\n";

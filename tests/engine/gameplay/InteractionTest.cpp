@@ -8,19 +8,11 @@
 
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/script/VyScriptRecords.h"
-#include "framework/image/KImage.h"
-#include "tests/support/TestPictures.h"
 
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// A 40 x 40 element with a picture, centred on (x, y).
-std::string pictureElement(const char *name, int x, int y) {
-    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
-           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
-}
 
 const char *kRoomScript = R"(init {
   enable @take_coin
@@ -69,10 +61,7 @@ protected:
     // lamp at (200, 500); the items coin and key, the bar always shown.
     void startRoom(const std::string &script = kRoomScript, const std::string &moreElements = "",
                    const std::string &moreScenes = "") {
-        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
-        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
-        writeGameFile("data/pack/data/scenes/room/box.png",
-                      std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        writeBoxPicture();
         roomScene = pictureElement("coin_spot", 200, 300) + pictureElement("chest", 500, 300) +
                     pictureElement("door", 800, 300) + pictureElement("lamp", 200, 500) + moreElements;
         writeGameFile("data/pack/data/scenes/room/room.script", script);
@@ -585,10 +574,7 @@ task lever $lamp {
   }
 }
 )");
-        std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
-        const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
-        for (const char *folder : {"data/pack/data/scenes/room/box.png", "data/pack/common/over_hud/box.png"})
-            writeGameFile(folder, std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        writeBoxPicture({"data/pack/data/scenes/room/box.png", "data/pack/common/over_hud/box.png"});
         roomScene = pictureElement("lamp", 200, 500);
         elementBuiltins = true;
         start("coin\n", "", "data/pack/common/over_hud/over_hud\n");

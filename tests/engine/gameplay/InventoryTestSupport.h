@@ -21,8 +21,10 @@
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptModule.h"
+#include "framework/image/KImage.h"
 #include "framework/window/KInput.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The bar background: 700 x 76 centred on (512, 730), so its top-left corner is (162, 692).
 inline const char *kHudScene = "O inventory_background\n"
@@ -37,6 +40,20 @@ inline const char *kHudScene = "O inventory_background\n"
                                "X 1\nK 0 512\nY 1\nK 0 730\nR 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 10\n"
                                "O msg_back\nW 300\nH 40\nX 1\nK 0 512\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n"
                                "O msg_text\nW 300\nH 40\nX 1\nK 0 512\nY 1\nK 0 100\nR 1\nK 0 1\nS 1\nK 0 1\n";
+
+// A 40 x 40 element showing box.png, centred on (x, y).
+inline std::string pictureElement(const char *name, int x, int y) {
+    return std::string("O ") + name + ":box.png\nI box.png\nW 40\nH 40\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
+           std::to_string(y) + "\nR 1\nK 0 1\nS 1\nK 0 1\n";
+}
+
+// Writes box.png, a 40 x 40 picture of one colour, into the game folder at each path.
+inline void writeBoxPicture(std::initializer_list<const char *> paths = {"data/pack/data/scenes/room/box.png"}) {
+    std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+    const std::vector<uint8_t> png = encodePicture(pixels.data(), 40, 40, true, KImage::kFilePng);
+    for (const char *path : paths)
+        writeGameFile(path, std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+}
 
 class InventoryTest : public ::testing::Test {
 protected:

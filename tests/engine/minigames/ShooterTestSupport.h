@@ -20,24 +20,12 @@ public:
 };
 
 // An 800 x 600 screen for one test.
-class ShooterLayout {
+class ShooterLayout : ScreenLayoutGuard {
 public:
-    ShooterLayout()
-        : m_width(VyScreenLayout::visibleWidth), m_wide(VyScreenLayout::wideScreenWidth),
-          m_height(VyScreenLayout::visibleHeight), m_offset(VyScreenLayout::offsetX) {
-        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 800;
-        VyScreenLayout::visibleHeight = 600;
-        VyScreenLayout::offsetX = 0;
+    ShooterLayout() {
+        setVisible(800, 600);
+        VyScreenLayout::wideScreenWidth = 800;
     }
-    ~ShooterLayout() {
-        VyScreenLayout::visibleWidth = m_width;
-        VyScreenLayout::wideScreenWidth = m_wide;
-        VyScreenLayout::visibleHeight = m_height;
-        VyScreenLayout::offsetX = m_offset;
-    }
-
-private:
-    float m_width, m_wide, m_height, m_offset;
 };
 
 // An element of the scene at (x, y) whose picture is w x h at scale 1; with a picture name it gets

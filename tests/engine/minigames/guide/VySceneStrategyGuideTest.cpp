@@ -33,12 +33,7 @@ protected:
         writeGameFile(VySceneStrategyGuide::kDocument,
                       guideXml({{{2, 1}, {1, 0}, {3, 0}}, {{2, 2}, {1, 0}}, {{1, 6}}}, 3));
         writeGameFile("data/guide_test/guide.scene", sceneFile);
-        auto made = std::make_unique<VySceneStrategyGuide>(content);
-        scene = made.get();
-        ZStringTable &strings = ZStringTable::instance();
-        scene->folder = strings.intern("data/guide_test");
-        scene->localName = scene->fullName = strings.intern("guide");
-        content.scenes.push_back(std::move(made));
+        scene = &content.addScene<VySceneStrategyGuide>("data/guide_test", "guide");
         scene->build();
         startSceneScript(*scene, script);
         scene->onContentLoaded();

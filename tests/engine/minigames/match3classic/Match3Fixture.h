@@ -34,24 +34,10 @@ struct FigureKind {
     int dropChance = 1;
 };
 
-class LayoutValues {
+// A 640 x 480 screen for one test.
+class LayoutValues : ScreenLayoutGuard {
 public:
-    LayoutValues()
-        : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight),
-          m_offsetX(VyScreenLayout::offsetX), m_offsetY(VyScreenLayout::offsetY) {
-        VyScreenLayout::visibleWidth = 640;
-        VyScreenLayout::visibleHeight = 480;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0;
-    }
-    ~LayoutValues() {
-        VyScreenLayout::visibleWidth = m_width;
-        VyScreenLayout::visibleHeight = m_height;
-        VyScreenLayout::offsetX = m_offsetX;
-        VyScreenLayout::offsetY = m_offsetY;
-    }
-
-private:
-    float m_width, m_height, m_offsetX, m_offsetY;
+    LayoutValues() { setVisible(640, 480); }
 };
 
 class Match3Test : public ::testing::Test {

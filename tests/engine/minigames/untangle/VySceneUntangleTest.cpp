@@ -37,12 +37,7 @@ protected:
 
     void start(const std::string &init, const std::string &sceneFile = squareScene()) {
         writeGameFile("data/untangle_test/mg_untangle.scene", sceneFile);
-        auto made = std::make_unique<VySceneUntangle>(content);
-        scene = made.get();
-        ZStringTable &strings = ZStringTable::instance();
-        scene->folder = strings.intern("data/untangle_test");
-        scene->localName = scene->fullName = strings.intern("mg_untangle");
-        content.scenes.push_back(std::move(made));
+        scene = &content.addScene<VySceneUntangle>("data/untangle_test", "mg_untangle");
         scene->build();
         const std::string text = "fun on_untangle_game_over {\n add #game_over 1\n}\ninit {\n" + init + "}\n";
         startSceneScript(*scene, text);
