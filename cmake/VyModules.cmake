@@ -14,6 +14,24 @@
 
 set(VY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# CI compiles each target's files as one (CMAKE_UNITY_BUILD, batch size 0): GCC spends most of a
+# file's time on the standard headers, which a unity file reads once. Two files of a target may then
+# not define the same name at namespace scope, even in their anonymous namespaces; ctest's
+# UnityCheck.Targets (tools/unitycheck) finds such names in every build. The files below are
+# compiled on their own until their names are made unique (repository paths).
+set(VY_UNITY_APART
+    engine/content/VyContentSave.cpp
+    engine/content/VyContentScenes.cpp
+    engine/content/ZSceneElementScripts.cpp
+    engine/content/builtins/VyGameFlowBuiltins.cpp
+    engine/content/builtins/VySoundBuiltins.cpp
+    engine/gameplay/VySceneIho.cpp
+    engine/gameplay/VySlideHandler.cpp
+    tests/engine/content/SceneInputTest.cpp
+    tests/engine/content/VySceneLoadTest.cpp
+    tests/engine/gameplay/InteractionTest.cpp
+    tools/makeart/TourArt.cpp)
+
 function(vy_apply_common target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${VY_WARNINGS}>
@@ -182,4 +200,53 @@ function(vy_fuzz target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY VY_FUZZ_TARGETS ${target})
   add_dependencies(fuzz_targets ${target})
+endfunction()
+
+# The targets defined in dir and below it.
+function(vy_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    vy_targets_below(${subdir} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Keeps the VY_UNITY_APART files out of the unity files, and adds the unity check to ctest over
+# every compiled target: its sources, C and C++ apart, as CMake groups them into unity files.
+# Called once, after every folder was added.
+function(vy_add_unity_check)
+  vy_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(listing)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(language cpp c)
+      set(files)
+      foreach(source ${sources})
+        if(NOT source MATCHES "\\.${language}$")
+          continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+        if(rel IN_LIST VY_UNITY_APART)
+          set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        elseif(NOT rel MATCHES "^\\.\\.")
+          string(APPEND files "${path}\n")
+        endif()
+      endforeach()
+      if(files)
+        string(APPEND listing "target ${target} (${language})\n${files}")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/vy_unity_sources.txt "${listing}")
+  if(VY_BUILD_TESTS AND TARGET vy_unitycheck)
+    add_test(NAME UnityCheck.Targets COMMAND vy_unitycheck ${CMAKE_BINARY_DIR}/vy_unity_sources.txt)
+  endif()
 endfunction()

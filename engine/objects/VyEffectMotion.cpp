@@ -8,7 +8,7 @@ using Value = VyEffectTarget::Value;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kHalfTurn = 3.1415927f;  // radians
 
 // A number brought into [0, 360) by whole turns.
 float normaliseDegrees(float angle) {
@@ -109,11 +109,11 @@ VyEffectRotateAround::VyEffectRotateAround(float cx, float cy, VyEffectTarget *t
     totalTicks = effectTicks(seconds);
     // No ticks: the step is the whole angle, and the first tick finishes anyway.
     stepAngle = totalTicks ? angle / float(totalTicks) : angle;
-    const float stepRadians = stepAngle * (1.0f / 180.0f) * kPi;
+    const float stepRadians = stepAngle * (1.0f / 180.0f) * kHalfTurn;
     stepSin = std::sin(stepRadians);
     stepCos = std::cos(stepRadians);
     const float x0 = target->number(Value::X), y0 = target->number(Value::Y);
-    const float a = angle * kPi / 180.0f;
+    const float a = angle * kHalfTurn / 180.0f;
     endX = cx + (x0 - cx) * std::cos(a) - (y0 - cy) * std::sin(a);
     endY = cy + (x0 - cx) * std::sin(a) + (y0 - cy) * std::cos(a);
     if (turns()) endAngle = target->number(Value::Angle) - angle;

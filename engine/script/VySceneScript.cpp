@@ -1,6 +1,7 @@
 #include "engine/script/VySceneScript.h"
 
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptIntern.h"
 #include "engine/script/VyScriptRuntime.h"
 
 #include "engine/core/base/ZStringTable.h"
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
 
 // NN of a name ending in "_" and two digits (longer than 3 characters), else -1.
 int aliasSlot(const char *name, size_t length) {
@@ -89,7 +88,7 @@ bool VySceneScript::reachedBy(const VyScriptClosure &closure) const {
 // ---- find-or-create ---------------------------------------------------------------------------
 
 VyScriptVariable *VySceneScript::variable(const char *name, ZValue *boundValue) {
-    const char *interned = intern(name);
+    const char *interned = internString(name);
     if (!interned) return nullptr;
     if (interned[0] == '%') {
         VyScriptBlock *block = m_content.currentBlock;
@@ -100,7 +99,7 @@ VyScriptVariable *VySceneScript::variable(const char *name, ZValue *boundValue) 
 }
 
 VyScriptVariable *VySceneScript::variableIn(VyScriptScope &scope, const char *name, ZValue *boundValue) {
-    const char *interned = intern(name);
+    const char *interned = internString(name);
     return interned ? findOrCreate(scope, interned, boundValue, 0) : nullptr;
 }
 
@@ -114,7 +113,7 @@ VyScriptVariable *VySceneScript::findOrCreate(ZNamedArray<VyScriptVariable *> &l
         char base[kMaxBaseName + 1];
         memcpy(base, interned, length - 3);
         base[length - 3] = 0;
-        const char *baseName = intern(base);
+        const char *baseName = internString(base);
         VyScriptVariable *array = baseName ? findOrCreate(list, baseName, nullptr, depth + 1) : nullptr;
         if (array) {
             if (array->value->type != ZValueType::Array) {
@@ -147,7 +146,7 @@ template <class T>
 T *findOrMakeNamed(VySceneScript *context, ZNamedArray<T *> &list, ZProducer<T> &pool, const char *name,
                    ZValueType ownType, bool &made) {
     made = false;
-    const char *interned = intern(name);
+    const char *interned = internString(name);
     if (!interned) return nullptr;
     if (T *found = list.find(interned)) return found;
     T *record = pool.allocate();
@@ -192,7 +191,7 @@ VyScriptObject *VySceneScript::object(const char *name) {
         randomName[10] = 0;
         name = randomName;
     }
-    const char *interned = intern(name);
+    const char *interned = internString(name);
     if (!interned) {
         reportError("Cannot create name for script object", nullptr, 0);
         return nullptr;

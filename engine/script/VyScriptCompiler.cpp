@@ -4,6 +4,7 @@
 #include "engine/script/VySceneScript.h"
 
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptIntern.h"
 #include "engine/script/VyScriptRuntime.h"
 
 #include "engine/core/base/VyResourceFile.h"
@@ -40,8 +41,6 @@ struct VySceneScript::ParseState {
 };
 
 namespace {
-
-const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
 
 bool isBlockLetter(char letter) { return letter == 'b' || letter == 'B'; }
 
@@ -91,7 +90,7 @@ void VySceneScript::loadSceneScripts() {
 }
 
 void VySceneScript::compileFile(const char *path, VyScriptBlock &block, const char *sourceName) {
-    const char *file = path ? intern(path) : nullptr;
+    const char *file = path ? internString(path) : nullptr;
     if (!file || m_openFiles.count() >= kMaxIncludeDepth) return;
     for (const char *open : m_openFiles)
         if (strcasecmp(open, file) == 0) return;
@@ -104,7 +103,7 @@ void VySceneScript::compileFile(const char *path, VyScriptBlock &block, const ch
     if (slash) *slash = 0;
     else folder[0] = 0;
 
-    includeFolders.append(const_cast<char *>(intern(folder)));
+    includeFolders.append(const_cast<char *>(internString(folder)));
     m_openFiles.append(file);
     compileText(data.data, block, sourceName, false);
     m_openFiles.removeAt(m_openFiles.count() - 1);
@@ -160,7 +159,7 @@ bool VySceneScript::parseStatement(ParseState &state, VyScriptBlock &block, cons
     if (command) {
         command->description = description;
         command->parameters = parameterPool.allocate(description->signatureLength);
-        command->source = state.source ? intern(state.source) : nullptr;
+        command->source = state.source ? internString(state.source) : nullptr;
         command->line = state.line();
         if (description->signatureLength > 0 && !command->parameters) command = nullptr;
     }
@@ -216,7 +215,7 @@ bool VySceneScript::parseStatement(ParseState &state, VyScriptBlock &block, cons
             reportError("Too many parameters", state.source, state.line());
             continue;
         }
-        const char *interned = intern(parameter);
+        const char *interned = internString(parameter);
         VyScriptParameter &cell = command->parameters[position];
         if (description->signature[position] == 'X') cell.setText(interned);
         else cell.setObject(const_cast<char *>(interned), ZValueType::RawToken);

@@ -5,6 +5,7 @@
 #include "engine/script/VySceneScript.h"
 
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptIntern.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "engine/script/VyVariableSet.h"
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
 // Names of things that must already exist are looked up without adding them.
 const char *existing(const char *text) { return ZStringTable::instance().find(text); }
 
@@ -157,7 +157,7 @@ void VySceneScript::parseValue(char letter, const char *word, ZValue &out) {
         ZValueProperty *property = propertyPool.allocate();
         if (!property) return;
         parseValue(letter, prefix.c_str(), property->object);
-        property->name = intern(word + at + 1);
+        property->name = internString(word + at + 1);
         out.setObject(property, ZValueType::Property);
         return;
     }
@@ -190,7 +190,7 @@ void VySceneScript::parseValue(char letter, const char *word, ZValue &out) {
         }
         sceneObject->kind = kind;
         if (name[0] == '%') resolveLiteral('v', name, sceneObject->name);
-        else sceneObject->name.setText(intern(name));
+        else sceneObject->name.setText(internString(name));
         out.setObject(sceneObject, ZValueType::SceneObject);
         return;
     }
@@ -264,7 +264,7 @@ void VySceneScript::resolveLiteral(char letter, const char *word, ZValue &out) {
     }
 
     switch (letter) {
-        case 'x': out.setText(intern(name)); return;
+        case 'x': out.setText(internString(name)); return;
         case 'e':
         case 'g': {
             VyScene *scene = m_scene;
@@ -333,10 +333,10 @@ void VySceneScript::resolveLiteral(char letter, const char *word, ZValue &out) {
         case 'o': {
             VyScriptObject *object = this->object(name);
             if (object) out = object->readValue;
-            else out.setText(intern(name));
+            else out.setText(internString(name));
             return;
         }
-        default: out.setText(intern(name)); return;
+        default: out.setText(internString(name)); return;
     }
 }
 
@@ -367,7 +367,7 @@ void VySceneScript::resolveVariable(const char *word, ZValue &out) {
                 VyScriptVariable *variable = m_content.variableSets[profile]->variable(word);
                 if (variable) out.setObject(variable, ZValueType::Variable);
             }
-            if (const char *key = intern(word)) m_content.profileReferences.emplace(key, &out);
+            if (const char *key = internString(word)) m_content.profileReferences.emplace(key, &out);
             return;
         }
         if (second == '#' || second == '$' || second == '@' || second == '^') context = m_content.rootScript();
@@ -379,7 +379,7 @@ void VySceneScript::resolveVariable(const char *word, ZValue &out) {
                 const VyConfigurationValue *value = configuration->findValue(key);
                 out.setNumber(value ? value->number : 0.0f);
             } else if (text[0]) {
-                out.setText(intern(text));
+                out.setText(internString(text));
             }
             return;
         }

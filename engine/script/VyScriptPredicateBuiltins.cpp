@@ -87,14 +87,14 @@ void readPoints(VySceneScript &script, VyScriptCommand &command, int k, Point &f
     else second = {numberAt(script, command, k + 2), numberAt(script, command, k + 3)};
 }
 
-void reportParameters(VySceneScript &script) {
+void reportWrongParameters(VySceneScript &script) {
     script.reportError("ERROR: Make sure you entered the correct parameters", nullptr, 0);
 }
 
 void runInRadius(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     const ZValue *radius = command.param(script, 1);
-    if (!out || !radius) return reportParameters(script);
+    if (!out || !radius) return reportWrongParameters(script);
     Point a, b;
     readPoints(script, command, 2, a, b);
     out->setNumber(std::hypot(b.x - a.x, b.y - a.y) <= radius->numberOr0() ? 1.0f : 0.0f);
@@ -102,7 +102,7 @@ void runInRadius(VySceneScript &script, VyScriptCommand &command) {
 
 void runGetDistance(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
-    if (!out) return reportParameters(script);
+    if (!out) return reportWrongParameters(script);
     Point a, b;
     readPoints(script, command, 1, a, b);
     out->setNumber(static_cast<float>(std::hypot(b.x - a.x, b.y - a.y)));
@@ -110,7 +110,7 @@ void runGetDistance(VySceneScript &script, VyScriptCommand &command) {
 
 void runGetAtAngle(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
-    if (!out) return reportParameters(script);
+    if (!out) return reportWrongParameters(script);
     Point a, b;
     readPoints(script, command, 1, a, b);
     double angle = std::atan2(b.y - a.y, b.x - a.x) * 180.0 / 3.14159265358979323846;

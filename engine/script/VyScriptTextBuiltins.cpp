@@ -5,6 +5,7 @@
 
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptIntern.h"
 #include "engine/script/VyScriptRuntime.h"
 
 #include "engine/core/base/ZIdentifiers.h"
@@ -28,8 +29,6 @@ constexpr size_t kJoinCapacity = 4096;
 constexpr size_t kSliceCapacity = 256;
 constexpr size_t kPieceCapacity = 260;
 
-const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
-
 void reportParameters(VySceneScript &script) {
     script.reportError("ERROR: Make sure you enter the correct parameters", nullptr, 0);
 }
@@ -45,7 +44,7 @@ void runSetText(VySceneScript &script, VyScriptCommand &command) {
     if (!out) return;
     char buffer[kJoinCapacity];
     joinScriptParams(script, command, 1, 8, false, buffer, sizeof buffer);
-    if (const char *text = intern(buffer)) out->setText(text);
+    if (const char *text = internString(buffer)) out->setText(text);
 }
 
 // The environment's locale, made once (making one reads the system's locale files); the classic
@@ -76,7 +75,7 @@ void runGetLocalNumber(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 1, true);
     if (!out) return script.reportError("Parameter 2 has to exist.", nullptr, 0);
     const std::string text = localNumber(command.numberParam(script, 0, 0.0f));
-    if (const char *interned = intern(text.c_str())) out->setText(interned);
+    if (const char *interned = internString(text.c_str())) out->setText(interned);
 }
 
 // start/end of string_slice: negative counts from the end; truncated to whole numbers.
@@ -110,7 +109,7 @@ void runStringSlice(VySceneScript &script, VyScriptCommand &command) {
     char piece[kSliceCapacity];
     memcpy(piece, text + s, n);
     piece[n] = 0;
-    if (const char *interned = intern(piece)) out->setText(interned);
+    if (const char *interned = internString(piece)) out->setText(interned);
 }
 
 bool appendPiece(VySceneScript &script, ZScriptArray &array, const char *from, size_t n) {
@@ -119,7 +118,7 @@ bool appendPiece(VySceneScript &script, ZScriptArray &array, const char *from, s
     memcpy(piece, from, n);
     piece[n] = 0;
     ZValue *cell = script.newValues(1);
-    const char *interned = intern(piece);
+    const char *interned = internString(piece);
     if (!cell || !interned) return false;
     cell->setText(interned);
     array.append(cell);

@@ -12,7 +12,7 @@ using namespace vy::d3d9;
 
 namespace {
 
-KD3D9DrawContext &context() { return KD3D9DrawContext::get(); }
+KD3D9DrawContext &drawContext() { return KD3D9DrawContext::get(); }
 
 int targetSide(int n) {
     int side = 64;
@@ -35,7 +35,7 @@ struct SceneBreak {
 }  // namespace
 
 bool KGraphicD3D9::makeRenderTarget(int targetWidth, int targetHeight, bool quality, bool alpha, bool depth) {
-    KWindowD3D9 *window = context().window();
+    KWindowD3D9 *window = drawContext().window();
     if (!window || !window->getDevice() || targetWidth <= 0 || targetHeight <= 0) return false;
     while (window->isDeviceLost() || d3d9Failed(window->getDevice()->testCooperativeLevel())) {
         KSystem::log("D3D9: device lost, waiting for reset");
@@ -75,8 +75,8 @@ D3D9Result KGraphicD3D9::flushForRenderTarget(int textureWidth, int textureHeigh
 }
 
 bool KGraphicD3D9::createRenderTarget(int targetWidth, int targetHeight) {
-    KWindowD3D9 *window = context().window();
-    D3D9Device *device = context().device();
+    KWindowD3D9 *window = drawContext().window();
+    D3D9Device *device = drawContext().device();
     freePicture();
     if (!window || !device) return false;
 
@@ -154,7 +154,7 @@ bool KGraphicD3D9::isContentLost() {
 
 void KGraphicD3D9::beginRenderToTarget() {
     if (!renderTarget) return;
-    KD3D9DrawContext &ctx = context();
+    KD3D9DrawContext &ctx = drawContext();
     KWindowD3D9 *window = ctx.window();
     if (!window || !window->getDevice()) return;
     D3D9Device *device = window->getDevice();
@@ -190,7 +190,7 @@ void KGraphicD3D9::beginRenderToTarget() {
 
 void KGraphicD3D9::endRenderToTarget() {
     if (!renderTarget) return;
-    KD3D9DrawContext &ctx = context();
+    KD3D9DrawContext &ctx = drawContext();
     KWindowD3D9 *window = ctx.window();
     if (!window || !window->getDevice()) return;
     D3D9Device *device = window->getDevice();
@@ -232,7 +232,7 @@ void KGraphicD3D9::endRenderToTarget() {
 }
 
 void KGraphicD3D9::closeOpenRenderTargets() {
-    KD3D9DrawContext &ctx = context();
+    KD3D9DrawContext &ctx = drawContext();
     if (!ctx.device()) return;
     ctx.drainRetiredTextures();
     while (KGraphicD3D9 *current = ctx.targetStack[0]) {
@@ -247,7 +247,7 @@ void KGraphicD3D9::closeOpenRenderTargets() {
 // ---- back-buffer reads ---------------------------------------------------------------------------
 
 bool KGraphicD3D9::grabBackBuffer(void *) {
-    KWindowD3D9 *window = context().window();
+    KWindowD3D9 *window = drawContext().window();
     if (!window) return false;
     const int gameWidth = window->getGameWidth(), gameHeight = window->getGameHeight();
     KImage grabbed;
@@ -267,7 +267,7 @@ bool KGraphicD3D9::grabBackBuffer(void *) {
 }
 
 bool KGraphicD3D9::readBackBufferPixels(int x, int y, int readWidth, int readHeight, uint32_t *out) {
-    D3D9Device *device = context().device();
+    D3D9Device *device = drawContext().device();
     if (!device || !out || readWidth <= 0 || readHeight <= 0) return false;
     std::unique_ptr<D3D9Surface> scratch;
     if (d3d9Failed(device->createOffscreenPlainSurface(uint32_t(readWidth), uint32_t(readHeight), D3D9Format::A8R8G8B8,

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int64_t kBlock = 512;
-constexpr size_t kMaxName = 255;
+constexpr size_t kMaxTarName = 255;
 constexpr size_t kMaxLongName = 259;
 
 // Header fields.
@@ -189,7 +189,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
                     }
                     entry.name = name;
                 }
-                if (entry.name.size() > kMaxName) entry.name.resize(kMaxName);
+                if (entry.name.size() > kMaxTarName) entry.name.resize(kMaxTarName);
                 entry.name = memberName(std::move(entry.name));
                 entry.isFolder = type == '5';
                 entry.dataOffset = entry.isFolder ? 0 : offset + kBlock;

@@ -16,8 +16,6 @@ using namespace dsound;
 
 namespace {
 
-unsigned hex(Result result) { return static_cast<unsigned>(result); }
-
 struct AttenuationTables {
     int volume[101];
     int pan[201];  // index pan + 100
@@ -84,7 +82,7 @@ void KSound::startSystem() {
             KSoundSystem::warningShown = true;
             KSystem::showWarning("Error", "Sound card is disabled or not available");
         }
-        KSystem::log("Sound: DirectSoundCreate returned 0x%X, ERROR", hex(result));
+        KSystem::log("Sound: DirectSoundCreate returned 0x%X, ERROR", resultCode(result));
         return;
     }
     tables();
@@ -93,7 +91,7 @@ void KSound::startSystem() {
     Device *device = KSoundSystem::device;
     result = device->setCooperativeLevel(nullptr, DSSCL_PRIORITY);
     if (result != DS_OK) {
-        KSystem::log("Sound: SetCooperativeLevel returned 0x%X, ERROR", hex(result));
+        KSystem::log("Sound: SetCooperativeLevel returned 0x%X, ERROR", resultCode(result));
         return;
     }
 
@@ -102,7 +100,7 @@ void KSound::startSystem() {
     result = device->createSoundBuffer(primaryDesc, &KSoundSystem::primary);
     if (result != DS_OK) {
         KSoundSystem::primary = nullptr;
-        KSystem::log("Sound: CreateSoundBuffer (primary) returned 0x%X, ERROR", hex(result));
+        KSystem::log("Sound: CreateSoundBuffer (primary) returned 0x%X, ERROR", resultCode(result));
     } else {
         WaveFormat format;
         format.channels = 2;
@@ -112,9 +110,9 @@ void KSound::startSystem() {
         format.avgBytesPerSec = 176400;
         result = KSoundSystem::primary->setFormat(&format);
         if (result != DS_OK) {
-            KSystem::log("Sound: SetFormat (primary) returned 0x%X, ERROR", hex(result));
+            KSystem::log("Sound: SetFormat (primary) returned 0x%X, ERROR", resultCode(result));
         } else if ((result = KSoundSystem::primary->play(DSBPLAY_LOOPING)) != DS_OK) {
-            KSystem::log("Sound: play (primary) returned 0x%X, ERROR", hex(result));
+            KSystem::log("Sound: play (primary) returned 0x%X, ERROR", resultCode(result));
         } else {
             KSystem::log("Sound: primary buffer started");
         }
@@ -284,14 +282,14 @@ bool KSound::createVoiceBuffer(int voice, uint32_t bytes) {
     Buffer *buffer = nullptr;
     Result result = KSoundSystem::device->createSoundBuffer(desc, &buffer);
     if (result != DS_OK) {
-        KSystem::log("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", hex(result));
+        KSystem::log("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", resultCode(result));
         return false;
     }
     void *part1 = nullptr, *part2 = nullptr;
     uint32_t bytes1 = 0, bytes2 = 0;
     result = buffer->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
     if (result != DS_OK) {
-        KSystem::log("Sound: Lock (create secondary) returned 0x%X, ERROR", hex(result));
+        KSystem::log("Sound: Lock (create secondary) returned 0x%X, ERROR", resultCode(result));
         buffer->release();
         return false;
     }
@@ -404,7 +402,7 @@ bool KSound::createSample(char *data, int size, int type, int sampleVolume, bool
             uint32_t bytes1 = 0, bytes2 = 0;
             Result result = m_voices[v]->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
             if (result != DS_OK) {
-                KSystem::log("Sound: Lock (sample) returned 0x%X, ERROR", hex(result));
+                KSystem::log("Sound: Lock (sample) returned 0x%X, ERROR", resultCode(result));
                 unload();
                 return false;
             }
@@ -444,7 +442,8 @@ void KSound::playSample() {
                 result = m_voices[voice]->play(flags);
             }
         }
-        if (result != DS_OK) KSystem::log("Sound: Play returned 0x%X for sample when playing, WARNING", hex(result));
+        if (result != DS_OK)
+            KSystem::log("Sound: Play returned 0x%X for sample when playing, WARNING", resultCode(result));
     }
     if (++m_nextVoice >= m_voiceCount) m_nextVoice = 0;
 }
@@ -486,7 +485,7 @@ void KSound::pause(bool pausing) {
             }
         }
         if (result != DS_OK) {
-            KSystem::log("Sound: Play returned 0x%X for stream, WARNING", hex(result));
+            KSystem::log("Sound: Play returned 0x%X for stream, WARNING", resultCode(result));
             return;
         }
         m_paused = false;
@@ -531,7 +530,7 @@ void KSound::pause(bool pausing) {
         result = restartSampleAfterLoss() ? playSavedVoices(lostAgain) : DSERR_BUFFERLOST;
     }
     if (result != DS_OK) {
-        KSystem::log("Sound: Play returned 0x%X for sample when resuming, WARNING", hex(result));
+        KSystem::log("Sound: Play returned 0x%X for sample when resuming, WARNING", resultCode(result));
         return;
     }
     m_paused = false;

@@ -16,10 +16,6 @@
 
 using namespace dsound;
 
-namespace {
-unsigned hex(Result result) { return static_cast<unsigned>(result); }
-}  // namespace
-
 bool KSound::loadStream(const char *path) {
     if (KSoundSystem::allPaused || !KSoundSystem::device || !path) return false;
     char *data = nullptr;
@@ -107,7 +103,7 @@ void KSound::playStream(bool loop, bool randomStart) {
         KSystem::log("Sound: buffer lost, re-creating for stream");
         createVoiceBuffer(0, 2u * static_cast<uint32_t>(m_halfBufferBytes));
     }
-    if (result != DS_OK) KSystem::log("Sound: Play returned 0x%X for stream, WARNING", hex(result));
+    if (result != DS_OK) KSystem::log("Sound: Play returned 0x%X for stream, WARNING", resultCode(result));
 
     std::lock_guard<std::recursive_mutex> guard(soundLock());
     leaveList();
@@ -177,7 +173,7 @@ bool KSound::fillHalf(int half) {
     Result result = m_voices[0]->lock(static_cast<uint32_t>(half * halfBytes), static_cast<uint32_t>(halfBytes), &part1,
                                       &bytes1, &part2, &bytes2, 0);
     if (result != DS_OK) {
-        KSystem::log("Sound: Lock (stream) returned 0x%X, FAILED", hex(result));
+        KSystem::log("Sound: Lock (stream) returned 0x%X, FAILED", resultCode(result));
         return false;
     }
     const uint32_t copied = std::min<uint32_t>(bytes1, static_cast<uint32_t>(produced));

@@ -16,6 +16,9 @@ struct KSoundList {
     int count = 0;
 };
 
+// A device result as the log prints it (0x%X).
+inline unsigned resultCode(dsound::Result result) { return static_cast<unsigned>(result); }
+
 struct KSoundSystem {
     // Marks a voice that was not playing when paused, and a stream without a saved position.
     static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;

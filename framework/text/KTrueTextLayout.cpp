@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kByteOrderMark = 0xFEFF;
+constexpr uint32_t kZeroWidthNoBreakSpace = 0xFEFF;  // also the byte order mark
 constexpr int kMaxQuadBreaks = 98;
 
 enum LayoutMode { kMeasureHeight = 0, kDraw = 1, kDrawWithCallback = 2, kCharRect = 3, kCharAt = 4, kMeasureWidth = 5 };
@@ -51,7 +51,7 @@ float KTrueText::layoutText(const void *text, int maxChars, float left, float to
                 lineFeed = true;
                 break;
             }
-            if (c < 32 || c == kByteOrderMark) continue;
+            if (c < 32 || c == kZeroWidthNoBreakSpace) continue;
             if (n < kParagraphSize) s_paragraph[n++] = char32_t(c);
         }
         s_paragraph[n] = 0;

@@ -11,10 +11,6 @@ namespace vy::d3d9 {
 
 namespace {
 
-constexpr uint32_t rs(D3D9RenderState s) { return static_cast<uint32_t>(s); }
-constexpr uint32_t tss(D3D9TextureStageState s) { return static_cast<uint32_t>(s); }
-constexpr uint32_t ss(D3D9SamplerState s) { return static_cast<uint32_t>(s); }
-
 bool supportedTextureFormat(D3D9Format f) { return isColor32(f) || isDxt(f); }
 
 }  // namespace

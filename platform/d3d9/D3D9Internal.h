@@ -17,6 +17,13 @@
 namespace vy::d3d9 {
 
 // ---------------------------------------------------------------------------------------------------
+// A render, texture stage or sampler state as the index of its slot in the device's tables.
+
+constexpr uint32_t rs(D3D9RenderState s) { return static_cast<uint32_t>(s); }
+constexpr uint32_t tss(D3D9TextureStageState s) { return static_cast<uint32_t>(s); }
+constexpr uint32_t ss(D3D9SamplerState s) { return static_cast<uint32_t>(s); }
+
+// ---------------------------------------------------------------------------------------------------
 // Format helpers.
 
 inline bool isDxt(D3D9Format f) { return f == D3D9Format::DXT1 || f == D3D9Format::DXT5; }

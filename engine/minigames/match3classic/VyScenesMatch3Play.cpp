@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29577951308232f;
+constexpr float kDegreesPerRadian = 57.29577951308232f;
 
 }  // namespace
 
@@ -118,7 +118,7 @@ void VyScenesMatch3::updatePointer() {
     const float dx = (table ? table->x.numberOr0() : frame.elementX) - mx;
     const float dy = (table ? table->y.numberOr0() : frame.elementY) - my;
     const float r = std::sqrt(dx * dx + dy * dy);
-    float phi = std::atan2(dx, dy) * kRadiansToDegrees;
+    float phi = std::atan2(dx, dy) * kDegreesPerRadian;
     if (phi < 0.0f) phi += 360.0f;
     float angle = frame.angle;
     if (angle >= 360.0f) angle -= 360.0f;

@@ -17,10 +17,10 @@ using DemoParticles = GoldenTest;
 
 const std::filesystem::path kParticles = std::filesystem::path(VY_DEMO_STAGE_DIR) / "data" / "particles";
 
-uint32_t g_seed = 11;
-uint32_t seeded() {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    return g_seed;
+uint32_t g_demoSeed = 11;
+uint32_t demoSeeded() {
+    g_demoSeed = g_demoSeed * 1664525u + 1013904223u;
+    return g_demoSeed;
 }
 
 TEST_F(DemoParticles, LanternSparksLoadAndRise) {
@@ -40,7 +40,7 @@ TEST_F(DemoParticles, LanternSparksLoadAndRise) {
     EXPECT_NE(sparks->picture()->graphic(), nullptr) << "the spark picture loads";
 
     VyParticlePool pool;
-    pool.setRandomSource(seeded);
+    pool.setRandomSource(demoSeeded);
     VyDrawnElement lantern;
     place(lantern, 32, 48, 20, 30);
     VyParticleSystemInstance instance(&pool, sparks);

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct World {
+struct ArchiveWorld {
     VyScriptRuntime runtime;
     TestContent content{runtime};
     VyScene *root = content.addScene("game");
@@ -27,7 +27,7 @@ struct World {
 // Every reference kind and a nested array are written by name and found again by a second content
 // that has the same names; names it lacks read as null, except script members, which are made.
 TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
-    World saved;
+    ArchiveWorld saved;
     VyScriptFunction *onClick = saved.hall->script->function(internText("on_click"));
     VyScriptTask *walk = saved.hall->script->task(internText("walk"));
     VyScriptSignal *ring = saved.root->script->signal(internText("ring"));
@@ -67,7 +67,7 @@ TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
     ASSERT_TRUE(writer.beginWrite());
     for (ZValue &value : values) ASSERT_TRUE(scriptWriter.serializeValue(value));
 
-    World loaded;  // the same names, without "gone" and without the script members
+    ArchiveWorld loaded;  // the same names, without "gone" and without the script members
     VySaveArchive reader;
     VyScriptSaveArchive scriptReader(reader, loaded.content);
     ASSERT_TRUE(reader.openFromBytes(writer.bytes().data(), writer.bytes().size()));
@@ -106,7 +106,7 @@ TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
 }
 
 TEST(ScriptSaveArchive, NotResolvingAndSelfHoldingArrays) {
-    World saved;
+    ArchiveWorld saved;
     ZValue lamp;
     lamp.setObject(saved.lamp, ZValueType::Element);
     VySaveArchive writer;
@@ -136,7 +136,7 @@ TEST(ScriptSaveArchive, NotResolvingAndSelfHoldingArrays) {
 }
 
 TEST(ScriptSaveArchive, VariableSetThroughTheSaveArchive) {
-    World world;
+    ArchiveWorld world;
     VyVariableSet saved(world.runtime);
     ZValue name;
     name.setText(internText("Ann"));

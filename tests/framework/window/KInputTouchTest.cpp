@@ -12,7 +12,7 @@ namespace {
 std::vector<KEvent> g_sent;
 int g_now = 0;
 
-bool record(KEvent *event) {
+bool recordTouch(KEvent *event) {
     g_sent.push_back(*event);
     return true;
 }
@@ -35,10 +35,10 @@ protected:
         event.x = x;
         event.y = y;
         event.keyCode = KInput::kNoKey;
-        KInput::emulateTouchBeforeDispatch(&event, record);
+        KInput::emulateTouchBeforeDispatch(&event, recordTouch);
         if (event.type != 0) {
-            record(&event);
-            KInput::emulateTouchAfterDispatch(&event, record);
+            recordTouch(&event);
+            KInput::emulateTouchAfterDispatch(&event, recordTouch);
         }
     }
 
@@ -71,14 +71,14 @@ TEST_F(TouchEmulation, PressMoveReleaseBecomeAGesture) {
 
     // The release reaches mouse-style code 20 ms later, counted in present intervals.
     g_sent.clear();
-    KInput::updateTouchEmulation(15, record);
+    KInput::updateTouchEmulation(15, recordTouch);
     EXPECT_TRUE(g_sent.empty());
-    KInput::updateTouchEmulation(5, record);
+    KInput::updateTouchEmulation(5, recordTouch);
     ASSERT_EQ(types(), (std::vector<int>{2, 1}));
     EXPECT_EQ(g_sent[0].x, 120);
     EXPECT_EQ(g_sent[1].x, -1000);
     g_sent.clear();
-    KInput::updateTouchEmulation(100, record);
+    KInput::updateTouchEmulation(100, recordTouch);
     EXPECT_TRUE(g_sent.empty());
 }
 
@@ -110,7 +110,7 @@ TEST_F(TouchEmulation, SecondPressWithin500MsIsADoubleTap) {
 TEST_F(TouchEmulation, PressAt500MsIsNoDoubleTap) {
     deliver(KEvent::kButtonDown, 1, 30, 40);
     deliver(KEvent::kButtonUp, 1, 30, 40);
-    KInput::updateTouchEmulation(20, record);
+    KInput::updateTouchEmulation(20, recordTouch);
     g_sent.clear();
     g_now += 500;
     deliver(KEvent::kButtonDown, 1, 31, 41);

@@ -6,8 +6,6 @@
 namespace vy::d3d9::test {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-
 TEST_F(DeviceTest, ClearCoversOnlyTheViewportAndRowsReadTopDown) {
     ASSERT_EQ(device_->clear(0, nullptr, D3D9CLEAR_TARGET, kRed, 1.0f, 0), D3D9_OK);
     D3D9Viewport vp{0, 0, 16, 8, 0.0f, 1.0f};

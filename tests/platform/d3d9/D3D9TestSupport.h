@@ -14,6 +14,8 @@ namespace vy::d3d9::test {
 
 inline constexpr uint32_t kWidth = 64;
 inline constexpr uint32_t kHeight = 48;
+inline constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+                          kBlack = 0xFF000000;
 
 // Pre-transformed vertex: screen position, colour, one texture coordinate set.
 struct TLVertex {

@@ -9,8 +9,6 @@
 namespace vy::d3d9::test {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-
 class BackBufferTest : public DeviceTest {
 protected:
     // Makes the back buffer the window's (false) or an off-screen one (true).

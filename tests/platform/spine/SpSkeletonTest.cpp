@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr float kEps = 1e-4f;
+constexpr float kTolerance = 1e-4f;
 
 // An angle brought into (-180, 180] so that turns that differ by whole circles compare equal.
 float normalised(float degrees) {
@@ -95,16 +95,16 @@ TEST(SpSkeleton, SetupWorldTransforms) {
         rig.skeleton->yDown = c.yDown;
         rig.skeleton->updateWorldTransform();
         const SpBone &arm = rig.bone("arm"), &hand = rig.bone("hand"), &free = rig.bone("free");
-        EXPECT_NEAR(arm.worldX, c.flipX ? -10 : 10, kEps);
-        EXPECT_NEAR(arm.worldY, 0, kEps);
-        EXPECT_NEAR(hand.worldX, c.handX, kEps);
-        EXPECT_NEAR(hand.worldY, c.handY, kEps);
-        EXPECT_NEAR(free.worldX, c.freeX, kEps);
-        EXPECT_NEAR(free.worldY, c.freeY, kEps);
+        EXPECT_NEAR(arm.worldX, c.flipX ? -10 : 10, kTolerance);
+        EXPECT_NEAR(arm.worldY, 0, kTolerance);
+        EXPECT_NEAR(hand.worldX, c.handX, kTolerance);
+        EXPECT_NEAR(hand.worldY, c.handY, kTolerance);
+        EXPECT_NEAR(free.worldX, c.freeX, kTolerance);
+        EXPECT_NEAR(free.worldY, c.freeY, kTolerance);
         // World rotations are the data's angles whatever the mirroring.
-        EXPECT_NEAR(hand.worldRotation, 90, kEps);
-        EXPECT_NEAR(free.worldRotation, 0, kEps);
-        EXPECT_NEAR(free.worldScaleX, 2, kEps);
+        EXPECT_NEAR(hand.worldRotation, 90, kTolerance);
+        EXPECT_NEAR(free.worldRotation, 0, kTolerance);
+        EXPECT_NEAR(free.worldScaleX, 2, kTolerance);
     }
 }
 
@@ -118,17 +118,17 @@ TEST(SpSkeleton, InheritedScaleAndRotation) {
     // Root turned 90 and stretched 3 along its x: the arm's offset (10, 0) lands at (0, 30); the arm
     // points 180 with scale (3, 1), so the hand 20 along it is 60 further left.
     const SpBone &arm = rig.bone("arm"), &hand = rig.bone("hand"), &free = rig.bone("free");
-    EXPECT_NEAR(arm.worldX, 0, kEps);
-    EXPECT_NEAR(arm.worldY, 30, kEps);
-    EXPECT_NEAR(arm.worldRotation, 180, kEps);
-    EXPECT_NEAR(arm.worldScaleX, 3, kEps);
-    EXPECT_NEAR(hand.worldX, -60, kEps);
-    EXPECT_NEAR(hand.worldY, 30, kEps);
-    EXPECT_NEAR(free.worldX, -15, kEps);
-    EXPECT_NEAR(free.worldY, 30, kEps);
-    EXPECT_NEAR(free.worldRotation, 0, kEps);  // keeps its own rotation and scale
-    EXPECT_NEAR(free.worldScaleX, 2, kEps);
-    EXPECT_NEAR(free.worldScaleY, 1, kEps);
+    EXPECT_NEAR(arm.worldX, 0, kTolerance);
+    EXPECT_NEAR(arm.worldY, 30, kTolerance);
+    EXPECT_NEAR(arm.worldRotation, 180, kTolerance);
+    EXPECT_NEAR(arm.worldScaleX, 3, kTolerance);
+    EXPECT_NEAR(hand.worldX, -60, kTolerance);
+    EXPECT_NEAR(hand.worldY, 30, kTolerance);
+    EXPECT_NEAR(free.worldX, -15, kTolerance);
+    EXPECT_NEAR(free.worldY, 30, kTolerance);
+    EXPECT_NEAR(free.worldRotation, 0, kTolerance);  // keeps its own rotation and scale
+    EXPECT_NEAR(free.worldScaleX, 2, kTolerance);
+    EXPECT_NEAR(free.worldScaleY, 1, kTolerance);
 }
 
 // "wave" turns the arm from 0 to +90 over a second and steps the root to x = 10 at the end.
@@ -155,7 +155,7 @@ TEST(SpAnimation, BoneTimelinesAtSeveralTimes) {
         rig.skeleton->setToSetupPose();
         wave->apply(*rig.skeleton, c.time, c.time, c.loop, nullptr);
         rig.skeleton->updateWorldTransform();
-        EXPECT_NEAR(rig.bone("root").x, c.rootX, kEps);
+        EXPECT_NEAR(rig.bone("root").x, c.rootX, kTolerance);
         EXPECT_NEAR(rig.bone("arm").rotation, c.armRotation, 1e-3);
         EXPECT_NEAR(rig.bone("hand").worldX, c.handX, 1e-3);
         EXPECT_NEAR(rig.bone("hand").worldY, c.handY, 1e-3);
@@ -205,8 +205,8 @@ TEST(SpAnimation, ScaleKeysMultiplyTheSetupScale) {
     TestRig rig;
     ASSERT_TRUE(rig.ok());
     rig.data->findAnimation("grow")->apply(*rig.skeleton, 0.5f, 0.5f, false, nullptr);
-    EXPECT_NEAR(rig.bone("free").scaleX, 2 * 2.0f, kEps);
-    EXPECT_NEAR(rig.bone("free").scaleY, 1 * 1.5f, kEps);
+    EXPECT_NEAR(rig.bone("free").scaleX, 2 * 2.0f, kTolerance);
+    EXPECT_NEAR(rig.bone("free").scaleY, 1 * 1.5f, kTolerance);
 }
 
 TEST(SpAnimation, MixingBlendsFromTheCurrentPose) {
@@ -214,7 +214,7 @@ TEST(SpAnimation, MixingBlendsFromTheCurrentPose) {
     ASSERT_TRUE(rig.ok());
     // "hold" turns the arm +90 from its setup 90; a quarter of the way from the setup pose.
     rig.data->findAnimation("hold")->apply(*rig.skeleton, 0, 0, true, nullptr, 0.25f);
-    EXPECT_NEAR(rig.bone("arm").rotation, 112.5f, kEps);
+    EXPECT_NEAR(rig.bone("arm").rotation, 112.5f, kTolerance);
 }
 
 TEST(SpAnimation, SlotTimelines) {
@@ -228,13 +228,13 @@ TEST(SpAnimation, SlotTimelines) {
     blink->apply(*rig.skeleton, 0, 0, false, nullptr);
     EXPECT_EQ(body.attachment(), nullptr);
     EXPECT_FLOAT_EQ(body.g, 0);
-    EXPECT_NEAR(body.a, 128 / 255.0f, kEps);
+    EXPECT_NEAR(body.a, 128 / 255.0f, kTolerance);
 
     blink->apply(*rig.skeleton, 0.5f, 0.5f, false, nullptr);
     ASSERT_TRUE(body.attachment());
     EXPECT_EQ(body.attachment()->name, "trimmed");
-    EXPECT_NEAR(body.g, 0.5f, kEps);
-    EXPECT_NEAR(body.a, (128 / 255.0f + 1) / 2, kEps);
+    EXPECT_NEAR(body.g, 0.5f, kTolerance);
+    EXPECT_NEAR(body.a, (128 / 255.0f + 1) / 2, kTolerance);
 
     rig.skeleton->setSlotsToSetupPose();
     EXPECT_EQ(body.attachment()->name, "box");
@@ -299,8 +299,8 @@ TEST(SpAttachment, RegionWorldVerticesAndUVs) {
         float out[8];
         region.computeWorldVertices(root, out);
         for (int i = 0; i < 8; ++i) {
-            EXPECT_NEAR(out[i], c.vertices[i], kEps) << i;
-            EXPECT_NEAR(region.uvs[i], c.uvs[i], kEps) << i;
+            EXPECT_NEAR(out[i], c.vertices[i], kTolerance) << i;
+            EXPECT_NEAR(region.uvs[i], c.uvs[i], kTolerance) << i;
         }
         EXPECT_EQ(attachment->rendererObject(), &rig.hooks.created);
     }
@@ -318,8 +318,8 @@ TEST(SpAttachment, RegionFollowsItsBone) {
     float out[8];
     box.computeWorldVertices(root, out);
     // Top-left (-10, 5) stretched along x to (-20, 5), turned 90 to (-5, -20), moved by 100.
-    EXPECT_NEAR(out[0], 95, kEps);
-    EXPECT_NEAR(out[1], -20, kEps);
+    EXPECT_NEAR(out[0], 95, kTolerance);
+    EXPECT_NEAR(out[1], -20, kTolerance);
 }
 
 TEST(SpAttachment, MeshAndSkinnedMeshWorldVertices) {
@@ -359,9 +359,9 @@ TEST(SpAttachment, MeshAndSkinnedMeshWorldVertices) {
         ASSERT_EQ(web.worldVerticesLength(), 6);
         float out[8];
         quad.computeWorldVertices(armSlot, out);
-        for (int i = 0; i < 8; ++i) EXPECT_NEAR(out[i], c.quadVertices[i], kEps) << i;
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(out[i], c.quadVertices[i], kTolerance) << i;
         web.computeWorldVertices(handSlot, out);
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], c.webVertices[i], kEps) << i;
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], c.webVertices[i], kTolerance) << i;
     }
     // A new attachment drops the deform.
     SpSlot &arm = *rig.skeleton->findSlot("arm");

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kColours[] = {0xFFD04020u, 0xFF20A040u, 0xFF3050E0u};
+constexpr uint32_t kFigureColours[] = {0xFFD04020u, 0xFF20A040u, 0xFF3050E0u};
 constexpr uint32_t kInner = 0xFFF0E040u;
 
 class Match3Golden : public Match3Test {
@@ -32,7 +32,7 @@ protected:
     VyRenderable *pictureFor(const std::string &name) override {
         VySceneImage *image = scene->imagePool.allocate();
         objects_test::Picture picture;
-        if (name.rfind("fig", 0) == 0) picture = objects_test::blocks(16, 16, 1, 1, {kColours[name[3] - '0']});
+        if (name.rfind("fig", 0) == 0) picture = objects_test::blocks(16, 16, 1, 1, {kFigureColours[name[3] - '0']});
         else if (name == "inner") picture = objects_test::blocks(8, 8, 1, 1, {kInner});
         else return image;
         const std::string path = "data/golden/match3_" + name + ".png";
@@ -58,11 +58,11 @@ TEST_F(Match3Golden, BoardOfFiguresWithACentredForeground) {
     scene->drawKind();
 
     std::vector<uint32_t> expected = objects_test::solidFrame(0xFF000000u);
-    fill(expected, 16, 16, 16, kColours[0]);
-    fill(expected, 32, 16, 16, kColours[1]);
-    fill(expected, 16, 32, 16, kColours[2]);
+    fill(expected, 16, 16, 16, kFigureColours[0]);
+    fill(expected, 32, 16, 16, kFigureColours[1]);
+    fill(expected, 16, 32, 16, kFigureColours[2]);
     fill(expected, 20, 36, 8, kInner);  // C's foreground is half its size, centred
-    fill(expected, 32, 32, 16, kColours[0]);
+    fill(expected, 32, 32, 16, kFigureColours[0]);
     EXPECT_TRUE(objects_test::framesNear(objects_test::readFrame(), expected));
 }
 

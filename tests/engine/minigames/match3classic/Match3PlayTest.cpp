@@ -13,12 +13,12 @@ const char *const kEvents =
     "fun onSelected %type %def %x %y %col %row {\n add #selected 1\n}\n";
 
 // No shape anywhere; swapping (1,1) with (2,1) makes a column of A.
-const std::vector<std::string> kBoard = {"BCAD", "CDBA", "DBAC", "CADB"};
+const std::vector<std::string> kStartBoard = {"BCAD", "CDBA", "DBAC", "CADB"};
 
 }  // namespace
 
 TEST_F(Match3Test, ClickingANeighbourSwapsIntoAShape) {
-    makeBoard(kBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
+    makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
     Figure *b = figureAt(2, 1);
     click(3, 1);
     EXPECT_EQ(scene->selected, figureAt(3, 1));
@@ -36,7 +36,7 @@ TEST_F(Match3Test, ClickingANeighbourSwapsIntoAShape) {
 }
 
 TEST_F(Match3Test, ASwapWithoutAShapeMovesBackAndLocksInputThreeTimesTheTravel) {
-    makeBoard(kBoard, plainKinds(4), "set &m3.hintTime 0\nset &m3.movingSpeed 4\n", kEvents);
+    makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\nset &m3.movingSpeed 4\n", kEvents);
     Figure *first = figureAt(0, 0), *second = figureAt(1, 0);
     click(0, 0);
     pointAt(1, 0, true);
@@ -111,7 +111,7 @@ TEST_F(Match3Test, DraggingFarEnoughSwapsWithTheNeighbourInTheMainDirection) {
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        makeBoard(kBoard, plainKinds(4));
+        makeBoard(kStartBoard, plainKinds(4));
         Figure *dragged = figureAt(test.column, test.row);
         Figure *other = test.swappedColumn >= 0 ? figureAt(test.swappedColumn, test.swappedRow) : nullptr;
         pointAt(test.column, test.row, true);
@@ -129,7 +129,7 @@ TEST_F(Match3Test, DraggingFarEnoughSwapsWithTheNeighbourInTheMainDirection) {
 }
 
 TEST_F(Match3Test, HoverGrowsTheFigureUnderThePointerAndLetsItGo) {
-    makeBoard(kBoard, plainKinds(4));
+    makeBoard(kStartBoard, plainKinds(4));
     pointAt(1, 1, false);
     ticks(3);  // hover reads where the pointer was the tick before
     ASSERT_EQ(scene->hovered, figureAt(1, 1));
@@ -143,7 +143,7 @@ TEST_F(Match3Test, HoverGrowsTheFigureUnderThePointerAndLetsItGo) {
 }
 
 TEST_F(Match3Test, EventsReportScreenCentresAndOnDestroyedAddsTheLayoutOffset) {
-    makeBoard(kBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
+    makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
     VyScreenLayout::offsetX = 64;
     Figure *f = figureAt(2, 0);
     scene->screenRect(*f);

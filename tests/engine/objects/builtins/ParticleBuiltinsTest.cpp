@@ -25,7 +25,7 @@ using namespace objects_test;
 
 // fire holds the definition; torch shows fire's particles; lamp moves; shown and block render;
 // hole masks block.
-const char *const kSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nO hole\nC stage:0:0\nc block\n";
+const char *const kParticleSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nO hole\nC stage:0:0\nc block\n";
 
 // render draws into a picture of the visible area: the frame's size while it lives.
 struct FrameLayout {
@@ -39,7 +39,7 @@ protected:
         GoldenTest::SetUp();
         buildTrigTables();
         installObjectBuiltins(testScriptRuntime());
-        writeGameFile("data/scenes/pfx/pfx.scene", kSceneText);
+        writeGameFile("data/scenes/pfx/pfx.scene", kParticleSceneText);
         scene = &content.addScene("data/scenes/pfx", "pfx");
         scene->build();
         for (ZSceneElement *element : scene->elements()) {

@@ -31,11 +31,11 @@ public:
     std::vector<std::string> errors;
 };
 
-const char *const kSceneText = "O hero:hero.spine\n"
-                               "O hero_03:hero.spine\n"
-                               "O ghost_00:ghost.spine\n"
-                               "O lamp\n"
-                               "O follower\n";
+const char *const kSpineSceneText = "O hero:hero.spine\n"
+                                    "O hero_03:hero.spine\n"
+                                    "O ghost_00:ghost.spine\n"
+                                    "O lamp\n"
+                                    "O follower\n";
 
 class SpineBuiltins : public GoldenTest {
 protected:
@@ -50,7 +50,7 @@ protected:
         writeAnimation("other");
     }
 
-    VyScene &makeScene(const std::string &text = kSceneText) {
+    VyScene &makeScene(const std::string &text = kSpineSceneText) {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string folder = std::string("data/scenes/") + info->name();
         writeGameFile(folder + "/room.scene", text);
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(SpineBuiltins, SceneLoadMakesSpineElements) {
     LogCapture log;
-    VyScene &scene = makeScene(std::string(kSceneText) + "O a/b:xy.spine\n");
+    VyScene &scene = makeScene(std::string(kSpineSceneText) + "O a/b:xy.spine\n");
     for (const char *name : {"hero", "hero_03"}) {
         ZSceneElement &element = at(scene, name);
         ASSERT_NE(element.spineAnimation, nullptr) << name;
