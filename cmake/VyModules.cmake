@@ -48,9 +48,9 @@ function(vy_apply_common target)
     target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
-  if(VY_SANITIZE)
-    # The sanitizer build runs the whole suite and the fuzz targets: at -O1 they run several times
-    # faster than unoptimised code, and the reports still point at the right lines.
+  if(VY_SANITIZE OR VY_TSAN)
+    # The sanitizer builds run the suite and the fuzz targets: at -O1 they run several times faster
+    # than unoptimised code, and the reports still point at the right lines.
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
@@ -150,11 +150,12 @@ function(vy_test target)
   if(ARG_ENV)
     list(APPEND properties ENVIRONMENT "${ARG_ENV}")
   endif()
-  if(VY_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12's LeakSanitizer can crash in its own exit-time scan ("Tracer caught signal 11") on a
-    # bogus dynamic-TLS range of the main thread, seen only in programs that draw through the
-    # software GL driver; the test has run to its end by then. Such a run counts as skipped, not
-    # failed: its leak check did not happen, and the same test still has to pass in the normal build.
+  if(VY_SANITIZE)
+    # LeakSanitizer (GCC 12's and clang 14's) can crash in its own exit-time scan ("Tracer caught
+    # signal 11") on a bogus dynamic-TLS range of the main thread, seen only in programs that draw
+    # through the software GL driver (the test program, or the game it runs); the run has ended by
+    # then. Such a run counts as skipped, not failed: its leak check did not happen, and the same
+    # test still has to pass in the normal build.
     list(APPEND properties SKIP_REGULAR_EXPRESSION "LeakSanitizer has encountered a fatal error")
   endif()
   if(VY_TEST_PER_PROGRAM)
@@ -235,7 +236,7 @@ function(vy_add_unity_check)
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
         if(rel IN_LIST VY_UNITY_APART)
-          set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         elseif(NOT rel MATCHES "^\\.\\.")
           string(APPEND files "${path}\n")
         endif()

@@ -11,11 +11,12 @@ preset="${1:-default}"
 bash tools/install-deps.sh
 
 # CI builds once from a cold compiler cache and throws the build away: it keeps no debug information
-# but the line tables that sanitizer reports need, and runs each test program in one process.
+# but the line tables that sanitizer reports need, compiles each target's files as one (a unity
+# build: ctest's UnityCheck.Targets keeps that possible), and runs each test program in one process.
 # Warnings are the normal build's to judge.
 extra=()
 if [ "${CI:-}" = "true" ]; then
-  extra+=(-DVY_TEST_PER_PROGRAM=ON)
+  extra+=(-DVY_TEST_PER_PROGRAM=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0)
   case "$preset" in
     default) extra+=(-DVY_WERROR=ON -DVY_DEBUG_INFO=none) ;;
     *) extra+=(-DVY_DEBUG_INFO=lines) ;;
