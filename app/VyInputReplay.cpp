@@ -261,7 +261,7 @@ bool VyInputReplay::fail(VyEngine &engine, const std::string &text) {
 }
 
 int VyInputReplay::ticksPassed(VyEngine &engine) {
-    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    auto *content = VyContent::of(engine.currentContent);
     if (!content) return 0;
     // A content swapped in has run none of its ticks yet this frame: counting starts from it.
     if (content != m_countedContent) {
@@ -361,7 +361,7 @@ void VyInputReplay::step(VyEngine &engine) {
         m_waitTicks = std::max(m_waitTicks - ticks, 0);
         if (m_waitTicks > 0) return;
     }
-    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    auto *content = VyContent::of(engine.currentContent);
     if (m_waitFrames > 0) {
         if (m_untilElement.empty()) {
             m_waitFrames--;
@@ -506,7 +506,7 @@ void VyInputReplay::writeScreenshot(VyEngine &engine) {
     boxes << "size " << width << ' ' << height << '\n';
     const float sx = float(width) / float(window->getGameWidth());
     const float sy = float(height) / float(window->getGameHeight());
-    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    auto *content = VyContent::of(engine.currentContent);
     for (size_t i = 2; i < m_pendingShot.size() && content; i++) {
         ZSceneElement *element = replayFindShownElement(*content, m_pendingShot[i]);
         if (!element) continue;

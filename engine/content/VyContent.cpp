@@ -58,6 +58,10 @@ VyScene *VyContent::findScene(const char *name) {
 
 const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
 
+VyContent *VyContent::of(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
+
+VyContent *VyContent::of(VyEngineContent *content) { return dynamic_cast<VyContent *>(content); }
+
 VyInventoryItem *VyContent::findInventoryItem(VyScene *, const char *name) {
     return m_inventory ? m_inventory->findItem(name) : nullptr;
 }

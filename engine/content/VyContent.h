@@ -114,6 +114,11 @@ public:
     VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *folder, const char *name);
     ~VyContent() override;
 
+    // The content package a script runs in, or null (a script on a content without a package).
+    static VyContent *of(VySceneScript &script);
+    // The engine's content as a content package, or null (none, or another kind of content).
+    static VyContent *of(VyEngineContent *content);
+
     // ---- VyEngineContent ----
     const char *contentName() const override { return m_name; }
     bool load() override;

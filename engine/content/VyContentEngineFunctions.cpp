@@ -16,10 +16,8 @@
 
 namespace {
 
-VyContent *contentOf(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
-
 VyEngineHost *hostOf(VySceneScript &script) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     VyEngine *engine = content ? content->engine() : nullptr;
     return engine ? engine->host : nullptr;
 }
@@ -52,7 +50,7 @@ bool sameIgnoringCase(const char *a, const char *b) {
 // The functions that reach the game's options or window wait for the swap when the content is
 // being built on the loader thread (the main thread owns both).
 bool keptForTheSwap(VySceneScript &script, VyContent::OptionCall call) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     return content && content->deferOptionCall(call);
 }
 
@@ -89,15 +87,15 @@ void saveSettings(VySceneScript &script, int) {
 }
 
 void resetProfile(VySceneScript &script, int) {
-    if (VyContent *content = contentOf(script)) content->resetProfile(slotArgument(script, *content));
+    if (VyContent *content = VyContent::of(script)) content->resetProfile(slotArgument(script, *content));
 }
 
 void deleteProfile(VySceneScript &script, int) {
-    if (VyContent *content = contentOf(script)) content->deleteProfile(slotArgument(script, *content));
+    if (VyContent *content = VyContent::of(script)) content->deleteProfile(slotArgument(script, *content));
 }
 
 void loadProfile(VySceneScript &script, int) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     VyEngine *engine = content ? content->engine() : nullptr;
     if (!engine) return;
     const int slot = content->currentSlot();
@@ -107,11 +105,11 @@ void loadProfile(VySceneScript &script, int) {
 }
 
 void selectProfile(VySceneScript &script, int) {
-    if (VyContent *content = contentOf(script)) content->selectProfile(slotArgument(script, *content));
+    if (VyContent *content = VyContent::of(script)) content->selectProfile(slotArgument(script, *content));
 }
 
 void deleteSavegame(VySceneScript &script, int) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!content) return;
     const int slot = content->currentSlot();
     if (slot < 1 || slot > VyContent::kProfileSlots) return;
@@ -122,20 +120,20 @@ void deleteSavegame(VySceneScript &script, int) {
 }
 
 void loadQuicksave(VySceneScript &script, int) {
-    if (VyContent *content = contentOf(script)) content->loadGame("quicksave.sav");
+    if (VyContent *content = VyContent::of(script)) content->loadGame("quicksave.sav");
 }
 
 void saveProfile(VySceneScript &script, int) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (content && content->transitionState() != VyContent::kTransitionFadingOut) content->saveGame();
 }
 
 void saveProfiles(VySceneScript &script, int) {
-    if (VyContent *content = contentOf(script)) content->saveProfileList();
+    if (VyContent *content = VyContent::of(script)) content->saveProfileList();
 }
 
 void checkProfileName(VySceneScript &script, int) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     VySceneScript *root = content ? content->rootScript() : nullptr;
     if (!root) return;
     const char *text = textArgument(script);

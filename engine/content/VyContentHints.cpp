@@ -376,12 +376,12 @@ void VyContent::bindHintFunctions() {
         if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
     };
     bind(layerHud, "engine_request_hint", [](VySceneScript &script, int) {
-        if (auto *content = dynamic_cast<VyContent *>(&script.content())) content->requestHint();
+        if (auto *content = VyContent::of(script)) content->requestHint();
     });
     bind(layerHud, "engine_request_glitter_hint", [](VySceneScript &script, int) {
-        if (auto *content = dynamic_cast<VyContent *>(&script.content())) content->requestGlitterHint();
+        if (auto *content = VyContent::of(script)) content->requestGlitterHint();
     });
     bind(layerJournal, "check_location_tasks", [](VySceneScript &script, int) {
-        if (auto *content = dynamic_cast<VyContent *>(&script.content())) content->checkLocationTasks(nullptr, nullptr);
+        if (auto *content = VyContent::of(script)) content->checkLocationTasks(nullptr, nullptr);
     });
 }

@@ -37,7 +37,7 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
 void VyContentModule::start(VyEngine &engine) {
     // Looked up at each call: the content that is current then gets it, whichever built it.
     engine.forcedFullscreenHandler = [&engine] {
-        VyContent *content = dynamic_cast<VyContent *>(engine.currentContent);
+        VyContent *content = VyContent::of(engine.currentContent);
         VyScene *root = content ? content->rootScene() : nullptr;
         if (root) VyContentScripts::call(root->script().function("on_forced_fullscreen_mode"));
     };

@@ -7,6 +7,7 @@
 #include "engine/content/VySceneFactory.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/system/KLog.h"
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace {
-
-bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // The folder of a parent scene is a prefix of the child's folder, followed there by '/'.
 bool isParentFolder(const char *parent, const char *child) {

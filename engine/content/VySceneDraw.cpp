@@ -2,7 +2,7 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -61,8 +61,8 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     if (state.stencilUsed && state.masks) state.masks->endStencilMask();
     state.stencilUsed = false;
     // The content's free-running emitters of this scene, over its elements.
-    if (auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content)) {
-        sceneContent->drawEmitters(this);
+    if (m_host) {
+        m_host->drawEmitters(this);
         if (m_engine) m_engine->unbindTexture();
     }
     if (wholeScene) {

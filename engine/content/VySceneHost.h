@@ -12,9 +12,12 @@
 #include <cstdint>
 
 class VyContentInventory;
+class VyDrawnElement;
 class VyEngine;
 class VyInventoryItem;
+class VyMaskedDrawer;
 class VyParticlePool;
+class VyParticleSystemInstance;
 class VyScene;
 class VyScriptContent;
 class ZSceneElement;
@@ -39,8 +42,25 @@ public:
     virtual VyScriptContent &scriptContent() = 0;
     // The engine, or null (tools and tests).
     virtual VyEngine *engine() const = 0;
+    // The content's scenes in scene-list order, and the scene a main-scene transition is going
+    // to, if any.
+    virtual int sceneCount() = 0;
+    virtual VyScene *sceneAt(int index) = 0;
+    virtual VyScene *transitionTarget() = 0;
+
+    // ---- particles and drawing ----
     // The particle pool element emitters come from.
     virtual VyParticlePool &particles() = 0;
+    // A free-running emitter started from element's particle definition (looping, in scene,
+    // following anchor when given, at x, y or offset by them), kept running by the content when
+    // keepRunning is set. Null without an element or when memory runs out.
+    virtual VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
+                                                   VyScene *scene, float x, float y, bool keepRunning) = 0;
+    // Draws the content's free-running emitters of that scene.
+    virtual void drawEmitters(VyScene *scene) = 0;
+    // The drawer of masked and cropped elements for drawing outside the content's frame; null
+    // when there is none (masked elements then draw unmasked).
+    virtual VyMaskedDrawer *maskedDrawer() = 0;
 
     // ---- inventory, take and drop ----
     // The content's inventory, or null when it has none.
@@ -49,6 +69,9 @@ public:
     virtual bool dropTakenElementOnClick(VyScene *scene) = 0;
     // The taken element goes back where it was taken from.
     virtual void putBackTakenElement() = 0;
+    // An inventory slot element named "<item>_NN" holds one part of a multi-part item: the item
+    // is told so (without an inventory nothing happens).
+    virtual void setItemHasParts(VyInventoryItem *item) = 0;
 
     // ---- popups ----
     // Opens scene as a popup, zooming from element when given (transparent: the scene under it

@@ -4,7 +4,8 @@
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/VySceneHost.h"
+#include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
@@ -21,10 +22,10 @@ bool goesWithParent(VyScene &child) {
 
 template <class Step>
 void forEachChild(VyScene &scene, Step step) {
-    auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&scene.content());
-    if (!sceneContent) return;
-    for (int i = 0; i < sceneContent->sceneCount(); i++) {
-        VyScene *child = sceneContent->sceneAt(i);
+    VySceneHost *host = scene.host();
+    if (!host) return;
+    for (int i = 0; i < host->sceneCount(); i++) {
+        VyScene *child = host->sceneAt(i);
         if (child && child != &scene && child->parentScene == &scene && goesWithParent(*child)) step(*child);
     }
 }
@@ -94,8 +95,7 @@ void VyScene::unloadResources() {
     }
     forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
     if (VyScene *other = fadeToScene) {
-        auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&m_content);
-        const VyScene *target = sceneContent ? sceneContent->transitionTarget() : nullptr;
+        const VyScene *target = m_host ? m_host->transitionTarget() : nullptr;
         if (other->resourcesLoaded && other != target) {
             other->unloadResources();
             fadeToScene = nullptr;

@@ -66,9 +66,7 @@ public:
 
     // Shared with the scenes' update and input of every tick.
     VySceneTickState tickState;
-    // The drawer of masked and cropped elements for drawing outside the content's frame (render);
-    // null when there is none (masked elements then draw unmasked).
-    virtual VyMaskedDrawer *maskedDrawer() { return nullptr; }
+    VyMaskedDrawer *maskedDrawer() override { return nullptr; }
 
     // ---- particles (VySceneEmitters.cpp) ----
     // Particles and emitters of every element, built-in and free-running emitter of the content;
@@ -77,27 +75,21 @@ public:
     // Free-running emitters (emit, picking, hidden-object finds), from particlePool: ticked by
     // updateEmitters, drawn by their scene after its elements, given back once they stop running.
     std::vector<VyParticleSystemInstance *> runningEmitters;
-    // An emitter from the pool's free list started from element's particle definition (looping,
-    // in scene, following anchor when given, at x, y or offset by them), kept in runningEmitters
-    // when keepRunning is set. Null without an element or when memory runs out.
+    // An emitter from the pool's free list (kept in runningEmitters when keepRunning is set).
     VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
-                                           VyScene *scene, float x, float y, bool keepRunning);
+                                           VyScene *scene, float x, float y, bool keepRunning) override;
     // One spawn-and-age tick of every running emitter, last to first; one that stopped goes back
     // to the pool.
     void updateEmitters();
     // Draws the running emitters of that scene, last to first, at full alpha.
-    void drawEmitters(VyScene *scene);
+    void drawEmitters(VyScene *scene) override;
     // Gives every running emitter back to the pool (a main-scene switch, the content's end).
     void stopEmitters();
-    // The content's scenes in scene-list order (the content package answers), and the scene a
-    // main-scene transition is going to, if any.
-    virtual int sceneCount() { return 0; }
-    virtual VyScene *sceneAt(int index) { return nullptr; }
-    virtual VyScene *transitionTarget() { return nullptr; }
-
-    // An inventory slot element named "<item>_NN" holds one part of a multi-part item: the item
-    // is told so (the inventory's items keep the flag; without an inventory nothing happens).
-    virtual void setItemHasParts(VyInventoryItem *item) {}
+    // No scene list here: the content package answers.
+    int sceneCount() override { return 0; }
+    VyScene *sceneAt(int index) override { return nullptr; }
+    VyScene *transitionTarget() override { return nullptr; }
+    void setItemHasParts(VyInventoryItem *item) override {}
 
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }

@@ -3,6 +3,7 @@
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VyTextInput.h"
+#include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
@@ -20,14 +21,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-
-namespace {
-
-bool startsWith(const char *text, const char *prefix) {
-    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-}  // namespace
 
 ZSceneElement::ZSceneElement() {
     for (bool &flag : inherit) flag = true;

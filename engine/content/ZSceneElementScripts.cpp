@@ -3,10 +3,11 @@
 // each the element gets a task or action that includes a shared block of the game's common
 // scripts ("task_iz", "task_portal" ...), and links to the scenes and items its name names.
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
 #include "engine/script/VySceneScript.h"
 
 #include <cctype>
@@ -15,10 +16,6 @@
 #include <string>
 
 namespace {
-
-bool startsWith(const char *text, const char *prefix) {
-    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 bool isOrStarts(const char *picture, const char *word) {
     if (!picture) return false;
@@ -104,9 +101,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         const char *interned = ZStringTable::instance().find(itemName.c_str());
         VyScriptContent &scripts = own->content();
         if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
-            if (part)
-                if (auto *sceneContent = dynamic_cast<VySceneScriptContent *>(&scripts))
-                    sceneContent->setItemHasParts(item);
+            if (part && own->host()) own->host()->setItemHasParts(item);
             inventory.setObject(item, ZValueType::InventoryItem);
             ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));
             ZValue *most = scripts.itemMember(item, ZStringTable::instance().intern("max_count"));

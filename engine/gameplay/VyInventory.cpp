@@ -28,15 +28,10 @@
 
 namespace {
 
-VyInventory *inventoryOfScript(VySceneScript &script) {
-    auto *content = dynamic_cast<VyContent *>(&script.content());
-    return content ? VyInventory::of(*content) : nullptr;
-}
-
 // inventory_state v: a number 0 to 3 (truncated) sets the bar's slide state.
 void runInventoryState(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *value = command.param(script, 0);
-    VyInventory *inventory = inventoryOfScript(script);
+    VyInventory *inventory = VyInventory::of(script);
     if (!inventory || !value || !value->isNumber()) return;
     const float state = std::trunc(value->number);
     if (state >= 0.0f && state <= 3.0f) inventory->slideState = static_cast<int>(state);
@@ -44,7 +39,7 @@ void runInventoryState(VySceneScript &script, VyScriptCommand &command) {
 
 // The root function "scroll_inventory": the argument is the new scroll index.
 void runScrollInventory(VySceneScript &script, int argument) {
-    if (VyInventory *inventory = inventoryOfScript(script)) inventory->scrollTo(argument);
+    if (VyInventory *inventory = VyInventory::of(script)) inventory->scrollTo(argument);
 }
 
 bool readable(const std::string &path) {
@@ -74,6 +69,11 @@ VyInventory::~VyInventory() {
 }
 
 VyInventory *VyInventory::of(VyContent &content) { return dynamic_cast<VyInventory *>(content.inventory()); }
+
+VyInventory *VyInventory::of(VySceneScript &script) {
+    VySceneHost *host = script.content().sceneHost();
+    return host ? dynamic_cast<VyInventory *>(host->inventory()) : nullptr;
+}
 
 void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::inventory_state, runInventoryState);

@@ -56,6 +56,8 @@ public:
 
     // The inventory of a content, or null when it has none of this kind.
     static VyInventory *of(VyContent &content);
+    // The inventory of the content a script runs in, or null.
+    static VyInventory *of(VySceneScript &script);
     // The flights of picked things into the bar (VyPickingAnimations.h).
     VyPickingAnimations &picking() const { return *m_picking; }
 

@@ -36,16 +36,11 @@ void VyInventory::flyBackToSlot(VyInventoryItem *item) {
 
 namespace {
 
-VyInventory *inventoryOf(VySceneScript &script) {
-    auto *content = dynamic_cast<VyContent *>(&script.content());
-    return content ? VyInventory::of(*content) : nullptr;
-}
-
 // use item count: count units (1 by default, none when negative, at most what the item has) are
 // taken from "count" and "max_count"; with none left at all the item is used up, with none in
 // hand it leaves the bar for now. Without an item: the item used at this tick's click.
 void runUse(VySceneScript &script, VyScriptCommand &command) {
-    VyInventory *inventory = inventoryOf(script);
+    VyInventory *inventory = VyInventory::of(script);
     const ZValue *value = command.param(script, 0);
     VyInventoryItem *item = value && value->type == ZValueType::InventoryItem
                                 ? static_cast<VyInventoryItem *>(value->object)
@@ -64,7 +59,7 @@ void runUse(VySceneScript &script, VyScriptCommand &command) {
 // untake v: the taken element is put back; the held item is let go, and with v the number 1 it
 // flies back to its slot.
 void runUntake(VySceneScript &script, VyScriptCommand &command) {
-    VyInventory *inventory = inventoryOf(script);
+    VyInventory *inventory = VyInventory::of(script);
     if (!inventory) return;
     VySceneTickState &state = inventory->tickState();
     if (ZSceneElement *taken = state.takenElement) {

@@ -502,8 +502,7 @@ bool VyPickingAnimations::drawFlight(VyEngine *engine, const VyPickingAnimation 
 namespace {
 
 VyPickingAnimations *picksOf(VySceneScript &script) {
-    auto *content = dynamic_cast<VyContent *>(&script.content());
-    VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
+    VyInventory *inventory = VyInventory::of(script);
     return inventory ? &inventory->picking() : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
@@ -23,10 +24,6 @@
 #include <string>
 
 namespace {
-
-bool startsWith(const char *text, const char *prefix) {
-    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 // name cut at its first '|', at most 63 characters.
 void itemKey(const char *elementName, char (&key)[VySceneHOItem::kMaxName + 1]) {

@@ -1,7 +1,8 @@
 #include "engine/gameplay/VySceneIho.h"
 
-#include "engine/content/VyContent.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/save/VySaveArchive.h"
@@ -18,14 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-bool startsWith(const char *text, const char *prefix) {
-    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-}  // namespace
 
 VySceneIho::VySceneIho(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
     kindFlags |= kVySceneInteractiveHiddenObject;
@@ -71,7 +64,7 @@ void VySceneIho::init() {
         items.back()->animatedSlot = 0.0f;
     }
     bindPieces(*this);
-    if (auto *scenes = dynamic_cast<VySceneScriptContent *>(&content())) {
+    if (VySceneHost *scenes = host()) {
         for (int i = 0; i < scenes->sceneCount(); i++) {
             VyScene *child = scenes->sceneAt(i);
             if (child && child != this && child->parentScene == this) bindPieces(*child);

@@ -148,7 +148,7 @@ void runSetImage(VySceneScript &script, VyScriptCommand &command) {
     element->imageSource = source;
     element->renderable = source->renderable;
     // The new picture holds the main-scene switch for this tick, as a music change does.
-    if (auto *content = dynamic_cast<VyContent *>(&script.content())) content->reportBusy();
+    if (auto *content = VyContent::of(script)) content->reportBusy();
 }
 
 void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
@@ -283,8 +283,8 @@ void runGroupRemove(VySceneScript &script, VyScriptCommand &command) {
 void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
-    auto *content = dynamic_cast<VySceneScriptContent *>(&script.content());
-    ZSceneElement *taken = content ? content->tickState.takenElement : nullptr;
+    VySceneHost *host = script.content().sceneHost();
+    ZSceneElement *taken = host ? host->sceneTick().takenElement : nullptr;
     if (taken) out->setObject(taken, ZValueType::Element);
     else out->clear();
 }

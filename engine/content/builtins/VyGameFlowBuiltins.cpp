@@ -40,10 +40,8 @@ namespace {
 constexpr int kPath = KSystem::kPathSize;
 const char *const kResolutions[] = {"800x600", "1024x768", "1280x800", "1280x960", "1366x768", "1920x1080"};
 
-VyContent *contentOf(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
-
 VyEngine *engineOf(VySceneScript &script) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     return content ? content->engine() : nullptr;
 }
 
@@ -127,7 +125,7 @@ void runChangeContent(VySceneScript &script, VyScriptCommand &command) {
     const char *text = command.textParam(script, 0);
     if (!engine || !text) return;
     const char *name = intern(text);
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (content && content->contentName() == name) {
         VyContentScripts::raise(script.signal("content_loaded"));
         scriptError(script, "Warning: You are changing to content you already are in.");
@@ -208,7 +206,7 @@ void runScreenshot(VySceneScript &script, VyScriptCommand &command) {
     char path[kPath];
     const ZValue *naming = command.param(script, 0);
     if (naming && naming->isNumber() && naming->number != 0.0f) {
-        VyContent *content = contentOf(script);
+        VyContent *content = VyContent::of(script);
         VyScene *active = content ? content->activeScene : nullptr;
         std::snprintf(path, sizeof path, "%s/%s_%s_%d.png", folder.c_str(),
                       content && content->contentName() ? content->contentName() : "",
@@ -304,7 +302,7 @@ void runNetworkState(VySceneScript &script, VyScriptCommand &command) {
 void runGetScene(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     const char *name = command.textParam(script, 1);
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!out) return;
     if (content && name) {
         for (const auto &scene : content->scenes()) {
@@ -319,7 +317,7 @@ void runGetScene(VySceneScript &script, VyScriptCommand &command) {
 
 void runGetSceneState(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (out && content) out->setNumber(static_cast<float>(content->transitionState()));
 }
 

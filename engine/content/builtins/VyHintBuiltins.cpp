@@ -11,7 +11,7 @@ namespace {
 
 // check_location_tasks v scene: 0 into v when the scene has something left to do, else -1.
 void runCheckLocationTasks(VySceneScript &script, VyScriptCommand &command) {
-    auto *content = dynamic_cast<VyContent *>(&script.content());
+    auto *content = VyContent::of(script);
     if (!content) return;
     ZValue *out = command.param(script, 0, true);
     const ZValue *scene = command.param(script, 1);

@@ -22,8 +22,6 @@
 
 namespace {
 
-VyContent *contentOf(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
-
 VyScene *sceneValue(const ZValue *value) {
     return value && value->type == ZValueType::Scene ? static_cast<VyScene *>(value->object) : nullptr;
 }
@@ -37,7 +35,7 @@ VyScene *sceneNamed(VyContent &content, const char *name) {
 // The content that waits to be swapped in, when it is one of ours.
 VyContent *waitingContent(VyContent &content) {
     VyEngine *engine = content.engine();
-    return engine ? dynamic_cast<VyContent *>(engine->loadedContent.load()) : nullptr;
+    return engine ? VyContent::of(engine->loadedContent.load()) : nullptr;
 }
 
 // Loads a content at once on this thread when none waits yet; the waiting one afterwards.
@@ -49,7 +47,7 @@ VyContent *loadContentNow(VyContent &content, const char *name) {
 }
 
 void runGoto(VySceneScript &script, VyScriptCommand &command) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!content) return;
     VyScene *target = sceneValue(command.param(script, 0));
     ZSceneElement *from = nullptr;
@@ -92,7 +90,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
 }
 
 void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!content) return;
     VyScene *target = sceneValue(command.param(script, 0));
     const char *sceneName = command.textParam(script, 0);
@@ -136,7 +134,7 @@ VyScene *popupTarget(VySceneScript &script, VyScriptCommand &command, VyContent 
 }
 
 void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!content) return;
     ZSceneElement *element = nullptr;
     VyScene *scene = popupTarget(script, command, *content, element);
@@ -152,7 +150,7 @@ void runOpen(VySceneScript &script, VyScriptCommand &command) { openPopup(script
 void runOpenTransparent(VySceneScript &script, VyScriptCommand &command) { openPopup(script, command, true); }
 
 void runClose(VySceneScript &script, VyScriptCommand &command) {
-    if (VyContent *content = contentOf(script)) content->closePopupScene(sceneValue(command.param(script, 0)), -1);
+    if (VyContent *content = VyContent::of(script)) content->closePopupScene(sceneValue(command.param(script, 0)), -1);
 }
 
 VyScriptTask *taskValue(const ZValue *value) {

@@ -24,10 +24,8 @@ namespace {
 
 constexpr float kSilent = 0.001f;
 
-VyContent *contentOf(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
-
 VyEngine *engineOf(VySceneScript &script) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     return content ? content->engine() : nullptr;
 }
 
@@ -84,7 +82,7 @@ void runHoverSound(VySceneScript &script, VyScriptCommand &command) {
 }
 
 void runMusic(VySceneScript &script, VyScriptCommand &command) {
-    VyContent *content = contentOf(script);
+    VyContent *content = VyContent::of(script);
     if (!content) return;
     content->music.request(command.soundParam(script, 0), roundedParam(script, command, 2, 0) != 0,
                            command.numberParam(script, 1, 1.0f));

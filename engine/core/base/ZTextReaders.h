@@ -2,7 +2,13 @@
 // Number parsers and the line, token and brace readers that the configuration loader, the script
 // compiler and the font, atlas, particle and shader readers build on.
 
+#include <cstring>
 #include <memory>
+
+// True when text begins with prefix (every text begins with the empty prefix); false for a null text.
+inline bool startsWith(const char *text, const char *prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 // Integer reading of a text: an optional '-', then every character up to the first whose value as
 // a signed byte is 32 or less counts as a digit (value x 10 + (c - '0'), unchecked). "1.5" gives

@@ -26,13 +26,13 @@ namespace {
 using Script = VySceneScript;
 using Command = VyScriptCommand;
 
-VySceneScriptContent *sceneContent(Script &script) { return dynamic_cast<VySceneScriptContent *>(&script.content()); }
+VySceneHost *hostOf(Script &script) { return script.content().sceneHost(); }
 
 void runParticles(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    VySceneScriptContent *content = sceneContent(script);
-    if (!element || !content) return;
-    VyParticlePool &pool = content->particlePool;
+    VySceneHost *host = hostOf(script);
+    if (!element || !host) return;
+    VyParticlePool &pool = host->particles();
 
     // An element that only shows another element's particles passes on the element that owns
     // the definition (unless it is one of the particles layer's own).
@@ -60,15 +60,15 @@ void runParticles(Script &script, Command &command) {
 void runEmit(Script &script, Command &command) {
     ZSceneElement *system = elementParam(script, command, 0, false);
     ZSceneElement *at = elementParam(script, command, 1, false);
-    VySceneScriptContent *content = sceneContent(script);
-    if (!system || !at || !content) return;
+    VySceneHost *host = hostOf(script);
+    if (!system || !at || !host) return;
     const float dx = command.numberParam(script, 2, 0.0f), dy = command.numberParam(script, 3, 0.0f);
     const bool follows = command.numberParam(script, 4, 0.0f) == 1.0f;
     const bool continuous = command.numberParam(script, 5, 0.0f) >= 0.5f;
-    if (follows) content->startEmitter(system, at, continuous, script.scene(), dx, dy, true);
+    if (follows) host->startEmitter(system, at, continuous, script.scene(), dx, dy, true);
     else
-        content->startEmitter(system, nullptr, continuous, script.scene(), at->quad.x.numberOr0() + dx,
-                              at->quad.y.numberOr0() + dy, true);
+        host->startEmitter(system, nullptr, continuous, script.scene(), at->quad.x.numberOr0() + dx,
+                           at->quad.y.numberOr0() + dy, true);
 }
 
 void runPreEmit(Script &script, Command &command) {
@@ -115,9 +115,9 @@ void runRender(Script &script, Command &command) {
     target->beginRenderToTarget();
     VySceneDrawState state;
     // Masked and cropped members draw through the content's masked drawer, as in its frame.
-    if (VySceneScriptContent *content = sceneContent(script)) {
-        state.masks = content->maskedDrawer();
-        state.contentTick = content->tickState.contentTick;
+    if (VySceneHost *host = hostOf(script)) {
+        state.masks = host->maskedDrawer();
+        state.contentTick = host->sceneTick().contentTick;
     }
     KWindowD3D9 *window = KWindowD3D9::current();
     if (VySceneCamera *camera = drawn->camera.get(); camera && window) {

@@ -36,6 +36,20 @@ std::vector<std::string> allLines(const char *text, int *count = nullptr) {
     return lines;
 }
 
+TEST(TextPrefix, BeginningsOfTextsAndOfNone) {
+    struct Case {
+        const char *text;
+        const char *prefix;
+        bool begins;
+    } cases[] = {
+        {"zz_cellar", "zz_", true},  {"zz", "zz_", false},   {"mg_", "mg_", true},
+        {"Zz_cellar", "zz_", false}, {"", "", true},         {"sil_", "", true},
+        {nullptr, "", false},        {nullptr, "ho", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(startsWith(c.text, c.prefix), c.begins) << (c.text ? c.text : "(null)") << " / " << c.prefix;
+}
+
 TEST(ZLineReader, LineEndsOfEveryKind) {
     const std::vector<std::string> expected{"one", "", "two", "three"};
     int count = 0;
