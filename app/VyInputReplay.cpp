@@ -201,7 +201,7 @@ void VyInputReplay::frame(VyEngine &engine) {
 }
 
 void VyInputReplay::holdTicks(VyEngine &engine) {
-    auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+    auto *content = VyContent::of(engine.currentContent);
     if (!content || m_done) return;
     int allowed = 0;
     if (m_stepRan || !m_pendingShot.empty()) allowed = 1;

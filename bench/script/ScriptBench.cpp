@@ -26,7 +26,7 @@ void BM_CompileAndLinkScene(benchmark::State &state) {
     for (auto _ : state) {
         TestContent content(runtime);
         content.addScene("game");
-        VyScene *scene = content.addScene("kitchen");
+        TestScene *scene = content.addScene("kitchen");
         scene->script->compileText(text.c_str(), scene->script->topBlock, "kitchen", false);
         scene->script->link();
         benchmark::DoNotOptimize(scene->script->topBlock.commands.count());

@@ -221,7 +221,7 @@ public:
     VyScriptRuntime runtime;
     TestContent content;
     FakeScripting scripting;
-    VyScene *scene = nullptr;
+    TestScene *scene = nullptr;
     // Elements are declared before the list, so the list (and its effects) goes first.
     std::vector<std::unique_ptr<TestTarget>> targets;
     VyEffectList list;

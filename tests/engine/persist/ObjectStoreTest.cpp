@@ -21,7 +21,7 @@ namespace {
 struct World {
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = content.addScene("game");
+    TestScene *root = content.addScene("game");
     VySceneScript &script = *root->script;
 
     VyScriptObject &object(const char *name) { return *script.object(name); }

@@ -15,11 +15,11 @@ namespace {
 struct ArchiveWorld {
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = content.addScene("game");
-    VyScene *hall = content.addScene("hall");
-    ZSceneElement *lamp = content.addElement(hall, "lamp");
-    ZSceneGroup *doors = content.addGroup(hall, "doors");
-    VyInventoryItem *key = content.addItem(root, "key");
+    TestScene *root = content.addScene("game");
+    TestScene *hall = content.addScene("hall");
+    TestElement *lamp = content.addElement(hall, "lamp");
+    TestGroup *doors = content.addGroup(hall, "doors");
+    TestItem *key = content.addItem(root, "key");
 };
 
 }  // namespace
@@ -31,8 +31,8 @@ TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
     VyScriptFunction *onClick = saved.hall->script->function(internText("on_click"));
     VyScriptTask *walk = saved.hall->script->task(internText("walk"));
     VyScriptSignal *ring = saved.root->script->signal(internText("ring"));
-    VySound *chime = saved.content.getSound("data/sounds/chime.ogg");
-    ZSceneElement *gone = saved.content.addElement(saved.hall, "gone");
+    TestSound *chime = saved.content.sound("data/sounds/chime.ogg");
+    TestElement *gone = saved.content.addElement(saved.hall, "gone");
 
     std::vector<ZValue> values(10);
     values[0].setObject(saved.lamp, ZValueType::Element);
@@ -82,7 +82,7 @@ TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
     EXPECT_EQ(back[1].object, loaded.doors);
     EXPECT_EQ(back[2].object, loaded.hall);
     EXPECT_EQ(back[3].object, loaded.key);
-    EXPECT_EQ(static_cast<VySound *>(back[4].object)->path, "data/sounds/chime.ogg");
+    EXPECT_EQ(static_cast<TestSound *>(back[4].object)->path, "data/sounds/chime.ogg");
     auto *function = static_cast<VyScriptFunction *>(back[5].object);
     ASSERT_NE(function, nullptr);
     EXPECT_STREQ(function->name, "on_click");

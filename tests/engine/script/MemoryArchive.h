@@ -52,13 +52,13 @@ public:
         if (value.type == ZValueType::Number) return serializeBytes(&value.number, 4);
         if (value.type == ZValueType::Text) return serializeString(value.text);
         if (value.type == ZValueType::Element && m_content) {
-            auto *element = static_cast<ZSceneElement *>(value.object);
+            auto *element = static_cast<TestElement *>(value.object);
             const char *name = element ? element->name : nullptr;
             if (!serializeString(name)) return false;
             if (!m_loading) return true;
             value.object = nullptr;
             for (auto &scene : m_content->scenes)
-                if (ZSceneElement *found = name ? m_content->findElement(scene.get(), name) : nullptr)
+                if (ZSceneElement *found = name ? m_content->findElement(as(scene.get()), name) : nullptr)
                     value.object = found;
         }
         return true;

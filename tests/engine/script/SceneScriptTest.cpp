@@ -19,7 +19,7 @@ protected:
 
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = nullptr;
+    TestScene *root = nullptr;
     VySceneScript *script = nullptr;
 };
 
@@ -153,10 +153,10 @@ TEST_F(SceneScriptNames, ErrorReportFormat) {
 }
 
 TEST_F(SceneScriptNames, CurrentTaskGoesToRootVariables) {
-    VyScene *kitchen = content.addScene("kitchen");
-    ZSceneElement *door = content.addElement(kitchen, "door");
+    TestScene *kitchen = content.addScene("kitchen");
+    TestElement *door = content.addElement(kitchen, "door");
     VyScriptTask *task = kitchen->script->task("open_door");
-    task->element = door;
+    task->element = as(door);
     content.setCurrentTask(task);
     EXPECT_EQ(script->variable("#@")->value->object, task);
     EXPECT_EQ(script->variable("#$")->value->object, door);
@@ -171,7 +171,7 @@ TEST(SceneScriptThreads, SharedPoolsOnSeveralThreads) {
     VyScriptRuntime runtime;
     auto work = [&runtime](int seed) {
         TestContent content(runtime);
-        VyScene *scene = content.addScene("game");
+        TestScene *scene = content.addScene("game");
         for (int i = 0; i < 300; i++) {
             char name[32];
             snprintf(name, sizeof name, "#v%d_%02d", seed + i % 7, i % 100);

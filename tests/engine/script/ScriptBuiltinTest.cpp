@@ -42,11 +42,11 @@ protected:
     VyScriptRuntime runtime;
     TestContent content{runtime};
     ScriptRunner runner{content};
-    VyScene *root = nullptr;
-    VyScene *room = nullptr;
-    ZSceneElement *door = nullptr;
-    ZSceneElement *lamp = nullptr;
-    ZSceneGroup *shelf = nullptr;
+    TestScene *root = nullptr;
+    TestScene *room = nullptr;
+    TestElement *door = nullptr;
+    TestElement *lamp = nullptr;
+    TestGroup *shelf = nullptr;
     VySceneScript *script = nullptr;
 };
 
@@ -396,7 +396,7 @@ namespace {
 
 TEST_F(ScriptBuiltin, SoundVariantsNeverRepeatAndGroupsMarkTheirElements) {
     run("set #s s'creak\nset #g $$shelf\nset #e $door");
-    VySound *creak = static_cast<VySound *>(value("#s").object);
+    TestSound *creak = static_cast<TestSound *>(value("#s").object);
     ASSERT_NE(creak, nullptr);
     VyScriptBlock *block = script->blockPool.allocate();
     script->compileText("sound #s\nshow #g\nshow #e\n", *block, "test", false);
@@ -404,24 +404,24 @@ TEST_F(ScriptBuiltin, SoundVariantsNeverRepeatAndGroupsMarkTheirElements) {
     VyScriptCommand &sound = *block->commands[0];
 
     // Without variants the sound itself; with one, that one every time.
-    EXPECT_EQ(sound.soundParam(*script, 0), creak);
-    VySound variants[3];
+    EXPECT_EQ(fake(sound.soundParam(*script, 0)), creak);
+    TestSound variants[3];
     creak->variants = {&variants[0]};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(sound.soundParam(*script, 0), &variants[0]);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(fake(sound.soundParam(*script, 0)), &variants[0]);
     for (size_t count : {2u, 3u}) {
         creak->variants.clear();
         for (size_t i = 0; i < count; i++) creak->variants.push_back(&variants[i]);
-        std::set<VySound *> picked;
-        VySound *last = sound.soundParam(*script, 0);
+        std::set<TestSound *> picked;
+        TestSound *last = fake(sound.soundParam(*script, 0));
         for (int i = 0; i < 60; i++) {
-            VySound *next = sound.soundParam(*script, 0);
+            TestSound *next = fake(sound.soundParam(*script, 0));
             EXPECT_NE(next, last) << count;
             picked.insert(next);
             last = next;
         }
         EXPECT_EQ(picked.size(), count);
     }
-    EXPECT_EQ(block->commands[1]->groupParam(*script), shelf);
+    EXPECT_EQ(fake(block->commands[1]->groupParam(*script)), shelf);
     EXPECT_TRUE(door->marked && lamp->marked);
     door->marked = false;
     EXPECT_EQ(block->commands[2]->groupParam(*script), nullptr);

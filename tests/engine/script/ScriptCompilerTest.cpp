@@ -46,9 +46,9 @@ protected:
 
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = nullptr;
-    VyScene *kitchen = nullptr;
-    VyScene *hall = nullptr;
+    TestScene *root = nullptr;
+    TestScene *kitchen = nullptr;
+    TestScene *hall = nullptr;
     VySceneScript *script = nullptr;
 };
 
@@ -275,7 +275,7 @@ TEST_F(ScriptCompiler, ProfileWordsAreRecordedAndBound) {
 }
 
 TEST_F(ScriptCompiler, LinkSetsTheSceneValuesOnlyWhileLinking) {
-    VyScene *room = content.addScene("hall_room", "data/scenes", hall);
+    TestScene *room = content.addScene("hall_room", "data/scenes", hall);
     room->script->compileText("set #x ##active_scene", room->script->topBlock, "t", false);
     room->script->link();
     VySceneScript *global = root->script.get();
@@ -347,7 +347,7 @@ TEST_F(ScriptFiles, SceneScriptsCompileInOrderByKind) {
         {kVySceneInteractiveHiddenObject | kVySceneKho, "common_pre common_iho common_kho own common_post "},
     };
     for (const Case &c : cases) {
-        VyScene *attic = content.addScene("attic", "data/scenes/attic", nullptr, c.kinds);
+        TestScene *attic = content.addScene("attic", "data/scenes/attic", nullptr, c.kinds);
         attic->script->loadSceneScripts();
         std::string order;
         for (VyScriptCommand *command : attic->script->topBlock.commands)

@@ -25,12 +25,12 @@ protected:
 
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = nullptr;
-    VyScene *kitchen = nullptr;
+    TestScene *root = nullptr;
+    TestScene *kitchen = nullptr;
     VySceneScript *script = nullptr;
-    ZSceneElement *door = nullptr;
-    std::vector<ZSceneElement *> cups;
-    VyInventoryItem *key = nullptr;
+    TestElement *door = nullptr;
+    std::vector<TestElement *> cups;
+    TestItem *key = nullptr;
 };
 
 TEST_F(ScriptDeclare, ReportsMisplacedAndMalformedDeclarations) {
@@ -93,7 +93,7 @@ TEST_F(ScriptDeclare, BindsFunctionsToTheirStatements) {
 TEST_F(ScriptDeclare, GivesTasksTheirElementsAndSubTasks) {
     ZValue *cupArray = script->variable("#cups")->value;
     ZScriptArray *slots = script->newArray();
-    for (ZSceneElement *cup : cups) slots->append(&cup->self);
+    for (TestElement *cup : cups) slots->append(&cup->self);
     cupArray->setObject(slots, ZValueType::Array);
     script->variable("#number")->value->setNumber(3.0f);
 
@@ -106,7 +106,7 @@ TEST_F(ScriptDeclare, GivesTasksTheirElementsAndSubTasks) {
     VyScriptTask *openDoor = script->task("open_door");
     EXPECT_TRUE(openDoor->isTask);
     EXPECT_EQ(openDoor->state, VyScriptTaskState::Disabled);
-    EXPECT_EQ(openDoor->element, door);
+    EXPECT_EQ(openDoor->element, as(door));
     EXPECT_EQ(openDoor->elementValue.object, door);
     EXPECT_EQ(openDoor->declaration, script->topBlock.commands[0]);
 
@@ -115,7 +115,7 @@ TEST_F(ScriptDeclare, GivesTasksTheirElementsAndSubTasks) {
     EXPECT_EQ(wash->element, nullptr);
     ASSERT_EQ(wash->subTasks.count(), 3);
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(wash->subTasks[i]->element, cups[static_cast<size_t>(i)]);
+        EXPECT_EQ(wash->subTasks[i]->element, as(cups[static_cast<size_t>(i)]));
         EXPECT_STREQ(wash->subTasks[i]->name, "");
         EXPECT_EQ(wash->subTasks[i]->state, VyScriptTaskState::Disabled);
     }

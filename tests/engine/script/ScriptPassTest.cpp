@@ -38,11 +38,11 @@ protected:
     VyScriptRuntime runtime;
     TestContent content{runtime};
     ScriptRunner runner{content};
-    VyScene *root = nullptr;
-    VyScene *room = nullptr;
-    ZSceneElement *door = nullptr;
-    ZSceneElement *lamp = nullptr;
-    ZSceneElement *chest = nullptr;
+    TestScene *root = nullptr;
+    TestScene *room = nullptr;
+    TestElement *door = nullptr;
+    TestElement *lamp = nullptr;
+    TestElement *chest = nullptr;
 };
 
 // ---- declaration and init ----
@@ -78,7 +78,7 @@ task open $lamp {
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isTask);
     EXPECT_EQ(open->state, VyScriptTaskState::Disabled);
-    EXPECT_EQ(open->element, door);
+    EXPECT_EQ(open->element, as(door));
     // The second declaration is reported and the first one kept.
     EXPECT_EQ(open->declaration, room->script->topBlock.commands[1]);
 
@@ -119,7 +119,7 @@ TEST_F(ScriptPass, ArrayOfElementsMakesSubTasksWhoseInitRunsForEach) {
     VyScriptTask *many = task("many");
     ASSERT_EQ(many->subTasks.count(), 3);
     EXPECT_EQ(many->element, nullptr);
-    EXPECT_EQ(many->subTasks[1]->element, lamp);
+    EXPECT_EQ(many->subTasks[1]->element, as(lamp));
     EXPECT_EQ(many->subTasks[1]->state, VyScriptTaskState::Disabled);
     EXPECT_EQ(runner.take(),
               (Lines{"t0 init $room:door @room:", "t0 init $room:lamp @room:", "t0 init $room:chest @room:"}));
@@ -206,16 +206,16 @@ task done $chest {
 TEST_F(ScriptPass, SubTasksOfTaskAdd) {
     load("task t $door {\n  probe #$\n}\n");
     VyScriptTask *t = task("t");
-    EXPECT_EQ(t->subTask(door), t);
+    EXPECT_EQ(t->subTask(as(door)), t);
     EXPECT_TRUE(t->subTasks.isEmpty());
     t->setState(VyScriptTaskState::Enabled);
-    VyScriptTask *second = t->subTask(lamp);
+    VyScriptTask *second = t->subTask(as(lamp));
     ASSERT_EQ(t->subTasks.count(), 2);
     EXPECT_EQ(t->element, nullptr);
-    EXPECT_EQ(t->subTasks[0]->element, door);
-    EXPECT_EQ(second->element, lamp);
+    EXPECT_EQ(t->subTasks[0]->element, as(door));
+    EXPECT_EQ(second->element, as(lamp));
     EXPECT_EQ(second->state, VyScriptTaskState::Enabled);
-    EXPECT_EQ(t->subTask(lamp), second);
+    EXPECT_EQ(t->subTask(as(lamp)), second);
     // The block ticks once per sub-task.
     runner.tick();
     EXPECT_EQ(runner.take(), (Lines{"t1 $room:door", "t1 $room:lamp"}));
@@ -526,7 +526,7 @@ TEST(ScriptThreads, ALoaderThreadLoadsScriptsWhileTheMainThreadRunsThem) {
     VyScriptRuntime runtime;
     TestContent running(runtime);
     running.addScene("game");
-    VyScene *room = running.addScene("room", "data/scenes/room");
+    TestScene *room = running.addScene("room", "data/scenes/room");
     room->script->compileText(kBusyScript, room->script->topBlock, "busy", false);
     for (auto &scene : running.scenes) scene->script->link();
     for (auto &scene : running.scenes) scene->script->runInit();
@@ -537,7 +537,7 @@ TEST(ScriptThreads, ALoaderThreadLoadsScriptsWhileTheMainThreadRunsThem) {
             TestContent loading(runtime);
             loading.addScene("game");
             for (int i = 0; i < 3; i++) {
-                VyScene *scene = loading.addScene(("scene_" + std::to_string(i)).c_str());
+                TestScene *scene = loading.addScene(("scene_" + std::to_string(i)).c_str());
                 scene->script->compileText(kBusyScript, scene->script->topBlock, "busy", false);
             }
             for (auto &scene : loading.scenes) scene->script->link();

@@ -26,7 +26,7 @@ public:
     ~ScriptRunner() { s_current = nullptr; }
 
     // Compiles a text into a scene's top-level block under the source name "test".
-    void compile(VyScene *scene, const char *text) {
+    void compile(TestScene *scene, const char *text) {
         scene->script->compileText(text, scene->script->topBlock, "test", false);
     }
 
@@ -37,18 +37,18 @@ public:
     }
 
     // One tick over the given scenes (every scene when none are given).
-    void tick(std::vector<VyScene *> scenes = {}) {
+    void tick(std::vector<TestScene *> scenes = {}) {
         if (scenes.empty())
             for (auto &scene : m_content.scenes) scenes.push_back(scene.get());
         m_tick++;
         m_content.waiting = m_content.pendingCount > 0;
         m_content.pendingCount = 0;
         m_content.completedTasks = 0;
-        for (VyScene *scene : scenes) scene->script->tickTimedClosures();
-        for (VyScene *scene : scenes) scene->script->tickSignals();
-        for (VyScene *scene : scenes) scene->script->tickWaitingClosures();
-        for (VyScene *scene : scenes) scene->script->tickCommands();
-        for (VyScene *scene : scenes) scene->script->endTick();
+        for (TestScene *scene : scenes) scene->script->tickTimedClosures();
+        for (TestScene *scene : scenes) scene->script->tickSignals();
+        for (TestScene *scene : scenes) scene->script->tickWaitingClosures();
+        for (TestScene *scene : scenes) scene->script->tickCommands();
+        for (TestScene *scene : scenes) scene->script->endTick();
     }
 
     void ticks(int n) {

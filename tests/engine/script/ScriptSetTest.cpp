@@ -112,9 +112,9 @@ protected:
 
     // A content with the root scene, the kitchen with its elements and the hall.
     static void build(TestContent &content) {
-        VyScene *root = content.addScene("game");
+        TestScene *root = content.addScene("game");
         content.addItem(root, "key");
-        VyScene *kitchen = content.addScene("kitchen", "data/scenes/kitchen", nullptr, kVySceneGameplay);
+        TestScene *kitchen = content.addScene("kitchen", "data/scenes/kitchen", nullptr, kVySceneGameplay);
         for (const char *name : {"key", "key_glow", "drawer_01", "safe", "door"}) content.addElement(kitchen, name);
         content.addGroup(kitchen, "glows");
         content.addScene("hall", "data/scenes/hall", nullptr, kVySceneGameplay);
@@ -208,7 +208,7 @@ TEST(DemoScripts, EveryScriptCompilesAndLinks) {
         VyScriptRuntime runtime;
         TestContent content(runtime);
         content.addScene("game");
-        VyScene *scene = content.addScene(entry.path().parent_path().filename().c_str());
+        TestScene *scene = content.addScene(entry.path().parent_path().filename().c_str());
         scene->script->compileText(text.c_str(), scene->script->topBlock, entry.path().stem().c_str(), false);
         scene->script->link();
         EXPECT_TRUE(content.reports.empty()) << entry.path() << ": " << content.reports.front();

@@ -45,16 +45,16 @@ protected:
 
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = nullptr;
-    VyScene *kitchen = nullptr;
+    TestScene *root = nullptr;
+    TestScene *kitchen = nullptr;
     VySceneScript *script = nullptr;
 };
 
 TEST_F(ScriptValues, TextOfEveryType) {
-    ZSceneElement *door = content.addElement(kitchen, "door");
-    ZSceneGroup *group = content.addGroup(kitchen, "shelf");
-    VyInventoryItem *key = content.addItem(root, "key");
-    VySound *sound = content.getSound("data/sounds/bell.ogg");
+    TestElement *door = content.addElement(kitchen, "door");
+    TestGroup *group = content.addGroup(kitchen, "shelf");
+    TestItem *key = content.addItem(root, "key");
+    TestSound *sound = content.sound("data/sounds/bell.ogg");
     VyScriptObject *object = script->object("box");
 
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(ScriptValues, BadIndexesAreScriptErrorsWithoutAllocation) {
 }
 
 TEST_F(ScriptValues, PropertiesOfElementsScenesItemsAndScriptRecords) {
-    ZSceneElement *door = content.addElement(kitchen, "door");
+    TestElement *door = content.addElement(kitchen, "door");
     ZValue doorX = property(door->self, "x");
     EXPECT_EQ(script->deref(doorX, false), &door->x);
     EXPECT_TRUE(door->marked);  // reaching an element marks it for the save
@@ -206,7 +206,7 @@ TEST_F(ScriptValues, PropertiesOfElementsScenesItemsAndScriptRecords) {
 
     ZValue sceneFlag = property(script->sceneValue, "flag");
     EXPECT_NE(script->deref(sceneFlag, true), nullptr);
-    VyInventoryItem *key = content.addItem(root, "key");
+    TestItem *key = content.addItem(root, "key");
     ZValue keyValue;
     keyValue.setObject(key, ZValueType::InventoryItem);
     ZValue keyCount = property(keyValue, "count");
@@ -263,7 +263,7 @@ TEST_F(ScriptValues, PropertiesOfElementsScenesItemsAndScriptRecords) {
 }
 
 TEST_F(ScriptValues, SceneObjectsAreLookedUpWhenRead) {
-    VyScene *hall = content.addScene("hall");
+    TestScene *hall = content.addScene("hall");
     auto sceneObject = [&](int kind, const char *name) {
         ZValueSceneObject *expression = script->sceneObjectPool.allocate();
         expression->scene = hall->script->sceneValue;
@@ -275,7 +275,7 @@ TEST_F(ScriptValues, SceneObjectsAreLookedUpWhenRead) {
     };
     ZValue lamp = sceneObject(4, "lamp");
     EXPECT_EQ(script->deref(lamp, false), nullptr);
-    ZSceneElement *element = content.addElement(hall, "lamp");
+    TestElement *element = content.addElement(hall, "lamp");
     EXPECT_EQ(script->deref(lamp, false), &element->self);  // seen once it exists
     EXPECT_TRUE(element->marked);
 

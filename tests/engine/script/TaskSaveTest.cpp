@@ -40,10 +40,10 @@ protected:
     VyScriptRuntime runtime;
     TestContent content{runtime};
     ScriptRunner runner{content};
-    VyScene *room = nullptr;
-    ZSceneElement *door = nullptr;
-    ZSceneElement *lamp = nullptr;
-    ZSceneElement *chest = nullptr;
+    TestScene *room = nullptr;
+    TestElement *door = nullptr;
+    TestElement *lamp = nullptr;
+    TestElement *chest = nullptr;
 };
 
 TEST_F(TaskSave, RoundTripsAtTheVersionGates) {
@@ -59,7 +59,7 @@ TEST_F(TaskSave, RoundTripsAtTheVersionGates) {
         t->state = VyScriptTaskState::Completed;
         t->isCompleted.setNumber(1);
         t->isEnabled.setNumber(0);
-        t->subTask(lamp)->state = VyScriptTaskState::Enabled;
+        t->subTask(as(lamp))->state = VyScriptTaskState::Enabled;
         const std::string bytes = save(t, c.version);
 
         // Loaded into the same task made fresh: its state, its values by version, and the
@@ -68,18 +68,18 @@ TEST_F(TaskSave, RoundTripsAtTheVersionGates) {
         t->isCompleted.clear();
         t->isEnabled.setNumber(5);
         t->subTasks.clear();
-        t->element = door;
+        t->element = as(door);
         ASSERT_TRUE(load(t, c.version, bytes)) << c.version;
         EXPECT_EQ(t->state, VyScriptTaskState::Completed) << c.version;
         EXPECT_EQ(t->isCompleted.type, c.completedRead ? ZValueType::Number : ZValueType::None) << c.version;
         EXPECT_EQ(t->isEnabled.numberOr0(), c.enabledRead ? 0.0f : 5.0f) << c.version;
         ASSERT_EQ(t->subTasks.count(), 2) << c.version;
-        EXPECT_EQ(t->subTasks[0]->element, door);
+        EXPECT_EQ(t->subTasks[0]->element, as(door));
         EXPECT_EQ(t->subTasks[0]->state, VyScriptTaskState::Completed);
-        EXPECT_EQ(t->subTasks[1]->element, lamp);
+        EXPECT_EQ(t->subTasks[1]->element, as(lamp));
         EXPECT_EQ(t->subTasks[1]->state, VyScriptTaskState::Enabled);
         t->subTasks.clear();
-        t->element = door;
+        t->element = as(door);
     }
     // Before version 10 nothing is written or read.
     EXPECT_TRUE(save(task("t"), 9).empty());
