@@ -128,12 +128,33 @@ void VyFigure::sortChildrenByLayer() {
 }
 
 void VyFigure::update() {
+    updateFrame();
     if (fadeTicks != 0) {
         fadeTicks--;
         alpha += fadeStep;
     }
     updateEmitter();
     for (const auto &child : m_children) child->update();
+}
+
+void VyFigure::updateFrame() {
+    if (!active || !element) return;
+    const float first = element->firstFrame, last = element->lastFrame, speed = element->frameSpeed;
+    if (first > last) {
+        frame -= speed;
+        if (frame <= last) {
+            frame = last;
+            element->frameAnimRunning = false;
+        }
+        return;
+    }
+    frame += speed;
+    if (first >= 0.0f) {
+        element->frameAnimRunning = false;
+    } else if (frame >= last) {
+        frame = last;
+        element->frameAnimRunning = false;
+    }
 }
 
 void VyFigure::updateEmitter() {

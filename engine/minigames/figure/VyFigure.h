@@ -70,10 +70,16 @@ public:
     // Stable sort of the children by ascending layer.
     void sortChildrenByLayer();
 
-    // One tick: the fade (fadeTicks left, fadeStep added to alpha, unclamped), the emitter, then
-    // the children. The node's frame is the owner's to advance: elements carry no frame animation
-    // to follow yet.
+    // One tick: the frame animation, the fade (fadeTicks left, fadeStep added to alpha, unclamped),
+    // the emitter, then the children.
     void update();
+    // The frame part of update, while active and with an element: the node's frame follows the
+    // element's frame animation (its first and last frame and speed) without touching the
+    // element's own frame. Backward (first > last) it stops at the last frame; forward from a first
+    // frame of 0 or more it runs on without a bound (the draw wraps it), from a negative first
+    // frame it stops at the last. Either end, and every forward tick from a first frame of 0 or
+    // more, clears the element's running flag.
+    void updateFrame();
     // The particle part of update: the emitter follows the node and ticks (spawning only while
     // active, at the element's emission level); a stopped emitter goes back to the pool.
     void updateEmitter();

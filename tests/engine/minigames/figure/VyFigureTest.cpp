@@ -271,6 +271,48 @@ TEST_F(Figure, FadeRunsItsTicksOnEveryNodeAndActiveReachesTheSubtree) {
     EXPECT_FALSE(child->active);
 }
 
+TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) {
+    struct Case {
+        const char *what;
+        float first, last, speed, start;
+        int ticks;
+        float frame;        // the figure's frame after the ticks
+        bool stillRunning;  // the element's running flag after them
+    };
+    const Case cases[] = {
+        {"forward from a first frame of 0 runs on past the last", 0, 3, 1, 0, 5, 5, false},
+        {"forward from a negative first frame stops at the last", -1, 3, 1, 0, 2, 2, true},
+        {"... and clears the running flag there", -1, 3, 1, 0, 5, 3, false},
+        {"backward stops at the last frame", 6, 2, 1.5f, 6, 2, 3, true},
+        {"... and clears the running flag there", 6, 2, 1.5f, 6, 4, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZSceneElement *e = add(c.what, nullptr, 0, 0, 0);
+        e->firstFrame = c.first;
+        e->lastFrame = c.last;
+        e->frameSpeed = c.speed;
+        e->frameAnimRunning = true;
+        e->currentFrame.setNumber(7.0f);
+        VyFigure figure(scene, e, nullptr);
+        figure.frame = c.start;
+        for (int i = 0; i < c.ticks; i++) figure.update();
+        EXPECT_FLOAT_EQ(figure.frame, c.frame);
+        EXPECT_EQ(e->frameAnimRunning, c.stillRunning);
+        EXPECT_FLOAT_EQ(e->currentFrame.numberOr0(), 7.0f);
+    }
+
+    // An inactive figure, or an empty node, keeps its frame.
+    ZSceneElement *e = add("inactive", nullptr, 0, 0, 0);
+    e->lastFrame = 4;
+    VyFigure figure(scene, e, nullptr);
+    figure.active = false;
+    VyFigure *empty = figure.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
+    figure.update();
+    EXPECT_FLOAT_EQ(figure.frame, 0.0f);
+    EXPECT_FLOAT_EQ(empty->frame, 0.0f);
+}
+
 TEST_F(Figure, DrawsHigherLayersUnderAndTheRestOverWithTheirOwnOpacity) {
     LayoutGuard layout(800.0f, 600.0f);
     ZSceneElement *root = add("root", nullptr, 0.0f, 0.0f, 5.0f);
