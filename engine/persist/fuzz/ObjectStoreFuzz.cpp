@@ -18,7 +18,7 @@ struct World {
     std::string folder = gameFolder().string();  // the stores' folder
     VyScriptRuntime runtime;
     TestContent content{runtime};
-    VyScene *root = content.addScene("game");
+    TestScene *root = content.addScene("game");
 };
 
 }  // namespace

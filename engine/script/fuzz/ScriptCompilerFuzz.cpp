@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     TestContent content(runtime);
     content.addScene("game");
-    VyScene *kitchen = content.addScene("kitchen");
+    TestScene *kitchen = content.addScene("kitchen");
     content.addScene("hall");
     content.addElement(kitchen, "door");
     content.addGroup(kitchen, "shelf");
