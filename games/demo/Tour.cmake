@@ -16,7 +16,7 @@ endforeach()
 foreach(kind 0 1 2 3)
   list(APPEND tour_art ${tour_works}/gem_${kind}.png)
 endforeach()
-foreach(shot gems marbles beads springs)
+foreach(shot gems marbles beads springs workshop drawer tower)
   list(APPEND tour_art ${demo_stage}/data/strategy_guide/screens/${shot}.png)
 endforeach()
 

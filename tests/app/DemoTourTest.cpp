@@ -31,11 +31,15 @@ std::string turnPages(int n) {
     return replay;
 }
 
-// Nine pages in two chapters: the first Next opens the first page, eight more reach the last
-// (the seventh of the second chapter), and one more changes nothing. The fourth page of the
+// Nine pages in two chapters: the contents' second line opens the second chapter (seven pages)
+// and Back on its first page goes back to the contents; there the first Next opens the first
+// page, eight more reach the last (the seventh of the second chapter), and one more changes
+// nothing. The fourth page of the
 // second chapter shows a screenshot.
 const std::string kReadTheGuide = "until guide_button\nwait 20\nclick guide_button\nuntil guide_next\nwait 10\n"
-                                  "record #e_sg_chapter_current_page\n" +
+                                  "record #e_sg_chapter_current_page\n"
+                                  "click e_sg_toc_02\nticks 10\nrecord #e_sg_chapter_total_pages\n"
+                                  "click guide_prev\nticks 10\nrecord #e_sg_chapter_current_page\n" +
                                   turnPages(3) +
                                   "record #e_sg_chapter_current_page\nrecord #e_sg_chapter_total_pages\n" +
                                   turnPages(3) + "screenshot shot_page sg_image_01 sg_text\n" + turnPages(4) +
@@ -199,7 +203,8 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     EXPECT_EQ(replayErrors(first.log), "");
     EXPECT_EQ(first.log.find(", ERROR"), std::string::npos) << first.log;
     EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"#e_sg_chapter_current_page=-1", "#e_sg_chapter_current_page=1",
+              (std::vector<std::string>{"#e_sg_chapter_current_page=-1", "#e_sg_chapter_total_pages=7",
+                                        "#e_sg_chapter_current_page=-1", "#e_sg_chapter_current_page=1",
                                         "#e_sg_chapter_total_pages=7", "#e_sg_chapter_current_page=7", "#destroyed=9",
                                         "##tour_lock=1", "#destroyed=9", "##tour_gems=1", "##tour_springs=1", "#won=1",
                                         "##tour_marbles=1"}))

@@ -342,12 +342,15 @@ Picture drawGuidePage() {
     return picture;
 }
 
+// The brass edge of a guide screenshot.
+bool onShotFrame(float x, float y) { return std::min(std::min(x, 256.0f - x), std::min(y, 192.0f - y)) < 6.0f; }
+
 // A screenshot of the guide: a small view of a puzzle on the velvet backdrop.
 Picture drawGuideShot(const std::vector<const Picture *> &pieces, const std::vector<std::array<float, 3>> &places) {
     Picture picture(256, 192, {0, 0, 0, 1});
     paint(picture, [](float x, float y, Colour &p) {
         p = mix(kVelvet, kVelvetDark, std::hypot(x - 128.0f, y - 96.0f) / 160.0f);
-        if (std::min(std::min(x, 256.0f - x), std::min(y, 192.0f - y)) < 6.0f) p = kBrass;
+        if (onShotFrame(x, y)) p = kBrass;
     });
     for (size_t i = 0; i < places.size(); i++)
         stamp(picture, *pieces[i % pieces.size()], places[i][0], places[i][1], places[i][2]);
@@ -355,6 +358,24 @@ Picture drawGuideShot(const std::vector<const Picture *> &pieces, const std::vec
 }
 
 }  // namespace
+
+Picture drawGuideView(Picture scene, const std::vector<GuideProp> &props) {
+    for (const GuideProp &prop : props) stamp(scene, *prop.picture, prop.x, prop.y, 1.0f);
+    Picture picture(256, 192, kBrass);
+    for (int y = 0; y < picture.height; y++)
+        for (int x = 0; x < picture.width; x++) {
+            if (onShotFrame(float(x) + 0.5f, float(y) + 0.5f)) continue;
+            Colour sum{0, 0, 0, 0};
+            for (int j = 0; j < 4; j++)
+                for (int i = 0; i < 4; i++) {
+                    const Colour &c = scene.pixels[size_t(std::min(y * 4 + j, scene.height - 1)) * size_t(scene.width) +
+                                                   size_t(std::min(x * 4 + i, scene.width - 1))];
+                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
+                }
+            picture.at(x, y) = {sum.r / 16.0f, sum.g / 16.0f, sum.b / 16.0f, 1.0f};
+        }
+    return picture;
+}
 
 bool drawTourArt(const std::filesystem::path &out) {
     const std::filesystem::path works = out / "data" / "adventure" / "data" / "scenes" / "clockworks";

@@ -756,6 +756,18 @@ int main(int argc, char **argv) {
     ok = save(drawTowerRoom(), scenes / "tower" / "tower_bg.png") && ok;
     ok = saveWithHover(drawTowerDoor(), scenes / "loft" / "tower_door.png") && ok;
     ok = save(drawGear(0.0f, 192), scenes / "loft" / "big_gear.png") && ok;
+    // The guide's views of the places, with the things a page names where the scene puts them.
+    const std::filesystem::path screens = out / "data" / "strategy_guide" / "screens";
+    const Picture workbench = drawWorkbench(), wallClock = drawWallClock(1), lantern = drawDarkLantern();
+    ok = save(drawGuideView(drawWorkshopBackground(),
+                            {{&workbench, 210, 490}, {&wallClock, 170, 150}, {&lantern, 732, 134}}),
+              screens / "workshop.png") &&
+         ok;
+    const Picture key = drawKey(), coin = drawCoin(), gear = drawGear(20.0f);
+    ok = save(drawGuideView(drawDrawer(), {{&key, 182, 160}, {&coin, 596, 116}, {&coin, 816, 446}, {&gear, 368, 488}}),
+              screens / "drawer.png") &&
+         ok;
+    ok = save(drawGuideView(drawTowerRoom(), {}), screens / "tower.png") && ok;
     ok = drawLocationArt(out) && ok;
     ok = drawInterfaceArt(out) && ok;
     ok = drawTourArt(out) && ok;
