@@ -154,6 +154,18 @@ click workbench
 until ho_key
 ticks 50
 screenshot drawer ho_key
+click 500 300
+ticks 10
+click 500 300
+ticks 10
+click 500 300
+ticks 10
+click 500 300
+ticks 10
+click 500 300
+ticks 5
+screenshot barred
+ticks 300
 click ho_key
 ticks 60
 click ho_coin|1
@@ -280,7 +292,8 @@ TEST_F(DemoEndToEnd, KeepsItsProgressThroughAKill) {
         << second.log;
 }
 
-// The adventure played to its end: the drawer opened with the key and every object in it found,
+// The adventure played to its end: the drawer opened with the key, clicks about at random there
+// barring the pointer for a while, and every object in it found,
 // the wall clock wound in its close-up, each hint pointing at what is still to do, then up
 // through the loft to the clock tower. The workshop's music, the clockmaker's greeting and the
 // clock's chime (once as the clock wakes, once as it is wound) are heard.
@@ -304,6 +317,12 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         ASSERT_TRUE(drawer.valid());
         EXPECT_GT(distance(drawer.meanOf("ho_key"), drawer.mean(0, 0, drawer.image.width / 16, drawer.image.height)),
                   12.0);
+        // Five clicks on bare wood in quick succession bar the pointer: its barred ring reaches
+        // above and left of the point it rests on (500, 300), where the arrow never does.
+        const Shot barred(player.shots / "barred");
+        ASSERT_TRUE(barred.valid());
+        ASSERT_EQ(barred.image.width, 1024);
+        EXPECT_GT(differingShare(barred, drawer, {482, 282, 498, 298}), 0.1);
     }
     {
         SCOPED_TRACE("zoom zone");

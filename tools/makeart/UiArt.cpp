@@ -71,7 +71,8 @@ std::vector<Point> turned(const std::vector<Point> &points, int quarterTurns) {
 
 // The shapes by pointer index: 0 the arrow (its tip is the hot spot), 1 a magnifying glass (look),
 // 2, 3, 7, 6 a broad arrow up, right, down and left (the ways out of a location), 4 an open hand
-// (take), 5 a cog (use, work something).
+// (take), 5 a cog (use, work something), 14 a barred ring (the pause after clicking about at
+// random in a hidden-object scene).
 std::vector<std::pair<int, Shape>> pointerShapes() {
     std::vector<std::pair<int, Shape>> shapes;
     const std::vector<Point> arrow{{3, 3}, {3, 37}, {12, 29}, {18, 43}, {25, 40}, {19, 27}, {30, 27}};
@@ -97,6 +98,10 @@ std::vector<std::pair<int, Shape>> pointerShapes() {
         const float r = std::hypot(dx, dy);
         const float outer = std::cos(std::atan2(dy, dx) * 8.0f) > 0.2f ? 19.0f : 14.5f;
         return std::max(r - outer, 5.5f - r);
+    });
+    shapes.emplace_back(14, [](Point p) {
+        const float ring = std::fabs(std::hypot(p.x - 24.0f, p.y - 24.0f) - 16.0f) - 3.5f;
+        return std::min(ring, capsuleDistance(p, {13, 13}, {35, 35}, 3.5f));
     });
     return shapes;
 }
