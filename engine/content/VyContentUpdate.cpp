@@ -41,6 +41,9 @@ void VyContent::updateOnce() { tick(); }
 
 void VyContent::tick() {
     tickCounter++;
+    // What the scenes read as the time: time-animated pictures, effects, the particles `render`
+    // draws, the classic match-3 clock.
+    tickState.contentTick = tickCounter;
     VyVideo::updateClips(m_engine);
     updateTransition();
     updatePopups();

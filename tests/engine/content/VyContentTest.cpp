@@ -246,6 +246,18 @@ int ticksToIdle(VyContent &c) {
     return ticks;
 }
 
+// The scenes' time (time-animated pictures, effects, the particles `render` draws, the classic
+// match-3 clock) is the content's tick count: it used to stay 0 in a running game.
+TEST_F(ContentTest, ScenesReadTheContentsTickCount) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+    const int before = c.tickCount();
+    for (int i = 0; i < 7; i++) c.updateOnce();
+    EXPECT_EQ(c.tickCount(), before + 7);
+    ASSERT_NE(scene("room")->tickState(), nullptr);
+    EXPECT_EQ(scene("room")->tickState()->contentTick, before + 7);
+}
+
 TEST_F(ContentTest, TransitionTickCounts) {
     startEngine("startup=room\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n");
