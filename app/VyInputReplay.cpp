@@ -110,8 +110,8 @@ bool writeBytes(const fs::path &path, const uint8_t *data, size_t size) {
 }  // namespace
 
 ZSceneElement *replayFindShownElement(VyContent &content, const std::string &name) {
-    if (ZSceneElement *element = shownInPopups(content.upperPopups(), name)) return element;
-    if (ZSceneElement *element = shownInPopups(content.lowerPopups(), name)) return element;
+    if (ZSceneElement *element = shownInPopups(content.popups().upper(), name)) return element;
+    if (ZSceneElement *element = shownInPopups(content.popups().lower(), name)) return element;
     if (ZSceneElement *element = shownIn(content.mainScene, name)) return element;
     return shownIn(content.findScene("hud"), name);
 }

@@ -1,4 +1,5 @@
-// The content package: construction, destruction, the load sequence and lookups.
+// The content package: construction, destruction, what its components see of it, the main scene,
+// the load sequence and lookups.
 
 #include "engine/content/VyContent.h"
 
@@ -7,11 +8,13 @@
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/media/VyMedia.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KSystemCursor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 ZContentType::ZContentType(const char *contentName) {
@@ -38,8 +41,7 @@ VyContent::~VyContent() {
     music.stop(m_engine);
     stopPenaltyEmitter();
     unloadSystemScenes();
-    m_upperPopups.clear();
-    m_lowerPopups.clear();
+    m_popups.clear();
     mainScene = activeScene = nullptr;
     // Scenes go in reverse creation order, the root scene (whose context the others refer to) last.
     while (!m_scenes.empty()) m_scenes.pop_back();
@@ -90,10 +92,104 @@ float VyContent::configFloat(const char *key, float fallback) const {
     return m_engine ? m_engine->configFloat(key, fallback) : fallback;
 }
 
-bool VyContent::configNumber(const char *key, float &out) const {
-    if (!m_engine || !m_engine->hasConfigValue(key)) return false;
-    out = m_engine->configFloat(key, 0.0f);
-    return true;
+// ---- what the components see ----------------------------------------------------------------
+
+int VyContent::PopupContext::configInt(const char *key, int fallback) const {
+    return m_content.configInt(key, fallback);
+}
+
+float VyContent::PopupContext::configFloat(const char *key, float fallback) const {
+    return m_content.configFloat(key, fallback);
+}
+
+VyScene *VyContent::PopupContext::mainScene() const { return m_content.mainScene; }
+
+bool VyContent::PopupContext::isLeavingMainScene() const {
+    return m_content.m_transition.state() == kTransitionFadingOut;
+}
+
+bool VyContent::PopupContext::isPortrait() const {
+    const VyEngine *engine = m_content.m_engine;
+    return engine && engine->host && engine->host->gameDescription().portraitMode;
+}
+
+void VyContent::PopupContext::reportBusy() { m_content.busyCounter++; }
+
+void VyContent::TransitionContext::setMainScene(VyScene *scene) {
+    m_content.setMainScene(scene);
+    if (m_content.m_inventory) m_content.m_inventory->resetInventorySlide();
+}
+
+VyScene *VyContent::TransitionContext::transitionScene() const {
+    const ZValue *cell = m_content.transitionSceneCell;
+    return cell && cell->type == ZValueType::Scene ? static_cast<VyScene *>(cell->object) : nullptr;
+}
+
+VyScene *VyContent::TransitionContext::startupScene() {
+    const VyConfiguration *config = m_content.gameConfiguration();
+    char startup[64] = {};
+    if (config) std::snprintf(startup, sizeof startup, "%s", config->getText("startup", ""));
+    return m_content.findScene(startup);
+}
+
+void VyContent::TransitionContext::leaveMainScene() {
+    if (m_content.isHudShown() && m_content.layerHud) m_content.layerHud->leave();
+    if (VyScene *main = m_content.mainScene) main->leave();
+    m_content.m_popups.closeAllAtOnce();
+}
+
+void VyContent::TransitionContext::stopMainSceneEffects() {
+    m_content.stopEmitters();
+    if (VyEngine *engine = m_content.m_engine)
+        if (VyMedia *media = engine->module<VyMedia>()) media->stopAllSounds();
+}
+
+void VyContent::TransitionContext::enterMainScene() {
+    VyContent &c = m_content;
+    VyEngine *engine = c.m_engine;
+    // Arriving at a location saves the game (a generated content keeps no save) and the profiles.
+    if (c.mainScene && c.mainScene->isGameplay && c.activeScene) {
+        if (!(engine && c.m_name && engine->findGeneratedContent(c.m_name))) c.saveGame();
+        c.saveProfileList();
+    }
+    if (c.isHudShown() && c.layerHud) c.layerHud->enter();
+    if (c.mainScene) c.mainScene->enter();
+}
+
+void VyContent::TransitionContext::restartTicks() {
+    m_content.forcedTicks = 1;
+    if (VyEngine *engine = m_content.m_engine)
+        if (engine->host) engine->host->resetFrameTiming();
+    m_content.accumulatedTime = 0.0;
+}
+
+void VyContent::TransitionContext::mainSceneEntered() {
+    if (VyScene *main = m_content.mainScene) main->entered();
+    m_content.m_popups.openPendingZoom(m_content.mainScene);
+}
+
+// ---- main scene ---------------------------------------------------------------------------------
+
+void VyContent::setMainScene(VyScene *scene) {
+    mainScene = scene;
+    if (mainSceneCell) {
+        if (scene) mainSceneCell->setObject(scene, ZValueType::Scene);
+        else mainSceneCell->clear();
+    }
+    if (rootSceneCell) {
+        VyScene *top = scene && scene->parentScene ? scene->parentScene : scene;
+        if (top) rootSceneCell->setObject(top, ZValueType::Scene);
+        else rootSceneCell->clear();
+    }
+}
+
+bool VyContent::isHudShown() const {
+    return mainScene && mainScene->noHudCell &&
+           !(mainScene->noHudCell->isNumber() && mainScene->noHudCell->number != 0.0f);
+}
+
+void VyContent::gotoScene(const char *sceneName) {
+    gotoScene(sceneName && sceneName[0] ? findScene(sceneName) : nullptr, nullptr);
 }
 
 // ---- load sequence ----------------------------------------------------------------------------

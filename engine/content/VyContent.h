@@ -8,8 +8,8 @@
 //
 // VyContent.cpp: construction, destruction, the load sequence, lookups;
 // VyContentScenes.cpp: the scene list and the system set-up;
-// VyContentTransition.cpp: the main scene and its transitions;
-// VyContentPopups.cpp: popups and zoom zones;
+// VyContentTransition.cpp: the main scene's transition (VySceneTransition, its own component);
+// VyContentPopups.cpp: the popup stack (VyPopupStack, its own component);
 // VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing;
 // VyContentDrag.cpp: dragging the pressed element;
 // VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
@@ -23,6 +23,8 @@
 
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyContentMusic.h"
+#include "engine/content/VyContentPopups.h"
+#include "engine/content/VyContentTransition.h"
 #include "engine/content/VyHintState.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
@@ -84,29 +86,13 @@ public:
     virtual void finishPickings() {}
 };
 
-// One open popup. Owned by the content's popup stack it is in.
-struct ZMiniSceneInfo {
-    static constexpr int kSteady = 0;
-    static constexpr int kClosing = 1;
-    static constexpr int kOpening = 3;
-
-    VyScene *scene = nullptr;  // null once the close has finished
-    ZSceneElement *element = nullptr;
-    int32_t state = kOpening;
-    int32_t frameCounter = 0;
-    int32_t frameCount = 1;
-    float openAmount = 0.0f;
-    float drawAlpha = 0.0f;
-};
-
 class VyContent : public VyEngineContent, public VySceneScriptContent {
 public:
     // Transition states.
-    static constexpr int kTransitionIdle = 0;
-    static constexpr int kTransitionFadingOut = 1;
-    static constexpr int kTransitionFadingIn = 3;
+    static constexpr int kTransitionIdle = VySceneTransition::kIdle;
+    static constexpr int kTransitionFadingOut = VySceneTransition::kFadingOut;
+    static constexpr int kTransitionFadingIn = VySceneTransition::kFadingIn;
 
-    static constexpr int kPopupLayerUpper = 2;
     static constexpr int kMaxNameBuffer = 259;
 
     // engine may be null (tests of the scene list without resources): nothing is then read from
@@ -126,10 +112,10 @@ public:
     void setResumeMark(int mark) override { resumeMark = mark; }
     void cleanUp() override;
     void update() override;
-    int transitionState() const override { return m_transitionState; }
-    void setTransitionState(int state) override { m_transitionState = state; }
-    void setTransitionFactor(float factor) override { transitionVisibilityValue = factor; }
-    float transitionVisibility() const override { return transitionVisibilityValue; }
+    int transitionState() const override { return m_transition.state(); }
+    void setTransitionState(int state) override { m_transition.setState(state); }
+    void setTransitionFactor(float factor) override { m_transition.setVisibility(factor); }
+    float transitionVisibility() const override { return m_transition.visibility(); }
     void signalContentLoaded() override;
     // The option values the scripts set while the content was built on the loader thread go to
     // the game, the option variables share its cells from now on, and the engine functions kept
@@ -256,27 +242,25 @@ public:
         return index >= 0 && index < sceneCount() ? m_scenes[static_cast<size_t>(index)].get() : nullptr;
     }
 
-    // ---- main scene and transitions (VyContentTransition.cpp) ----
+    // ---- main scene and its transition (VySceneTransition, VyContentTransition.h) ----
+    // The scene becomes the main scene; the root's "##main_scene" and "##root_scene" follow.
     void setMainScene(VyScene *scene);
+    VySceneTransition &transition() { return m_transition; }
+    const VySceneTransition &transition() const { return m_transition; }
     // Requests a main-scene switch to scene (null: the game.cfg "startup" scene) from element.
-    void gotoScene(VyScene *scene, ZSceneElement *element);
-    void updateTransition();
+    void gotoScene(VyScene *scene, ZSceneElement *element) { m_transition.gotoScene(scene, element); }
+    // The main scene shows the HUD (its "#no_hud" is bound and not set).
     bool isHudShown() const;
-    VyScene *transitionTarget() override { return m_transitionTarget; }
-    // The scene a content that waits to be swapped in opens first (its transition target; none:
-    // the game.cfg start-up scene).
-    void setFirstScene(VyScene *scene) { m_transitionTarget = scene; }
-    int transitionFrameCount() const { return m_transitionCount; }
+    VyScene *transitionTarget() override { return m_transition.target(); }
 
-    // ---- popups (VyContentPopups.cpp) ----
-    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override;
+    // ---- popups (VyPopupStack, VyContentPopups.h) ----
+    VyPopupStack &popups() { return m_popups; }
+    const VyPopupStack &popups() const { return m_popups; }
+    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {
+        m_popups.open(scene, element, transparent);
+    }
     // A null scene closes the top popup; a negative frame count uses the scene's close time.
-    void closePopupScene(VyScene *scene, int frames) override;
-    void updatePopups();
-    void stepPopup(ZMiniSceneInfo &record);
-    bool isBlockingPopupOpen() const;
-    const std::vector<std::unique_ptr<ZMiniSceneInfo>> &lowerPopups() const { return m_lowerPopups; }
-    const std::vector<std::unique_ptr<ZMiniSceneInfo>> &upperPopups() const { return m_upperPopups; }
+    void closePopupScene(VyScene *scene, int frames) override { m_popups.close(scene, frames); }
 
     // ---- update (VyContentUpdate.cpp) ----
     // Exactly one tick, without the forced count and the timer.
@@ -340,9 +324,6 @@ public:
     // The first element that took this tick's click, or null.
     ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
-    // The length in ticks of a fade or popup phase from its seconds cell: 50 without the cell, a
-    // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).
-    static int32_t phaseTicks(const ZValue *seconds);
     // Running work reports itself here during a tick: the next tick is then "waiting".
     void reportBusy() override { busyCounter++; }
     int32_t tickCount() const override { return tickCounter; }
@@ -465,10 +446,6 @@ public:
 
     VyCameraBounce cameraBounce;
     float particleMultiplier = 1.0f;
-    float transitionVisibilityValue = 1.0f;
-    // A zoom zone to open once the next fade-in ends (a saved game loaded with it open).
-    VyScene *pendingZoomScene = nullptr;
-    ZSceneElement *pendingZoomElement = nullptr;
 
     int32_t tickCounter = 0;
     double accumulatedTime = 0.0;
@@ -523,7 +500,7 @@ private:
     VyTexture *whiteTexture() const;
     // A black rectangle over the whole wide-screen picture through the "white" picture.
     void drawBlackVeil(float alpha);
-    void drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack);
+    void drawPopupStack(const VyPopupStack::Stack &stack);
     VyScene *pausedMenu() const;
     // The steps of drawPointer.
     void choosePointer(const VyContentInventory::PointerItem &under);
@@ -562,21 +539,7 @@ private:
     // A game.cfg reading (the default without an engine or the key).
     int configInt(const char *key, int fallback) const;
     float configFloat(const char *key, float fallback) const;
-    bool configNumber(const char *key, float &out) const;
 
-    // The transition steps.
-    void switchMainScene();
-    // Starts decoding the pictures the scene will load when it becomes the main scene, on the
-    // resources module's worker, while the scene before fades out.
-    void decodeSceneAhead(VyScene *scene);
-    void stepFadeOut();
-    void stepFadeIn();
-    void stepContentChange();
-    void zoomCameraDuringFadeOut();
-    // The popup steps.
-    std::vector<std::unique_ptr<ZMiniSceneInfo>> &popupStackOf(VyScene *scene);
-    void placePopupCamera(ZMiniSceneInfo &record, float fx, float fy);
-    bool isBottomLowerPopup(const ZMiniSceneInfo &record) const;
     // The update steps.
     void tick();
     void forEachScriptContext(void (*pass)(VySceneScript &));
@@ -590,24 +553,46 @@ private:
     VyScene *m_root = nullptr;
     VySceneFactory *m_factory = nullptr;  // while the scene list loads
 
-    // Transition.
-    VyScene *m_transitionTarget = nullptr;
-    ZSceneElement *m_transitionElement = nullptr;
-    int m_transitionState = kTransitionIdle;
-    int32_t m_transitionCounter = 0;
-    int32_t m_transitionCount = 0;
-    bool m_quickSwitch = false;
-    bool m_fadeToRequestedMusic = false;
-    // The countdowns of the transition scene, in the content-change state and in the switch.
-    int32_t m_contentChangeCountdown = -1;
-    int32_t m_contentChangeTotal = 0;
-    int32_t m_switchCountdown = -1;
+    // What the transition sees of this content (VyContent.cpp).
+    class TransitionContext final : public VySceneTransition::Context {
+    public:
+        explicit TransitionContext(VyContent &content) : m_content(content) {}
+        VyEngine *engine() const override { return m_content.m_engine; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        void setMainScene(VyScene *scene) override;
+        VyScene *transitionScene() const override;
+        VyScene *startupScene() override;
+        VyContentMusic &music() override { return m_content.music; }
+        const VyCameraBounce &cameraBounce() const override { return m_content.cameraBounce; }
+        void reportBusy() override { m_content.busyCounter++; }
+        void leaveMainScene() override;
+        void stopMainSceneEffects() override;
+        void enterMainScene() override;
+        void restartTicks() override;
+        void mainSceneEntered() override;
 
-    // Popups, owned; the last record of a stack is its top.
-    std::vector<std::unique_ptr<ZMiniSceneInfo>> m_lowerPopups;
-    std::vector<std::unique_ptr<ZMiniSceneInfo>> m_upperPopups;
-    bool m_zoomBounce = false;
-    float m_zoomBounceTerms[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+    private:
+        VyContent &m_content;
+    };
+    TransitionContext m_transitionContext{*this};
+    VySceneTransition m_transition{m_transitionContext};
+
+    // What the popup stack sees of this content (VyContent.cpp).
+    class PopupContext final : public VyPopupStack::Context {
+    public:
+        explicit PopupContext(VyContent &content) : m_content(content) {}
+        int configInt(const char *key, int fallback) const override;
+        float configFloat(const char *key, float fallback) const override;
+        VyScene *mainScene() const override;
+        bool isLeavingMainScene() const override;
+        bool isPortrait() const override;
+        void reportBusy() override;
+
+    private:
+        VyContent &m_content;
+    };
+    PopupContext m_popupContext{*this};
+    VyPopupStack m_popups{m_popupContext};
 
     VyEngine::InputState m_tickInput{};
     VyScene *m_previousActive = nullptr;

@@ -32,7 +32,7 @@ void VyContent::drawBlackVeil(float alpha) {
                       alpha);
 }
 
-void VyContent::drawPopupStack(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack) {
+void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {
     for (const auto &popup : stack) {
         VyScene *scene = popup->scene;
         if (!scene || popup->openAmount <= 0.0f) continue;
@@ -62,16 +62,16 @@ void VyContent::draw() {
     VyScene *main = mainScene;
     if (main) {
         // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades.
-        if (m_transitionTarget && m_transitionTarget == main->fadeToScene) {
-            drawScene(m_transitionTarget, 1.0f);
-            drawScene(main, transitionVisibilityValue);
+        if (m_transition.target() && m_transition.target() == main->fadeToScene) {
+            drawScene(m_transition.target(), 1.0f);
+            drawScene(main, m_transition.visibility());
         } else {
             drawScene(main, 1.0f);
         }
     }
-    drawPopupStack(m_lowerPopups);
+    drawPopupStack(m_popups.lower());
     if (isHudShown()) drawScene(layerHud, 1.0f);
-    drawPopupStack(m_upperPopups);
+    drawPopupStack(m_popups.upper());
     drawScene(layerOverHud, 1.0f);
     drawScene(layerSystemMessages, 1.0f);
     if (main) main->mainDrawCount++;
@@ -81,14 +81,14 @@ void VyContent::draw() {
 }
 
 void VyContent::drawFadeOverlay() {
-    const float v = transitionVisibilityValue;
+    const float v = m_transition.visibility();
     if (v >= 1.0f) return;
     if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object) {
         drawScene(static_cast<VyScene *>(transitionSceneCell->object), 1.0f - v);
         return;
     }
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
-    const bool leaving = m_transitionState == kTransitionFadingOut || m_transitionState == kTransitionSwitching;
-    if (leaving && mainScene && m_transitionTarget && m_transitionTarget == mainScene->fadeToScene) return;
+    const bool leaving = m_transition.state() == kTransitionFadingOut || m_transition.state() == kTransitionSwitching;
+    if (leaving && mainScene && m_transition.target() && m_transition.target() == mainScene->fadeToScene) return;
     drawBlackVeil(1.0f - v);
 }

@@ -101,7 +101,7 @@ void VyContent::choosePointer(const VyContentInventory::PointerItem &under) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
     } else if (s.penaltyCountdown > 0 && !(pausedCell && pausedCell->isNumber() && pausedCell->number >= 1.0f)) {
         index = kOverclickPointer;
-    } else if (VyScriptContent::waiting && m_transitionState == kTransitionIdle) {
+    } else if (VyScriptContent::waiting && m_transition.state() == kTransitionIdle) {
         index = 0;
         alpha = 0.33f;
     } else if (under.item) {

@@ -1,11 +1,11 @@
-// Popups and zoom zones: the two popup stacks, opening and closing with their timed zoom, the
-// main scene's camera following the bottom popup, and the popup's own camera and alpha.
+// The popup stack: the two stacks, opening and closing with their timed zoom, the main scene's
+// camera following the bottom popup, and the popup's own camera and alpha.
 
-#include "engine/content/VyContent.h"
+#include "engine/content/VyContentPopups.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
-#include "engine/core/base/VyConfiguration.h"
-#include "engine/core/engine/VyEngine.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyScreenLayout.h"
 
 #include <algorithm>
@@ -22,28 +22,34 @@ int layerOf(VyScene *scene) {
     return layer && layer->isNumber() ? static_cast<int>(std::lround(layer->number)) : 0;
 }
 
+constexpr int32_t kDefaultPhaseTicks = 50;
+
 }  // namespace
 
-std::vector<std::unique_ptr<ZMiniSceneInfo>> &VyContent::popupStackOf(VyScene *scene) {
-    return layerOf(scene) < kPopupLayerUpper ? m_lowerPopups : m_upperPopups;
+int32_t phaseTicks(const ZValue *seconds) {
+    if (!seconds) return kDefaultPhaseTicks;
+    const int32_t ticks = static_cast<int32_t>(std::lround(static_cast<double>(seconds->numberOr0()) * 100.0));
+    return ticks < 1 ? 1 : ticks;
 }
 
-void VyContent::openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) {
-    if (!scene || m_transitionState == kTransitionFadingOut) return;
+VyPopupStack::Stack &VyPopupStack::stackOf(VyScene *scene) { return layerOf(scene) < kUpperLayer ? m_lower : m_upper; }
+
+void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent) {
+    if (!scene || m_context.isLeavingMainScene()) return;
     if (scene->isPlus) {
         bool wasOpen = false;
         std::vector<VyScene *> plusScenes;
-        for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+        for (auto *stack : {&m_lower, &m_upper})
             for (const auto &record : *stack)
                 if (record->scene && record->scene->isPlus) plusScenes.push_back(record->scene);
         for (VyScene *open : plusScenes) {
             if (open == scene) wasOpen = true;
-            closePopupScene(open, -1);
+            close(open, -1);
         }
         if (wasOpen) return;
     }
 
-    auto &stack = popupStackOf(scene);
+    Stack &stack = stackOf(scene);
     for (size_t i = 0; i < stack.size(); i++) {
         if (stack[i]->scene != scene) continue;
         std::unique_ptr<ZMiniSceneInfo> record = std::move(stack[i]);
@@ -52,12 +58,7 @@ void VyContent::openPopupScene(VyScene *scene, ZSceneElement *element, bool tran
         return;
     }
 
-    m_zoomBounce = configInt("scenes.zoom_zones.bounce", 0) == 1;
-    const char *terms[5] = {"scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2", "scenes.zoom_zones.bounce.t3",
-                            "scenes.zoom_zones.bounce.t4", "scenes.zoom_zones.bounce.t5"};
-    const float defaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
-    for (int i = 0; i < 5; i++) m_zoomBounceTerms[i] = configFloat(terms[i], defaults[i]);
-
+    readZoomBounce();
     auto record = std::make_unique<ZMiniSceneInfo>();
     record->scene = scene;
     record->element = element;
@@ -65,17 +66,24 @@ void VyContent::openPopupScene(VyScene *scene, ZSceneElement *element, bool tran
     scene->open();
     scene->openedTransparent = transparent;
     stack.push_back(std::move(record));
-    busyCounter++;
+    m_context.reportBusy();
 }
 
-void VyContent::closePopupScene(VyScene *scene, int frames) {
+void VyPopupStack::readZoomBounce() {
+    m_zoomBounce = m_context.configInt("scenes.zoom_zones.bounce", 0) == 1;
+    const char *terms[5] = {"scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2", "scenes.zoom_zones.bounce.t3",
+                            "scenes.zoom_zones.bounce.t4", "scenes.zoom_zones.bounce.t5"};
+    const float defaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+    for (int i = 0; i < 5; i++) m_zoomBounceTerms[i] = m_context.configFloat(terms[i], defaults[i]);
+}
+
+void VyPopupStack::close(VyScene *scene, int frames) {
     if (!scene) {
-        if (!m_upperPopups.empty()) scene = m_upperPopups.back()->scene;
-        else if (!m_lowerPopups.empty()) scene = m_lowerPopups.back()->scene;
+        if (const ZMiniSceneInfo *record = top()) scene = record->scene;
         else return;
     }
     ZMiniSceneInfo *found = nullptr;
-    for (auto *stack : {&m_upperPopups, &m_lowerPopups})
+    for (auto *stack : {&m_upper, &m_lower})
         for (const auto &record : *stack)
             if (!found && record->scene == scene) found = record.get();
     if (found && scene) {
@@ -85,18 +93,53 @@ void VyContent::closePopupScene(VyScene *scene, int frames) {
         scene->close();
         if (frames == 0) scene->closed();
     }
-    busyCounter++;
+    m_context.reportBusy();
 }
 
-bool VyContent::isBottomLowerPopup(const ZMiniSceneInfo &record) const {
-    if (!m_lowerPopups.empty() && m_lowerPopups.front().get() == &record) return true;
-    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+void VyPopupStack::closeAllAtOnce() {
+    std::vector<VyScene *> open;
+    for (auto *stack : {&m_upper, &m_lower})
+        for (const auto &record : *stack)
+            if (record->scene) open.push_back(record->scene);
+    for (VyScene *scene : open) close(scene, 0);
+}
+
+void VyPopupStack::clear() {
+    m_upper.clear();
+    m_lower.clear();
+}
+
+const ZMiniSceneInfo *VyPopupStack::top() const {
+    if (!m_upper.empty()) return m_upper.back().get();
+    if (!m_lower.empty()) return m_lower.back().get();
+    return nullptr;
+}
+
+int VyPopupStack::movingCount() const {
+    int moving = 0;
+    for (auto *stack : {&m_lower, &m_upper})
+        for (const auto &record : *stack)
+            if (record->state != ZMiniSceneInfo::kSteady) moving++;
+    return moving;
+}
+
+void VyPopupStack::openPendingZoom(VyScene *mainScene) {
+    if (!m_pendingZoomScene) return;
+    if (m_pendingZoomScene->isZoomZone && m_pendingZoomScene->parentScene == mainScene)
+        open(m_pendingZoomScene, m_pendingZoomElement, false);
+    m_pendingZoomScene = nullptr;
+    m_pendingZoomElement = nullptr;
+}
+
+bool VyPopupStack::isBottomLowerPopup(const ZMiniSceneInfo &record) const {
+    if (!m_lower.empty() && m_lower.front().get() == &record) return true;
+    for (auto *stack : {&m_lower, &m_upper})
         for (const auto &other : *stack)
             if (other.get() == &record) return false;
     return true;
 }
 
-void VyContent::stepPopup(ZMiniSceneInfo &record) {
+void VyPopupStack::step(ZMiniSceneInfo &record) {
     const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
     const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
     const float popupZoom = record.scene && record.scene->camera ? record.scene->camera->zoom : 1.0f;
@@ -141,12 +184,13 @@ void VyContent::stepPopup(ZMiniSceneInfo &record) {
     VyScene &scene = *record.scene;
     const float a = record.openAmount;
 
+    VyScene *mainScene = m_context.mainScene();
     if (mainScene && mainScene->camera && record.element && isBottomLowerPopup(record)) {
         VySceneCamera &main = *mainScene->camera;
-        float cs = configFloat("scenes.zoom_zones.camera_scale", 1.0f);
+        float cs = m_context.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
         main.zoom = (cs - 1.0f) * a + 1.0f;
-        float cz = configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
+        float cz = m_context.configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_zoom"); own && own->isNumber()) cz = own->number;
         if (cz > 0.0f) {
             main.centreX = (fx - (cx + ox)) * cz * a + (cx + ox);
@@ -155,7 +199,7 @@ void VyContent::stepPopup(ZMiniSceneInfo &record) {
     }
 
     if (scene.camera) {
-        float zs = configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
+        float zs = m_context.configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
         if (scene.zoomScaleCell && scene.zoomScaleCell->isNumber()) zs = scene.zoomScaleCell->number;
         const ZValue *enabled = scene.variable("#e_zz_zoom_enabled");
         const int zoomOn = enabled && enabled->isNumber() ? static_cast<int>(enabled->number) : 1;
@@ -167,15 +211,15 @@ void VyContent::stepPopup(ZMiniSceneInfo &record) {
                 scene.camera->zoom = (1.0f - zs) * a + zs;
             }
         }
-        placePopupCamera(record, fx, fy);
+        placeCamera(record, fx, fy);
     }
 
-    float za = configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
+    float za = m_context.configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
     if (scene.zoomAlphaCell && scene.zoomAlphaCell->isNumber()) za = scene.zoomAlphaCell->number;
     record.drawAlpha = (1.0f - za) * a + za;
 }
 
-void VyContent::placePopupCamera(ZMiniSceneInfo &record, float fx, float fy) {
+void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
     VyScene &scene = *record.scene;
     VySceneCamera &camera = *scene.camera;
     const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
@@ -183,10 +227,10 @@ void VyContent::placePopupCamera(ZMiniSceneInfo &record, float fx, float fy) {
     const float w = VyScreenLayout::visibleWidth, h = VyScreenLayout::visibleHeight;
     const float a = record.openAmount;
 
-    int mode = configInt("scenes.zoom_zones.transition", 0);
+    int mode = m_context.configInt("scenes.zoom_zones.transition", 0);
     if (const ZValue *own = scene.variable("#scene_transition"); own && own->isNumber())
         mode = static_cast<int>(own->number);
-    const bool portrait = m_engine && m_engine->host && m_engine->host->gameDescription().portraitMode;
+    const bool portrait = m_context.isPortrait();
     auto towardCentre = [&](bool moveY) {
         camera.centreX = fx != 0.0f ? (cx + ox - (2.0f * ox + w - fx)) * a + (2.0f * ox + w - fx) : cx + ox;
         if (moveY) camera.centreY = fy != 0.0f ? (oy + cy - (h - fy)) * a + (h - fy) : oy + cy;
@@ -221,10 +265,10 @@ void VyContent::placePopupCamera(ZMiniSceneInfo &record, float fx, float fy) {
                 hw = frame->baseWidth / 2.0f;
                 hh = frame->baseHeight / 2.0f;
             }
-            const float mb = configFloat("scenes.zoom_zones.margin_bar", 100.0f);
+            const float mb = m_context.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
             const float mi = isNonZeroNumber(scene.noInventoryCell)
                                  ? 0.0f
-                                 : configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
+                                 : m_context.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
             const float x1 = std::max(std::min(x0, w - hw), hw);
             const float y1 = std::max(std::min(y0, h - hh - mb), hh + mi);
             camera.centreX = (ox + x1 - (x0 + ox)) * a + x0 + ox;
@@ -235,16 +279,16 @@ void VyContent::placePopupCamera(ZMiniSceneInfo &record, float fx, float fy) {
     }
 }
 
-void VyContent::updatePopups() {
-    for (size_t i = 0; i < m_lowerPopups.size(); i++) stepPopup(*m_lowerPopups[i]);
-    for (size_t i = 0; i < m_upperPopups.size(); i++) stepPopup(*m_upperPopups[i]);
-    for (auto *stack : {&m_upperPopups, &m_lowerPopups})
+void VyPopupStack::update() {
+    for (size_t i = 0; i < m_lower.size(); i++) step(*m_lower[i]);
+    for (size_t i = 0; i < m_upper.size(); i++) step(*m_upper[i]);
+    for (auto *stack : {&m_upper, &m_lower})
         stack->erase(std::remove_if(stack->begin(), stack->end(), [](const auto &record) { return !record->scene; }),
                      stack->end());
 }
 
-bool VyContent::isBlockingPopupOpen() const {
-    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+bool VyPopupStack::isBlockingPopupOpen() const {
+    for (auto *stack : {&m_lower, &m_upper})
         for (const auto &record : *stack)
             if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->nonBlockingCell))
                 return true;

@@ -45,7 +45,8 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
     VyContentSaveParts &parts = saveParts ? *saveParts : defaults;
     const bool loading = archive.isLoading();
 
-    VyScene *scene = m_transitionState == kTransitionFadingOut && m_transitionTarget ? m_transitionTarget : mainScene;
+    VyScene *scene =
+        m_transition.state() == kTransitionFadingOut && m_transition.target() ? m_transition.target() : mainScene;
     if (!archive.serializeSceneRef(scene)) return false;
     if (loading && scene) {
         // The saved location opens first; the music read next then stays the next music, not
@@ -58,8 +59,8 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
 
     if (!loading) {
         if (!parts.writeItems(archive)) return false;
-        if (m_transitionTarget == nullptr) {
-            for (auto *stack : {&m_lowerPopups, &m_upperPopups}) {
+        if (m_transition.target() == nullptr) {
+            for (auto *stack : {&m_popups.lower(), &m_popups.upper()}) {
                 for (const auto &record : *stack) {
                     if (!record->scene || !record->scene->isZoomZone || record->state == ZMiniSceneInfo::kClosing)
                         continue;
@@ -97,8 +98,8 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
             case 'M': {
                 const char *popup = nullptr, *from = nullptr;
                 if (!archive.serializeString(popup) || !archive.serializeString(from)) return false;
-                pendingZoomScene = popup ? findScene(popup) : nullptr;
-                pendingZoomElement = pendingZoomScene && scene && from ? scene->findElement(from) : nullptr;
+                VyScene *zone = popup ? findScene(popup) : nullptr;
+                m_popups.setPendingZoom(zone, zone && scene && from ? scene->findElement(from) : nullptr);
                 break;
             }
             case 'S': {
@@ -141,7 +142,7 @@ bool VyContent::saveGame() {
         int done = 0;
         if (deciding && !cutscene) {
             done += deciding->completePendingActions();
-            for (auto *stack : {&m_lowerPopups, &m_upperPopups})
+            for (auto *stack : {&m_popups.lower(), &m_popups.upper()})
                 for (const auto &record : *stack)
                     if (record->scene) done += record->scene->completePendingActions();
         }
@@ -149,7 +150,7 @@ bool VyContent::saveGame() {
         if (layerOverHud) done += layerOverHud->completePendingActions();
         if (done == 0) break;
     }
-    if (m_transitionState == kTransitionFadingOut && deciding) {
+    if (m_transition.state() == kTransitionFadingOut && deciding) {
         // The save names the scene being faded to: the one being left saves as it will be left.
         // Two rounds of script passes let the scripts answer its signals.
         deciding->leaving();

@@ -33,7 +33,7 @@ void VyContent::update() {
     accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
     for (int i = 0; i < n; i++) {
         tick();
-        if (m_engine && m_engine->loadedContent.load() && m_transitionState == kTransitionSwitching) break;
+        if (m_engine && m_engine->loadedContent.load() && m_transition.state() == kTransitionSwitching) break;
     }
 }
 
@@ -45,8 +45,8 @@ void VyContent::tick() {
     // draws, the classic match-3 clock.
     tickState.contentTick = tickCounter;
     VyVideo::updateClips(m_engine);
-    updateTransition();
-    updatePopups();
+    if (!blocked) m_transition.update();
+    m_popups.update();
     chooseActiveScene();
     resetHoverSounds();
     processInput();
@@ -90,14 +90,11 @@ void VyContent::chooseActiveScene() {
     blocked = busyCounter > busyBaseline || pickingCount > 0 || completedTasks > 0;
     busyCounter = busyBaseline = pickingCount = 0;
     completedTasks = 0;
-    if (m_transitionState != kTransitionIdle) busyCounter = busyBaseline = 1;
-    for (auto *stack : {&m_lowerPopups, &m_upperPopups})
-        for (const auto &record : *stack)
-            if (record->state != ZMiniSceneInfo::kSteady) busyCounter++;
+    if (m_transition.state() != kTransitionIdle) busyCounter = busyBaseline = 1;
+    busyCounter += m_popups.movingCount();
 
-    VyScene *active = mainScene;
-    if (!m_upperPopups.empty()) active = m_upperPopups.back()->scene;
-    else if (!m_lowerPopups.empty()) active = m_lowerPopups.back()->scene;
+    const ZMiniSceneInfo *top = m_popups.top();
+    VyScene *active = top ? top->scene : mainScene;
     activeScene = active;
 
     if (active != m_previousActive) {
@@ -138,18 +135,17 @@ void VyContent::updateScenes() {
     };
     run(m_root);
     if (isExactly(pausedCell, 1.0f)) {
-        if (!m_upperPopups.empty()) run(m_upperPopups.back()->scene);
-        else if (!m_lowerPopups.empty()) run(m_lowerPopups.back()->scene);
+        if (const ZMiniSceneInfo *top = m_popups.top()) run(top->scene);
     } else {
-        if (mainScene && !isBlockingPopupOpen()) run(mainScene);
-        for (const auto &record : m_lowerPopups) run(record->scene);
+        if (mainScene && !m_popups.isBlockingPopupOpen()) run(mainScene);
+        for (const auto &record : m_popups.lower()) run(record->scene);
         if (isHudShown()) run(layerHud);
-        for (const auto &record : m_upperPopups) run(record->scene);
+        for (const auto &record : m_popups.upper()) run(record->scene);
     }
     run(layerOverHud);
     run(layerSystemMessages);
     run(layerPointers);
-    if (transitionVisibilityValue < 1.0f && transitionSceneCell && transitionSceneCell->type == ZValueType::Scene)
+    if (m_transition.visibility() < 1.0f && transitionSceneCell && transitionSceneCell->type == ZValueType::Scene)
         run(static_cast<VyScene *>(transitionSceneCell->object));
 }
 
@@ -160,10 +156,10 @@ void VyContent::forEachHoverPassScene(F &&visit) {
     };
     run(m_root);
     run(mainScene);
-    for (const auto &record : m_lowerPopups) run(record->scene);
+    for (const auto &record : m_popups.lower()) run(record->scene);
     if (isHudShown()) run(layerHud);
     run(layerInventory);
-    for (const auto &record : m_upperPopups) run(record->scene);
+    for (const auto &record : m_popups.upper()) run(record->scene);
     run(layerOverHud);
     run(layerSystemMessages);
     run(layerPointers);
@@ -247,9 +243,9 @@ void VyContent::processInput() {
                                   : 0;
             // A popup drawn above the HUD takes the input first; what it leaves goes to the HUD,
             // and only then to a scene drawn below the HUD.
-            bool taken = layer >= kPopupLayerUpper && active->handleInput();
+            bool taken = layer >= VyPopupStack::kUpperLayer && active->handleInput();
             if (!taken && isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
-            if (!taken && layer < kPopupLayerUpper) active->handleInput();
+            if (!taken && layer < VyPopupStack::kUpperLayer) active->handleInput();
         }
     } else if (state.clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;

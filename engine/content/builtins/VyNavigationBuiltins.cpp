@@ -79,7 +79,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
     if (VyContent *waiting = waitingContent(*content)) {
         const ZValue *force = command.param(script, 2);
         const bool forced = force && force->isNumber() && force->number != 0.0f;
-        if (!waiting->transitionTarget() || forced) waiting->setFirstScene(sceneNamed(*waiting, name));
+        if (!waiting->transitionTarget() || forced) waiting->transition().setFirstScene(sceneNamed(*waiting, name));
         content->gotoScene(nullptr, nullptr);
         return;
     }
@@ -104,7 +104,7 @@ void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
     // With a content waiting, the work moves there: the scene of that name becomes its first.
     if (waiting) {
         target = sceneNamed(*waiting, sceneName);
-        waiting->setFirstScene(target);
+        waiting->transition().setFirstScene(target);
     }
     if (!target) return;
     // The root scene's context holds the cells the content and the engine are bound to: it is

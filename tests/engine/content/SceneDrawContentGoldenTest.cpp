@@ -53,8 +53,8 @@ protected:
     void TearDown() override {
         // The scenes go while their content still exists (their scripts are its); the content
         // forgets them first.
-        if (!content->lowerPopups().empty()) content->closePopupScene(nullptr, 0);
-        for (int i = 0; i < 4 && !content->lowerPopups().empty(); i++) content->updatePopups();
+        if (!content->popups().lower().empty()) content->closePopupScene(nullptr, 0);
+        for (int i = 0; i < 4 && !content->popups().lower().empty(); i++) content->popups().update();
         content->mainScene = content->activeScene = nullptr;
         m_scenes.clear();
         content.reset();
@@ -109,7 +109,7 @@ protected:
         finish(popup);
         popup.backgroundFadeCell->setNumber(fade);
         content->openPopupScene(&popup, nullptr, transparent);
-        ZMiniSceneInfo &record = *content->lowerPopups().back();
+        ZMiniSceneInfo &record = *content->popups().lower().back();
         record.openAmount = amount;
         record.drawAlpha = 1.0f;
         return record;
@@ -160,8 +160,8 @@ TEST_F(ContentDrawGolden, PopupOverItsBackdrop) {
             c.popupShown ? filled(c.below, 24, 24, 40, 40, 0xFFFF0000u) : solidFrame(c.below);
         EXPECT_TRUE(framesNear(readFrame(), expected, 6, kVeilEdge));
         content->closePopupScene(record.scene, 0);
-        for (int i = 0; i < 4 && !content->lowerPopups().empty(); i++) content->updatePopups();
-        ASSERT_TRUE(content->lowerPopups().empty());
+        for (int i = 0; i < 4 && !content->popups().lower().empty(); i++) content->popups().update();
+        ASSERT_TRUE(content->popups().lower().empty());
     }
 }
 
@@ -407,8 +407,8 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     popup.variable("#open_time")->setNumber(0.01f);
     popup.openTimeCell = popup.variable("#open_time");
     content->openPopupScene(&popup, nullptr, true);
-    for (int i = 0; i < 3; i++) content->updatePopups();
-    ASSERT_FLOAT_EQ(content->lowerPopups().back()->openAmount, 1.0f);
+    for (int i = 0; i < 3; i++) content->popups().update();
+    ASSERT_FLOAT_EQ(content->popups().lower().back()->openAmount, 1.0f);
     ASSERT_FLOAT_EQ(popup.camera->zoom, 1.0f);
 
     clearFrame();

@@ -356,13 +356,13 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     EXPECT_NEAR(zooms[89], 1.092f, 0.001f);  // a = 0.9
     EXPECT_NEAR(zooms[99], 1.0f, 1e-5f);
     EXPECT_LT(zooms[0], 0.0f) << "the bounce dips below 0 at the start";
-    EXPECT_EQ(c.lowerPopups().back()->state, ZMiniSceneInfo::kSteady);
+    EXPECT_EQ(c.popups().lower().back()->state, ZMiniSceneInfo::kSteady);
 
     // "#layer" 1.4 stays in the lower stack, 1.5 goes up; opening an open popup only raises it.
     setNumber(desk, "#layer", 1.5f);
     setNumber(desk, "#open_time", 0.0f);
     c.openPopupScene(desk, nullptr, false);
-    ASSERT_EQ(c.upperPopups().size(), 1u);
+    ASSERT_EQ(c.popups().upper().size(), 1u);
     c.openPopupScene(desk, nullptr, false);
     EXPECT_EQ(desk->log, "open ");
     c.updateOnce();
@@ -373,13 +373,13 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     c.closePopupScene(desk, 0);
     EXPECT_EQ(desk->log, "open opened close closed ");
     c.updateOnce();
-    EXPECT_TRUE(c.upperPopups().empty());
+    EXPECT_TRUE(c.popups().upper().empty());
     EXPECT_EQ(c.activeScene, shelf);
 
     // A closing popup whose camera zoom reached 0 still steps and maps without a division by 0.
     c.closePopupScene(shelf, 3);
     for (int i = 0; i < 4; i++) c.updateOnce();
-    EXPECT_TRUE(c.lowerPopups().empty());
+    EXPECT_TRUE(c.popups().lower().empty());
     shelf->camera->updateView();
     EXPECT_TRUE(std::isfinite(shelf->camera->viewX));
 }

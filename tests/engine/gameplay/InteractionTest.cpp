@@ -251,7 +251,7 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         engine->recordInput(keys, press, 0);
         ticks(1);
         engine->recordInput(keys, release, 0);
-        ASSERT_EQ(content->lowerPopups().size(), 1u) << "the click opened the menu";
+        ASSERT_EQ(content->popups().lower().size(), 1u) << "the click opened the menu";
         EXPECT_EQ(content->tickState.mouseOut, nullptr);
 
         ticks(1);

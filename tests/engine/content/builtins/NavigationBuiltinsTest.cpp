@@ -217,14 +217,14 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
 
     for (const char *function : {"open_shelf", "open_by_element", "open_by_name"}) {
         call(room, function);
-        ASSERT_EQ(c.lowerPopups().size() + c.upperPopups().size(), 1u) << function;
+        ASSERT_EQ(c.popups().lower().size() + c.popups().upper().size(), 1u) << function;
         tick(c, 60);
         EXPECT_EQ(c.activeScene, shelf) << function;
         EXPECT_EQ(shelf->openedTransparent, std::string(function) == "open_by_name") << function;
         call(std::string(function) == "open_shelf" ? shelf : room,
              std::string(function) == "open_shelf" ? "close_me" : "close_top");
         tick(c, 60);
-        EXPECT_TRUE(c.lowerPopups().empty() && c.upperPopups().empty()) << function;
+        EXPECT_TRUE(c.popups().lower().empty() && c.popups().upper().empty()) << function;
         EXPECT_EQ(c.activeScene, room) << function;
     }
 

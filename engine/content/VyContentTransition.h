@@ -1,0 +1,112 @@
+#pragma once
+// The main scene's timed switch: the fade-out of the scene that goes (its camera zooming toward
+// the element the switch came from), the switch itself (after the transition scene's time when
+// there is one; at once toward the scene's fade-to scene, which cross-fades), the fade-in of the
+// scene that comes, and the countdown of the transition scene while the engine swaps contents.
+// The visibility it keeps (1 shown, 0 hidden) fades the picture, the music and the sounds.
+//
+// Owned by its content (VyContent::transition), which steps it once per tick before its popups;
+// it observes the scenes. What it needs of the content comes through its Context. Main thread only.
+
+#include "engine/core/engine/VyEngineContent.h"
+
+#include <cstdint>
+
+struct VyCameraBounce;
+class VyContentMusic;
+class VyEngine;
+class VyScene;
+class ZSceneElement;
+
+class VySceneTransition {
+public:
+    static constexpr int kIdle = 0;
+    static constexpr int kFadingOut = 1;
+    static constexpr int kSwitching = VyEngineContent::kTransitionSwitching;
+    static constexpr int kFadingIn = 3;
+    static constexpr int kContentChange = VyEngineContent::kTransitionContentChange;
+
+    // What the transition sees of its content.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        // The engine (game.cfg, the loader thread, the resources; null without one).
+        virtual VyEngine *engine() const = 0;
+        virtual VyScene *mainScene() const = 0;
+        // The scene becomes the main scene (the root's cells follow) and the inventory's slide
+        // starts over.
+        virtual void setMainScene(VyScene *scene) = 0;
+        // The "##transition_scene" scene, or null.
+        virtual VyScene *transitionScene() const = 0;
+        // The game.cfg "startup" scene, or null.
+        virtual VyScene *startupScene() = 0;
+        virtual VyContentMusic &music() = 0;
+        virtual const VyCameraBounce &cameraBounce() const = 0;
+        // A switch requested keeps the content busy for that tick.
+        virtual void reportBusy() = 0;
+        // The fade-out ended: the HUD (when shown) and the main scene are left, every popup
+        // closes at once.
+        virtual void leaveMainScene() = 0;
+        // The main scene goes: the emitters and the looping script sounds started for it end.
+        virtual void stopMainSceneEffects() = 0;
+        // The new main scene (loaded) arrives: a gameplay location saves the game and the
+        // profiles, then the HUD (when shown) and the scene are entered.
+        virtual void enterMainScene() = 0;
+        // The ticks start over after the switch: one tick is forced, the frame timing restarts.
+        virtual void restartTicks() = 0;
+        // The fade-in ended: the main scene has entered, and a zoom zone a loaded game left
+        // open opens.
+        virtual void mainSceneEntered() = 0;
+    };
+
+    explicit VySceneTransition(Context &context) : m_context(context) {}
+    VySceneTransition(const VySceneTransition &) = delete;
+    VySceneTransition &operator=(const VySceneTransition &) = delete;
+
+    // Requests a switch to scene (null: the game.cfg "startup" scene) from element (may be null):
+    // the main scene fades out (from where a fade-in had come to), or, without one, the switch
+    // comes at once. A request for the scene already requested does nothing.
+    void gotoScene(VyScene *scene, ZSceneElement *element);
+    // The scene a content that waits to be swapped in opens first (its transition target; none:
+    // the game.cfg start-up scene).
+    void setFirstScene(VyScene *scene) { m_target = scene; }
+    // One tick of the current state.
+    void update();
+
+    int state() const { return m_state; }
+    void setState(int state) { m_state = state; }
+    // 1 shown, 0 hidden.
+    float visibility() const { return m_visibility; }
+    void setVisibility(float visibility) { m_visibility = visibility; }
+    // The scene switched to, until the switch; null without a request.
+    VyScene *target() const { return m_target; }
+    // The ticks of the current fade.
+    int32_t frameCount() const { return m_count; }
+
+private:
+    // Starts decoding the pictures the scene will load when it becomes the main scene, on the
+    // resources module's worker, while the scene before fades out.
+    void decodeSceneAhead(VyScene *scene);
+    void stepFadeOut();
+    void switchMainScene();
+    void stepFadeIn();
+    void stepContentChange();
+    void zoomCameraDuringFadeOut();
+    // game.cfg readings: the fallback without an engine; configNumber is false without the key.
+    float configFloat(const char *key, float fallback) const;
+    bool configNumber(const char *key, float &out) const;
+
+    Context &m_context;
+    VyScene *m_target = nullptr;
+    ZSceneElement *m_element = nullptr;
+    int m_state = kIdle;
+    float m_visibility = 1.0f;
+    int32_t m_counter = 0;
+    int32_t m_count = 0;
+    bool m_quickSwitch = false;
+    bool m_fadeToRequestedMusic = false;
+    // The countdowns of the transition scene, in the content-change state and in the switch.
+    int32_t m_contentChangeCountdown = -1;
+    int32_t m_contentChangeTotal = 0;
+    int32_t m_switchCountdown = -1;
+};
