@@ -451,7 +451,7 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
     if (!content || !content->mainScene) return void(fail(engine, "no scene to read " + name + " in"));
     const ZValue *value = nullptr;
     if (name.rfind("#&", 0) == 0) {
-        const int slot = content->currentSlot();
+        const int slot = content->saves().currentSlot();
         if (slot < 1 || slot >= VyScriptContent::kVariableSetCount || !content->variableSets[slot])
             return void(fail(engine, "no profile selected"));
         value = findVariable(content->variableSets[slot]->variables, name);

@@ -30,6 +30,8 @@ VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *fol
     m_name = name ? strings.intern(name) : nullptr;
     m_folder = strings.intern(folder ? folder : "");
     if (m_name) m_type = std::make_unique<ZContentType>(m_name);
+    m_saves =
+        std::make_unique<VyContentSaves>(m_engine, m_name, m_type && m_type->kind == 10, *this, music, m_savesContext);
 }
 
 VyContent::~VyContent() {
@@ -147,10 +149,11 @@ void VyContent::TransitionContext::stopMainSceneEffects() {
 void VyContent::TransitionContext::enterMainScene() {
     VyContent &c = m_content;
     VyEngine *engine = c.m_engine;
-    // Arriving at a location saves the game (a generated content keeps no save) and the profiles.
+    // Arriving at a location saves the game (a generated content keeps no save) and the profiles
+    // (a game save writes the profile list with it).
     if (c.mainScene && c.mainScene->isGameplay && c.activeScene) {
-        if (!(engine && c.m_name && engine->findGeneratedContent(c.m_name))) c.saveGame();
-        c.saveProfileList();
+        const bool generated = engine && c.m_name && engine->findGeneratedContent(c.m_name);
+        if (generated || !c.m_saves->saveGame()) c.m_saves->saveProfileList();
     }
     if (c.isHudShown() && c.layerHud) c.layerHud->enter();
     if (c.mainScene) c.mainScene->enter();
@@ -190,6 +193,64 @@ bool VyContent::isHudShown() const {
 
 void VyContent::gotoScene(const char *sceneName) {
     gotoScene(sceneName && sceneName[0] ? findScene(sceneName) : nullptr, nullptr);
+}
+
+// ---- what the saves ask of the content -------------------------------------------------------
+
+VyScene *VyContent::SavesContext::sceneToSave() {
+    const VySceneTransition &transition = m_content.m_transition;
+    return transition.state() == kTransitionFadingOut && transition.target() ? transition.target()
+                                                                             : m_content.mainScene;
+}
+
+VyScene *VyContent::SavesContext::zoomZoneToSave(ZSceneElement *&from) {
+    from = nullptr;
+    if (m_content.m_transition.target()) return nullptr;
+    // The upper stack's zoom zone, when both have one, is the one a load opens.
+    for (auto *stack : {&m_content.m_popups.upper(), &m_content.m_popups.lower()}) {
+        for (const auto &record : *stack) {
+            if (!record->scene || !record->scene->isZoomZone || record->state == ZMiniSceneInfo::kClosing) continue;
+            from = record->element;
+            return record->scene;
+        }
+    }
+    return nullptr;
+}
+
+bool VyContent::SavesContext::isSceneSaved(VyScene *scene) {
+    return scene == m_content.layerHud || scene == m_content.m_root || scene->isPlus || scene->isGameplay ||
+           (scene->isSystem && scene->variableIsOne("#serialize"));
+}
+
+void VyContent::SavesContext::settleBeforeSave(VyScene *deciding) {
+    VyContent &c = m_content;
+    // The carried element goes back, a drag ends, pending work runs now, a location being left
+    // is left, and flights land.
+    if (c.tickState.takenElement) c.tickState.takenElement->untake();
+    c.endDrag();
+    const bool cutscene = deciding && deciding->isCutscene;
+    for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {
+        int done = 0;
+        if (deciding && !cutscene) {
+            done += deciding->completePendingActions();
+            for (auto *stack : {&c.m_popups.lower(), &c.m_popups.upper()})
+                for (const auto &record : *stack)
+                    if (record->scene) done += record->scene->completePendingActions();
+        }
+        if (c.layerHud) done += c.layerHud->completePendingActions();
+        if (c.layerOverHud) done += c.layerOverHud->completePendingActions();
+        if (done == 0) break;
+    }
+    if (c.m_transition.state() == kTransitionFadingOut && deciding) {
+        // The save names the scene being faded to: the one being left saves as it will be left.
+        // Two rounds of script passes let the scripts answer its signals.
+        deciding->leaving();
+        deciding->leave();
+        c.runScriptPasses();
+        c.runScriptPasses();
+    }
+    if (VyContentSaveParts *parts = c.m_saves->parts()) parts->finishPickings();
+    if (c.pausedCell) c.pausedCell->setNumber(0.0f);
 }
 
 // ---- load sequence ----------------------------------------------------------------------------
@@ -232,7 +293,7 @@ bool VyContent::load() {
     }
     for (const auto &scene : m_scenes) VyContentScripts::runInit(scene->script());
     if (m_inventory) m_inventory->initInventoryItems();
-    initProfileList();
+    m_saves->initProfileList();
 
     preloadSystemScenes();
 

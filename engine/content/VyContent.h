@@ -25,6 +25,7 @@
 #include "engine/content/VyContentMusic.h"
 #include "engine/content/VyContentPopups.h"
 #include "engine/content/VyContentTransition.h"
+#include "engine/content/VyContentSaves.h"
 #include "engine/content/VyHintState.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
@@ -66,24 +67,6 @@ struct ZContentType {
 
     int32_t kind = 0;
     char name[kMaxName + 1] = {};
-};
-
-// The parts of a game save that the inventory keeps: the HUD message, the items and the bar. The
-// defaults write an empty HUD message and no items, and read those back into nothing.
-class VyContentSaveParts {
-public:
-    virtual ~VyContentSaveParts() = default;
-    // Showing flag (one byte), length in ticks, fade counter.
-    virtual bool serializeHudMessage(VyScriptSaveArchive &archive);
-    // Writes the 'I' records (tag, item name, the item's state) and the 'K' records (tag, item
-    // name) of the bar.
-    virtual bool writeItems(VyScriptSaveArchive &archive) { return true; }
-    // Reads one 'I' record after its tag (the whole record, also for an item the content lacks).
-    virtual bool readItem(VyScriptSaveArchive &archive) { return false; }
-    // One 'K' record: the named item joins the bar (an item the content lacks is skipped).
-    virtual void readBarEntry(const char *itemName) {}
-    // Every picking flight still in the air lands now (before a save).
-    virtual void finishPickings() {}
 };
 
 class VyContent : public VyEngineContent, public VySceneScriptContent {
@@ -331,64 +314,15 @@ public:
     // maybe the one that asked): run at the end of the current tick, in the order queued.
     void runAfterTick(std::function<void()> work) { m_afterTick.push_back(std::move(work)); }
 
-    // ---- profiles and game saves (VyContentProfiles.cpp, VyContentSave.cpp) ----
-    static constexpr int kProfileSlots = 10;
-    static constexpr int32_t kProfileListVersion = 10;
-    static constexpr int32_t kOldestGameSave = 35;
-    // Binds "##profile_name_01".."##profile_name_10" to the slots' names and reads the profile
-    // list (at content load, after the init blocks).
-    void initProfileList();
-    // Reads profiles.sav (falling back to its .bak). True when read or when there is none; an
-    // unreadable list empties the slots, is kept aside as profiles.bad and "on_corrupted_profiles_list"
-    // runs; the profile saves are never deleted for it.
-    bool loadProfileList();
-    // Writes profiles.sav through the save-file sequence; false (the previous list kept) on failure.
-    bool saveProfileList();
-    bool serializeProfileList(VyScriptSaveArchive &archive);
-    // The game save body: the main scene, the HUD message, the music, the items and bar, the
-    // open zoom zone and every saved scene.
-    bool serializeState(VyScriptSaveArchive &archive);
-    // The current music (a sound reference) and its volume; read back, a music that differs from
-    // the current one becomes the next music when requestOnLoad is set.
-    bool serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad);
-    // Saves the current profile's game for this content. False when refused (no profile slot,
-    // "#singleplay", the "main" content, a profile without a usable name) or not written.
-    bool saveGame();
-    // Reads a game save ("<stem>.sav"; relative paths in the game folder) into this content.
-    // True when read or when there is no such save. A save that does not read is kept aside as
-    // .bad, and its .bak, when there is one, takes its place for the next try; false.
-    bool loadGame(const char *path) override;
-    // VyEngineContent: the save of the current slot for a content, and a signal of the active scene.
-    std::string profileSavePath(const char *contentName) override;
+    // ---- profiles and game saves (VyContentSaves.h) ----
+    VyContentSaves &saves() { return *m_saves; }
+    const VyContentSaves &saves() const { return *m_saves; }
+    bool loadGame(const char *path) override { return m_saves->loadGame(path); }
+    std::string profileSavePath(const char *contentName) override { return m_saves->profileSavePath(contentName); }
+    // VyEngineContent: a signal of the active scene.
     void raiseActiveSignal(const char *signalName) override;
     // Binds the engine functions ("save_profile", "select_profile", ...) on the root scene.
     void bindEngineFunctions();
-    // Empties a slot (deleting its game saves of every content), and deletes a slot moving the
-    // later ones down. False for slots outside 1-10.
-    bool resetProfile(int slot);
-    bool deleteProfile(int slot);
-    // Selects a slot 1-10 and rebinds the profile variables to it.
-    void selectProfile(int slot);
-    // The current slot ("##profile_index" rounded half away from zero), 0 when none.
-    int currentSlot();
-    // The slot's profile name, or null when it has none (or the slot is outside 1-10).
-    const char *profileName(int slot);
-    // "<state folder>[/CE]", empty without a host.
-    std::string stateFolder() const;
-    // The save stem of a profile's game save of a content: "<state folder>/profile_<name>_<content>"
-    // (no content: "<state folder>/profile_<name>"); empty when the name cannot be a file name.
-    std::string gameSaveStem(const char *profile, const char *content) const;
-    // A name from the player or the data as part of one file name: unchanged when it holds no
-    // '/', '\', '%' or control character, else those bytes written as %XX. Empty for a name that
-    // is empty or longer than kMaxNameInFile bytes once written.
-    static constexpr size_t kMaxNameInFile = 120;
-    static std::string nameInFile(const char *name);
-    // File operations of the saves (tests inject failures); the disk by default.
-    VySaveFileOps *saveFileOps = nullptr;
-    // Observed; null: the defaults of VyContentSaveParts.
-    VyContentSaveParts *saveParts = nullptr;
-    // The scene a loaded game save opens.
-    VyScene *restoredScene = nullptr;
 
     // ---- hints and location tasks (VyContentHints.cpp) ----
     using ScenePortal = VyScenePortal;
@@ -484,7 +418,6 @@ public:
     ZValue *pointerYCell = nullptr;
     ZValue *transitionSceneCell = nullptr;
     ZValue *inventorySceneCell = nullptr;
-    ZValue *profileIndexCell = nullptr;
     ZValue *saveDisabledCell = nullptr;
     VyScriptFunction *invalidUseFunction = nullptr;
     VyScriptFunction *genericDummyUseFunction = nullptr;
@@ -598,6 +531,28 @@ private:
     VyScene *m_previousActive = nullptr;
     ZSceneElement *m_leftForPopup = nullptr;  // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;
+
+    // What the saves see of this content (VyContent.cpp).
+    class SavesContext final : public VyContentSavesContext {
+    public:
+        explicit SavesContext(VyContent &content) : m_content(content) {}
+        VyScene *sceneToSave() override;
+        VyScene *zoomZoneToSave(ZSceneElement *&from) override;
+        bool isSceneSaved(VyScene *scene) override;
+        void settleBeforeSave(VyScene *deciding) override;
+        void openSavedScene(VyScene *scene) override { m_content.gotoScene(scene, nullptr); }
+        void openZoomZoneAfterFadeIn(VyScene *scene, ZSceneElement *element) override {
+            m_content.m_popups.setPendingZoom(scene, element);
+        }
+        void callSavesScript(VyScriptFunction *function, const ZValue *argument) override {
+            m_content.callScript(function, argument);
+        }
+
+    private:
+        VyContent &m_content;
+    };
+    SavesContext m_savesContext{*this};
+    std::unique_ptr<VyContentSaves> m_saves;  // made in the constructor, from the content's name
     // Deleted first: its items observe the scenes.
     std::unique_ptr<VyContentInventory> m_inventory;
 };

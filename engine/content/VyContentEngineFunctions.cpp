@@ -6,7 +6,6 @@
 #include "engine/content/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/save/VySaveFile.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptValue.h"
@@ -28,12 +27,18 @@ const ZValue *argument(VySceneScript &script) {
     return command ? command->param(script, 1) : nullptr;
 }
 
+// The saves of the content a script runs in, or null.
+VyContentSaves *savesOf(VySceneScript &script) {
+    VyContent *content = VyContent::of(script);
+    return content ? &content->saves() : nullptr;
+}
+
 // The slot a number argument names (halves away from zero), else the current slot.
-int slotArgument(VySceneScript &script, VyContent &content) {
+int slotArgument(VySceneScript &script, const VyContentSaves &saves) {
     const ZValue *value = argument(script);
     int slot = 0;
     if (value && value->isNumber() && roundToInt(value->number, slot)) return slot;
-    return content.currentSlot();
+    return saves.currentSlot();
 }
 
 const char *textArgument(VySceneScript &script) {
@@ -87,49 +92,42 @@ void saveSettings(VySceneScript &script, int) {
 }
 
 void resetProfile(VySceneScript &script, int) {
-    if (VyContent *content = VyContent::of(script)) content->resetProfile(slotArgument(script, *content));
+    if (VyContentSaves *saves = savesOf(script)) saves->resetProfile(slotArgument(script, *saves));
 }
 
 void deleteProfile(VySceneScript &script, int) {
-    if (VyContent *content = VyContent::of(script)) content->deleteProfile(slotArgument(script, *content));
+    if (VyContentSaves *saves = savesOf(script)) saves->deleteProfile(slotArgument(script, *saves));
 }
 
 void loadProfile(VySceneScript &script, int) {
     VyContent *content = VyContent::of(script);
     VyEngine *engine = content ? content->engine() : nullptr;
     if (!engine) return;
-    const int slot = content->currentSlot();
-    if (slot < 1 || slot > VyContent::kProfileSlots) return;
+    const int slot = content->saves().currentSlot();
+    if (slot < 1 || slot > VyContentSaves::kProfileSlots) return;
     engine->loaderThread.reset();  // waits for the loader to end
     engine->loadProfile();
 }
 
 void selectProfile(VySceneScript &script, int) {
-    if (VyContent *content = VyContent::of(script)) content->selectProfile(slotArgument(script, *content));
+    if (VyContentSaves *saves = savesOf(script)) saves->selectProfile(slotArgument(script, *saves));
 }
 
 void deleteSavegame(VySceneScript &script, int) {
-    VyContent *content = VyContent::of(script);
-    if (!content) return;
-    const int slot = content->currentSlot();
-    if (slot < 1 || slot > VyContent::kProfileSlots) return;
-    const std::string stem = content->gameSaveStem(content->profileName(slot), textArgument(script));
-    if (stem.empty()) return;
-    VySaveFileOps &ops = content->saveFileOps ? *content->saveFileOps : VySaveFileOps::disk();
-    ops.remove(VySaveFile::savName(stem.c_str()).c_str());
+    if (VyContentSaves *saves = savesOf(script)) saves->deleteGameSave(textArgument(script));
 }
 
 void loadQuicksave(VySceneScript &script, int) {
-    if (VyContent *content = VyContent::of(script)) content->loadGame("quicksave.sav");
+    if (VyContentSaves *saves = savesOf(script)) saves->loadGame("quicksave.sav");
 }
 
 void saveProfile(VySceneScript &script, int) {
     VyContent *content = VyContent::of(script);
-    if (content && content->transitionState() != VyContent::kTransitionFadingOut) content->saveGame();
+    if (content && content->transitionState() != VyContent::kTransitionFadingOut) content->saves().saveGame();
 }
 
 void saveProfiles(VySceneScript &script, int) {
-    if (VyContent *content = VyContent::of(script)) content->saveProfileList();
+    if (VyContentSaves *saves = savesOf(script)) saves->saveProfileList();
 }
 
 void checkProfileName(VySceneScript &script, int) {
@@ -138,8 +136,8 @@ void checkProfileName(VySceneScript &script, int) {
     if (!root) return;
     const char *text = textArgument(script);
     bool duplicated = false;
-    for (int slot = 1; slot <= VyContent::kProfileSlots && text; slot++) {
-        const char *name = content->profileName(slot);
+    for (int slot = 1; slot <= VyContentSaves::kProfileSlots && text; slot++) {
+        const char *name = content->saves().profileName(slot);
         if (name && sameIgnoringCase(name, text)) duplicated = true;
     }
     if (VyScriptVariable *cell = root->variable("##duplicated_profile"))
@@ -175,11 +173,6 @@ void VyContent::bindEngineFunctions() {
     for (const Binding &binding : kRootFunctions)
         if (VyScriptFunction *function = m_root->script().function(binding.name))
             function->nativeHandler = binding.handler;
-}
-
-std::string VyContent::profileSavePath(const char *contentName) {
-    const std::string stem = gameSaveStem(profileName(currentSlot()), contentName);
-    return stem.empty() ? stem : VySaveFile::savName(stem.c_str());
 }
 
 void VyContent::raiseActiveSignal(const char *signalName) {

@@ -1,9 +1,10 @@
 // The content's profiles: ten slots, each a name and the profile's script variables, kept in
 // the profile list "profiles.sav" of the per-user state folder.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyContentSaves.h"
+
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -22,11 +23,16 @@ namespace {
 
 constexpr const char *kProfileList = "profiles";
 
-VySaveFileOps &opsOf(VySaveFileOps *ops) { return ops ? *ops : VySaveFileOps::disk(); }
-
 }  // namespace
 
-std::string VyContent::nameInFile(const char *name) {
+VyContentSaves::VyContentSaves(VyEngine *engine, const char *contentName, bool mainContent,
+                               VySceneScriptContent &scripts, VyContentMusic &music, VyContentSavesContext &context)
+    : m_engine(engine), m_contentName(contentName), m_mainContent(mainContent), m_scripts(scripts), m_music(music),
+      m_context(context) {}
+
+VySaveFileOps &VyContentSaves::fileOps() const { return m_fileOps ? *m_fileOps : VySaveFileOps::disk(); }
+
+std::string VyContentSaves::nameInFile(const char *name) {
     if (!name || !name[0]) return {};
     std::string out;
     for (const char *p = name; *p; p++) {
@@ -44,7 +50,7 @@ std::string VyContent::nameInFile(const char *name) {
     return out;
 }
 
-std::string VyContent::stateFolder() const {
+std::string VyContentSaves::stateFolder() const {
     const VyEngineHost *host = m_engine ? m_engine->host : nullptr;
     const char *folder = host ? host->stateFolder() : "";
     if (!folder || !folder[0]) return {};
@@ -53,7 +59,7 @@ std::string VyContent::stateFolder() const {
     return path;
 }
 
-std::string VyContent::gameSaveStem(const char *profile, const char *content) const {
+std::string VyContentSaves::gameSaveStem(const char *profile, const char *content) const {
     const std::string folder = stateFolder();
     const std::string name = nameInFile(profile);
     if (folder.empty() || name.empty()) return {};
@@ -66,103 +72,105 @@ std::string VyContent::gameSaveStem(const char *profile, const char *content) co
     return stem;
 }
 
-int VyContent::currentSlot() {
-    if (!profileIndexCell || !profileIndexCell->isNumber()) return 0;
+int VyContentSaves::currentSlot() const {
+    if (!m_profileIndexCell || !m_profileIndexCell->isNumber()) return 0;
     int slot = 0;
-    return roundToInt(profileIndexCell->number, slot) ? slot : 0;
+    return roundToInt(m_profileIndexCell->number, slot) ? slot : 0;
 }
 
-const char *VyContent::profileName(int slot) {
+const char *VyContentSaves::profileName(int slot) const {
     if (slot < 1 || slot > kProfileSlots) return nullptr;
-    const ZValue *name = variableSets[slot]->ownValue;
+    const ZValue *name = m_scripts.variableSets[slot]->ownValue;
     return name && name->isText() && name->text ? name->text : nullptr;
 }
 
-void VyContent::initProfileList() {
-    if (!m_root) return;
+void VyContentSaves::initProfileList() {
+    VyScene *root = m_scripts.rootScene();
+    if (!root) return;
     for (int slot = 1; slot <= kProfileSlots; slot++) {
         char name[32];
         std::snprintf(name, sizeof name, "##profile_name_%.2d", slot);
-        VyScriptVariable *variable = m_root->script().variable(name);
+        VyScriptVariable *variable = root->script().variable(name);
         if (!variable || !variable->value) continue;
         // The root's variable and the slot's name are one cell, saved with the profile list only.
         variable->serialize = false;
-        variableSets[slot]->ownValue = variable->value;
+        m_scripts.variableSets[slot]->ownValue = variable->value;
     }
     loadProfileList();
 }
 
-bool VyContent::serializeProfileList(VyScriptSaveArchive &archive) {
+bool VyContentSaves::serializeProfileList(VyScriptSaveArchive &archive) {
     int32_t current = currentSlot();
     if (!archive.serializeInt(current)) return false;
     int32_t count = kProfileSlots;
     if (!archive.serializeInt(count)) return false;
     if (archive.isLoading()) {
-        if (profileIndexCell) profileIndexCell->setNumber(static_cast<float>(current));
+        if (m_profileIndexCell) m_profileIndexCell->setNumber(static_cast<float>(current));
         if (count < 0) count = 0;
         if (count > kProfileSlots) count = kProfileSlots;
     }
     for (int slot = 1; slot <= count; slot++)
-        if (!variableSets[slot]->serialize(archive)) return false;
+        if (!m_scripts.variableSets[slot]->serialize(archive)) return false;
     return true;
 }
 
-bool VyContent::loadProfileList() {
+bool VyContentSaves::loadProfileList() {
     const std::string folder = stateFolder();
     if (folder.empty()) return true;
     const std::string stem = folder + "/" + kProfileList;
     VySaveArchive archive;
-    VySaveFileOps &ops = opsOf(saveFileOps);
+    VySaveFileOps &ops = fileOps();
     const VySaveLoad result = VySaveFile::load(
         stem.c_str(), archive,
         [this](VySaveArchive &opened) {
             // A second try (the backup) starts from empty slots.
-            for (int slot = 1; slot <= kProfileSlots; slot++) variableSets[slot]->reset();
+            for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSets[slot]->reset();
             if (opened.fileVersion() < kProfileListVersion) return true;
             opened.setResolving(true);
-            VyScriptSaveArchive script(opened, *this);
+            VyScriptSaveArchive script(opened, m_scripts);
             return serializeProfileList(script);
         },
         ops);
     if (result != VySaveLoad::Failed) {
-        bindProfileReferences();
+        m_scripts.bindProfileReferences();
         return true;
     }
 
     // Nothing readable: the slots start empty and the scripts are told. The game saves stay, and
     // the load kept the unreadable list aside (its own log line says where).
     KLog::error("Profiles", "the profile list '%s' cannot be read; the profiles start empty", stem.c_str());
-    for (int slot = 1; slot <= kProfileSlots; slot++) variableSets[slot]->reset();
-    if (profileIndexCell) profileIndexCell->setNumber(0.0f);
-    bindProfileReferences();
-    if (m_root) callScript(m_root->script().function("on_corrupted_profiles_list"), nullptr);
+    for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSets[slot]->reset();
+    if (m_profileIndexCell) m_profileIndexCell->setNumber(0.0f);
+    m_scripts.bindProfileReferences();
+    if (VyScene *root = m_scripts.rootScene())
+        m_context.callSavesScript(root->script().function("on_corrupted_profiles_list"), nullptr);
     return false;
 }
 
-bool VyContent::saveProfileList() {
+bool VyContentSaves::saveProfileList() {
     const std::string folder = stateFolder();
     if (folder.empty()) return false;
     VySaveArchive archive;
     if (!archive.beginWrite()) return false;
-    VyScriptSaveArchive script(archive, *this);
+    VyScriptSaveArchive script(archive, m_scripts);
     if (!serializeProfileList(script)) {
         KLog::error("Profiles", "the profile list could not be written");
         return false;
     }
     const std::string stem = folder + "/" + kProfileList;
-    return VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), opsOf(saveFileOps));
+    return VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), fileOps());
 }
 
-void VyContent::selectProfile(int slot) {
-    if (slot < 1 || slot > kProfileSlots || !profileIndexCell) return;
-    profileIndexCell->setNumber(static_cast<float>(slot));
-    bindProfileReferences();
+void VyContentSaves::selectProfile(int slot) {
+    if (slot < 1 || slot > kProfileSlots || !m_profileIndexCell) return;
+    m_profileIndexCell->setNumber(static_cast<float>(slot));
+    m_scripts.bindProfileReferences();
 }
 
-bool VyContent::resetProfile(int slot) {
+bool VyContentSaves::resetProfile(int slot) {
     if (slot < 1 || slot > kProfileSlots) return false;
     if (const char *name = profileName(slot)) {
-        VySaveFileOps &ops = opsOf(saveFileOps);
+        VySaveFileOps &ops = fileOps();
         auto removeSaves = [&](const char *contentName) {
             const std::string stem = gameSaveStem(name, contentName);
             if (stem.empty()) return;
@@ -172,20 +180,20 @@ bool VyContent::resetProfile(int slot) {
         if (m_engine && !m_engine->contents.empty()) {
             for (const ZContentInfo &info : m_engine->contents) removeSaves(info.name);
         } else {
-            removeSaves(m_name);
+            removeSaves(m_contentName);
         }
     }
-    variableSets[slot]->reset();
+    m_scripts.variableSets[slot]->reset();
     saveProfileList();
     return true;
 }
 
-bool VyContent::deleteProfile(int slot) {
+bool VyContentSaves::deleteProfile(int slot) {
     if (slot < 1 || slot > kProfileSlots) return false;
     resetProfile(slot);
     for (int k = slot; k < kProfileSlots; k++) {
-        VyVariableSet &here = *variableSets[k];
-        VyVariableSet &next = *variableSets[k + 1];
+        VyVariableSet &here = *m_scripts.variableSets[k];
+        VyVariableSet &next = *m_scripts.variableSets[k + 1];
         if (here.ownValue && next.ownValue) *here.ownValue = *next.ownValue;
         std::vector<VyScriptVariable *> moved(here.variables.begin(), here.variables.end());
         here.variables.clear();
@@ -193,8 +201,16 @@ bool VyContent::deleteProfile(int slot) {
         next.variables.clear();
         for (VyScriptVariable *variable : moved) next.variables.append(variable);
     }
-    variableSets[kProfileSlots]->reset();
-    bindProfileReferences();
+    m_scripts.variableSets[kProfileSlots]->reset();
+    m_scripts.bindProfileReferences();
     saveProfileList();
     return true;
+}
+
+void VyContentSaves::deleteGameSave(const char *contentName) {
+    const int slot = currentSlot();
+    if (slot < 1 || slot > kProfileSlots) return;
+    const std::string stem = gameSaveStem(profileName(slot), contentName);
+    if (stem.empty()) return;
+    fileOps().remove(VySaveFile::savName(stem.c_str()).c_str());
 }

@@ -221,7 +221,7 @@ void VyContent::setupSystem() {
     rootSceneCell = cell("##root_scene");
     inventorySceneCell = cell("##inventory_scene");
     pausedCell = cell("##paused");
-    profileIndexCell = cell("##profile_index");
+    m_saves->setProfileIndexCell(cell("##profile_index"));
     saveDisabledCell = cell("##save_disabled");
 
     loadHardwareCursors();

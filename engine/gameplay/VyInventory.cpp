@@ -51,11 +51,11 @@ bool readable(const std::string &path) {
 
 VyInventory::VyInventory(VyContent &content)
     : m_content(content), m_picking(std::make_unique<VyPickingAnimations>(*this)) {
-    content.saveParts = this;
+    content.saves().setParts(this);
 }
 
 VyInventory::~VyInventory() {
-    if (m_content.saveParts == this) m_content.saveParts = nullptr;
+    if (m_content.saves().parts() == this) m_content.saves().setParts(nullptr);
     // Flights end first: they hand their units to the items.
     m_picking.reset();
     setHeldItem(nullptr);

@@ -416,7 +416,7 @@ void playerSaves() {
     game.room()->findElement("door")->visible = false;
     game.room()->findElement("door")->modified = true;
     game.content->variableSets[1]->variable("#&chapter")->value->setNumber(2.0f);
-    if (!game.content->saveGame()) return;
+    if (!game.content->saves().saveGame()) return;
     const auto read = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

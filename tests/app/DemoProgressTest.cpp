@@ -47,7 +47,7 @@ public:
             return;
         const std::string location = main->fullName;
         if (!m_first) {
-            s_slot = content->currentSlot();
+            s_slot = content->saves().currentSlot();
             s_location = location;
             if (VyScene *workshop = content->findScene("workshop"))
                 s_lanternLit = workshop->variable("#lantern_lit")->numberOr0();

@@ -56,7 +56,7 @@ struct FuzzSaveGame {
     // Profile 1 named "Anna" and selected, the room the main scene.
     void reset() {
         content->variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
-        content->selectProfile(1);
+        content->saves().selectProfile(1);
         content->setMainScene(room());
     }
     std::string savePath() const { return content->profileSavePath("pack"); }

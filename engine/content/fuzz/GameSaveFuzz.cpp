@@ -10,20 +10,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FuzzSaveGame game;
     if (size < 1 || size > (1u << 16)) return 0;
     const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
-    VyContent &content = *game.content;
+    VyContentSaves &saves = game.content->saves();
     for (const char *leaf : {"profiles.sav", "profiles.bak", "profiles.bad", "profile_Anna_pack.sav",
                              "profile_Anna_pack.bak", "profile_Anna_pack.bad"})
         std::filesystem::remove(game.state / leaf);
     if (data[0] & 1) {
         FuzzSaveGame::writeFile(game.state / "profiles.sav", bytes);
-        content.loadProfileList();
-        content.saveProfileList();
-        content.loadProfileList();
+        saves.loadProfileList();
+        saves.saveProfileList();
+        saves.loadProfileList();
     } else {
         FuzzSaveGame::writeFile(game.state / "profile_Anna_pack.sav", bytes);
-        if (content.loadGame(game.savePath().c_str())) {
-            content.saveGame();
-            content.loadGame(game.savePath().c_str());
+        if (saves.loadGame(game.savePath().c_str())) {
+            saves.saveGame();
+            saves.loadGame(game.savePath().c_str());
         }
     }
     game.reset();

@@ -75,35 +75,35 @@ TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
     name(first, 1, "Anna");
     name(first, 4, "Ben");
     first.variableSets[4]->variable("#&chapter")->value->setNumber(3.0f);
-    first.selectProfile(4);
-    ASSERT_TRUE(first.saveProfileList());
+    first.saves().selectProfile(4);
+    ASSERT_TRUE(first.saves().saveProfileList());
     EXPECT_TRUE(fs::exists(file("profiles.sav")));
 
     RecordingContent &second = load();
-    EXPECT_EQ(second.currentSlot(), 4);
-    EXPECT_STREQ(second.profileName(1), "Anna");
-    EXPECT_STREQ(second.profileName(4), "Ben");
-    EXPECT_EQ(second.profileName(2), nullptr);
+    EXPECT_EQ(second.saves().currentSlot(), 4);
+    EXPECT_STREQ(second.saves().profileName(1), "Anna");
+    EXPECT_STREQ(second.saves().profileName(4), "Ben");
+    EXPECT_EQ(second.saves().profileName(2), nullptr);
     EXPECT_FLOAT_EQ(second.variableSets[4]->variable("#&chapter")->value->number, 3.0f);
     // The root's name variables are the slots' names.
     EXPECT_STREQ(second.rootScene()->variable("##profile_name_04")->text, "Ben");
 
     // Deleting slot 1 moves the later slots down, with their variables.
-    second.deleteProfile(1);
-    EXPECT_EQ(second.profileName(1), nullptr);
-    EXPECT_STREQ(second.profileName(3), "Ben");
-    EXPECT_EQ(second.profileName(4), nullptr);
+    second.saves().deleteProfile(1);
+    EXPECT_EQ(second.saves().profileName(1), nullptr);
+    EXPECT_STREQ(second.saves().profileName(3), "Ben");
+    EXPECT_EQ(second.saves().profileName(4), nullptr);
     EXPECT_FLOAT_EQ(second.variableSets[3]->variable("#&chapter")->value->number, 3.0f);
-    EXPECT_FALSE(second.resetProfile(11));
-    EXPECT_FALSE(second.deleteProfile(0));
+    EXPECT_FALSE(second.saves().resetProfile(11));
+    EXPECT_FALSE(second.saves().deleteProfile(0));
 }
 
 TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     writeGameFile(fs::relative(file("profiles.sav"), gameFolder()).string(), "not a save at all");
     writeGameFile(fs::relative(file("profile_Anna_pack.sav"), gameFolder()).string(), "a game save");
     RecordingContent &content = load();
-    EXPECT_EQ(content.currentSlot(), 0);
-    EXPECT_EQ(content.profileName(1), nullptr);
+    EXPECT_EQ(content.saves().currentSlot(), 0);
+    EXPECT_EQ(content.saves().profileName(1), nullptr);
     EXPECT_NE(std::find(content.calls.begin(), content.calls.end(), "on_corrupted_profiles_list"), content.calls.end());
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav"))) << "the player's saves are never deleted for it";
     EXPECT_TRUE(fs::exists(file("profiles.bad"))) << "the unreadable list is kept aside";
@@ -111,25 +111,25 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     // A list whose .sav is bad but whose .bak reads is taken from the .bak, without a complaint.
     RecordingContent &again = load();
     name(again, 2, "Cleo");
-    ASSERT_TRUE(again.saveProfileList());
-    ASSERT_TRUE(again.saveProfileList());
+    ASSERT_TRUE(again.saves().saveProfileList());
+    ASSERT_TRUE(again.saves().saveProfileList());
     writeGameFile(fs::relative(file("profiles.sav"), gameFolder()).string(), "damaged");
     RecordingContent &third = load();
-    EXPECT_STREQ(third.profileName(2), "Cleo");
+    EXPECT_STREQ(third.saves().profileName(2), "Cleo");
     EXPECT_TRUE(third.calls.empty() || third.calls.back() != "on_corrupted_profiles_list");
     EXPECT_EQ(readTextFile(file("profiles.bad")), "damaged") << "kept, not deleted";
     const std::string readable = readTextFile(file("profiles.bak"));
-    ASSERT_TRUE(third.saveProfileList());
+    ASSERT_TRUE(third.saves().saveProfileList());
     EXPECT_EQ(readTextFile(file("profiles.bak")), readable) << "the readable copy stays the previous one";
 
     // No list and a damaged backup: the backup is kept as .bad before two saves replace it.
     fs::remove(file("profiles.sav"));
     writeGameFile(fs::relative(file("profiles.bak"), gameFolder()).string(), "nearly intact");
     RecordingContent &fourth = load();
-    EXPECT_EQ(fourth.profileName(2), nullptr);
+    EXPECT_EQ(fourth.saves().profileName(2), nullptr);
     EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
-    ASSERT_TRUE(fourth.saveProfileList());
-    ASSERT_TRUE(fourth.saveProfileList());
+    ASSERT_TRUE(fourth.saves().saveProfileList());
+    ASSERT_TRUE(fourth.saves().saveProfileList());
     EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
 }
 
@@ -141,21 +141,21 @@ TEST_F(Profiles, NamesDifferingInCaseKeepTheirOwnSaves) {
     content.setMainScene(room);
     name(content, 1, "Anna");
     name(content, 2, "anna");
-    content.selectProfile(1);
+    content.saves().selectProfile(1);
     room->variable("#door_open")->setNumber(1.0f);
-    ASSERT_TRUE(content.saveGame());
-    content.selectProfile(2);
+    ASSERT_TRUE(content.saves().saveGame());
+    content.saves().selectProfile(2);
     room->variable("#door_open")->setNumber(2.0f);
-    ASSERT_TRUE(content.saveGame());
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak"))) << "the other's save never became a backup";
 
-    ASSERT_TRUE(content.deleteProfile(2));
+    ASSERT_TRUE(content.saves().deleteProfile(2));
     EXPECT_FALSE(fs::exists(file("profile_anna_pack.sav")));
     ASSERT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
     RecordingContent &fresh = load();
-    fresh.selectProfile(1);
-    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
+    fresh.saves().selectProfile(1);
+    ASSERT_TRUE(fresh.saves().loadGame(fresh.saves().profileSavePath("pack").c_str()));
     EXPECT_FLOAT_EQ(fresh.findScene(ZStringTable::instance().intern("room"))->variable("#door_open")->number, 1.0f);
 }
 
@@ -167,49 +167,49 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     content.setMainScene(room);
 
     // Refused: no slot, then a slot without a name.
-    EXPECT_FALSE(content.saveGame());
-    content.selectProfile(2);
-    EXPECT_FALSE(content.saveGame());
+    EXPECT_FALSE(content.saves().saveGame());
+    content.saves().selectProfile(2);
+    EXPECT_FALSE(content.saves().saveGame());
     name(content, 2, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
     room->findElement("door")->visible = false;
     room->findElement("door")->modified = true;
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak")));
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.temp")));
     room->variable("#door_open")->setNumber(2.0f);
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bak")));
 
     RecordingContent &fresh = load();
-    EXPECT_EQ(fresh.currentSlot(), 2);
-    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
+    EXPECT_EQ(fresh.saves().currentSlot(), 2);
+    ASSERT_TRUE(fresh.saves().loadGame(fresh.saves().profileSavePath("pack").c_str()));
     VyScene *room2 = fresh.findScene(ZStringTable::instance().intern("room"));
-    EXPECT_EQ(fresh.restoredScene, room2);
+    EXPECT_EQ(fresh.saves().restoredScene(), room2);
     EXPECT_FLOAT_EQ(room2->variable("#door_open")->number, 2.0f);
     EXPECT_FALSE(room2->findElement("door")->visible);
     EXPECT_FLOAT_EQ(fresh.rootScene()->variable("##hud_deserialized")->number, 1.0f);
 
     // A missing save is no error.
-    EXPECT_TRUE(fresh.loadGame(file("profile_Nobody_pack.sav").c_str()));
+    EXPECT_TRUE(fresh.saves().loadGame(file("profile_Nobody_pack.sav").c_str()));
 
     // "#singleplay" and the "main" content save nothing.
     room->variable("#singleplay")->setNumber(1.0f);
-    EXPECT_FALSE(content.saveGame());
+    EXPECT_FALSE(content.saves().saveGame());
     RecordingContent &mainContent = load("main");
-    mainContent.selectProfile(2);
+    mainContent.saves().selectProfile(2);
     mainContent.setMainScene(mainContent.findScene(ZStringTable::instance().intern("room")));
-    EXPECT_FALSE(mainContent.saveGame());
+    EXPECT_FALSE(mainContent.saves().saveGame());
 }
 
 TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     RecordingContent &content = load();
     content.setMainScene(content.findScene(ZStringTable::instance().intern("room")));
-    content.selectProfile(1);
+    content.saves().selectProfile(1);
     name(content, 1, "Anna");
-    ASSERT_TRUE(content.saveGame());
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     const std::string sav = file("profile_Anna_pack.sav");
     const std::string good = readTextFile(file("profile_Anna_pack.bak"));
 
@@ -224,16 +224,16 @@ TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     writeGameFile(fs::relative(sav, gameFolder()).string(), old);
 
     RecordingContent &fresh = load();
-    EXPECT_FALSE(fresh.loadGame(sav.c_str()));
+    EXPECT_FALSE(fresh.saves().loadGame(sav.c_str()));
     EXPECT_EQ(readTextFile(sav), good) << "the backup is the save now";
     EXPECT_EQ(readTextFile(file("profile_Anna_pack.bad")), old);
     RecordingContent &retry = load();
-    EXPECT_TRUE(retry.loadGame(sav.c_str()));
+    EXPECT_TRUE(retry.saves().loadGame(sav.c_str()));
 
     // Both damaged: nothing loads, and nothing is deleted.
     writeGameFile(fs::relative(sav, gameFolder()).string(), "damaged");
     RecordingContent &last = load();
-    EXPECT_FALSE(last.loadGame(sav.c_str()));
+    EXPECT_FALSE(last.saves().loadGame(sav.c_str()));
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bad")));
 }
 
@@ -242,12 +242,12 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     RecordingContent &content = load();
     VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
     content.setMainScene(room);
-    content.selectProfile(1);
+    content.saves().selectProfile(1);
     name(content, 1, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
     room->findElement("door")->modified = true;
     room->findElement("door")->findCustomProperty("note", true)->value.setText(ZStringTable::instance().intern("x"));
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     const std::string sav = file("profile_Anna_pack.sav");
     const std::string good = readTextFile(sav);
     ASSERT_GT(good.size(), size_t(VySaveArchive::kHeaderSize));
@@ -256,7 +256,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     const std::string relative = fs::relative(sav, gameFolder()).string();
     auto tryLoad = [&](const std::string &bytes) {
         writeGameFile(relative, bytes);
-        target.loadGame(sav.c_str());
+        target.saves().loadGame(sav.c_str());
     };
     // Every byte of the header and the first records, then a stride through the rest.
     auto next = [&good](size_t i) { return i < 200 ? i + 1 : i + std::max<size_t>(1, good.size() / 200); };
@@ -267,7 +267,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
         tryLoad(flipped);
     }
     tryLoad(good);
-    EXPECT_TRUE(target.loadGame(sav.c_str())) << "the intact save still loads";
+    EXPECT_TRUE(target.saves().loadGame(sav.c_str())) << "the intact save still loads";
 }
 
 // The engine loads the current profile's save into a package its loader built: the scripts of
@@ -277,9 +277,9 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     VyScene *room = current.findScene(ZStringTable::instance().intern("room"));
     current.setMainScene(room);
     current.activeScene = room;
-    current.selectProfile(1);
+    current.saves().selectProfile(1);
     name(current, 1, "Anna");
-    ASSERT_TRUE(current.saveGame());
+    ASSERT_TRUE(current.saves().saveGame());
     engine->currentContent = &current;
 
     auto signalRequested = [room](const char *name) {
@@ -320,14 +320,14 @@ TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
     run("check_cleo");
     EXPECT_FLOAT_EQ(duplicated(), 0.0f);
     run("pick_three");
-    EXPECT_EQ(content.currentSlot(), 3);
+    EXPECT_EQ(content.saves().currentSlot(), 3);
     run("pick_none");
-    EXPECT_EQ(content.currentSlot(), 3) << "slot 0 selects nothing";
+    EXPECT_EQ(content.saves().currentSlot(), 3) << "slot 0 selects nothing";
     run("keep");
     EXPECT_TRUE(fs::exists(file("profiles.sav")));
     run("drop_first");
-    EXPECT_STREQ(content.profileName(2), "Ben");
-    EXPECT_STREQ(load().profileName(2), "Ben") << "the deletion was saved";
+    EXPECT_STREQ(content.saves().profileName(2), "Ben");
+    EXPECT_STREQ(load().saves().profileName(2), "Ben") << "the deletion was saved";
 }
 
 // Arriving at a location saves the game and the profile list; a generated content writes no game
@@ -344,7 +344,7 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
     for (const char *contentName : {"pack", "gen"}) {
         SCOPED_TRACE(contentName);
         RecordingContent &content = load(contentName);
-        content.selectProfile(1);
+        content.saves().selectProfile(1);
         name(content, 1, "Anna");
         const std::string save = file(std::string("profile_Anna_") + contentName + ".sav");
         // The first scene opens with nothing active yet: no save.
@@ -369,7 +369,7 @@ TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
     writeGameFile("data/pack/data/scenes/room/room.script", "on leaving {\n  set #leaving 1\n}\n"
                                                             "on leave {\n  set #left 1\n}\n");
     RecordingContent &content = load();
-    content.selectProfile(1);
+    content.saves().selectProfile(1);
     name(content, 1, "Anna");
     VyScene *room = content.findScene("room");
     content.gotoScene(room, nullptr);
@@ -380,13 +380,13 @@ TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
     ASSERT_EQ(content.transitionState(), VyContent::kTransitionFadingOut);
     ASSERT_EQ(room->variable("#left")->numberOr0(), 0.0f);
 
-    ASSERT_TRUE(content.saveGame());
+    ASSERT_TRUE(content.saves().saveGame());
     EXPECT_EQ(room->variable("#leaving")->numberOr0(), 1.0f);
     EXPECT_EQ(room->variable("#left")->numberOr0(), 1.0f);
 
     RecordingContent &fresh = load();
-    ASSERT_TRUE(fresh.loadGame(fresh.profileSavePath("pack").c_str()));
-    EXPECT_EQ(fresh.restoredScene, fresh.findScene("hall"));
+    ASSERT_TRUE(fresh.saves().loadGame(fresh.saves().profileSavePath("pack").c_str()));
+    EXPECT_EQ(fresh.saves().restoredScene(), fresh.findScene("hall"));
     EXPECT_EQ(fresh.findScene("room")->variable("#left")->numberOr0(), 1.0f);
 }
 
@@ -399,9 +399,9 @@ TEST(ProfileNames, SafeNamesStayAsTheyAreOthersAreEncodedOrRefused) {
         {"100%", "100%25"}, {"tab\there", "tab%09here"}, {"..", ""},       {"", ""},
         {nullptr, ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(VyContent::nameInFile(c.name), c.inFile) << (c.name ? c.name : "null");
-    EXPECT_EQ(VyContent::nameInFile(std::string(121, 'x').c_str()), "");
-    EXPECT_EQ(VyContent::nameInFile(std::string(120, 'x').c_str()), std::string(120, 'x'));
+    for (const Case &c : cases) EXPECT_EQ(VyContentSaves::nameInFile(c.name), c.inFile) << (c.name ? c.name : "null");
+    EXPECT_EQ(VyContentSaves::nameInFile(std::string(121, 'x').c_str()), "");
+    EXPECT_EQ(VyContentSaves::nameInFile(std::string(120, 'x').c_str()), std::string(120, 'x'));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
         host = std::make_unique<StateHost>(state);
         engine->host = host.get();
         content->variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
-        content->selectProfile(1);
+        content->saves().selectProfile(1);
     }
 
     // Runs statements in the room's script context.
@@ -76,8 +76,8 @@ protected:
     VyContent &reload() {
         next = makeContent();
         EXPECT_TRUE(next->load());
-        EXPECT_EQ(next->currentSlot(), 1);
-        EXPECT_TRUE(next->loadGame(next->profileSavePath("pack").c_str()));
+        EXPECT_EQ(next->saves().currentSlot(), 1);
+        EXPECT_TRUE(next->saves().loadGame(next->saves().profileSavePath("pack").c_str()));
         return *next;
     }
 
@@ -99,7 +99,7 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
     ASSERT_EQ(inventory->picking().running().size(), 1u);
     ASSERT_EQ(item("coin").getCount(), 0);
 
-    ASSERT_TRUE(content->saveGame());
+    ASSERT_TRUE(content->saves().saveGame());
     EXPECT_EQ(room->variable("#dropped")->numberOr0(), 1.0f);
     EXPECT_FALSE(lamp->dragging);
     EXPECT_EQ(content->tickState.pressed, nullptr) << "the held button makes no new drag";
@@ -125,7 +125,7 @@ TEST_F(GameSave, NoDragRunsNoEndOfMove) {
     startRoom();
     ZSceneElement *lamp = room->findElement("lamp");
     content->tickState.pressed = lamp;  // pressed, but it does not move
-    ASSERT_TRUE(content->saveGame());
+    ASSERT_TRUE(content->saves().saveGame());
     EXPECT_EQ(room->variable("#dropped")->numberOr0(), 0.0f);
     EXPECT_EQ(content->tickState.pressed, lamp);
 }

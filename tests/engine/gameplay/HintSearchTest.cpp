@@ -236,7 +236,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         ASSERT_TRUE(writer.beginWrite());
         {
             VyScriptSaveArchive archive(writer, first);
-            ASSERT_TRUE(first.serializeState(archive));
+            ASSERT_TRUE(first.saves().serializeState(archive));
         }
         const std::vector<uint8_t> bytes = writer.bytes();
 
@@ -248,7 +248,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         reader.setResolving(true);
         {
             VyScriptSaveArchive archive(reader, loaded);
-            ASSERT_TRUE(loaded.serializeState(archive));
+            ASSERT_TRUE(loaded.saves().serializeState(archive));
         }
         EXPECT_EQ(hud("#hint_shown").numberOr0(), c.shown);
         EXPECT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));

@@ -536,7 +536,7 @@ TEST_F(InventoryTest, SavedItemStateReadsBackAndDamagedSavesFail) {
 // message; a record of an item the content lacks is read past.
 TEST_F(InventoryTest, ContentSaveRecordsItemsBarAndMessage) {
     start("key\ncoin\nspare\n");
-    ASSERT_EQ(content->saveParts, static_cast<VyContentSaveParts *>(inventory));
+    ASSERT_EQ(content->saves().parts(), static_cast<VyContentSaveParts *>(inventory));
     item("coin").add(1, 0);
     item("key").add(1, 0);
     inventory->showHudMessage("hello", 300, false);

@@ -261,13 +261,13 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     std::filesystem::create_directories(folder);
     engine->host = &host;
     c.variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
-    c.selectProfile(1);
-    ASSERT_TRUE(c.saveGame());
+    c.saves().selectProfile(1);
+    ASSERT_TRUE(c.saves().saveGame());
 
     std::unique_ptr<VyEngineContent> second = chapter();
     auto &next = static_cast<VyContent &>(*second);
-    ASSERT_TRUE(next.loadGame(next.profileSavePath("chapter").c_str()));
-    EXPECT_EQ(next.restoredScene, scene(next, "room"));
+    ASSERT_TRUE(next.saves().loadGame(next.saves().profileSavePath("chapter").c_str()));
+    EXPECT_EQ(next.saves().restoredScene(), scene(next, "room"));
     EXPECT_TRUE(next.music.pending);
     EXPECT_EQ(next.music.requested, tune);
     EXPECT_FLOAT_EQ(next.music.volume, 0.6f);

@@ -1,9 +1,11 @@
 // The content's game saves: one per profile and content, "profile_<name>_<content>.sav" in the
 // per-user state folder, written through the save-file sequence (.temp, .sav, .bak).
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyContentSaves.h"
+
+#include "engine/content/VyContentMusic.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneScriptContent.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/VySaveArchive.h"
@@ -19,8 +21,6 @@ namespace {
 
 constexpr int32_t kHudMessageVersion = 12;
 
-VySaveFileOps &opsOf(VySaveFileOps *ops) { return ops ? *ops : VySaveFileOps::disk(); }
-
 bool tag(VyScriptSaveArchive &archive, char code) { return archive.serializeBytes(&code, 1); }
 
 }  // namespace
@@ -31,52 +31,43 @@ bool VyContentSaveParts::serializeHudMessage(VyScriptSaveArchive &archive) {
     return archive.serializeFlag(showing) && archive.serializeInt(length) && archive.serializeInt(fade);
 }
 
-bool VyContent::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
-    VySound *sound = archive.isLoading() ? nullptr : music.current;
-    float volume = music.volume;
+bool VyContentSaves::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
+    VySound *sound = archive.isLoading() ? nullptr : m_music.current;
+    float volume = m_music.volume;
     if (!archive.serializeSoundRef(sound) || !archive.serializeFloat(volume)) return false;
-    if (archive.isLoading() && requestOnLoad && sound != music.current) music.request(sound, false, volume);
+    if (archive.isLoading() && requestOnLoad && sound != m_music.current) m_music.request(sound, false, volume);
     return true;
 }
 
-bool VyContent::serializeState(VyScriptSaveArchive &archive) {
+bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
     if (archive.version() < kProfileListVersion) return true;
     VyContentSaveParts defaults;
-    VyContentSaveParts &parts = saveParts ? *saveParts : defaults;
+    VyContentSaveParts &parts = m_parts ? *m_parts : defaults;
     const bool loading = archive.isLoading();
 
-    VyScene *scene =
-        m_transition.state() == kTransitionFadingOut && m_transition.target() ? m_transition.target() : mainScene;
+    VyScene *scene = m_context.sceneToSave();
     if (!archive.serializeSceneRef(scene)) return false;
     if (loading && scene) {
         // The saved location opens first; the music read next then stays the next music, not
         // the one the location asks for.
-        restoredScene = scene;
-        gotoScene(scene, nullptr);
+        m_restoredScene = scene;
+        m_context.openSavedScene(scene);
     }
     if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
     if (!serializeMusic(archive, scene && !scene->isCutscene)) return false;
 
     if (!loading) {
         if (!parts.writeItems(archive)) return false;
-        if (m_transition.target() == nullptr) {
-            for (auto *stack : {&m_popups.lower(), &m_popups.upper()}) {
-                for (const auto &record : *stack) {
-                    if (!record->scene || !record->scene->isZoomZone || record->state == ZMiniSceneInfo::kClosing)
-                        continue;
-                    const char *popup = record->scene->fullName;
-                    const char *from = record->element ? record->element->name : ZStringTable::instance().intern("");
-                    if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from))
-                        return false;
-                    break;
-                }
-            }
+        ZSceneElement *opener = nullptr;
+        if (VyScene *zone = m_context.zoomZoneToSave(opener)) {
+            const char *popup = zone->fullName;
+            const char *from = opener ? opener->name : ZStringTable::instance().intern("");
+            if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from)) return false;
         }
-        for (const auto &each : m_scenes) {
-            VyScene *saved = each.get();
-            const bool serialized = saved == layerHud || saved == m_root || saved->isPlus || saved->isGameplay ||
-                                    (saved->isSystem && saved->variableIsOne("#serialize"));
-            if (serialized && !saved->serialize(archive)) return false;
+        const int count = m_scripts.sceneCount();
+        for (int index = 0; index < count; index++) {
+            VyScene *saved = m_scripts.sceneAt(index);
+            if (m_context.isSceneSaved(saved) && !saved->serialize(archive)) return false;
         }
         return true;
     }
@@ -98,14 +89,14 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
             case 'M': {
                 const char *popup = nullptr, *from = nullptr;
                 if (!archive.serializeString(popup) || !archive.serializeString(from)) return false;
-                VyScene *zone = popup ? findScene(popup) : nullptr;
-                m_popups.setPendingZoom(zone, zone && scene && from ? scene->findElement(from) : nullptr);
+                VyScene *zone = popup ? m_scripts.findScene(popup) : nullptr;
+                m_context.openZoomZoneAfterFadeIn(zone, zone && scene && from ? scene->findElement(from) : nullptr);
                 break;
             }
             case 'S': {
                 const char *name = nullptr;
                 if (!archive.serializeString(name)) return false;
-                VyScene *saved = name ? findScene(name) : nullptr;
+                VyScene *saved = name ? m_scripts.findScene(name) : nullptr;
                 if (!saved) {
                     KLog::error("Save", "the save names the scene '%s', which this content lacks", name ? name : "");
                     return false;
@@ -116,72 +107,47 @@ bool VyContent::serializeState(VyScriptSaveArchive &archive) {
             default: KLog::error("Save", "Unknown serialization type"); return false;
         }
     }
-    if (m_root)
-        if (ZValue *cell = m_root->variable("##hud_deserialized")) cell->setNumber(1.0f);
+    if (VyScene *root = m_scripts.rootScene())
+        if (ZValue *cell = root->variable("##hud_deserialized")) cell->setNumber(1.0f);
     return true;
 }
 
-bool VyContent::saveGame() {
+bool VyContentSaves::saveGame() {
     const int slot = currentSlot();
     if (slot < 1 || slot > kProfileSlots) return false;
-    VyScene *deciding = activeScene && activeScene->isGameplay ? activeScene : mainScene;
+    VyScene *active = m_scripts.activeScene;
+    VyScene *deciding = active && active->isGameplay ? active : m_scripts.mainScene;
     if (deciding && deciding->variableIsOne("#singleplay")) return false;
-    if (m_type && m_type->kind == 10) return false;
-    const std::string stem = gameSaveStem(profileName(slot), m_name);
+    if (m_mainContent) return false;
+    const std::string stem = gameSaveStem(profileName(slot), m_contentName);
     if (stem.empty()) {
         KLog::error("Save", "profile %d has no name that can name its save", slot);
         return false;
     }
 
-    // The state is saved at rest: the carried element goes back, a drag ends, pending work runs
-    // now, a location being left is left, and flights land.
-    if (tickState.takenElement) tickState.takenElement->untake();
-    endDrag();
-    const bool cutscene = deciding && deciding->isCutscene;
-    for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {
-        int done = 0;
-        if (deciding && !cutscene) {
-            done += deciding->completePendingActions();
-            for (auto *stack : {&m_popups.lower(), &m_popups.upper()})
-                for (const auto &record : *stack)
-                    if (record->scene) done += record->scene->completePendingActions();
-        }
-        if (layerHud) done += layerHud->completePendingActions();
-        if (layerOverHud) done += layerOverHud->completePendingActions();
-        if (done == 0) break;
-    }
-    if (m_transition.state() == kTransitionFadingOut && deciding) {
-        // The save names the scene being faded to: the one being left saves as it will be left.
-        // Two rounds of script passes let the scripts answer its signals.
-        deciding->leaving();
-        deciding->leave();
-        runScriptPasses();
-        runScriptPasses();
-    }
-    if (saveParts) saveParts->finishPickings();
-    if (pausedCell) pausedCell->setNumber(0.0f);
+    // The state is saved at rest.
+    m_context.settleBeforeSave(deciding);
 
     VySaveArchive archive;
     if (!archive.beginWrite()) return false;
+    bool serialized = false;
     {
-        VyScriptSaveArchive script(archive, *this);
-        if (!serializeState(script)) {
-            KLog::error("Save", "the state of '%s' could not be written; the previous save stays", stem.c_str());
-            return true;
-        }
+        VyScriptSaveArchive script(archive, m_scripts);
+        serialized = serializeState(script);
     }
-    VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), opsOf(saveFileOps));
+    if (serialized) VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), fileOps());
+    else KLog::error("Save", "the state of '%s' could not be written; the previous save stays", stem.c_str());
     saveProfileList();
     return true;
 }
 
-bool VyContent::loadGame(const char *path) {
+bool VyContentSaves::loadGame(const char *path) {
     if (!path || !path[0]) return true;
     std::string full = path;
     if (full[0] != '/') full = KSystem::makeDataFilePath(path);
     std::string stem = full;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".sav") == 0) stem.resize(stem.size() - 4);
-    VySaveFileOps &ops = opsOf(saveFileOps);
+    VySaveFileOps &ops = fileOps();
     const std::string sav = VySaveFile::savName(stem.c_str());
     if (!ops.exists(sav.c_str())) {
         // A save whose last write stopped between its two moves is in .bak alone.
@@ -196,7 +162,7 @@ bool VyContent::loadGame(const char *path) {
         read = archive.fileVersion() >= kOldestGameSave;
         if (read) {
             archive.setResolving(true);
-            VyScriptSaveArchive script(archive, *this);
+            VyScriptSaveArchive script(archive, m_scripts);
             read = serializeState(script);
         } else {
             KLog::error("Save", "'%s' is of version %d, older than %d", sav.c_str(), int(archive.fileVersion()),
@@ -213,10 +179,15 @@ bool VyContent::loadGame(const char *path) {
     }
 
     loadProfileList();
-    if (m_root) {
-        if (ZValue *cell = m_root->variable("##hd_support")) cell->setNumber(1.0f);
+    if (VyScene *root = m_scripts.rootScene()) {
+        if (ZValue *cell = root->variable("##hd_support")) cell->setNumber(1.0f);
         const bool wide = m_engine && m_engine->host && m_engine->host->gameDescription().wideScreen;
-        if (ZValue *cell = m_root->variable("##widescreen")) cell->setNumber(wide ? 1.0f : 0.0f);
+        if (ZValue *cell = root->variable("##widescreen")) cell->setNumber(wide ? 1.0f : 0.0f);
     }
     return true;
+}
+
+std::string VyContentSaves::profileSavePath(const char *contentName) const {
+    const std::string stem = gameSaveStem(profileName(currentSlot()), contentName);
+    return stem.empty() ? stem : VySaveFile::savName(stem.c_str());
 }
