@@ -26,7 +26,8 @@ void SpineAnimation::draw(float alpha, VyMaskedDrawer *masks) {
         const VyTexture *texture = static_cast<const VyTexture *>(attachment->rendererObject());
         KGraphic *graphic = texture ? texture->graphic : nullptr;
         if (!graphic) continue;
-        const float width = graphic->getUvWidth(), height = graphic->getUvHeight();
+        // Page coordinates are shares of the page picture's own size.
+        const float width = graphic->getWidth(), height = graphic->getHeight();
         graphic->setBlendFactors(4, 5);
         graphic->setBlitColor(skeleton->r * slot->r * attachment->r * r, skeleton->g * slot->g * attachment->g * g,
                               skeleton->b * slot->b * attachment->b * b,

@@ -147,8 +147,8 @@ bool KBatchD3D9::isLost() {
 void KBatchD3D9::beginBatch(KGraphic *graphic) {
     if (!graphic || !vertexBuffer) return;
     picture = static_cast<KGraphicD3D9 *>(graphic);
-    uScale = picture->getTextureWidth();
-    vScale = picture->getTextureHeight();
+    uScale = picture->getUvWidth();
+    vScale = picture->getUvHeight();
     if (!(uScale > 0)) uScale = 1.0f;
     if (!(vScale > 0)) vScale = 1.0f;
     count = 0;

@@ -101,7 +101,7 @@ private:
     void *staticLock = nullptr;
     bool collecting = false;
     KGraphicD3D9 *picture = nullptr;
-    float uScale = 1.0f, vScale = 1.0f;
+    float uScale = 1.0f, vScale = 1.0f;  // the picture's device texture size
     int start = 0;
     int count = 0;
     bool lost = false;

@@ -28,7 +28,7 @@ struct KD3D9DrawContext {
 
     // Cached device state (-1: unknown, sent at the next use).
     vy::d3d9::D3D9Texture *boundTexture = nullptr;
-    float boundWidth = 1.0f, boundHeight = 1.0f;
+    float boundWidth = 1.0f, boundHeight = 1.0f;  // the bound device texture's size, the divisors of u and v
     int cachedFilter = -1;
     int cachedSourceBlend = -1;
     int cachedDestinationBlend = -1;

@@ -124,12 +124,19 @@ bool KGraphicD3D9::loadFromPixels(const uint32_t *pixels, int pixelWidth, int pi
 
 // dataFormat tells 32-bit pixels from DXT block streams. 32-bit pixels always go into a 32-bit
 // texture (a block format could only show them as noise); block streams keep their exact size.
+//
+// A high-quality picture reports power-of-two texture sides. On a device that takes any size the
+// device texture is not padded to them: it holds the picture and, on each side that the padding
+// would have grown, one black texel column or row. Sampling clamps to that edge, so filtering at
+// the right and bottom edges and sources reaching past the picture (the held item is drawn from
+// its whole texture size) still meet black there, and the picture looks as it did padded.
 bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeight, int dataFormat) {
     if (!pixels || pixelWidth <= 0 || pixelHeight <= 0) return false;
     KWindowD3D9 *window = KD3D9DrawContext::get().window();
     if (!window) return false;
     const bool blocks = dataFormat != KImage::kFormatPixels;
     int textureWidth = pixelWidth, textureHeight = pixelHeight;
+    int deviceWidth = pixelWidth, deviceHeight = pixelHeight;
     if (highQuality && !blocks) {
         if (window->supportsNonSquareTextures()) {
             textureWidth = nextPowerOfTwo(pixelWidth);
@@ -138,13 +145,26 @@ bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeigh
             textureWidth = textureHeight = nextPowerOfTwo(pixelWidth > pixelHeight ? pixelWidth : pixelHeight);
         }
         if (textureWidth == 0 || textureHeight == 0) return false;
+        if (window->takesAnyTextureSize()) {
+            deviceWidth += textureWidth > pixelWidth ? 1 : 0;
+            deviceHeight += textureHeight > pixelHeight ? 1 : 0;
+        } else {
+            deviceWidth = textureWidth;
+            deviceHeight = textureHeight;
+        }
     }
     releaseTextures();
     textureCount = 1;
-    if (d3d9Failed(createTexture(textureWidth, textureHeight, false, dataFormat))) return false;
+    if (d3d9Failed(createTexture(deviceWidth, deviceHeight, false, dataFormat))) return false;
+    setTextureSize(textureWidth, textureHeight, deviceWidth, deviceHeight);
+    return preparePixels(pixels, pixelWidth, pixelHeight);
+}
+
+void KGraphicD3D9::setTextureSize(int textureWidth, int textureHeight, int deviceWidth, int deviceHeight) {
     textures[0].width = float(textureWidth);
     textures[0].height = float(textureHeight);
-    return preparePixels(pixels, pixelWidth, pixelHeight);
+    textures[0].uvWidth = float(deviceWidth);
+    textures[0].uvHeight = float(deviceHeight);
 }
 
 D3D9Result KGraphicD3D9::createTexture(int textureWidth, int textureHeight, bool forRenderTarget, int dataFormat) {

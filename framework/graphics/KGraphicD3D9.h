@@ -80,8 +80,9 @@ public:
     void blitPolygonWithMask(KGraphic *mask, const float *sourcePoints, const float *maskPoints,
                              const float *destinationPoints, int count) override;
 
-    float getUvWidth() override { return textures[0].width; }
-    float getUvHeight() override { return textures[0].height; }
+    // The device texture's size, by which source pixels are divided into texture coordinates.
+    float getUvWidth() override { return textures[0].uvWidth; }
+    float getUvHeight() override { return textures[0].uvHeight; }
     unsigned getTextureName() override { return 0; }
     KImage *getImage() override { return &image; }
     bool readBackBufferPixels(int x, int y, int width, int height, uint32_t *out) override;
@@ -141,10 +142,16 @@ private:
     struct TextureEntry {
         std::unique_ptr<vy::d3d9::D3D9Texture> texture;
         int format = -1;
+        // The texture size the picture reports (a high-quality picture's sides raised to powers of
+        // two), which the pointer and tooltip layout read.
         float width = 0.0f, height = 0.0f;
+        // The size of the device's texture: the same, except on a device that takes any size,
+        // where a picture keeps its own size (see upload).
+        float uvWidth = 0.0f, uvHeight = 0.0f;
     };
 
     bool upload(const uint32_t *pixels, int pixelWidth, int pixelHeight, int dataFormat = KImage::kFormatPixels);
+    void setTextureSize(int textureWidth, int textureHeight, int deviceWidth, int deviceHeight);
     vy::d3d9::D3D9Result createTexture(int textureWidth, int textureHeight, bool forRenderTarget,
                                        int dataFormat = KImage::kFormatPixels);
     bool preparePixels(const uint32_t *pixels, int pixelWidth, int pixelHeight);

@@ -48,8 +48,8 @@ void bindTextureOf(KGraphicD3D9 *picture, D3D9Device *device) {
     if (texture != ctx.boundTexture) {
         device->setTexture(0, texture);
         ctx.boundTexture = texture;
-        ctx.boundWidth = texture ? picture->getTextureWidth() : 1.0f;
-        ctx.boundHeight = texture ? picture->getTextureHeight() : 1.0f;
+        ctx.boundWidth = texture ? picture->getUvWidth() : 1.0f;
+        ctx.boundHeight = texture ? picture->getUvHeight() : 1.0f;
     }
     const int filter = picture->getFilter();
     if (filter != ctx.cachedFilter) {
@@ -80,6 +80,12 @@ void sendBlendPair(int source, int destination, D3D9Device *device) {
     device->setRenderState(D3D9RenderState::DestBlend, uint32_t(destination));
     ctx.cachedSourceBlend = source;
     ctx.cachedDestinationBlend = destination;
+}
+
+// The divisors of a mask's texture coordinates: its device texture's size, 1 where it has none.
+void maskDivisors(KGraphicD3D9 *mask, float *width, float *height) {
+    *width = mask->getUvWidth() > 0 ? mask->getUvWidth() : 1.0f;
+    *height = mask->getUvHeight() > 0 ? mask->getUvHeight() : 1.0f;
 }
 
 void drawUp(D3D9PrimitiveType type, uint32_t primitives, const void *vertices, uint32_t stride, uint32_t fvf) {
@@ -371,8 +377,8 @@ void KGraphicD3D9::blitWithMask(float sx1, float sy1, float sx2, float sy2, KGra
     if (flipX) std::swap(left, right);
     if (flipY) std::swap(top, bottom);
     const float bw = ctx.boundWidth, bh = ctx.boundHeight;
-    const float mw = mask->getTextureWidth() > 0 ? mask->getTextureWidth() : 1.0f;
-    const float mh = mask->getTextureHeight() > 0 ? mask->getTextureHeight() : 1.0f;
+    float mw, mh;
+    maskDivisors(mask, &mw, &mh);
     const uint32_t c = KGraphicsColor::pack(blitColor[0], blitColor[1], blitColor[2], blitColor[3]);
     const MaskedVertex v[4] = {{left, top, 0, c, sx1 / bw, sy1 / bh, mx1 / mw, my1 / mh},
                                {right, top, 0, c, sx2 / bw, sy1 / bh, mx2 / mw, my1 / mh},
@@ -394,10 +400,7 @@ void KGraphicD3D9::drawPolygon(KGraphicD3D9 *mask, const float *sourcePoints, co
     const uint32_t c = KGraphicsColor::pack(blitColor[0], blitColor[1], blitColor[2], blitColor[3]);
     MaskedVertex v[kMaxPolygonPoints];
     float mw = 1.0f, mh = 1.0f;
-    if (mask) {
-        if (mask->getTextureWidth() > 0) mw = mask->getTextureWidth();
-        if (mask->getTextureHeight() > 0) mh = mask->getTextureHeight();
-    }
+    if (mask) maskDivisors(mask, &mw, &mh);
     for (int i = 0; i < count; ++i) {
         // Polygons place x half a pixel to the right of the other textured operations.
         v[i] = MaskedVertex{destinationPoints[2 * i] + 0.5f,
@@ -455,8 +458,8 @@ void KGraphicD3D9::drawTriangles(KGraphicD3D9 *mask, const float *maskCoordinate
             drawUp(D3D9PrimitiveType::TriangleList, uint32_t(triangleCount), v.data(), sizeof(PlainVertex), kPlainFvf);
         return;
     }
-    const float mw = mask->getTextureWidth() > 0 ? mask->getTextureWidth() : 1.0f;
-    const float mh = mask->getTextureHeight() > 0 ? mask->getTextureHeight() : 1.0f;
+    float mw, mh;
+    maskDivisors(mask, &mw, &mh);
     std::vector<MaskedVertex> v(static_cast<size_t>(used));
     for (int i = 0; i < used; ++i) {
         const float *in = vertices + 4 * i;

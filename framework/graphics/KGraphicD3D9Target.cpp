@@ -136,8 +136,7 @@ bool KGraphicD3D9::createRenderTarget(int targetWidth, int targetHeight) {
 
     width = float(targetWidth);
     height = float(targetHeight);
-    textures[0].width = float(textureWidth);
-    textures[0].height = float(textureHeight);
+    setTextureSize(textureWidth, textureHeight, textureWidth, textureHeight);
     renderTarget = true;
     clearRequested = true;
     return true;

@@ -199,6 +199,7 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
         return createFailed(nullptr);
     }
     nonSquareTextures = (caps.textureCaps & D3D9PTEXTURECAPS_SQUAREONLY) == 0;
+    anyTextureSize = (caps.textureCaps & (D3D9PTEXTURECAPS_POW2 | D3D9PTEXTURECAPS_SQUAREONLY)) == 0;
     KSystem::log("D3D9: non-square textures are %s", nonSquareTextures ? "supported" : "NOT supported");
     maxTextureWidth = static_cast<int32_t>(caps.maxTextureWidth);
     maxTextureHeight = static_cast<int32_t>(caps.maxTextureHeight);

@@ -124,6 +124,11 @@ public:
     void setRenderingToTarget(bool on) { renderingToTarget = on; }
     uint32_t getClearColor() const { return clearColor; }
     void setClearColorValue(uint32_t argb) { clearColor = argb; }
+    // Whether the device takes textures of any size (it asks for neither powers of two nor squares):
+    // pictures then keep their own size on the device. Tests turn it off to see the padded layout
+    // of the devices that do ask.
+    bool takesAnyTextureSize() const { return anyTextureSize; }
+    void setTakesAnyTextureSize(bool on) { anyTextureSize = on; }
     bool isTextureFormatSupported(int index) const { return index >= 0 && index < 4 && textureFormatOk[index]; }
     bool isRenderTargetFormatSupported(int index) const {
         return index >= 0 && index < 4 && renderTargetFormatOk[index];
@@ -210,6 +215,7 @@ private:
     int32_t maxTextureWidth = 0, maxTextureHeight = 0;
     uint32_t availableTextureMemory = 0;
     bool nonSquareTextures = false;
+    bool anyTextureSize = false;
     bool textureFormatOk[4] = {};
     bool renderTargetFormatOk[4] = {};
     bool softwareCursor = false;

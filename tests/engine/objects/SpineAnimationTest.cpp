@@ -63,7 +63,7 @@ TEST(SpineResource, LoadsSharesAndCountsUses) {
     // The page size is the picture's; the page keeps the texture, unloaded until an element uses it.
     VyTexture *page = pageTextureOf(*first);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(first->atlas->pages().front()->width, 32);
+    EXPECT_EQ(first->atlas->pages().front()->width, 40);
     EXPECT_EQ(first->atlas->pages().front()->height, 16);
     EXPECT_EQ(page->graphic, nullptr);
 

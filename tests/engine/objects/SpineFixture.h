@@ -1,6 +1,7 @@
 #pragma once
 // A small skeletal animation for the engine-side tests, written into the game folder by the test:
-// "data/spine/<name>/<name>.atlas", ".json" and the page picture (a 32 x 16 ramp).
+// "data/spine/<name>/<name>.atlas", ".json" and the page picture (a 40 x 16 ramp: a width that is not
+// a power of two, whose texture the device pads or not).
 //
 // Atlas: "body" is the left 16 x 16 of the page, "skin" the right 16 x 16.
 // Skeleton, y up: "root" at (0, 0); "arm" at (8, 0); "tip" 10 along the arm. Draw order: "body"
@@ -19,7 +20,7 @@ namespace spine_test {
 
 inline const char *const kAtlas = R"(
 hero.png
-size: 32,16
+size: 40,16
 format: RGBA8888
 filter: Linear,Linear
 repeat: none
@@ -70,7 +71,7 @@ inline const char *const kSkeleton = R"({
 }
 })";
 
-inline objects_test::Picture pagePicture() { return objects_test::ramp(32, 16); }
+inline objects_test::Picture pagePicture() { return objects_test::ramp(40, 16); }
 
 // Writes the animation's files under data/spine/<name>/; atlasName replaces "<name>.atlas" (the
 // half-resolution form), an empty json leaves the skeleton file out.

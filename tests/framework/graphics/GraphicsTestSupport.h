@@ -58,6 +58,27 @@ protected:
     }
 };
 
+// Makes the test window's device take any texture size, or ask for powers of two, for a scope.
+class TextureSizeRule {
+public:
+    explicit TextureSizeRule(bool anySize) : m_was(window()->takesAnyTextureSize()) {
+        window()->setTakesAnyTextureSize(anySize);
+    }
+    ~TextureSizeRule() { window()->setTakesAnyTextureSize(m_was); }
+    TextureSizeRule(const TextureSizeRule &) = delete;
+    TextureSizeRule &operator=(const TextureSizeRule &) = delete;
+
+private:
+    bool m_was;
+};
+
+// A side of the picture's device texture (0 without one).
+inline uint32_t deviceSide(const KGraphicD3D9 &picture, bool height) {
+    vy::d3d9::D3D9SurfaceDesc desc{};
+    if (!picture.getTexture() || picture.getTexture()->getLevelDesc(0, &desc) != vy::d3d9::D3D9_OK) return 0;
+    return height ? desc.height : desc.width;
+}
+
 // Encodes pixels as a file image (KImage file format id).
 inline std::vector<uint8_t> encode(const std::vector<uint32_t> &pixels, int w, int h, bool alpha, int fileFormat) {
     if (alpha) return encodePicture(pixels.data(), w, h, true, fileFormat);

@@ -21,22 +21,38 @@ std::vector<uint32_t> gradient(int w, int h) {
     return pixels;
 }
 
+// The texture size the picture reports keeps the power-of-two rules either way; the device texture
+// and the divisor of u and v grow by one texel on each side that the padding would have grown.
 TEST_F(GraphicsTest, TextureSizesFollowThePowerOfTwoRules) {
+    EXPECT_TRUE(window()->takesAnyTextureSize());  // the OpenGL device asks for no size
     const bool nonSquare = window()->supportsNonSquareTextures();
     struct Case {
-        int w, h, textureW, textureH;
+        int w, h, textureW, textureH, deviceW, deviceH;
     };
-    const Case cases[] = {
-        {100, 60, 128, nonSquare ? 64 : 128}, {64, 64, 64, 64}, {65, 3, 128, nonSquare ? 4 : 128}, {1, 1, 1, 1}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        auto picture = solid(c.w, c.h, 0xFF00FF00u);
-        EXPECT_EQ(picture->getWidth(), float(c.w));
-        EXPECT_EQ(picture->getHeight(), float(c.h));
-        EXPECT_EQ(picture->getTextureWidth(), float(c.textureW));
-        EXPECT_EQ(picture->getTextureHeight(), float(c.textureH));
-        EXPECT_EQ(picture->getUvWidth(), float(c.textureW));
+    const Case cases[] = {{100, 60, 128, nonSquare ? 64 : 128, 101, 61},
+                          {64, 64, 64, 64, 64, 64},
+                          {64, 33, 64, 64, 64, 34},
+                          {65, 3, 128, nonSquare ? 4 : 128, 66, 4},
+                          {1, 1, 1, 1, 1, 1}};
+    for (const bool anySize : {true, false}) {
+        const TextureSizeRule rule(anySize);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (anySize ? " any size" : " padded"));
+            auto picture = solid(c.w, c.h, 0xFF00FF00u);
+            EXPECT_EQ(picture->getTextureWidth(), float(c.textureW));
+            EXPECT_EQ(picture->getTextureHeight(), float(c.textureH));
+            const int deviceW = anySize ? c.deviceW : c.textureW, deviceH = anySize ? c.deviceH : c.textureH;
+            EXPECT_EQ(picture->getUvWidth(), float(deviceW));
+            EXPECT_EQ(picture->getUvHeight(), float(deviceH));
+            EXPECT_EQ(deviceSide(*picture, false), uint32_t(deviceW));
+            EXPECT_EQ(deviceSide(*picture, true), uint32_t(deviceH));
+        }
     }
+    // Render targets keep their power-of-two sides on the device.
+    KGraphicD3D9 target;
+    ASSERT_TRUE(target.makeRenderTarget(100, 30, true, true, false));
+    EXPECT_EQ(target.getUvWidth(), 128.0f);
+    EXPECT_EQ(deviceSide(target, false), 128u);
 }
 
 TEST_F(GraphicsTest, FileFormatsGiveTheirTextureFormats) {
