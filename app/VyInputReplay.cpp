@@ -1,6 +1,8 @@
 #include "app/VyInputReplay.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "framework/graphics/KGraphic.h"
 #include "framework/image/KImage.h"
 #include "framework/sound/KSound.h"
+#include "framework/system/KRandom.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
@@ -421,6 +424,14 @@ bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::
     }
     if (verb == "record" && command.size() == 2) {
         record(engine, content, command[1]);
+        return true;
+    }
+    if (verb == "seed" && command.size() == 2) {
+        char *end = nullptr;
+        const unsigned long long seed = std::strtoull(command[1].c_str(), &end, 10);
+        if (!std::isdigit(static_cast<unsigned char>(command[1][0])) || *end || seed > UINT32_MAX)
+            return fail(engine, "bad seed");
+        KRandom::seed(static_cast<uint32_t>(seed));
         return true;
     }
     if (verb == "quit" && command.size() == 1) {

@@ -26,6 +26,8 @@
 //                       ("##name", "#$name", "#@name", "#^name") of the root scene, a variable of
 //                       the selected profile for a "#&" name, or of scene SCENE for "SCENE:#name";
 //                       a variable nobody made reads 0 and is not made by the reading
+//   seed N              the engine's random generator starts afresh from seed N (0 to 4294967295),
+//                       so what it decides from here on (a puzzle's pieces, say) is the same each run
 //   quit                the game ends
 // Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
 // is found when its command runs. Each pointer step (the pointer placed, pressed, moved or

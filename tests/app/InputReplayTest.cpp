@@ -15,7 +15,7 @@
 
 namespace {
 
-// The lamp counts its clicks; the knob drags along a 200 x 40 track around (500, 400).
+// The lamp counts its clicks and rolls a die of a million faces; the knob drags along a 200 x 40 track around (500, 400).
 const char *kRoomScript = R"(init {
   enable @lamp
   enable @knob
@@ -24,6 +24,7 @@ const char *kRoomScript = R"(init {
 action lamp $lamp {
   on_click {
     add #lamp_clicks 1
+    set_random #roll 1 1000000
   }
 }
 action knob $knob {
@@ -169,12 +170,25 @@ TEST_F(InputReplayTest, RecordsGlobalsElementsAndScenesByName) {
     }
 }
 
-// Pointer commands that cannot be done end the game with a clear line.
-TEST_F(InputReplayTest, BadPointerCommandsEndTheGame) {
+// A seed makes what the game draws at random the same each run, whatever drew before it; another
+// seed draws otherwise.
+TEST_F(InputReplayTest, ASeedRepeatsTheRandomDraws) {
     startRoom();
-    const char *bad[] = {"click 10\n",    "drag knob\n",   "drag knob 600 400 0\n",
-                         "move\n",        "release now\n", "press no_such_element\n",
-                         "click 1e9 5\n", "ticks -1\n"};
+    const std::string rolls = "click lamp\nticks 2\nrecord #roll\nclick lamp\nticks 2\nrecord #roll\nquit\n";
+    const std::vector<std::string> first = play("seed 4294967295\n" + rolls, {1});
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(play("click lamp\nticks 5\nseed 4294967295\n" + rolls, {0, 3}), first);
+    EXPECT_NE(play("seed 7\n" + rolls, {1}), first);
+}
+
+// Commands that cannot be done end the game with a clear line.
+TEST_F(InputReplayTest, BadCommandsEndTheGame) {
+    startRoom();
+    const char *bad[] = {"click 10\n",    "drag knob\n",       "drag knob 600 400 0\n",
+                         "move\n",        "release now\n",     "press no_such_element\n",
+                         "click 1e9 5\n", "ticks -1\n",        "seed\n",
+                         "seed -1\n",     "seed 4294967296\n", "seed 12x\n"};
     for (const char *line : bad) {
         SCOPED_TRACE(line);
         play(std::string(line) + "record #lamp_clicks\nquit\n", {1});
