@@ -54,12 +54,54 @@ void shadedQuad(std::vector<uint32_t> &frame, const Picture &picture, const Grid
     rasterQuad(frame, picture, q);
 }
 
-std::vector<uint32_t> waveReference(const Picture &picture, const VyDrawnElement &e, int tick, float alpha) {
+// The sway of one axis: the corners' destination and source shares, as the grid must compute them.
+struct AxisWeights {
+    int cells;
+    float destination[5], source[5];
+};
+
+// Worked by hand for tick 100. Corner i of n cells: k = tick + 137 i + 1237, f = k * speed,
+// destination = amplitude / 100 * cos(0.63 f degrees) + i / n, source = amplitude * 0.026 *
+// sin(0.85 f degrees) + i / n clamped to 0..1, and exactly 0 and 1 at the two edges.
+//
+// Columns: speed 3, amplitude 25 (0.25 cos, 0.65 sin).
+//   i  k     f     0.63 f mod 360  cos      0.85 f mod 360  sin
+//   0  1337  4011    6.93           0.9927  169.35          0.1848
+//   1  1474  4422  265.86          -0.0722  158.70          0.3633
+//   2  1611  4833  164.79          -0.9650  148.05          0.5292
+//   3  1748  5244   63.72           0.4428  137.40          0.6769
+//   4  1885  5655  322.65           0.7949  126.75          0.8013
+//   n = 2: destination 0.2482, -0.0181 + 0.5 = 0.4819, -0.2413 + 1 = 0.7588; source 0, 0.2361 + 0.5 = 0.7361, 1
+//   n = 4: destination 0.2482, -0.0181 + 0.25 = 0.2320, -0.2413 + 0.5 = 0.2588, 0.1107 + 0.75 = 0.8607,
+//          0.1987 + 1 = 1.1987; source 0, 0.2361 + 0.25 = 0.4861, 0.3440 + 0.5 = 0.8440, 0.44 + 0.75 -> 1, 1
+//
+// Rows: speed 2, amplitude 18 (0.18 cos, 0.468 sin).
+//   i  k     f     0.63 f mod 360  cos      0.85 f mod 360  sin
+//   0  1337  2674  244.62          -0.4286  112.90           0.9212
+//   1  1474  2948   57.24           0.5411  345.80          -0.2453
+//   2  1611  3222  229.86          -0.6447  218.70          -0.6252
+//   3  1748  3496   42.48           0.7375   91.60           0.9996
+//   4  1885  3770  215.10          -0.8181  324.50          -0.5807
+//   n = 2: destination -0.0772, 0.0974 + 0.5 = 0.5974, -0.1160 + 1 = 0.8840; source 0, -0.1148 + 0.5 = 0.3852, 1
+//   n = 4: destination -0.0772, 0.0974 + 0.25 = 0.3474, -0.1160 + 0.5 = 0.3840, 0.1328 + 0.75 = 0.8828,
+//          -0.1473 + 1 = 0.8527; source 0, -0.1148 + 0.25 = 0.1352, -0.2926 + 0.5 = 0.2074, 0.47 + 0.75 -> 1, 1
+//
+// Fewer than two cells: the two edges only.
+constexpr int kWaveTick = 100;
+constexpr AxisWeights kEdgesOnly = {1, {0, 1}, {0, 1}};
+constexpr AxisWeights kColumns2 = {2, {0.2482f, 0.4819f, 0.7588f}, {0, 0.7361f, 1}};
+constexpr AxisWeights kColumns4 = {4, {0.2482f, 0.2320f, 0.2588f, 0.8607f, 1.1987f}, {0, 0.4861f, 0.8440f, 1, 1}};
+constexpr AxisWeights kRows2 = {2, {-0.0772f, 0.5974f, 0.8840f}, {0, 0.3852f, 1}};
+constexpr AxisWeights kRows4 = {4, {-0.0772f, 0.3474f, 0.3840f, 0.8828f, 0.8527f}, {0, 0.1352f, 0.2074f, 1, 1}};
+
+std::vector<uint32_t> waveReference(const Picture &picture, const VyDrawnElement &e, const AxisWeights &columnWeights,
+                                    const AxisWeights &rowWeights, float alpha) {
     std::vector<uint32_t> frame = solidFrame(0xFF000000u);
-    float cd[11], cs[11], rd[11], rs[11], q[8];
+    float q[8];
     const VyWaveSettings &w = e.wave;
-    const int columns = waveWeights(w.columns, w.columnSpeed, w.columnAmplitude, tick, cd, cs);
-    const int rows = waveWeights(w.rows, w.rowSpeed, w.rowAmplitude, tick, rd, rs);
+    const int columns = columnWeights.cells, rows = rowWeights.cells;
+    const float *cd = columnWeights.destination, *cs = columnWeights.source;
+    const float *rd = rowWeights.destination, *rs = rowWeights.source;
     e.quad.corners(q);
     const float l = 0, t = 0, r = float(picture.width), b = float(picture.height);
     GridPoint g[11][11];
@@ -130,25 +172,25 @@ TEST_F(GoldenWave, GridsOfEveryMode) {
     VySceneImage *image = sceneImage("data/golden/wave.png", picture);
     struct Case {
         const char *name;
-        int columns, rows, mode;
+        const AxisWeights &columns, &rows;
+        int mode;
         float angle;
-        int tick;
     } cases[] = {
-        {"plain 3 x 2", 3, 2, 1, 0, 100},
-        {"plain, columns only", 2, 0, 0, 0, 250},
-        {"plain, turned", 3, 3, 1, 30, 400},
-        {"shaded halves left and right", 4, 2, 2, 0, 100},
-        {"shaded halves up and down", 2, 4, 3, 0, 700},
-        {"shaded, a quarter turn", 4, 2, 2, 90, 100},
-        {"shaded up and down, a quarter turn", 2, 4, 7, 90, 700},
+        {"plain 4 x 2", kColumns4, kRows2, 1, 0},
+        {"plain, columns only", kColumns2, kEdgesOnly, 0, 0},
+        {"plain, turned", kColumns2, kRows4, 1, 30},
+        {"shaded halves left and right", kColumns4, kRows2, 2, 0},
+        {"shaded halves up and down", kColumns2, kRows4, 3, 0},
+        {"shaded, a quarter turn", kColumns4, kRows2, 2, 90},
+        {"shaded up and down, a quarter turn", kColumns2, kRows4, 7, 90},
     };
     for (const Case &c : cases) {
         clearFrame();
         VyDrawnElement element;
         element.renderable = image;
         element.green.setNumber(0.75f);
-        element.wave.columns = c.columns;
-        element.wave.rows = c.rows;
+        element.wave.columns = c.columns.cells;
+        element.wave.rows = c.rows.cells == 1 ? 0 : c.rows.cells;
         element.wave.mode = c.mode;
         element.wave.columnAmplitude = 25;
         element.wave.rowAmplitude = 18;
@@ -156,8 +198,8 @@ TEST_F(GoldenWave, GridsOfEveryMode) {
         element.wave.rowSpeed = 2;
         element.wave.shadeColour = 0x402010;
         place(element, 32.2f, 31.9f, 44, 36, c.angle);
-        drawElementImage(element, 0.9f, 0, c.tick, nullptr);
-        EXPECT_TRUE(framesNear(readFrame(), waveReference(picture, element, c.tick, 0.9f), 8, 4)) << c.name;
+        drawElementImage(element, 0.9f, 0, kWaveTick, nullptr);
+        EXPECT_TRUE(framesNear(readFrame(), waveReference(picture, element, c.columns, c.rows, 0.9f), 8, 4)) << c.name;
     }
 }
 
