@@ -10,7 +10,6 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/script/VySceneScript.h"
-#include "framework/window/KInput.h"
 #include "framework/window/KSystemCursor.h"
 
 #include <cmath>
@@ -319,10 +318,7 @@ void VyContent::readGameSettings() {
     particlePool.setMultiplier(particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
-    if (m_engine && !m_engine->isLoading()) {
-        KInput::mouseEnabled = configFloat("disable_mouse", 0.0f) == 0.0f;
-        KInput::cursorSpeed = configFloat("cursor_speed", 1.0f);
-    }
+    if (m_engine && !m_engine->isLoading()) m_engine->applyInputSettings();
 }
 
 // System scenes without "#lock_on_open" = 1 are loaded once per content and stay loaded.

@@ -191,6 +191,7 @@ void VyContent::fillInputSnapshot() {
         input.buttonPressed[i] = m_tickInput.mousePressed[i] != 0;
     }
     input.wheel = m_tickInput.wheel;
+    input.typed = m_tickInput.typed;
 }
 
 bool VyContent::isInVisibleArea(float x, float y) const {

@@ -161,9 +161,11 @@ bool VyGame::onWindowEvent(KEvent *event) {
     VyGame *game = s_instance;
     if (!game || !event) return true;
     switch (event->type) {
+        case KEvent::kChar:
+            if (game->engine) game->engine->noteTypedUnit(event->character);
+            [[fallthrough]];
         case KEvent::kButtonDown:
         case KEvent::kKeyDown:
-        case KEvent::kChar:
             if (game->engine && game->engine->currentContent) game->engine->currentContent->routeTextInputEvent(event);
             break;
         case KEvent::kActivated: game->resume(); break;

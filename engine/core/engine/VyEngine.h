@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
         // copies takeTickInput hands out).
         float pointerX;
         float pointerY;
+        // UTF-8 text typed since the last tick (characters, no control keys).
+        std::string typed;
 
         void clear() { *this = InputState{}; }
     };
@@ -120,6 +123,10 @@ public:
     // with the pointer where it is now. Handing it out rolls the state over as the tick ends: a
     // press is seen by one tick, down follows held, the wheel starts again from 0.
     InputState takeTickInput();
+    // One UTF-16 unit of a typed character, as the window reports it: a character outside the
+    // first plane comes as two units, the first kept until its partner arrives (a unit without
+    // one is dropped). Control characters (return, backspace, tab, escape) are keys, not text.
+    void noteTypedUnit(uint32_t unit);
 
     // ---- pause, resume, graphics switch ----
 
@@ -129,6 +136,9 @@ public:
     // The window has the focus again: frames run, the modules resume, the current package resumes
     // with the particle multiplier, and the mouse settings of game.cfg are applied.
     void resume();
+    // game.cfg's "disable_mouse" and "cursor_speed" go to the framework's input (main thread:
+    // the resume and a content built on it apply them).
+    void applyInputSettings();
     // Whether sounds stopped by the pause stay stopped at the resume (the package has a paused menu).
     bool keepsSoundsPausedOnResume() const;
     // After the data packs were remounted for the other resolution: graphics in use are unloaded,
@@ -258,6 +268,7 @@ public:
     KGraphic *boundGraphic = nullptr;
     int boundBlendMode = 0;
     InputState input{};
+    uint32_t typedHighSurrogate = 0;  // the first unit of a typed pair, until the second comes
     int qpxAdsPosition = -1;
     VyConfiguration *gameConfig = nullptr;
     VyConfiguration *linksConfig = nullptr;

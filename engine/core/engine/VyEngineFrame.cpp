@@ -16,6 +16,7 @@
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
+#include "framework/system/KTextEncoding.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
@@ -104,6 +105,7 @@ VyEngine::InputState VyEngine::takeTickInput() {
     tick.pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
     tick.pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
     input.wheel = 0;
+    input.typed.clear();
     for (int i = 0; i < kKeyCount; i++) {
         input.keyDown[i] = input.keyHeld[i];
         input.keyPressed[i] = 0;
@@ -113,6 +115,24 @@ VyEngine::InputState VyEngine::takeTickInput() {
         input.mousePressed[i] = 0;
     }
     return tick;
+}
+
+void VyEngine::noteTypedUnit(uint32_t unit) {
+    uint32_t code = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        typedHighSurrogate = unit;
+        return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!typedHighSurrogate) return;
+        code = 0x10000 + ((typedHighSurrogate - 0xD800) << 10) + (unit - 0xDC00);
+    }
+    typedHighSurrogate = 0;
+    if (code < 0x20 || code == 0x7F) return;
+    char bytes[4];
+    int length = 0;
+    KTextEncoding::encodeChar(bytes, length, code, KTextEncoding::kEncodingUtf8);
+    input.typed.append(bytes, static_cast<size_t>(length));
 }
 
 // ---- content switching ------------------------------------------------------------------------
@@ -263,6 +283,10 @@ void VyEngine::resume() {
         currentContent->resume(multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier);
     }
     if (host) host->resetFrameTiming();
+    applyInputSettings();
+}
+
+void VyEngine::applyInputSettings() {
     KInput::mouseEnabled = configInt("disable_mouse", 0) == 0;
     KInput::cursorSpeed = configFloat("cursor_speed", 1.0f);
 }

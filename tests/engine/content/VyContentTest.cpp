@@ -258,6 +258,19 @@ TEST_F(ContentTest, ScenesReadTheContentsTickCount) {
     EXPECT_EQ(scene("room")->tickState()->contentTick, before + 7);
 }
 
+// Text typed between two ticks reaches the scenes with the next tick's input, once.
+TEST_F(ContentTest, ScenesSeeTheTextTypedForTheirTick) {
+    startEngine("startup=room\n");
+    RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
+    const VySceneHost *host = scene("room")->host();
+    ASSERT_NE(host, nullptr);
+    for (const char32_t unit : {U'a', U'\u00e9'}) engine->noteTypedUnit(unit);
+    c.updateOnce();
+    EXPECT_EQ(host->input().typed, "a\xc3\xa9");
+    c.updateOnce();
+    EXPECT_EQ(host->input().typed, "") << "the next tick types nothing again";
+}
+
 TEST_F(ContentTest, TransitionTickCounts) {
     startEngine("startup=room\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n");

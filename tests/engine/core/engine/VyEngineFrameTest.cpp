@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EngineFixtures.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -174,6 +175,27 @@ TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
     EXPECT_EQ(second.keyPressed[24], 0);
     EXPECT_EQ(second.wheel, 0);
     VyScreenLayout::offsetX = 0.0f;
+}
+
+// The window reports typed characters as UTF-16 units; the tick gets them as UTF-8 text, once.
+TEST_F(EngineTest, TypedCharactersGoToTheNextTickAsText) {
+    startEngine("", "main=m\n");
+    struct Case {
+        std::vector<uint32_t> units;
+        const char *text;
+    } const cases[] = {
+        {{'h', 'i'}, "hi"},
+        {{0xE9, 0x20AC}, "\xc3\xa9\xe2\x82\xac"},
+        {{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},     // a pair: one character outside the first plane
+        {{0xDE00, 'x'}, "x"},                            // a second unit without its first is dropped
+        {{0xD83D, 'y'}, "y"},                            // a first unit without its second is dropped
+        {{'\r', '\b', '\t', 0x1B, 0x7F, 'z'}, "z"},  // keys, not text
+    };
+    for (const Case &k : cases) {
+        for (const uint32_t unit : k.units) engine->noteTypedUnit(unit);
+        EXPECT_EQ(engine->takeTickInput().typed, k.text) << k.text;
+        EXPECT_EQ(engine->takeTickInput().typed, "") << "taken once: " << k.text;
+    }
 }
 
 TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
