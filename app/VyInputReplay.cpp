@@ -27,7 +27,7 @@
 #include "framework/image/KImage.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KRandom.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
 #include "platform/os/OsEvents.h"
@@ -185,7 +185,7 @@ std::unique_ptr<VyInputReplay> VyInputReplay::fromEnvironment() {
     std::vector<std::string> lines;
     std::ifstream in(file);
     if (!in) {
-        KSystem::log("Replay: cannot read %s, ERROR", file);
+        KLog::error("Replay", "cannot read %s", file);
         lines.push_back("fail");
     }
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -221,7 +221,7 @@ void VyInputReplay::listenForSounds(VyEngine &engine) {
         const auto *sound = static_cast<VySound *>(resource);
         if (!sound->sound || !sound->sound->isPlaying()) return;
         playing.insert(sound->name());
-        if (!m_playing.count(sound->name())) KSystem::log("Replay: heard %s", sound->name());
+        if (!m_playing.count(sound->name())) KLog::info("Replay", "heard %s", sound->name());
     });
     m_playing = std::move(playing);
 }
@@ -257,7 +257,7 @@ void VyInputReplay::frameDrawn(VyEngine &engine) {
 }
 
 bool VyInputReplay::fail(VyEngine &engine, const std::string &text) {
-    KSystem::log("Replay: line %zu: %s, ERROR", m_next, text.c_str());
+    KLog::error("Replay", "line %zu: %s", m_next, text.c_str());
     m_done = true;
     engine.quitRequested = true;
     return false;
@@ -385,7 +385,7 @@ void VyInputReplay::step(VyEngine &engine) {
 bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::string &line) {
     std::vector<std::string> command = words(line);
     if (command.empty() || command[0][0] == '#') return true;
-    KSystem::log("Replay: %s", line.c_str());
+    KLog::info("Replay", "%s", line.c_str());
     const std::string &verb = command[0];
     if (verb == "wait" && command.size() == 2) {
         if (!parseCount(command[1], m_waitFrames)) return fail(engine, "bad frame count");
