@@ -24,6 +24,7 @@
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/image/KImage.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KRandom.h"
@@ -251,6 +252,7 @@ bool VyInputReplay::pressKey(VyEngine &engine, const std::string &name) {
 }
 
 void VyInputReplay::frameDrawn(VyEngine &engine) {
+    if (m_listPictures) notePictures(engine);
     if (m_pendingShot.empty()) return;
     writeScreenshot(engine);
     m_pendingShot.clear();
@@ -434,6 +436,11 @@ bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::
         KRandom::seed(static_cast<uint32_t>(seed));
         return true;
     }
+    if (verb == "pictures" && command.size() == 1) {
+        m_listPictures = true;
+        notePictures(engine);
+        return true;
+    }
     if (verb == "quit" && command.size() == 1) {
         m_done = true;
         engine.quitRequested = true;
@@ -485,6 +492,41 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
         out << static_cast<const VyScene *>(value->object)->fullName;
     else out << (value ? value->numberOr0() : 0.0f);
     out << std::endl;
+}
+
+namespace {
+
+std::string pictureList(const std::map<std::string, std::pair<int, int>> &pictures) {
+    std::ostringstream list;
+    for (const auto &[path, size] : pictures) list << path << ' ' << size.first << ' ' << size.second << '\n';
+    return list.str();
+}
+
+}  // namespace
+
+void VyInputReplay::notePictures(VyEngine &engine) {
+    bool grew = false;
+    std::map<std::string, std::pair<int, int>> now;
+    int64_t pixels = 0;
+    KGraphicD3D9::liveList().forEach([&](KGraphicD3D9 *picture) {
+        const char *path = picture->getPath();
+        if (!path[0] || picture->isRenderTarget() || !picture->getTexture()) return;
+        const std::pair<int, int> size{int(picture->getWidth()), int(picture->getHeight())};
+        grew |= m_pictures.insert_or_assign(path, size).second;
+        if (now.insert_or_assign(path, size).second) pixels += int64_t(size.first) * size.second;
+    });
+    bool written = true;
+    if (grew) {
+        const std::string text = pictureList(m_pictures);
+        written = writeBytes(m_out / "pictures.txt", reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    }
+    if (pixels > m_mostPixels) {
+        m_mostPixels = pixels;
+        const std::string text = pictureList(now);
+        written &=
+            writeBytes(m_out / "pictures_at_most.txt", reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    }
+    if (!written) fail(engine, "cannot write the list of pictures");
 }
 
 void VyInputReplay::writeScreenshot(VyEngine &engine) {

@@ -28,6 +28,11 @@
 //                       a variable nobody made reads 0 and is not made by the reading
 //   seed N              the engine's random generator starts afresh from seed N (0 to 4294967295),
 //                       so what it decides from here on (a puzzle's pieces, say) is the same each run
+//   pictures            from here on, every picture file the game holds (a decoded picture with its
+//                       own path) is listed in pictures.txt, one "PATH WIDTH HEIGHT" a line, PATH
+//                       as the game opened it; pictures_at_most.txt lists, the same way, those held
+//                       at the frame that held the most of their pixels. Both are written again
+//                       whenever they change
 //   quit                the game ends
 // Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
 // is found when its command runs. Each pointer step (the pointer placed, pressed, moved or
@@ -41,9 +46,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine/VyEngineModule.h"
@@ -93,6 +101,8 @@ private:
     bool typeText(VyEngine &engine, const std::string &text);
     bool pressKey(VyEngine &engine, const std::string &key);
     void listenForSounds(VyEngine &engine);
+    // Adds the pictures alive now to the list of a "pictures" command, writing it when it grew.
+    void notePictures(VyEngine &engine);
 
     std::vector<std::string> m_lines;
     std::filesystem::path m_out;
@@ -106,7 +116,10 @@ private:
     bool m_stepRan = false;                  // a step ran and no tick has seen it yet
     const void *m_countedContent = nullptr;  // the content whose ticks ticksPassed counts
     int32_t m_countedTicks = 0;
-    std::set<std::string> m_playing;  // the sounds playing at the last frame
+    std::set<std::string> m_playing;                        // the sounds playing at the last frame
+    bool m_listPictures = false;                            // a "pictures" command ran
+    std::map<std::string, std::pair<int, int>> m_pictures;  // path: width and height
+    int64_t m_mostPixels = 0;                               // the most pixels of listed pictures held at one frame
 };
 
 // The element NAME as the player sees it: in the open popups (top first), the main scene, then

@@ -7,7 +7,8 @@
 // screen-sized picture) and compares their peak memory. A third plays the demo's walkthrough
 // (DemoWalkthrough.replay, through the input replay) and reports the frame pacing over it (the
 // median, 99th percentile and longest time between presents) and the peak memory of the whole
-// play. Run with SDL_VIDEODRIVER=offscreen where there is no display.
+// play against the bare program holding every picture the play held (the replay lists them), as
+// textures of their own sizes. Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,7 +36,7 @@ struct Run {
 
 // Starts `program` in `folder` with the preload, waits for it, and answers its time and peak memory.
 // Its standard error goes to logPath when one is given.
-Run launch(const char *program, const char *folder, int presents, const char *argument = nullptr,
+Run launch(const char *program, const char *folder, int presents, const std::vector<std::string> &arguments = {},
            const std::vector<std::string> &extraEnv = {}, const char *logPath = nullptr) {
     std::vector<std::string> env = extraEnv;
     for (char **e = environ; *e; ++e)
@@ -48,8 +49,10 @@ Run launch(const char *program, const char *folder, int presents, const char *ar
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = program;
-    std::string extra = argument ? argument : "";
-    char *argv[] = {path.data(), argument ? extra.data() : nullptr, nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char *> argv{path.data()};
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,7 +62,7 @@ Run launch(const char *program, const char *folder, int presents, const char *ar
     Run run;
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
-    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
     int status = 0;
@@ -81,6 +84,13 @@ double quantile(std::vector<double> v, double q) {
 }
 
 double median(std::vector<double> v) { return quantile(std::move(v), 0.5); }
+
+std::string firstLine(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
 
 // The first replay command the program could not do ("Replay: ..., ERROR" in its log), or "".
 std::string replayError(const std::string &logPath) {
@@ -119,7 +129,7 @@ void BM_PeakMemoryOver300Frames(benchmark::State &state) {
     std::vector<double> runtimeRss, bareRss;
     for (auto _ : state) {
         const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 300);
-        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, "picture");
+        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, {"picture"});
         if (!r.ok || !b.ok) {
             state.SkipWithError(!r.ok ? "the runtime did not run" : "the bare program did not run");
             return;
@@ -137,11 +147,16 @@ BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMilliseco
 // The demo played from its title to its end by the input replay, in a fresh state folder each
 // time. Per run: the times between presents (from the preload's list) give the median, the 99th
 // percentile and the longest frame; the counters are the medians of those over the runs, with the
-// peak memory of the whole play against the bare program's over 300 frames of a picture.
+// peak memory of the whole play against the bare program's over 300 frames holding every picture
+// the play held (pictures.txt of the replay's "pictures" command, decoded from the demo's stage
+// folder): pictures counts them, picture_MiB is what their pixels take at 4 bytes each. The same
+// for the pictures held at the frame that held the most of them (pictures_at_most.txt): a floor
+// for a game that lets pictures go between its scenes, as the runtime does.
 void BM_DemoWalkthrough(benchmark::State &state) {
     namespace fs = std::filesystem;
     const fs::path work = fs::temp_directory_path() / ("vy_bench_walkthrough_" + std::to_string(getpid()));
-    std::vector<double> medians, p99s, longest, runtimeRss, bareRss, frames;
+    std::vector<double> medians, p99s, longest, runtimeRss, bareRss, onceRss, frames;
+    std::vector<double> pictures, pictureMiB, oncePictures, onceMiB;
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work / "state");
@@ -151,18 +166,39 @@ void BM_DemoWalkthrough(benchmark::State &state) {
             "VY_INPUT_REPLAY=" + std::string(VY_WALKTHROUGH_REPLAY), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
             "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string()};
         const std::string logPath = (work / "log.txt").string();
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, nullptr, env, logPath.c_str());
-        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, "picture");
+        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, {}, env, logPath.c_str());
+        const std::string bareLog = (work / "bare.txt").string();
+        // The bare program holding a list of pictures, and how many and how large they are.
+        auto holding = [&](const char *list, double &count, double &mib) {
+            const fs::path file = work / "out" / list;
+            count = mib = 0;
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);) {
+                const size_t last = line.rfind(' '),
+                             middle = last == std::string::npos ? last : line.rfind(' ', last - 1);
+                if (middle == std::string::npos) continue;
+                count += 1;
+                mib +=
+                    std::atof(line.c_str() + middle + 1) * std::atof(line.c_str() + last + 1) * 4 / (1024.0 * 1024.0);
+            }
+            return launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, {"pictures", file.string(), VY_DEMO_STAGE_DIR}, {},
+                          bareLog.c_str());
+        };
+        double pictureCount = 0, pictureSize = 0, onceCount = 0, onceSize = 0;
+        const Run b = holding("pictures.txt", pictureCount, pictureSize);
+        const Run once = b.ok ? holding("pictures_at_most.txt", onceCount, onceSize) : Run{};
         std::vector<double> times, gaps;
         std::ifstream in(timesFile);
         for (double t; in >> t;) times.push_back(t);
         for (size_t i = 1; i < times.size(); i++) gaps.push_back((times[i] - times[i - 1]) * 1e3);
         // A replay that no longer matches the demo ends the game early, which would look fast.
         const std::string error = replayError(logPath);
-        if (!r.ok || !b.ok || gaps.empty() || !error.empty()) {
+        if (!r.ok || !b.ok || !once.ok || gaps.empty() || !error.empty() || pictureCount == 0) {
             const std::string why = !error.empty() ? "the replay does not match the demo: " + error
                                     : !r.ok        ? "the walkthrough did not play to its end"
-                                                   : "the bare program did not run";
+                                    : pictureCount == 0
+                                        ? "the replay listed no pictures"
+                                        : "the bare program could not hold the pictures: " + firstLine(bareLog);
             state.SkipWithError(why.c_str());
             fs::remove_all(work);
             return;
@@ -173,8 +209,17 @@ void BM_DemoWalkthrough(benchmark::State &state) {
         frames.push_back(double(times.size()));
         runtimeRss.push_back(r.maxRssMiB);
         bareRss.push_back(b.maxRssMiB);
+        onceRss.push_back(once.maxRssMiB);
+        pictures.push_back(pictureCount);
+        pictureMiB.push_back(pictureSize);
+        oncePictures.push_back(onceCount);
+        onceMiB.push_back(onceSize);
     }
     fs::remove_all(work);
+    state.counters["pictures"] = median(pictures);
+    state.counters["picture_MiB"] = median(pictureMiB);
+    state.counters["pictures_at_most"] = median(oncePictures);
+    state.counters["picture_MiB_at_most"] = median(onceMiB);
     state.counters["frames"] = median(frames);
     state.counters["frame_median_ms"] = median(medians);
     state.counters["frame_p99_ms"] = median(p99s);
@@ -183,6 +228,9 @@ void BM_DemoWalkthrough(benchmark::State &state) {
     state.counters["runtime_peak_MiB"] = rm;
     state.counters["bare_peak_MiB"] = bm;
     state.counters["peak_ratio"] = bm > 0 ? rm / bm : 0;
+    const double om = median(onceRss);
+    state.counters["bare_at_most_peak_MiB"] = om;
+    state.counters["peak_ratio_at_most"] = om > 0 ? rm / om : 0;
 }
 BENCHMARK(BM_DemoWalkthrough)->Iterations(3)->Unit(benchmark::kSecond);
 

@@ -1,17 +1,22 @@
 // The input replay driving a content frame by frame, with frames of one tick, of several and of
 // none, as a loaded machine gives them: clicks at points, drags from an element to a point, waits
-// in ticks, and what record writes (globals read without being made, elements and scenes by
-// name).
+// in ticks, what record writes (globals read without being made, elements and scenes by name) and
+// the pictures a play held.
 
 #include "app/VyInputReplay.h"
 #include "tests/engine/gameplay/InventoryTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/script/VyScriptRecords.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KSystem.h"
 
 namespace {
 
@@ -60,8 +65,10 @@ protected:
     }
 
     // Plays the replay to its quit, each frame running the next count of ticks of the pattern
-    // (0: a frame quicker than a tick); the lines record wrote.
-    std::vector<std::string> play(const std::string &replay, const std::vector<int> &pattern) {
+    // (0: a frame quicker than a tick) and then everyFrame with the frame's number; the lines
+    // record wrote.
+    std::vector<std::string> play(const std::string &replay, const std::vector<int> &pattern,
+                                  const std::function<void(size_t)> &everyFrame = {}) {
         const std::filesystem::path out = gameFolder() / "replay";
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
@@ -77,12 +84,22 @@ protected:
             engine->pollInput();
             player.frame(*engine);
             if (n && !engine->quitRequested) content->update();
+            player.frameDrawn(*engine);
+            if (everyFrame) everyFrame(frame);
         }
         EXPECT_TRUE(engine->quitRequested) << "the replay ran to its end";
         std::vector<std::string> records;
         std::istringstream recorded(readTextFile(out / "record.txt"));
         for (std::string line; std::getline(recorded, line);) records.push_back(line);
         return records;
+    }
+
+    // The lines of a file the replay wrote, in its order.
+    static std::vector<std::string> lines(const std::string &file) {
+        std::vector<std::string> result;
+        std::istringstream in(readTextFile(gameFolder() / "replay" / file));
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
     }
 
     float roomNumber(const char *name) { return content->mainScene->variable(name)->numberOr0(); }
@@ -180,6 +197,36 @@ TEST_F(InputReplayTest, ASeedRepeatsTheRandomDraws) {
     EXPECT_NE(first[0], first[1]);
     EXPECT_EQ(play("click lamp\nticks 5\nseed 4294967295\n" + rolls, {0, 3}), first);
     EXPECT_NE(play("seed 7\n" + rolls, {1}), first);
+}
+
+// The pictures a play held: every one with a file since the command, with its own size, and those
+// held at the frame that held the most pixels; pictures made from pixels are not listed.
+TEST_F(InputReplayTest, ListsThePicturesItHeld) {
+    startRoom();
+    auto pictureFile = [](const char *name, int width, int height) {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF204060u);
+        const std::vector<uint8_t> png = encodePicture(pixels.data(), width, height, true, KImage::kFilePng);
+        writeGameFile(name, std::string(reinterpret_cast<const char *>(png.data()), png.size()));
+        std::unique_ptr<KGraphic> picture(KGraphic::create());
+        EXPECT_TRUE(picture->loadPicture(KSystem::makeDataFilePath(name), 0)) << name;
+        return picture;
+    };
+    const std::string box = KSystem::makeDataFilePath("data/pack/data/scenes/room/box.png");
+    const std::string wide = KSystem::makeDataFilePath("wide.png");
+    const std::string small = KSystem::makeDataFilePath("small.png");
+    std::unique_ptr<KGraphic> held = pictureFile("wide.png", 100, 30);
+    std::unique_ptr<KGraphic> drawn(KGraphic::create());
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    ASSERT_TRUE(drawn->loadFromPixels(white.data(), 4, 4, true, true));
+    play("pictures\nticks 6\nquit\n", {1}, [&](size_t frame) {
+        if (frame == 2) held = pictureFile("small.png", 12, 10);  // the wide one goes
+    });
+    std::vector<std::string> all = {box + " 40 40", small + " 12 10", wide + " 100 30"};
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> atMost = {box + " 40 40", wide + " 100 30"};
+    std::sort(atMost.begin(), atMost.end());
+    EXPECT_EQ(lines("pictures.txt"), all);
+    EXPECT_EQ(lines("pictures_at_most.txt"), atMost);
 }
 
 // Commands that cannot be done end the game with a clear line.
