@@ -8,9 +8,10 @@
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/script/VySceneScript.h"
-#include "framework/window/KSystemCursor.h"
+#include "framework/text/KTextFace.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,6 +116,24 @@ bool VyContent::PopupContext::isPortrait() const {
 }
 
 void VyContent::PopupContext::reportBusy() { m_content.busyCounter++; }
+
+bool VyContent::PointerContext::isPaused() const {
+    const ZValue *paused = m_content.pausedCell;
+    return paused && paused->isNumber() && paused->number >= 1.0f;
+}
+
+bool VyContent::PointerContext::isWaiting() const {
+    return m_content.waiting && m_content.m_transition.state() == kTransitionIdle;
+}
+
+void VyContent::PointerContext::itemHovered() {
+    if (m_content.m_root) m_content.callScript(m_content.m_root->script().function("on_hover_inventory_item"), nullptr);
+}
+
+const char *VyContent::localizedText(const char *key) const {
+    VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
+    return locale && key ? locale->getLocalizedText(key, KTextFace::kEncodingUtf8) : nullptr;
+}
 
 void VyContent::TransitionContext::setMainScene(VyScene *scene) {
     m_content.setMainScene(scene);

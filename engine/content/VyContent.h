@@ -13,8 +13,8 @@
 // VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing;
 // VyContentDrag.cpp: dragging the pressed element;
 // VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
-// VyContentPointer.cpp: the pointer, what it carries and the tooltips;
-// VyContentCursors.cpp: the pointer as the system's cursor;
+// VyContentPointer.cpp, VyContentCursors.cpp: the pointer, what it carries, the tooltips and the
+// system's cursor (VyContentPointer, its own component);
 // VyContentPause.cpp: the pause with its paused menu, and the resume.
 //
 // Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
@@ -23,6 +23,7 @@
 
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyContentMusic.h"
+#include "engine/content/VyContentPointer.h"
 #include "engine/content/VyContentPopups.h"
 #include "engine/content/VyContentTransition.h"
 #include "engine/content/VyContentSaves.h"
@@ -43,7 +44,6 @@
 #include <utility>
 #include <vector>
 
-class KSystemCursor;
 class VyConfiguration;
 class VyTexture;
 class VyEngine;
@@ -133,32 +133,9 @@ public:
     // The taken element is put back (ZSceneElement::untake) and no longer taken.
     void putBackTakenElement() override;
 
-    // ---- pointer and tooltips (VyContentPointer.cpp) ----
-    // The pointer with its shape, the carried item or element and the tooltip of what lies under
-    // the pointer (world view reset).
-    void drawPointer();
-    // The tooltip announcing an item added to the inventory (VyContentInventory::itemTooltip), by
-    // the item's place in the bar; nothing without a name or once its time ran out.
-    void drawItemTooltip(const char *itemName);
-    // One tick of the pointer and tooltip counters (the HUD step).
-    void tickPointerCounters();
-
-    // ---- the system's cursor (VyContentCursors.cpp) ----
-    static constexpr int kHardwareCursorCount = 16;
-    // The pointer shapes as system cursors, from "cursors\pointer_NN.cur" under the data folder;
-    // null where the file is missing or damaged. Read at load (any thread), shown on the main thread.
-    std::unique_ptr<KSystemCursor> hardwareCursors[kHardwareCursorCount];
-    void loadHardwareCursors();
-    // With the "hardware_cursor" option on, the system's cursor shows the pointer: the cursor of
-    // the pointer's shape (cursor 0 when that one is missing, the system's arrow without either)
-    // becomes current, and the answer is true. False with the option off: the engine draws it.
-    bool applySystemCursor();
-    // The first `count` characters of a UTF-8 text in a text encoding (0-5), ended by a zero code
-    // unit, in a buffer of the content that the next call overwrites. A text too long for the
-    // buffer is cut after its last whole character. Encoding 1 with count 1000000 gives the text
-    // itself; a null text gives null.
-    const char *textPrefix(const char *text, int count, int encoding);
-    static constexpr int kPrefixBufferBytes = 4096;
+    // ---- the pointer, its tooltips and the system's cursor (VyContentPointer.h) ----
+    VyContentPointer &pointer() { return m_pointer; }
+    const VyContentPointer &pointer() const { return m_pointer; }
 
     void stopBackgroundMusic() override { music.stop(m_engine); }
     void replayBackgroundMusic() override { music.replay(*this); }
@@ -395,20 +372,6 @@ public:
     float pointerX = 0.0f;
     float pointerY = 0.0f;
 
-    // Pointer and tooltips: the pointer shape (0..15, kept from frame to frame) and its alpha this
-    // frame, the offset of the carried thing. The held item, the item under the pointer, the
-    // pointer lights and the item tooltip are the inventory's (VyContentInventory).
-    int32_t pointerIndex = 0;
-    float pointerAlpha = 1.0f;
-    float carryOffsetX = 0.0f;
-    float carryOffsetY = 0.0f;
-    struct Tooltip {
-        bool showing = false;
-        std::string text;          // UTF-8, the text last shown (kept while it fades out)
-        int32_t fadeInTicks = 0;   // ticks since the text appeared
-        int32_t fadeOutTicks = 0;  // countdown while fading out
-    } tooltip;
-
     // Cells of the root context, bound by setupSystem.
     ZValue *pausedCell = nullptr;
     ZValue *mainSceneCell = nullptr;
@@ -435,16 +398,34 @@ private:
     void drawBlackVeil(float alpha);
     void drawPopupStack(const VyPopupStack::Stack &stack);
     VyScene *pausedMenu() const;
-    // The steps of drawPointer.
-    void choosePointer(const VyContentInventory::PointerItem &under);
-    bool drawCarried(float x, float y);
-    void findElementTooltip(std::string &text);
-    void findPortalTooltip(std::string &text);
-    void drawPointerPicture(float x, float y);
-    void drawTooltip(float x, float y);
-    // One tooltip plane (left, middle and right pieces of a frame set) around a text of width w.
-    void drawTooltipPlane(int frameSet, float x, float y, float w, float fade);
-    alignas(4) char m_prefix[kPrefixBufferBytes] = {};
+    // What the pointer sees of this content (VyContent.cpp).
+    class PointerContext final : public VyContentPointer::Context {
+    public:
+        explicit PointerContext(VyContent &content) : m_content(content) {}
+        VyEngine *engine() const override { return m_content.m_engine; }
+        const VySceneTickState &tickState() const override { return m_content.tickState; }
+        VyPoint pointerPosition() const override { return {m_content.pointerX, m_content.pointerY}; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *rootScene() const override { return m_content.m_root; }
+        VyScene *pointersLayer() const override { return m_content.layerPointers; }
+        VyScene *imagesLayer() const override { return m_content.layerImages; }
+        VyContentInventory *inventory() const override { return m_content.m_inventory.get(); }
+        bool isPaused() const override;
+        bool isWaiting() const override;
+        int configInt(const char *key, int fallback) const override { return m_content.configInt(key, fallback); }
+        float configFloat(const char *key, float fallback) const override {
+            return m_content.configFloat(key, fallback);
+        }
+        const char *localizedText(const char *key) const override { return m_content.localizedText(key); }
+        void itemHovered() override;
+        void resetDrawView() override { m_content.drawState.setWorldView(VySceneDrawState::View{}); }
+
+    private:
+        VyContent &m_content;
+    };
+    PointerContext m_pointerContext{*this};
+    VyContentPointer m_pointer{m_pointerContext};
     std::unique_ptr<VyMaskedDrawer> m_masks;  // made at the first draw
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);

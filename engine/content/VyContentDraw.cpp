@@ -75,9 +75,11 @@ void VyContent::draw() {
     drawScene(layerOverHud, 1.0f);
     drawScene(layerSystemMessages, 1.0f);
     if (main) main->mainDrawCount++;
-    drawPointer();
+    // The penalty emitter sparks under the pointer.
+    drawPenaltyEmitter();
+    m_pointer.draw();
     drawFadeOverlay();
-    drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+    m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
 }
 
 void VyContent::drawFadeOverlay() {

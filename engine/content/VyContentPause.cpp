@@ -14,7 +14,7 @@ void VyContent::putBackTakenElement() {
     if (!taken) return;
     taken->untake();
     tickState.takenElement = nullptr;
-    carryOffsetX = carryOffsetY = 0.0f;
+    m_pointer.resetCarryOffset();
 }
 
 VyScene *VyContent::pausedMenu() const {

@@ -1,7 +1,8 @@
 // The pointer: its shape from what lies under it, what the player carries, the tooltip naming
 // the thing under it, and the tooltip announcing an item just added to the inventory.
-#include "engine/content/VyContent.h"
+#include "engine/content/VyContentPointer.h"
 #include "engine/content/VyContentInventory.h"
+#include "engine/content/VySceneTickState.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
@@ -13,6 +14,7 @@
 #include "engine/objects/VySceneImage.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/text/KTrueText.h"
+#include "framework/window/KSystemCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +23,6 @@
 
 namespace {
 
-constexpr int kPointerCount = 16;
-constexpr int kOverclickPointer = 14;
-constexpr int kFadeOutTicks = 25;
 // A tooltip fades in and out over 25 ticks.
 constexpr float kFadeStep = 0.04f;
 
@@ -53,7 +52,7 @@ void blitInto(VyTexture &texture, const float source[4], float x1, float y1, flo
 
 // ---- text prefix ------------------------------------------------------------------------------
 
-const char *VyContent::textPrefix(const char *text, int count, int encoding) {
+const char *VyContentPointer::textPrefix(const char *text, int count, int encoding) {
     if (!text) return nullptr;
     if (count == 1000000 && encoding == KTextFace::kEncodingUtf8) return text;
     if (encoding < KTextFace::kEncodingAnsi || encoding > KTextFace::kEncodingUtf32) return nullptr;
@@ -80,28 +79,32 @@ const char *VyContent::textPrefix(const char *text, int count, int encoding) {
 
 // ---- counters ---------------------------------------------------------------------------------
 
-void VyContent::tickPointerCounters() {
-    tooltip.fadeInTicks++;
-    if (tooltip.fadeOutTicks > 0) tooltip.fadeOutTicks--;
-    if (m_inventory) m_inventory->itemTooltip().timer++;
+VyContentPointer::VyContentPointer(Context &context) : m_context(context) {}
+
+VyContentPointer::~VyContentPointer() = default;
+
+void VyContentPointer::tick() {
+    m_tooltip.fadeInTicks++;
+    if (m_tooltip.fadeOutTicks > 0) m_tooltip.fadeOutTicks--;
+    if (VyContentInventory *inventory = m_context.inventory()) inventory->itemTooltip().timer++;
 }
 
-const char *VyContent::localizedText(const char *key) const {
-    VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
-    return locale && key ? locale->getLocalizedText(key, KTextFace::kEncodingUtf8) : nullptr;
+void VyContentPointer::unbindTexture() const {
+    if (VyEngine *engine = m_context.engine()) engine->unbindTexture();
 }
 
 // ---- the pointer ------------------------------------------------------------------------------
 
-void VyContent::choosePointer(const VyContentInventory::PointerItem &under) {
-    const VySceneTickState &s = tickState;
-    int index = pointerIndex;
+void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under) {
+    const VySceneTickState &s = m_context.tickState();
+    VyScene *main = m_context.mainScene();
+    int index = m_shape;
     float alpha = 1.0f;
-    if (!mainScene || numberOtherThan(mainScene->noPointerCell, 0.0f)) {
+    if (!main || numberOtherThan(main->noPointerCell, 0.0f)) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
-    } else if (s.penaltyCountdown > 0 && !(pausedCell && pausedCell->isNumber() && pausedCell->number >= 1.0f)) {
-        index = kOverclickPointer;
-    } else if (VyScriptContent::waiting && m_transition.state() == kTransitionIdle) {
+    } else if (s.penaltyCountdown > 0 && !m_context.isPaused()) {
+        index = kPenaltyShape;
+    } else if (m_context.isWaiting()) {
         index = 0;
         alpha = 0.33f;
     } else if (under.item) {
@@ -126,29 +129,31 @@ void VyContent::choosePointer(const VyContentInventory::PointerItem &under) {
         index = 0;
     }
 
-    if (s.heldItem && m_root) {
-        const ZValue *take = m_root->variable("##pointer_take");
+    VyScene *root = m_context.rootScene();
+    if (s.heldItem && root) {
+        const ZValue *take = root->variable("##pointer_take");
         if (take && take->isNumber()) index = static_cast<int>(take->number);
     }
-    const ZValue *disabled = m_root ? m_root->variable("##pointers_disabled") : nullptr;
+    const ZValue *disabled = root ? root->variable("##pointers_disabled") : nullptr;
     if (disabled && disabled->isNumber() && disabled->number == 1.0f) {
         // Only the directions of portals still show.
         if (index != 2 && index != 3 && index != 6 && index != 7) index = 0;
-    } else if (activeScene) {
-        const ZValue *forced = activeScene->variable("#e_forced_pointer");
+    } else if (VyScene *active = m_context.activeScene()) {
+        const ZValue *forced = active->variable("#e_forced_pointer");
         if (numberOtherThan(forced, -1.0f)) index = static_cast<int>(forced->number);
     }
-    pointerIndex = index;
-    pointerAlpha = alpha;
-    if (m_inventory) m_inventory->selectPointer(index);
+    m_shape = index;
+    m_alpha = alpha;
+    if (VyContentInventory *inventory = m_context.inventory()) inventory->selectPointer(index);
 }
 
 // The carried item or element, at the pointer (x, y) moved by the carry offset; true when it
 // carries one.
-bool VyContent::drawCarried(float x, float y) {
-    const VySceneTickState &s = tickState;
+bool VyContentPointer::drawCarried(float x, float y) {
+    const VySceneTickState &s = m_context.tickState();
     if (s.heldItem) {
-        if (m_inventory) m_inventory->drawHeldItem(x + carryOffsetX, y + carryOffsetY, pointerAlpha);
+        if (VyContentInventory *inventory = m_context.inventory())
+            inventory->drawHeldItem(x + m_carryOffsetX, y + m_carryOffsetY, m_alpha);
         return true;
     }
     ZSceneElement *taken = s.takenElement;
@@ -156,35 +161,36 @@ bool VyContent::drawCarried(float x, float y) {
     // A hidden object shows the element that stands for it, and may sit off the pointer by the
     // scene's "#<name>_delta".
     const ZSceneElement *shown = taken;
-    if (activeScene && activeScene->hasKind(kVySceneHiddenObject)) {
+    VyScene *active = m_context.activeScene();
+    if (active && active->hasKind(kVySceneHiddenObject)) {
         if (ZSceneElement *picture = taken->extension ? taken->extension->carriedPicture() : nullptr) shown = picture;
         if (taken->name) {
             char name[160];
             std::snprintf(name, sizeof name, "#%.127s_delta", taken->name);
-            const ZValue *delta = activeScene->variable(name);
-            if (numberOtherThan(delta, 0.0f)) carryOffsetX = carryOffsetY = delta->number;
+            const ZValue *delta = active->variable(name);
+            if (numberOtherThan(delta, 0.0f)) m_carryOffsetX = m_carryOffsetY = delta->number;
         }
     }
     VyTexture *texture = shown->renderable ? shown->renderable->texture() : nullptr;
     if (!texture || !texture->graphic) return true;
-    const float cx = x + carryOffsetX, cy = y + carryOffsetY;
+    const float cx = x + m_carryOffsetX, cy = y + m_carryOffsetY;
     const float hw = shown->baseWidth * 0.5f, hh = shown->baseHeight * 0.5f;
     const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
-    const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
-    if (m_engine) m_engine->unbindTexture();
+    const float colour[4] = {1.0f, 1.0f, 1.0f, m_alpha};
+    unbindTexture();
     blitInto(*texture, source, cx - hw, cy - hh, cx + hw, cy + hh, colour);
     return true;
 }
 
-void VyContent::findElementTooltip(std::string &text) {
-    const VySceneTickState &s = tickState;
+void VyContentPointer::findElementTooltip(std::string &text) const {
+    const VySceneTickState &s = m_context.tickState();
     const ZSceneElement *candidates[] = {s.look.hover,      s.pick.hover,   s.useOn.hover,
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
         if (!element) continue;
         if (element->tooltipKey && element->tooltipActive.isNumber() &&
             roundToInt(element->tooltipActive.number) >= 1) {
-            const char *found = localizedText(element->tooltipKey);
+            const char *found = m_context.localizedText(element->tooltipKey);
             text = found ? found : element->tooltipKey;
         }
         return;
@@ -193,24 +199,25 @@ void VyContent::findElementTooltip(std::string &text) {
 
 // A portal under the pointer (a way to go, else one to look at) is named by the localised text of
 // its element's name.
-void VyContent::findPortalTooltip(std::string &text) {
-    const VySceneTickState &s = tickState;
+void VyContentPointer::findPortalTooltip(std::string &text) const {
+    const VySceneTickState &s = m_context.tickState();
     const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->portalScene   ? s.goTo.hover
                                   : s.look.hover && s.look.hover->portalScene ? s.look.hover
                                                                               : nullptr;
-    const char *found = portal ? localizedText(portal->name) : nullptr;
+    const char *found = portal && portal->name ? m_context.localizedText(portal->name) : nullptr;
     if (found) text = found;
 }
 
-void VyContent::drawPointerPicture(float x, float y) {
-    if (!layerPointers || pointerIndex < 0 || pointerIndex >= kPointerCount) return;
-    ZSceneElement *sheet = layerPointers->findElement("pointers");
+void VyContentPointer::drawShape(float x, float y) {
+    VyScene *layer = m_context.pointersLayer();
+    if (!layer || m_shape < 0 || m_shape >= kShapeCount) return;
+    ZSceneElement *sheet = layer->findElement("pointers");
     VyTexture *sheetTexture = sheet && sheet->renderable ? sheet->renderable->texture() : nullptr;
     if (!sheetTexture || !sheetTexture->graphic) return;
 
     char name[32];
-    std::snprintf(name, sizeof name, "pointer_%.2d", pointerIndex);
-    ZSceneElement *shape = layerPointers->findElement(name);
+    std::snprintf(name, sizeof name, "pointer_%.2d", m_shape);
+    ZSceneElement *shape = layer->findElement(name);
     float source[4] = {};
     float pivotX = 0.5f, pivotY = 0.5f;
     VyTexture *texture = sheetTexture;
@@ -222,25 +229,26 @@ void VyContent::drawPointerPicture(float x, float y) {
     } else {
         // A cell of the 4 x 4 sheet.
         const float cw = sheetTexture->width / 4.0f, ch = sheetTexture->height / 4.0f;
-        source[0] = float(pointerIndex % 4) * cw;
-        source[1] = float(pointerIndex / 4) * ch;
+        source[0] = float(m_shape % 4) * cw;
+        source[1] = float(m_shape / 4) * ch;
         source[2] = source[0] + cw;
         source[3] = source[1] + ch;
         shape = sheet;
     }
     float w = shape->quad.width.numberOr0(), h = shape->quad.height.numberOr0();
 
-    int *playing = m_inventory ? &m_inventory->pointerLight() : nullptr;
+    VyContentInventory *inventory = m_context.inventory();
+    int *playing = inventory ? &inventory->pointerLight() : nullptr;
     if (playing && *playing >= 0) {
         std::snprintf(name, sizeof name, "pointer_light_%.2d", *playing);
-        ZSceneElement *light = layerPointers->findElement(name);
+        ZSceneElement *light = layer->findElement(name);
         VySceneImage *image = light && light->renderable && light->renderable->kind == VyRenderable::kSceneImage
                                   ? static_cast<VySceneImage *>(light->renderable)
                                   : nullptr;
         const float length = image && image->fps > 0.0f
                                  ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps
                                  : 0.0f;
-        if (light && image && *playing == pointerIndex && float(frameOf(*light)) <= length) {
+        if (light && image && *playing == m_shape && float(frameOf(*light)) <= length) {
             light->renderable->frameRect(frameOf(*light), source);
             w = light->quad.width.numberOr0();
             h = light->quad.height.numberOr0();
@@ -252,55 +260,59 @@ void VyContent::drawPointerPicture(float x, float y) {
         }
     }
     if (!texture || !texture->graphic) return;
-    const float colour[4] = {1.0f, 1.0f, 1.0f, pointerAlpha};
+    const float colour[4] = {1.0f, 1.0f, 1.0f, m_alpha};
     const float left = x - w * pivotX, top = y - h * pivotY;
-    if (m_engine) m_engine->unbindTexture();
+    unbindTexture();
     blitInto(*texture, source, left, top, left + w, top + h, colour);
 }
 
-void VyContent::drawPointer() {
-    drawState.setWorldView(VySceneDrawState::View{});
-    const float px = pointerX - VyScreenLayout::offsetX, py = pointerY - VyScreenLayout::offsetY;
+void VyContentPointer::draw() {
+    m_context.resetDrawView();
+    const VyPoint at = m_context.pointerPosition();
+    const float px = at.x - VyScreenLayout::offsetX, py = at.y - VyScreenLayout::offsetY;
 
-    drawPenaltyEmitter();
+    VyContentInventory *inventory = m_context.inventory();
     const VyContentInventory::PointerItem under =
-        m_inventory ? m_inventory->itemUnderPointer() : VyContentInventory::PointerItem{};
-    choosePointer(under);
+        inventory ? inventory->itemUnderPointer() : VyContentInventory::PointerItem{};
+    chooseShape(under);
     std::string text;
     // An item under the pointer is named by its own text when it has one; else by what lies there.
-    const char *itemText = !drawCarried(px, py) && under.item ? localizedText(under.tooltipKey.c_str()) : nullptr;
+    const char *itemText =
+        !drawCarried(px, py) && under.item ? m_context.localizedText(under.tooltipKey.c_str()) : nullptr;
     if (itemText) text = itemText;
     else findElementTooltip(text);
-    if (!applySystemCursor()) drawPointerPicture(px, py);
+    if (!applySystemCursor()) drawShape(px, py);
     if (text.empty()) findPortalTooltip(text);
 
     if (!text.empty()) {
-        if (!tooltip.showing || tooltip.text != text) {
-            if (under.item && m_root) callScript(m_root->script().function("on_hover_inventory_item"), nullptr);
-            tooltip.fadeInTicks = 0;
-            tooltip.fadeOutTicks = 0;
-            tooltip.text = text;
+        if (!m_tooltip.showing || m_tooltip.text != text) {
+            if (under.item) m_context.itemHovered();
+            m_tooltip.fadeInTicks = 0;
+            m_tooltip.fadeOutTicks = 0;
+            m_tooltip.text = text;
         }
-        tooltip.showing = true;
-    } else if (tooltip.showing) {
-        tooltip.showing = false;
-        tooltip.fadeOutTicks = kFadeOutTicks;
+        m_tooltip.showing = true;
+    } else if (m_tooltip.showing) {
+        m_tooltip.showing = false;
+        m_tooltip.fadeOutTicks = kFadeOutTicks;
     }
-    if (!tooltip.showing && tooltip.fadeOutTicks <= 0) return;
+    if (!m_tooltip.showing && m_tooltip.fadeOutTicks <= 0) return;
     drawTooltip(px, py);
 }
 
 // ---- tooltips ---------------------------------------------------------------------------------
 
-void VyContent::drawTooltipPlane(int frameSet, float x, float y, float w, float fade) {
-    (void)frameSet;  // both frame sets are the same three pictures
-    if (!layerImages) return;
-    const float plane = configFloat("tooltip.plane.height", 22.0f);
-    const float colour[4] = {configFloat("tooltip.plane.color_r", 1.0f), configFloat("tooltip.plane.color_g", 1.0f),
-                             configFloat("tooltip.plane.color_b", 1.0f),
-                             configFloat("tooltip.plane.alpha", 1.0f) * fade};
-    auto piece = [this](const char *name) -> VyTexture * {
-        ZSceneElement *element = layerImages->findElement(name);
+// Both tooltips (the pointer's and the item's) stand on the same three pictures.
+void VyContentPointer::drawTooltipPlane(float x, float y, float w, float fade) {
+    VyScene *layer = m_context.imagesLayer();
+    if (!layer) return;
+    const float plane = m_context.configFloat("tooltip.plane.height", 22.0f);
+    const float colour[4] = {m_context.configFloat("tooltip.plane.color_r", 1.0f),
+                             m_context.configFloat("tooltip.plane.color_g", 1.0f),
+                             m_context.configFloat("tooltip.plane.color_b", 1.0f),
+                             m_context.configFloat("tooltip.plane.alpha", 1.0f) * fade};
+    auto piece = [layer](const char *name) -> VyTexture * {
+        ZSceneElement *element = layer->findElement(name);
         VyTexture *texture = element && element->renderable ? element->renderable->texture() : nullptr;
         return texture && texture->graphic ? texture : nullptr;
     };
@@ -310,7 +322,7 @@ void VyContent::drawTooltipPlane(int frameSet, float x, float y, float w, float 
                                  texture->graphic->getTextureHeight() - 2.0f};
         blitInto(*texture, source, x1, y - 5.0f, x2, y + plane + 5.0f, colour);
     };
-    if (m_engine) m_engine->unbindTexture();
+    unbindTexture();
     if (VyTexture *left = piece("tooltip_left")) draw(left, x - 2.0f - left->graphic->getTextureWidth(), x - 2.0f);
     draw(piece("tooltip_back"), x - 2.0f, x + w + 6.0f);
     if (VyTexture *right = piece("tooltip_right"))
@@ -340,57 +352,65 @@ int typedCharacters(const std::string &text, int ticks) {
     return std::max(length, 10) * std::max(ticks, 0) / 50;
 }
 
+// The tooltips' font, or null without an engine or a locale.
+KTextFace *tooltipFace(VyEngine *engine, const VyContentPointer::Context &context) {
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    return locale ? locale->getFontFace(context.configInt("hud.tooltip.font", 0)) : nullptr;
+}
+
 }  // namespace
 
-void VyContent::drawTooltip(float px, float py) {
-    VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
-    KTextFace *face = locale ? locale->getFontFace(configInt("hud.tooltip.font", 0)) : nullptr;
+void VyContentPointer::drawTooltip(float px, float py) {
+    VyEngine *engine = m_context.engine();
+    KTextFace *face = tooltipFace(engine, m_context);
     if (!face) return;
     const int encoding = face->getEncoding();
     const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
-    const float w = face->getStringWidth(textPrefix(tooltip.text.c_str(), 1000000, encoding)) / scale;
-    const float x = std::min(px + configFloat("pointer.tooltip.offset_x", 40.0f),
+    const float w = face->getStringWidth(textPrefix(m_tooltip.text.c_str(), 1000000, encoding)) / scale;
+    const float x = std::min(px + m_context.configFloat("pointer.tooltip.offset_x", 40.0f),
                              VyScreenLayout::wideScreenWidth - 2.0f * VyScreenLayout::offsetX - w - 16.0f);
-    const float y = std::min(py + configFloat("pointer.tooltip.offset_y", 20.0f),
+    const float y = std::min(py + m_context.configFloat("pointer.tooltip.offset_y", 20.0f),
                              VyScreenLayout::visibleHeight - VyScreenLayout::offsetY - float(face->getHeight()) - 6.0f);
-    const float fade = (tooltip.fadeOutTicks > 0 ? float(tooltip.fadeOutTicks) * kFadeStep : 1.0f) *
-                       std::min(1.0f, float(tooltip.fadeInTicks) * kFadeStep);
-    drawTooltipPlane(0, x, y, w, fade);
+    const float fade = (m_tooltip.fadeOutTicks > 0 ? float(m_tooltip.fadeOutTicks) * kFadeStep : 1.0f) *
+                       std::min(1.0f, float(m_tooltip.fadeInTicks) * kFadeStep);
+    drawTooltipPlane(x, y, w, fade);
 
     float colour[4];
-    tooltipColour(*m_engine, fade, colour);
+    tooltipColour(*engine, fade, colour);
     const float outline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const char *shown = textPrefix(tooltip.text.c_str(), typedCharacters(tooltip.text, tooltip.fadeInTicks), encoding);
-    m_engine->drawTextOutlined(face, shown, 0, x, y, outline, colour);
+    const char *shown =
+        textPrefix(m_tooltip.text.c_str(), typedCharacters(m_tooltip.text, m_tooltip.fadeInTicks), encoding);
+    engine->drawTextOutlined(face, shown, 0, x, y, outline, colour);
 }
 
-void VyContent::drawItemTooltip(const char *itemName) {
-    if (!m_inventory || !itemName || !m_engine) return;
-    const VyContentInventory::ItemTooltip &shown = m_inventory->itemTooltip();
+void VyContentPointer::drawItemTooltip(const char *itemName) {
+    VyContentInventory *inventory = m_context.inventory();
+    VyEngine *engine = m_context.engine();
+    if (!inventory || !itemName || !engine) return;
+    const VyContentInventory::ItemTooltip &shown = inventory->itemTooltip();
     const float left = float(shown.duration - shown.timer);  // ticks it still shows
     if (left <= 0.0f) return;
-    VyLocale *locale = m_engine->module<VyLocale>();
-    KTextFace *face = locale ? locale->getFontFace(configInt("hud.tooltip.font", 0)) : nullptr;
+    KTextFace *face = tooltipFace(engine, m_context);
     char key[280];
     std::snprintf(key, sizeof key, "inventory_%.259s", itemName);
-    const char *found = localizedText(key);
+    const char *found = m_context.localizedText(key);
     if (!face || !found) return;
     const std::string text = found;
     const int encoding = face->getEncoding();
     const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
-    VyInventoryItem *item = findInventoryItem(nullptr, itemName);
+    VyInventoryItem *item = inventory->findItem(itemName);
     // The item's place in the bar: the centre of its cell.
-    const ZValue *barX = item ? itemMember(item, "x") : nullptr;
-    const ZValue *barY = item ? itemMember(item, "y") : nullptr;
+    const ZValue *barX = item ? inventory->itemMember(item, "x") : nullptr;
+    const ZValue *barY = item ? inventory->itemMember(item, "y") : nullptr;
     if (!barX || !barY) return;
-    const float x = barX->numberOr0() - VyScreenLayout::offsetX + configFloat("item_tooltip.offset_x", 0.0f);
-    const float y = barY->numberOr0() + configFloat("item_tooltip.offset_y", 0.0f);
+    const float x = barX->numberOr0() - VyScreenLayout::offsetX + m_context.configFloat("item_tooltip.offset_x", 0.0f);
+    const float y = barY->numberOr0() + m_context.configFloat("item_tooltip.offset_y", 0.0f);
     const float fade =
         left >= 25.0f ? 1.0f : std::min(1.0f, float(shown.timer) * kFadeStep) * (left > 0.0f ? left * kFadeStep : 1.0f);
-    drawState.setWorldView(VySceneDrawState::View{});
-    drawTooltipPlane(1, x, y, w, fade);
+    m_context.resetDrawView();
+    drawTooltipPlane(x, y, w, fade);
     float colour[4];
-    tooltipColour(*m_engine, fade, colour);
-    m_engine->drawTextLine(face, textPrefix(text.c_str(), typedCharacters(text, shown.timer), encoding), x, y, colour);
+    tooltipColour(*engine, fade, colour);
+    engine->drawTextLine(face, textPrefix(text.c_str(), typedCharacters(text, shown.timer), encoding), x, y, colour);
 }

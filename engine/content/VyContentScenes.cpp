@@ -224,7 +224,7 @@ void VyContent::setupSystem() {
     m_saves->setProfileIndexCell(cell("##profile_index"));
     saveDisabledCell = cell("##save_disabled");
 
-    loadHardwareCursors();
+    m_pointer.loadCursors();
     findJournalObjectives();
     if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
     bindHintFunctions();

@@ -285,7 +285,7 @@ bool VyContent::handleHudInput() {
 }
 
 void VyContent::updateHud() {
-    tickPointerCounters();
+    m_pointer.tick();
     if (isExactly(pausedCell, 1.0f)) return;
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).

@@ -230,11 +230,11 @@ TEST_F(ContentSystem, TheHardwareCursorOptionShowsTheSystemCursorOfTheShape) {
     LogCapture log;
     VyContent &c = load(&host);
     EXPECT_NE(log.text().find("Resource: cursor cursors\\pointer_04.cur is damaged"), std::string::npos) << log.text();
-    ASSERT_NE(c.hardwareCursors[0], nullptr);
-    ASSERT_NE(c.hardwareCursors[3], nullptr);
-    EXPECT_EQ(c.hardwareCursors[3]->hotspotX(), 2);
-    EXPECT_EQ(c.hardwareCursors[4], nullptr);
-    EXPECT_EQ(c.hardwareCursors[5], nullptr);
+    ASSERT_NE(c.pointer().cursor(0), nullptr);
+    ASSERT_NE(c.pointer().cursor(3), nullptr);
+    EXPECT_EQ(c.pointer().cursor(3)->hotspotX(), 2);
+    EXPECT_EQ(c.pointer().cursor(4), nullptr);
+    EXPECT_EQ(c.pointer().cursor(5), nullptr);
 
     const struct Case {
         const char *what;
@@ -243,9 +243,9 @@ TEST_F(ContentSystem, TheHardwareCursorOptionShowsTheSystemCursorOfTheShape) {
         KSystemCursor *shown;  // null: the arrow, or nothing set
         bool systemCursor;
     } cases[] = {
-        {"a shape with its own cursor", 1.0f, 3, c.hardwareCursors[3].get(), true},
-        {"a shape without a file", 1.0f, 5, c.hardwareCursors[0].get(), true},
-        {"a shape whose file is damaged", 1.0f, 4, c.hardwareCursors[0].get(), true},
+        {"a shape with its own cursor", 1.0f, 3, c.pointer().cursor(3), true},
+        {"a shape without a file", 1.0f, 5, c.pointer().cursor(0), true},
+        {"a shape whose file is damaged", 1.0f, 4, c.pointer().cursor(0), true},
         {"a shape outside the sixteen", 1.0f, 16, nullptr, true},
         {"the option off", 0.0f, 3, nullptr, false},
     };
@@ -253,25 +253,25 @@ TEST_F(ContentSystem, TheHardwareCursorOptionShowsTheSystemCursorOfTheShape) {
         SCOPED_TRACE(t.what);
         KSystemCursor::makeCurrent(nullptr);
         host.setOption(VyEngineHost::kHardwareCursor, t.option);
-        c.pointerIndex = t.shape;
-        EXPECT_EQ(c.applySystemCursor(), t.systemCursor);
+        c.pointer().setShape(t.shape);
+        EXPECT_EQ(c.pointer().applySystemCursor(), t.systemCursor);
         EXPECT_EQ(KSystemCursor::current(), t.shown);
     }
 
     // Without cursor 0 a shape without a file shows the system's arrow.
     removeGameFile("cursors/pointer_00.cur");
-    c.loadHardwareCursors();
+    c.pointer().loadCursors();
     host.setOption(VyEngineHost::kHardwareCursor, 1.0f);
-    c.pointerIndex = 3;
-    ASSERT_TRUE(c.applySystemCursor());
-    ASSERT_EQ(KSystemCursor::current(), c.hardwareCursors[3].get());
-    c.pointerIndex = 7;
-    EXPECT_TRUE(c.applySystemCursor());
+    c.pointer().setShape(3);
+    ASSERT_TRUE(c.pointer().applySystemCursor());
+    ASSERT_EQ(KSystemCursor::current(), c.pointer().cursor(3));
+    c.pointer().setShape(7);
+    EXPECT_TRUE(c.pointer().applySystemCursor());
     EXPECT_EQ(KSystemCursor::current(), nullptr);
 
     // A content that goes takes its current cursor with it: the arrow is back.
-    c.pointerIndex = 3;
-    c.applySystemCursor();
+    c.pointer().setShape(3);
+    c.pointer().applySystemCursor();
     content.reset();
     EXPECT_EQ(KSystemCursor::current(), nullptr);
     removeGameFile("cursors/POINTER_03.cur");

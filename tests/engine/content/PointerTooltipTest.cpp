@@ -97,10 +97,10 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
         content->tickState.goTo.hover = c.goTo;
         content->tickState.look.hover = c.look;
         door.tooltipActive.setNumber(c.doorTooltip);
-        content->tooltip = VyContent::Tooltip{};
-        content->drawPointer();
-        EXPECT_EQ(content->tooltip.showing, *c.text != 0);
-        EXPECT_EQ(content->tooltip.text, c.text);
+        content->pointer().clearTooltip();
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().tooltip().showing, *c.text != 0);
+        EXPECT_EQ(content->pointer().tooltip().text, c.text);
     }
 }
 
@@ -136,8 +136,8 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
         else disabled->clear();
         if (c.forced != 0.0f) forced->setNumber(c.forced);
         else forced->clear();
-        content->drawPointer();
-        EXPECT_EQ(content->pointerIndex, c.shown);
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().shape(), c.shown);
     }
     disabled->clear();
     forced->clear();
@@ -167,9 +167,9 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
         content->tickState.look.hover = &door;
         content->tickState.penaltyCountdown = c.countdown;
         content->pausedCell->setNumber(c.paused ? 1.0f : 0.0f);
-        content->drawPointer();
-        EXPECT_EQ(content->pointerIndex, c.shown);
-        EXPECT_FLOAT_EQ(content->pointerAlpha, 1.0f);
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().shape(), c.shown);
+        EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
     }
     content->tickState.penaltyCountdown = 0;
     content->mainScene = nullptr;

@@ -22,7 +22,6 @@
 #include "engine/core/resources/VyResources.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "framework/graphics/KGraphic.h"
-#include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
 namespace {
@@ -288,8 +287,8 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
         }
         content->waiting = c.waiting;
         content->draw();
-        EXPECT_EQ(content->pointerIndex, c.shown);
-        EXPECT_FLOAT_EQ(content->pointerAlpha, c.alpha);
+        EXPECT_EQ(content->pointer().shape(), c.shown);
+        EXPECT_FLOAT_EQ(content->pointer().alpha(), c.alpha);
         const uint32_t colour = c.shown == 5 ? 0xFF00FF00u : colours[size_t(c.shown)];
         const std::vector<uint32_t> expected = filled(0xFF808080u, 20 - c.half, 30 - c.half, 20 + c.half, 30 + c.half,
                                                       blend(colour, 0xFF808080u, c.alpha));
@@ -300,10 +299,10 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     // "#no_pointer" hides the pointer and keeps its shape.
     clearFrame();
     content->tickState.clearTargets();
-    content->pointerIndex = 7;
+    content->pointer().setShape(7);
     main.noPointerCell->setNumber(1.0f);
     content->draw();
-    EXPECT_EQ(content->pointerIndex, 7);
+    EXPECT_EQ(content->pointer().shape(), 7);
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
     (void)shape5;
 }
@@ -380,13 +379,13 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
         main.kindFlags = c.hiddenObjectScene ? kVySceneHiddenObject : 0;
         if (c.delta != 0.0f) main.variable("#coin_delta")->setNumber(c.delta);
         else main.variable("#coin_delta")->clear();
-        content->carryOffsetX = content->carryOffsetY = 0.0f;
+        content->pointer().resetCarryOffset();
         clearFrame();
         content->draw();
         EXPECT_TRUE(framesNear(readFrame(),
                                filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
     }
-    EXPECT_FLOAT_EQ(content->carryOffsetX, 0.0f) << "outside hidden-object scenes the delta is not read";
+    EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "outside hidden-object scenes the delta is not read";
     content->tickState.takenElement = nullptr;
     coin.extension = nullptr;
     main.kindFlags = 0;
@@ -465,40 +464,6 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     EXPECT_EQ(at(20, 30 + 10) & 0xFFFFFFu, 0x808080u);  // a particle of 8 x 8 units
     content->particlePool.giveBackInstance(content->penaltyEmitter);
     content->penaltyEmitter = nullptr;
-}
-
-TEST(ContentTextPrefix, CutsWholeCharactersIntoTheEncoding) {
-    VyContent content(nullptr, testScriptRuntime(), "prefix", "prefix");
-    EXPECT_EQ(content.textPrefix(nullptr, 3, 2), nullptr);
-    const char *text = "\xE2\x82\xAC"
-                       "abc";  // a three-byte character, then ASCII
-    EXPECT_EQ(content.textPrefix(text, 1000000, KTextFace::kEncodingUtf8), text);
-
-    const auto *units = reinterpret_cast<const uint16_t *>(content.textPrefix(text, 3, KTextFace::kEncodingUtf16));
-    ASSERT_NE(units, nullptr);
-    EXPECT_EQ(units[0], 0x20AC);
-    EXPECT_EQ(units[1], 'a');
-    EXPECT_EQ(units[2], 'b');
-    EXPECT_EQ(units[3], 0);
-    EXPECT_STREQ(content.textPrefix(text, 2, KTextFace::kEncodingUtf8), "\xE2\x82\xAC"
-                                                                        "a");
-    const auto *wide = reinterpret_cast<const uint32_t *>(content.textPrefix(text, 10, KTextFace::kEncodingUtf32));
-    EXPECT_EQ(wide[0], 0x20ACu);
-    EXPECT_EQ(wide[3], uint32_t('c'));
-    EXPECT_EQ(wide[4], 0u);
-
-    // A text longer than the buffer is cut after its last whole character, inside the buffer.
-    std::string longText;
-    for (int i = 0; i < VyContent::kPrefixBufferBytes; i++) longText += "\xC3\xA9";
-    const char *cut = content.textPrefix(longText.c_str(), 1 << 20, KTextFace::kEncodingUtf8);
-    const size_t length = std::strlen(cut);
-    EXPECT_LT(length, size_t(VyContent::kPrefixBufferBytes));
-    EXPECT_EQ(length % 2, 0u) << "no half character";
-    const auto *cutUnits =
-        reinterpret_cast<const uint16_t *>(content.textPrefix(longText.c_str(), 1 << 20, KTextFace::kEncodingUtf16));
-    int count = 0;
-    while (cutUnits[count] != 0) ASSERT_EQ(cutUnits[count++], 0xE9);
-    EXPECT_LT(count * 2, VyContent::kPrefixBufferBytes);
 }
 
 }  // namespace

@@ -281,10 +281,10 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         content->tickState.look.hover = &lamp;
         content->pointerX = c.px;
         content->pointerY = c.py;
-        content->drawPointer();  // the tooltip appears
-        for (int i = 0; i < 50; i++) content->tickPointerCounters();
+        content->pointer().draw();  // the tooltip appears
+        for (int i = 0; i < 50; i++) content->pointer().tick();
         clearFrame();
-        content->drawPointer();
+        content->pointer().draw();
         const std::vector<uint32_t> drawn = frame();
         auto at = [&](float px, float py) { return drawn[size_t(int(py)) * kFrame + size_t(int(px))] | 0xFF000000u; };
         EXPECT_TRUE(rgbNear(at(x - 3, y + 2), kRed, 8)) << "the left piece";
@@ -299,15 +299,15 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
                 if (((p >> 16) & 0xFF) > 100) ink++;  // the green plane has no red
             }
         EXPECT_GT(ink, 15);
-        EXPECT_EQ(content->tooltip.text, "ab");
+        EXPECT_EQ(content->pointer().tooltip().text, "ab");
     }
 
     // Leaving the target fades the tooltip out with the text it had.
     content->tickState.clearTargets();
-    content->drawPointer();
-    EXPECT_FALSE(content->tooltip.showing);
-    EXPECT_EQ(content->tooltip.fadeOutTicks, 25);
-    EXPECT_EQ(content->tooltip.text, "ab");
+    content->pointer().draw();
+    EXPECT_FALSE(content->pointer().tooltip().showing);
+    EXPECT_EQ(content->pointer().tooltip().fadeOutTicks, 25);
+    EXPECT_EQ(content->pointer().tooltip().text, "ab");
 
     content->mainScene = nullptr;
     room.reset();

@@ -84,9 +84,9 @@ TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
         content->pointerX = content->pointerY = 32.0f;
-        content->drawPointer();
+        content->pointer().draw();
         engine->unbindTexture();
-        EXPECT_FLOAT_EQ(content->pointerAlpha, 0.33f);
+        EXPECT_FLOAT_EQ(content->pointer().alpha(), 0.33f);
         const uint32_t centre = readBackBuffer(64, 64)[32 * 64 + 32] | 0xFF000000u;
         EXPECT_EQ(centre, pieces ? 0xFF806040u : 0xFF000000u);
         content->waiting = false;

@@ -385,12 +385,12 @@ TEST_F(InventoryTest, PointerOverABarItemShowsItsKindAndItsText) {
         const VyContentInventory::PointerItem under = inventory->itemUnderPointer();
         ASSERT_EQ(under.item, &hovered);
         EXPECT_EQ(under.takes, c.pendingPicks == 0);
-        content->drawPointer();
-        EXPECT_EQ(content->pointerIndex, c.shown);
-        EXPECT_FLOAT_EQ(content->pointerAlpha, c.alpha);
-        EXPECT_EQ(content->tooltip.showing, *c.text != 0);
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().shape(), c.shown);
+        EXPECT_FLOAT_EQ(content->pointer().alpha(), c.alpha);
+        EXPECT_EQ(content->pointer().tooltip().showing, *c.text != 0);
         if (*c.text) {
-            EXPECT_EQ(content->tooltip.text, c.text);
+            EXPECT_EQ(content->pointer().tooltip().text, c.text);
         }
         EXPECT_EQ(rootNumber("#hovers"), float(c.hovers));
         hovered.pendingPicks = 0;
@@ -400,10 +400,10 @@ TEST_F(InventoryTest, PointerOverABarItemShowsItsKindAndItsText) {
     pointerAt(500, 300);
     ticks(1);
     EXPECT_EQ(inventory->itemUnderPointer().item, nullptr);
-    content->drawPointer();
-    EXPECT_EQ(content->pointerIndex, 0);
-    EXPECT_FLOAT_EQ(content->pointerAlpha, 1.0f);
-    EXPECT_FALSE(content->tooltip.showing);
+    content->pointer().draw();
+    EXPECT_EQ(content->pointer().shape(), 0);
+    EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
+    EXPECT_FALSE(content->pointer().tooltip().showing);
 }
 
 // With an item in the hand the root's "##pointer_take", when it is a number, is the pointer.
@@ -417,11 +417,11 @@ TEST_F(InventoryTest, PointerTakeShapesThePointerOfTheHand) {
         SCOPED_TRACE(held ? "held" : "empty hand");
         inventory->setHeldItem(held ? &item("key") : nullptr);
         take->setNumber(3.0f);
-        content->drawPointer();
-        EXPECT_EQ(content->pointerIndex, held ? 3 : 0);
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().shape(), held ? 3 : 0);
         take->clear();
-        content->drawPointer();
-        EXPECT_EQ(content->pointerIndex, 0);
+        content->pointer().draw();
+        EXPECT_EQ(content->pointer().shape(), 0);
     }
     inventory->setHeldItem(nullptr);
 }
