@@ -10,6 +10,7 @@
 // VyContentScenes.cpp: the scene list and the system set-up;
 // VyContentTransition.cpp: the main scene's transition (VySceneTransition, its own component);
 // VyContentPopups.cpp: the popup stack (VyPopupStack, its own component);
+// VyContentHints.cpp: the hint search (VyHintSearch, its own component);
 // VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing;
 // VyContentDrag.cpp: dragging the pressed element;
 // VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
@@ -22,12 +23,12 @@
 // inside the engine lock. Nothing here is locked.
 
 #include "engine/content/VyContentInventory.h"
+#include "engine/content/VyContentHints.h"
 #include "engine/content/VyContentMusic.h"
 #include "engine/content/VyContentPointer.h"
 #include "engine/content/VyContentPopups.h"
 #include "engine/content/VyContentTransition.h"
 #include "engine/content/VyContentSaves.h"
-#include "engine/content/VyHintState.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneDrawState.h"
 #include "engine/content/VySceneScriptContent.h"
@@ -301,38 +302,19 @@ public:
     // Binds the engine functions ("save_profile", "select_profile", ...) on the root scene.
     void bindEngineFunctions();
 
-    // ---- hints and location tasks (VyContentHints.cpp) ----
-    using ScenePortal = VyScenePortal;
-    // "engine_request_hint" of the HUD layer: the search, then the HUD's "#hint_..." variables.
-    void requestHint();
-    // "engine_request_glitter_hint": a random interactive element of the active scene and its
-    // zoom zones.
-    void requestGlitterHint();
-    // "check_location_tasks": 0 into result (else "##location_tasks_state") when the location (the
-    // scene given with a result, else the one named by "##check_location_name") or a scene below
-    // it has something left to do, -1 when not.
-    void checkLocationTasks(ZValue *result, VyScene *scene);
-    // The search from the active scene through zoom zones and portals.
-    void searchHints();
-    // One scene's script in the hint pass: its handlers register candidates and portals.
-    void collectSceneHints(VyScene *scene, bool glitter);
-    void exploreZoomZones();
-    // ---- what the event handlers register in the hint pass (VyScriptContent) ----
-    // A handler's candidate: 2 when it leads elsewhere, 1 when it counts here (or is skipped), 0
-    // for none.
-    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override;
-    void addHintTask(VyScriptTask *task) override;
-    // A zoom zone or popup of the location (toExplore: a zone already reached is not queued
-    // again, so zones that lead to each other end), or a portal to another location (not when one
-    // to that scene was explored).
-    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override;
-    bool hintPortalExplored(VyScene *scene) override;
-    // True while a portal with an element is explored: the start location's portal has none, so
-    // its tasks are hinted as tasks and its ways lead through their own elements.
-    bool exploredPortal(ZSceneElement **element) override;
-    // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
-    void bindHintFunctions();
-    VyHintState hints;
+    // ---- hints and location tasks (VyHintSearch, VyContentHints.h) ----
+    VyHintSearch &hints() { return m_hints; }
+    const VyHintSearch &hints() const { return m_hints; }
+    // What the event handlers register in the hint pass (VyScriptContent) goes to the search.
+    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override {
+        return m_hints.addCandidate(element, item);
+    }
+    void addHintTask(VyScriptTask *task) override { m_hints.addTask(task); }
+    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override {
+        m_hints.addPortal(element, scene, toExplore);
+    }
+    bool hintPortalExplored(VyScene *scene) override { return m_hints.portalExplored(scene); }
+    bool exploredPortal(ZSceneElement **element) override { return m_hints.exploredPortal(element); }
 
     // ---- state read by the other parts of the content and by tests ----
     // The journal layer's objective elements 00-09, found at load (null where missing).
@@ -512,6 +494,33 @@ private:
     VyScene *m_previousActive = nullptr;
     ZSceneElement *m_leftForPopup = nullptr;  // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;
+
+    // What the hint search sees of this content (VyContentScenes.cpp).
+    class HintContext final : public VyHintSearch::Context {
+    public:
+        explicit HintContext(VyContent &content) : m_content(content) {}
+        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *hudLayer() const override { return m_content.layerHud; }
+        VyScene *rootScene() const override { return m_content.m_root; }
+        int sceneCount() const override { return static_cast<int>(m_content.m_scenes.size()); }
+        VyScene *sceneAt(int index) const override { return m_content.sceneAt(index); }
+        VyScene *findScene(const char *name) override { return m_content.findScene(name); }
+        VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override {
+            return m_content.findInventoryItem(scene, name);
+        }
+        ZValue *itemMember(VyInventoryItem *item, const char *name) override {
+            return m_content.itemMember(item, name);
+        }
+        void runHintPass(VyScene &scene, bool glitter) override;
+
+    private:
+        VyContent &m_content;
+    };
+    HintContext m_hintContext{*this};
+    VyHintSearch m_hints{m_hintContext};
+    // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
+    void bindHintFunctions();
 
     // What the saves see of this content (VyContent.cpp).
     class SavesContext final : public VyContentSavesContext {

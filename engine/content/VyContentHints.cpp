@@ -1,8 +1,9 @@
-// Hints and location tasks: every scene's script runs once in the hint pass, in which its event
-// handlers register candidates instead of acting; a breadth-first search follows zoom zones and
-// portals from the active scene; the choice goes into the HUD layer's "#hint_..." variables.
-#include "engine/content/VyContent.h"
+// Hints and location tasks (VyHintSearch): the records the hint pass fills, the search over zoom
+// zones and portals, and the choice written into the HUD layer's "#hint_..." variables.
+#include "engine/content/VyContentHints.h"
+
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneReplay.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
@@ -27,6 +28,9 @@ VyScene *topLevelOf(const ZSceneElement *element) {
     return scene->parentScene;
 }
 
+// A cell holding exactly 1 (a script's flag that is set).
+bool hintFlagSet(const ZValue *cell) { return cell && cell->isNumber() && cell->number == 1.0f; }
+
 // Takes the first portal of a list, the last moving into its place.
 VyScenePortal takeSwapping(std::vector<VyScenePortal> &list) {
     VyScenePortal taken = list.front();
@@ -39,7 +43,8 @@ VyScenePortal takeSwapping(std::vector<VyScenePortal> &list) {
 
 // ---- what the handlers register ----
 
-int VyContent::addHintCandidate(ZSceneElement *element, VyInventoryItem *item) {
+int VyHintSearch::addCandidate(ZSceneElement *element, VyInventoryItem *item) {
+    VyHintState &hints = m_state;
     ZSceneElement *e = hints.current && hints.current->element ? hints.current->element : element;
     if (!e) return 0;
     VyScene *top = topLevelOf(e);
@@ -50,13 +55,14 @@ int VyContent::addHintCandidate(ZSceneElement *element, VyInventoryItem *item) {
         appendUnique(hints.farLinkedScenes, e->portalScene);
         return 2;
     }
+    VyScene *activeScene = m_context.activeScene();
     VyScene *scene = e->ownerScene;
-    if (scene != activeScene && scene != layerHud) {
+    if (scene != activeScene && scene != m_context.hudLayer()) {
         // An element that waits for an item the player has not found yet has nothing to do.
         ZNamedValue *needed = e->findCustomProperty("inventory_item", true);
         if (needed && needed->value.type == ZValueType::InventoryItem && needed->value.object) {
             auto *wanted = static_cast<VyInventoryItem *>(needed->value.object);
-            const ZValue *picked = itemMember(wanted, ZStringTable::instance().intern("picked"));
+            const ZValue *picked = m_context.itemMember(wanted, ZStringTable::instance().intern("picked"));
             if (!picked || roundToInt(picked->numberOr0()) == 0) return 1;
         }
     }
@@ -65,11 +71,12 @@ int VyContent::addHintCandidate(ZSceneElement *element, VyInventoryItem *item) {
     return 1;
 }
 
-void VyContent::addHintTask(VyScriptTask *task) {
-    if (task) hints.tasks.push_back(task);
+void VyHintSearch::addTask(VyScriptTask *task) {
+    if (task) m_state.tasks.push_back(task);
 }
 
-void VyContent::addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {
+void VyHintSearch::addPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {
+    VyHintState &hints = m_state;
     if (!scene) return;
     if (toExplore) {
         // Zones that lead to each other would be queued for ever: a zone is explored once per
@@ -77,37 +84,46 @@ void VyContent::addHintPortal(ZSceneElement *element, VyScene *scene, bool toExp
         if (!hints.reaches(scene)) hints.toExplore.push_back({element, scene});
         return;
     }
-    if (glitterSearch || hintPortalExplored(scene)) return;
+    if (m_glitterPass || portalExplored(scene)) return;
     hints.found.push_back({element, scene});
 }
 
-bool VyContent::hintPortalExplored(VyScene *scene) {
-    for (const VyScenePortal &portal : hints.explored)
+bool VyHintSearch::portalExplored(VyScene *scene) const {
+    for (const VyScenePortal &portal : m_state.explored)
         if (portal.scene == scene) return true;
     return false;
 }
 
-bool VyContent::exploredPortal(ZSceneElement **element) {
-    if (!hints.current || !hints.current->element) return false;
-    if (element) *element = hints.current->element;
+bool VyHintSearch::exploredPortal(ZSceneElement **element) const {
+    if (!m_state.current || !m_state.current->element) return false;
+    if (element) *element = m_state.current->element;
     return true;
+}
+
+void VyHintSearch::mendReplayed(const VySceneReplay &replay) {
+    VyHintState &hints = m_state;
+    replay.mendList(hints.tasks);
+    replay.mendList(hints.elements);
+    replay.mendList(hints.farElements);
+    for (std::vector<VyScenePortal> *portals : {&hints.toExplore, &hints.found, &hints.explored})
+        for (VyScenePortal &portal : *portals) portal.element = replay.mend(portal.element);
+    if (hints.current) hints.current->element = replay.mend(hints.current->element);
+    hints.previousGlitter = replay.mend(hints.previousGlitter);
 }
 
 // ---- the hint pass of one scene ----
 
-void VyContent::collectSceneHints(VyScene *scene, bool glitter) {
+void VyHintSearch::collectScene(VyScene *scene, bool glitter) {
     if (!scene) return;
     if (scene->collectHints(glitter)) {
-        if (!scene->isZoomZone) hints.found.clear();
+        if (!scene->isZoomZone) m_state.found.clear();
         return;
     }
-    hinting = true;
-    glitterSearch = glitter;
-    scene->script().topBlock.tick(scene->script());
-    hinting = false;
-    glitterSearch = false;
+    m_glitterPass = glitter;
+    m_context.runHintPass(*scene, glitter);
+    m_glitterPass = false;
     // Hints do not search beyond a hidden-object scene.
-    if (scene->hasKind(kVySceneHiddenObject) && !scene->isZoomZone) hints.found.clear();
+    if (scene->hasKind(kVySceneHiddenObject) && !scene->isZoomZone) m_state.found.clear();
 }
 
 namespace {
@@ -115,34 +131,38 @@ namespace {
 // A mini-game or zoom zone whose "skip" is started or enabled counts as something to do there.
 bool offersSkip(VyScene &scene, bool zoomZonesToo) {
     if (!scene.isMiniGame && !(zoomZonesToo && scene.isZoomZone)) return false;
-    return isExactly(scene.variable("#skip_started"), 1.0f) || isExactly(scene.variable("#skip_enabled"), 1.0f);
-}
-
-// Explores one portal: its scene's hint pass with the portal current; a mini-game (and, with
-// zoomZonesToo, a zoom zone) other than the active scene whose skip is on registers its first
-// element. The start portal (no element) fixes the candidate count.
-void explorePortal(VyContent &content, const VyScenePortal &portal, bool glitter, bool skipRule, bool zoomZonesToo) {
-    VyHintState &hints = content.hints;
-    hints.explored.push_back(portal);
-    hints.current = portal;
-    content.collectSceneHints(portal.scene, glitter);
-    VyScene *scene = portal.scene;
-    if (skipRule && scene && scene != content.activeScene && offersSkip(*scene, zoomZonesToo) &&
-        !scene->elements().isEmpty())
-        content.addHintCandidate(scene->elements()[0], nullptr);
-    hints.current.reset();
-    if (!portal.element) hints.candidateCount = static_cast<int>(hints.farElements.size());
+    return hintFlagSet(scene.variable("#skip_started")) || hintFlagSet(scene.variable("#skip_enabled"));
 }
 
 }  // namespace
 
-void VyContent::exploreZoomZones() {
-    while (hints.elements.empty() && !hints.toExplore.empty())
-        explorePortal(*this, takeSwapping(hints.toExplore), false, false, false);
+// Its scene's hint pass with the portal current; a mini-game (and, with zoomZonesToo, a zoom zone)
+// other than the active scene whose skip is on registers its first element. The start portal (no
+// element) fixes the candidate count.
+void VyHintSearch::explore(const VyScenePortal &portal, bool glitter, bool skipRule, bool zoomZonesToo) {
+    VyHintState &hints = m_state;
+    hints.explored.push_back(portal);
+    hints.current = portal;
+    collectScene(portal.scene, glitter);
+    VyScene *scene = portal.scene;
+    if (skipRule && scene && scene != m_context.activeScene() && offersSkip(*scene, zoomZonesToo) &&
+        !scene->elements().isEmpty())
+        addCandidate(scene->elements()[0], nullptr);
+    hints.current.reset();
+    if (!portal.element) hints.candidateCount = static_cast<int>(hints.farElements.size());
 }
 
-void VyContent::searchHints() {
-    auto set = [this](const char *name) -> ZValue * { return layerHud ? layerHud->variable(name) : nullptr; };
+void VyHintSearch::exploreZoomZones() {
+    while (m_state.elements.empty() && !m_state.toExplore.empty())
+        explore(takeSwapping(m_state.toExplore), false, false, false);
+}
+
+void VyHintSearch::search() {
+    VyHintState &hints = m_state;
+    VyScene *layerHud = m_context.hudLayer();
+    VyScene *activeScene = m_context.activeScene();
+    VyScene *mainScene = m_context.mainScene();
+    auto set = [layerHud](const char *name) -> ZValue * { return layerHud ? layerHud->variable(name) : nullptr; };
     for (const char *name : {"#hint_shown", "#hint_for_glitter"})
         if (ZValue *cell = set(name)) cell->setNumber(0.0f);
     for (const char *name : {"#hint_element", "#hint_element_item", "#hint_element_2"})
@@ -151,28 +171,29 @@ void VyContent::searchHints() {
 
     hints.clearPortals();
     hints.found.push_back({nullptr, activeScene});
-    for (const auto &scene : m_scenes) {
-        const ZValue *forced = scene->variable("#is_forced_to_hint_scene");
+    const int sceneCount = m_context.sceneCount();
+    for (int i = 0; i < sceneCount; i++) {
+        VyScene *scene = m_context.sceneAt(i);
+        const ZValue *forced = scene ? scene->variable("#is_forced_to_hint_scene") : nullptr;
         if (!forced || !forced->isNumber() || static_cast<int>(forced->number) != 1) continue;
-        ZSceneElement *element =
-            scene.get() != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
-        hints.found.push_back({element, scene.get()});
+        ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
+        hints.found.push_back({element, scene});
     }
     const bool hoMain = mainScene && mainScene->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject);
     ZStringTable &strings = ZStringTable::instance();
-    for (const auto &scene : m_scenes) {
-        if (!scene->isPlus || hoMain) continue;
-        VyInventoryItem *item = findInventoryItem(scene.get(), scene->fullName);
+    for (int i = 0; i < sceneCount; i++) {
+        VyScene *scene = m_context.sceneAt(i);
+        if (!scene || !scene->isPlus || hoMain) continue;
+        VyInventoryItem *item = m_context.findInventoryItem(scene, scene->fullName);
         if (!item) continue;
-        const ZValue *disabled = itemMember(item, strings.intern("disable_scene"));
-        const ZValue *picked = itemMember(item, strings.intern("picked"));
-        const ZValue *used = itemMember(item, strings.intern("used"));
+        const ZValue *disabled = m_context.itemMember(item, strings.intern("disable_scene"));
+        const ZValue *picked = m_context.itemMember(item, strings.intern("picked"));
+        const ZValue *used = m_context.itemMember(item, strings.intern("used"));
         if ((disabled && disabled->isNumber() && disabled->number != 0.0f) || !picked ||
             roundToInt(picked->numberOr0()) == 0 || (used && roundToInt(used->numberOr0()) != 0))
             continue;
-        ZSceneElement *element =
-            scene.get() != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
-        hints.found.push_back({element, scene.get()});
+        ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
+        hints.found.push_back({element, scene});
     }
     hints.clearCandidates();
 
@@ -191,7 +212,7 @@ void VyContent::searchHints() {
         } else {
             break;
         }
-        explorePortal(*this, portal, false, true, true);
+        explore(portal, false, true, true);
         if (!hints.elements.empty() && hints.toExplore.empty()) break;
     }
     hints.clearPortals();
@@ -224,9 +245,13 @@ bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {
 
 }  // namespace
 
-void VyContent::requestHint() {
-    searchHints();
+void VyHintSearch::requestHint() {
+    search();
+    VyScene *layerHud = m_context.hudLayer();
+    VyScene *activeScene = m_context.activeScene();
+    VyScene *mainScene = m_context.mainScene();
     if (!layerHud || !activeScene) return;
+    const VyHintState &hints = m_state;
     VyScene &hud = *layerHud;
     ZStringTable &strings = ZStringTable::instance();
 
@@ -280,14 +305,15 @@ void VyContent::requestHint() {
         const ZNamedValue *needed = c->findCustomProperty("inventory_item", false);
         if (needed && needed->value.type == ZValueType::InventoryItem && needed->value.object) {
             auto *item = static_cast<VyInventoryItem *>(needed->value.object);
-            const ZValue *picked = itemMember(item, strings.intern("picked"));
+            const ZValue *picked = m_context.itemMember(item, strings.intern("picked"));
             if (picked && picked->numberOr0() != 0.0f &&
-                !isExactly(itemMember(item, strings.intern("disable_scene")), 1.0f))
+                !hintFlagSet(m_context.itemMember(item, strings.intern("disable_scene"))))
                 writeItem(item);
             return;
         }
         if (c->ownerScene)
-            if (VyInventoryItem *item = findInventoryItem(c->ownerScene, c->ownerScene->fullName)) writeItem(item);
+            if (VyInventoryItem *item = m_context.findInventoryItem(c->ownerScene, c->ownerScene->fullName))
+                writeItem(item);
         return;
     }
     if (!hints.tasks.empty()) {
@@ -304,8 +330,11 @@ void VyContent::requestHint() {
                  hints.farLinkedScenes.empty() ? nullptr : hints.farLinkedScenes.front());
 }
 
-void VyContent::requestGlitterHint() {
+void VyHintSearch::requestGlitterHint() {
+    VyScene *layerHud = m_context.hudLayer();
+    VyScene *activeScene = m_context.activeScene();
     if (!layerHud) return;
+    VyHintState &hints = m_state;
     VyScene &hud = *layerHud;
     hud.variable("#hint_for_glitter")->setNumber(1.0f);
     hud.variable("#hint_glitter_element")->clear();
@@ -313,8 +342,8 @@ void VyContent::requestGlitterHint() {
 
     hints.clearCandidates();
     hints.clearPortals();
-    collectSceneHints(activeScene, true);
-    while (!hints.toExplore.empty()) explorePortal(*this, takeSwapping(hints.toExplore), true, true, true);
+    collectScene(activeScene, true);
+    while (!hints.toExplore.empty()) explore(takeSwapping(hints.toExplore), true, true, true);
 
     ZSceneElement *choice = nullptr;
     const int near = static_cast<int>(hints.elements.size());
@@ -338,18 +367,20 @@ void VyContent::requestGlitterHint() {
 
 // ---- location tasks ----
 
-void VyContent::checkLocationTasks(ZValue *result, VyScene *scene) {
+void VyHintSearch::checkLocationTasks(ZValue *result, VyScene *scene) {
+    VyHintState &hints = m_state;
+    VyScene *root = m_context.rootScene();
     VyScene *location = result && scene ? scene : nullptr;
-    if (!location && m_root) {
-        const ZValue *named = m_root->variable("##check_location_name");
+    if (!location && root) {
+        const ZValue *named = root->variable("##check_location_name");
         const char *interned = named && named->isText() ? ZStringTable::instance().find(named->text) : nullptr;
-        location = interned ? findScene(interned) : nullptr;
+        location = interned ? m_context.findScene(interned) : nullptr;
     }
     bool tasksLeft = false;
     if (location) {
         hints.clearCandidates();
         hints.clearPortals();
-        collectSceneHints(location, false);
+        collectScene(location, false);
         exploreZoomZones();
         while (hints.elements.empty() && !hints.found.empty()) {
             const VyScenePortal portal = takeSwapping(hints.found);
@@ -357,31 +388,13 @@ void VyContent::checkLocationTasks(ZValue *result, VyScene *scene) {
             bool seen = false;
             for (const VyScenePortal &done : hints.explored) seen = seen || done.scene == portal.scene;
             if (seen) continue;
-            explorePortal(*this, portal, false, true, false);
+            explore(portal, false, true, false);
             if (!hints.toExplore.empty()) exploreZoomZones();
         }
         tasksLeft = !hints.elements.empty() || !hints.farElements.empty();
         hints.clearPortals();
     }
     ZValue *out = result;
-    if (!out && m_root) out = m_root->variable("##location_tasks_state");
+    if (!out && root) out = root->variable("##location_tasks_state");
     if (out) out->setNumber(tasksLeft ? 0.0f : -1.0f);
-}
-
-// ---- the natives ----
-
-void VyContent::bindHintFunctions() {
-    auto bind = [](VyScene *layer, const char *name, VyScriptFunction::NativeHandler handler) {
-        if (!layer) return;
-        if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
-    };
-    bind(layerHud, "engine_request_hint", [](VySceneScript &script, int) {
-        if (auto *content = VyContent::of(script)) content->requestHint();
-    });
-    bind(layerHud, "engine_request_glitter_hint", [](VySceneScript &script, int) {
-        if (auto *content = VyContent::of(script)) content->requestGlitterHint();
-    });
-    bind(layerJournal, "check_location_tasks", [](VySceneScript &script, int) {
-        if (auto *content = VyContent::of(script)) content->checkLocationTasks(nullptr, nullptr);
-    });
 }

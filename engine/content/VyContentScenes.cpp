@@ -1,5 +1,6 @@
 // The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents and
-// kind flags, the per-scene load, and the system set-up of the root scene.
+// kind flags, the per-scene load, the system set-up of the root scene, and the hint search's way
+// into the scripts (its hint pass and the natives of the hint functions).
 
 #include "engine/content/VyContent.h"
 #include "engine/content/VyContentModule.h"
@@ -243,4 +244,30 @@ void VyContent::findJournalObjectives() {
         std::snprintf(name, sizeof name, "completed_title_%.2d", i);
         objective.completedTitle = layerJournal->findElement(name);
     }
+}
+
+// ---- the hint search's way into the scripts ----
+
+void VyContent::HintContext::runHintPass(VyScene &scene, bool glitter) {
+    m_content.hinting = true;
+    m_content.glitterSearch = glitter;
+    scene.script().topBlock.tick(scene.script());
+    m_content.hinting = false;
+    m_content.glitterSearch = false;
+}
+
+void VyContent::bindHintFunctions() {
+    auto bind = [](VyScene *layer, const char *name, VyScriptFunction::NativeHandler handler) {
+        if (!layer) return;
+        if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
+    };
+    bind(layerHud, "engine_request_hint", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().requestHint();
+    });
+    bind(layerHud, "engine_request_glitter_hint", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().requestGlitterHint();
+    });
+    bind(layerJournal, "check_location_tasks", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().checkLocationTasks(nullptr, nullptr);
+    });
 }

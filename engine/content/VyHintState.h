@@ -4,8 +4,8 @@
 // from the location the player is in to other scenes. Everything is emptied at the start of each
 // search and the portal lists again at its end.
 //
-// Owned by the content (VyContent::hints); elements, scenes, items and tasks are observed. Main
-// thread only.
+// Kept by the content's hint search (VyHintSearch, VyContentHints.h); elements, scenes, items and
+// tasks are observed. Main thread only.
 
 #include <optional>
 #include <vector>

@@ -15,16 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-
-template <class T>
-void mendList(const VySceneReplay &replay, std::vector<T *> &list) {
-    for (T *&entry : list) entry = replay.mend(entry);
-    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-}
-
-}  // namespace
-
 VySceneReplay::VySceneReplay(VyContent &content, VyScene &scene) : m_content(content) {
     m_scenes.push_back({&scene, nullptr});
     for (const auto &other : content.scenes())
@@ -190,14 +180,7 @@ void VySceneReplay::mendContent() {
          {&m_content.invalidUseFunction, &m_content.genericDummyUseFunction, &m_content.genericRightClickFunction})
         *function = mend(*function);
 
-    VyHintState &hints = m_content.hints;
-    mendList(*this, hints.tasks);
-    mendList(*this, hints.elements);
-    mendList(*this, hints.farElements);
-    for (std::vector<VyScenePortal> *portals : {&hints.toExplore, &hints.found, &hints.explored})
-        for (VyScenePortal &portal : *portals) portal.element = mend(portal.element);
-    if (hints.current) hints.current->element = mend(hints.current->element);
-    hints.previousGlitter = mend(hints.previousGlitter);
+    m_content.hints().mendReplayed(*this);
 
     if (VyContentInventory *inventory = m_content.inventory()) inventory->forgetReplayed(*this);
 }

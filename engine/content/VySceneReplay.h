@@ -24,6 +24,7 @@
 
 #include "engine/core/base/ZValue.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -69,6 +70,12 @@ public:
     // A value that refers to something old is re-pointed at its namesake, or cleared.
     void mend(ZValue &value) const;
     void mend(ZPropertiesArray &properties) const;
+    // Every entry of a list mended; the ones that went with the old contexts leave the list.
+    template <class T>
+    void mendList(std::vector<T *> &list) const {
+        for (T *&entry : list) entry = mend(entry);
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    }
 
 private:
     struct Replayed {

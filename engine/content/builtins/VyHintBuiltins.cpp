@@ -1,5 +1,5 @@
 // check_location_tasks: whether a location (and the scenes below it) has something left to do,
-// from the content's hint search (VyContent::checkLocationTasks).
+// from the content's hint search (VyHintSearch::checkLocationTasks).
 #include "engine/content/VyContent.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -18,7 +18,7 @@ void runCheckLocationTasks(VySceneScript &script, VyScriptCommand &command) {
     VyScene *location = scene && scene->type == ZValueType::Scene ? static_cast<VyScene *>(scene->object) : nullptr;
     // Without a scene the location named by "##check_location_name" is checked instead.
     if (!location) command.reportError(script, "input scene is invalid or missing!");
-    content->checkLocationTasks(out, location);
+    content->hints().checkLocationTasks(out, location);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
 
     // The hint search asks the kind for its candidates.
     content->activeScene = content->mainScene = board;
-    content->requestHint();
+    content->hints().requestHint();
     const ZValue *hinted = content->layerHud ? content->layerHud->variable("#hint_element") : nullptr;
     ASSERT_NE(hinted, nullptr);
     ASSERT_EQ(hinted->type, ZValueType::Element);

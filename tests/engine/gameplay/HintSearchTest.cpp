@@ -128,7 +128,7 @@ TEST_F(HintSearch, NothingWithoutAnActiveScene) {
     VyContent &c = load(house(), nullptr);
     hud("#hint_shown").setNumber(2.0f);
     hud("#hint_element").setNumber(5.0f);
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
     EXPECT_TRUE(hud("#hint_element").isNone());
 }
@@ -140,7 +140,7 @@ TEST_F(HintSearch, ElementInTheActiveSceneWins) {
     VyContent &c = load(scenes, "hall");
     scene("hall")->findElement("clock")->cx.setNumber(300.0f);
     scene("hall")->findElement("clock")->cy.setNumber(200.0f);
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "clock");
     EXPECT_FLOAT_EQ(hud("#hint_x").numberOr0(), 300.0f) << "the camera at rest changes nothing";
@@ -153,7 +153,7 @@ TEST_F(HintSearch, ZoomZonesThatLeadToEachOtherEnd) {
     VyContent &c = load(scenes, "hall");
     ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->linkedScene, scene("hall_zz_shelf"));
     ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->linkedScene, scene("hall_zz_desk"));
-    c.requestHint();
+    c.hints().requestHint();
     // The book lies behind the zoom zone: the hint shows the way in, as a near hint.
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "zz_shelf");
@@ -161,9 +161,9 @@ TEST_F(HintSearch, ZoomZonesThatLeadToEachOtherEnd) {
     // With nothing to do anywhere, the search still ends.
     scenes["hall/zz_shelf/zz_shelf"].script = "";
     VyContent &empty = load(scenes, "hall");
-    empty.requestHint();
+    empty.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
-    EXPECT_TRUE(empty.hints.explored.empty()) << "the portal records are freed";
+    EXPECT_TRUE(empty.hints().state().explored.empty()) << "the portal records are freed";
 }
 
 TEST_F(HintSearch, ThroughAPortalToAnotherLocation) {
@@ -171,7 +171,7 @@ TEST_F(HintSearch, ThroughAPortalToAnotherLocation) {
     scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
     VyContent &c = load(scenes, "hall");
     ASSERT_EQ(scene("hall")->findElement("portal_cellar")->portalScene, scene("cellar"));
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 2.0f);
     EXPECT_STREQ(hintedName(), "portal_cellar");
     ASSERT_EQ(hud("#hint_scene").type, ZValueType::Scene);
@@ -197,10 +197,10 @@ TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
     VyContent &c = load(scenes, "hall");
     scene("hall")->findElement("clock")->visible = false;
     scene("hall")->findElement("lamp")->noHint.setNumber(1.0f);
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
     scene("hall")->findElement("clock")->proActive.setNumber(1.0f);
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_STREQ(hintedName(), "clock") << "a pro-active element counts while hidden";
 }
 
@@ -229,7 +229,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         ZSceneElement *lamp = scene("hall")->findElement("lamp");
         lamp->noHint.setNumber(1.0f);
         lamp->modified = true;
-        first.requestHint();
+        first.hints().requestHint();
         ASSERT_EQ(hud("#hint_shown").numberOr0(), c.shown);
         ASSERT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
         VySaveArchive writer;
@@ -259,7 +259,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
 
         // The lamp stays out of the next hint too.
         loaded.activeScene = loaded.mainScene = scene("hall");
-        loaded.requestHint();
+        loaded.hints().requestHint();
         EXPECT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
         content.reset();
     }
@@ -273,15 +273,15 @@ TEST_F(HintSearch, LocationTasks) {
     VyContent &c = load(scenes, "hall");
     ZValue result;
     ZValue sceneValue;
-    c.checkLocationTasks(&result, scene("hall"));
+    c.hints().checkLocationTasks(&result, scene("hall"));
     EXPECT_EQ(result.numberOr0(), 0.0f) << "the only task lies in a zoom zone";
-    c.checkLocationTasks(&result, scene("cellar"));
+    c.hints().checkLocationTasks(&result, scene("cellar"));
     EXPECT_EQ(result.numberOr0(), -1.0f);
 
     // The journal's form reads the location's name and answers in a root variable.
     c.rootScene()->variable("##check_location_name")->setText(ZStringTable::instance().intern("hall"));
     c.layerJournal ? c.layerJournal->script().function("check_location_tasks")->call(true, 0)
-                   : c.checkLocationTasks(nullptr, nullptr);
+                   : c.hints().checkLocationTasks(nullptr, nullptr);
     EXPECT_EQ(c.rootScene()->variable("##location_tasks_state")->numberOr0(), 0.0f);
 
     // From a script: without a scene the named location is checked, and the script hears of it.
@@ -317,7 +317,7 @@ TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {
     const ZSceneElement *previous = nullptr;
     std::set<const void *> seen;
     for (int i = 0; i < 20; i++) {
-        c.requestGlitterHint();
+        c.hints().requestGlitterHint();
         EXPECT_EQ(hud("#hint_for_glitter").numberOr0(), 1.0f);
         ASSERT_EQ(hud("#hint_glitter_element").type, ZValueType::Element);
         const auto *chosen = static_cast<const ZSceneElement *>(hud("#hint_glitter_element").object);
@@ -330,7 +330,7 @@ TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {
     scenes["hall/hall"].script = clickTask("wind", "clock");
     VyContent &single = load(scenes, "hall");
     for (int i = 0; i < 3; i++) {
-        single.requestGlitterHint();
+        single.hints().requestGlitterHint();
         EXPECT_EQ(hud("#hint_glitter_element").object, scene("hall")->findElement("clock"));
     }
 }
@@ -341,14 +341,14 @@ TEST_F(HintSearch, TheSecondElementOfACarriedObjectIsItsDropTarget) {
     scenes["hall/hall"].sceneFile += "O lever\nO slot\n";
     scenes["hall/hall"].script = "task fit $slot {\n  on_use $lever { }\n}\n";
     VyContent &c = load(scenes, "hall");
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "lever");
     EXPECT_EQ(hudElement("#hint_element_2"), scene("hall")->findElement("slot"));
 
     scenes["hall/hall"].script = clickTask("wind", "clock");
     VyContent &plain = load(scenes, "hall");
-    plain.requestHint();
+    plain.hints().requestHint();
     EXPECT_STREQ(hintedName(), "clock");
     EXPECT_TRUE(hud("#hint_element_2").isNone());
 }
@@ -371,7 +371,7 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
 
     // The glitter shows only the elements linked in place of listed objects.
     for (int i = 0; i < 3; i++) {
-        c.requestGlitterHint();
+        c.hints().requestGlitterHint();
         EXPECT_EQ(hudElement("#hint_glitter_element"), desk->findItem("ho_cup")->slot < 3 ? box : nullptr);
     }
 
@@ -381,7 +381,7 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
             for (ZSceneElement *e : item->elements)
                 if (std::string(e->name) != "ho_ink") expected.insert(e->name);
     for (int i = 0; i < 10; i++) {
-        c.requestHint();
+        c.hints().requestHint();
         if (hud("#hint_shown").numberOr0() == 0.0f) break;
         EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
         ZSceneElement *e = hudElement("#hint_element");
@@ -408,21 +408,21 @@ TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
     ASSERT_TRUE(box && box->isZoomZone);
     ASSERT_EQ(scene("hall")->findElement("mho_box")->linkedScene, box);
 
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f) << "no list yet";
-    c.requestGlitterHint();
+    c.hints().requestGlitterHint();
     EXPECT_EQ(hudElement("#hint_glitter_element"), scene("hall")->findElement("mho_box"));
 
     box->initItems(false, 12, 0);
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "mho_box");
 
     box->active = false;
     box->finished = true;
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
-    c.requestGlitterHint();
+    c.hints().requestGlitterHint();
     EXPECT_EQ(hudElement("#hint_glitter_element"), nullptr);
 }
 
@@ -439,7 +439,7 @@ TEST_F(HintSearch, AZoneInsideAnOpenCloseUpOfTheMainLocationIsNear) {
     ASSERT_EQ(drawer->parentScene, scene("hall_zz_desk"));
     drawer->initItems(false, 12, 0);
     c.activeScene = scene("hall_zz_desk");  // the desk's close-up is open over the hall
-    c.requestHint();
+    c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "mho_drawer");
     EXPECT_TRUE(hud("#hint_scene").isNone());
