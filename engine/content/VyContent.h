@@ -349,10 +349,8 @@ public:
     bool blocked = false;
 
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
-    // the tick state shared with them (VySceneScriptContent::tickState).
-    ZSceneElement *elementUnderPointerLast = nullptr;
-    float pointerX = 0.0f;
-    float pointerY = 0.0f;
+    // the tick state shared with them (VySceneScriptContent::tickState); where the pointer is, in
+    // the pointer (pointer().position()).
 
     // Cells of the root context, bound by setupSystem.
     ZValue *pausedCell = nullptr;
@@ -386,7 +384,6 @@ private:
         explicit PointerContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
         const VySceneTickState &tickState() const override { return m_content.tickState; }
-        VyPoint pointerPosition() const override { return {m_content.pointerX, m_content.pointerY}; }
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *activeScene() const override { return m_content.activeScene; }
         VyScene *rootScene() const override { return m_content.m_root; }
@@ -492,7 +489,8 @@ private:
 
     VyEngine::InputState m_tickInput{};
     VyScene *m_previousActive = nullptr;
-    ZSceneElement *m_leftForPopup = nullptr;  // the next tick's mouse-out target (leaveHoveredElement)
+    ZSceneElement *m_underPointerLast = nullptr;  // the element under the pointer in the last tick
+    ZSceneElement *m_leftForPopup = nullptr;      // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;
 
     // What the hint search sees of this content (VyContentScenes.cpp).

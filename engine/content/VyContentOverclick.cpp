@@ -37,8 +37,8 @@ void VyContent::stopPenaltyEmitter() {
 
 void VyContent::updatePenaltyEmitter() {
     if (!penaltyEmitter) return;
-    penaltyEmitter->offsetX = pointerX;
-    penaltyEmitter->offsetY = pointerY;
+    penaltyEmitter->offsetX = m_pointer.position().x;
+    penaltyEmitter->offsetY = m_pointer.position().y;
     penaltyEmitter->update(tickState.penaltyCountdown > 0 ? 2 : 0);
 }
 

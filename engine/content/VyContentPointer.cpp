@@ -268,8 +268,7 @@ void VyContentPointer::drawShape(float x, float y) {
 
 void VyContentPointer::draw() {
     m_context.resetDrawView();
-    const VyPoint at = m_context.pointerPosition();
-    const float px = at.x - VyScreenLayout::offsetX, py = at.y - VyScreenLayout::offsetY;
+    const float px = m_position.x - VyScreenLayout::offsetX, py = m_position.y - VyScreenLayout::offsetY;
 
     VyContentInventory *inventory = m_context.inventory();
     const VyContentInventory::PointerItem under =

@@ -1,9 +1,9 @@
 #pragma once
-// The pointer of a content: its shape, chosen every frame from what lies under it (the penalty
-// shape while the over-click penalty runs, dimmed while the scripts wait), what the player carries
-// on it, the tooltip naming the thing under it with its fades, the tooltip announcing an item just
-// added to the inventory, and the pointer shown as the system's cursor when the game's option asks
-// for it.
+// The pointer of a content: where it is, its shape, chosen every frame from what lies under it
+// (the penalty shape while the over-click penalty runs, dimmed while the scripts wait), what the
+// player carries on it, the tooltip naming the thing under it with its fades, the tooltip
+// announcing an item just added to the inventory, and the pointer shown as the system's cursor
+// when the game's option asks for it.
 //
 // Owned by its content (VyContent::pointer), which draws it last in its frame and counts its
 // tooltips in the HUD step of its tick. It owns the sixteen system cursors and its text buffer; it
@@ -52,8 +52,6 @@ public:
         // This tick's targets under the pointer, the held item and the taken element, the
         // over-click penalty.
         virtual const VySceneTickState &tickState() const = 0;
-        // Where the pointer is, wide-screen offsets included.
-        virtual VyPoint pointerPosition() const = 0;
         virtual VyScene *mainScene() const = 0;
         virtual VyScene *activeScene() const = 0;
         virtual VyScene *rootScene() const = 0;
@@ -102,6 +100,10 @@ public:
         return shape >= 0 && shape < kShapeCount ? m_cursors[shape].get() : nullptr;
     }
 
+    // Where the pointer is this tick, wide-screen offsets included (the content moves it at the
+    // start of each tick's input).
+    VyPoint position() const { return m_position; }
+    void moveTo(float x, float y) { m_position = {x, y}; }
     // The shape (kept from frame to frame, so a hidden pointer keeps it) and its alpha this frame.
     int shape() const { return m_shape; }
     void setShape(int shape) { m_shape = shape; }
@@ -134,6 +136,7 @@ private:
     void unbindTexture() const;
 
     Context &m_context;
+    VyPoint m_position;
     int32_t m_shape = 0;
     float m_alpha = 1.0f;
     float m_carryOffsetX = 0.0f;

@@ -183,8 +183,8 @@ void VyContent::updateHoverSounds() {
 
 void VyContent::fillInputSnapshot() {
     VyInputSnapshot &input = inputSnapshot;
-    input.pointerX = pointerX;
-    input.pointerY = pointerY;
+    input.pointerX = m_pointer.position().x;
+    input.pointerY = m_pointer.position().y;
     for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) {
         input.buttonDown[i] = m_tickInput.mouseDown[i] != 0;
         input.buttonHeld[i] = m_tickInput.mouseHeld[i] != 0;
@@ -201,7 +201,7 @@ bool VyContent::isInVisibleArea(float x, float y) const {
 
 void VyContent::processInput() {
     VySceneTickState &state = tickState;
-    elementUnderPointerLast = state.underPointer;
+    m_underPointerLast = state.underPointer;
     state.clearTargets();
     state.clicked = false;
     state.pressedThisTick = false;
@@ -215,11 +215,10 @@ void VyContent::processInput() {
         m_tickInput.pointerX = VyScreenLayout::offsetX;
         m_tickInput.pointerY = VyScreenLayout::offsetY;
     }
-    pointerX = m_tickInput.pointerX;
-    pointerY = m_tickInput.pointerY;
-    if (pointerXCell) pointerXCell->setNumber(pointerX);
-    if (pointerYCell) pointerYCell->setNumber(pointerY);
-    state.pointer = {pointerX, pointerY};
+    m_pointer.moveTo(m_tickInput.pointerX, m_tickInput.pointerY);
+    if (pointerXCell) pointerXCell->setNumber(m_tickInput.pointerX);
+    if (pointerYCell) pointerYCell->setNumber(m_tickInput.pointerY);
+    state.pointer = m_pointer.position();
     fillInputSnapshot();
     if (m_inventory) m_inventory->updateInventorySlide();
 
@@ -257,7 +256,7 @@ void VyContent::processInput() {
     updateOverclick();
     // The hover handlers see the element the pointer came onto and the one it left; an element
     // a popup opened over has been left already, so the pointer still on it enters it again.
-    ZSceneElement *left = elementUnderPointerLast;
+    ZSceneElement *left = m_underPointerLast;
     if (m_leftForPopup) {
         state.mouseOut = m_leftForPopup;
         if (left == m_leftForPopup) left = nullptr;
@@ -306,7 +305,7 @@ void VyContent::handleEscape() {
 
 void VyContent::raiseGenericClick() {
     if (!tickState.clicked || !m_root) return;
-    ZSceneElement *element = tickState.takenElement ? tickState.takenElement : elementUnderPointerLast;
+    ZSceneElement *element = tickState.takenElement ? tickState.takenElement : m_underPointerLast;
     ZValue argument;
     if (element) {
         if (VyScene *scene = element->ownerScene) {

@@ -181,8 +181,8 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             return nullptr;
         }
         record->image = item ? item->image : nullptr;
-        record->startX = m_inventory.content().pointerX;
-        record->startY = m_inventory.content().pointerY;
+        record->startX = m_inventory.content().pointer().position().x;
+        record->startY = m_inventory.content().pointer().position().y;
         record->startW = item ? item->width : 0.0f;
         record->startH = item ? item->height : 0.0f;
         if (item) targetCell(*record);

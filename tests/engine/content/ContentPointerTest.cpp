@@ -23,7 +23,6 @@ class FakePointerContext : public VyContentPointer::Context {
 public:
     VyEngine *engine() const override { return nullptr; }
     const VySceneTickState &tickState() const override { return tick; }
-    VyPoint pointerPosition() const override { return {20.0f, 30.0f}; }
     VyScene *mainScene() const override { return main; }
     VyScene *activeScene() const override { return active; }
     VyScene *rootScene() const override { return nullptr; }

@@ -252,8 +252,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     ZSceneElement &shape5 = element(pointers, "pointer_05", hand, 0, 0, 4, 4);
     content->layerPointers = &pointers;
     ZSceneElement &lamp = element(main, "lamp", nullptr, 10, 10, 4, 4);
-    content->pointerX = 20.0f;
-    content->pointerY = 30.0f;
+    content->pointer().moveTo(20.0f, 30.0f);
 
     auto blend = [](uint32_t over, uint32_t under, float a) {
         uint32_t out = 0xFF000000u;
@@ -360,8 +359,7 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     StandInRecord record(&standIn);
     coin.extension = &record;
     content->tickState.takenElement = &coin;
-    content->pointerX = 20.0f;
-    content->pointerY = 30.0f;
+    content->pointer().moveTo(20.0f, 30.0f);
 
     struct Case {
         const char *what;
@@ -449,8 +447,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     spark.particleSystem = &definition;
     content->penaltyEmitter = content->startEmitter(&spark, nullptr, true, content->layerHud, 0.0f, 0.0f, false);
     ASSERT_NE(content->penaltyEmitter, nullptr);
-    content->pointerX = 20.0f + VyScreenLayout::offsetX;
-    content->pointerY = 30.0f;
+    content->pointer().moveTo(20.0f + VyScreenLayout::offsetX, 30.0f);
     content->tickState.penaltyCountdown = 5;
     for (int i = 0; i < 3; i++) content->updatePenaltyEmitter();
     ASSERT_GT(content->penaltyEmitter->liveCount(), 0);

@@ -279,8 +279,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         const float x = c.x, y = c.y;
         content->tickState.clearTargets();
         content->tickState.look.hover = &lamp;
-        content->pointerX = c.px;
-        content->pointerY = c.py;
+        content->pointer().moveTo(c.px, c.py);
         content->pointer().draw();  // the tooltip appears
         for (int i = 0; i < 50; i++) content->pointer().tick();
         clearFrame();

@@ -83,7 +83,7 @@ TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
         content->waiting = true;
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
-        content->pointerX = content->pointerY = 32.0f;
+        content->pointer().moveTo(32.0f, 32.0f);
         content->pointer().draw();
         engine->unbindTexture();
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 0.33f);

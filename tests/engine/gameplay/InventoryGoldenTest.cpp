@@ -160,8 +160,7 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     KWindowD3D9 *window = testWindow(kFrame, kFrame);
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1, true);
-    content->pointerX = 20.0f;
-    content->pointerY = 16.0f;
+    content->pointer().moveTo(20.0f, 16.0f);
     content->draw();
     engine->unbindTexture();
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
@@ -178,8 +177,7 @@ TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
     settle();
     inventory->setHeldItem(&item("red"));
     item("red").upscale = 0.0f;  // the cell's size
-    content->pointerX = 20.0f;
-    content->pointerY = 16.0f;
+    content->pointer().moveTo(20.0f, 16.0f);
     ZValue *hidden = content->mainScene->noPointerCell;
     ASSERT_NE(hidden, nullptr);
     struct Case {
