@@ -7,14 +7,14 @@ set(tour_scenes ${demo_stage}/data/adventure/data/scenes)
 set(tour_works ${tour_scenes}/clockworks)
 set(tour_art ${tour_works}/clockworks_bg.png ${tour_works}/done.png ${tour_works}/skip_h.png
              ${tour_works}/panel_bg.png ${tour_works}/skip.png ${tour_works}/board_6x6.png ${tour_works}/board_4x4.png
-             ${tour_works}/marble.png ${tour_works}/marble_track.png ${tour_works}/bead.png ${tour_works}/cannon.png
+             ${tour_works}/marble_track.png ${tour_works}/cannon.png
              ${tour_works}/pin.png ${tour_works}/spring.png ${tour_works}/spring_tangled.png
              ${demo_stage}/data/main/data/scenes/guide/guide_bg.png)
 foreach(station lock gems springs marbles beads)
   list(APPEND tour_art ${tour_works}/station_${station}.png ${tour_works}/station_${station}_h.png)
 endforeach()
 foreach(kind 0 1 2 3)
-  list(APPEND tour_art ${tour_works}/gem_${kind}.png)
+  list(APPEND tour_art ${tour_works}/gem_${kind}.png ${tour_works}/marble_${kind}.png ${tour_works}/bead_${kind}.png)
 endforeach()
 foreach(shot gems marbles beads springs workshop drawer tower)
   list(APPEND tour_art ${demo_stage}/data/strategy_guide/screens/${shot}.png)

@@ -3,8 +3,8 @@
 // contents to its last page, starts a new game, climbs through the loft and the tower into the
 // works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
 // input (the lock's gems dragged, the tray's gems swapped by clicks, a spring's pin dragged, a
-// marble shot into the chain) and is killed inside the fifth. The second continues the saved game
-// in the fifth puzzle, wins it (a bead shot into the beads), and the works' finale (its picture
+// marbles shot into the chain) and is killed inside the fifth. The second continues the saved game
+// in the fifth puzzle, wins it (beads shot into the beads), and the works' finale (its picture
 // checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
 // title menu. Every win is checked by the game's variables and a screenshot, the guide's place by
 // the variables it keeps.
@@ -111,12 +111,23 @@ screenshot springs_won untangle_pin_03
 until station_lock
 )";
 
-// The chain rolls in game time: after these ticks its marbles stand above the cannon, where the
-// shot goes straight up into them.
-const char *kFreeTheWheel = R"(click station_marbles
+// The chain rolls in game time; seed 1 makes its marbles and the cannon's the same each run:
+// brass, ruby, brass, pearl, sapphire. The brass goes into the chain's two brass marbles, the ruby
+// and the second brass have no partners and are shot off the board to the right, the pearl goes
+// into the three pearls and the sapphire into the four sapphires: twelve marbles gone.
+const char *kFreeTheWheel = R"(seed 1
+click station_marbles
 until gun
-ticks 250
-click 512 200
+ticks 300
+click 430 200
+ticks 40
+click 760 600
+ticks 40
+click 760 600
+ticks 40
+click 556 200
+ticks 40
+click 450 200
 ticks 50
 record #won
 record ##tour_marbles
@@ -131,12 +142,16 @@ screenshot in_beads gun
 ticks 1000
 )";
 
-// Continue brings the player back into the escapement; a bead shot up into the beads wins it,
-// and the works' finale (every station ticked, the great clock running) rolls the credits, which
-// end on the title menu. The finale is waited for in game time: the works hold still (the game
-// busy) from the win until the credits, and show the finale once faded in, three seconds long.
+// Continue brings the player back into the escapement; with seed 1 the cannon holds amber, teal
+// and rose beads. The amber goes in beside the left strand's amber pair at the top (the teal pair
+// under it falls), the teal into the right strand's bottom pair and the rose into the middle
+// one's: nine beads burst win it. The works' finale (every station ticked, the
+// great clock running) rolls the credits, which end on the title menu. The finale is waited for
+// in game time: the works hold still (the game busy) from the win until the credits, and show
+// the finale once faded in, three seconds long.
 const char *kContinueAndFinish = R"(until continue_button
 wait 10
+seed 1
 click continue_button
 until gun
 ticks 50
@@ -144,6 +159,10 @@ record ##tour_lock
 record ##tour_gems
 record ##tour_springs
 record ##tour_marbles
+click 400 156
+ticks 200
+click 656 300
+ticks 200
 click 512 300
 ticks 100
 record #won

@@ -58,6 +58,38 @@ Picture drawSphere(int size, const Colour &colour, float alpha) {
     return picture;
 }
 
+// The marbles' and the beads' colours, each with its own engraved mark so that they are told
+// apart by shape and shade too: a ring, a dot, a bar across and a cross. Marbles: brass, ruby,
+// sapphire and pearl; beads: teal, amber, rose and violet glass.
+const std::array<Colour, 4> kMarbleColours = {kBrass, Colour{0.80f, 0.16f, 0.14f, 1}, Colour{0.16f, 0.28f, 0.80f, 1},
+                                              Colour{0.88f, 0.88f, 0.84f, 1}};
+const std::array<Colour, 4> kBeadColours = {Colour{0.35f, 0.8f, 0.9f, 1}, Colour{0.98f, 0.70f, 0.16f, 1},
+                                            Colour{0.92f, 0.28f, 0.42f, 1}, Colour{0.52f, 0.32f, 0.90f, 1}};
+
+// A sphere with the mark of its kind (0 ring, 1 dot, 2 bar, 3 cross) engraved at its middle: a
+// dark shade of its colour, or a pale one on a dark colour.
+Picture drawMarkedSphere(int size, const Colour &colour, float alpha, int mark) {
+    Picture picture = drawSphere(size, colour, alpha);
+    const float c = float(size) * 0.5f, s = float(size) * 0.2f, w = float(size) * 0.06f;
+    const float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
+    const Colour ink =
+        luminance < 0.4f ? mix(colour, Colour{1, 1, 1, 1}, 0.75f) : mix(colour, Colour{0, 0, 0, 1}, 0.7f);
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float dx = std::fabs(x - c), dy = std::fabs(y - c), d = std::hypot(x - c, y - c);
+        float edge = 1e9f;  // distance outside the mark's shape
+        if (mark == 0) edge = std::fabs(d - s) - w;
+        else if (mark == 1) edge = d - s * 0.7f;
+        else if (mark == 2) edge = std::max(dy - w * 1.2f, dx - s * 1.3f);
+        else edge = std::min(std::max(dx - w, dy - s * 1.2f), std::max(dy - w, dx - s * 1.2f));
+        const float cover = smoothstep(0.75f, -0.75f, edge);
+        if (cover <= 0.0f || p.a <= 0.0f) return;
+        const float a = p.a;
+        p = mix(p, ink, cover * 0.9f);
+        p.a = std::max(a, cover * 0.9f);
+    });
+    return picture;
+}
+
 // A cut gem: an octagon with a flat table in the middle, facets lit from the top left.
 Picture drawGem(const Colour &colour) {
     const int size = 56;
@@ -171,7 +203,9 @@ Picture drawMarbleStation() {
         for (int k = 0; k < 8; k++) {
             const float a = float(k) * kPi / 4.0f;
             const float d = std::hypot(x - 38.0f * std::cos(a), y - 38.0f * std::sin(a));
-            if (d < 10.0f) e = mix(kBrassLight, kBrassDark, d / 10.0f);
+            const Colour &colour = kMarbleColours[size_t(k % 4)];
+            if (d < 10.0f)
+                e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.4f), mix(colour, Colour{0, 0, 0, 1}, 0.5f), d / 10.0f);
         }
         if (std::hypot(x, y) < 14.0f)
             e = mix(Colour{0.6f, 0.6f, 0.62f, 1}, Colour{0.3f, 0.3f, 0.32f, 1}, y / 28.0f + 0.5f);
@@ -185,7 +219,9 @@ Picture drawBeadStation() {
             for (int k = 0; k < 4 - row; k++) {
                 const float bx = (float(k) - float(3 - row) * 0.5f) * 26.0f, by = -30.0f + float(row) * 23.0f;
                 const float d = std::hypot(x - bx, y - by);
-                if (d < 12.0f) e = mix(Colour{0.55f, 0.9f, 0.95f, 1}, Colour{0.1f, 0.45f, 0.55f, 1}, d / 12.0f);
+                const Colour &colour = kBeadColours[size_t(row + k) % 4];
+                if (d < 12.0f)
+                    e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.35f), mix(colour, Colour{0, 0, 0, 1}, 0.45f), d / 12.0f);
             }
         if (std::fabs(x) < 6.0f && y > 26.0f && y < 50.0f) e = kBrass;
     });
@@ -262,16 +298,18 @@ Picture drawMarbleTrack() {
     return picture;
 }
 
-// The cannon that shoots marbles and beads: a brass ring with a barrel pointing up.
+// The cannon that shoots marbles and beads: a brass ring with its barrel pointing down the
+// picture, the direction the puzzles turn from (they turn it toward the pointer).
 Picture drawCannon() {
     Picture picture(64, 64, {0, 0, 0, 0});
     paint(picture, [](float x, float y, Colour &p) {
-        const float r = std::hypot(x - 32.0f, y - 40.0f);
+        const float r = std::hypot(x - 32.0f, y - 32.0f);
+        const bool barrel = std::fabs(x - 32.0f) < 9.0f && y > 32.0f && y < 63.0f;
         Colour c{0, 0, 0, 0};
-        if (std::fabs(x - 32.0f) < 9.0f && y > 2.0f && y < 40.0f) c = mix(kBrassLight, kBrassDark, (x - 23.0f) / 18.0f);
-        if (r < 22.0f) c = mix(kBrassLight, kBrassDark, r / 22.0f + (x - 32.0f) / 80.0f);
-        if (r < 10.0f) c = mix(kBrassDark, Colour{0.1f, 0.08f, 0.05f, 1}, 0.5f);
-        if (c.a > 0.0f) c.a = std::max(disc(r, 21.5f), float(std::fabs(x - 32.0f) < 9.0f && y > 2.0f && y < 40.0f));
+        if (barrel) c = mix(kBrassLight, kBrassDark, (x - 23.0f) / 18.0f);
+        if (r < 20.0f) c = mix(kBrassLight, kBrassDark, r / 20.0f + (x - 32.0f) / 80.0f);
+        if (r < 9.0f) c = mix(kBrassDark, Colour{0.1f, 0.08f, 0.05f, 1}, 0.5f);
+        if (c.a > 0.0f) c.a = std::max(disc(r, 19.5f), float(barrel));
         p = c;
     });
     return picture;
@@ -395,10 +433,19 @@ bool drawTourArt(const std::filesystem::path &out) {
     }
     ok = save(drawBoard(6, 6), works / "board_6x6.png") && ok;
     ok = save(drawBoard(4, 4), works / "board_4x4.png") && ok;
-    const Picture marble = drawSphere(32, kBrass, 1.0f), bead = drawSphere(48, {0.35f, 0.8f, 0.9f, 1}, 0.8f);
+    std::vector<Picture> marbles, beadKinds;
+    for (size_t k = 0; k < 4; k++) {
+        marbles.push_back(drawMarkedSphere(32, kMarbleColours[k], 1.0f, int(k)));
+        beadKinds.push_back(drawMarkedSphere(48, kBeadColours[k], 0.8f, int(k)));
+        ok = save(marbles.back(), works / ("marble_" + std::to_string(k) + ".png")) && ok;
+        ok = save(beadKinds.back(), works / ("bead_" + std::to_string(k) + ".png")) && ok;
+    }
     const Picture cannon = drawCannon(), pin = drawPin();
-    ok = save(marble, works / "marble.png") && ok;
-    ok = save(bead, works / "bead.png") && ok;
+    // The guide's screenshots show the cannon aimed up at the marbles and beads.
+    Picture cannonAimedUp = cannon;
+    for (int y = 0; y < cannon.height; y++)
+        for (int x = 0; x < cannon.width; x++)
+            cannonAimedUp.at(x, y) = cannon.pixels[size_t(cannon.height - 1 - y) * size_t(cannon.width) + size_t(x)];
     ok = save(cannon, works / "cannon.png") && ok;
     ok = save(drawMarbleTrack(), works / "marble_track.png") && ok;
     ok = save(pin, works / "pin.png") && ok;
@@ -415,7 +462,8 @@ bool drawTourArt(const std::filesystem::path &out) {
     for (int i = 0; i < 9; i++)
         chain.push_back({20.0f + float(i) * 24.0f, 50.0f + 20.0f * std::sin(float(i) * 0.7f), 0.7f});
     chain.push_back({112.0f, 140.0f, 0.6f});
-    ok = save(drawGuideShot({&marble, &marble, &marble, &marble, &marble, &marble, &marble, &marble, &marble, &cannon},
+    ok = save(drawGuideShot({&marbles[0], &marbles[0], &marbles[2], &marbles[1], &marbles[1], &marbles[3], &marbles[2],
+                             &marbles[2], &marbles[0], &cannonAimedUp},
                             chain),
               screens / "marbles.png") &&
          ok;
@@ -423,8 +471,9 @@ bool drawTourArt(const std::filesystem::path &out) {
     for (int i = 0; i < 11; i++)
         beads.push_back({24.0f + float(i % 6) * 34.0f + float(i / 6) * 17.0f, 12.0f + float(i / 6) * 30.0f, 0.7f});
     beads.push_back({112.0f, 140.0f, 0.6f});
-    std::vector<const Picture *> beadPieces(11, &bead);
-    beadPieces.push_back(&cannon);
+    std::vector<const Picture *> beadPieces;
+    for (int k : {1, 1, 0, 0, 3, 2, 1, 0, 3, 3, 2}) beadPieces.push_back(&beadKinds[size_t(k)]);
+    beadPieces.push_back(&cannonAimedUp);
     ok = save(drawGuideShot(beadPieces, beads), screens / "beads.png") && ok;
     ok = save(drawGuideShot({&pin}, {{40, 40, 0.8f}, {180, 50, 0.8f}, {60, 130, 0.8f}, {190, 140, 0.8f}}),
               screens / "springs.png") &&
