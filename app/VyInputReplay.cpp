@@ -452,7 +452,7 @@ bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::
 namespace {
 
 // The variable NAME of a list, found without making it; null when nobody made it.
-const ZValue *findVariable(const ZNamedArray<VyScriptVariable *> &variables, const std::string &name) {
+const ZValue *findVariable(const VyScriptNameList<VyScriptVariable *> &variables, const std::string &name) {
     const char *interned = ZStringTable::instance().find(name.c_str());
     const VyScriptVariable *variable = interned ? variables.find(interned) : nullptr;
     return variable ? variable->value : nullptr;

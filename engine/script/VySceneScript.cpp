@@ -103,8 +103,8 @@ VyScriptVariable *VySceneScript::variableIn(VyScriptScope &scope, const char *na
     return interned ? findOrCreate(scope, interned, boundValue, 0) : nullptr;
 }
 
-VyScriptVariable *VySceneScript::findOrCreate(ZNamedArray<VyScriptVariable *> &list, const char *interned,
-                                              ZValue *boundValue, int depth) {
+VyScriptVariable *VySceneScript::findOrCreate(VyScriptScope &list, const char *interned, ZValue *boundValue,
+                                              int depth) {
     const size_t length = strlen(interned);
     const int slot = aliasSlot(interned, length);
     // A base name longer than 63 characters makes no alias: the name is a plain one.
@@ -143,7 +143,7 @@ namespace {
 // Find-or-create of a named record that refers to itself (function, task, signal): a new one gets
 // the context, the name, its name value and its own value.
 template <class T>
-T *findOrMakeNamed(VySceneScript *context, ZNamedArray<T *> &list, ZProducer<T> &pool, const char *name,
+T *findOrMakeNamed(VySceneScript *context, VyScriptNameList<T *> &list, ZProducer<T> &pool, const char *name,
                    ZValueType ownType, bool &made) {
     made = false;
     const char *interned = internString(name);

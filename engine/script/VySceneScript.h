@@ -17,6 +17,7 @@
 
 #include "engine/script/VyScriptClosure.h"
 #include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptNameList.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"
 
@@ -165,11 +166,12 @@ public:
     ZValue sceneValue;  // {scene, Scene}; the value of "#scene"
     VyScriptCommand *currentCommand = nullptr;
     VyScriptBlock topBlock;
-    ZNamedArray<VyScriptVariable *> variables;
-    ZNamedArray<VyScriptFunction *> functions;
-    ZNamedArray<VyScriptTask *> tasks;
-    ZNamedArray<VyScriptSignal *> signals;
-    ZNamedArray<VyScriptObject *> objects;
+    // Indexed by name: a scene binds a variable per element, and scripts may make many records.
+    VyScriptNameList<VyScriptVariable *> variables;
+    VyScriptNameList<VyScriptFunction *> functions;
+    VyScriptNameList<VyScriptTask *> tasks;
+    VyScriptNameList<VyScriptSignal *> signals;
+    VyScriptNameList<VyScriptObject *> objects;
     VyScriptFunction *escapeFunction = nullptr;      // "on_escape"
     VyScriptFunction *dummyClickFunction = nullptr;  // "on_dummy_click"
     ZArray<char *, 0> includeFolders;                // interned folders of the files being compiled
@@ -204,8 +206,7 @@ private:
     // The link scenes of this scene: itself, its main scene and the root above that.
     void setOwnLinkScenes();
 
-    VyScriptVariable *findOrCreate(ZNamedArray<VyScriptVariable *> &list, const char *interned, ZValue *boundValue,
-                                   int depth);
+    VyScriptVariable *findOrCreate(VyScriptScope &list, const char *interned, ZValue *boundValue, int depth);
     ZValue *derefIndexing(const ZValueIndexing &indexing, bool write);
     ZValue *derefProperty(const ZValueProperty &property, bool write);
     ZValue *derefSceneObject(const ZValueSceneObject &sceneObject);

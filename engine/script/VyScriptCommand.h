@@ -6,6 +6,7 @@
 // Descriptions are constant data of the built-in tables. Commands, parameter cells, blocks and
 // scopes come from the pools of the scene's script context and live as long as it.
 
+#include "engine/script/VyScriptNameList.h"
 #include "engine/script/VyScriptRecords.h"
 
 #include "engine/core/base/ZArray.h"
@@ -130,7 +131,7 @@ struct VyScriptCommand {
 };
 
 // A local scope: the variables of a block given at a signature position 'B'.
-using VyScriptScope = ZNamedArray<VyScriptVariable *>;
+using VyScriptScope = VyScriptNameList<VyScriptVariable *>;
 
 struct VyScriptBlock {
     ZArray<VyScriptCommand *, 0> commands;

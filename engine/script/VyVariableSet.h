@@ -7,6 +7,7 @@
 //
 // Threads: used by the thread that owns its content; the shared pool is locked by the runtime.
 
+#include "engine/script/VyScriptNameList.h"
 #include "engine/script/VyScriptRecords.h"
 
 #include "engine/core/base/ZArray.h"
@@ -38,7 +39,7 @@ public:
 
     // The set's own value: the content binds it to the slot's "##profile_name_NN" cell.
     ZValue *ownValue = nullptr;
-    ZNamedArray<VyScriptVariable *> variables;
+    VyScriptNameList<VyScriptVariable *> variables;
 
 private:
     VyScriptVariable *create(const char *interned);
