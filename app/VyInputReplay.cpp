@@ -289,8 +289,8 @@ bool VyInputReplay::runPointerStep(VyEngine &engine) {
     // as well as into the emulated touch the next polls read.
     switch (next.kind) {
         case PointerStep::kPlace:
-            KInput::touchX = int(next.x - VyScreenLayout::offsetX);
-            KInput::touchY = int(next.y - VyScreenLayout::offsetY);
+            KInput::touchX = int(next.x - engine.layout().offsetX);
+            KInput::touchY = int(next.y - engine.layout().offsetY);
             break;
         case PointerStep::kClick:
             // Down and up again before the next tick: the tick sees a press of a button not held.
@@ -342,8 +342,8 @@ bool VyInputReplay::queuePointer(VyEngine &engine, VyContent *content, const std
         }
     };
     if (verb == "move") {
-        moveTo(float(KInput::touchX) + VyScreenLayout::offsetX, float(KInput::touchY) + VyScreenLayout::offsetY, from.x,
-               from.y, steps);
+        const VyScreenLayout &layout = engine.layout();
+        moveTo(float(KInput::touchX) + layout.offsetX, float(KInput::touchY) + layout.offsetY, from.x, from.y, steps);
         return true;
     }
     // The pointer comes onto the target first and presses on the next tick, as a hand does: what
@@ -565,9 +565,10 @@ void VyInputReplay::writeScreenshot(VyEngine &engine) {
         if (!element) continue;
         float box[4];
         element->screenBounds(*element, box);
-        boxes << m_pendingShot[i] << ' ' << int((box[0] - VyScreenLayout::offsetX) * sx) << ' '
-              << int((box[1] - VyScreenLayout::offsetY) * sy) << ' ' << int((box[2] - VyScreenLayout::offsetX) * sx)
-              << ' ' << int((box[3] - VyScreenLayout::offsetY) * sy) << '\n';
+        const VyScreenLayout &layout = engine.layout();
+        boxes << m_pendingShot[i] << ' ' << int((box[0] - layout.offsetX) * sx) << ' '
+              << int((box[1] - layout.offsetY) * sy) << ' ' << int((box[2] - layout.offsetX) * sx) << ' '
+              << int((box[3] - layout.offsetY) * sy) << '\n';
     }
     const std::string text = boxes.str();
     if (!writeBytes(m_out / (shot + ".txt"), reinterpret_cast<const uint8_t *>(text.data()), text.size()))

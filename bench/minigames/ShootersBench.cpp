@@ -22,18 +22,18 @@ ZSceneElement &addElement(VyScene &scene, const char *name, float x, float y, fl
     return addTestElement(scene, name, x, y, w, h, 0.0f, picture ? name : nullptr);
 }
 
-void prepare() {
+void prepare(StandaloneContent &content) {
     ZStringTable::instance().registerPredefinedIdentifiers();
     buildTrigTables();
     KRandom::seed(3);
-    VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 8000;
-    VyScreenLayout::visibleHeight = 2000;
+    content.screenLayout.visibleWidth = content.screenLayout.wideScreenWidth = 8000;
+    content.screenLayout.visibleHeight = 2000;
 }
 
 void BM_BallChainTick(benchmark::State &state) {
-    prepare();
     const int balls = static_cast<int>(state.range(0));
     StandaloneContent content;
+    prepare(content);
     VySceneZuma scene(content);
     ZSceneElement &a = addElement(scene, "p_00", 0, 200, 1, 1, false);
     ZSceneElement &b = addElement(scene, "p_01", 3000, 400, 1, 1, false);
@@ -69,9 +69,9 @@ void BM_BallChainTick(benchmark::State &state) {
 BENCHMARK(BM_BallChainTick)->Arg(50)->Arg(200);
 
 void BM_BubbleFieldTick(benchmark::State &state) {
-    prepare();
     const int rows = static_cast<int>(state.range(0));
     StandaloneContent content;
+    prepare(content);
     VySceneBubbleShooter scene(content);
     scene.localName = scene.fullName = ZStringTable::instance().intern("bubbleshooter");
     // A table of 10 columns and 30 rows of bubbles 40 wide; the gun below the lowest row.

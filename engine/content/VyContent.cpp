@@ -60,6 +60,10 @@ VyScene *VyContent::findScene(const char *name) {
     return nullptr;
 }
 
+const VyScreenLayout &VyContent::layout() const {
+    return m_engine ? m_engine->layout() : VySceneScriptContent::layout();
+}
+
 const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
 
 VyContent *VyContent::of(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }

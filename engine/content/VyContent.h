@@ -181,6 +181,8 @@ public:
     const char *folder() const { return m_folder; }
     const ZContentType *contentType() const { return m_type.get(); }
     VyEngine *engine() const override { return m_engine; }
+    // The engine's screen layout; the content's own without an engine.
+    const VyScreenLayout &layout() const override;
 
     // ---- scene list (VyContentScenes.cpp) ----
     // Builds every scene of the content from "data/<folder>/scenes.cfg", the root scene first.
@@ -384,6 +386,7 @@ private:
         explicit PointerContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
         const VySceneTickState &tickState() const override { return m_content.tickState; }
+        const VyScreenLayout &layout() const override { return m_content.layout(); }
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *activeScene() const override { return m_content.activeScene; }
         VyScene *rootScene() const override { return m_content.m_root; }
@@ -451,6 +454,7 @@ private:
     public:
         explicit TransitionContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
+        const VyScreenLayout &layout() const override { return m_content.layout(); }
         VyScene *mainScene() const override { return m_content.mainScene; }
         void setMainScene(VyScene *scene) override;
         VyScene *transitionScene() const override;
@@ -480,6 +484,7 @@ private:
         bool isLeavingMainScene() const override;
         bool isPortrait() const override;
         void reportBusy() override;
+        const VyScreenLayout &layout() const override { return m_content.layout(); }
 
     private:
         VyContent &m_content;

@@ -28,8 +28,7 @@ void VyContent::drawBlackVeil(float alpha) {
     KGraphic *picture = white->graphic;
     picture->setBlendFactors(4, 5);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    picture->drawRect(0.0f, 0.0f, VyScreenLayout::wideScreenWidth, VyScreenLayout::visibleHeight, 0.0f, 0.0f, 0.0f,
-                      alpha);
+    picture->drawRect(0.0f, 0.0f, layout().wideScreenWidth, layout().visibleHeight, 0.0f, 0.0f, 0.0f, alpha);
 }
 
 void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {

@@ -227,10 +227,11 @@ void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y
     const VySceneCamera *camera = element.ownerScene ? element.ownerScene->camera.get() : nullptr;
     const float zoom = camera ? camera->zoom : 1.0f;
     const float k = zoom != 0.0f ? 1.0f / zoom : 1.0f;  // a zoom of 0 shows nothing to undo
-    const float cx = camera ? camera->centreX : VyScreenLayout::offsetX + VyScreenLayout::centreX;
-    const float cy = camera ? camera->centreY : VyScreenLayout::offsetY + VyScreenLayout::centreY;
-    const float centreX = VyScreenLayout::centreX, centreY = VyScreenLayout::centreY;
-    const float offsetX = VyScreenLayout::offsetX;
+    const VyScreenLayout &screen = element.layout();
+    const float cx = camera ? camera->centreX : screen.offsetX + screen.centreX;
+    const float cy = camera ? camera->centreY : screen.offsetY + screen.centreY;
+    const float centreX = screen.centreX, centreY = screen.centreY;
+    const float offsetX = screen.offsetX;
     const float shiftX = glitter ? (cx - centreX) * k + centreX - offsetX - k * centreX
                                  : (cx - centreX) * k + centreX - (offsetX + centreX) * k;
     x = element.cx.numberOr0() - shiftX;

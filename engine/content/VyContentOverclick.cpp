@@ -46,7 +46,7 @@ void VyContent::updatePenaltyEmitter() {
 // the view that takes them off again, so that it sparks where the pointer shows.
 void VyContent::drawPenaltyEmitter() {
     if (!penaltyEmitter) return;
-    drawState.setWorldView(VySceneDrawState::screenView());
+    drawState.setWorldView(VySceneDrawState::screenView(layout()));
     penaltyEmitter->draw(1.0f);
     if (m_engine) m_engine->unbindTexture();  // its quads reach the screen in this view
     drawState.setWorldView(VySceneDrawState::View{});

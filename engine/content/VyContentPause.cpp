@@ -33,8 +33,8 @@ void VyContent::pause() {
     drawState.host = m_engine ? m_engine->host : nullptr;
     drawBlackVeil(0.75f);
     if (menu->camera) {
-        menu->camera->centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
-        menu->camera->centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+        menu->camera->centreX = layout().offsetX + layout().centreX;
+        menu->camera->centreY = layout().offsetY + layout().centreY;
     }
     drawScene(menu, 1.0f);
     if (m_engine) m_engine->unbindTexture();

@@ -268,7 +268,7 @@ void VyContentPointer::drawShape(float x, float y) {
 
 void VyContentPointer::draw() {
     m_context.resetDrawView();
-    const float px = m_position.x - VyScreenLayout::offsetX, py = m_position.y - VyScreenLayout::offsetY;
+    const float px = m_position.x - m_context.layout().offsetX, py = m_position.y - m_context.layout().offsetY;
 
     VyContentInventory *inventory = m_context.inventory();
     const VyContentInventory::PointerItem under =
@@ -364,12 +364,13 @@ void VyContentPointer::drawTooltip(float px, float py) {
     KTextFace *face = tooltipFace(engine, m_context);
     if (!face) return;
     const int encoding = face->getEncoding();
-    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const VyScreenLayout &screen = m_context.layout();
+    const float scale = screen.textScale != 0.0f ? screen.textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(m_tooltip.text.c_str(), 1000000, encoding)) / scale;
     const float x = std::min(px + m_context.configFloat("pointer.tooltip.offset_x", 40.0f),
-                             VyScreenLayout::wideScreenWidth - 2.0f * VyScreenLayout::offsetX - w - 16.0f);
+                             screen.wideScreenWidth - 2.0f * screen.offsetX - w - 16.0f);
     const float y = std::min(py + m_context.configFloat("pointer.tooltip.offset_y", 20.0f),
-                             VyScreenLayout::visibleHeight - VyScreenLayout::offsetY - float(face->getHeight()) - 6.0f);
+                             screen.visibleHeight - screen.offsetY - float(face->getHeight()) - 6.0f);
     const float fade = (m_tooltip.fadeOutTicks > 0 ? float(m_tooltip.fadeOutTicks) * kFadeStep : 1.0f) *
                        std::min(1.0f, float(m_tooltip.fadeInTicks) * kFadeStep);
     drawTooltipPlane(x, y, w, fade);
@@ -396,14 +397,15 @@ void VyContentPointer::drawItemTooltip(const char *itemName) {
     if (!face || !found) return;
     const std::string text = found;
     const int encoding = face->getEncoding();
-    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const VyScreenLayout &screen = m_context.layout();
+    const float scale = screen.textScale != 0.0f ? screen.textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
     VyInventoryItem *item = inventory->findItem(itemName);
     // The item's place in the bar: the centre of its cell.
     const ZValue *barX = item ? inventory->itemMember(item, "x") : nullptr;
     const ZValue *barY = item ? inventory->itemMember(item, "y") : nullptr;
     if (!barX || !barY) return;
-    const float x = barX->numberOr0() - VyScreenLayout::offsetX + m_context.configFloat("item_tooltip.offset_x", 0.0f);
+    const float x = barX->numberOr0() - screen.offsetX + m_context.configFloat("item_tooltip.offset_x", 0.0f);
     const float y = barY->numberOr0() + m_context.configFloat("item_tooltip.offset_y", 0.0f);
     const float fade =
         left >= 25.0f ? 1.0f : std::min(1.0f, float(shown.timer) * kFadeStep) * (left > 0.0f ? left * kFadeStep : 1.0f);

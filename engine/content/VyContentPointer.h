@@ -23,6 +23,7 @@ class VyEngine;
 class VyScene;
 class VyTexture;
 struct VySceneTickState;
+struct VyScreenLayout;
 
 class VyContentPointer {
 public:
@@ -52,6 +53,8 @@ public:
         // This tick's targets under the pointer, the held item and the taken element, the
         // over-click penalty.
         virtual const VySceneTickState &tickState() const = 0;
+        // The screen the pointer and the tooltips are drawn on.
+        virtual const VyScreenLayout &layout() const = 0;
         virtual VyScene *mainScene() const = 0;
         virtual VyScene *activeScene() const = 0;
         virtual VyScene *rootScene() const = 0;

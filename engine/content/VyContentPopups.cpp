@@ -140,8 +140,9 @@ bool VyPopupStack::isBottomLowerPopup(const ZMiniSceneInfo &record) const {
 }
 
 void VyPopupStack::step(ZMiniSceneInfo &record) {
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
-    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
+    const VyScreenLayout &screen = m_context.layout();
+    const float ox = screen.offsetX, oy = screen.offsetY;
+    const float cx = screen.centreX, cy = screen.centreY;
     const float popupZoom = record.scene && record.scene->camera ? record.scene->camera->zoom : 1.0f;
 
     float fx = 0.0f;
@@ -222,9 +223,10 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
 void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
     VyScene &scene = *record.scene;
     VySceneCamera &camera = *scene.camera;
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
-    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
-    const float w = VyScreenLayout::visibleWidth, h = VyScreenLayout::visibleHeight;
+    const VyScreenLayout &screen = m_context.layout();
+    const float ox = screen.offsetX, oy = screen.offsetY;
+    const float cx = screen.centreX, cy = screen.centreY;
+    const float w = screen.visibleWidth, h = screen.visibleHeight;
     const float a = record.openAmount;
 
     int mode = m_context.configInt("scenes.zoom_zones.transition", 0);

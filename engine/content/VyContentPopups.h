@@ -13,6 +13,7 @@
 #include <vector>
 
 class VyScene;
+struct VyScreenLayout;
 class ZSceneElement;
 struct ZValue;
 
@@ -56,6 +57,8 @@ public:
         virtual bool isPortrait() const = 0;
         // An open or a close keeps the content busy for that tick.
         virtual void reportBusy() = 0;
+        // The screen the popups zoom on.
+        virtual const VyScreenLayout &layout() const = 0;
     };
 
     explicit VyPopupStack(Context &context) : m_context(context) {}

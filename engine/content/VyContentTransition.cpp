@@ -206,9 +206,10 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     const float v = m_visibility;
     const float ex = m_element->cx.numberOr0();
     const float ey = m_element->cy.numberOr0();
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
-    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
-    const float w = VyScreenLayout::visibleWidth, h = VyScreenLayout::visibleHeight;
+    const VyScreenLayout &screen = m_context.layout();
+    const float ox = screen.offsetX, oy = screen.offsetY;
+    const float cx = screen.centreX, cy = screen.centreY;
+    const float w = screen.visibleWidth, h = screen.visibleHeight;
     VySceneCamera &camera = *mainScene->camera;
     const float s = (1.0f - z) * v + z;
     camera.zoom = s;

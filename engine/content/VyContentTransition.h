@@ -16,6 +16,7 @@ struct VyCameraBounce;
 class VyContentMusic;
 class VyEngine;
 class VyScene;
+struct VyScreenLayout;
 class ZSceneElement;
 
 class VySceneTransition {
@@ -32,6 +33,8 @@ public:
         virtual ~Context() = default;
         // The engine (game.cfg, the loader thread, the resources; null without one).
         virtual VyEngine *engine() const = 0;
+        // The screen the fade-out zooms on.
+        virtual const VyScreenLayout &layout() const = 0;
         virtual VyScene *mainScene() const = 0;
         // The scene becomes the main scene (the root's cells follow) and the inventory's slide
         // starts over.

@@ -195,8 +195,8 @@ void VyContent::fillInputSnapshot() {
 }
 
 bool VyContent::isInVisibleArea(float x, float y) const {
-    return VyScreenLayout::offsetX <= x && x < VyScreenLayout::offsetX + VyScreenLayout::visibleWidth &&
-           VyScreenLayout::offsetY <= y && y < VyScreenLayout::offsetY + VyScreenLayout::visibleHeight;
+    return layout().offsetX <= x && x < layout().offsetX + layout().visibleWidth && layout().offsetY <= y &&
+           y < layout().offsetY + layout().visibleHeight;
 }
 
 void VyContent::processInput() {
@@ -212,8 +212,8 @@ void VyContent::processInput() {
         m_tickInput = m_engine->takeTickInput();
     } else {
         m_tickInput = VyEngine::InputState{};
-        m_tickInput.pointerX = VyScreenLayout::offsetX;
-        m_tickInput.pointerY = VyScreenLayout::offsetY;
+        m_tickInput.pointerX = layout().offsetX;
+        m_tickInput.pointerY = layout().offsetY;
     }
     m_pointer.moveTo(m_tickInput.pointerX, m_tickInput.pointerY);
     if (pointerXCell) pointerXCell->setNumber(m_tickInput.pointerX);

@@ -1,12 +1,14 @@
 #include "engine/content/VyScene.h"
 
 #include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptContent.h"
 
 #include <cstdio>
@@ -50,6 +52,13 @@ VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
     rootGroup.elements.setGrowStep(50);
     m_script = std::make_unique<VySceneScript>(content, this, valuePool);
 }
+
+const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
+    static const VyScreenLayout kNone;
+    return scene && scene->m_host ? scene->m_host->layout() : kNone;
+}
+
+const VyScreenLayout &VyScene::layout() const { return layoutOf(this); }
 
 VyScene::~VyScene() {
     camera.reset();

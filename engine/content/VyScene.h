@@ -45,6 +45,7 @@ class VyContent;
 class VyEngine;
 class VySaveArchive;
 class VySceneHost;
+struct VyScreenLayout;
 struct VySceneTickState;
 class VyScriptContent;
 class VyScriptSaveArchive;
@@ -269,6 +270,10 @@ public:
     // What the scene may use of its content, or null when the content hosts no scenes (a bare
     // script content of tools and tests).
     VySceneHost *host() const { return m_host; }
+    // The screen layout of the host; an empty one (all sizes 0) without a host.
+    const VyScreenLayout &layout() const;
+    // The same for a scene that may be null (an element not in a scene).
+    static const VyScreenLayout &layoutOf(const VyScene *scene);
 
     // ---- scene variables ----
     // The value cell of the scene variable of that name in the scene's script context, found or

@@ -20,9 +20,11 @@ float worldScaleX(const ZSceneElement &element) {
 
 }  // namespace
 
-VySceneCamera::VySceneCamera(VyScene *owner)
-    : scene(owner), centreX(VyScreenLayout::offsetX + VyScreenLayout::centreX),
-      centreY(VyScreenLayout::offsetY + VyScreenLayout::centreY) {}
+VySceneCamera::VySceneCamera(VyScene *owner) : scene(owner) {
+    const VyScreenLayout &screen = VyScene::layoutOf(owner);
+    centreX = screen.offsetX + screen.centreX;
+    centreY = screen.offsetY + screen.centreY;
+}
 
 void VySceneCamera::bindVariables() {
     if (!scene) return;
@@ -41,19 +43,20 @@ void VySceneCamera::updateView() {
     float baseScale = 1.0f;
     float angle = 0.0f;
     float elementOffsetX = 0.0f;
+    const VyScreenLayout &screen = VyScene::layoutOf(scene);
     if (cameraElement && cameraElement->visible) {
         const float k = 1.0f / worldScaleX(*cameraElement);
-        baseX = -(cameraElement->cx.numberOr0() - VyScreenLayout::centreX) * k;
-        baseY = -(cameraElement->cy.numberOr0() - VyScreenLayout::centreY) * k;
+        baseX = -(cameraElement->cx.numberOr0() - screen.centreX) * k;
+        baseY = -(cameraElement->cy.numberOr0() - screen.centreY) * k;
         baseScale = k;
         angle = cameraElement->angle.numberOr0();
-        elementOffsetX = VyScreenLayout::offsetX;
+        elementOffsetX = screen.offsetX;
     }
     const float s = numberOf(scaleCell);
     const float x = numberOf(xCell);
     const float y = numberOf(yCell);
-    viewX = (VyScreenLayout::centreX - centreX) + (s * baseX - x + bounceX) * zoom + elementOffsetX;
-    viewY = (s * baseY - y + bounceY) * zoom + (VyScreenLayout::centreY - centreY);
+    viewX = (screen.centreX - centreX) + (s * baseX - x + bounceX) * zoom + elementOffsetX;
+    viewY = (s * baseY - y + bounceY) * zoom + (screen.centreY - centreY);
     viewScale = s * baseScale * zoom;
     viewAngle = angle;
 }

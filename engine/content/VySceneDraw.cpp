@@ -19,8 +19,8 @@ void VySceneDrawState::setWorldView(const View &next) {
         window->setWorldView(next.x, next.y, next.angle, next.zoom, false);
 }
 
-VySceneDrawState::View VySceneDrawState::screenView() {
-    return View{-VyScreenLayout::offsetX, VyScreenLayout::offsetY, 0.0f, 1.0f};
+VySceneDrawState::View VySceneDrawState::screenView(const VyScreenLayout &screen) {
+    return View{-screen.offsetX, screen.offsetY, 0.0f, 1.0f};
 }
 
 void VySceneDrawState::drawScene(VyScene &scene, float alpha) {

@@ -17,6 +17,7 @@ class VyEngineHost;
 class VyMaskedDrawer;
 class VyScene;
 class ZSceneElement;
+struct VyScreenLayout;
 
 struct VySceneDrawState {
     // A world view as the window takes it.
@@ -31,7 +32,7 @@ struct VySceneDrawState {
     // else on the current window; kept in `view`.
     void setWorldView(const View &next);
     // The view of the visible screen with no camera (offsets of the wide-screen picture undone).
-    static View screenView();
+    static View screenView(const VyScreenLayout &screen);
     // Draws a scene with its camera (VySceneCamera::updateView) and alpha, then resets the view to
     // the plain one (0, 0, angle 0, zoom 1). cull with the camera's scale only once the scene has
     // been drawn as a main scene (mainDrawCount above 0).

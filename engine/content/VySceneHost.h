@@ -20,6 +20,7 @@ class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
 class VyScriptContent;
+struct VyScreenLayout;
 class ZSceneElement;
 struct VySceneTickState;
 
@@ -42,6 +43,8 @@ public:
     virtual VyScriptContent &scriptContent() = 0;
     // The engine, or null (tools and tests).
     virtual VyEngine *engine() const = 0;
+    // The screen layout the scenes draw and hit-test in: the engine's.
+    virtual const VyScreenLayout &layout() const = 0;
     // The content's scenes in scene-list order, and the scene a main-scene transition is going
     // to, if any.
     virtual int sceneCount() = 0;

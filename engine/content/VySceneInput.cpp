@@ -34,10 +34,10 @@ bool VySceneTickState::anyClickedTarget() const {
     return look.clicked || pick.clicked || useOn.clicked || goTo.clicked || pressed;
 }
 
-bool VySceneTickState::pointerInVisibleArea() const {
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
-    return pointer.x >= ox && pointer.x < ox + VyScreenLayout::visibleWidth && pointer.y >= oy &&
-           pointer.y < oy + VyScreenLayout::visibleHeight;
+bool VySceneTickState::pointerInVisibleArea(const VyScreenLayout &screen) const {
+    const float ox = screen.offsetX, oy = screen.offsetY;
+    return pointer.x >= ox && pointer.x < ox + screen.visibleWidth && pointer.y >= oy &&
+           pointer.y < oy + screen.visibleHeight;
 }
 
 // ---- VyScene ----
@@ -105,7 +105,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
         const bool ours = content().activeScene == this || (hud && fullName == hud);
-        if (targets && ours && state.pointerInVisibleArea()) {
+        if (targets && ours && state.pointerInVisibleArea(layout())) {
             // Later targets win.
             for (ZSceneElement *target : *targets) {
                 if (!target || target->ownerScene != this || !target->hitTest(state.pointer)) continue;
@@ -124,7 +124,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
     if (content().activeScene != this) return true;
-    if (!state.pointerInVisibleArea()) return false;
+    if (!state.pointerInVisibleArea(layout())) return false;
     for (ZSceneElement *target : state.dropTargets) {
         if (!target || !target->hitTest(state.pointer)) continue;
         state.useOn.hover = target;
@@ -135,7 +135,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
 }
 
 void VyScene::routePointer(VySceneTickState &state, bool handled) {
-    if (!state.pointerInVisibleArea()) return;
+    if (!state.pointerInVisibleArea(layout())) return;
     const bool clicked = state.clicked;
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.

@@ -127,8 +127,8 @@ void VyScene::enter() {
     loadOnOpen();
     if (camera) {
         camera->zoom = 1.0f;
-        camera->centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
-        camera->centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+        camera->centreX = layout().offsetX + layout().centreX;
+        camera->centreY = layout().offsetY + layout().centreY;
         camera->bounceX = camera->bounceY = 0.0f;
     }
     raiseSignal("enter");

@@ -8,6 +8,7 @@
 
 #include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneTickState.h"
+#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptContent.h"
 
@@ -30,6 +31,7 @@ public:
     void reportBusy() override {}
     VyScriptContent &scriptContent() override { return *this; }
     VyEngine *engine() const override { return nullptr; }
+    const VyScreenLayout &layout() const override { return screenLayout; }
     VyParticlePool &particles() override { return particlePool; }
     VyContentInventory *inventory() const override { return nullptr; }
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }
@@ -38,6 +40,9 @@ public:
     void closePopupScene(VyScene *scene, int frames) override {}
     // This tick's input, filled by the content's input step.
     VyInputSnapshot inputSnapshot;
+    // The layout of a content without an engine (tools, tests); a content package answers with
+    // its engine's.
+    VyScreenLayout screenLayout;
 
     VySceneScript *sceneScript(VyScene *scene) override;
     const char *sceneName(VyScene *scene) override;

@@ -15,6 +15,7 @@
 class VyInventoryItem;
 class VyParticlePool;
 class ZSceneElement;
+struct VyScreenLayout;
 
 struct VySceneTickState {
     // An element under the pointer, and the one a click went to.
@@ -30,8 +31,9 @@ struct VySceneTickState {
     bool anyHoverTarget() const;
     // Any clicked target (look, pick, use-on or goto) or a pressed element.
     bool anyClickedTarget() const;
-    // The pointer lies in the visible area (offsets included; left and top inclusive).
-    bool pointerInVisibleArea() const;
+    // The pointer lies in the visible area of the screen (offsets included; left and top
+    // inclusive).
+    bool pointerInVisibleArea(const VyScreenLayout &screen) const;
 
     // Work still running this tick (element animations and fades, transitions, popups, closures):
     // the content reads it as "waiting" at its next active-scene step.

@@ -5,6 +5,8 @@
 
 #include "engine/objects/VyQuadTransform.h"
 
+#include "engine/core/engine/VyScreenLayout.h"
+
 class ZSceneElement;
 
 struct VySceneView {
@@ -12,6 +14,8 @@ struct VySceneView {
     float centreX = 0.0f;
     float centreY = 0.0f;
     const ZSceneElement *cameraElement = nullptr;
+    // The screen the pointer is on: its centre and the offsets of the wide-screen picture.
+    VyScreenLayout screen;
 
     // The pointer (screen, offsets included) in scene coordinates as the hit test sees it:
     // through the visible camera element unless ignoreCameraElement, else through the zoom. False

@@ -118,7 +118,8 @@ void VyTextInput::measure(KTextFace *font) {
     count = from > KTextFace::kEncodingUtf32 ? 0 : KTextFace::countChars(text, from);
     width = 0.0f;
     if (font) {
-        const float scale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
+        const float textScale = VyScene::layoutOf(owner ? owner->ownerScene : nullptr).textScale;
+        const float scale = textScale > 0.0f ? textScale : 1.0f;
         width = font->getStringWidth(text, spacing, 1.0f, from) / scale;
     }
 }
@@ -252,7 +253,7 @@ void VyTextInput::pressKey(KTextFace &font, int keyCode) {
 }
 
 void VyTextInput::placeCaretAt(KTextFace &font, float x) {
-    VyPoint point{x + VyScreenLayout::offsetX, 0.0f};
+    VyPoint point{x + VyScene::layoutOf(owner ? owner->ownerScene : nullptr).offsetX, 0.0f};
     if (owner && owner->ownerScene) owner->ownerScene->screenToScene(point);
     const float relative = point.x - left;
     const float boxWidth = right - left;
@@ -272,7 +273,7 @@ void VyTextInput::draw(float alpha) {
     if (!font || !engine) return;
     float offset = margin();
     if (centred) offset += (right - left - width) / 2.0f;
-    const float scale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const float scale = scene->layout().textScale > 0.0f ? scene->layout().textScale : 1.0f;
     const float vertical = (bottom - top) / 2.0f - static_cast<float>(font->getHeight()) / scale / 2.0f;
     // The box's own picture (and the pictures under it) go to the screen first, or the batch
     // would cover the text when it is flushed later.

@@ -56,6 +56,8 @@ void ZSceneElement::splitNameAndPicture(const char *text, std::string &nameOut, 
     }
 }
 
+const VyScreenLayout &ZSceneElement::layout() const { return VyScene::layoutOf(ownerScene); }
+
 void ZSceneElement::init(VyScene *scene, const char *recordText) {
     ownerScene = scene;
     sceneValue.setObject(scene, ZValueType::Scene);
@@ -82,8 +84,9 @@ void ZSceneElement::resetMembers() {
     prototype = nullptr;
     ownRenderable = nullptr;
 
-    x.setNumber(VyScreenLayout::visibleWidth * 0.5f);
-    y.setNumber(VyScreenLayout::visibleHeight * 0.5f);
+    const VyScreenLayout &screen = layout();
+    x.setNumber(screen.visibleWidth * 0.5f);
+    y.setNumber(screen.visibleHeight * 0.5f);
     quad.reset();
     for (ZValue *cell : {&z,           &offsetZ,      &angle,       &sx,          &sy,
                          &flipX,       &flipY,        &cx,          &cy,          &currentFrame,

@@ -195,6 +195,8 @@ public:
     bool hitTest(const VyPoint &point, VyPoint *local = nullptr) const;
     // The same through a given view of the camera.
     bool hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local = nullptr) const;
+    // The screen layout of the element's scene (an empty one outside a scene).
+    const VyScreenLayout &layout() const;
 
     // ---- per-tick update (ZSceneElementUpdate.cpp) ----
     // "active" rounded half away from zero is above 0.

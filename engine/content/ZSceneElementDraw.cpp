@@ -25,8 +25,8 @@
 namespace {
 
 // Inside the visible area of the camera view (or the layout is not set up, as in tools).
-bool visibleOnScreen(const float corners[8], const VySceneDrawState &state) {
-    if (VyScreenLayout::wideScreenWidth <= 0.0f || VyScreenLayout::visibleHeight <= 0.0f) return true;
+bool visibleOnScreen(const float corners[8], const VySceneDrawState &state, const VyScreenLayout &screen) {
+    if (screen.wideScreenWidth <= 0.0f || screen.visibleHeight <= 0.0f) return true;
     float minX = corners[0], maxX = corners[0], minY = corners[1], maxY = corners[1];
     for (int k = 1; k < 4; k++) {
         minX = std::min(minX, corners[2 * k]);
@@ -35,9 +35,8 @@ bool visibleOnScreen(const float corners[8], const VySceneDrawState &state) {
         maxY = std::max(maxY, corners[2 * k + 1]);
     }
     const float k = state.viewScale > 0.0f ? state.viewScale : 1.0f;
-    return minX < VyScreenLayout::wideScreenWidth * k - state.viewX / k &&
-           minY < VyScreenLayout::visibleHeight * k - state.viewY / k && maxX >= -state.viewX / k &&
-           maxY >= -state.viewY / k;
+    return minX < screen.wideScreenWidth * k - state.viewX / k && minY < screen.visibleHeight * k - state.viewY / k &&
+           maxX >= -state.viewX / k && maxY >= -state.viewY / k;
 }
 
 float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
@@ -101,7 +100,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     const VySceneDrawState::View saved = state.view;
     if (engine) engine->unbindTexture();
-    state.setWorldView(VySceneDrawState::screenView());
+    state.setWorldView(VySceneDrawState::screenView(layout()));
     drawLayers(parentAlpha, runtimeLoading, pass, state);
     if (engine) engine->unbindTexture();
     state.setWorldView(saved);
@@ -202,7 +201,7 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     }
     float source[4], corners[8];
     pictureQuad(frame, source, corners);
-    if (!visibleOnScreen(corners, state) && ignoreCamera.numberOr0() == 0.0f) return;
+    if (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f) return;
 
     const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
     drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
@@ -270,7 +269,8 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
     float corners[8];
     quad.corners(corners);
-    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state) && ignoreCamera.numberOr0() == 0.0f)) return;
+    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f))
+        return;
 
     const float colour[4] = {cellNumber(textColorR, 1.0f), cellNumber(textColorG, 1.0f), cellNumber(textColorB, 1.0f),
                              drawnAlpha};
@@ -289,7 +289,7 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     const VySceneDrawState::View saved = state.view;
     if (turned) {
         constexpr float kRadians = 3.14159265f / 180.0f;
-        const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
+        const float cx = layout().centreX, cy = layout().centreY;
         const float dx = anchorX - cx, dy = cy - anchorY;
         const float turn = quad.angle.numberOr0();
         const float psi = std::atan2(dy, dx) - turn * kRadians, r = std::hypot(dx, dy);

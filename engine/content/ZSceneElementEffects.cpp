@@ -137,7 +137,7 @@ void ZSceneElement::screenBounds(const VyDrawnElement &element, float box[4]) co
         offsetX = camera.viewX;
         offsetY = camera.viewY;
     }
-    const float mx = VyScreenLayout::centreX, my = VyScreenLayout::centreY;
+    const float mx = layout().centreX, my = layout().centreY;
     for (int k = 0; k < 4; k++) {
         const float x = (corners[2 * k] - mx) * scale + mx + offsetX;
         const float y = (corners[2 * k + 1] - my) * scale + my + offsetY;

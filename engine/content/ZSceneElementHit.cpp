@@ -43,6 +43,7 @@ bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
 
 VySceneView VyScene::cameraView() const {
     VySceneView view;
+    view.screen = layout();
     if (camera) {
         view.zoom = camera->zoom;
         view.centreX = camera->centreX;
@@ -51,15 +52,15 @@ VySceneView VyScene::cameraView() const {
         return view;
     }
     // Before init made the camera: an unmoved one, on the visible area's centre.
-    view.centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
-    view.centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+    view.centreX = view.screen.offsetX + view.screen.centreX;
+    view.centreY = view.screen.offsetY + view.screen.centreY;
     view.cameraElement = findElement("CAMERA");
     return view;
 }
 
 bool VySceneView::toHitPoint(const VyPoint &p, bool ignoreCameraElement, VyPoint &q) const {
-    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
+    const float cx = screen.centreX, cy = screen.centreY;
+    const float ox = screen.offsetX, oy = screen.offsetY;
     const ZSceneElement *camera = cameraElement;
     if (camera && camera->visible && !ignoreCameraElement) {
         const float s = camera->worldScaleX;
@@ -84,8 +85,8 @@ bool VySceneView::toHitPoint(const VyPoint &p, bool ignoreCameraElement, VyPoint
 }
 
 VyPoint VySceneView::toScenePoint(const VyPoint &pointer) const {
-    const float cx = VyScreenLayout::centreX, cy = VyScreenLayout::centreY;
-    const float ox = VyScreenLayout::offsetX, oy = VyScreenLayout::offsetY;
+    const float cx = screen.centreX, cy = screen.centreY;
+    const float ox = screen.offsetX, oy = screen.offsetY;
     float x = pointer.x - ox, y = pointer.y - oy;
     const ZSceneElement *camera = cameraElement;
     if (camera && camera->visible) {
@@ -116,8 +117,9 @@ void ZSceneElement::loadHitMask() {
 bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
     if (ownerScene) return hitTest(ownerScene->cameraView(), point, local);
     VySceneView still;
-    still.centreX = VyScreenLayout::offsetX + VyScreenLayout::centreX;
-    still.centreY = VyScreenLayout::offsetY + VyScreenLayout::centreY;
+    still.screen = layout();
+    still.centreX = still.screen.offsetX + still.screen.centreX;
+    still.centreY = still.screen.offsetY + still.screen.centreY;
     return hitTest(still, point, local);
 }
 

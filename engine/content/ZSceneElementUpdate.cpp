@@ -303,12 +303,13 @@ void ZSceneElement::update(VySceneTickState *state) {
     updateTransform();
 
     if (scene && scene->parallaxFollowsPointer) {
-        if (state && VyScreenLayout::centreX > 0.0f && VyScreenLayout::centreY > 0.0f) {
+        const VyScreenLayout &screen = scene->layout();
+        if (state && screen.centreX > 0.0f && screen.centreY > 0.0f) {
             const VyPoint p = state->pointer;
-            if (p.x >= -2.0f && p.x <= VyScreenLayout::visibleWidth + 2.0f && p.y >= -2.0f &&
-                p.y <= VyScreenLayout::visibleHeight + 2.0f) {
-                scene->parallaxPointerX = clampUnit(p.x / VyScreenLayout::centreX - 1.0f);
-                scene->parallaxPointerY = clampUnit(p.y / VyScreenLayout::centreY - 1.0f);
+            if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
+                p.y <= screen.visibleHeight + 2.0f) {
+                scene->parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);
+                scene->parallaxPointerY = clampUnit(p.y / screen.centreY - 1.0f);
             }
         }
         const float s = parallaxSmoothing;

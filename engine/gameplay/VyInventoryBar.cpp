@@ -155,9 +155,10 @@ bool VyInventory::isPointerInInventoryZone() const {
     if (in > 0.0f && out > 0.0f) xr = slideState != kHidden ? out : in;
     const float yr = slideState != kHidden ? configFloat("hud.inventory.y_range_out", 140.0f)
                                            : configFloat("hud.inventory.y_range_in", 40.0f);
+    const VyScreenLayout &screen = m_content.layout();
     const float px = m_content.pointer().position().x, py = m_content.pointer().position().y,
-                screenH = VyScreenLayout::visibleHeight;
-    return xr < px && px <= VyScreenLayout::wideScreenWidth - xr && screenH - yr <= py && py < screenH;
+                screenH = screen.visibleHeight;
+    return xr < px && px <= screen.wideScreenWidth - xr && screenH - yr <= py && py < screenH;
 }
 
 void VyInventory::moveInventoryBar(int fromFrame, int toFrame) {

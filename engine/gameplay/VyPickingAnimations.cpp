@@ -98,12 +98,13 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
     const VySceneCamera *camera = scene ? scene->camera.get() : nullptr;
     if (!camera) return;
     const float z = camera->zoom != 0.0f ? camera->zoom : 1.0f;
-    const float mx = VyScreenLayout::visibleWidth / 2.0f, my = VyScreenLayout::visibleHeight / 2.0f;
-    dx = (camera->centreX - mx) / z + mx - (VyScreenLayout::offsetX + mx) / z;
+    const VyScreenLayout &screen = scene->layout();
+    const float mx = screen.visibleWidth / 2.0f, my = screen.visibleHeight / 2.0f;
+    dx = (camera->centreX - mx) / z + mx - (screen.offsetX + mx) / z;
     dy = (camera->centreY - my) / z + my - my / z;
     if (const ZSceneElement *k = camera->cameraElement) {
         const float sx = numberOf(k->sx) != 0.0f ? numberOf(k->sx) : 1.0f;
-        dx = numberOf(k->cx) - (VyScreenLayout::wideScreenWidth / 2.0f) / sx + dx;
+        dx = numberOf(k->cx) - (screen.wideScreenWidth / 2.0f) / sx + dx;
     }
 }
 

@@ -184,7 +184,7 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     if (!record) return false;
     ZSceneElement *target = record->target;
     overTarget = content().activeScene == this && target && target->ownerScene == this && target->visible &&
-                 state.pointerInVisibleArea() && target->hitTest(state.pointer);
+                 state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer);
     if (!overTarget) return true;
     state.useOn.hover = target;
     if (state.clicked) {
@@ -471,7 +471,7 @@ void VySceneHo::applyLongNameRule() {
         float width;
     };
     std::vector<Measured> measured;
-    const float textScale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const float textScale = layout().textScale > 0.0f ? layout().textScale : 1.0f;
     for (const auto &item : items) {
         char key[2 * VySceneHOItem::kMaxName + 2];
         if (parentScene && parentScene->fullName)

@@ -61,7 +61,7 @@ std::string listText(VySceneHo &scene, const VySceneHOItem &item, KTrueText &fon
     else std::snprintf(text, sizeof text, "%s", scene.itemText(item));
     const char *converted = VyScene::convertForFont(text, font.getEncoding());
     std::string shown(converted ? converted : "");
-    const float textScale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
+    const float textScale = scene.layout().textScale > 0.0f ? scene.layout().textScale : 1.0f;
     width = shown.empty() ? 0.0f : font.getStringWidth(shown.c_str()) / textScale;
     return shown;
 }

@@ -48,8 +48,8 @@ void pickHoObject(ZSceneElement &element) {
         copy->disappearCounter = VySceneElementHoInfo::kDisappearStart;
         copy->dissolveFront = 0.0f;
         copy->minX = copy->minY = 0.0f;
-        copy->maxX = VyScreenLayout::visibleWidth;
-        copy->maxY = VyScreenLayout::visibleHeight;
+        copy->maxX = element.layout().visibleWidth;
+        copy->maxY = element.layout().visibleHeight;
         // The copy is drawn in front of every element while it disappears.
         record->zAtPick = picked->z.numberOr0();
         const ZArray<ZSceneElement *, 0> &all = element.ownerScene->elements();

@@ -106,8 +106,9 @@ void VySceneElementHoInfo::reset(ZSceneElement *element) {
     picked = element;
     disappearType = 1;
     minX = minY = 0.0f;
-    maxX = VyScreenLayout::visibleWidth;
-    maxY = VyScreenLayout::visibleHeight;
+    const VyScreenLayout &screen = VyScene::layoutOf(element ? element->ownerScene : nullptr);
+    maxX = screen.visibleWidth;
+    maxY = screen.visibleHeight;
     nextItemMark = false;
     // A cut left by an earlier disappear would hide part of the element once it is listed again.
     if (element && element->extension == this) element->resetRangeValues();

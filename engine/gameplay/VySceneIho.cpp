@@ -40,8 +40,8 @@ VyInventory *VySceneIho::inventory() const {
 
 void VySceneIho::init() {
     VyScene::init();
-    const float fullW = VyScreenLayout::visibleWidth + 2.0f * VyScreenLayout::offsetX;
-    const float fullH = VyScreenLayout::visibleHeight;
+    const float fullW = layout().visibleWidth + 2.0f * layout().offsetX;
+    const float fullH = layout().visibleHeight;
     stripWidth = hoConfigFloat(*this, "hud.inventory_iho.w", fullW / 2.0f);
     stripHeight = hoConfigFloat(*this, "hud.inventory_iho.h", fullH * 0.2f);
     const float y = hoConfigFloat(*this, "hud.inventory_iho.y", 0.0f);

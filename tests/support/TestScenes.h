@@ -18,42 +18,33 @@
 
 #include <initializer_list>
 
-// Puts everything in the screen layout back at the end of the scope; what the test sets in
-// between is its own.
+// Puts everything in a screen layout (a content's, an engine's or its host's) back at the end of
+// the scope; what the test sets in between is its own.
 class ScreenLayoutGuard {
 public:
-    ScreenLayoutGuard()
-        : m_saved{VyScreenLayout::centreX,        VyScreenLayout::centreY,      VyScreenLayout::offsetX,
-                  VyScreenLayout::offsetY,        VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight,
-                  VyScreenLayout::wideScreenWidth} {}
+    explicit ScreenLayoutGuard(VyScreenLayout &layout) : m_layout(layout), m_saved(layout) {}
     // Sets the centre and offsets.
-    ScreenLayoutGuard(float centreX, float centreY, float offsetX, float offsetY) : ScreenLayoutGuard() {
-        VyScreenLayout::centreX = centreX;
-        VyScreenLayout::centreY = centreY;
-        VyScreenLayout::offsetX = offsetX;
-        VyScreenLayout::offsetY = offsetY;
+    ScreenLayoutGuard(VyScreenLayout &layout, float centreX, float centreY, float offsetX, float offsetY)
+        : ScreenLayoutGuard(layout) {
+        layout.centreX = centreX;
+        layout.centreY = centreY;
+        layout.offsetX = offsetX;
+        layout.offsetY = offsetY;
     }
-    ~ScreenLayoutGuard() {
-        VyScreenLayout::centreX = m_saved[0];
-        VyScreenLayout::centreY = m_saved[1];
-        VyScreenLayout::offsetX = m_saved[2];
-        VyScreenLayout::offsetY = m_saved[3];
-        VyScreenLayout::visibleWidth = m_saved[4];
-        VyScreenLayout::visibleHeight = m_saved[5];
-        VyScreenLayout::wideScreenWidth = m_saved[6];
-    }
+    ~ScreenLayoutGuard() { m_layout = m_saved; }
     ScreenLayoutGuard(const ScreenLayoutGuard &) = delete;
     ScreenLayoutGuard &operator=(const ScreenLayoutGuard &) = delete;
 
     // A visible screen of width x height at offset (0, 0).
-    static void setVisible(float width, float height) {
-        VyScreenLayout::visibleWidth = width;
-        VyScreenLayout::visibleHeight = height;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0;
+    void setVisible(float width, float height) {
+        m_layout.visibleWidth = width;
+        m_layout.visibleHeight = height;
+        m_layout.offsetX = m_layout.offsetY = 0;
     }
 
 private:
-    float m_saved[7];
+    VyScreenLayout &m_layout;
+    VyScreenLayout m_saved;
 };
 
 // The script runtime of every content made here (its built-in tables are installed once).

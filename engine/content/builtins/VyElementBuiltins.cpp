@@ -338,8 +338,8 @@ void VyElementBuiltinsModule::start(VyEngine &engine) {
     installSoundBuiltins(*script->runtime());
 }
 
-void VyElementBuiltinsModule::frameDrawn(VyEngine &) {
+void VyElementBuiltinsModule::frameDrawn(VyEngine &engine) {
     std::vector<std::string> paths;
     paths.swap(m_screenshots);
-    for (const std::string &path : paths) writeScreenshot(path.c_str());
+    for (const std::string &path : paths) writeScreenshot(engine.layout(), path.c_str());
 }

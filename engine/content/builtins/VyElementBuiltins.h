@@ -55,6 +55,7 @@
 #include <vector>
 
 class VyScriptRuntime;
+struct VyScreenLayout;
 
 // Installs the handlers above into a runtime's main table (the animation family too).
 void installElementBuiltins(VyScriptRuntime &runtime);
@@ -86,4 +87,4 @@ private:
 
 // Reads the back buffer (the visible width with the wide-screen offset, by the visible height)
 // and writes it as a PNG; false, with a log line, when it cannot be read or written.
-bool writeScreenshot(const char *path);
+bool writeScreenshot(const VyScreenLayout &screen, const char *path);

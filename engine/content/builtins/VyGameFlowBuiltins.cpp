@@ -323,9 +323,9 @@ void runGetSceneState(VySceneScript &script, VyScriptCommand &command) {
 
 }  // namespace
 
-bool writeScreenshot(const char *path) {
-    const int width = static_cast<int>(VyScreenLayout::visibleWidth + VyScreenLayout::offsetX);
-    const int height = static_cast<int>(VyScreenLayout::visibleHeight);
+bool writeScreenshot(const VyScreenLayout &screen, const char *path) {
+    const int width = static_cast<int>(screen.visibleWidth + screen.offsetX);
+    const int height = static_cast<int>(screen.visibleHeight);
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > KImage::kMaxPixelCount) {
         KLog::error("Screenshot", "no picture of %d x %d pixels, %s not written", width, height, path);
         return false;

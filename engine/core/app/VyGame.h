@@ -62,6 +62,7 @@ public:
     // ---- VyEngineHost ----
     KWindow *hostWindow() const override { return window; }
     const GameInfo &gameDescription() const override { return gameInfo; }
+    VyScreenLayout &screenLayout() override { return layout; }
     int optionSwitch(Option option) const override;
     float optionVolume(Option option) const override;
     void setOption(Option option, float value) override { options[option].setNumber(value); }
@@ -133,6 +134,8 @@ public:
     static bool onWindowEvent(KEvent *event);
 
     ZValue options[kOptionCount];
+    // Computed from the game description, adjusted by the window; kept over engine restarts.
+    VyScreenLayout layout;
     std::unique_ptr<VyEngine> engine;        // null until the splash has ended
     std::unique_ptr<VySplashScreen> splash;  // from run until the splash ends
     bool suspended = false;

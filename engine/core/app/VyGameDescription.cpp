@@ -103,12 +103,12 @@ bool VyGame::parseGameDescription(const char *text, size_t size, GameInfo &info)
 }
 
 void VyGame::computeScreenLayout() {
-    VyScreenLayout::visibleWidth = wideScreen ? gameInfo.wideScreenWidth : gameInfo.screenWidth;
-    VyScreenLayout::visibleHeight = gameInfo.screenHeight;
-    VyScreenLayout::wideScreenWidth = gameInfo.wideScreenWidth;
-    VyScreenLayout::offsetX = 0.0f;
-    VyScreenLayout::offsetY = 0.0f;
-    if (gameInfo.portraitMode) std::swap(VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight);
-    VyScreenLayout::centreX = VyScreenLayout::visibleWidth * 0.5f;
-    VyScreenLayout::centreY = VyScreenLayout::visibleHeight * 0.5f;
+    layout.visibleWidth = wideScreen ? gameInfo.wideScreenWidth : gameInfo.screenWidth;
+    layout.visibleHeight = gameInfo.screenHeight;
+    layout.wideScreenWidth = gameInfo.wideScreenWidth;
+    layout.offsetX = 0.0f;
+    layout.offsetY = 0.0f;
+    if (gameInfo.portraitMode) std::swap(layout.visibleWidth, layout.visibleHeight);
+    layout.centreX = layout.visibleWidth * 0.5f;
+    layout.centreY = layout.visibleHeight * 0.5f;
 }

@@ -50,8 +50,8 @@ bool VyGame::createWindow() {
     window = new KWindowD3D9();
 
     hdGraphics = optionSwitch(kHdGraphics) > 0;
-    if (gameInfo.hdResolution) VyScreenLayout::textScale = optionSwitch(kHdGraphics) >= 1 ? 1.0f : 0.5f;
-    if (gameInfo.fontScale != -1.0f) VyScreenLayout::textScale = gameInfo.fontScale;
+    if (gameInfo.hdResolution) layout.textScale = optionSwitch(kHdGraphics) >= 1 ? 1.0f : 0.5f;
+    if (gameInfo.fontScale != -1.0f) layout.textScale = gameInfo.fontScale;
 
     window->setFixedAspectRatio(optionSwitch(kFixedAspectRatio) != 0);
 
@@ -92,7 +92,7 @@ VyGame::WindowPlan VyGame::planWindow(int desktopWidth, int desktopHeight, FitsO
 
     if (wideScreen) {
         // Wide screen goes when the desktop's shape is nearer the normal picture than the wide one.
-        const float height = VyScreenLayout::visibleHeight;
+        const float height = layout.visibleHeight;
         if (desktopHeight > 0 && height > 0.0f) {
             const float desktop = static_cast<float>(desktopWidth) / static_cast<float>(desktopHeight);
             const float wide = gameInfo.wideScreenWidth / height;
@@ -102,15 +102,15 @@ VyGame::WindowPlan VyGame::planWindow(int desktopWidth, int desktopHeight, FitsO
         if (!wideScreen) {
             const float hidden = (gameInfo.wideScreenWidth - gameInfo.screenWidth) * 0.5f;
             if (!portrait) {
-                VyScreenLayout::visibleWidth = gameInfo.screenWidth;
-                VyScreenLayout::centreX = gameInfo.screenWidth * 0.5f;
-                VyScreenLayout::offsetX = hidden;
+                layout.visibleWidth = gameInfo.screenWidth;
+                layout.centreX = gameInfo.screenWidth * 0.5f;
+                layout.offsetX = hidden;
                 plan.windowedWidth = 1024;
                 plan.windowedHeight = 768;
             } else {
-                VyScreenLayout::visibleHeight = gameInfo.screenWidth;
-                VyScreenLayout::centreY = gameInfo.screenWidth * 0.5f;
-                VyScreenLayout::offsetY = hidden;
+                layout.visibleHeight = gameInfo.screenWidth;
+                layout.centreY = gameInfo.screenWidth * 0.5f;
+                layout.offsetY = hidden;
                 // On desktops taller than the portrait picture the divisor would be 0: full size.
                 int divisor = usableHeight > 0 ? 1024 / usableHeight : 1;
                 if (divisor < 1) divisor = 1;
@@ -128,8 +128,8 @@ VyGame::WindowPlan VyGame::planWindow(int desktopWidth, int desktopHeight, FitsO
         plan.windowedHeight = 600;
     }
 
-    plan.gameWidth = static_cast<int>(VyScreenLayout::visibleWidth);
-    plan.gameHeight = static_cast<int>(VyScreenLayout::visibleHeight);
+    plan.gameWidth = static_cast<int>(layout.visibleWidth);
+    plan.gameHeight = static_cast<int>(layout.visibleHeight);
     if (!wideScreen) {
         if (portrait) plan.gameHeight = static_cast<int>(gameInfo.screenWidth);
         else plan.gameWidth = static_cast<int>(gameInfo.screenWidth);
@@ -142,8 +142,8 @@ bool VyGame::setHdGraphics(bool on) {
     if (on == hdGraphics) return false;
     hdGraphics = on;
     if (gameInfo.hdResolution) {
-        VyScreenLayout::textScale = optionSwitch(kHdGraphics) >= 1 ? 1.0f : 0.5f;
-        if (gameInfo.fontScale != -1.0f) VyScreenLayout::textScale = gameInfo.fontScale;
+        layout.textScale = optionSwitch(kHdGraphics) >= 1 ? 1.0f : 0.5f;
+        if (gameInfo.fontScale != -1.0f) layout.textScale = gameInfo.fontScale;
     }
     remountPacks();
     return true;

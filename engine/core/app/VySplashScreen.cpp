@@ -93,8 +93,7 @@ void VySplashScreen::update() {
     picture->blitStretchedRect(0, 0, picture->getWidth(), picture->getHeight(), x1, y1, x2, y2, 1.0f, 0.0f);
 
     const float f = fadeAt(elapsed);
-    if (f < 1.0f)
-        picture->drawRect(0, 0, VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight, 0, 0, 0, 1.0f - f);
+    if (f < 1.0f) picture->drawRect(0, 0, owner->layout.visibleWidth, owner->layout.visibleHeight, 0, 0, 0, 1.0f - f);
 
     if (elapsed >= kPictureTime && s_index < kPictureCount) {
         delete picture;
@@ -121,5 +120,5 @@ void VySplashScreen::fitRect(float screenWidth, float screenHeight, float pictur
 void VySplashScreen::fitImage(float &x1, float &y1, float &x2, float &y2) const {
     const float w = picture ? picture->getWidth() : 0.0f;
     const float h = picture ? picture->getHeight() : 0.0f;
-    fitRect(VyScreenLayout::visibleWidth, VyScreenLayout::visibleHeight, w, h, x1, y1, x2, y2);
+    fitRect(owner->layout.visibleWidth, owner->layout.visibleHeight, w, h, x1, y1, x2, y2);
 }

@@ -93,6 +93,10 @@ public:
     // The engine of the process, from construction to destruction; null otherwise.
     static VyEngine *instance() { return s_instance.load(std::memory_order_acquire); }
 
+    // The screen layout: the host's, or the engine's own when it has no host (tests, tools).
+    VyScreenLayout &layout() { return host ? host->screenLayout() : m_ownLayout; }
+    const VyScreenLayout &layout() const { return host ? host->screenLayout() : m_ownLayout; }
+
     // ---- modules ----
 
     // The first module of a class, or null when the list has none.
@@ -304,6 +308,8 @@ private:
     // The public pointers above only observe these.
     std::vector<std::unique_ptr<VyEngineContent>> m_ownedContents;
     std::thread::id m_mainThread = std::this_thread::get_id();
+    // The layout of an engine without a host.
+    VyScreenLayout m_ownLayout;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

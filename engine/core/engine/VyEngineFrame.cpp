@@ -102,8 +102,8 @@ void VyEngine::recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[
 
 VyEngine::InputState VyEngine::takeTickInput() {
     InputState tick = input;
-    tick.pointerX = static_cast<float>(KInput::getMouseX()) + VyScreenLayout::offsetX;
-    tick.pointerY = static_cast<float>(KInput::getMouseY()) + VyScreenLayout::offsetY;
+    tick.pointerX = static_cast<float>(KInput::getMouseX()) + layout().offsetX;
+    tick.pointerY = static_cast<float>(KInput::getMouseY()) + layout().offsetY;
     input.wheel = 0;
     input.typed.clear();
     for (int i = 0; i < kKeyCount; i++) {
@@ -344,21 +344,21 @@ void VyEngine::openSurveyLink() {
 // ---- text scale -------------------------------------------------------------------------------
 
 float VyEngine::textScaleX(float x) const {
-    const float centre = VyScreenLayout::wideScreenWidth * 0.5f;
-    return (x - centre) * VyScreenLayout::textScale + centre;
+    const float centre = layout().wideScreenWidth * 0.5f;
+    return (x - centre) * layout().textScale + centre;
 }
 
 float VyEngine::textScaleY(float y) const {
-    const float centre = (host ? host->gameDescription().screenHeight : VyScreenLayout::visibleHeight) * 0.5f;
-    return (y - centre) * VyScreenLayout::textScale + centre;
+    const float centre = (host ? host->gameDescription().screenHeight : layout().visibleHeight) * 0.5f;
+    return (y - centre) * layout().textScale + centre;
 }
 
 void VyEngine::beginTextScale() {
     if (!host) return;
     host->saveWorldView();
     VyEngineHost::View view = host->worldView();
-    const float scale = VyScreenLayout::textScale != 0.0f ? VyScreenLayout::textScale : 1.0f;
-    view.x = view.x - view.zoom * VyScreenLayout::offsetX;
+    const float scale = layout().textScale != 0.0f ? layout().textScale : 1.0f;
+    view.x = view.x - view.zoom * layout().offsetX;
     view.zoom = view.zoom / scale;
     host->setWorldView(view.x, view.y, view.angle, view.zoom);
     host->reapplyClip();

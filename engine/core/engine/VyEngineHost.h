@@ -4,6 +4,8 @@
 // and outlives every engine it builds; a test may pass its own or none (the engine then runs
 // without a window and with the default description and options). Main thread only.
 
+#include "engine/core/engine/VyScreenLayout.h"
+
 #include <string>
 
 class KWindow;
@@ -61,6 +63,8 @@ public:
     // The game window, or null while there is none (tests, tools).
     virtual KWindow *hostWindow() const = 0;
     virtual const GameInfo &gameDescription() const = 0;
+    // The screen layout of the game description and the window, kept over engine restarts.
+    virtual VyScreenLayout &screenLayout() = 0;
 
     // ---- options ----
 

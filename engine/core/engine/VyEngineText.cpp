@@ -13,7 +13,7 @@ namespace {
 // positions the way the bracket expects.
 class TextScaleScope {
 public:
-    explicit TextScaleScope(VyEngine &engine) : m_engine(engine), m_scaled(VyScreenLayout::textScale != 1.0f) {
+    explicit TextScaleScope(VyEngine &engine) : m_engine(engine), m_scaled(engine.layout().textScale != 1.0f) {
         if (m_scaled) m_engine.beginTextScale();
     }
     ~TextScaleScope() {
@@ -127,6 +127,6 @@ void VyEngine::drawTextWithCaret(KTextFace *face, const void *text, float left, 
     if (!face || !text) return;
     TextScaleScope scope(*this);
     face->drawStringClippedF(text, scope.x(left), scope.y(top), scope.x(right), scope.y(bottom),
-                             xOffset * VyScreenLayout::textScale, yOffset * VyScreenLayout::textScale, spacing,
-                             caretIndex, caret, caller);
+                             xOffset * layout().textScale, yOffset * layout().textScale, spacing, caretIndex, caret,
+                             caller);
 }

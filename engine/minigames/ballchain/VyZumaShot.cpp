@@ -48,8 +48,8 @@ void VySceneZuma::moveShot() {
     }
     VyFigure &shot = *bullet->figure;
     const float r = bullet->halfWidth();
-    if (shot.x < -r || shot.x > 2.0f * VyScreenLayout::offsetX + VyScreenLayout::visibleWidth + r || shot.y < -r ||
-        shot.y > VyScreenLayout::visibleHeight + r) {
+    if (shot.x < -r || shot.x > 2.0f * layout().offsetX + layout().visibleWidth + r || shot.y < -r ||
+        shot.y > layout().visibleHeight + r) {
         dropShot();
         return;
     }
@@ -76,7 +76,7 @@ void VySceneZuma::moveShot() {
 
     // The nearest ball of the chain, the first of equally near ones, nearer than the screen is high.
     int nearest = -1;
-    float best = VyScreenLayout::visibleHeight;
+    float best = layout().visibleHeight;
     for (size_t i = 0; i < chain.size(); i++) {
         const float d = distance(shot.x, shot.y, chain[i]->figure->x, chain[i]->figure->y);
         if (d < best) {

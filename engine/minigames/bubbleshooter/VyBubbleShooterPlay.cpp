@@ -123,7 +123,7 @@ void VySceneBubbleShooter::fly() {
         } else {
             // The shot's contact with the field: it lands, or bounces off a bubble it cannot stick to.
             VyBubble *nearest = nullptr;
-            float best = VyScreenLayout::visibleWidth;
+            float best = layout().visibleWidth;
             for (const auto &bubble : field) {
                 const float dist = distance(bubble->x(), bubble->y(), at.x, at.y);
                 if (dist < best) {
@@ -185,7 +185,7 @@ bool VySceneBubbleShooter::hitCeiling(VyPoint &at) {
     }
     // Stuck to the ceiling, or a cannonball that went through: it needs a free cell; without one
     // it bounces as from a plain ceiling.
-    VyBubbleCell *cell = grid.nearestFree(at.x, at.y, VyScreenLayout::visibleWidth);
+    VyBubbleCell *cell = grid.nearestFree(at.x, at.y, layout().visibleWidth);
     if (!cell) {
         velocityY = -velocityY;
         return false;
@@ -228,15 +228,14 @@ bool VySceneBubbleShooter::hitSide(VyPoint &at) {
 }
 
 void VySceneBubbleShooter::cannonballLeaves(const VyPoint &at) {
-    if (VyBubbleCell *cell = grid.nearestFree(at.x, at.y, VyScreenLayout::visibleWidth))
-        bullet->moveTo(cell->x, cell->y);
+    if (VyBubbleCell *cell = grid.nearestFree(at.x, at.y, layout().visibleWidth)) bullet->moveTo(cell->x, cell->y);
     burst(std::move(bullet));
     dropCheck();
     loadGun();
 }
 
 VyBubble *VySceneBubbleShooter::land(float x, float y) {
-    VyBubbleCell *cell = grid.nearestFree(x, y, VyScreenLayout::visibleWidth);
+    VyBubbleCell *cell = grid.nearestFree(x, y, layout().visibleWidth);
     if (!cell || !bullet) return nullptr;
     bullet->moveTo(cell->x, cell->y);
     bullet->cell = cell;

@@ -68,7 +68,7 @@ void ZSceneCredits::onContentLoaded() {
 
 void ZSceneCredits::fitTemplateToFont(ZSceneElement &element) {
     if (KTextFace *face = fontOf(element, engine())) {
-        const float scale = VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f;
+        const float scale = layout().textScale > 0.0f ? layout().textScale : 1.0f;
         element.baseHeight = face->getHeight() / scale;
     }
 }

@@ -209,9 +209,10 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
         const float minY = std::min({quad[1], quad[3], quad[5], quad[7]});
         const float maxY = std::max({quad[1], quad[3], quad[5], quad[7]});
         const float k = view.scale;
+        const VyScreenLayout &screen = VyScene::layoutOf(scene);
         // A zero scale shows nothing (and must not divide).
-        const bool shown = k != 0.0f && minX < k * VyScreenLayout::wideScreenWidth - view.offsetX / k &&
-                           minY < k * VyScreenLayout::visibleHeight - view.offsetY / k && maxX >= -view.offsetX / k &&
+        const bool shown = k != 0.0f && minX < k * screen.wideScreenWidth - view.offsetX / k &&
+                           minY < k * screen.visibleHeight - view.offsetY / k && maxX >= -view.offsetX / k &&
                            maxY >= -view.offsetY / k;
         if (shown) {
             float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};

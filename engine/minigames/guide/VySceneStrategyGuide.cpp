@@ -94,7 +94,7 @@ void VySceneStrategyGuide::buildTocLines() {
         VyLocale *locale = owner->module<VyLocale>();
         KTextFace *face = locale ? locale->getFontFace(look->fontIndex) : nullptr;
         if (!face) return;
-        height = face->getHeight() / (VyScreenLayout::textScale > 0.0f ? VyScreenLayout::textScale : 1.0f);
+        height = face->getHeight() / (layout().textScale > 0.0f ? layout().textScale : 1.0f);
     }
     const float x = look->x.numberOr0() + look->textOffsetX.numberOr0();
     float y = look->y.numberOr0() + look->textOffsetY.numberOr0() -

@@ -50,8 +50,8 @@ void nativeHintPosition(VySceneScript &script, int) {
     VyScenesMatch3::Figure *figure = scene->created ? scene->hintFigure() : nullptr;
     if (figure) scene->screenRect(*figure);
     if (found) found->setNumber(figure ? 1.0f : 0.0f);
-    if (x) x->setNumber(figure ? figure->screenX + VyScreenLayout::offsetX : 0.0f);
-    if (y) y->setNumber(figure ? figure->screenY + VyScreenLayout::offsetY : 0.0f);
+    if (x) x->setNumber(figure ? figure->screenX + scene->layout().offsetX : 0.0f);
+    if (y) y->setNumber(figure ? figure->screenY + scene->layout().offsetY : 0.0f);
 }
 
 void nativeSkipTutorial(VySceneScript &script, int) {
@@ -155,8 +155,8 @@ void VyScenesMatch3::raise(Event event, Figure &figure) {
     screenRect(figure);
     float x = figure.screenX, y = figure.screenY;
     if (event == Event::Destroyed) {
-        x += VyScreenLayout::offsetX;
-        y += VyScreenLayout::offsetY;
+        x += layout().offsetX;
+        y += layout().offsetY;
     }
     const float values[6] = {float(figure.type),
                              figure.definitionIndex,

@@ -94,7 +94,8 @@ void VyScenesMatch3::screenRect(Figure &figure) const {
     const float ty = table ? table->y.numberOr0() : frame.elementY;
     const float sx = frame.scaleX, sy = frame.scaleY;
     const float z = camera ? camera->zoom : 1.0f;
-    const float h = VyScreenLayout::visibleHeight, w = VyScreenLayout::visibleWidth, ox = VyScreenLayout::offsetX;
+    const VyScreenLayout &screen = layout();
+    const float h = screen.visibleHeight, w = screen.visibleWidth, ox = screen.offsetX;
     figure.drawnWidth = sx * z * figure.width * figure.scaleX;
     figure.drawnHeight = sy * z * figure.height * figure.scaleY;
     const float dx = (figure.x - frame.elementX) * sx, dy = (figure.y - frame.elementY) * sy;

@@ -109,8 +109,9 @@ void runRender(Script &script, Command &command) {
     }
     KGraphic *target = image->graphic();
     if (!target) return;
-    const int w = int(VyScreenLayout::visibleWidth + 2.0f * VyScreenLayout::offsetX);
-    const int h = int(VyScreenLayout::visibleHeight);
+    const VyScreenLayout &screen = scene->layout();
+    const int w = int(screen.visibleWidth + 2.0f * screen.offsetX);
+    const int h = int(screen.visibleHeight);
     if (w <= 0 || h <= 0 || !target->makeRenderTarget(w, h, true, true, false)) return;
     target->beginRenderToTarget();
     VySceneDrawState state;
@@ -133,7 +134,7 @@ void runRender(Script &script, Command &command) {
 
     const float x = element->x.isNumber() ? element->x.number : 0.0f;
     const float y = element->y.isNumber() ? element->y.number : 0.0f;
-    image->offsetX = x - element->baseWidth / 2.0f - VyScreenLayout::offsetX;
+    image->offsetX = x - element->baseWidth / 2.0f - screen.offsetX;
     image->offsetY = y - element->baseHeight / 2.0f;
     image->width = element->baseWidth;
     image->height = element->baseHeight;

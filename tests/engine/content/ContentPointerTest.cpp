@@ -23,6 +23,7 @@ class FakePointerContext : public VyContentPointer::Context {
 public:
     VyEngine *engine() const override { return nullptr; }
     const VySceneTickState &tickState() const override { return tick; }
+    const VyScreenLayout &layout() const override { return screen; }
     VyScene *mainScene() const override { return main; }
     VyScene *activeScene() const override { return active; }
     VyScene *rootScene() const override { return nullptr; }
@@ -41,6 +42,7 @@ public:
     void resetDrawView() override { viewResets++; }
 
     VySceneTickState tick;
+    VyScreenLayout screen;
     VyScene *main = nullptr;
     VyScene *active = nullptr;
     bool paused = false;

@@ -16,6 +16,7 @@ class QuietHost : public VyEngineHost {
 public:
     KWindow *hostWindow() const override { return nullptr; }
     const GameInfo &gameDescription() const override { return info; }
+    VyScreenLayout &screenLayout() override { return layout; }
     int optionSwitch(Option) const override { return 0; }
     float optionVolume(Option) const override { return 0.0f; }
     void setOption(Option, float) override {}
@@ -28,6 +29,7 @@ public:
     void resetFrameTiming() override {}
     void freeSpareBuffers() override {}
     GameInfo info;
+    VyScreenLayout layout;
 };
 
 // A host with no window whose state folder (profiles and game saves) is a folder of the test.

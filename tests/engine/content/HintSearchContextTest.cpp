@@ -61,8 +61,8 @@ protected:
     }
     float hintShown() { return context.hud->variable("#hint_shown")->numberOr0(); }
 
-    ScreenLayoutGuard layout{512.0f, 384.0f, 0.0f, 0.0f};
     StandaloneContent content;
+    ScreenLayoutGuard layout{content.screenLayout, 512.0f, 384.0f, 0.0f, 0.0f};
     std::vector<std::unique_ptr<VyScene>> m_scenes;
     FakeHintContext context;
     VyHintSearch search{context};

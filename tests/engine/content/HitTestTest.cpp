@@ -53,7 +53,7 @@ protected:
         target.finishLoading();
     }
 
-    ScreenLayoutGuard layout{400.0f, 300.0f, 0.0f, 0.0f};
+    ScreenLayoutGuard layout{content.screenLayout, 400.0f, 300.0f, 0.0f, 0.0f};
     VyScene &scene = content.addScene("data/scenes/hit", "hit");
 };
 
@@ -162,7 +162,7 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
 }
 
 TEST_F(HitTest, TheCameraIsUndone) {
-    ScreenLayoutGuard wide{400.0f, 300.0f, 100.0f, 0.0f};
+    ScreenLayoutGuard wide{content.screenLayout, 400.0f, 300.0f, 100.0f, 0.0f};
     ZSceneElement &target = element("target", 450, 300, 20, 20);
     // An unmoved camera sits on the visible area's centre: the pointer is the scene point.
     EXPECT_TRUE(target.hitTest({450, 300}));
@@ -192,7 +192,7 @@ TEST_F(HitTest, TheCameraIsUndone) {
 }
 
 TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
-    ScreenLayoutGuard wide{400.0f, 300.0f, 100.0f, 50.0f};
+    ScreenLayoutGuard wide{content.screenLayout, 400.0f, 300.0f, 100.0f, 50.0f};
     ZSceneElement &target = element("target", 450, 300, 20, 20);
     struct Case {
         const char *what;
@@ -211,6 +211,7 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
     };
     for (const Case &c : cases) {
         VySceneView view;
+        view.screen = content.screenLayout;
         view.zoom = c.zoom;
         view.centreX = c.centreX;
         view.centreY = 300;
@@ -233,6 +234,7 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
 
     // Text entry's mapping: the horizontal offset comes off twice under a zoom, the vertical once.
     VySceneView view;
+    view.screen = content.screenLayout;
     view.zoom = 2.0f;
     view.centreX = 400;
     view.centreY = 300;

@@ -31,8 +31,10 @@ public:
     bool isLeavingMainScene() const override { return leaving; }
     bool isPortrait() const override { return false; }
     void reportBusy() override { busy++; }
+    const VyScreenLayout &layout() const override { return screen; }
 
     std::map<std::string, float> config;
+    VyScreenLayout screen;
     VyScene *main = nullptr;
     bool leaving = false;
     int busy = 0;

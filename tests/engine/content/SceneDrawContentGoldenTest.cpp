@@ -28,12 +28,14 @@ namespace {
 
 using namespace objects_test;
 
-// A screen layout of the frame's size inside a wide-screen picture, put back afterwards.
+// The engine's screen layout at the frame's size inside a wide-screen picture, put back afterwards.
 class LayoutGuard : public ScreenLayoutGuard {
 public:
-    LayoutGuard(float wide, float offsetX) : ScreenLayoutGuard(float(kFrame) / 2, float(kFrame) / 2, offsetX, 0.0f) {
-        VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame);
-        VyScreenLayout::wideScreenWidth = wide;
+    LayoutGuard(float wide, float offsetX)
+        : ScreenLayoutGuard(engine()->layout(), float(kFrame) / 2, float(kFrame) / 2, offsetX, 0.0f) {
+        VyScreenLayout &layout = engine()->layout();
+        layout.visibleWidth = layout.visibleHeight = float(kFrame);
+        layout.wideScreenWidth = wide;
     }
 };
 
@@ -424,7 +426,7 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
                   {&card, 28, 44, false}, {&door, 17, 17, true},  {&card, 47, 47, true}};
     for (const Probe &p : probes) {
         SCOPED_TRACE(std::string(p.element->name) + " at " + std::to_string(int(p.screenX)));
-        EXPECT_EQ(p.element->hitTest(VyPoint{p.screenX + VyScreenLayout::offsetX, p.screenY}), p.hit);
+        EXPECT_EQ(p.element->hitTest(VyPoint{p.screenX + engine()->layout().offsetX, p.screenY}), p.hit);
     }
 }
 
@@ -447,7 +449,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     spark.particleSystem = &definition;
     content->penaltyEmitter = content->startEmitter(&spark, nullptr, true, content->layerHud, 0.0f, 0.0f, false);
     ASSERT_NE(content->penaltyEmitter, nullptr);
-    content->pointer().moveTo(20.0f + VyScreenLayout::offsetX, 30.0f);
+    content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);
     content->tickState.penaltyCountdown = 5;
     for (int i = 0; i < 3; i++) content->updatePenaltyEmitter();
     ASSERT_GT(content->penaltyEmitter->liveCount(), 0);

@@ -38,20 +38,23 @@ VyEngine *textEngine() {
     return testfont::textEngine(folder);
 }
 
-// The frame as the whole visible screen, centred, at text scale 1; all of it is put back at the end.
+// The frame as the whole visible screen, centred, at text scale 1: the text engine's layout (put
+// back at the end) and a test content's when given.
 class FrameLayout {
 public:
-    FrameLayout() : m_savedTextScale(VyScreenLayout::textScale) {
-        VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = VyScreenLayout::wideScreenWidth = float(kFrame);
-        VyScreenLayout::textScale = 1.0f;
+    explicit FrameLayout(TestContent *content = nullptr) : m_engine(textEngine()->layout()) {
+        fillFrame(textEngine()->layout());
+        if (content) fillFrame(content->screenLayout);
     }
-    ~FrameLayout() { VyScreenLayout::textScale = m_savedTextScale; }
-    FrameLayout(const FrameLayout &) = delete;
-    FrameLayout &operator=(const FrameLayout &) = delete;
 
 private:
-    ScreenLayoutGuard m_layout{32.0f, 32.0f, 0.0f, 0.0f};
-    float m_savedTextScale;
+    static void fillFrame(VyScreenLayout &layout) {
+        layout.visibleWidth = layout.visibleHeight = layout.wideScreenWidth = float(kFrame);
+        layout.centreX = layout.centreY = float(kFrame) / 2;
+        layout.offsetX = layout.offsetY = 0.0f;
+        layout.textScale = 1.0f;
+    }
+    ScreenLayoutGuard m_engine;
 };
 
 class SceneTextGolden : public ::testing::Test {
@@ -125,8 +128,8 @@ protected:
 // turns by the element's angle, so the text stands turned where the element is. The reference is
 // the same text block drawn with the window's view turned, at the anchor worked out by hand.
 TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
-    ScreenLayoutGuard layout(32.0f, 32.0f, 0.0f, 0.0f);
     TestContent scripts;
+    FrameLayout layout(&scripts);
     VyScene scene(scripts, textEngine());
     ZSceneElement sign;
     sign.init(&scene, "sign");
@@ -154,8 +157,8 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
 // A button: the text of an element stands on the element's own picture (and on the pictures drawn
 // before it), not under it, although pictures are batched and go to the screen later.
 TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
-    FrameLayout layout;
     TestContent scripts;
+    FrameLayout layout(&scripts);
     VyScene scene(scripts, textEngine());
     ZSceneElement button;
     onBluePicture(scene, button, "button", "data/button/blue.png");
@@ -169,8 +172,8 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
 // A text element's "vspace" is the font's line spacing while its text is drawn, and the font keeps
 // its own spacing for the next text.
 TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
-    FrameLayout layout;
     TestContent scripts;
+    FrameLayout layout(&scripts);
     VyScene scene(scripts, textEngine());
     ZSceneElement note;
     note.init(&scene, "note");
@@ -196,8 +199,8 @@ TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
 // A text box of no width (a scale of 0 left in the data) is logged once per element; an element
 // with a width, or with no text, is not.
 TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
-    FrameLayout layout;
     TestContent scripts;
+    FrameLayout layout(&scripts);
     VyScene scene(scripts, textEngine());
     ZSceneElement elements[3];
     const char *names[3] = {"flat_label", "label", "flat_picture"};
@@ -224,8 +227,8 @@ TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
 
 // A text box on its own plate: the typed text stands on the plate, as an element's text does.
 TEST_F(SceneTextGolden, TypedTextStandsOnItsBoxsPicture) {
-    FrameLayout layout;
     TestContent scripts;
+    FrameLayout layout(&scripts);
     VyScene scene(scripts, textEngine());
     ZSceneElement plate;
     onBluePicture(scene, plate, "KUIEdit_name", "data/plate/blue.png");

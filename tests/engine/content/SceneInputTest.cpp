@@ -10,22 +10,6 @@
 
 namespace {
 
-// Puts the screen layout back as it was.
-class LayoutGuard {
-public:
-    LayoutGuard() : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight) {
-        VyScreenLayout::visibleWidth = 800;
-        VyScreenLayout::visibleHeight = 600;
-    }
-    ~LayoutGuard() {
-        VyScreenLayout::visibleWidth = m_width;
-        VyScreenLayout::visibleHeight = m_height;
-    }
-
-private:
-    float m_width, m_height;
-};
-
 // The routing step on its own, with marks as the script's scan would set them.
 class InputScene : public VyScene {
 public:
@@ -41,6 +25,8 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         buildTrigTables();
+        content.screenLayout.visibleWidth = 800;
+        content.screenLayout.visibleHeight = 600;
         auto made = std::make_unique<InputScene>(content);
         scene = made.get();
         content.scenes.push_back(std::move(made));
@@ -71,7 +57,6 @@ protected:
         state.clicked = clicked;
     }
 
-    LayoutGuard layout;
     VySceneTickState &state = content.tickState;
     InputScene *scene = nullptr;
 };

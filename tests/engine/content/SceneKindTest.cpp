@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
-    ScreenLayoutGuard layout(512.0f, 384.0f, 0.0f, 0.0f);
+    ScreenLayoutGuard layout(engine->layout(), 512.0f, 384.0f, 0.0f, 0.0f);
     writeGameFile("data/pack/data/scenes/hall/board_clock/board_clock.scene", "O piece\nO frame\n");
     writeGameFile("data/pack/scenes.cfg", "data/pack/common/hud/hud\n"
                                           "data/pack/data/scenes/hall/hall\n"

@@ -18,6 +18,7 @@ namespace {
 class FakeTransitionContext : public VySceneTransition::Context {
 public:
     VyEngine *engine() const override { return nullptr; }
+    const VyScreenLayout &layout() const override { return screen; }
     VyScene *mainScene() const override { return main; }
     void setMainScene(VyScene *scene) override {
         main = scene;
@@ -39,6 +40,7 @@ public:
     VyScene *transition = nullptr;
     VyContentMusic musicState;
     VyCameraBounce bounce;
+    VyScreenLayout screen;
     int busy = 0;
     std::string log;
 };

@@ -54,14 +54,7 @@ public:
 
 class ContentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gameFolder();
-        VyScreenLayout::visibleWidth = 1024.0f;
-        VyScreenLayout::visibleHeight = 768.0f;
-        VyScreenLayout::centreX = 512.0f;
-        VyScreenLayout::centreY = 384.0f;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
-    }
+    void SetUp() override { gameFolder(); }
     void TearDown() override {
         content.reset();
         engine.reset();
@@ -76,6 +69,11 @@ protected:
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        VyScreenLayout &layout = engine->layout();
+        layout.visibleWidth = 1024.0f;
+        layout.visibleHeight = 768.0f;
+        layout.centreX = 512.0f;
+        layout.centreY = 384.0f;
         // Kinds of the test, named as the hidden-object ones of the gameplay module.
         VySceneKindRegistry &kinds = engine->module<VyContentModule>()->sceneKinds();
         const VySceneKindEntry::Maker counting = [](VyScriptContent &owner,
@@ -412,8 +410,8 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     const bool release[2] = {false, false};
     // A steady scene takes the click itself, once, with the pointer in game coordinates (the
     // wide-screen offsets added; no window here, so the mouse is at 0, 0).
-    VyScreenLayout::offsetX = 128.0f;
-    VyScreenLayout::offsetY = 16.0f;
+    engine->layout().offsetX = 128.0f;
+    engine->layout().offsetY = 16.0f;
     const int before = room->inputs;
     engine->recordInput(keys, press, 0);
     c.updateOnce();
@@ -424,7 +422,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     EXPECT_EQ(c.pointerXCell->numberOr0(), 128.0f);
     c.updateOnce();  // the button is still held: no second click
     EXPECT_EQ(room->clicksSeen, 1);
-    VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+    engine->layout().offsetX = engine->layout().offsetY = 0.0f;
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 0);
     engine->recordInput(keys, release, 0);
     c.updateOnce();
@@ -702,7 +700,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         ticksToIdle(c);
         c.updateOnce();
         ASSERT_FALSE(c.waiting);
-        ScreenLayoutGuard layout(512.0f, 384.0f, 0.0f, t.pointerY);
+        ScreenLayoutGuard layout(engine->layout(), 512.0f, 384.0f, 0.0f, t.pointerY);
 
         int punishedAt = 0;
         for (int click = 1; click <= t.clicks; click++) {
@@ -745,7 +743,7 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
               c.penaltyEmitter->owner);
     EXPECT_EQ(c.startNamedParticles("none", nullptr, false, scene("room"), 0, 0, false), nullptr);
 
-    ScreenLayoutGuard layout(512.0f, 384.0f, 40.0f, 30.0f);
+    ScreenLayoutGuard layout(engine->layout(), 512.0f, 384.0f, 40.0f, 30.0f);
     c.updateOnce();
     EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetX, 40.0f);
     EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetY, 30.0f);

@@ -41,11 +41,6 @@ class HintSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         gameFolder();
-        VyScreenLayout::visibleWidth = 1024.0f;
-        VyScreenLayout::visibleHeight = 768.0f;
-        VyScreenLayout::centreX = 512.0f;
-        VyScreenLayout::centreY = 384.0f;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
         writeGameFile("data/game.cfg", "");
         writeGameFile("data/content.cfg", "none=none\n");
         // The game's shared blocks: zoom zones and portals are ways on.
@@ -56,6 +51,11 @@ protected:
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        VyScreenLayout &layout = engine->layout();
+        layout.visibleWidth = 1024.0f;
+        layout.visibleHeight = 768.0f;
+        layout.centreX = 512.0f;
+        layout.centreY = 384.0f;
         engine->init();
         VyScriptRuntime &runtime = *engine->module<VyScriptModule>()->runtime();
         installElementBuiltins(runtime);

@@ -76,9 +76,9 @@ protected:
         writeSolid("data/pack/data/interface/inventory/red.png", kRed);
         writeSolid("data/pack/data/interface/inventory/blue.png", kBlue);
         writeSolid("data/pack/common/hud/white.png", 0xFFFFFFFFu);
-        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 64.0f;
-        VyScreenLayout::visibleHeight = 64.0f;
-        VyScreenLayout::centreX = VyScreenLayout::centreY = 32.0f;
+        screen.visibleWidth = screen.wideScreenWidth = 64.0f;
+        screen.visibleHeight = 64.0f;
+        screen.centreX = screen.centreY = 32.0f;
         return start(list, kSmallBar, moreScenes, kSmallHud);
     }
 
@@ -108,9 +108,9 @@ protected:
         writeSolid(folder + "/blue.png", kBlue);
         writeGameFile(folder + "/" + name + ".scene", sceneFile);
         writeGameFile(folder + "/" + name + ".script", script);
-        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 64.0f;
-        VyScreenLayout::visibleHeight = 64.0f;
-        VyScreenLayout::centreX = VyScreenLayout::centreY = 32.0f;
+        screen.visibleWidth = screen.wideScreenWidth = 64.0f;
+        screen.visibleHeight = 64.0f;
+        screen.centreX = screen.centreY = 32.0f;
         start("", std::string(kSmallBar) + gameCfg, moreScenes + folder + "/" + name + "\n", kSmallHud);
         for (const auto &scene : content->scenes())
             if (scene->localName && name == scene->localName) return dynamic_cast<VySceneHo *>(scene.get());
@@ -222,9 +222,9 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     writeGameFile("data/pack/data/scenes/ho_box/ho_box.script",
                   "init {\n  set #ho_is_siluete 1\n  call ho_do_init 0 12\n}\n");
     writeSolid("data/pack/data/interface/inventory/red.png", kRed);
-    VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 64.0f;
-    VyScreenLayout::visibleHeight = 64.0f;
-    VyScreenLayout::centreX = VyScreenLayout::centreY = 32.0f;
+    screen.visibleWidth = screen.wideScreenWidth = 64.0f;
+    screen.visibleHeight = 64.0f;
+    screen.centreX = screen.centreY = 32.0f;
     start("",
           std::string(kSmallBar) + "hud.inventory_ho.x=32\nhud.inventory_ho.sil_y=16\nhud.inventory_ho.sil_w=16\n"
                                    "hud.inventory_ho.sil_h=16\nhud.inventory_ho.scroll_speed=100\n",

@@ -61,11 +61,10 @@ protected:
         gameFolder();
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
-        VyScreenLayout::visibleWidth = VyScreenLayout::wideScreenWidth = 1024.0f;
-        VyScreenLayout::visibleHeight = 768.0f;
-        VyScreenLayout::centreX = 512.0f;
-        VyScreenLayout::centreY = 384.0f;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
+        screen.visibleWidth = screen.wideScreenWidth = 1024.0f;
+        screen.visibleHeight = 768.0f;
+        screen.centreX = 512.0f;
+        screen.centreY = 384.0f;
         if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
         KInput::touchEmulation = true;
         KInput::touchX = KInput::touchY = 0;
@@ -95,6 +94,7 @@ protected:
         modules.push_back(std::make_unique<VyContentModule>());
         modules.push_back(std::make_unique<VyGameplayModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->layout() = screen;
         engine->init();
         content = makeContent();
         EXPECT_TRUE(content->load());
@@ -163,6 +163,8 @@ protected:
     VyParticleSystem sparkles;     // outlives the content (its emitters read it)
     bool elementBuiltins = false;  // show, hide, enable, complete ... for the scripts
     bool withLocale = false;       // texts and fonts (the test adds its fonts)
+    // The screen the engine that start makes is given.
+    VyScreenLayout screen;
     std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VyContent> content;
     VyInventory *inventory = nullptr;

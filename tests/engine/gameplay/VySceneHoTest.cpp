@@ -27,24 +27,14 @@
 
 namespace {
 
-class LayoutGuard {
-public:
-    LayoutGuard() : m_width(VyScreenLayout::visibleWidth), m_height(VyScreenLayout::visibleHeight) {
-        VyScreenLayout::visibleWidth = 1024;
-        VyScreenLayout::visibleHeight = 768;
-    }
-    ~LayoutGuard() {
-        VyScreenLayout::visibleWidth = m_width;
-        VyScreenLayout::visibleHeight = m_height;
-    }
-
-private:
-    float m_width, m_height;
-};
-
-// A content with a root scene, whose script holds what saves read back (arrays among them).
+// A content on a 1024 x 768 screen with a root scene, whose script holds what saves read back
+// (arrays among them).
 class HoContent : public TestContent {
 public:
+    HoContent() {
+        screenLayout.visibleWidth = 1024;
+        screenLayout.visibleHeight = 768;
+    }
     VyScene *rootScene() override { return root; }
     VyScene *root = nullptr;
 };
@@ -127,7 +117,6 @@ protected:
         }
     }
 
-    LayoutGuard layout;
     HoContent content;
     VySceneHo *scene = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Golden frames of a mini-game's scene: the 64 x 64 frame is the layout's whole screen (figures
-// cull against it), and a draw of the scene is read back from it. The content is the test's; the
-// layout is put back at the end.
+// cull against it), and a draw of the scene is read back from it. The content, and so its layout,
+// is the test's.
 
 #include "engine/content/VySceneDrawState.h"
 #include "tests/engine/content/ContentTestSupport.h"
@@ -15,8 +15,9 @@ protected:
         gameFolder();
         GoldenTest::SetUp();
         ZStringTable::instance().registerPredefinedIdentifiers();
-        VyScreenLayout::wideScreenWidth = VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight =
+        content.screenLayout.wideScreenWidth = content.screenLayout.visibleWidth = content.screenLayout.visibleHeight =
             objects_test::kFrame;
+        content.screenLayout.centreX = content.screenLayout.centreY = objects_test::kFrame / 2.0f;
     }
 
     // The frame of the whole scene drawn on black.
@@ -26,7 +27,6 @@ protected:
         return objects_test::readFrame();
     }
 
-    ScreenLayoutGuard m_layout{objects_test::kFrame / 2.0f, objects_test::kFrame / 2.0f, 0.0f, 0.0f};
     TestContent content;
     VySceneDrawState m_drawState;
 };

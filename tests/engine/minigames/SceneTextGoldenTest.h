@@ -12,12 +12,12 @@ class SceneTextGoldenTest : public SceneGoldenTest {
 protected:
     void SetUp() override {
         SceneGoldenTest::SetUp();
-        m_savedTextScale = VyScreenLayout::textScale;
-        VyScreenLayout::textScale = 1.0f;
+        m_savedTextScale = textEngine()->layout().textScale;
+        textEngine()->layout().textScale = 1.0f;
         ASSERT_NE(textEngine()->module<VyLocale>()->getFontFace(1), nullptr) << "the test font did not load";
     }
     void TearDown() override {
-        VyScreenLayout::textScale = m_savedTextScale;
+        textEngine()->layout().textScale = m_savedTextScale;
         SceneGoldenTest::TearDown();
     }
 

@@ -13,19 +13,15 @@
 
 #include <string>
 
+// A content on an 800 x 600 screen.
 class ShooterContent : public TestContent {
 public:
+    ShooterContent() {
+        screenLayout.visibleWidth = screenLayout.wideScreenWidth = 800;
+        screenLayout.visibleHeight = 600;
+    }
     VyScene *rootScene() override { return root; }
     VyScene *root = nullptr;
-};
-
-// An 800 x 600 screen for one test.
-class ShooterLayout : ScreenLayoutGuard {
-public:
-    ShooterLayout() {
-        setVisible(800, 600);
-        VyScreenLayout::wideScreenWidth = 800;
-    }
 };
 
 // An element of the scene at (x, y) whose picture is w x h at scale 1; with a picture name it gets

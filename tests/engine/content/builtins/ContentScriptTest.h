@@ -27,11 +27,6 @@ protected:
     void SetUp() override {
         gameFolder();
         buildTrigTables();  // the game window builds them in the program
-        VyScreenLayout::visibleWidth = 1024.0f;
-        VyScreenLayout::visibleHeight = 768.0f;
-        VyScreenLayout::centreX = 512.0f;
-        VyScreenLayout::centreY = 384.0f;
-        VyScreenLayout::offsetX = VyScreenLayout::offsetY = 0.0f;
     }
     void TearDown() override { engine.reset(); }
 
@@ -56,6 +51,11 @@ protected:
         modules.push_back(std::make_unique<VyElementBuiltinsModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        VyScreenLayout &layout = engine->layout();
+        layout.visibleWidth = 1024.0f;
+        layout.visibleHeight = 768.0f;
+        layout.centreX = 512.0f;
+        layout.centreY = 384.0f;
         engine->errorCallback = [](const char *text, void *user) {
             static_cast<ContentScriptTest *>(user)->reports.emplace_back(text);
         };

@@ -192,8 +192,8 @@ TEST_F(GameFlowBuiltins, ScreenshotIsWrittenOnceTheFrameIsDrawn) {
     if (!window) GTEST_SKIP() << "no OpenGL device";
     DocumentsFolder documents;
     VyContent &c = startRoom("fun shot {\n screenshoot\n screenshoot 1\n}\n");
-    VyScreenLayout::visibleWidth = 64.0f;
-    VyScreenLayout::visibleHeight = 48.0f;
+    engine->layout().visibleWidth = 64.0f;
+    engine->layout().visibleHeight = 48.0f;
     auto *module = engine->module<VyElementBuiltinsModule>();
     ASSERT_NE(module, nullptr);
 
@@ -216,7 +216,7 @@ TEST_F(GameFlowBuiltins, ScreenshotIsWrittenOnceTheFrameIsDrawn) {
     }
     // A write that fails is reported, not passed over.
     LogCapture log;
-    EXPECT_FALSE(writeScreenshot((documents.path() / "missing" / "deeper" / "x.png").c_str()));
+    EXPECT_FALSE(writeScreenshot(engine->layout(), (documents.path() / "missing" / "deeper" / "x.png").c_str()));
     EXPECT_NE(log.text().find("Screenshot: cannot write"), std::string::npos);
 }
 

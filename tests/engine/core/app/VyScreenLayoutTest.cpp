@@ -39,19 +39,19 @@ protected:
 TEST_F(ScreenLayout, TheVisibleAreaFollowsTheDescription) {
     VyGame::GameInfo info;
     describe(info);
-    EXPECT_FLOAT_EQ(VyScreenLayout::visibleWidth, 2560.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::visibleHeight, 1536.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::centreX, 1280.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::centreY, 768.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::offsetX, 0.0f);
+    EXPECT_FLOAT_EQ(game.layout.visibleWidth, 2560.0f);
+    EXPECT_FLOAT_EQ(game.layout.visibleHeight, 1536.0f);
+    EXPECT_FLOAT_EQ(game.layout.centreX, 1280.0f);
+    EXPECT_FLOAT_EQ(game.layout.centreY, 768.0f);
+    EXPECT_FLOAT_EQ(game.layout.offsetX, 0.0f);
 
     info.wideScreen = false;
     info.portraitMode = true;
     describe(info);
-    EXPECT_FLOAT_EQ(VyScreenLayout::visibleWidth, 1536.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::visibleHeight, 2048.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::centreX, 768.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::wideScreenWidth, 2560.0f);
+    EXPECT_FLOAT_EQ(game.layout.visibleWidth, 1536.0f);
+    EXPECT_FLOAT_EQ(game.layout.visibleHeight, 2048.0f);
+    EXPECT_FLOAT_EQ(game.layout.centreX, 768.0f);
+    EXPECT_FLOAT_EQ(game.layout.wideScreenWidth, 2560.0f);
 }
 
 TEST_F(ScreenLayout, ANearlySquareDesktopTurnsWideScreenOff) {
@@ -64,9 +64,9 @@ TEST_F(ScreenLayout, ANearlySquareDesktopTurnsWideScreenOff) {
     EXPECT_EQ(plan.windowedHeight, 768);
     EXPECT_EQ(plan.gameWidth, 2048);
     EXPECT_EQ(plan.gameHeight, 1536);
-    EXPECT_FLOAT_EQ(VyScreenLayout::visibleWidth, 2048.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::centreX, 1024.0f);
-    EXPECT_FLOAT_EQ(VyScreenLayout::offsetX, 256.0f);
+    EXPECT_FLOAT_EQ(game.layout.visibleWidth, 2048.0f);
+    EXPECT_FLOAT_EQ(game.layout.centreX, 1024.0f);
+    EXPECT_FLOAT_EQ(game.layout.offsetX, 256.0f);
 
     describe(VyGame::GameInfo{});
     Desktop small{1000, 700};  // 1024 x 768 does not fit either
@@ -84,7 +84,7 @@ TEST_F(ScreenLayout, AWideDesktopKeepsWideScreen) {
     EXPECT_EQ(plan.windowedHeight, 768);
     EXPECT_EQ(plan.gameWidth, 2560);
     EXPECT_EQ(plan.gameHeight, 1536);
-    EXPECT_FLOAT_EQ(VyScreenLayout::offsetX, 0.0f);
+    EXPECT_FLOAT_EQ(game.layout.offsetX, 0.0f);
 
     describe(VyGame::GameInfo{});
     Desktop narrowWide{1200, 700};  // wide in shape, too small for 1280 x 768
@@ -130,8 +130,8 @@ TEST_F(ScreenLayout, DegenerateSizesNeverDivideByZero) {
         const VyGame::WindowPlan plan = game.planWindow(c.desktopWidth, c.desktopHeight, &Desktop::fits, &desktop);
         EXPECT_GE(plan.windowedWidth, 0);
         EXPECT_GE(plan.windowedHeight, 0);
-        EXPECT_TRUE(std::isfinite(VyScreenLayout::visibleWidth));
-        EXPECT_TRUE(std::isfinite(VyScreenLayout::centreY));
+        EXPECT_TRUE(std::isfinite(game.layout.visibleWidth));
+        EXPECT_TRUE(std::isfinite(game.layout.centreY));
         if (c.portrait && !plan.wideScreen) {
             EXPECT_GT(plan.windowedWidth, 0);
             EXPECT_GT(plan.windowedHeight, 0);

@@ -131,8 +131,8 @@ TEST_F(SplashTest, PicturesFollowEachOtherAndMissingOnesAreSkipped) {
     writePicture("splash/splash.png", 64, 48);
     writePicture("data/splash/qpx_hd.png", 32, 32);
     writePicture("data/splash/VelmorLogoStatic.png", 40, 20);
-    VyScreenLayout::visibleWidth = 1024;
-    VyScreenLayout::visibleHeight = 768;
+    game->layout.visibleWidth = 1024;
+    game->layout.visibleHeight = 768;
 
     splash = std::make_unique<VySplashScreen>(game.get());
     EXPECT_TRUE(splash->hdList);

@@ -158,7 +158,7 @@ TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
     bool keys[VyEngine::kKeyCount] = {};
     const bool press[2] = {true, false};
     keys[24] = true;
-    VyScreenLayout::offsetX = 128.0f;  // no window: the pointer is the screen offset
+    engine->layout().offsetX = 128.0f;  // no window: the pointer is the screen offset
     engine->recordInput(keys, press, -120);
 
     const VyEngine::InputState first = engine->takeTickInput();
@@ -174,7 +174,7 @@ TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
     EXPECT_EQ(second.mouseHeld[0], 1);
     EXPECT_EQ(second.keyPressed[24], 0);
     EXPECT_EQ(second.wheel, 0);
-    VyScreenLayout::offsetX = 0.0f;
+    engine->layout().offsetX = 0.0f;
 }
 
 // The window reports typed characters as UTF-16 units; the tick gets them as UTF-8 text, once.
@@ -259,10 +259,10 @@ TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
 
 TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
     startEngine("", "main=m\n");
-    VyScreenLayout::wideScreenWidth = 1024;
+    engine->layout().wideScreenWidth = 1024;
     game->gameInfo.screenHeight = 768;
 
-    VyScreenLayout::textScale = 1.0f;
+    engine->layout().textScale = 1.0f;
     EXPECT_FLOAT_EQ(engine->textScaleX(100), 100);
     game->setWorldView(10, 20, 0, 1);
     engine->beginTextScale();
@@ -270,10 +270,10 @@ TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
     EXPECT_FLOAT_EQ(game->currentView.zoom, 1);
     engine->endTextScale();
 
-    VyScreenLayout::textScale = 0.5f;
+    engine->layout().textScale = 0.5f;
     EXPECT_FLOAT_EQ(engine->textScaleX(112), 312);  // (112 - 512) * 0.5 + 512
     EXPECT_FLOAT_EQ(engine->textScaleY(0), 192);
-    VyScreenLayout::offsetX = 4;
+    engine->layout().offsetX = 4;
     game->setWorldView(10, 20, 30, 2);
     engine->beginTextScale();
     EXPECT_FLOAT_EQ(game->currentView.x, 2);  // 10 - 2 * 4
@@ -283,8 +283,8 @@ TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
     engine->endTextScale();
     EXPECT_FLOAT_EQ(game->currentView.x, 10);
     EXPECT_FLOAT_EQ(game->currentView.zoom, 2);
-    VyScreenLayout::textScale = 1.0f;
-    VyScreenLayout::offsetX = 0;
+    engine->layout().textScale = 1.0f;
+    engine->layout().offsetX = 0;
 }
 
 TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {

@@ -42,7 +42,7 @@ const float kText[4] = {1, 1, 1, 0.5f};
 
 TEST_F(EngineTest, TextDrawsOutlinesFirstAndOnlyWhenVisible) {
     startEngine("", "main=m\n");
-    VyScreenLayout::textScale = 1.0f;
+    engine->layout().textScale = 1.0f;
     game->setWorldView(3, 4, 0, 1);
     RecordingFace face;
 
@@ -67,13 +67,13 @@ TEST_F(EngineTest, TextDrawsOutlinesFirstAndOnlyWhenVisible) {
 
 TEST_F(EngineTest, TextUnderAHalfScaleIsDrawnInsideTheBracket) {
     startEngine("", "main=m\n");
-    VyScreenLayout::wideScreenWidth = 1024;
+    engine->layout().wideScreenWidth = 1024;
     game->gameInfo.screenHeight = 768;
-    VyScreenLayout::textScale = 0.5f;
+    engine->layout().textScale = 0.5f;
     game->setWorldView(0, 0, 0, 1);
     RecordingFace face;
     engine->drawTextLine(&face, "hi", 112, 0, kText);
     EXPECT_EQ(face.calls.back(), "line 312,192");
     EXPECT_FLOAT_EQ(game->currentView.zoom, 1) << "the view is restored afterwards";
-    VyScreenLayout::textScale = 1.0f;
+    engine->layout().textScale = 1.0f;
 }

@@ -145,7 +145,6 @@ protected:
     VySceneTickState &state() { return content.tickState; }
     int calls(const char *event) { return callsOf(*scene, event); }
 
-    ShooterLayout layout;
     ShooterContent content;
     VySceneZuma *scene = nullptr;
     std::vector<ZSceneElement *> kinds;

@@ -30,7 +30,6 @@ protected:
         return e;
     }
 
-    ShooterLayout layout;
     ShooterContent content;
     VySceneZuma *scene = nullptr;
 };

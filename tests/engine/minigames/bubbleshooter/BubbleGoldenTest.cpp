@@ -21,7 +21,6 @@ protected:
 
 TEST_F(BubbleGolden, BubbleFieldAndShot) {
     ZStringTable::instance().registerPredefinedIdentifiers();
-    ShooterLayout layout;
     ShooterContent content;
     content.root = &content.addScene("data", "game");
     auto made = std::make_unique<VySceneBubbleShooter>(content, engine());

@@ -201,7 +201,6 @@ protected:
 
     int calls(const char *event) { return callsOf(*scene, event); }
 
-    ShooterLayout layout;
     ShooterContent content;
     VySceneBubbleShooter *scene = nullptr;
     std::vector<ZSceneElement *> kinds;

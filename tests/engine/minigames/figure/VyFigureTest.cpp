@@ -51,29 +51,18 @@ public:
     int released = 0;
 };
 
-// Sets the layout's wide-screen width and visible height for one test.
-class LayoutGuard {
-public:
-    LayoutGuard(float wide, float height)
-        : m_wide(VyScreenLayout::wideScreenWidth), m_height(VyScreenLayout::visibleHeight) {
-        VyScreenLayout::wideScreenWidth = wide;
-        VyScreenLayout::visibleHeight = height;
-    }
-    ~LayoutGuard() {
-        VyScreenLayout::wideScreenWidth = m_wide;
-        VyScreenLayout::visibleHeight = m_height;
-    }
-
-private:
-    float m_wide, m_height;
-};
-
 class Figure : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
         buildTrigTables();
         scene = &content.addScene("data/scenes/figure", "figure");
+    }
+
+    // The wide-screen width and visible height of the test's screen.
+    void setScreen(float wide, float height) {
+        content.screenLayout.wideScreenWidth = wide;
+        content.screenLayout.visibleHeight = height;
     }
 
     // An element of the scene with a size, a world z and a parent.
@@ -314,7 +303,7 @@ TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) 
 }
 
 TEST_F(Figure, DrawsHigherLayersUnderAndTheRestOverWithTheirOwnOpacity) {
-    LayoutGuard layout(800.0f, 600.0f);
+    setScreen(800.0f, 600.0f);
     ZSceneElement *root = add("root", nullptr, 0.0f, 0.0f, 5.0f);
     ZSceneElement *over = add("over", root, 0.0f, 0.0f, 5.0f);    // same layer: over the root
     ZSceneElement *under = add("under", root, 0.0f, 0.0f, 6.0f);  // greater layer: under it
@@ -354,7 +343,7 @@ TEST_F(Figure, DrawsHigherLayersUnderAndTheRestOverWithTheirOwnOpacity) {
 }
 
 TEST_F(Figure, DrawsItsOwnQuadAtItsRoundedFrameAndEmptyNodesDrawTheirChildren) {
-    LayoutGuard layout(800.0f, 600.0f);
+    setScreen(800.0f, 600.0f);
     VyFigure holder(scene, nullptr, nullptr);
     ZSceneElement *e = add("e", nullptr, 0.0f, 0.0f, 0.0f);
     VyFigure *child = holder.addChild(std::make_unique<VyFigure>(scene, e, nullptr));
@@ -369,7 +358,7 @@ TEST_F(Figure, DrawsItsOwnQuadAtItsRoundedFrameAndEmptyNodesDrawTheirChildren) {
 }
 
 TEST_F(Figure, QuadsOutsideTheViewAreSkipped) {
-    LayoutGuard layout(800.0f, 600.0f);
+    setScreen(800.0f, 600.0f);
     struct Case {
         float x, y;
         VyFigureView view;
@@ -424,7 +413,7 @@ TEST_F(Figure, DeletingARootGivesBackEveryUseOnce) {
 // comes from the content's pool, spawns only while the figure is active, goes back to the pool
 // when it stops running, and with the figure.
 TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
-    LayoutGuard layout(800.0f, 600.0f);
+    setScreen(800.0f, 600.0f);
     VyParticleSystem sparks, once;
     sparks.setDefaults();
     sparks.parse(nullptr, "C 1\nL 0.5\n");

@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
-// Collects what the scripts report.
+// Collects what the scripts report; its screen is 640 x 480.
 class Match3Content : public TestContent {
 public:
+    Match3Content() {
+        screenLayout.visibleWidth = 640;
+        screenLayout.visibleHeight = 480;
+    }
     void reportEngineError(const char *text) override { errors.emplace_back(text ? text : ""); }
     std::vector<std::string> errors;
 };
@@ -32,12 +36,6 @@ struct FigureKind {
     unsigned colour = 0;
     unsigned type = 0;
     int dropChance = 1;
-};
-
-// A 640 x 480 screen for one test.
-class LayoutValues : ScreenLayoutGuard {
-public:
-    LayoutValues() { setVisible(640, 480); }
 };
 
 class Match3Test : public ::testing::Test {
@@ -199,7 +197,6 @@ protected:
 
     float number(const char *name) { return scene->variable(name)->numberOr0(); }
 
-    LayoutValues layout;
     Match3Content content;
     VyScenesMatch3 *scene = nullptr;
 };

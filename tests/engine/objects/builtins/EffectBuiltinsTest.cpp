@@ -159,10 +159,7 @@ TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
 namespace {
 
 TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
-    struct LayoutGuard {
-        LayoutGuard() { VyScreenLayout::centreX = VyScreenLayout::centreY = 100.0f; }
-        ~LayoutGuard() { VyScreenLayout::centreX = VyScreenLayout::centreY = 0.0f; }
-    } layout;
+    content.screenLayout.centreX = content.screenLayout.centreY = 100.0f;
     ZSceneElement &crop = at("door");
     crop.quad.x.setNumber(100);
     crop.quad.y.setNumber(100);

@@ -27,12 +27,6 @@ using namespace objects_test;
 // hole masks block.
 const char *const kParticleSceneText = "O fire\nO torch\nO lamp\nO shown\nO block\nO hole\nC stage:0:0\nc block\n";
 
-// render draws into a picture of the visible area: the frame's size while it lives.
-struct FrameLayout {
-    FrameLayout() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = float(kFrame); }
-    ~FrameLayout() { VyScreenLayout::visibleWidth = VyScreenLayout::visibleHeight = 0.0f; }
-};
-
 class ParticleBuiltins : public GoldenTest {
 protected:
     void SetUp() override {
@@ -59,6 +53,8 @@ protected:
 
     ZSceneElement &at(const char *name) { return *scene->findElement(name); }
     void run(const std::string &lines) { runScriptLines(*scene, lines); }
+    // render draws into a picture of the visible area: the frame's size.
+    void frameLayout() { content.screenLayout.visibleWidth = content.screenLayout.visibleHeight = float(kFrame); }
 
     TestContent content;
     VyParticleSystem definition;
@@ -160,7 +156,7 @@ TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
 }
 
 TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
-    const FrameLayout layout;
+    frameLayout();
     const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
     ZSceneElement &block = at("block"), &shown = at("shown");
     block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
@@ -199,7 +195,7 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
 // A masked member renders through the content's masked drawer: only its part inside the mask
 // shape reaches the picture.
 TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
-    const FrameLayout layout;
+    frameLayout();
     const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
     ZSceneElement &block = at("block"), &shown = at("shown"), &hole = at("hole");
     block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
