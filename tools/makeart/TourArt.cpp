@@ -467,12 +467,17 @@ bool drawTourArt(const std::filesystem::path &out) {
                             chain),
               screens / "marbles.png") &&
          ok;
+    // The escapement's three strands as the puzzle starts: two pairs each, hanging in a zigzag.
     std::vector<std::array<float, 3>> beads;
-    for (int i = 0; i < 11; i++)
-        beads.push_back({24.0f + float(i % 6) * 34.0f + float(i / 6) * 17.0f, 12.0f + float(i / 6) * 30.0f, 0.7f});
-    beads.push_back({112.0f, 140.0f, 0.6f});
     std::vector<const Picture *> beadPieces;
-    for (int k : {1, 1, 0, 0, 3, 2, 1, 0, 3, 3, 2}) beadPieces.push_back(&beadKinds[size_t(k)]);
+    const int strands[3][4] = {{1, 1, 0, 0}, {3, 3, 2, 2}, {2, 2, 0, 0}};
+    for (int strand = 0; strand < 3; strand++)
+        for (int row = 0; row < 4; row++) {
+            beads.push_back(
+                {50.0f + float(strand) * 60.0f + float(row % 2) * 15.0f, 10.0f + float(row) * 26.0f, 0.62f});
+            beadPieces.push_back(&beadKinds[size_t(strands[strand][row])]);
+        }
+    beads.push_back({112.0f, 140.0f, 0.6f});
     beadPieces.push_back(&cannonAimedUp);
     ok = save(drawGuideShot(beadPieces, beads), screens / "beads.png") && ok;
     ok = save(drawGuideShot({&pin}, {{40, 40, 0.8f}, {180, 50, 0.8f}, {60, 130, 0.8f}, {190, 140, 0.8f}}),
