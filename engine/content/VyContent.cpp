@@ -323,8 +323,10 @@ bool VyContent::load() {
     setLocalisationVariables();
     for (const auto &scene : m_scenes) scene->start();
     for (const auto &scene : m_scenes) scene->onContentLoaded();
-    setLoadingPercentage(100.0f);
     readGameSettings();
+    // The scene opened first has no fade-out before it to decode its pictures in.
+    m_transition.decodeFirstScene();
+    setLoadingPercentage(100.0f);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/script/VySceneScript.h"
+#include "framework/graphics/KGraphic.h"
 
 #include <algorithm>
 
@@ -28,6 +29,10 @@ VyScene *fadeToSceneOf(VyScene *scene) {
 }
 
 }  // namespace
+
+VySceneTransition::VySceneTransition(Context &context) : m_context(context) {}
+
+VySceneTransition::~VySceneTransition() = default;
 
 float VySceneTransition::configFloat(const char *key, float fallback) const {
     const VyEngine *engine = m_context.engine();
@@ -61,17 +66,46 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
     decodeSceneAhead(scene);
 }
 
-void VySceneTransition::decodeSceneAhead(VyScene *scene) {
+VyResources *VySceneTransition::texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const {
     // The switch loads only a scene that is not loaded yet and does not load on its first opening.
     VyEngine *engine = m_context.engine();
-    if (!engine || !scene || scene->isSystem || scene->resourcesLoaded || scene->loadsOnFirstOpen) return;
+    if (!engine || !scene || scene->isSystem || scene->resourcesLoaded || scene->loadsOnFirstOpen) return nullptr;
     VyResources *resources = engine->module<VyResources>();
-    if (!resources) return;
+    if (!resources) return nullptr;
     ZArray<const char *, 0> names;
     scene->namePicturesToLoad(names);
-    std::vector<VyTexture *> textures;
     resources->addTexturesOf(*engine, names, textures);
+    return resources;
+}
+
+void VySceneTransition::decodeSceneAhead(VyScene *scene) {
+    std::vector<VyTexture *> textures;
+    VyResources *resources = texturesToLoad(scene, textures);
+    if (!resources) return;
     resources->decodeAhead().start(textures);
+    // What the build decoded is for another scene, or decoded again now.
+    m_firstPictures.clear();
+    m_decodedScene = scene;
+}
+
+void VySceneTransition::decodeFirstScene() {
+    VyScene *scene = m_target ? m_target : m_context.startupScene();
+    VyEngine *engine = m_context.engine();
+    if (!engine) return;
+    if (engine->onMainThread()) {
+        decodeSceneAhead(scene);
+        return;
+    }
+    std::vector<VyTexture *> textures;
+    if (!texturesToLoad(scene, textures)) return;
+    m_firstPictures = VyDecodeAhead::decodeNow(textures);
+    m_decodedScene = scene;
+}
+
+void VySceneTransition::setFirstScene(VyScene *scene) {
+    m_target = scene;
+    VyScene *first = scene ? scene : m_context.startupScene();
+    if (first != m_decodedScene) decodeSceneAhead(first);
 }
 
 void VySceneTransition::update() {
@@ -149,6 +183,12 @@ void VySceneTransition::switchMainScene() {
     if (!m_target) m_target = m_context.startupScene();
     VyEngine *engine = m_context.engine();
     if (engine) engine->loaderThread.reset();
+    // The pictures the build decoded for this scene wait for its load with the decode-ahead.
+    if (!m_firstPictures.empty() && m_target == m_decodedScene && engine)
+        if (VyResources *resources = engine->module<VyResources>())
+            resources->decodeAhead().adopt(std::move(m_firstPictures));
+    m_firstPictures.clear();
+    m_decodedScene = nullptr;
 
     if (mainScene) {
         if (mainScene->isSystem) mainScene->pauseVideos();

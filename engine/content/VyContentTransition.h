@@ -5,18 +5,28 @@
 // scene that comes, and the countdown of the transition scene while the engine swaps contents.
 // The visibility it keeps (1 shown, 0 hidden) fades the picture, the music and the sounds.
 //
+// The scene a content opens first has no fade-out before it to decode its pictures in: the
+// content's build decodes them at its end (decodeFirstScene), on the loader thread, and the
+// switch that opens the scene hands them to the resources' decode-ahead, so it only uploads them.
+//
 // Owned by its content (VyContent::transition), which steps it once per tick before its popups;
-// it observes the scenes. What it needs of the content comes through its Context. Main thread only.
+// it observes the scenes. What it needs of the content comes through its Context. Main thread,
+// except that the thread building the content (the loader thread) calls decodeFirstScene; the
+// engine's hand-over of the built content orders that before any main-thread call.
 
 #include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/resources/VyDecodeAhead.h"
 
 #include <cstdint>
+#include <vector>
 
 struct VyCameraBounce;
 class VyContentMusic;
 class VyEngine;
+class VyResources;
 class VyScene;
 struct VyScreenLayout;
+class VyTexture;
 class ZSceneElement;
 
 class VySceneTransition {
@@ -62,7 +72,9 @@ public:
         virtual void mainSceneEntered() = 0;
     };
 
-    explicit VySceneTransition(Context &context) : m_context(context) {}
+    explicit VySceneTransition(Context &context);
+    // Deletes the pictures decoded for the first scene that no switch took.
+    ~VySceneTransition();
     VySceneTransition(const VySceneTransition &) = delete;
     VySceneTransition &operator=(const VySceneTransition &) = delete;
 
@@ -71,8 +83,13 @@ public:
     // comes at once. A request for the scene already requested does nothing.
     void gotoScene(VyScene *scene, ZSceneElement *element);
     // The scene a content that waits to be swapped in opens first (its transition target; none:
-    // the game.cfg start-up scene).
-    void setFirstScene(VyScene *scene) { m_target = scene; }
+    // the game.cfg start-up scene). Its pictures are decoded ahead unless they already are.
+    void setFirstScene(VyScene *scene);
+    // At the end of the content's build: decodes the pictures of the scene it will open first.
+    // On the loader thread they are decoded there and kept for the switch; a content built on
+    // the main thread has them decoded by the resources' worker while the current content goes
+    // on.
+    void decodeFirstScene();
     // One tick of the current state.
     void update();
 
@@ -90,6 +107,10 @@ private:
     // Starts decoding the pictures the scene will load when it becomes the main scene, on the
     // resources module's worker, while the scene before fades out.
     void decodeSceneAhead(VyScene *scene);
+    // The textures the scene will load when it opens, through the resources module it answers
+    // (null when there is nothing to decode: no engine or module, or a scene that loads nothing
+    // at its opening).
+    VyResources *texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const;
     void stepFadeOut();
     void switchMainScene();
     void stepFadeIn();
@@ -112,4 +133,8 @@ private:
     int32_t m_contentChangeCountdown = -1;
     int32_t m_contentChangeTotal = 0;
     int32_t m_switchCountdown = -1;
+    // The scene whose pictures were last decoded ahead (by the worker or into m_firstPictures),
+    // and the pictures decodeFirstScene decoded on the loader thread, until the switch.
+    VyScene *m_decodedScene = nullptr;
+    std::vector<VyDecodeAhead::Decoded> m_firstPictures;
 };

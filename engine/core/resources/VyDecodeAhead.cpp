@@ -10,8 +10,7 @@ VyDecodeAhead::VyDecodeAhead() = default;
 
 VyDecodeAhead::~VyDecodeAhead() { stopWorker(); }
 
-void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
-    stopWorker();
+std::vector<VyDecodeAhead::Entry> VyDecodeAhead::entriesOf(const std::vector<VyTexture *> &textures) {
     std::vector<Entry> entries;
     entries.reserve(textures.size());
     for (VyTexture *texture : textures) {
@@ -23,6 +22,37 @@ void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
         entry.texture = texture;
         entry.path = resolved;
     }
+    return entries;
+}
+
+std::unique_ptr<KGraphic> VyDecodeAhead::decodeFile(const std::string &path) {
+    std::unique_ptr<KGraphic> picture(KGraphic::create());
+    if (picture && !picture->loadPicture(path.c_str(), 1)) picture.reset();
+    return picture;
+}
+
+std::vector<VyDecodeAhead::Decoded> VyDecodeAhead::decodeNow(const std::vector<VyTexture *> &textures) {
+    std::vector<Decoded> decoded;
+    for (const Entry &entry : entriesOf(textures)) decoded.push_back({entry.texture, decodeFile(entry.path)});
+    return decoded;
+}
+
+void VyDecodeAhead::adopt(std::vector<Decoded> pictures) {
+    stopWorker();
+    std::vector<Entry> entries(pictures.size());
+    for (size_t i = 0; i < pictures.size(); i++) {
+        entries[i].texture = pictures[i].texture;
+        entries[i].picture = std::move(pictures[i].picture);
+        entries[i].state = State::kDecoded;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries = std::move(entries);
+    m_stop = false;
+}
+
+void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
+    stopWorker();
+    std::vector<Entry> entries = entriesOf(textures);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries = std::move(entries);
@@ -51,8 +81,7 @@ void VyDecodeAhead::run() {
         entry.state = State::kDecoding;
         const std::string path = entry.path;
         lock.unlock();
-        std::unique_ptr<KGraphic> picture(KGraphic::create());
-        if (picture && !picture->loadPicture(path.c_str(), 1)) picture.reset();
+        std::unique_ptr<KGraphic> picture = decodeFile(path);
         lock.lock();
         // A finish while it was decoding wants nothing more of it: the picture goes with the lock
         // given up, as the main thread's deletes do.

@@ -9,9 +9,13 @@
 // the file paths copied at start and never touches a texture, so a texture may go at any time.
 // Decoded pictures belong to this object until taken; finish deletes the ones nobody took.
 //
-// Threads: start, finish and the destructor on the main thread; take on any thread (a texture
-// loads on the main thread or the content loader thread, under the resource reload lock; the
-// worker never takes that lock). m_mutex guards the entries and the stop flag; the worker holds
+// A content built on the loader thread has no scene fading out before its first one: it decodes
+// that scene's pictures itself at the end of its build (decodeNow, on the loader thread) and
+// hands them over when the scene opens (adopt), after which they are taken like the worker's.
+//
+// Threads: start, adopt, finish and the destructor on the main thread; take on any thread (a
+// texture loads on the main thread or the content loader thread, under the resource reload lock;
+// the worker never takes that lock); decodeNow on any thread (it touches no decode-ahead). m_mutex guards the entries and the stop flag; the worker holds
 // it only between pictures, never while it reads or decodes.
 
 #include <condition_variable>
@@ -37,6 +41,19 @@ public:
     // in the data folder), in this order, on a new worker. A texture named twice is decoded once.
     void start(const std::vector<VyTexture *> &textures);
 
+    // A picture decoded by decodeNow: the texture it is for (a key only) and its picture, null
+    // when the file did not decode (the decoder logged why).
+    struct Decoded {
+        const VyTexture *texture = nullptr;
+        std::unique_ptr<KGraphic> picture;
+    };
+    // Decodes the pictures of these textures on the calling thread, in this order, a texture
+    // named twice once (no GPU work: the pixels stay in the pictures).
+    static std::vector<Decoded> decodeNow(const std::vector<VyTexture *> &textures);
+    // Drops what an earlier start left and offers these pictures to the textures' loads, as if
+    // the worker had decoded them.
+    void adopt(std::vector<Decoded> pictures);
+
     // True when the texture was on the list: picture is then its decoded picture, still to be
     // uploaded, or null when its file did not decode (the decoder logged why). False when it was
     // not on the list, was taken before, or the worker had not reached it (the caller loads it).
@@ -59,6 +76,10 @@ private:
         std::unique_ptr<KGraphic> picture;
     };
 
+    // The textures with a file, once each, their paths resolved in the data folder.
+    static std::vector<Entry> entriesOf(const std::vector<VyTexture *> &textures);
+    // Reads and decodes one file; null when it does not decode.
+    static std::unique_ptr<KGraphic> decodeFile(const std::string &path);
     static void workerMain(void *user, void *argument);
     void run();
     // Ends the worker (finish, then waits for the thread).

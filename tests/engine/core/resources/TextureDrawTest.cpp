@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/base/ZStringTable.h"
@@ -261,46 +262,65 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     resources().deleteAtlases();
 }
 
+// Pictures are decoded ahead either by the worker or on another thread (a content's build) and
+// adopted; either way a load takes its decoded picture once, and a file that did not decode fails
+// its load as it would have.
 TEST_F(TextureDraw, PicturesDecodedAheadAreTakenOnceAtTheirLoad) {
+    struct Case {
+        const char *name;
+        bool adopted;  // decoded on another thread and adopted; else by the worker
+    } cases[] = {{"by the worker", false}, {"on another thread, adopted", true}};
     const std::vector<uint32_t> red(4 * 2, 0xFFFF0000u), blue(8 * 8, 0xFF0000FFu);
-    ASSERT_TRUE(writePicture("pics/ahead.png", red, 4, 2, KImage::kFilePng));
-    ASSERT_TRUE(writePicture("pics/ahead_unused.png", red, 4, 2, KImage::kFilePng));
-    ASSERT_TRUE(writeFile("pics/ahead_broken.png", "not a picture"));
-    VyTexture *ahead = VyTexture::get(manager(), "pics/ahead.png");
-    VyTexture *unused = VyTexture::get(manager(), "pics/ahead_unused.png");
-    VyTexture *broken = VyTexture::get(manager(), "pics/ahead_broken.png");
-    VyDecodeAhead &decoder = resources().decodeAhead();
-    decoder.start({ahead, broken, ahead, unused});
-    decoder.wait();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writePicture("pics/ahead.png", red, 4, 2, KImage::kFilePng));
+        ASSERT_TRUE(writePicture("pics/ahead_unused.png", red, 4, 2, KImage::kFilePng));
+        ASSERT_TRUE(writeFile("pics/ahead_broken.png", "not a picture"));
+        VyTexture *ahead = VyTexture::get(manager(), "pics/ahead.png");
+        VyTexture *unused = VyTexture::get(manager(), "pics/ahead_unused.png");
+        VyTexture *broken = VyTexture::get(manager(), "pics/ahead_broken.png");
+        VyDecodeAhead &decoder = resources().decodeAhead();
+        const std::vector<VyTexture *> textures = {ahead, broken, ahead, unused};
+        if (c.adopted) {
+            std::vector<VyDecodeAhead::Decoded> decoded;
+            std::thread builder([&] { decoded = VyDecodeAhead::decodeNow(textures); });
+            builder.join();
+            EXPECT_EQ(decoded.size(), 3u) << "a texture named twice is decoded once";
+            decoder.adopt(std::move(decoded));
+        } else {
+            decoder.start(textures);
+            decoder.wait();
+        }
 
-    // The files change after the decode: a load takes what was decoded, and only once.
-    ASSERT_TRUE(writePicture("pics/ahead.png", blue, 8, 8, KImage::kFilePng));
-    ASSERT_TRUE(writePicture("pics/ahead_unused.png", blue, 8, 8, KImage::kFilePng));
-    manager().acquire(ahead);
-    ASSERT_NE(ahead->graphic, nullptr);
-    EXPECT_FLOAT_EQ(ahead->width, 4);
-    const float source[8] = {0, 0, 4, 0, 4, 2, 0, 2};
-    const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
-    VyTexture::bindTexture(engine(), ahead, 0);
-    ahead->drawQuad(source, destination);
-    engine()->unbindTexture();
-    EXPECT_TRUE(near(at(readPixels(), 44, 42), 0xFF0000)) << "the decoded picture was uploaded";
-    manager().release(ahead);
-    manager().acquire(ahead);
-    EXPECT_FLOAT_EQ(ahead->width, 8);
-    manager().release(ahead);
+        // The files change after the decode: a load takes what was decoded, and only once.
+        ASSERT_TRUE(writePicture("pics/ahead.png", blue, 8, 8, KImage::kFilePng));
+        ASSERT_TRUE(writePicture("pics/ahead_unused.png", blue, 8, 8, KImage::kFilePng));
+        manager().acquire(ahead);
+        ASSERT_NE(ahead->graphic, nullptr);
+        EXPECT_FLOAT_EQ(ahead->width, 4);
+        const float source[8] = {0, 0, 4, 0, 4, 2, 0, 2};
+        const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
+        VyTexture::bindTexture(engine(), ahead, 0);
+        ahead->drawQuad(source, destination);
+        engine()->unbindTexture();
+        EXPECT_TRUE(near(at(readPixels(), 44, 42), 0xFF0000)) << "the decoded picture was uploaded";
+        manager().release(ahead);
+        manager().acquire(ahead);
+        EXPECT_FLOAT_EQ(ahead->width, 8);
+        manager().release(ahead);
 
-    // A file that did not decode ahead fails its load as it would have.
-    manager().acquire(broken);
-    EXPECT_EQ(broken->graphic, nullptr);
-    EXPECT_FALSE(broken->hasStoredTime());
-    manager().release(broken);
+        // A file that did not decode ahead fails its load as it would have.
+        manager().acquire(broken);
+        EXPECT_EQ(broken->graphic, nullptr);
+        EXPECT_FALSE(broken->hasStoredTime());
+        manager().release(broken);
 
-    // After finish nothing decoded ahead is left: the load reads the file.
-    decoder.finish();
-    manager().acquire(unused);
-    EXPECT_FLOAT_EQ(unused->width, 8);
-    manager().release(unused);
+        // After finish nothing decoded ahead is left: the load reads the file.
+        decoder.finish();
+        manager().acquire(unused);
+        EXPECT_FLOAT_EQ(unused->width, 8);
+        manager().release(unused);
+    }
 }
 
 // Textures the worker has not reached load the usual way, and a load never waits for a list.

@@ -1,0 +1,129 @@
+// The first scene of a content that is swapped in: its pictures are decoded before the swap, so
+// the switch that opens it only uploads them, whether the content was built on the loader thread
+// or on the main thread (a goto into another content builds it there), and whether it opens its
+// start-up scene or one the current content names.
+
+#include "engine/content/VyContent.h"
+#include "engine/content/VyContentModule.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/resources/VyResources.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/script/VyScriptModule.h"
+#include "framework/image/KImage.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A square PNG picture of one colour.
+std::string squarePicture(int side, uint32_t colour) {
+    const std::vector<uint32_t> pixels(size_t(side) * size_t(side), colour);
+    const std::vector<uint8_t> png = encodePicture(pixels.data(), side, side, true, KImage::kFilePng);
+    return std::string(png.begin(), png.end());
+}
+
+// A scene file of one 8 x 8 element showing the picture.
+std::string pictureScene(const std::string &picture) {
+    return "O floor:" + picture + "\nI " + picture +
+           "\nW 8\nH 8\nX 1\nK 0 20\nY 1\nK 0 20\nR 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 10\n";
+}
+
+class ContentFirstScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gameFolder();
+        if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
+        writeGameFile("data/game.cfg", "startup=b\n");
+        writeGameFile("data/content.cfg", "main=first\nsecond=second\n");
+        writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/b/b\n");
+        writeGameFile("data/first/data/scenes/b/b.scene", "O spot\nW 4\nH 4\n");
+        writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\ndata/second/data/scenes/c/c\n");
+        for (const char *scene : {"b", "c"}) {
+            const std::string folder = std::string("data/second/data/scenes/") + scene + "/";
+            writeGameFile(folder + scene + ".scene", pictureScene(std::string(scene) + "_floor.png"));
+            writeGameFile(folder + scene + "_floor.png", squarePicture(8, 0xFF2040C0u));
+        }
+    }
+    void TearDown() override {
+        if (engine) engine->loaderThread.reset();
+        engine.reset();
+    }
+
+    void makeEngine() {
+        VyEngineModuleList modules;
+        modules.push_back(std::make_unique<VyResources>());
+        modules.push_back(std::make_unique<VyScriptModule>());
+        modules.push_back(std::make_unique<VyContentModule>());
+        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine->init();
+    }
+
+    std::unique_ptr<VyEngine> engine;
+};
+
+TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
+    struct Case {
+        const char *name;
+        bool onLoaderThread;
+        const char *named;  // the scene the current content names as the first one; null: the start-up scene
+    } cases[] = {
+        {"built on the loader thread, start-up scene", true, nullptr},
+        {"built on the loader thread, a named scene", true, "c"},
+        {"built on the main thread, start-up scene", false, nullptr},
+        {"built on the main thread, a named scene", false, "c"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *scene : {"b", "c"})
+            writeGameFile(std::string("data/second/data/scenes/") + scene + "/" + scene + "_floor.png",
+                          squarePicture(8, 0xFF2040C0u));
+        makeEngine();
+        VyEngineContent *first = engine->currentContent;
+        ASSERT_NE(first, nullptr);
+
+        if (c.onLoaderThread) {
+            ASSERT_TRUE(engine->startContentLoad("second"));
+            engine->loaderThread.reset();
+        } else {
+            engine->contentLoadThread(engine->intern("second"));
+        }
+        auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+        ASSERT_NE(second, nullptr);
+        if (c.named) second->transition().setFirstScene(second->findScene(engine->intern(c.named)));
+        engine->module<VyResources>()->decodeAhead().wait();
+
+        // The files change once the build is over: the scene shows what was decoded before.
+        const std::string opened = c.named ? c.named : "b";
+        const std::string file = "data/second/data/scenes/" + opened + "/" + opened + "_floor.png";
+        writeGameFile(file, squarePicture(16, 0xFFC04020u));
+
+        first->setTransitionState(VyEngineContent::kTransitionSwitching);
+        engine->frame();
+        ASSERT_EQ(engine->currentContent, second);
+        second->updateOnce();
+        ASSERT_NE(second->mainScene, nullptr);
+        EXPECT_EQ(std::string(second->mainScene->localName), opened);
+        ZSceneElement *floor = second->mainScene->findElement("floor");
+        ASSERT_NE(floor, nullptr);
+        ASSERT_NE(floor->renderable, nullptr);
+        VyTexture *texture = floor->renderable->texture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_NE(texture->graphic, nullptr) << "uploaded at the switch";
+        EXPECT_FLOAT_EQ(texture->width, 8.0f) << "decoded before the swap";
+
+        TearDown();
+    }
+}
+
+}  // namespace
