@@ -153,7 +153,7 @@ void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
     }
     if (textInput) textInput->draw(alpha.numberOr0() * parentAlpha);
 
-    if (vspace.isNumber()) {
+    if (vspace.isNumber() && (text.isText() || textKey.isText())) {
         VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
         VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
         KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
@@ -252,10 +252,12 @@ void ZSceneElement::drawGlow(VySceneDrawState &state) {
 }
 
 void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
+    // Most elements have no text: they are done before the engine's modules are searched.
+    if (!text.isText() && !textKey.isText()) return;
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
-    if (!face || (!text.isText() && !textKey.isText())) return;
+    if (!face) return;
     const int encoding = face->getEncoding();
     const char *shown =
         text.isText() ? VyScene::convertForFont(text.text, encoding) : locale->getLocalizedText(textKey.text, encoding);

@@ -69,6 +69,8 @@ void drawElementImageQuad(VyDrawnElement &element, float alpha, const float sour
     }
 
     VyEngine *engine = renderable->engine();
-    if (engine && engine->boundGraphic) engine->boundGraphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    if (KGraphic *graphic = renderable->graphic()) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    KGraphic *bound = engine ? engine->boundGraphic : nullptr;
+    if (bound) bound->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    KGraphic *graphic = renderable->graphic();
+    if (graphic && graphic != bound) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }

@@ -230,9 +230,18 @@ void KBatchD3D9::putTransformed(int index, float x, float y, float z, float rhw,
 void KBatchD3D9::putQuad(const float x[4], const float y[4], const uint32_t color[4], const float u[4],
                          const float v[4]) {
     static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        put(i, x[k], y[k], color[k], u[k], v[k]);
+    if (kind == kKindDynamic) {
+        // The common case (every sprite of a scene) written straight into the ring, as put does.
+        LVertex *out = lVertices.data() + size_t(start + count);
+        for (int i = 0; i < 6; ++i) {
+            const int k = kOrder[i];
+            out[i] = LVertex{x[k], -y[k], 0.0f, color[k], u[k], v[k]};
+        }
+    } else {
+        for (int i = 0; i < 6; ++i) {
+            const int k = kOrder[i];
+            put(i, x[k], y[k], color[k], u[k], v[k]);
+        }
     }
     count += 6;
 }

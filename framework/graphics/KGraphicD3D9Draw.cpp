@@ -126,7 +126,11 @@ void KGraphicD3D9::applyBlendedState(KGraphicD3D9 *picture) {
 // ---- settings -----------------------------------------------------------------------------------
 
 void KGraphicD3D9::setTextureQuality(bool linear) {
-    filter = linear ? 2 : 1;
+    // The binding compares the filter with the device's by value, so the same filter again (every
+    // sprite of a scene asks for it) changes nothing.
+    const int wanted = linear ? 2 : 1;
+    if (wanted == filter) return;
+    filter = wanted;
     if (context().onMainThread()) context().cachedFilter = -1;
 }
 

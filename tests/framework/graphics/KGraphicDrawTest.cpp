@@ -266,6 +266,40 @@ TEST_F(GraphicsTest, BackBufferReadsStayInside) {
     EXPECT_TRUE(near(at(readPixels(), kWidth - 1, kHeight - 1), 0x00FF00));
 }
 
+// Each blit samples with its own picture's filter, however the pictures and their qualities take
+// turns: asking a picture for the filter it already has, or for another between two of its blits,
+// while another picture with the other filter was drawn in between.
+TEST_F(GraphicsTest, EachBlitSamplesWithItsPicturesFilter) {
+    const std::vector<uint32_t> halves = {kRed, kGreen};
+    auto first = fromPixels(halves, 2, 1, false);
+    auto second = fromPixels(halves, 2, 1, false);
+    struct Step {
+        KGraphicD3D9 *picture;
+        bool linear;
+    };
+    const Step steps[] = {{first.get(), true},  {second.get(), false}, {first.get(), true},
+                          {first.get(), false}, {first.get(), false},  {second.get(), true},
+                          {second.get(), true}, {first.get(), true},   {second.get(), false}};
+    clear(0xFF000000u);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].picture->setTextureQuality(steps[i].linear);
+        const float y = float(i) * 4.0f;
+        steps[i].picture->blitStretchedRect(0, 0, 2, 1, 0, y, 40, y + 4, 1, 0);
+    }
+    const auto out = readPixels();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        // Just left of the middle: the nearest texel is pure red, a filtered one mixes in green.
+        const uint32_t pixel = at(out, 19, int(i) * 4 + 2);
+        if (steps[i].linear) {
+            EXPECT_GT((pixel >> 8) & 0xFFu, 0x40u) << std::hex << pixel;
+            EXPECT_GT((pixel >> 16) & 0xFFu, 0x40u) << std::hex << pixel;
+        } else {
+            EXPECT_TRUE(near(pixel, 0xFF0000)) << std::hex << pixel;
+        }
+    }
+}
+
 // One composed frame saved as a picture file for a look by eye.
 TEST_F(GraphicsTest, ComposedFrameIsSaved) {
     clear(0xFF203040u);
