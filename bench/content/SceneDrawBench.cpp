@@ -1,7 +1,7 @@
 // A scene of 2,000 or 20,000 elements drawn through the content's scene drawing (culling, frames
 // of one sprite sheet, the engine's quad batch) on a hidden 1024 x 768 window, beside the bare
 // SDL2 + OpenGL drawer of bench/graphics drawing the same turned 32 x 32 sprites of the same 64 x 64
-// sheet. Frames of the two alternate; the figures are main-thread CPU time per frame, GL calls and
+// sheet, sampled bilinearly as the scene samples it. Frames of the two alternate; the figures are main-thread CPU time per frame, GL calls and
 // draw calls per frame, and the ratio of the scene's CPU time to the floor's.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <benchmark/benchmark.h>
@@ -104,7 +104,9 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         s.engine->unbindTexture();
         s.window->flipBackBuffer(false);
     };
-    vy_bench::compareWithBare(state, positions, count, sceneFrame, [] {});
+    // A scene's pictures are drawn filtered (bilinear): the floor samples its sheet the same way,
+    // or it would be drawing a cheaper, different picture.
+    vy_bench::compareWithBare(state, positions, count, true, sceneFrame, [] {});
     scene.reset();
     sheet.release();
 }

@@ -3,7 +3,9 @@
 // its own hidden 1024 x 768 window and context, one textured-quad program and one vertex buffer.
 // A frame computes the same turned 32 x 32 quads on the CPU as the engine's sprites (the top-left
 // quarter of a 64 x 64 sheet, turned by their index in degrees), writes them into the one vertex
-// buffer it keeps for the whole run, draws them with one call, flushes and swaps. Used by bench/graphics and bench/content.
+// buffer it keeps for the whole run, draws them with one call, flushes and swaps. It samples the
+// sheet as the engine's side does (nearest texel, or bilinear for the scene's sprites), so both
+// draw the same picture. Used by bench/graphics and bench/content.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -63,7 +65,8 @@ inline std::vector<uint32_t> sheetPixels() {
 // The bare drawer: its own window and context, a textured-quad program, one vertex buffer.
 class BareDrawer {
 public:
-    bool start() {
+    // linear: bilinear sampling of the sheet, else the nearest texel.
+    bool start(bool linear) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -105,8 +108,9 @@ public:
         gl.BindTexture(GL_TEXTURE_2D, texture_);
         const std::vector<uint32_t> pixels = sheetPixels();
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSheet, kSheet, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         return true;
@@ -167,17 +171,18 @@ private:
 };
 
 // Runs the benchmark's frames, alternating: the engine's frame (engineFrame) on the context current
-// at the call, then the bare drawer's frame of the same sprites on its own. Reports main-thread CPU
+// at the call, then the bare drawer's frame of the same sprites on its own, sampling its sheet
+// bilinearly when `linear` (as the engine's frame does). Reports main-thread CPU
 // time per frame (medians) of both and their ratio, GL calls of both and GL draw calls of the
 // engine per frame; afterFrame runs after each engine frame (extra counts of the caller).
 // Skips with an error when the bare drawer cannot start.
 template <class EngineFrame, class AfterFrame>
-void compareWithBare(benchmark::State &state, const std::vector<float> &positions, int sprites,
+void compareWithBare(benchmark::State &state, const std::vector<float> &positions, int sprites, bool linear,
                      EngineFrame &&engineFrame, AfterFrame &&afterFrame) {
     SDL_Window *engineWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext engineContext = SDL_GL_GetCurrentContext();
     BareDrawer bare;
-    if (!bare.start()) {
+    if (!bare.start(linear)) {
         state.SkipWithError("no bare OpenGL context");
         return;
     }

@@ -49,7 +49,8 @@ void BM_QuadsPerFrame(benchmark::State &state) {
     };
     KBatchD3D9::takeDrawCallCount();
     int64_t batches = 0;
-    vy_bench::compareWithBare(state, positions, sprites, engineFrame,
+    // The sheet keeps its point filter: the floor samples the nearest texel too.
+    vy_bench::compareWithBare(state, positions, sprites, false, engineFrame,
                               [&] { batches += KBatchD3D9::takeDrawCallCount(); });
     const double frames = double(std::max<int64_t>(state.iterations(), 1));
     state.counters["batch_flushes_per_frame"] = double(batches) / frames;
