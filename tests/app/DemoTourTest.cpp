@@ -142,13 +142,14 @@ screenshot in_beads gun
 ticks 1000
 )";
 
-// Continue brings the player back into the escapement; with seed 1 the cannon holds amber, teal
-// and rose beads. The amber goes in beside the left strand's amber pair at the top (the teal pair
-// under it falls), the teal into the right strand's bottom pair and the rose into the middle
-// one's: nine beads burst win it. The works' finale (every station ticked, the
-// great clock running) rolls the credits, which end on the title menu. The finale is waited for
-// in game time: the works hold still (the game busy) from the win until the credits, and show
-// the finale once faded in, three seconds long.
+// Continue brings the player back into the escapement; with seed 1 the cannon holds amber, teal,
+// rose, violet and rose beads. The amber goes in beside the left strand's amber pair at the top
+// (the teal pair under it falls), the teal into the right strand's bottom pair, the rose into the
+// middle one's, the violet into the middle strand's last pair and the rose into the right one's:
+// the bridge is cleared, which wins it. The works' finale (every station ticked, the great clock
+// running) rolls the credits, which end on the title menu. The finale is waited for in game time:
+// the works hold still (the game busy) from the win until the credits, and show the finale once
+// faded in, three seconds long.
 const char *kContinueAndFinish = R"(until continue_button
 wait 10
 seed 1
@@ -164,6 +165,10 @@ ticks 200
 click 656 300
 ticks 200
 click 512 300
+ticks 200
+click 512 300
+ticks 200
+click 656 156
 ticks 100
 record #won
 record ##tour_beads
