@@ -10,6 +10,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/text/KTextFace.h"
 
@@ -41,7 +42,7 @@ VyContent::~VyContent() {
         else mainScene->unloadResources();
     }
     music.stop(m_engine);
-    stopPenaltyEmitter();
+    m_overclick.stopEmitter();
     unloadSystemScenes();
     m_popups.clear();
     mainScene = activeScene = nullptr;
@@ -304,7 +305,7 @@ bool VyContent::load() {
     if (m_inventory) m_inventory->loadInventory();
     loadAllScenes();
     // The particles layer has its elements only once it is built.
-    startPenaltyEmitter();
+    m_overclick.startEmitter();
     setupSystem();
     bindEngineFunctions();
 
@@ -379,4 +380,37 @@ void VyContent::cleanUp() {
 
 void VyContent::signalContentLoaded() {
     if (activeScene) VyContentScripts::raise(activeScene->script().signal("content_loaded"));
+}
+
+// ---- the over-click's context, and the content's named particle emitters ----
+
+bool VyContent::OverclickContext::isPaused() const {
+    const ZValue *paused = m_content.pausedCell;
+    return paused && paused->isNumber() && paused->number >= 1.0f;
+}
+
+void VyContent::OverclickContext::raiseMissedClick(VyScene &scene) {
+    VyContentScripts::raise(scene.script().signal("dummy_click"));
+}
+
+void VyContent::OverclickContext::punish(VyScene &scene) { m_content.callScript(scene.punishmentFunction, nullptr); }
+
+VyParticleSystemInstance *VyContent::OverclickContext::startPenaltyEmitter() {
+    VyScene *particles = m_content.layerParticles;
+    ZSceneElement *element = particles ? particles->findElement("ho_punishment") : nullptr;
+    return element ? m_content.startEmitter(element, nullptr, true, m_content.layerHud, 0.0f, 0.0f, false) : nullptr;
+}
+
+void VyContent::OverclickContext::releaseEmitter(VyParticleSystemInstance &emitter) {
+    m_content.particlePool.giveBackInstance(&emitter);
+}
+
+void VyContent::OverclickContext::unbindTexture() {
+    if (m_content.m_engine) m_content.m_engine->unbindTexture();
+}
+
+VyParticleSystemInstance *VyContent::startNamedParticles(const char *name, ZSceneElement *anchor, bool looping,
+                                                         VyScene *scene, float x, float y, bool keepRunning) {
+    ZSceneElement *element = layerParticles && name ? layerParticles->findElement(name) : nullptr;
+    return element ? startEmitter(element, anchor, looping, scene, x, y, keepRunning) : nullptr;
 }

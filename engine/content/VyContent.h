@@ -11,6 +11,7 @@
 // VyContentTransition.cpp: the main scene's transition (VySceneTransition, its own component);
 // VyContentPopups.cpp: the popup stack (VyPopupStack, its own component);
 // VyContentHints.cpp: the hint search (VyHintSearch, its own component);
+// VyContentOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
 // VyContentUpdate.cpp: the fixed-tick update, the busy model and the input routing;
 // VyContentDrag.cpp: dragging the pressed element;
 // VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
@@ -25,6 +26,7 @@
 #include "engine/content/VyContentInventory.h"
 #include "engine/content/VyContentHints.h"
 #include "engine/content/VyContentMusic.h"
+#include "engine/content/VyContentOverclick.h"
 #include "engine/content/VyContentPointer.h"
 #include "engine/content/VyContentPopups.h"
 #include "engine/content/VyContentTransition.h"
@@ -267,16 +269,10 @@ public:
     // A click into the empty part of the taken element's own scene puts it back (the click is
     // consumed). True when a click came while an element was taken.
     bool dropTakenElementOnClick(VyScene *scene) override;
-    // Missed clicks in a hidden-object scene (or one with "#has_overclick"), counted within a
-    // window of "hud.overclick.timeout" seconds, start the penalty at "##overclick_limit": the
-    // scene's "ho_punishment" runs and the pointer shows the penalty for "hud.overclick.pause"
-    // seconds (VyContentOverclick.cpp).
-    void updateOverclick();
-    // The penalty emitter (the particles layer's "ho_punishment", in the hud layer) follows the
-    // pointer and sparks while the penalty runs. Drawn with the pointer, under it.
-    VyParticleSystemInstance *penaltyEmitter = nullptr;
-    void updatePenaltyEmitter();
-    void drawPenaltyEmitter();
+    // The over-click: missed clicks counted within their window start the penalty at the limit;
+    // its emitter sparks at the pointer (VyOverclick, VyContentOverclick.h).
+    VyOverclick &overclick() { return m_overclick; }
+    const VyOverclick &overclick() const { return m_overclick; }
     // An emitter started from the particles layer's element of that name (see startEmitter); null
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
@@ -415,8 +411,6 @@ private:
     void readGameSettings();
     void preloadSystemScenes();
     void unloadSystemScenes();
-    void startPenaltyEmitter();
-    void stopPenaltyEmitter();
     // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved
     // (VyContentSystem.cpp).
     void setLocalisationVariables();
@@ -522,6 +516,36 @@ private:
     };
     HintContext m_hintContext{*this};
     VyHintSearch m_hints{m_hintContext};
+
+    // What the over-click sees of this content (VyContent.cpp).
+    class OverclickContext final : public VyOverclick::Context {
+    public:
+        explicit OverclickContext(VyContent &content) : m_content(content) {}
+        VySceneTickState &tickState() override { return m_content.tickState; }
+        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *rootScene() const override { return m_content.m_root; }
+        bool clickTaken() const override { return m_content.pendingClickTarget() != nullptr; }
+        bool isWaiting() const override { return m_content.VyScriptContent::waiting; }
+        bool isPaused() const override;
+        float configFloat(const char *key, float fallback) const override {
+            return m_content.configFloat(key, fallback);
+        }
+        void raiseMissedClick(VyScene &scene) override;
+        void punish(VyScene &scene) override;
+        void reportBusy() override { m_content.busyCounter++; }
+        VyParticleSystemInstance *startPenaltyEmitter() override;
+        void releaseEmitter(VyParticleSystemInstance &emitter) override;
+        VyPoint pointer() const override { return m_content.m_pointer.position(); }
+        VySceneDrawState &drawState() override { return m_content.drawState; }
+        const VyScreenLayout &layout() const override { return m_content.layout(); }
+        void unbindTexture() override;
+
+    private:
+        VyContent &m_content;
+    };
+    OverclickContext m_overclickContext{*this};
+    VyOverclick m_overclick{m_overclickContext};
     // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
     void bindHintFunctions();
 

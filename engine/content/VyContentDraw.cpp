@@ -75,7 +75,7 @@ void VyContent::draw() {
     drawScene(layerSystemMessages, 1.0f);
     if (main) main->mainDrawCount++;
     // The penalty emitter sparks under the pointer.
-    drawPenaltyEmitter();
+    m_overclick.drawEmitter();
     m_pointer.draw();
     drawFadeOverlay();
     m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);

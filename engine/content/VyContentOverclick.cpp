@@ -1,14 +1,12 @@
-// Clicking about at random in a hidden-object scene is punished: missed clicks that follow each
-// other quickly enough are counted, and at the limit the pointer shows its penalty shape for a
-// while, the scene's "ho_punishment" runs and the penalty emitter of the particles layer sparks
-// at the pointer. Also the content's named particle emitters.
+// The over-click (VyOverclick): missed clicks counted within their window, the penalty at the
+// limit, and the penalty emitter at the pointer.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
+#include "engine/content/VyContentOverclick.h"
+
 #include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
-#include "engine/core/engine/VyEngine.h"
-#include "engine/script/VySceneScript.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneTickState.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 
 #include <cmath>
 
@@ -18,57 +16,53 @@ int32_t roundedTicks(float seconds) { return static_cast<int32_t>(std::lround(se
 
 }  // namespace
 
-VyParticleSystemInstance *VyContent::startNamedParticles(const char *name, ZSceneElement *anchor, bool looping,
-                                                         VyScene *scene, float x, float y, bool keepRunning) {
-    ZSceneElement *element = layerParticles && name ? layerParticles->findElement(name) : nullptr;
-    return element ? startEmitter(element, anchor, looping, scene, x, y, keepRunning) : nullptr;
+void VyOverclick::startEmitter() {
+    if (!m_emitter) m_emitter = m_context.startPenaltyEmitter();
 }
 
-void VyContent::startPenaltyEmitter() {
-    ZSceneElement *element = layerParticles ? layerParticles->findElement("ho_punishment") : nullptr;
-    if (!element || penaltyEmitter) return;
-    penaltyEmitter = startEmitter(element, nullptr, true, layerHud, 0.0f, 0.0f, false);
+void VyOverclick::stopEmitter() {
+    if (m_emitter) m_context.releaseEmitter(*m_emitter);
+    m_emitter = nullptr;
 }
 
-void VyContent::stopPenaltyEmitter() {
-    if (penaltyEmitter) particlePool.giveBackInstance(penaltyEmitter);
-    penaltyEmitter = nullptr;
-}
-
-void VyContent::updatePenaltyEmitter() {
-    if (!penaltyEmitter) return;
-    penaltyEmitter->offsetX = m_pointer.position().x;
-    penaltyEmitter->offsetY = m_pointer.position().y;
-    penaltyEmitter->update(tickState.penaltyCountdown > 0 ? 2 : 0);
+void VyOverclick::updateEmitter() {
+    if (!m_emitter) return;
+    const VyPoint pointer = m_context.pointer();
+    m_emitter->offsetX = pointer.x;
+    m_emitter->offsetY = pointer.y;
+    m_emitter->update(m_context.tickState().penaltyCountdown > 0 ? 2 : 0);
 }
 
 // The emitter sits at the pointer position, which counts the wide-screen offsets: it is drawn in
 // the view that takes them off again, so that it sparks where the pointer shows.
-void VyContent::drawPenaltyEmitter() {
-    if (!penaltyEmitter) return;
-    drawState.setWorldView(VySceneDrawState::screenView(layout()));
-    penaltyEmitter->draw(1.0f);
-    if (m_engine) m_engine->unbindTexture();  // its quads reach the screen in this view
+void VyOverclick::drawEmitter() {
+    if (!m_emitter) return;
+    VySceneDrawState &drawState = m_context.drawState();
+    drawState.setWorldView(VySceneDrawState::screenView(m_context.layout()));
+    m_emitter->draw(1.0f);
+    m_context.unbindTexture();  // its quads reach the screen in this view
     drawState.setWorldView(VySceneDrawState::View{});
 }
 
-void VyContent::updateOverclick() {
-    VySceneTickState &s = tickState;
-    VyScene *active = activeScene;
-    const bool missed = s.clicked && !pendingClickTarget();
-    if (missed && active) VyContentScripts::raise(active->script().signal("dummy_click"));
-    if (mainScene && isExactly(mainScene->variable("#singleplay"), 1.0f)) return;
+void VyOverclick::update() {
+    VySceneTickState &s = m_context.tickState();
+    VyScene *active = m_context.activeScene();
+    const bool missed = s.clicked && !m_context.clickTaken();
+    if (missed && active) m_context.raiseMissedClick(*active);
+    VyScene *mainScene = m_context.mainScene();
+    const ZValue *singleplay = mainScene ? mainScene->variable("#singleplay") : nullptr;
+    if (singleplay && singleplay->isNumber() && singleplay->number == 1.0f) return;
 
-    const int32_t window = roundedTicks(configFloat("hud.overclick.timeout", 0.2f));
+    const int32_t window = roundedTicks(m_context.configFloat("hud.overclick.timeout", 0.2f));
     // The count decays by one every window while nothing is clicked.
     if (s.overclickWindow > 0 && --s.overclickWindow == 0 && s.overclickCount > 0) {
         s.overclickCount--;
         s.overclickWindow = window;
     }
-    if (!(pausedCell && pausedCell->isNumber() && pausedCell->number >= 1.0f) && s.penaltyCountdown > 0)
-        if (--s.penaltyCountdown > 0) busyCounter++;
+    if (!m_context.isPaused() && s.penaltyCountdown > 0)
+        if (--s.penaltyCountdown > 0) m_context.reportBusy();
 
-    if (VyScriptContent::waiting || !active || !s.clicked) return;
+    if (m_context.isWaiting() || !active || !s.clicked) return;
     const ZValue *hasOverclick = active->variable("#has_overclick");
     if (!active->hasKind(kVySceneHiddenObject) &&
         !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f))
@@ -77,18 +71,19 @@ void VyContent::updateOverclick() {
         s.overclickCount = 0;
         return;
     }
-    if (s.overclickWindow > 0 && s.pointer.y < configFloat("hud.overclick.limit_y", 1300.0f)) {
+    if (s.overclickWindow > 0 && s.pointer.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
         s.overclickCount++;
-        const ZValue *limitCell = m_root ? m_root->variable("##overclick_limit") : nullptr;
+        VyScene *root = m_context.rootScene();
+        const ZValue *limitCell = root ? root->variable("##overclick_limit") : nullptr;
         const int32_t limit =
             limitCell && limitCell->isNumber() ? static_cast<int32_t>(std::lround(limitCell->number)) : 0;
         // A limit below 1 would punish every click in the window: no limit is set then.
         if (limit >= 1 && s.overclickCount >= limit) {
             s.clicked = false;
             s.overclickCount = 0;
-            s.penaltyCountdown = roundedTicks(configFloat("hud.overclick.pause", 20.0f));
-            callScript(active->punishmentFunction, nullptr);
-            busyCounter++;
+            s.penaltyCountdown = roundedTicks(m_context.configFloat("hud.overclick.pause", 20.0f));
+            m_context.punish(*active);
+            m_context.reportBusy();
         }
     }
     s.overclickWindow = window;

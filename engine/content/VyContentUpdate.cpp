@@ -253,7 +253,7 @@ void VyContent::processInput() {
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
     if (state.takenElement) state.clicked = false;
-    updateOverclick();
+    m_overclick.update();
     // The hover handlers see the element the pointer came onto and the one it left; an element
     // a popup opened over has been left already, so the pointer still on it enters it again.
     ZSceneElement *left = m_underPointerLast;
@@ -289,7 +289,7 @@ void VyContent::updateHud() {
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
     particlePool.setMultiplier(particleMultiplier);
-    updatePenaltyEmitter();
+    m_overclick.updateEmitter();
     updateEmitters();
 }
 

@@ -447,12 +447,15 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyScene &particles = scene("particles");
     ZSceneElement &spark = element(particles, "ho_punishment", white, 0, 0, 4, 4);
     spark.particleSystem = &definition;
-    content->penaltyEmitter = content->startEmitter(&spark, nullptr, true, content->layerHud, 0.0f, 0.0f, false);
-    ASSERT_NE(content->penaltyEmitter, nullptr);
+    content->layerParticles = &particles;
+    content->overclick().startEmitter();
+    content->layerParticles = nullptr;
+    VyParticleSystemInstance *penalty = content->overclick().emitter();
+    ASSERT_NE(penalty, nullptr);
     content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);
     content->tickState.penaltyCountdown = 5;
-    for (int i = 0; i < 3; i++) content->updatePenaltyEmitter();
-    ASSERT_GT(content->penaltyEmitter->liveCount(), 0);
+    for (int i = 0; i < 3; i++) content->overclick().updateEmitter();
+    ASSERT_GT(penalty->liveCount(), 0);
 
     clearFrame();
     content->draw();
@@ -461,8 +464,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     EXPECT_EQ(at(20, 30) & 0xFFFFFFu, 0xFF0000u);       // at the pointer
     EXPECT_EQ(at(20 + 16, 30) & 0xFFFFFFu, 0x808080u);  // not where the offset would put it
     EXPECT_EQ(at(20, 30 + 10) & 0xFFFFFFu, 0x808080u);  // a particle of 8 x 8 units
-    content->particlePool.giveBackInstance(content->penaltyEmitter);
-    content->penaltyEmitter = nullptr;
+    content->overclick().stopEmitter();
 }
 
 }  // namespace

@@ -734,25 +734,25 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     writeGameFile("data/pack/common/particles/particles.scene", "O ho_punishment:spark.png\nW 4\nH 4\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
     ASSERT_NE(c.layerParticles, nullptr);
-    ASSERT_NE(c.penaltyEmitter, nullptr);
-    EXPECT_EQ(c.penaltyEmitter->owner, c.layerParticles->findElement("ho_punishment"));
-    EXPECT_EQ(c.penaltyEmitter->scene, c.layerHud);
-    EXPECT_TRUE(std::find(c.runningEmitters.begin(), c.runningEmitters.end(), c.penaltyEmitter) ==
-                c.runningEmitters.end());
+    VyParticleSystemInstance *penalty = c.overclick().emitter();
+    ASSERT_NE(penalty, nullptr);
+    EXPECT_EQ(penalty->owner, c.layerParticles->findElement("ho_punishment"));
+    EXPECT_EQ(penalty->scene, c.layerHud);
+    EXPECT_TRUE(std::find(c.runningEmitters.begin(), c.runningEmitters.end(), penalty) == c.runningEmitters.end());
     EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
-              c.penaltyEmitter->owner);
+              penalty->owner);
     EXPECT_EQ(c.startNamedParticles("none", nullptr, false, scene("room"), 0, 0, false), nullptr);
 
     ScreenLayoutGuard layout(engine->layout(), 512.0f, 384.0f, 40.0f, 30.0f);
     c.updateOnce();
-    EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetX, 40.0f);
-    EXPECT_FLOAT_EQ(c.penaltyEmitter->offsetY, 30.0f);
+    EXPECT_FLOAT_EQ(penalty->offsetX, 40.0f);
+    EXPECT_FLOAT_EQ(penalty->offsetY, 30.0f);
 
     // Without the element there is none, and the ticks skip it.
     content.reset();
     writeGameFile("data/pack/common/particles/particles.scene", "O other:spark.png\nW 4\nH 4\n");
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
-    EXPECT_EQ(plain.penaltyEmitter, nullptr);
+    EXPECT_EQ(plain.overclick().emitter(), nullptr);
     plain.updateOnce();
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// The over-click of a content: clicking about at random in a hidden-object scene (or one with
+// "#has_overclick") is punished. Missed clicks (ones no scene took) that follow each other within
+// a window of "hud.overclick.timeout" seconds are counted; at the root's "##overclick_limit" the
+// scene's "ho_punishment" runs and the penalty counts down "hud.overclick.pause" seconds, keeping
+// the game waiting while the pointer shows its penalty shape. The penalty emitter (the particles
+// layer's "ho_punishment", in the HUD layer) follows the pointer and sparks while it runs.
+//
+// Owned by its content (VyContent::overclick), which steps it once per tick after the input, and
+// its emitter in the HUD step and with the pointer. The counters live in the tick state the scenes
+// share (VySceneTickState::overclickCount, overclickWindow, penaltyCountdown): a click a scene
+// takes and a hidden object found clear them there. The emitter is the content's pool's, held from
+// the load to the content's end. What it needs of the content comes through its Context. Main
+// thread only.
+
+#include "engine/objects/VyQuadTransform.h"
+
+class VyParticleSystemInstance;
+class VyScene;
+struct VySceneDrawState;
+struct VyScreenLayout;
+struct VySceneTickState;
+
+class VyOverclick {
+public:
+    // What the over-click sees of its content.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        // What the scenes' input shares with the content: this tick's click, the pointer and the
+        // over-click counters.
+        virtual VySceneTickState &tickState() = 0;
+        // The scene the player acts in and the main scene ("#singleplay"); either may be null.
+        virtual VyScene *activeScene() const = 0;
+        virtual VyScene *mainScene() const = 0;
+        // The root scene ("##overclick_limit"), or null.
+        virtual VyScene *rootScene() const = 0;
+        // A scene took this tick's click.
+        virtual bool clickTaken() const = 0;
+        // The content waits (timed work, a scene switch, a popup): no click counts.
+        virtual bool isWaiting() const = 0;
+        // The game is paused: the penalty stands still.
+        virtual bool isPaused() const = 0;
+        // A game.cfg reading: the fallback without a configuration or the key.
+        virtual float configFloat(const char *key, float fallback) const = 0;
+        // A click nothing took: the scene's "dummy_click" signal is raised.
+        virtual void raiseMissedClick(VyScene &scene) = 0;
+        // The penalty starts: the scene's "ho_punishment" function runs.
+        virtual void punish(VyScene &scene) = 0;
+        // The penalty keeps the content busy for this tick.
+        virtual void reportBusy() = 0;
+
+        // ---- the emitter ----
+        // A looping emitter of the particles layer's "ho_punishment" in the HUD layer, or null
+        // when the layer or the element is missing; given back with releaseEmitter.
+        virtual VyParticleSystemInstance *startPenaltyEmitter() = 0;
+        virtual void releaseEmitter(VyParticleSystemInstance &emitter) = 0;
+        // Where the pointer is (game coordinates, wide-screen offsets included).
+        virtual VyPoint pointer() const = 0;
+        // The frame's shared drawing state, the screen it is drawn on, and the engine's texture
+        // let go after drawing (no engine: nothing).
+        virtual VySceneDrawState &drawState() = 0;
+        virtual const VyScreenLayout &layout() const = 0;
+        virtual void unbindTexture() = 0;
+    };
+
+    explicit VyOverclick(Context &context) : m_context(context) {}
+    VyOverclick(const VyOverclick &) = delete;
+    VyOverclick &operator=(const VyOverclick &) = delete;
+
+    // One tick, after the input: the missed click's signal, the window's decay, the penalty's
+    // countdown, and a missed click counted (the penalty at the limit).
+    void update();
+
+    // The penalty emitter starts (once the particles layer is built; nothing when one runs) and
+    // is given back (the content goes).
+    void startEmitter();
+    void stopEmitter();
+    // One tick of the emitter: it follows the pointer, sparking only while the penalty runs.
+    void updateEmitter();
+    // Drawn with the pointer, under it.
+    void drawEmitter();
+    // The running emitter, or null.
+    VyParticleSystemInstance *emitter() const { return m_emitter; }
+
+private:
+    Context &m_context;
+    VyParticleSystemInstance *m_emitter = nullptr;  // the pool's; held until stopEmitter
+};

@@ -1,0 +1,148 @@
+// The over-click on its own, through a context made by the test: missed clicks counted only
+// within their window start the penalty at the limit, a click a scene takes starts the count
+// again, and the penalty counts down (keeping the game busy) except while the game is paused.
+
+#include "engine/content/VyContentOverclick.h"
+#include "engine/content/VyScene.h"
+#include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneTickState.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "tests/support/TestScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class FakeOverclickContext : public VyOverclick::Context {
+public:
+    VySceneTickState &tickState() override { return state; }
+    VyScene *activeScene() const override { return active; }
+    VyScene *mainScene() const override { return active; }
+    VyScene *rootScene() const override { return root; }
+    bool clickTaken() const override { return taken; }
+    bool isWaiting() const override { return waiting; }
+    bool isPaused() const override { return paused; }
+    float configFloat(const char *key, float fallback) const override {
+        const auto it = config.find(key);
+        return it == config.end() ? fallback : it->second;
+    }
+    void raiseMissedClick(VyScene &) override { missedClicks++; }
+    void punish(VyScene &) override { punished++; }
+    void reportBusy() override { busy++; }
+    VyParticleSystemInstance *startPenaltyEmitter() override { return nullptr; }
+    void releaseEmitter(VyParticleSystemInstance &) override {}
+    VyPoint pointer() const override { return state.pointer; }
+    VySceneDrawState &drawState() override { return draw; }
+    const VyScreenLayout &layout() const override { return screen; }
+    void unbindTexture() override {}
+
+    VySceneTickState state;
+    VyScene *active = nullptr;
+    VyScene *root = nullptr;
+    bool taken = false;
+    bool waiting = false;
+    bool paused = false;
+    std::map<std::string, float> config{{"hud.overclick.timeout", 0.2f}, {"hud.overclick.pause", 0.1f}};
+    int missedClicks = 0;
+    int punished = 0;
+    int busy = 0;
+    VySceneDrawState draw;
+    VyScreenLayout screen;
+};
+
+class OverclickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        room.variable("#has_overclick")->setNumber(1.0f);
+        root.variable("##overclick_limit")->setNumber(3.0f);
+        context.active = &room;
+        context.root = &root;
+    }
+    // One tick, with a click or without.
+    void tick(bool click) {
+        context.state.clicked = click;
+        overclick.update();
+    }
+    // Clicks gap ticks apart (the first at once); the click that started the penalty, 0: none.
+    int clickUntilPunished(int clicks, int gap) {
+        for (int click = 1; click <= clicks; click++) {
+            tick(true);
+            if (context.punished > 0) return click;
+            for (int i = 1; i < gap; i++) tick(false);
+        }
+        return 0;
+    }
+
+    StandaloneContent content;
+    VyScene room{content};
+    VyScene root{content};
+    FakeOverclickContext context;
+    VyOverclick overclick{context};
+};
+
+TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
+    struct Case {
+        const char *what;
+        float limit;  // "##overclick_limit"
+        int gap;      // ticks from one click to the next; the window is 20 ticks
+        int punishedAt;
+    } cases[] = {
+        // The first missed click opens the window; the limit counts the ones inside it.
+        {"quick clicks: the fourth", 3.0f, 2, 4},
+        {"the last tick of the window still counts", 3.0f, 19, 4},
+        {"a click as the window closes does not", 3.0f, 20, 0},
+        {"a limit of one: the second", 1.0f, 5, 2},
+        {"no limit below one", 0.0f, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        context.state.overclickCount = context.state.overclickWindow = context.state.penaltyCountdown = 0;
+        context.punished = context.missedClicks = 0;
+        root.variable("##overclick_limit")->setNumber(c.limit);
+        EXPECT_EQ(clickUntilPunished(8, c.gap), c.punishedAt);
+        if (c.punishedAt) {
+            EXPECT_EQ(context.state.overclickCount, 0) << "the count starts again";
+            EXPECT_FALSE(context.state.clicked) << "the punished click goes nowhere else";
+            EXPECT_EQ(context.state.penaltyCountdown, 10);
+        }
+        EXPECT_EQ(context.missedClicks, c.punishedAt ? c.punishedAt : 8) << "every missed click is signalled";
+    }
+}
+
+TEST_F(OverclickTest, ATakenClickOrAWaitingGameCountsNothing) {
+    tick(true);
+    tick(true);
+    tick(true);
+    EXPECT_EQ(context.state.overclickCount, 2);
+    context.taken = true;
+    tick(true);
+    EXPECT_EQ(context.state.overclickCount, 0) << "a click a scene took starts the count again";
+    context.taken = false;
+    context.waiting = true;
+    for (int i = 0; i < 5; i++) tick(true);
+    EXPECT_EQ(context.state.overclickCount, 0);
+    EXPECT_EQ(context.punished, 0);
+    // Without the scene's "#has_overclick" (and not a hidden-object scene) nothing counts either.
+    context.waiting = false;
+    room.variable("#has_overclick")->setNumber(0.0f);
+    for (int i = 0; i < 5; i++) tick(true);
+    EXPECT_EQ(context.punished, 0);
+}
+
+TEST_F(OverclickTest, ThePenaltyCountsDownBusyAndStandsStillWhilePaused) {
+    ASSERT_EQ(clickUntilPunished(4, 1), 4);
+    context.busy = 0;
+    context.paused = true;
+    for (int i = 0; i < 5; i++) tick(false);
+    EXPECT_EQ(context.state.penaltyCountdown, 10);
+    EXPECT_EQ(context.busy, 0);
+    context.paused = false;
+    for (int i = 0; i < 12; i++) tick(false);
+    EXPECT_EQ(context.state.penaltyCountdown, 0);
+    EXPECT_EQ(context.busy, 9) << "busy while ticks of the penalty are left";
+}
+
+}  // namespace
