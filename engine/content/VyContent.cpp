@@ -318,16 +318,17 @@ bool VyContent::load() {
     if (m_inventory) m_inventory->initInventoryItems();
     m_saves->initProfileList();
 
+    // The scene opened first has no fade-out before it to decode its pictures in: they are
+    // decoded now (its init blocks have chosen how it loads), beside the system scenes' loads.
+    m_transition.decodeFirstScene();
     preloadSystemScenes();
 
     if (m_root) VyContentScripts::call(m_root->script().function("on_startup"));
     setLocalisationVariables();
     for (const auto &scene : m_scenes) scene->start();
     for (const auto &scene : m_scenes) scene->onContentLoaded();
-    readGameSettings();
-    // The scene opened first has no fade-out before it to decode its pictures in.
-    m_transition.decodeFirstScene();
     setLoadingPercentage(100.0f);
+    readGameSettings();
     return true;
 }
 

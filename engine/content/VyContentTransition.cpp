@@ -82,25 +82,19 @@ void VySceneTransition::decodeSceneAhead(VyScene *scene) {
     std::vector<VyTexture *> textures;
     VyResources *resources = texturesToLoad(scene, textures);
     if (!resources) return;
-    resources->decodeAhead().start(textures);
-    // What the build decoded is for another scene, or decoded again now.
-    m_firstPictures.clear();
+    // The worker belongs to the main thread: a content being built on the loader thread decodes
+    // on that thread and keeps the pictures for its switch. What was kept before is for another
+    // scene, or decoded again now.
+    if (m_context.engine()->onMainThread()) {
+        resources->decodeAhead().start(textures);
+        m_firstPictures.clear();
+    } else {
+        m_firstPictures = VyDecodeAhead::decodeNow(textures);
+    }
     m_decodedScene = scene;
 }
 
-void VySceneTransition::decodeFirstScene() {
-    VyScene *scene = m_target ? m_target : m_context.startupScene();
-    VyEngine *engine = m_context.engine();
-    if (!engine) return;
-    if (engine->onMainThread()) {
-        decodeSceneAhead(scene);
-        return;
-    }
-    std::vector<VyTexture *> textures;
-    if (!texturesToLoad(scene, textures)) return;
-    m_firstPictures = VyDecodeAhead::decodeNow(textures);
-    m_decodedScene = scene;
-}
+void VySceneTransition::decodeFirstScene() { decodeSceneAhead(m_target ? m_target : m_context.startupScene()); }
 
 void VySceneTransition::setFirstScene(VyScene *scene) {
     m_target = scene;

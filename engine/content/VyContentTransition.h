@@ -6,8 +6,8 @@
 // The visibility it keeps (1 shown, 0 hidden) fades the picture, the music and the sounds.
 //
 // The scene a content opens first has no fade-out before it to decode its pictures in: the
-// content's build decodes them at its end (decodeFirstScene), on the loader thread, and the
-// switch that opens the scene hands them to the resources' decode-ahead, so it only uploads them.
+// content's build decodes them (decodeFirstScene), on the loader thread, and the switch that
+// opens the scene hands them to the resources' decode-ahead, so it only uploads them.
 //
 // Owned by its content (VyContent::transition), which steps it once per tick before its popups;
 // it observes the scenes. What it needs of the content comes through its Context. Main thread,
@@ -85,10 +85,10 @@ public:
     // The scene a content that waits to be swapped in opens first (its transition target; none:
     // the game.cfg start-up scene). Its pictures are decoded ahead unless they already are.
     void setFirstScene(VyScene *scene);
-    // At the end of the content's build: decodes the pictures of the scene it will open first.
-    // On the loader thread they are decoded there and kept for the switch; a content built on
-    // the main thread has them decoded by the resources' worker while the current content goes
-    // on.
+    // During the content's build, once its scenes are made: decodes the pictures of the scene it
+    // will open first. On the loader thread they are decoded there and kept for the switch; a
+    // content built on the main thread has them decoded by the resources' worker while the rest
+    // of the build and the current content go on.
     void decodeFirstScene();
     // One tick of the current state.
     void update();
@@ -105,7 +105,8 @@ public:
 
 private:
     // Starts decoding the pictures the scene will load when it becomes the main scene, on the
-    // resources module's worker, while the scene before fades out.
+    // resources module's worker, while the scene before fades out (off the main thread: decodes
+    // them at once and keeps them for the switch).
     void decodeSceneAhead(VyScene *scene);
     // The textures the scene will load when it opens, through the resources module it answers
     // (null when there is nothing to decode: no engine or module, or a scene that loads nothing
