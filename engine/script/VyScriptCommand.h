@@ -69,6 +69,11 @@ struct VyScriptCommandDescription {
 using VyScriptParameter = ZValue;
 
 struct VyScriptCommand {
+    // The value kinds that param answers through the context's dereference, one bit per type.
+    static constexpr uint32_t kExpressionTypes =
+        1u << static_cast<int>(ZValueType::Indexing) | 1u << static_cast<int>(ZValueType::Property) |
+        1u << static_cast<int>(ZValueType::SceneObject) | 1u << static_cast<int>(ZValueType::Object);
+
     const VyScriptCommandDescription *description = nullptr;
     VyScriptParameter *parameters = nullptr;  // description->signatureLength consecutive cells
     const char *source = nullptr;             // interned source name of the statement, or null
@@ -89,15 +94,13 @@ struct VyScriptCommand {
     ZValue *param(VySceneScript &script, int i, bool write = false) {
         if (i < 0 || i >= parameterCount()) return nullptr;
         ZValue &cell = parameters[i];
-        switch (cell.type) {
-            case ZValueType::Variable:
-                return cell.object ? static_cast<const VyScriptVariable *>(cell.object)->value : nullptr;
-            case ZValueType::Indexing:
-            case ZValueType::Property:
-            case ZValueType::SceneObject:
-            case ZValueType::Object: return derefParam(script, cell, write);
-            default: return write ? nullptr : &cell;
-        }
+        // A variable is what a parameter holds most; plain values come next. One bit test tells
+        // the expressions apart from the plain values.
+        if (cell.type == ZValueType::Variable)
+            return cell.object ? static_cast<const VyScriptVariable *>(cell.object)->value : nullptr;
+        const auto type = static_cast<uint32_t>(cell.type);
+        if (type < 32 && ((kExpressionTypes >> type) & 1u)) return derefParam(script, cell, write);
+        return write ? nullptr : &cell;
     }
     // Parameter i read as a number; the default when absent or of another type.
     float numberParam(VySceneScript &script, int i, float fallback) {

@@ -10,6 +10,7 @@
 #include "engine/core/base/ZIdentifiers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,13 +163,31 @@ void runForEach(VySceneScript &script, VyScriptCommand &command) {
     *variable = saved;
 }
 
+// The argument positions (1 to 8) of a call that hold a word, one bit each, resolved when the
+// script is linked: a position empty then stays empty, so a run looks at the others only.
+constexpr int kCallFormals = 8, kCallBody = 9;
+constexpr uint32_t kCallArgumentsLinked = 1u << 31;
+
+uint32_t linkCallArguments(const VyScriptCommand &command) {
+    uint32_t given = kCallArgumentsLinked;
+    const int last = std::min(kCallFormals, command.parameterCount() - 1);
+    for (int i = 1; i <= last; i++)
+        if (!command.parameters[i].isNone()) given |= 1u << i;
+    return given;
+}
+
+// A value cell that is written before it is read: a call fills only the cells it uses.
+union ZValueRoom {
+    ZValue value;
+    ZValueRoom() {}
+};
+
 void runCall(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *target = command.param(script, 0);
     if (!target || target->type != ZValueType::Function || !target->object) return;
     auto *function = static_cast<VyScriptFunction *>(target->object);
     VyScriptCommand *declaration = function->declaration;
-    constexpr int kFormals = 8, kBody = 9;
-    if (!declaration || declaration->parameterCount() <= kBody || !function->context) {
+    if (!declaration || declaration->parameterCount() <= kCallBody || !function->context) {
         if (!function->nativeHandler) return;
         VyScriptContent &content = script.content();
         VyScriptCommand *previous = content.callingCommand;
@@ -178,35 +197,35 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     // Only the positions that hold an argument bind their formals: the others stay as they are.
-    const int last = std::min(kFormals, command.parameterCount() - 1);
-    int given[kFormals];
-    ZValue arguments[kFormals];
+    if (!(command.linkedWords & kCallArgumentsLinked)) command.linkedWords = linkCallArguments(command);
+    int given[kCallFormals];
+    ZValueRoom arguments[kCallFormals];
     int count = 0;
-    for (int i = 1; i <= last; i++) {
-        if (command.parameters[i].isNone()) continue;
+    for (uint32_t positions = command.linkedWords & ~kCallArgumentsLinked; positions; positions &= positions - 1) {
+        const int i = std::countr_zero(positions);
         const ZValue *value = command.param(script, i);
         if (!value || value->isNone()) continue;
         given[count] = i;
-        arguments[count++] = *value;
+        arguments[count++].value = *value;
     }
     VySceneScript &own = *function->context;
-    if (declaration->parameters[kBody].type == ZValueType::Block && declaration->parameters[kBody].object)
-        static_cast<VyScriptBlock *>(declaration->parameters[kBody].object)->resetLocals();
-    ZValue *formals[kFormals] = {};
-    ZValue saved[kFormals];
+    const ZValue &body = declaration->parameters[kCallBody];
+    if (body.type == ZValueType::Block && body.object) static_cast<VyScriptBlock *>(body.object)->resetLocals();
+    ZValue *formals[kCallFormals];
+    ZValueRoom saved[kCallFormals];
     for (int k = 0; k < count; k++) {
         ZValue &formal = declaration->parameters[given[k]];
-        if (formal.isNone()) continue;
-        formals[k] = formal.type == ZValueType::Variable && formal.object
+        formals[k] = formal.isNone() ? nullptr
+                     : formal.type == ZValueType::Variable && formal.object
                          ? static_cast<VyScriptVariable *>(formal.object)->value
                          : own.deref(formal, true);
         if (!formals[k]) continue;
-        saved[k] = *formals[k];
-        *formals[k] = arguments[k];
+        saved[k].value = *formals[k];
+        *formals[k] = arguments[k].value;
     }
     function->call(false, 0);
     for (int k = 0; k < count; k++) {
-        if (formals[k]) *formals[k] = saved[k];
+        if (formals[k]) *formals[k] = saved[k].value;
     }
 }
 
@@ -243,5 +262,6 @@ void installControlBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::for_, runFor);
     runtime.setHandler(ZId::for_each, runForEach);
     runtime.setHandler(ZId::call, runCall);
+    runtime.setLinkHook(ZId::call, linkCallArguments);
     runtime.setHandler(ZId::execute_immediately, runExecuteImmediately);
 }

@@ -92,13 +92,16 @@ float remainderOf(float a, float b) {
 
 // The operator words of math, three bits each from the lowest (1..5 "+-*/%", 6 any other first
 // letter, 0 none: the list ends there), resolved when the script is linked: they are constant
-// texts at the signature's 'X' positions.
+// texts at the signature's 'X' positions. Bits 27 to 30 hold how many words come before the
+// first missing one.
 constexpr int kMathNumbers = 10;
 constexpr uint32_t kMathWordsLinked = 1u << 31;
+constexpr int kMathCountShift = 27;
 constexpr char kMathOperators[] = "?+-*/%";
 
 uint32_t linkMathWords(const VyScriptCommand &command) {
     uint32_t words = kMathWordsLinked;
+    uint32_t count = 0;
     for (int k = 0; k < kMathNumbers - 1; k++) {
         const int i = 2 * k + 2;
         if (i >= command.parameterCount()) break;
@@ -107,8 +110,9 @@ uint32_t linkMathWords(const VyScriptCommand &command) {
         const char *found = std::strchr(kMathOperators + 1, cell.text[0]);
         const uint32_t code = found && cell.text[0] ? uint32_t(found - kMathOperators) : 6u;
         words |= code << (3 * k);
+        count++;
     }
-    return words;
+    return words | count << kMathCountShift;
 }
 
 void runMath(VySceneScript &script, VyScriptCommand &command) {
@@ -116,25 +120,26 @@ void runMath(VySceneScript &script, VyScriptCommand &command) {
     if (!out) return;
     if (!(command.linkedWords & kMathWordsLinked)) command.linkedWords = linkMathWords(command);
     const uint32_t words = command.linkedWords;
+    const int operatorCount = static_cast<int>((words >> kMathCountShift) & 15u);
+    // Every number up to the last operator's right-hand one is read, in order, before anything
+    // is worked out; a missing one (or a list without operators) leaves the result alone.
     float numbers[kMathNumbers];
-    uint32_t operators[kMathNumbers - 1];
-    int numberCount = 0, operatorCount = 0;
-    for (int k = 0; k < kMathNumbers; k++) {
+    for (int k = 0; k <= operatorCount; k++) {
         const ZValue *number = command.param(script, 2 * k + 1);
-        if (!number || !number->isNumber()) break;
-        numbers[numberCount++] = number->number;
-        if (k == kMathNumbers - 1) break;
-        const uint32_t code = (words >> (3 * k)) & 7u;
-        if (!code) break;
-        operators[operatorCount++] = code;
+        if (!number || !number->isNumber()) return;
+        numbers[k] = number->number;
     }
-    if (numberCount == 0 || operatorCount == 0 || numberCount != operatorCount + 1) return;
+    if (operatorCount == 0) return;
+    // Products, quotients and remainders first, from the left: each leaves a 0 in its left-hand
+    // place and takes the sign of the sum it stands in; then the sum from the left.
     constexpr uint32_t kPlus = 1, kMinus = 2, kTimes = 3, kDivide = 4, kRemainder = 5;
+    uint32_t operators[kMathNumbers - 1];
     uint32_t sign = kPlus;
     for (int j = 0; j < operatorCount; j++) {
-        const uint32_t op = operators[j];
+        const uint32_t op = (words >> (3 * j)) & 7u;
         if (op == kPlus || op == kMinus) {
             sign = op;
+            operators[j] = op;
             continue;
         }
         if (op > kRemainder) {

@@ -162,6 +162,9 @@ TEST_F(ScriptBuiltin, Arithmetic) {
         {"set #r 1\nfor #i 1 3 1 {\nmath #r #r * 2 + #i\n}", 19},  // one statement run again, new numbers
         {"set #r 9\nmath #r 5", 9},
         {"set #r 9\nmath #r 5 + ~abc", 9},
+        {"set #r 9\nmath #r 5 +", 9},               // an operator with no number after it
+        {"set #r 9\nmath #r 2 * 3 + #none * 4", 9},  // a number that holds nothing, past the first
+        {"set #r 2\nmath #r #r * #r - #r", 2},       // the result's own cell read as an operand
         {"set #t ~abc\ntext_to_number #t #r", 0},
         {"set #r 9\ntext_to_number 5 #r", 9},
         {"get_type #r $door", 4},
