@@ -472,6 +472,8 @@ public:
     ZPropertiesArray customProperties;
     bool resourcesAcquired = false;
     bool fontAcquired = false;
+    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share.
+    int32_t figureCount = 0;
     bool placedInUpdateOrder = false;
 
 private:

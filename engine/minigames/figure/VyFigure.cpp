@@ -27,7 +27,9 @@ VyFigure::VyFigure(VyScene *ownerScene, ZSceneElement *mirrored, VyFigure *paren
 }
 
 VyFigure::~VyFigure() {
-    if (element && element->resourcesAcquired) element->releaseResources();
+    // Every figure of one element shares its uses: a ball that goes leaves the picture to the
+    // other balls of its kind.
+    if (element && --element->figureCount == 0 && element->resourcesAcquired) element->releaseResources();
     dropEmitter();
     m_children.clear();
 }
@@ -48,6 +50,7 @@ void VyFigure::startEmitter() {
 void VyFigure::attach(ZSceneElement *mirrored) {
     dropEmitter();
     if (!mirrored->resourcesAcquired) mirrored->acquireResources();
+    mirrored->figureCount++;
     element = mirrored;
     // A particle element carries its definition rather than a picture of its own.
     VySceneHost *host = scene ? scene->host() : nullptr;

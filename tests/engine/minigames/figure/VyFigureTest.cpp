@@ -392,7 +392,9 @@ TEST_F(Figure, QuadsOutsideTheViewAreSkipped) {
     }
 }
 
-TEST_F(Figure, DeletingARootGivesBackEveryUseOnce) {
+// Figures of one element (the balls of one kind) share its uses: one that goes leaves the
+// picture to the others, and the last gives every use back once.
+TEST_F(Figure, TheLastFigureOfAnElementGivesBackEveryUseOnce) {
     ZSceneElement *root = add("root", nullptr, 0.0f, 0.0f, 0.0f);
     ZSceneElement *child = add("child", root, 0.0f, 0.0f, 0.0f);
     {
@@ -402,11 +404,14 @@ TEST_F(Figure, DeletingARootGivesBackEveryUseOnce) {
         EXPECT_TRUE(root->resourcesAcquired);
         EXPECT_TRUE(child->resourcesAcquired);
         first.reset();
-        EXPECT_EQ(picture.released, 2);
-        EXPECT_FALSE(root->resourcesAcquired);
-        EXPECT_FALSE(child->resourcesAcquired);
+        EXPECT_EQ(picture.released, 0) << "the second figure still shows them";
+        EXPECT_TRUE(root->resourcesAcquired);
+        EXPECT_TRUE(child->resourcesAcquired);
     }
     EXPECT_EQ(picture.released, 2);
+    EXPECT_FALSE(root->resourcesAcquired);
+    EXPECT_FALSE(child->resourcesAcquired);
+    EXPECT_EQ(root->figureCount, 0);
 }
 
 // A figure of a particle element shows the element's particles where the figure is: its emitter
