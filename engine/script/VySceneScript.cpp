@@ -237,8 +237,15 @@ ZValue *VySceneScript::deref(ZValue &value, bool write) {
 }
 
 bool VySceneScript::indexOf(const ZValue &value, int &index) {
-    ZValue copy = value;
-    const ZValue *cell = deref(copy, false);
+    // An index is nearly always a variable or a number: those are read in place.
+    const ZValue *cell = &value;
+    ZValue copy;
+    if (value.type == ZValueType::Variable) {
+        cell = value.object ? static_cast<const VyScriptVariable *>(value.object)->value : nullptr;
+    } else if (value.type != ZValueType::Number) {
+        copy = value;
+        cell = deref(copy, false);
+    }
     if (!cell || !cell->isNumber()) {
         index = 0;
         return true;

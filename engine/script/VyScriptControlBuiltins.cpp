@@ -66,14 +66,9 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
     return std::isnan(x) ? 0 : (x > 0 ? INT32_MAX : INT32_MIN);
 }
 
-// Counts one more iteration of a loop; past the runtime's bound of one loop, or of all the loops
-// of the run together (loops inside loops), the run stops with an error.
-bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
-    VyScriptContent &content = script.content();
-    if (content.abortRun) return false;
+// The report of a loop stopped by one of the runtime's bounds; the run stops with it.
+[[gnu::noinline, gnu::cold]] bool stopLoop(VySceneScript &script, VyScriptCommand &command, bool loopOver) {
     const VyScriptRuntime::Limits &limits = script.runtime().limits;
-    const bool loopOver = ++iterations > limits.loopIterations;
-    if (!loopOver && ++content.runRounds <= limits.runRounds) return true;
     char text[112];
     if (loopOver)
         snprintf(text, sizeof text, "%s stopped after %lld iterations", command.description->name,
@@ -82,8 +77,20 @@ bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &itera
         snprintf(text, sizeof text, "%s stopped: the run went past %lld loop rounds", command.description->name,
                  static_cast<long long>(limits.runRounds));
     command.reportError(script, text);
-    content.abortRun = true;
+    script.content().abortRun = true;
     return false;
+}
+
+// Counts one more iteration of a loop; past the runtime's bound of one loop, or of all the loops
+// of the run together (loops inside loops), the run stops with an error.
+inline bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
+    VyScriptContent &content = script.content();
+    if (content.abortRun) return false;
+    const VyScriptRuntime::Limits &limits = script.runtime().limits;
+    const bool loopOver = ++iterations > limits.loopIterations;
+    if (!loopOver && ++content.runRounds <= limits.runRounds) [[likely]]
+        return true;
+    return stopLoop(script, command, loopOver);
 }
 
 void runDo(VySceneScript &script, VyScriptCommand &command) { command.runBlockParam(script, 0, true); }

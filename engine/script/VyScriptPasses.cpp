@@ -143,27 +143,35 @@ void VyScriptBlock::tick(VySceneScript &script) {
     content.currentBlock = previous;
 }
 
+namespace {
+
+// The refusal of a run nested past the runtime's bound, kept out of the run's own path.
+[[gnu::noinline, gnu::cold]] void refuseDeepRun(VySceneScript &script, VyScriptBlock &block) {
+    VyScriptCommand *at = script.currentCommand;
+    if (!at && !block.commands.isEmpty()) at = block.commands[0];
+    char text[96];
+    snprintf(text, sizeof text, "Script blocks nested more than %d deep (a call without end?)",
+             script.runtime().limits.runDepth);
+    if (at) at->reportError(script, text);
+    else script.reportError(text, nullptr, 0);
+    script.content().abortRun = true;
+}
+
+}  // namespace
+
 void VyScriptBlock::run(VySceneScript &script) {
     VyScriptContent &content = script.content();
     VyScriptRunScope run(content);
     if (content.abortRun) return;
-    if (content.runDepth >= script.runtime().limits.runDepth) {
-        VyScriptCommand *at = script.currentCommand;
-        if (!at && !commands.isEmpty()) at = commands[0];
-        char text[96];
-        snprintf(text, sizeof text, "Script blocks nested more than %d deep (a call without end?)",
-                 script.runtime().limits.runDepth);
-        if (at) at->reportError(script, text);
-        else script.reportError(text, nullptr, 0);
-        content.abortRun = true;
-        return;
-    }
+    if (content.runDepth >= script.runtime().limits.runDepth) [[unlikely]]
+        return refuseDeepRun(script, *this);
     content.runDepth++;
     for (int i = 0; i < commands.count() && !content.abortRun; i++) {
         VyScriptCommand *command = commands[i];
-        if (!command || !command->description || !command->description->handler) continue;
+        const VyScriptCommandDescription *description = command ? command->description : nullptr;
+        if (!description || !description->handler) continue;
         script.currentCommand = command;
-        command->description->handler(script, *command);
+        description->handler(script, *command);
     }
     script.currentCommand = nullptr;
     content.runDepth--;
