@@ -318,9 +318,6 @@ bool VyContent::load() {
     if (m_inventory) m_inventory->initInventoryItems();
     m_saves->initProfileList();
 
-    // The scene opened first has no fade-out before it to decode its pictures in: they are
-    // decoded now (its init blocks have chosen how it loads), beside the system scenes' loads.
-    m_transition.decodeFirstScene();
     preloadSystemScenes();
 
     if (m_root) VyContentScripts::call(m_root->script().function("on_startup"));
@@ -357,6 +354,9 @@ void VyContent::preloadSystemScenes() {
         if (lock && lock->isNumber() && lock->number == 1.0f) continue;
         preloaded.push_back(scene.get());
     }
+    // The scene opened first has no fade-out before it to decode its pictures in: they are
+    // decoded now (the init blocks have chosen how it loads), beside the system scenes' loads.
+    m_transition.decodeFirstScene(preloaded);
     for (VyScene *scene : preloaded) {
         if (m_engine) scene->loadResources();
         addLoadingPercentage(40.0f / static_cast<float>(preloaded.size()));

@@ -94,7 +94,26 @@ void VySceneTransition::decodeSceneAhead(VyScene *scene) {
     m_decodedScene = scene;
 }
 
-void VySceneTransition::decodeFirstScene() { decodeSceneAhead(m_target ? m_target : m_context.startupScene()); }
+void VySceneTransition::decodeFirstScene(const std::vector<VyScene *> &loadedNow) {
+    VyScene *scene = m_target ? m_target : m_context.startupScene();
+    VyEngine *engine = m_context.engine();
+    VyResources *resources = engine ? engine->module<VyResources>() : nullptr;
+    // On the loader thread the scenes loaded now decode there anyway: nothing to gain.
+    if (!resources || !engine->onMainThread() || loadedNow.empty()) {
+        decodeSceneAhead(scene);
+        return;
+    }
+    // Their loads come first and take the pictures in the worker's order: the worker and the
+    // main thread decode side by side.
+    ZArray<const char *, 0> names;
+    for (VyScene *loaded : loadedNow) loaded->namePicturesToLoad(names);
+    std::vector<VyTexture *> textures;
+    resources->addTexturesOf(*engine, names, textures);
+    texturesToLoad(scene, textures);
+    resources->decodeAhead().start(textures);
+    m_firstPictures.clear();
+    m_decodedScene = scene;
+}
 
 void VySceneTransition::setFirstScene(VyScene *scene) {
     m_target = scene;

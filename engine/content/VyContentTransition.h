@@ -88,8 +88,9 @@ public:
     // During the content's build, once its scenes are made: decodes the pictures of the scene it
     // will open first. On the loader thread they are decoded there and kept for the switch; a
     // content built on the main thread has them decoded by the resources' worker while the rest
-    // of the build and the current content go on.
-    void decodeFirstScene();
+    // of the build and the current content go on, after the pictures of the scenes the build
+    // loads now (loadedNow, the system scenes), whose loads then take what the worker decoded.
+    void decodeFirstScene(const std::vector<VyScene *> &loadedNow);
     // One tick of the current state.
     void update();
 
