@@ -215,7 +215,7 @@ TEST(DemoScripts, EveryScriptCompilesAndLinks) {
         // A bare function name means a function of this scene: a `call` of the root's functions
         // from a scene needs "&&" (or "game:"), else it makes an empty function of the scene and
         // does nothing. The scene natives are the ones the engine binds in the scene itself (the strategy
-        // guide's page turning among them).
+        // guide's page turning and the ball chain's restart among them).
         static const std::set<std::string> sceneNatives = {"on_escape",
                                                            "on_dummy_click",
                                                            "engine_request_hint",
@@ -228,7 +228,9 @@ TEST(DemoScripts, EveryScriptCompilesAndLinks) {
                                                            "e_sg_next_page",
                                                            "e_sg_prev_page",
                                                            "e_sg_goto_toc",
-                                                           "e_sg_goto_page"};
+                                                           "e_sg_goto_page",
+                                                           "zuma_reset",
+                                                           "swap_bullets"};
         const bool root = entry.path().filename() == "game.script";
         for (VyScriptFunction *function : scene->script->functions) {
             if (!root && function && !function->declaration && !sceneNatives.count(function->name))
