@@ -355,8 +355,6 @@ public:
     ZValue *mainSceneCell = nullptr;
     ZValue *rootSceneCell = nullptr;
     ZValue *activeSceneCell = nullptr;
-    ZValue *pointerXCell = nullptr;
-    ZValue *pointerYCell = nullptr;
     ZValue *transitionSceneCell = nullptr;
     ZValue *inventorySceneCell = nullptr;
     ZValue *saveDisabledCell = nullptr;

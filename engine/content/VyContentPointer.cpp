@@ -89,6 +89,12 @@ void VyContentPointer::tick() {
     if (VyContentInventory *inventory = m_context.inventory()) inventory->itemTooltip().timer++;
 }
 
+void VyContentPointer::moveTo(float x, float y) {
+    m_position = {x, y};
+    if (m_xCell) m_xCell->setNumber(x);
+    if (m_yCell) m_yCell->setNumber(y);
+}
+
 void VyContentPointer::unbindTexture() const {
     if (VyEngine *engine = m_context.engine()) engine->unbindTexture();
 }

@@ -22,6 +22,7 @@ class KSystemCursor;
 class VyEngine;
 class VyScene;
 class VyTexture;
+struct ZValue;
 struct VySceneTickState;
 struct VyScreenLayout;
 
@@ -104,9 +105,13 @@ public:
     }
 
     // Where the pointer is this tick, wide-screen offsets included (the content moves it at the
-    // start of each tick's input).
+    // start of each tick's input); the scripts read it in the cells bound here (null: none).
     VyPoint position() const { return m_position; }
-    void moveTo(float x, float y) { m_position = {x, y}; }
+    void moveTo(float x, float y);
+    void bindPositionCells(ZValue *x, ZValue *y) {
+        m_xCell = x;
+        m_yCell = y;
+    }
     // The shape (kept from frame to frame, so a hidden pointer keeps it) and its alpha this frame.
     int shape() const { return m_shape; }
     void setShape(int shape) { m_shape = shape; }
@@ -140,6 +145,8 @@ private:
 
     Context &m_context;
     VyPoint m_position;
+    ZValue *m_xCell = nullptr;  // the root's "##pointer_x" and "##pointer_y"
+    ZValue *m_yCell = nullptr;
     int32_t m_shape = 0;
     float m_alpha = 1.0f;
     float m_carryOffsetX = 0.0f;

@@ -214,8 +214,7 @@ void VyContent::setupSystem() {
     bindOptionVariables();
 
     auto cell = [this](const char *name) { return m_root->variable(name); };
-    pointerXCell = cell("##pointer_x");
-    pointerYCell = cell("##pointer_y");
+    m_pointer.bindPositionCells(cell("##pointer_x"), cell("##pointer_y"));
     transitionSceneCell = cell("##transition_scene");
     activeSceneCell = cell("##active_scene");
     mainSceneCell = cell("##main_scene");

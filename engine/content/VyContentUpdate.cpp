@@ -216,8 +216,6 @@ void VyContent::processInput() {
         m_tickInput.pointerY = layout().offsetY;
     }
     m_pointer.moveTo(m_tickInput.pointerX, m_tickInput.pointerY);
-    if (pointerXCell) pointerXCell->setNumber(m_tickInput.pointerX);
-    if (pointerYCell) pointerYCell->setNumber(m_tickInput.pointerY);
     state.pointer = m_pointer.position();
     fillInputSnapshot();
     if (m_inventory) m_inventory->updateInventorySlide();

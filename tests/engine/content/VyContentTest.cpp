@@ -419,7 +419,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     EXPECT_EQ(room->clicksSeen, 1);
     EXPECT_EQ(room->pointerSeen.x, 128.0f);
     EXPECT_EQ(room->pointerSeen.y, 16.0f);
-    EXPECT_EQ(c.pointerXCell->numberOr0(), 128.0f);
+    EXPECT_EQ(c.rootScene()->variable("##pointer_x")->numberOr0(), 128.0f);
     c.updateOnce();  // the button is still held: no second click
     EXPECT_EQ(room->clicksSeen, 1);
     engine->layout().offsetX = engine->layout().offsetY = 0.0f;
