@@ -47,6 +47,7 @@ fi
 # The modules whose code runs on more than one thread.
 threaded=(
   test_core_base:engine/core/base
+  test_core_save:engine/core/save
   test_core_engine:engine/core/engine
   test_framework_resource:framework/resource
   test_platform_dsound:platform/dsound

@@ -118,6 +118,8 @@ bool VyContentSaves::loadProfileList() {
     const std::string folder = stateFolder();
     if (folder.empty()) return true;
     const std::string stem = folder + "/" + kProfileList;
+    // A list still on its way to the disk (saved by this content or the one before) is read whole.
+    waitForWrites();
     VySaveArchive archive;
     VySaveFileOps &ops = fileOps();
     const VySaveLoad result = VySaveFile::load(
@@ -157,8 +159,8 @@ bool VyContentSaves::saveProfileList() {
         KLog::error("Profiles", "the profile list could not be written");
         return false;
     }
-    const std::string stem = folder + "/" + kProfileList;
-    return VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), fileOps());
+    handOver(folder + "/" + kProfileList, archive.bytes());
+    return true;
 }
 
 void VyContentSaves::selectProfile(int slot) {
@@ -170,6 +172,8 @@ void VyContentSaves::selectProfile(int slot) {
 bool VyContentSaves::resetProfile(int slot) {
     if (slot < 1 || slot > kProfileSlots) return false;
     if (const char *name = profileName(slot)) {
+        // No save on its way to the disk brings back a file deleted here.
+        waitForWrites();
         VySaveFileOps &ops = fileOps();
         auto removeSaves = [&](const char *contentName) {
             const std::string stem = gameSaveStem(name, contentName);
@@ -212,5 +216,6 @@ void VyContentSaves::deleteGameSave(const char *contentName) {
     if (slot < 1 || slot > kProfileSlots) return;
     const std::string stem = gameSaveStem(profileName(slot), contentName);
     if (stem.empty()) return;
+    waitForWrites();
     fileOps().remove(VySaveFile::savName(stem.c_str()).c_str());
 }

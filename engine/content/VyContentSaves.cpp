@@ -10,6 +10,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/core/save/VySaveFile.h"
+#include "engine/core/save/VySaveWriter.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/system/KLog.h"
@@ -135,14 +136,25 @@ bool VyContentSaves::saveGame() {
         VyScriptSaveArchive script(archive, m_scripts);
         serialized = serializeState(script);
     }
-    if (serialized) VySaveFile::write(stem.c_str(), archive.bytes().data(), archive.bytes().size(), fileOps());
+    if (serialized) handOver(stem, archive.bytes());
     else KLog::error("Save", "the state of '%s' could not be written; the previous save stays", stem.c_str());
     saveProfileList();
     return true;
 }
 
+void VyContentSaves::handOver(const std::string &stem, const std::vector<uint8_t> &bytes) {
+    if (m_engine) m_engine->saveWriter().write(stem, bytes, fileOps());
+    else VySaveFile::write(stem.c_str(), bytes.data(), bytes.size(), fileOps());
+}
+
+void VyContentSaves::waitForWrites() {
+    if (m_engine) m_engine->saveWriter().wait();
+}
+
 bool VyContentSaves::loadGame(const char *path) {
     if (!path || !path[0]) return true;
+    // A save still on its way to the disk is read whole.
+    waitForWrites();
     std::string full = path;
     if (full[0] != '/') full = KSystem::makeDataFilePath(path);
     std::string stem = full;

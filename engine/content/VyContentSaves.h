@@ -9,11 +9,13 @@
 // scenes, the root scene) and, through VyContentSavesContext, the few things a save asks of the
 // content package: which scene a save names, the open zoom zone, the play brought to rest before
 // a save. The inventory's save parts and the file operations are observed. Threads: those of the
-// content (built and loaded on the loader thread, then the main thread).
+// content (built and loaded on the loader thread, then the main thread); the files are written
+// on the engine's save writer thread (VySaveWriter), through the file operations set here.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VyContentMusic;
 class VyEngine;
@@ -95,7 +97,8 @@ public:
     // unreadable list empties the slots, is kept aside as profiles.bad and "on_corrupted_profiles_list"
     // runs; the profile saves are never deleted for it.
     bool loadProfileList();
-    // Writes profiles.sav through the save-file sequence; false (the previous list kept) on failure.
+    // Hands profiles.sav over to the engine's save writer (the save-file sequence runs there); false
+    // when the list could not be built. A failed write is logged and keeps the previous list.
     bool saveProfileList();
     bool serializeProfileList(VyScriptSaveArchive &archive);
     // Empties a slot (deleting its game saves of every content), and deletes a slot moving the
@@ -119,14 +122,19 @@ public:
     // The current music (a sound reference) and its volume; read back, a music that differs from
     // the current one becomes the next music when requestOnLoad is set.
     bool serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad);
-    // Saves the current profile's game for this content, then the profile list. False when
+    // Saves the current profile's game for this content, then the profile list: the state is
+    // written into bytes here, and the engine's save writer puts them on the disk. False when
     // refused (no profile slot, "#singleplay", the "main" content, a profile without a usable
-    // name) or not begun; true once the profile list is written too.
+    // name) or not begun; true once the profile list is handed over too.
     bool saveGame();
-    // Reads a game save ("<stem>.sav"; relative paths in the game folder) into this content.
-    // True when read or when there is no such save. A save that does not read is kept aside as
-    // .bad, and its .bak, when there is one, takes its place for the next try; false.
+    // Reads a game save ("<stem>.sav"; relative paths in the game folder) into this content,
+    // once the saves handed over are on the disk. True when read or when there is no such save.
+    // A save that does not read is kept aside as .bad, and its .bak, when there is one, takes its
+    // place for the next try; false.
     bool loadGame(const char *path);
+    // Returns once every save handed over to the engine's writer is on the disk (or failed, and
+    // logged). Everything here that reads or deletes a save file waits first.
+    void waitForWrites();
     // The save of the current slot for a content ("" when it has none).
     std::string profileSavePath(const char *contentName) const;
 
@@ -142,8 +150,13 @@ public:
     static std::string nameInFile(const char *name);
 
     // ---- what the saves observe ----
-    // File operations of the saves (tests inject failures); null: the disk.
-    void setFileOps(VySaveFileOps *ops) { m_fileOps = ops; }
+    // File operations of the saves (tests inject failures); null: the disk. The writer thread
+    // uses them, so the saves handed over through the previous ones end first, and the ones set
+    // must outlive the saves handed over through them (waitForWrites).
+    void setFileOps(VySaveFileOps *ops) {
+        waitForWrites();
+        m_fileOps = ops;
+    }
     VySaveFileOps &fileOps() const;
     // The inventory's parts of a game save; null: the defaults of VyContentSaveParts.
     void setParts(VyContentSaveParts *parts) { m_parts = parts; }
@@ -152,6 +165,9 @@ public:
     VyScene *restoredScene() const { return m_restoredScene; }
 
 private:
+    // The save of stem goes to the engine's save writer; without an engine it is written here.
+    void handOver(const std::string &stem, const std::vector<uint8_t> &bytes);
+
     VyEngine *m_engine;  // observed, may be null
     const char *m_contentName;
     bool m_mainContent;

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > (1u << 16)) return 0;
     const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
     VyContentSaves &saves = game.content->saves();
+    saves.waitForWrites();  // the files are replaced below without the writer
     for (const char *leaf : {"profiles.sav", "profiles.bak", "profiles.bad", "profile_Anna_pack.sav",
                              "profile_Anna_pack.bak", "profile_Anna_pack.bad"})
         std::filesystem::remove(game.state / leaf);

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/save/VySaveWriter.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KLog.h"
@@ -23,7 +24,8 @@ constexpr const char *kHoColorKeys[12] = {
 
 }  // namespace
 
-VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules) : host(owner), m_modules(std::move(modules)) {
+VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
+    : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()) {
     s_instance.store(this, std::memory_order_release);
 
     resourceManager = std::make_unique<VyResourceManager>(this);
@@ -156,6 +158,8 @@ VyEngine::~VyEngine() {
         pushedContent = currentContent = nullptr;
         m_ownedContents.clear();
     }
+    // What the packages saved is whole on the disk before the program goes on to end.
+    m_saveWriter->wait();
     generatedContents.clear();
 
     for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->stop(*this);

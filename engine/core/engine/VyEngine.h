@@ -32,6 +32,7 @@
 class KBatch;
 class KGraphic;
 class VyConfiguration;
+class VySaveWriter;
 
 // A content package named in data/content.cfg.
 struct ZContentInfo {
@@ -223,6 +224,12 @@ public:
     // The interned copy of a text (added to the string table when new); null stays null.
     static const char *intern(const char *text);
 
+    // ---- saves ----
+
+    // Writes the player's saves off the main thread, shared by every package of the run; the
+    // engine waits for it as it goes, after the packages.
+    VySaveWriter &saveWriter() { return *m_saveWriter; }
+
     // ---- configuration ----
 
     // The configuration of a data file, from the resource manager, loaded at once.
@@ -310,6 +317,7 @@ private:
     std::thread::id m_mainThread = std::this_thread::get_id();
     // The layout of an engine without a host.
     VyScreenLayout m_ownLayout;
+    std::unique_ptr<VySaveWriter> m_saveWriter;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

@@ -19,7 +19,9 @@
 // Other files the program keeps for the player (options.cfg) are replaced the same way by
 // replace(), with "<name>.temp" and "<name>.bak" beside the file.
 //
-// The file operations go through VySaveFileOps so tests can make any step fail. Main thread.
+// The file operations go through VySaveFileOps so tests can make any step fail. Any thread, one
+// at a time per file: the program's saves are written on VySaveWriter's thread, and whatever
+// reads or deletes them waits for it first.
 
 #include <cstddef>
 #include <cstdint>

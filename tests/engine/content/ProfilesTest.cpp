@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -77,6 +79,7 @@ TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
     first.variableSets[4]->variable("#&chapter")->value->setNumber(3.0f);
     first.saves().selectProfile(4);
     ASSERT_TRUE(first.saves().saveProfileList());
+    first.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profiles.sav")));
 
     RecordingContent &second = load();
@@ -111,8 +114,11 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     // A list whose .sav is bad but whose .bak reads is taken from the .bak, without a complaint.
     RecordingContent &again = load();
     name(again, 2, "Cleo");
+    // Two saves on the disk (a newer save takes the place of one still waiting).
     ASSERT_TRUE(again.saves().saveProfileList());
+    again.saves().waitForWrites();
     ASSERT_TRUE(again.saves().saveProfileList());
+    again.saves().waitForWrites();
     writeGameFile(fs::relative(file("profiles.sav"), gameFolder()).string(), "damaged");
     RecordingContent &third = load();
     EXPECT_STREQ(third.saves().profileName(2), "Cleo");
@@ -120,6 +126,7 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     EXPECT_EQ(readTextFile(file("profiles.bad")), "damaged") << "kept, not deleted";
     const std::string readable = readTextFile(file("profiles.bak"));
     ASSERT_TRUE(third.saves().saveProfileList());
+    third.saves().waitForWrites();
     EXPECT_EQ(readTextFile(file("profiles.bak")), readable) << "the readable copy stays the previous one";
 
     // No list and a damaged backup: the backup is kept as .bad before two saves replace it.
@@ -129,7 +136,9 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
     EXPECT_EQ(fourth.saves().profileName(2), nullptr);
     EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
     ASSERT_TRUE(fourth.saves().saveProfileList());
+    fourth.saves().waitForWrites();
     ASSERT_TRUE(fourth.saves().saveProfileList());
+    fourth.saves().waitForWrites();
     EXPECT_EQ(readTextFile(file("profiles.bad")), "nearly intact");
 }
 
@@ -148,6 +157,7 @@ TEST_F(Profiles, NamesDifferingInCaseKeepTheirOwnSaves) {
     room->variable("#door_open")->setNumber(2.0f);
     ASSERT_TRUE(content.saves().saveGame());
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak"))) << "the other's save never became a backup";
 
     ASSERT_TRUE(content.saves().deleteProfile(2));
@@ -175,11 +185,13 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     room->findElement("door")->visible = false;
     room->findElement("door")->modified = true;
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bak")));
     EXPECT_FALSE(fs::exists(file("profile_Anna_pack.temp")));
     room->variable("#door_open")->setNumber(2.0f);
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.bak")));
 
     RecordingContent &fresh = load();
@@ -209,7 +221,9 @@ TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     const std::string sav = file("profile_Anna_pack.sav");
     const std::string good = readTextFile(file("profile_Anna_pack.bak"));
 
@@ -248,6 +262,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     room->findElement("door")->modified = true;
     room->findElement("door")->findCustomProperty("note", true)->value.setText(ZStringTable::instance().intern("x"));
     ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
     const std::string sav = file("profile_Anna_pack.sav");
     const std::string good = readTextFile(sav);
     ASSERT_GT(good.size(), size_t(VySaveArchive::kHeaderSize));
@@ -324,6 +339,7 @@ TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
     run("pick_none");
     EXPECT_EQ(content.saves().currentSlot(), 3) << "slot 0 selects nothing";
     run("keep");
+    content.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profiles.sav")));
     run("drop_first");
     EXPECT_STREQ(content.saves().profileName(2), "Ben");
@@ -352,14 +368,80 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
         content.updateOnce();
         ASSERT_EQ(content.mainScene, content.findScene("room"));
+        content.saves().waitForWrites();
         EXPECT_FALSE(fs::exists(save));
         content.gotoScene(content.findScene("hall"), nullptr);
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
         ASSERT_EQ(content.mainScene, content.findScene("hall"));
+        content.saves().waitForWrites();
         EXPECT_EQ(fs::exists(save), std::string(contentName) == "pack");
         EXPECT_TRUE(fs::exists(file("profiles.sav")));
         fs::remove(file("profiles.sav"));
     }
+}
+
+// Whatever reads or deletes a save right after a save sees it whole, while its writes still take
+// their time on the writer's thread: the next load reads the newest state, a deleted save stays
+// deleted.
+TEST_F(Profiles, WhatFollowsASaveSeesItOnTheDisk) {
+    // Outlives every save handed over through it, also when a check below fails.
+    static struct SlowDisk : VySaveFileOps {
+        bool flushToDisk(FILE *file) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            return VySaveFileOps::flushToDisk(file);
+        }
+    } slow;
+    enum class Then { Load, DeleteGameSave, ResetProfile };
+    for (Then then : {Then::Load, Then::DeleteGameSave, Then::ResetProfile}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        RecordingContent &content = load();
+        content.saves().setFileOps(&slow);
+        VyScene *room = content.findScene("room");
+        content.setMainScene(room);
+        content.saves().selectProfile(1);
+        name(content, 1, "Anna");
+        for (int round = 1; round <= 3; round++) {
+            room->variable("#door_open")->setNumber(float(round));
+            ASSERT_TRUE(content.saves().saveGame());
+            if (then == Then::Load) {
+                RecordingContent &fresh = load();
+                ASSERT_STREQ(fresh.saves().profileName(1), "Anna") << "the profile list was read whole";
+                ASSERT_TRUE(fresh.saves().loadGame(fresh.saves().profileSavePath("pack").c_str()));
+                EXPECT_EQ(fresh.findScene("room")->variable("#door_open")->numberOr0(), float(round));
+                EXPECT_FALSE(fs::exists(file("profile_Anna_pack.bad"))) << "nothing was read half-written";
+            } else {
+                if (then == Then::DeleteGameSave) content.saves().deleteGameSave("pack");
+                else content.saves().resetProfile(1);
+                content.saves().waitForWrites();
+                EXPECT_FALSE(fs::exists(file("profile_Anna_pack.sav")));
+                name(content, 1, "Anna");
+            }
+        }
+        content.saves().setFileOps(nullptr);
+    }
+}
+
+// A program that ends right after a save leaves that save whole: the engine waits for its writer
+// as it goes.
+TEST_F(Profiles, AnEngineThatEndsRightAfterASaveLeavesItWhole) {
+    RecordingContent &content = load();
+    content.setMainScene(content.findScene("room"));
+    content.saves().selectProfile(1);
+    name(content, 1, "Anna");
+    content.findScene("room")->variable("#door_open")->setNumber(5.0f);
+    ASSERT_TRUE(content.saves().saveGame());
+    TearDown();
+    EXPECT_FALSE(fs::exists(file("profile_Anna_pack.temp")));
+    VySaveArchive archive;
+    EXPECT_EQ(VySaveFile::load(file("profile_Anna_pack").c_str(), archive, [](VySaveArchive &) { return true; }),
+              VySaveLoad::Loaded);
+    EXPECT_EQ(VySaveFile::load(file("profiles").c_str(), archive, [](VySaveArchive &) { return true; }),
+              VySaveLoad::Loaded);
+    SetUp();
+    RecordingContent &next = load();
+    ASSERT_STREQ(next.saves().profileName(1), "Anna");
+    ASSERT_TRUE(next.saves().loadGame(next.saves().profileSavePath("pack").c_str()));
+    EXPECT_EQ(next.findScene("room")->variable("#door_open")->numberOr0(), 5.0f);
 }
 
 // A save while the location fades out names the scene faded to, and the location being left is
