@@ -211,8 +211,9 @@ void VyInputReplay::holdTicks(VyEngine &engine) {
     if (m_stepRan || !m_pendingShot.empty()) allowed = 1;
     else if (m_waitTicks > 0) allowed = m_waitTicks;
     if (allowed == 0) return;
-    const int due = content->forcedTicks != 0 ? content->forcedTicks : engine.host ? engine.host->frameTickCount() : 1;
-    if (due > allowed) content->forcedTicks = allowed;
+    const int frameTicks = engine.host ? engine.host->frameTickCount() : 1;
+    const int due = content->forcedTicks() != 0 ? content->forcedTicks() : frameTicks;
+    if (due > allowed) content->setForcedTicks(allowed);
 }
 
 void VyInputReplay::listenForSounds(VyEngine &engine) {
@@ -271,11 +272,11 @@ int VyInputReplay::ticksPassed(VyEngine &engine) {
     // A content swapped in has run none of its ticks yet this frame: counting starts from it.
     if (content != m_countedContent) {
         m_countedContent = content;
-        m_countedTicks = content->tickCounter;
+        m_countedTicks = content->tickCount();
         return 0;
     }
-    const int passed = content->tickCounter - m_countedTicks;
-    m_countedTicks = content->tickCounter;
+    const int passed = content->tickCount() - m_countedTicks;
+    m_countedTicks = content->tickCount();
     return std::max(passed, 0);
 }
 

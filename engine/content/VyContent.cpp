@@ -146,7 +146,7 @@ void VyContent::TransitionContext::setMainScene(VyScene *scene) {
 }
 
 VyScene *VyContent::TransitionContext::transitionScene() const {
-    const ZValue *cell = m_content.transitionSceneCell;
+    const ZValue *cell = m_content.m_transitionSceneCell;
     return cell && cell->type == ZValueType::Scene ? static_cast<VyScene *>(cell->object) : nullptr;
 }
 
@@ -183,10 +183,10 @@ void VyContent::TransitionContext::enterMainScene() {
 }
 
 void VyContent::TransitionContext::restartTicks() {
-    m_content.forcedTicks = 1;
+    m_content.m_forcedTicks = 1;
     if (VyEngine *engine = m_content.m_engine)
         if (engine->host) engine->host->resetFrameTiming();
-    m_content.accumulatedTime = 0.0;
+    m_content.m_accumulatedTime = 0.0;
 }
 
 void VyContent::TransitionContext::mainSceneEntered() {
@@ -198,14 +198,14 @@ void VyContent::TransitionContext::mainSceneEntered() {
 
 void VyContent::setMainScene(VyScene *scene) {
     mainScene = scene;
-    if (mainSceneCell) {
-        if (scene) mainSceneCell->setObject(scene, ZValueType::Scene);
-        else mainSceneCell->clear();
+    if (m_mainSceneCell) {
+        if (scene) m_mainSceneCell->setObject(scene, ZValueType::Scene);
+        else m_mainSceneCell->clear();
     }
-    if (rootSceneCell) {
+    if (m_rootSceneCell) {
         VyScene *top = scene && scene->parentScene ? scene->parentScene : scene;
-        if (top) rootSceneCell->setObject(top, ZValueType::Scene);
-        else rootSceneCell->clear();
+        if (top) m_rootSceneCell->setObject(top, ZValueType::Scene);
+        else m_rootSceneCell->clear();
     }
 }
 
@@ -330,16 +330,16 @@ bool VyContent::load() {
 }
 
 void VyContent::readGameSettings() {
-    cameraBounce.enabled = configFloat("camera_bounce", 0.0f) == 1.0f;
-    cameraBounce.xAmplitude = configFloat("camera_bounce_x_amplitude", 0.0f);
-    cameraBounce.xDecay = configFloat("camera_bounce_x_decay", 1.0f);
-    cameraBounce.xFrequency = configFloat("camera_bounce_x_frequency", 0.0f);
-    cameraBounce.yAmplitude = configFloat("camera_bounce_y_amplitude", 0.0f);
-    cameraBounce.yDecay = configFloat("camera_bounce_y_decay", 1.0f);
-    cameraBounce.yFrequency = configFloat("camera_bounce_y_frequency", 0.0f);
+    m_cameraBounce.enabled = configFloat("camera_bounce", 0.0f) == 1.0f;
+    m_cameraBounce.xAmplitude = configFloat("camera_bounce_x_amplitude", 0.0f);
+    m_cameraBounce.xDecay = configFloat("camera_bounce_x_decay", 1.0f);
+    m_cameraBounce.xFrequency = configFloat("camera_bounce_x_frequency", 0.0f);
+    m_cameraBounce.yAmplitude = configFloat("camera_bounce_y_amplitude", 0.0f);
+    m_cameraBounce.yDecay = configFloat("camera_bounce_y_decay", 1.0f);
+    m_cameraBounce.yFrequency = configFloat("camera_bounce_y_frequency", 0.0f);
     const float multiplier = configFloat("particle_multiplier", 1.0f);
-    particleMultiplier = multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier;
-    particlePool.setMultiplier(particleMultiplier);
+    m_particleMultiplier = multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier;
+    particlePool.setMultiplier(m_particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
     if (m_engine && !m_engine->isLoading()) m_engine->applyInputSettings();
@@ -361,18 +361,18 @@ void VyContent::preloadSystemScenes() {
         if (m_engine) scene->loadResources();
         addLoadingPercentage(40.0f / static_cast<float>(preloaded.size()));
     }
-    systemScenesLoaded = true;
+    m_systemScenesLoaded = true;
 }
 
 void VyContent::unloadSystemScenes() {
-    if (!systemScenesLoaded) return;
+    if (!m_systemScenesLoaded) return;
     for (const auto &scene : m_scenes) {
         if (!scene->isSystem) continue;
         const ZValue *lock = scene->variable("#lock_on_open");
         if (lock && lock->isNumber() && lock->number == 1.0f) continue;
         scene->unloadResources();
     }
-    systemScenesLoaded = false;
+    m_systemScenesLoaded = false;
 }
 
 void VyContent::cleanUp() {

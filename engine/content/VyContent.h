@@ -95,7 +95,7 @@ public:
     const char *contentName() const override { return m_name; }
     bool load() override;
     void gotoScene(const char *sceneName) override;
-    void setResumeMark(int mark) override { resumeMark = mark; }
+    void setResumeMark(int mark) override { m_resumeMark = mark; }
     void cleanUp() override;
     void update() override;
     int transitionState() const override { return m_transition.state(); }
@@ -199,7 +199,7 @@ public:
     void loadAllScenes();
     // The root-scene bindings the engine reads and writes.
     void setupSystem();
-    // The journal layer's objective elements (journalObjectives).
+    // The journal layer's objective elements (journalObjective).
     void findJournalObjectives();
     const std::vector<std::unique_ptr<VyScene>> &scenes() const { return m_scenes; }
     int sceneCount() override { return static_cast<int>(m_scenes.size()); }
@@ -285,7 +285,7 @@ public:
     bool isInVisibleArea(float x, float y) const;
     // Running work reports itself here during a tick: the next tick is then "waiting".
     void reportBusy() override { busyCounter++; }
-    int32_t tickCount() const override { return tickCounter; }
+    int32_t tickCount() const override { return m_tickCounter; }
     // Work that must not run inside a script pass (replaying a scene destroys script contexts,
     // maybe the one that asked): run at the end of the current tick, in the order queued.
     void runAfterTick(std::function<void()> work) { m_afterTick.push_back(std::move(work)); }
@@ -322,7 +322,8 @@ public:
         ZSceneElement *text = nullptr;            // "objective_text_NN"
         ZSceneElement *completedTitle = nullptr;  // "completed_title_NN"
     };
-    JournalObjective journalObjectives[kObjectiveCount];
+    // Objective 0..kObjectiveCount-1 (an index outside gives an empty one).
+    const JournalObjective &journalObjective(int index) const;
 
     VyScene *layerImages = nullptr;
     VyScene *layerHud = nullptr;
@@ -332,35 +333,39 @@ public:
     VyScene *layerParticles = nullptr;
     VyScene *layerInventory = nullptr;
     VyScene *layerPointers = nullptr;
-    bool systemScenesLoaded = false;
-    int resumeMark = 0;
 
-    VyCameraBounce cameraBounce;
-    float particleMultiplier = 1.0f;
+    // The resume mark: 1 once a resume ran (the engine sets it too, setResumeMark).
+    int resumeMark() const { return m_resumeMark; }
+    // game.cfg's camera bounce of a main-scene switch.
+    const VyCameraBounce &cameraBounce() const { return m_cameraBounce; }
+    // The share of particles drawn (the option, 0..1; a resume sets it anew).
+    float particleMultiplier() const { return m_particleMultiplier; }
+    // Ticks the next update runs whatever the time says (0: as the time says); the input replay
+    // bounds them.
+    int32_t forcedTicks() const { return m_forcedTicks; }
+    void setForcedTicks(int32_t ticks) { m_forcedTicks = ticks; }
+    // The last tick had work running (busy reports, tasks completed): the transition waits and
+    // the inventory keeps still for this tick.
+    bool isBlocked() const { return m_blocked; }
+    // The root's "on_generic_dummy_use" (bound by setupSystem), which item uses fall back to.
+    VyScriptFunction *genericDummyUseFunction() const { return m_genericDummyUseFunction; }
+    // A scene replay rebuilt the scripts: each root handler the content keeps becomes what mend
+    // makes of it.
+    template <class Mend>
+    void mendRootFunctions(Mend &&mend) {
+        for (VyScriptFunction **function :
+             {&m_invalidUseFunction, &m_genericDummyUseFunction, &m_genericRightClickFunction})
+            *function = mend(*function);
+    }
 
-    int32_t tickCounter = 0;
-    double accumulatedTime = 0.0;
-    int32_t forcedTicks = 0;
     int32_t busyCounter = 0;
-    int32_t busyBaseline = 0;
-    int32_t pickingCount = 0;
-    bool blocked = false;
 
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
     // the tick state shared with them (VySceneScriptContent::tickState); where the pointer is, in
     // the pointer (pointer().position()).
 
-    // Cells of the root context, bound by setupSystem.
+    // The root's "##paused", bound by setupSystem.
     ZValue *pausedCell = nullptr;
-    ZValue *mainSceneCell = nullptr;
-    ZValue *rootSceneCell = nullptr;
-    ZValue *activeSceneCell = nullptr;
-    ZValue *transitionSceneCell = nullptr;
-    ZValue *inventorySceneCell = nullptr;
-    ZValue *saveDisabledCell = nullptr;
-    VyScriptFunction *invalidUseFunction = nullptr;
-    VyScriptFunction *genericDummyUseFunction = nullptr;
-    VyScriptFunction *genericRightClickFunction = nullptr;
 
 protected:
     // Every call of a script function by the content goes through here (tests watch it).
@@ -452,7 +457,7 @@ private:
         VyScene *transitionScene() const override;
         VyScene *startupScene() override;
         VyContentMusic &music() override { return m_content.music; }
-        const VyCameraBounce &cameraBounce() const override { return m_content.cameraBounce; }
+        const VyCameraBounce &cameraBounce() const override { return m_content.m_cameraBounce; }
         void reportBusy() override { m_content.busyCounter++; }
         void leaveMainScene() override;
         void stopMainSceneEffects() override;
@@ -485,6 +490,27 @@ private:
     VyPopupStack m_popups{m_popupContext};
 
     VyEngine::InputState m_tickInput{};
+    // The tick count, the time not yet ticked away, and the busy model's other counts.
+    int32_t m_tickCounter = 0;
+    double m_accumulatedTime = 0.0;
+    int32_t m_forcedTicks = 0;
+    int32_t m_busyBaseline = 0;
+    bool m_blocked = false;
+    int m_resumeMark = 0;
+    float m_particleMultiplier = 1.0f;
+    VyCameraBounce m_cameraBounce;
+    bool m_systemScenesLoaded = false;
+    JournalObjective m_journalObjectives[kObjectiveCount];
+
+    // Cells of the root context the content writes, bound by setupSystem (null without a root).
+    ZValue *m_mainSceneCell = nullptr;
+    ZValue *m_rootSceneCell = nullptr;
+    ZValue *m_activeSceneCell = nullptr;
+    ZValue *m_transitionSceneCell = nullptr;
+    ZValue *m_inventorySceneCell = nullptr;
+    VyScriptFunction *m_invalidUseFunction = nullptr;
+    VyScriptFunction *m_genericDummyUseFunction = nullptr;
+    VyScriptFunction *m_genericRightClickFunction = nullptr;
     VyScene *m_previousActive = nullptr;
     ZSceneElement *m_underPointerLast = nullptr;  // the element under the pointer in the last tick
     ZSceneElement *m_leftForPopup = nullptr;      // the next tick's mouse-out target (leaveHoveredElement)

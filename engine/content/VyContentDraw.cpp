@@ -52,7 +52,7 @@ VyMaskedDrawer *VyContent::maskedDrawer() {
 void VyContent::draw() {
     drawState.masks = maskedDrawer();
     drawState.host = m_engine ? m_engine->host : nullptr;
-    drawState.contentTick = tickCounter;
+    drawState.contentTick = m_tickCounter;
     drawState.hovered = tickState.underPointer;
     drawState.pressed = tickState.pressed;
     drawState.dragTarget = tickState.drag.hover;
@@ -84,8 +84,8 @@ void VyContent::draw() {
 void VyContent::drawFadeOverlay() {
     const float v = m_transition.visibility();
     if (v >= 1.0f) return;
-    if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object) {
-        drawScene(static_cast<VyScene *>(transitionSceneCell->object), 1.0f - v);
+    if (m_transitionSceneCell && m_transitionSceneCell->type == ZValueType::Scene && m_transitionSceneCell->object) {
+        drawScene(static_cast<VyScene *>(m_transitionSceneCell->object), 1.0f - v);
         return;
     }
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.

@@ -41,9 +41,9 @@ void VyContent::pause() {
 }
 
 void VyContent::resume(float multiplier) {
-    particleMultiplier = multiplier;
+    m_particleMultiplier = multiplier;
     if (m_root) callScript(m_root->script().function("on_resume"), nullptr);
-    resumeMark = 1;
+    m_resumeMark = 1;
     // The first update after the pause runs one tick, whatever time went by.
-    forcedTicks = 1;
+    m_forcedTicks = 1;
 }

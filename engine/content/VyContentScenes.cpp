@@ -185,9 +185,9 @@ void VyContent::setupSystem() {
     VySceneScript &root = m_root->script();
     ZStringTable &strings = ZStringTable::instance();
 
-    invalidUseFunction = root.function("on_invalid_use");
-    genericDummyUseFunction = root.function("on_generic_dummy_use");
-    genericRightClickFunction = root.function("on_generic_right_click");
+    m_invalidUseFunction = root.function("on_invalid_use");
+    m_genericDummyUseFunction = root.function("on_generic_dummy_use");
+    m_genericRightClickFunction = root.function("on_generic_right_click");
 
     ZValue value;
     value.setText(m_name ? m_name : strings.intern(""));
@@ -215,24 +215,28 @@ void VyContent::setupSystem() {
 
     auto cell = [this](const char *name) { return m_root->variable(name); };
     m_pointer.bindPositionCells(cell("##pointer_x"), cell("##pointer_y"));
-    transitionSceneCell = cell("##transition_scene");
-    activeSceneCell = cell("##active_scene");
-    mainSceneCell = cell("##main_scene");
-    rootSceneCell = cell("##root_scene");
-    inventorySceneCell = cell("##inventory_scene");
+    m_transitionSceneCell = cell("##transition_scene");
+    m_activeSceneCell = cell("##active_scene");
+    m_mainSceneCell = cell("##main_scene");
+    m_rootSceneCell = cell("##root_scene");
+    m_inventorySceneCell = cell("##inventory_scene");
     pausedCell = cell("##paused");
     m_saves->setProfileIndexCell(cell("##profile_index"));
-    saveDisabledCell = cell("##save_disabled");
 
     m_pointer.loadCursors();
     findJournalObjectives();
-    if (layerInventory && inventorySceneCell) inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
+    if (layerInventory && m_inventorySceneCell) m_inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
     bindHintFunctions();
+}
+
+const VyContent::JournalObjective &VyContent::journalObjective(int index) const {
+    static const JournalObjective kNone;
+    return index >= 0 && index < kObjectiveCount ? m_journalObjectives[index] : kNone;
 }
 
 void VyContent::findJournalObjectives() {
     for (int i = 0; i < kObjectiveCount; i++) {
-        JournalObjective &objective = journalObjectives[i];
+        JournalObjective &objective = m_journalObjectives[i];
         objective = JournalObjective{};
         if (!layerJournal) continue;
         char name[32];

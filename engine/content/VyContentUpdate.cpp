@@ -27,10 +27,10 @@ void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {
 // ---- frame and tick ---------------------------------------------------------------------------
 
 void VyContent::update() {
-    int n = forcedTicks;
-    if (n != 0) forcedTicks = 0;
+    int n = m_forcedTicks;
+    if (n != 0) m_forcedTicks = 0;
     else n = m_engine && m_engine->host ? m_engine->host->frameTickCount() : 1;
-    accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
+    m_accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
     for (int i = 0; i < n; i++) {
         tick();
         if (m_engine && m_engine->loadedContent.load() && m_transition.state() == kTransitionSwitching) break;
@@ -40,12 +40,12 @@ void VyContent::update() {
 void VyContent::updateOnce() { tick(); }
 
 void VyContent::tick() {
-    tickCounter++;
+    m_tickCounter++;
     // What the scenes read as the time: time-animated pictures, effects, the particles `render`
     // draws, the classic match-3 clock.
-    tickState.contentTick = tickCounter;
+    tickState.contentTick = m_tickCounter;
     VyVideo::updateClips(m_engine);
-    if (!blocked) m_transition.update();
+    if (!m_blocked) m_transition.update();
     m_popups.update();
     chooseActiveScene();
     resetHoverSounds();
@@ -87,10 +87,10 @@ void VyContent::chooseActiveScene() {
     pendingCount = 0;
     tickState.busy = 0;
     VyScriptContent::waiting = busyCounter > 0;
-    blocked = busyCounter > busyBaseline || pickingCount > 0 || completedTasks > 0;
-    busyCounter = busyBaseline = pickingCount = 0;
+    m_blocked = busyCounter > m_busyBaseline || completedTasks > 0;
+    busyCounter = m_busyBaseline = 0;
     completedTasks = 0;
-    if (m_transition.state() != kTransitionIdle) busyCounter = busyBaseline = 1;
+    if (m_transition.state() != kTransitionIdle) busyCounter = m_busyBaseline = 1;
     busyCounter += m_popups.movingCount();
 
     const ZMiniSceneInfo *top = m_popups.top();
@@ -102,9 +102,9 @@ void VyContent::chooseActiveScene() {
         if (active) active->resumeVideos();
         m_previousActive = active;
     }
-    if (activeSceneCell) {
-        if (active) activeSceneCell->setObject(active, ZValueType::Scene);
-        else activeSceneCell->clear();
+    if (m_activeSceneCell) {
+        if (active) m_activeSceneCell->setObject(active, ZValueType::Scene);
+        else m_activeSceneCell->clear();
     }
     if (m_root) {
         VySceneScript &root = m_root->script();
@@ -145,8 +145,8 @@ void VyContent::updateScenes() {
     run(layerOverHud);
     run(layerSystemMessages);
     run(layerPointers);
-    if (m_transition.visibility() < 1.0f && transitionSceneCell && transitionSceneCell->type == ZValueType::Scene)
-        run(static_cast<VyScene *>(transitionSceneCell->object));
+    if (m_transition.visibility() < 1.0f && m_transitionSceneCell && m_transitionSceneCell->type == ZValueType::Scene)
+        run(static_cast<VyScene *>(m_transitionSceneCell->object));
 }
 
 template <class F>
@@ -286,7 +286,7 @@ void VyContent::updateHud() {
     if (isExactly(pausedCell, 1.0f)) return;
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
-    particlePool.setMultiplier(particleMultiplier);
+    particlePool.setMultiplier(m_particleMultiplier);
     m_overclick.updateEmitter();
     updateEmitters();
 }

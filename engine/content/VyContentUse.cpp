@@ -66,9 +66,9 @@ void VyContent::handleMissedUse() {
         if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");
         ZValue text;
         text.setText(ZStringTable::instance().intern(key));
-        callScript(invalidUseFunction, &text);
+        callScript(m_invalidUseFunction, &text);
     } else {
-        callScript(invalidUseFunction, nullptr);
+        callScript(m_invalidUseFunction, nullptr);
     }
     s.heldItem = nullptr;
     untakeElement(s);

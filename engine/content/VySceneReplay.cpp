@@ -176,9 +176,7 @@ void VySceneReplay::mendContent() {
     m_content.currentTask = mend(m_content.currentTask);
     if (isOld(m_content.currentBlock)) m_content.currentBlock = nullptr;
     if (isOld(m_content.callingCommand)) m_content.callingCommand = nullptr;
-    for (VyScriptFunction **function :
-         {&m_content.invalidUseFunction, &m_content.genericDummyUseFunction, &m_content.genericRightClickFunction})
-        *function = mend(*function);
+    m_content.mendRootFunctions([this](VyScriptFunction *function) { return mend(function); });
 
     m_content.hints().mendReplayed(*this);
 

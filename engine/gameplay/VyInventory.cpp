@@ -111,7 +111,7 @@ VyInventoryItem *VyInventory::heldItem() const { return m_content.tickState.held
 
 void VyInventory::setHeldItem(VyInventoryItem *item) { m_content.tickState.heldItem = item; }
 
-bool VyInventory::contentBlocked() const { return m_content.blocked; }
+bool VyInventory::contentBlocked() const { return m_content.isBlocked(); }
 
 void VyInventory::callFunction(VyScriptFunction *function, const ZValue *argument) {
     if (VyContentScripts::isDeclared(function)) VyContentScripts::call(function, argument);

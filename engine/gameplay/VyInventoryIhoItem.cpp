@@ -185,7 +185,7 @@ void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]
         silhouette->findCustomProperty(ZStringTable::instance().intern("animate_frames"), false);
     if (animate && animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
     else if (animate && animate->value.isNumber() && animate->value.number > 0.0f)
-        frame = inventory().content().tickCounter;
+        frame = inventory().content().tickCount();
     float rect[4];
     renderable->frameRect(frame, rect);
     element.effectDrawImageQuad(1.0f, corners, rect);

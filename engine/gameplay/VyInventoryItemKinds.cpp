@@ -81,7 +81,7 @@ void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
         float source[4] = {};
         element->renderable->frameRect(roundedFrameTime(*element), source);
         const float corners[8] = {cx - hw, cy - hh, cx + hw, cy - hh, cx + hw, cy + hh, cx - hw, cy + hh};
-        drawElementImageQuad(*element, alpha, source, corners, inventory().content().tickCounter, nullptr);
+        drawElementImageQuad(*element, alpha, source, corners, inventory().content().tickCount(), nullptr);
     }
 }
 

@@ -80,7 +80,7 @@ protected:
         for (size_t frame = 0; frame < 5000 && !engine->quitRequested; frame++) {
             // The ticks the frame owes, which the replay may hold to fewer.
             const int n = pattern[frame % pattern.size()];
-            content->forcedTicks = n;
+            content->setForcedTicks(n);
             engine->pollInput();
             player.frame(*engine);
             if (n && !engine->quitRequested) content->update();
@@ -118,10 +118,10 @@ TEST_F(InputReplayTest, ClicksAtPointsAndWaitsInTicks) {
     for (const std::vector<int> &pattern : kFramePatterns) {
         SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
         content->mainScene->variable("#lamp_clicks")->setNumber(0.0f);
-        const int startTick = content->tickCounter;
+        const int startTick = content->tickCount();
         EXPECT_EQ(play("click 205 495\nclick 300 600\nclick lamp\nticks 50\nrecord #lamp_clicks\nquit\n", pattern),
                   (std::vector<std::string>{"#lamp_clicks=2"}));
-        EXPECT_GE(content->tickCounter - startTick, 50) << "the wait lasts its ticks, however few a frame runs";
+        EXPECT_GE(content->tickCount() - startTick, 50) << "the wait lasts its ticks, however few a frame runs";
     }
 }
 
@@ -164,9 +164,9 @@ TEST_F(InputReplayTest, RunsTheSameTicksWhateverTheFrames) {
     startRoom();
     for (const std::vector<int> &pattern : std::vector<std::vector<int>>{{1}, {3}, {20}, {0, 2}, {0, 0, 7}}) {
         SCOPED_TRACE(pattern.size() * 100 + size_t(pattern.back()));
-        const int startTick = content->tickCounter;
+        const int startTick = content->tickCount();
         play("click lamp\nticks 7\nmove 300 600 3\nquit\n", pattern);
-        EXPECT_EQ(content->tickCounter - startTick, 12) << "placed, clicked, seven ticks, three steps";
+        EXPECT_EQ(content->tickCount() - startTick, 12) << "placed, clicked, seven ticks, three steps";
     }
 }
 

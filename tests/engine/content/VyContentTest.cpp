@@ -325,7 +325,7 @@ TEST_F(ContentTest, TransitionSceneTimeDelaysTheSwitch) {
     ticksToIdle(c);
     VyScene *veil = scene("veil");
     setNumber(veil, "#transition_scene_time", 0.5f);
-    c.transitionSceneCell->setObject(veil, ZValueType::Scene);
+    c.rootScene()->variable("##transition_scene")->setObject(veil, ZValueType::Scene);
     setNumber(c.mainScene, "#close_time", 0.0f);
     c.gotoScene(scene("room") == c.mainScene ? veil : scene("room"), nullptr);
     c.updateOnce();  // the one-tick fade-out
@@ -656,9 +656,9 @@ TEST_F(ContentTest, PauseAndResume) {
 
     c.resume(0.25f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);
-    EXPECT_FLOAT_EQ(c.particleMultiplier, 0.25f);
-    EXPECT_EQ(c.resumeMark, 1);
-    EXPECT_EQ(c.forcedTicks, 1);
+    EXPECT_FLOAT_EQ(c.particleMultiplier(), 0.25f);
+    EXPECT_EQ(c.resumeMark(), 1);
+    EXPECT_EQ(c.forcedTicks(), 1);
 
     content.reset();
     EXPECT_FALSE(loadContent("data/pack/data/scenes/room/room\n").hasPausedMenu());
@@ -779,12 +779,12 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     auto found = [&journal](const char *name) { return name ? journal.findElement(name) : nullptr; };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.number);
-        const VyContent::JournalObjective &objective = c.journalObjectives[t.number];
+        const VyContent::JournalObjective &objective = c.journalObjective(t.number);
         EXPECT_EQ(objective.title, found(t.title));
         EXPECT_EQ(objective.text, found(t.text));
         EXPECT_EQ(objective.completedTitle, found(t.completed));
     }
-    EXPECT_NE(c.journalObjectives[0].title, nullptr);
+    EXPECT_NE(c.journalObjective(0).title, nullptr);
 
     // The room has nothing left to do: -1.
     ZValue *state = c.rootScene()->variable("##location_tasks_state");
@@ -797,7 +797,7 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     content.reset();
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
     EXPECT_EQ(plain.layerJournal, nullptr);
-    EXPECT_EQ(plain.journalObjectives[0].title, nullptr);
+    EXPECT_EQ(plain.journalObjective(0).title, nullptr);
 }
 
 // A generated content makes only the common folder's scenes and the named scenes, each with its

@@ -282,9 +282,9 @@ TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
         ASSERT_NE(function, nullptr) << k.function;
         function->call(true, 0);
         ticks(1);
-        EXPECT_EQ(content->blocked, k.holds) << k.function;
+        EXPECT_EQ(content->isBlocked(), k.holds) << k.function;
         ticks(1);
-        EXPECT_FALSE(content->blocked) << k.function << ": only for one tick";
+        EXPECT_FALSE(content->isBlocked()) << k.function << ": only for one tick";
         EXPECT_STREQ(inventory->message.text->textKey.text, "note") << k.function;
     }
     EXPECT_TRUE(inventory->message.onTop);

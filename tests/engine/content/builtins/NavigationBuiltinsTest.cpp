@@ -256,9 +256,9 @@ TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
     for (const Case &k : cases) {
         call(room, k.function);
         tick(c);
-        EXPECT_EQ(c.blocked, k.holds) << k.function;
+        EXPECT_EQ(c.isBlocked(), k.holds) << k.function;
         tick(c);
-        EXPECT_FALSE(c.blocked) << k.function << ": only for one tick";
+        EXPECT_FALSE(c.isBlocked()) << k.function << ": only for one tick";
     }
     EXPECT_EQ(room->findElement("lamp")->imageSource, room->findElement("bulb"));
 
