@@ -65,6 +65,11 @@ const VyScreenLayout &VyContent::layout() const {
     return m_engine ? m_engine->layout() : VySceneScriptContent::layout();
 }
 
+const char *VyContent::stateFolder() {
+    const char *folder = m_engine && m_engine->host ? m_engine->host->stateFolder() : nullptr;
+    return folder ? folder : "";
+}
+
 const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
 
 VyContent *VyContent::of(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }

@@ -185,6 +185,8 @@ public:
     VyEngine *engine() const override { return m_engine; }
     // The engine's screen layout; the content's own without an engine.
     const VyScreenLayout &layout() const override;
+    // The engine host's state folder; empty without one.
+    const char *stateFolder() override;
 
     // ---- scene list (VyContentScenes.cpp) ----
     // Builds every scene of the content from "data/<folder>/scenes.cfg", the root scene first.

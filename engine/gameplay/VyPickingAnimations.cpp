@@ -419,7 +419,7 @@ void VyPickingAnimations::drawTexture(VyEngine *engine, VyTexture *image, const 
     const float source[8] = {0.0f, 0.0f, image->width, 0.0f, image->width, image->height, 0.0f, image->height};
     image->graphic->setBlitColor(1.0f, 1.0f, 1.0f, alpha);
     VyTexture::bindTexture(engine, image, 0);
-    image->drawQuad(source, quad);
+    image->drawQuad(engine, source, quad);
     if (engine) engine->unbindTexture();
     image->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }

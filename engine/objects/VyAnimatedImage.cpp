@@ -301,7 +301,7 @@ void VyAnimatedImage::draw(VyDrawnElement *element, float alpha, const float sou
     renderableColour(element, alpha, colour);
     VyTexture::bindTexture(m_engine, shown, blendMode);
     shown->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
-    shown->drawQuad(s, destination);
+    shown->drawQuad(m_engine, s, destination);
 }
 
 void VyAnimatedImage::collectResourceNames(ZArray<const char *, 0> &names) {

@@ -27,8 +27,7 @@ void VyCustomImage::release() { m_graphic.reset(); }
 
 void VyCustomImage::draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) {
     if (!m_graphic) return;
-    VyEngine *engine = m_engine ? m_engine : VyEngine::instance();
-    if (engine) engine->unbindTexture();
+    if (m_engine) m_engine->unbindTexture();
     if (element) {
         float colour[4];
         renderableColour(element, alpha, colour);

@@ -75,7 +75,7 @@ void VyDrawableImage::buildFromElement(VyDrawnElement *element) {
     if (!element || !element->renderable) return;
     VyRenderable *source = element->renderable;
     sourceElement = element;
-    if (!m_engine) m_engine = source->engine() ? source->engine() : VyEngine::instance();
+    if (!m_engine) m_engine = source->engine();
     VyTexture *texture = source->kind != kDrawableImage ? source->texture() : nullptr;
     if (texture) sourceKind = texture->kind();
     name = source->name;

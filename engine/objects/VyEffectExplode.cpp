@@ -172,7 +172,7 @@ void VyEffectExplode::draw(float) {
         p.quad.corners(corners);
         const float source[8] = {p.srcLeft,  p.srcTop,    p.srcRight, p.srcTop,
                                  p.srcRight, p.srcBottom, p.srcLeft,  p.srcBottom};
-        texture->drawQuad(source, corners);
+        texture->drawQuad(engine, source, corners);
     }
     engine->unbindTexture();
     texture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -88,7 +88,7 @@ void VyEffectSand::draw(float alpha) {
         const float source[8] = {left, cut, right, cut, right, bottom, left, bottom};
         const float destination[8] = {corners[0].x, corners[0].y + down, corners[1].x, corners[1].y + down,
                                       corners[2].x, corners[2].y,        corners[3].x, corners[3].y};
-        texture->drawQuad(source, destination);
+        texture->drawQuad(engine, source, destination);
     }
     for (int r = activeRows - 1; r >= std::max(0, activeRows - kDrawnRows); r--) {
         for (int c = columns - 1; c >= 0; c--) {
@@ -104,7 +104,7 @@ void VyEffectSand::draw(float alpha) {
                                           cell.y + cellHeight,
                                           cell.x,
                                           cell.y + cellHeight};
-            texture->drawQuad(source, destination);
+            texture->drawQuad(engine, source, destination);
         }
     }
     engine->unbindTexture();

@@ -299,7 +299,7 @@ void VyParticleSystemInstance::draw(float alpha, bool flag, bool preferOwnerImag
 }
 
 void VyParticleSystemInstance::drawParticles(const VyParticleSystem &d, VyRenderable &picture, float alpha) {
-    VyEngine *engine = picture.engine() ? picture.engine() : VyEngine::instance();
+    VyEngine *engine = picture.engine();
     if (!engine) return;
     VyTexture *texture = picture.texture();
     KGraphic *graphic = picture.graphic();
@@ -396,7 +396,7 @@ void VyParticleSystemInstance::drawParticles(const VyParticleSystem &d, VyRender
         }
         const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
         graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
-        if (texture) texture->drawQuad(source, destination);
+        if (texture) texture->drawQuad(engine, source, destination);
         else if (engine->batch)
             engine->batch->addBlitToQuad(source[0], source[1], source[2], source[3], source[4], source[5], source[6],
                                          source[7], destination[0], destination[1], destination[2], destination[3],

@@ -41,7 +41,7 @@ void drawTexture(VyEngine *engine, VyTexture *texture, int blendMode, const floa
     VyTexture::bindTexture(engine, texture, blendMode);
     texture->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
     texture->graphic->setTextureQuality(true);
-    texture->drawQuad(source, destination);
+    texture->drawQuad(engine, source, destination);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/objects/VyDrawnElement.h"
+#include "engine/objects/VyRenderable.h"
 #include "framework/graphics/KPixelShader.h"
 #include "framework/system/KRandom.h"
 #include "framework/system/KLog.h"
@@ -84,14 +86,14 @@ VyShader::VyShader() = default;
 
 VyShader::~VyShader() = default;
 
-KWindow *VyShader::window() {
-    VyEngine *engine = VyEngine::instance();
-    if (engine && engine->host && engine->host->hostWindow()) return engine->host->hostWindow();
+KWindow *VyShader::window() const {
+    if (m_engine && m_engine->host && m_engine->host->hostWindow()) return m_engine->host->hostWindow();
     return KWindowD3D9::current();
 }
 
 bool VyShader::load(const char *path, VyDrawnElement *element) {
     m_element = element;
+    m_engine = element && element->renderable ? element->renderable->engine() : nullptr;
     m_pixelShader.reset(KPixelShader::create());
     if (!m_pixelShader) return false;
     VyResourceFile file;
@@ -153,7 +155,7 @@ void VyShader::bind() {
     if (!enabled) return;
     KWindow *target = window();
     if (!target) return;
-    if (VyEngine *engine = VyEngine::instance()) engine->unbindTexture();
+    if (m_engine) m_engine->unbindTexture();
     target->setPixelShader(m_pixelShader.get());
     for (auto &param : m_params) param->apply(target);
 }
@@ -162,7 +164,7 @@ void VyShader::unbind() {
     if (!enabled) return;
     KWindow *target = window();
     if (!target) return;
-    if (VyEngine *engine = VyEngine::instance()) engine->unbindTexture();
+    if (m_engine) m_engine->unbindTexture();
     target->setPixelShader(nullptr);
 }
 

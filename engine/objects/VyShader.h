@@ -20,6 +20,7 @@
 class KPixelShader;
 class KWindow;
 class VyDrawnElement;
+class VyEngine;
 struct ZValue;
 
 class VyShaderParam {
@@ -100,10 +101,10 @@ public:
     VyShader(const VyShader &) = delete;
     VyShader &operator=(const VyShader &) = delete;
 
-    // Reads the material file (a data path, through the archive chain) for an element and
-    // compiles its pixel shader. False when there is no pixel shader object for the renderer,
-    // the file has no "pshader" (logged: "Cannot parse shader" and the path) or the compile
-    // fails (logged by the compiler).
+    // Reads the material file (a data path, through the archive chain) for an element (whose
+    // picture's engine the material flushes and draws with) and compiles its pixel shader. False
+    // when there is no pixel shader object for the renderer, the file has no "pshader" (logged:
+    // "Cannot parse shader" and the path) or the compile fails (logged by the compiler).
     bool load(const char *path, VyDrawnElement *element);
     // Reads a material file's text into a new definition and parameter list; false without a
     // "pshader" line.
@@ -133,11 +134,12 @@ public:
 
 private:
     // The window drawing goes to: the engine host's, else the framework's current one.
-    static KWindow *window();
+    KWindow *window() const;
 
     std::unique_ptr<KPixelShader> m_pixelShader;
     std::unique_ptr<Definition> m_definition;
     std::vector<std::unique_ptr<VyShaderParam>> m_params;
     VyDrawnElement *m_element = nullptr;  // observed
+    VyEngine *m_engine = nullptr;         // observed: the element's picture's engine, or none
     const ZValue *m_pointer[2] = {nullptr, nullptr};
 };

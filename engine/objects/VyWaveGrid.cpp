@@ -125,7 +125,7 @@ void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float 
                                  &d = g_grid[i][j + 1];
                 const float source[8] = {a.sx, a.sy, b.sx, b.sy, c.sx, c.sy, d.sx, d.sy};
                 const float destination[8] = {a.dx, a.dy, b.dx, b.dy, c.dx, c.dy, d.dx, d.dy};
-                texture->drawQuad(source, destination);
+                texture->drawQuad(engine, source, destination);
             }
         }
         return;

@@ -243,14 +243,6 @@ void readStore(VyScriptObject &object, XMLDataStore &store, VySceneScript &scrip
     }
 }
 
-// The per-user state folder when the folder given is empty.
-std::string folderOf(const char *folder) {
-    if (folder && folder[0]) return folder;
-    VyEngine *engine = VyEngine::instance();
-    const char *state = engine && engine->host ? engine->host->stateFolder() : "";
-    return state ? state : "";
-}
-
 void callDeprecatedSave(VyScriptObject &object, int version) {
     VySceneScript *script = object.context;
     VyScriptFunction *function = script ? script->function("deprecated_save") : nullptr;
@@ -271,7 +263,7 @@ void callDeprecatedSave(VyScriptObject &object, int version) {
 
 bool VyObjectStore::saveToStore(VyScriptObject &object, const char *storeName, const char *folder,
                                 bool advanceRevision) {
-    XMLDataStore store(storeName, folderOf(folder).c_str());
+    XMLDataStore store(storeName, folder ? folder : "");
     setNumber(object, "is_saved", 0.0f);
     ZValue *revision = property(object, "save_revision");
     const float current = revision && revision->isNumber() ? revision->number : 0.0f;
@@ -286,7 +278,7 @@ bool VyObjectStore::saveToStore(VyScriptObject &object, const char *storeName, c
 
 bool VyObjectStore::loadFromStore(VyScriptObject &object, const char *storeName, const char *folder) {
     setNumber(object, "is_loaded", 0.0f);
-    XMLDataStore store(storeName, folderOf(folder).c_str());
+    XMLDataStore store(storeName, folder ? folder : "");
     if (!store.load()) {
         // A missing or unreadable store (the latter already kept aside) starts empty on disk.
         store.clear();
@@ -319,7 +311,7 @@ bool isOne(VySceneScript &script, VyScriptCommand &command, int i) {
 // The scene's folder when the flag is 1, else the per-user state folder.
 const char *storeFolder(VySceneScript &script, VyScriptCommand &command, int flag) {
     VyScene *scene = script.scene();
-    return isOne(script, command, flag) && scene ? script.content().sceneFolder(scene) : "";
+    return isOne(script, command, flag) && scene ? script.content().sceneFolder(scene) : script.content().stateFolder();
 }
 
 void runObjectToStore(VySceneScript &script, VyScriptCommand &command) {

@@ -23,7 +23,8 @@ namespace VyObjectStore {
 constexpr int kMaxArraySlots = 300;
 constexpr int kMaxDepth = 32;
 
-// Writes the object into "<folder>/<store>_store.xml" (empty folder: the per-user state folder);
+// Writes the object into "<folder>/<store>_store.xml" (the store built-ins pass the scene's
+// folder or the per-user state folder);
 // sets "is_saved" to 1 when the file was written, and "save_revision" one up when asked. True
 // when written.
 bool saveToStore(VyScriptObject &object, const char *store, const char *folder, bool advanceRevision);

@@ -82,6 +82,8 @@ public:
     virtual bool loadsSoundsAtRunTime() { return false; }
     // The engine's error report (written only when the engine has an error callback).
     virtual void reportEngineError(const char *text) {}
+    // The per-user state folder (profiles, object stores); empty without a program around it.
+    virtual const char *stateFolder() { return ""; }
 
     // ---- scenes ----
 

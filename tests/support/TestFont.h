@@ -57,9 +57,7 @@ inline VyFont *install(VyEngine &engine, const std::filesystem::path &gameFolder
 }
 
 // The engine of golden frames of texts: resources, the locale with the test font as font 1, and
-// the quad batch. Made once, after the test's window (the batch needs its device); from then on
-// it is the process's engine instance, which the quad batch draws through, so a program's tests
-// that draw through it run after its other golden tests.
+// the quad batch. Made once, after the test's window (the batch needs its device).
 inline VyEngine *textEngine(const std::filesystem::path &gameFolder) {
     static VyEngine *shared = [&gameFolder] {
         buildTrigTables();

@@ -26,8 +26,6 @@ constexpr const char *kHoColorKeys[12] = {
 
 VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
     : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()) {
-    s_instance.store(this, std::memory_order_release);
-
     resourceManager = std::make_unique<VyResourceManager>(this);
     for (const auto &m : m_modules) m->attach(*this);
 
@@ -171,9 +169,6 @@ VyEngine::~VyEngine() {
 
     KSound::shutdown();
     if (host) host->freeSpareBuffers();
-
-    VyEngine *self = this;
-    s_instance.compare_exchange_strong(self, nullptr);
 }
 
 VyConfiguration *VyEngine::getConfiguration(const char *path) { return resourceManager->getConfiguration(path, true); }

@@ -1,5 +1,5 @@
 #pragma once
-// The engine object: one per run (rebuilt for a restart), reached through VyEngine::instance().
+// The engine object: one per run (rebuilt for a restart), passed by reference to what needs it.
 // It owns the resource manager, the engine configuration (data/game.cfg, links.cfg), the content
 // list and the content packages, the quad batch every engine drawing goes through, the engine
 // input state, and its modules (VyEngineModule.h: resources and atlases, sounds and videos,
@@ -90,9 +90,6 @@ public:
     VyEngine(const VyEngine &) = delete;
     VyEngine &operator=(const VyEngine &) = delete;
     ~VyEngine();
-
-    // The engine of the process, from construction to destruction; null otherwise.
-    static VyEngine *instance() { return s_instance.load(std::memory_order_acquire); }
 
     // The screen layout: the host's, or the engine's own when it has no host (tests, tools).
     VyScreenLayout &layout() { return host ? host->screenLayout() : m_ownLayout; }
@@ -303,7 +300,6 @@ private:
     // Deletes a package the engine owns (with the hand-over lock held).
     void deleteContent(VyEngineContent *content);
 
-    static inline std::atomic<VyEngine *> s_instance{nullptr};
     static inline char s_restartSceneName[kRestartSceneNameSize] = {};
 
     // The destructor deletes the packages and the resource manager before the modules go.
@@ -318,6 +314,8 @@ private:
     // The layout of an engine without a host.
     VyScreenLayout m_ownLayout;
     std::unique_ptr<VySaveWriter> m_saveWriter;
+    // The content the loader thread builds (interned): set before the thread starts.
+    const char *m_loaderContentName = nullptr;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

@@ -157,10 +157,11 @@ bool VyEngine::startContentLoad(const char *name) {
             else optionsAtLoadStart[i].setNumber(host->optionVolume(option));
         }
 
-    // The thread keeps the name: the interned copy lives until the process ends.
-    name = ZStringTable::instance().intern(name);
+    // The thread keeps the name: the interned copy lives until the process ends. It is set before
+    // the thread starts and read only by it.
+    m_loaderContentName = ZStringTable::instance().intern(name);
     auto thread = std::make_unique<KThread>();
-    if (!thread->start(&VyEngine::loaderThreadMain, const_cast<char *>(name))) {
+    if (!thread->start(&VyEngine::loaderThreadMain, this)) {
         KLog::error("Game", "cannot start the content loader thread");
         return false;
     }
@@ -169,7 +170,8 @@ bool VyEngine::startContentLoad(const char *name) {
 }
 
 void VyEngine::loaderThreadMain(void *user, void *) {
-    if (VyEngine *engine = instance()) engine->contentLoadThread(static_cast<const char *>(user));
+    auto *engine = static_cast<VyEngine *>(user);
+    engine->contentLoadThread(engine->m_loaderContentName);
 }
 
 void VyEngine::pushContent(const char *name) {

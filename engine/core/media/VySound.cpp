@@ -136,7 +136,7 @@ void VySound::load(VyResourceManager *manager) {
     deleteSound(object);
     clearStoredTime();
     if (type != kTypeStream && fileExists(resolved)) {
-        VyEngine *engine = manager && manager->engine() ? manager->engine() : VyEngine::instance();
+        VyEngine *engine = manager ? manager->engine() : nullptr;
         if (engine) {
             char text[VyEngine::kMaxReportText + 1];
             std::snprintf(text, sizeof text, kErrorLoadingSound, path());

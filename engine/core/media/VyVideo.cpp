@@ -36,13 +36,13 @@ void VyVideo::setUp() {
 }
 
 TheoraVideoManager *VyVideo::videoManagerFor(VyResourceManager *manager) {
-    VyEngine *engine = manager && manager->engine() ? manager->engine() : VyEngine::instance();
+    VyEngine *engine = manager ? manager->engine() : nullptr;
     VyMedia *media = engine ? engine->module<VyMedia>() : nullptr;
     return media ? media->videoManager() : nullptr;
 }
 
 void VyVideo::reportFailure(VyResourceManager *manager, const char *text) {
-    VyEngine *engine = manager && manager->engine() ? manager->engine() : VyEngine::instance();
+    VyEngine *engine = manager ? manager->engine() : nullptr;
     // The error report writes the log line itself only when a callback listens.
     if (engine && engine->errorCallback && engine->reportLevel >= 0) engine->reportError(text);
     else KSystem::log("%s", text);

@@ -32,8 +32,7 @@ void insetByMargins(float quad[8], const VyAtlasTextureInfo &info) {
     quad[kBL + 1] -= bottom;
 }
 
-void addToEngineBatch(const float s[8], const float d[8]) {
-    VyEngine *engine = VyEngine::instance();
+void addToEngineBatch(VyEngine *engine, const float s[8], const float d[8]) {
     KBatch *batch = engine ? engine->batch.get() : nullptr;
     if (!batch) return;
     batch->addBlitToQuad(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], d[0], d[1], d[2], d[3], d[4], d[5], d[6],
@@ -114,7 +113,9 @@ void VyTexture::unload(VyResourceManager *) {
 
 bool VyTexture::adjustRects(float *, float *) { return true; }
 
-void VyTexture::drawQuad(const float source[8], const float destination[8]) { addToEngineBatch(source, destination); }
+void VyTexture::drawQuad(VyEngine *engine, const float source[8], const float destination[8]) {
+    addToEngineBatch(engine, source, destination);
+}
 
 void VyTexture::blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2, float alpha,
                      float angle, bool flipX, bool flipY, float pivotX, float pivotY) {
@@ -282,7 +283,7 @@ bool VyAtlasTexture::trimQuad(float s[8], float d[8]) const {
     return true;
 }
 
-void VyAtlasTexture::drawQuad(const float source[8], const float destination[8]) {
+void VyAtlasTexture::drawQuad(VyEngine *engine, const float source[8], const float destination[8]) {
     if (!info || !info->atlas || !graphic) return;
     float s[8], d[8];
     for (int i = 0; i < 8; i++) {
@@ -294,7 +295,7 @@ void VyAtlasTexture::drawQuad(const float source[8], const float destination[8])
         s[i] += pageX;
         s[i + 1] += pageY;
     }
-    addToEngineBatch(s, d);
+    addToEngineBatch(engine, s, d);
 }
 
 void VyAtlasTexture::blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2,

@@ -41,8 +41,8 @@ public:
     // nothing.
     virtual bool adjustRects(float source[4], float quad[8]);
     // Adds one textured quad to the engine's batch; the caller bound the texture first
-    // (bindTexture).
-    virtual void drawQuad(const float source[8], const float destination[8]);
+    // (bindTexture). Nothing without an engine.
+    virtual void drawQuad(VyEngine *engine, const float source[8], const float destination[8]);
     // A stretched blit of a source rectangle into a destination rectangle.
     virtual void blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2, float alpha,
                       float angle, bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0);
@@ -78,7 +78,7 @@ public:
     void unload(VyResourceManager *manager) override;
 
     bool adjustRects(float source[4], float quad[8]) override;
-    void drawQuad(const float source[8], const float destination[8]) override;
+    void drawQuad(VyEngine *engine, const float source[8], const float destination[8]) override;
     // Blits from the page; the margins are not applied.
     void blit(float x1, float y1, float x2, float y2, float dx1, float dy1, float dx2, float dy2, float alpha,
               float angle, bool flipX = false, bool flipY = false, float pivotX = 0, float pivotY = 0) override;

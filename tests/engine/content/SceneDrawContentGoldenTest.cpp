@@ -2,9 +2,6 @@
 // the cross-fade of a main-scene switch, the pointer's shapes, and a wide-screen main scene and a
 // popup that draw and hit in the same places. Also the pointer's choice of shape, the text prefix
 // of typing tooltips.
-//
-// The shared drawing engine of these tests is the process's engine instance only while no other
-// test has made and deleted an engine since it was made: golden tests sort after such tests.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,9 +1,7 @@
 // Golden frames of texts in scenes: a text that turns with its element, and the pointer's tooltip
 // placed at the screen's edges. The font is a bitmap font the font tool makes at build time.
 //
-// These tests draw through an engine of their own that has the locale module: from their first
-// test on it is the process's engine instance, which the quad batch draws through, so they sort
-// after the other golden tests of this program.
+// These tests draw through an engine of their own that has the locale module.
 #include <gtest/gtest.h>
 
 #include <filesystem>

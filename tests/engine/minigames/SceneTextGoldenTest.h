@@ -1,8 +1,7 @@
 #pragma once
 // Golden frames of a mini-game scene with texts: the scene's engine is the text engine
 // (tests/support/TestFont.h: the test font is font 1), and the frame is read once its texts are
-// drawn, at text scale 1. The text engine is the process's engine instance from its first use on,
-// so these tests come after a program's other golden tests.
+// drawn, at text scale 1.
 
 #include "tests/engine/minigames/SceneGoldenTest.h"
 #include "framework/text/KTrueText.h"

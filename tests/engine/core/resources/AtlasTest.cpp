@@ -314,7 +314,7 @@ TEST(AtlasSprites, SpritesHoldTheirPageWhileLoaded) {
         float quad[8] = {0, 0, 4, 0, 4, 4, 0, 4};
         EXPECT_TRUE(sprite->adjustRects(source, quad));
         const float corners[8] = {0, 0, 4, 0, 4, 4, 0, 4};
-        sprite->drawQuad(corners, corners);  // nothing to draw with
+        sprite->drawQuad(nullptr, corners, corners);  // nothing to draw with
         manager.release(sprite);
         EXPECT_EQ(sprite->info, nullptr) << name;
     }

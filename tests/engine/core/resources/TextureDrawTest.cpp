@@ -124,7 +124,7 @@ TEST_F(TextureDraw, AtlasSpriteDrawsAsIfItsMarginsWereThere) {
     const float source[8] = {0, 0, 36, 0, 36, 48, 0, 48};
     const float destination[8] = {20, 10, 56, 10, 56, 58, 20, 58};
     VyTexture::bindTexture(engine(), texture, 0);
-    texture->drawQuad(source, destination);
+    texture->drawQuad(engine(), source, destination);
     engine()->unbindTexture();
 
     const auto out = readPixels();
@@ -180,7 +180,7 @@ TEST_F(TextureDraw, PagesLoadInEveryPictureFormat) {
         const float source[8] = {0, 0, 8, 0, 8, 8, 0, 8};
         const float destination[8] = {4, 4, 12, 4, 12, 12, 4, 12};
         VyTexture::bindTexture(engine(), sprite, 0);
-        sprite->drawQuad(source, destination);
+        sprite->drawQuad(engine(), source, destination);
         engine()->unbindTexture();
         EXPECT_TRUE(near(at(readPixels(), 8, 8), 0x40C040, 24)) << f.extension;
         own.release(sprite);
@@ -253,7 +253,7 @@ TEST_F(TextureDraw, ChangedGraphicsReloadAfterAPackSwitch) {
     const float source[8] = {0, 0, 8, 0, 8, 8, 0, 8};
     const float destination[8] = {30, 30, 38, 30, 38, 38, 30, 38};
     VyTexture::bindTexture(engine(), sprite, 0);
-    sprite->drawQuad(source, destination);
+    sprite->drawQuad(engine(), source, destination);
     engine()->unbindTexture();
     EXPECT_TRUE(near(at(readPixels(), 34, 34), 0x0000FF));
 
@@ -301,7 +301,7 @@ TEST_F(TextureDraw, PicturesDecodedAheadAreTakenOnceAtTheirLoad) {
         const float source[8] = {0, 0, 4, 0, 4, 2, 0, 2};
         const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
         VyTexture::bindTexture(engine(), ahead, 0);
-        ahead->drawQuad(source, destination);
+        ahead->drawQuad(engine(), source, destination);
         engine()->unbindTexture();
         EXPECT_TRUE(near(at(readPixels(), 44, 42), 0xFF0000)) << "the decoded picture was uploaded";
         manager().release(ahead);
