@@ -438,7 +438,6 @@ private:
     // The update steps.
     void tick();
     void forEachScriptContext(void (*pass)(VySceneScript &));
-    void callSceneFunction(VyScene *scene, VyScriptFunction *function, const ZValue *argument);
 
     VyEngine *m_engine;  // observed, may be null
     const char *m_name;

@@ -223,7 +223,6 @@ public:
 private:
     void findHudElements();
     bool overrideAnimation() const;
-    void updateHoverTargets(VyInventoryItem *held);
     void slideTo(int state, bool in);
 
     VyContent &m_content;                                   // observed; owns this
