@@ -406,12 +406,6 @@ void VyPickingAnimations::finishAll() {
     m_inventory.pickingWithItem = false;
 }
 
-bool VyPickingAnimations::isFlyingTo(const VyInventoryItem *item) const {
-    return item && std::any_of(m_running.begin(), m_running.end(), [item](const VyPickingAnimation *r) {
-               return r->kind != VyPickingAnimation::kIdle && r->item == item;
-           });
-}
-
 // ---- drawing ----
 
 void VyPickingAnimations::drawTexture(VyEngine *engine, VyTexture *image, const float quad[8], float alpha) const {

@@ -90,10 +90,7 @@ public:
     void finishAll();
     void draw();
 
-    // A flight still carries something to the item.
-    bool isFlyingTo(const VyInventoryItem *item) const;
     const std::vector<VyPickingAnimation *> &running() const { return m_running; }
-    int freeCount() const { return static_cast<int>(m_free.size()); }
 
     // Installs `pick` (value, signal, block) into a runtime's main table.
     static void installBuiltins(VyScriptRuntime &runtime);

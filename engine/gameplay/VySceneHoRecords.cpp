@@ -29,7 +29,6 @@ int hoConfigInt(VyScene &scene, const char *key, int fallback) {
     return value ? value->integer : fallback;
 }
 
-bool hoConfigHas(VyScene &scene, const char *key) { return configValue(scene, key) != nullptr; }
 
 // ---- VySceneHOItem ----
 

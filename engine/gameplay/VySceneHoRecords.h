@@ -139,4 +139,3 @@ void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked);
 // configuration or the key is absent (hidden-object keys are read at every use).
 float hoConfigFloat(VyScene &scene, const char *key, float fallback);
 int hoConfigInt(VyScene &scene, const char *key, int fallback);
-bool hoConfigHas(VyScene &scene, const char *key);

@@ -44,7 +44,6 @@ public:
     // last gives them back). A release without an acquire does nothing.
     void acquireAtlasTextures();
     void releaseAtlasTextures();
-    int atlasTextureUses() const { return m_textureUses; }
 
     const SpAtlas *atlas = nullptr;                // the resource's, once loaded
     std::unique_ptr<SpSkeleton> skeleton;          // this element's instance

@@ -63,10 +63,8 @@ public:
 
     // Ring state, for the engine's bookkeeping and tests.
     int getCapacity() const { return capacity; }
-    int getKind() const { return kind; }
     int getStart() const { return start; }
     int getCount() const { return count; }
-    bool isCollecting() const { return collecting; }
     bool hasVertexBuffer() const { return vertexBuffer != nullptr; }
     // Draw calls made by all batches since the counter was last read (and cleared).
     static int takeDrawCallCount();

@@ -127,8 +127,6 @@ public:
         return index >= 0 && index < glyphCount ? &glyphs[size_t(index)] : nullptr;
     }
     KGraphic *getPage(int index) const { return index >= 0 && index < kMaxPages ? pages[index] : nullptr; }
-    float getOpacity() const { return opacity; }
-    int getAlphaMode() const { return alphaMode; }
     float getSpaceExtraWidth() const { return spaceExtraWidth; }
 
     // ---- Module-level state ----

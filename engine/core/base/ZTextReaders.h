@@ -38,7 +38,6 @@ public:
 
     char *line() { return m_line; }
     const char *line() const { return m_line; }
-    int lineLength() const { return m_lineLength; }
     // Lines read so far: 1 after the first line.
     int linesRead() const { return m_linesRead; }
 

@@ -139,9 +139,6 @@ public:
     // A permanent copy of a path text in the manager's string buffer.
     const char *copyPath(const char *text);
     int resourceCount() const;
-    // The head of a bucket's chain (chains are followed with VyResource::nextInBucket). Hold
-    // tableLock() while walking when another thread may register resources.
-    VyResource *bucketHead(int bucket) const { return m_buckets[bucket]; }
     VyResource *firstCreated() const { return m_firstCreated; }
     // Calls f(resource) for every resource of that kind (kVyResourceNone: every resource), in
     // creation order, under the table lock.
