@@ -10,6 +10,7 @@
 #include "engine/script/VyScriptContent.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
+#include "framework/system/KTextEncoding.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KEvent.h"
 
@@ -177,19 +178,8 @@ bool VyTextInput::handleEvent(const KEvent &event) {
     if (!font || !enabled) return true;
     switch (event.type) {
         case KEvent::kChar: {
-            uint32_t code = event.character;
-            // A character outside the first plane comes as two units: the first is kept until
-            // the second arrives; a unit without its partner is dropped.
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                m_highSurrogate = code;
-                return true;
-            }
-            if (code >= 0xDC00 && code <= 0xDFFF) {
-                if (!m_highSurrogate) return true;
-                code = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (code - 0xDC00);
-            }
-            m_highSurrogate = 0;
-            typeChar(*font, code);
+            const uint32_t code = KTextEncoding::joinUtf16Unit(m_highSurrogate, event.character);
+            if (code) typeChar(*font, code);
             break;
         }
         case KEvent::kKeyDown: pressKey(*font, event.keyCode); break;

@@ -44,6 +44,24 @@ public:
     // Code units before the terminator.
     static int unitLength(const void *text, int encoding);
 
+    // One unit of a stream of UTF-16 units (typed characters): a character outside the first plane
+    // comes as two units, the first kept in pendingHigh until its partner arrives. The character
+    // the unit completes, or 0: while the first unit waits, and for a second unit without a first
+    // (dropped; a first unit followed by anything but its partner is dropped too).
+    static uint32_t joinUtf16Unit(uint32_t &pendingHigh, uint32_t unit) {
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            pendingHigh = unit;
+            return 0;
+        }
+        uint32_t code = unit;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            if (!pendingHigh) return 0;
+            code = 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00);
+        }
+        pendingHigh = 0;
+        return code;
+    }
+
 protected:
     static uint16_t readUnit16(const void *text, int position, bool swapped) {
         uint16_t unit;

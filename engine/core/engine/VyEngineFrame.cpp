@@ -118,16 +118,7 @@ VyEngine::InputState VyEngine::takeTickInput() {
 }
 
 void VyEngine::noteTypedUnit(uint32_t unit) {
-    uint32_t code = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        typedHighSurrogate = unit;
-        return;
-    }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        if (!typedHighSurrogate) return;
-        code = 0x10000 + ((typedHighSurrogate - 0xD800) << 10) + (unit - 0xDC00);
-    }
-    typedHighSurrogate = 0;
+    const uint32_t code = KTextEncoding::joinUtf16Unit(typedHighSurrogate, unit);
     if (code < 0x20 || code == 0x7F) return;
     char bytes[4];
     int length = 0;
