@@ -125,10 +125,10 @@ bool VyContent::PopupContext::isPortrait() const {
     return engine && engine->host && engine->host->gameDescription().portraitMode;
 }
 
-void VyContent::PopupContext::reportBusy() { m_content.busyCounter++; }
+void VyContent::PopupContext::reportBusy() { m_content.reportBusy(); }
 
 bool VyContent::PointerContext::isPaused() const {
-    const ZValue *paused = m_content.pausedCell;
+    const ZValue *paused = m_content.m_pausedCell;
     return paused && paused->isNumber() && paused->number >= 1.0f;
 }
 
@@ -278,7 +278,7 @@ void VyContent::SavesContext::settleBeforeSave(VyScene *deciding) {
         c.runScriptPasses();
     }
     if (VyContentSaveParts *parts = c.m_saves->parts()) parts->finishPickings();
-    if (c.pausedCell) c.pausedCell->setNumber(0.0f);
+    if (c.m_pausedCell) c.m_pausedCell->setNumber(0.0f);
 }
 
 // ---- load sequence ----------------------------------------------------------------------------
@@ -391,7 +391,7 @@ void VyContent::signalContentLoaded() {
 // ---- the over-click's context, and the content's named particle emitters ----
 
 bool VyContent::OverclickContext::isPaused() const {
-    const ZValue *paused = m_content.pausedCell;
+    const ZValue *paused = m_content.m_pausedCell;
     return paused && paused->isNumber() && paused->number >= 1.0f;
 }
 

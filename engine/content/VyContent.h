@@ -286,7 +286,7 @@ public:
     ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
     // Running work reports itself here during a tick: the next tick is then "waiting".
-    void reportBusy() override { busyCounter++; }
+    void reportBusy() override { m_busyCounter++; }
     int32_t tickCount() const override { return m_tickCounter; }
     // Work that must not run inside a script pass (replaying a scene destroys script contexts,
     // maybe the one that asked): run at the end of the current tick, in the order queued.
@@ -360,20 +360,21 @@ public:
             *function = mend(*function);
     }
 
-    int32_t busyCounter = 0;
-
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
     // the tick state shared with them (VySceneScriptContent::tickState); where the pointer is, in
     // the pointer (pointer().position()).
-
-    // The root's "##paused", bound by setupSystem.
-    ZValue *pausedCell = nullptr;
 
 protected:
     // Every call of a script function by the content goes through here (tests watch it).
     virtual void callScript(VyScriptFunction *function, const ZValue *argument);
 
 private:
+    // Work reported running this tick (reportBusy); the busy model turns it into the next tick's
+    // waiting and blocked state (chooseActiveScene).
+    int32_t m_busyCounter = 0;
+    // The root's "##paused", bound by setupSystem (scripts set it; 1 pauses).
+    ZValue *m_pausedCell = nullptr;
+
     void drawScene(VyScene *scene, float alpha);
     // The picture of the images layer's element "white" (backdrops and fades), or null.
     VyTexture *whiteTexture() const;
@@ -459,7 +460,7 @@ private:
         VyScene *startupScene() override;
         VyContentMusic &music() override { return m_content.music; }
         const VyCameraBounce &cameraBounce() const override { return m_content.m_cameraBounce; }
-        void reportBusy() override { m_content.busyCounter++; }
+        void reportBusy() override { m_content.reportBusy(); }
         void leaveMainScene() override;
         void stopMainSceneEffects() override;
         void enterMainScene() override;
@@ -558,7 +559,7 @@ private:
         }
         void raiseMissedClick(VyScene &scene) override;
         void punish(VyScene &scene) override;
-        void reportBusy() override { m_content.busyCounter++; }
+        void reportBusy() override { m_content.reportBusy(); }
         VyParticleSystemInstance *startPenaltyEmitter() override;
         void releaseEmitter(VyParticleSystemInstance &emitter) override;
         VyPoint pointer() const override { return m_content.m_pointer.position(); }

@@ -220,7 +220,7 @@ void VyContent::setupSystem() {
     m_mainSceneCell = cell("##main_scene");
     m_rootSceneCell = cell("##root_scene");
     m_inventorySceneCell = cell("##inventory_scene");
-    pausedCell = cell("##paused");
+    m_pausedCell = cell("##paused");
     m_saves->setProfileIndexCell(cell("##profile_index"));
 
     m_pointer.loadCursors();

@@ -83,15 +83,15 @@ void VyContent::runScriptPasses() {
 void VyContent::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
-    busyCounter += pendingCount + tickState.busy;
+    m_busyCounter += pendingCount + tickState.busy;
     pendingCount = 0;
     tickState.busy = 0;
-    VyScriptContent::waiting = busyCounter > 0;
-    m_blocked = busyCounter > m_busyBaseline || completedTasks > 0;
-    busyCounter = m_busyBaseline = 0;
+    VyScriptContent::waiting = m_busyCounter > 0;
+    m_blocked = m_busyCounter > m_busyBaseline || completedTasks > 0;
+    m_busyCounter = m_busyBaseline = 0;
     completedTasks = 0;
-    if (m_transition.state() != kTransitionIdle) busyCounter = m_busyBaseline = 1;
-    busyCounter += m_popups.movingCount();
+    if (m_transition.state() != kTransitionIdle) m_busyCounter = m_busyBaseline = 1;
+    m_busyCounter += m_popups.movingCount();
 
     const ZMiniSceneInfo *top = m_popups.top();
     VyScene *active = top ? top->scene : mainScene;
@@ -134,7 +134,7 @@ void VyContent::updateScenes() {
         if (scene) scene->update();
     };
     run(m_root);
-    if (isExactly(pausedCell, 1.0f)) {
+    if (isExactly(m_pausedCell, 1.0f)) {
         if (const ZMiniSceneInfo *top = m_popups.top()) run(top->scene);
     } else {
         if (mainScene && !m_popups.isBlockingPopupOpen()) run(mainScene);
@@ -283,7 +283,7 @@ bool VyContent::handleHudInput() {
 
 void VyContent::updateHud() {
     m_pointer.tick();
-    if (isExactly(pausedCell, 1.0f)) return;
+    if (isExactly(m_pausedCell, 1.0f)) return;
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
     particlePool.setMultiplier(m_particleMultiplier);

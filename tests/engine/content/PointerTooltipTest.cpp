@@ -166,7 +166,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
         content->tickState.clearTargets();
         content->tickState.look.hover = &door;
         content->tickState.penaltyCountdown = c.countdown;
-        content->pausedCell->setNumber(c.paused ? 1.0f : 0.0f);
+        root->variable("##paused")->setNumber(c.paused ? 1.0f : 0.0f);
         content->pointer().draw();
         EXPECT_EQ(content->pointer().shape(), c.shown);
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
