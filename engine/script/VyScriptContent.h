@@ -149,6 +149,22 @@ public:
     // (none when no profile is selected); run after the profiles load and when one is selected.
     void bindProfileReferences();
 
+    // ---- the script run in progress ----
+
+    // How deeply script blocks run inside one another right now (bounded by the runtime; a block
+    // run holds a VyScriptNestScope).
+    int runDepth() const { return m_runDepth; }
+    // A bound stopped the run: every block of that run ends at once; the stop is cleared when the
+    // run is over.
+    bool runAborted() const { return m_abortRun; }
+    void abortRun() { m_abortRun = true; }
+    // A run is open from the first statement or block run while none is (VyScriptRunScope) to its
+    // end.
+    bool runOpen() const { return m_runOpen; }
+    // Counts one loop round of the open run (the rounds of all its loops together): false once
+    // they pass limit.
+    bool countRunRound(int64_t limit) { return ++m_runRounds <= limit; }
+
     VyScriptBlock *currentBlock = nullptr;  // whose local scope '%' names refer to
     VyScriptTask *currentTask = nullptr;
     VyScene *activeScene = nullptr;
@@ -166,15 +182,6 @@ public:
     std::multimap<const char *, ZValue *> profileReferences;
     // Every live script context of this content (they add and remove themselves).
     ZArray<VySceneScript *, 0> scripts;
-    // How deeply script blocks run inside one another right now (bounded by the runtime).
-    int runDepth = 0;
-    // Set when a bound stopped a script run: every block of that run ends at once; cleared when
-    // the run is over.
-    bool abortRun = false;
-    // A run is open from the first statement or block run while none is (VyScriptRunScope) to its
-    // end; runRounds counts the rounds of all its loops together, bounded by the runtime.
-    bool runOpen = false;
-    int64_t runRounds = 0;
     // The `call` statement whose native function runs, for the native to read its arguments
     // (parameters 1 to 8); null otherwise.
     VyScriptCommand *callingCommand = nullptr;
@@ -200,7 +207,14 @@ public:
     std::map<VySound *, int> lastSoundVariant;
 
 private:
+    friend class VyScriptRunScope;
+    friend class VyScriptNestScope;
+
     VyScriptRuntime &m_runtime;
+    int m_runDepth = 0;
+    bool m_abortRun = false;
+    bool m_runOpen = false;
+    int64_t m_runRounds = 0;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;
@@ -211,15 +225,15 @@ private:
 // rounds start from 0) and, at its end, closes it and clears a stop a bound made.
 class VyScriptRunScope {
 public:
-    explicit VyScriptRunScope(VyScriptContent &content) : m_content(content), m_outer(!content.runOpen) {
+    explicit VyScriptRunScope(VyScriptContent &content) : m_content(content), m_outer(!content.m_runOpen) {
         if (!m_outer) return;
-        content.runOpen = true;
-        content.runRounds = 0;
+        content.m_runOpen = true;
+        content.m_runRounds = 0;
     }
     ~VyScriptRunScope() {
         if (!m_outer) return;
-        m_content.runOpen = false;
-        m_content.abortRun = false;
+        m_content.m_runOpen = false;
+        m_content.m_abortRun = false;
     }
     VyScriptRunScope(const VyScriptRunScope &) = delete;
     VyScriptRunScope &operator=(const VyScriptRunScope &) = delete;
@@ -227,4 +241,16 @@ public:
 private:
     VyScriptContent &m_content;
     const bool m_outer;
+};
+
+// One block run nested in the runs around it: counts in the content's run depth while it lasts.
+class VyScriptNestScope {
+public:
+    explicit VyScriptNestScope(VyScriptContent &content) : m_content(content) { content.m_runDepth++; }
+    ~VyScriptNestScope() { m_content.m_runDepth--; }
+    VyScriptNestScope(const VyScriptNestScope &) = delete;
+    VyScriptNestScope &operator=(const VyScriptNestScope &) = delete;
+
+private:
+    VyScriptContent &m_content;
 };

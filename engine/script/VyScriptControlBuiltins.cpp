@@ -77,7 +77,7 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
         snprintf(text, sizeof text, "%s stopped: the run went past %lld loop rounds", command.description->name,
                  static_cast<long long>(limits.runRounds));
     command.reportError(script, text);
-    script.content().abortRun = true;
+    script.content().abortRun();
     return false;
 }
 
@@ -85,10 +85,10 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
 // of the run together (loops inside loops), the run stops with an error.
 inline bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
     VyScriptContent &content = script.content();
-    if (content.abortRun) return false;
+    if (content.runAborted()) return false;
     const VyScriptRuntime::Limits &limits = script.runtime().limits;
     const bool loopOver = ++iterations > limits.loopIterations;
-    if (!loopOver && ++content.runRounds <= limits.runRounds) [[likely]]
+    if (!loopOver && content.countRunRound(limits.runRounds)) [[likely]]
         return true;
     return stopLoop(script, command, loopOver);
 }
@@ -156,12 +156,12 @@ void runForEach(VySceneScript &script, VyScriptCommand &command) {
     VyScriptContent &content = script.content();
     if (collection && collection->type == ZValueType::Group && collection->object) {
         auto *group = static_cast<ZSceneGroup *>(collection->object);
-        for (int i = 0; i < content.groupElementCount(group) && !content.abortRun; i++) {
+        for (int i = 0; i < content.groupElementCount(group) && !content.runAborted(); i++) {
             variable->setObject(content.groupElement(group, i), ZValueType::Element);
             command.runBlockParam(script, 2, false);
         }
     } else if (ZScriptArray *array = collection ? arrayOf(*collection) : nullptr) {
-        for (int i = 0; i < array->count() && !content.abortRun; i++) {
+        for (int i = 0; i < array->count() && !content.runAborted(); i++) {
             ZValue *slot = (*array)[i];
             *variable = slot ? *slot : ZValue();
             command.runBlockParam(script, 2, false);
@@ -242,12 +242,12 @@ void runExecuteImmediately(VySceneScript &script, VyScriptCommand &command) {
     VyScriptContent &content = script.content();
     const int limit = script.runtime().limits.immediatePasses;
     int passes = 0;
-    while (script.timedClosures.count() > before && !content.abortRun) {
+    while (script.timedClosures.count() > before && !content.runAborted()) {
         if (++passes > limit) {
             char text[96];
             snprintf(text, sizeof text, "execute_immediately stopped after %d passes of closures", limit);
             command.reportError(script, text);
-            content.abortRun = true;
+            content.abortRun();
             break;
         }
         for (int i = before; i < script.timedClosures.count(); i++) {

@@ -154,7 +154,7 @@ namespace {
              script.runtime().limits.runDepth);
     if (at) at->reportError(script, text);
     else script.reportError(text, nullptr, 0);
-    script.content().abortRun = true;
+    script.content().abortRun();
 }
 
 }  // namespace
@@ -162,11 +162,11 @@ namespace {
 void VyScriptBlock::run(VySceneScript &script) {
     VyScriptContent &content = script.content();
     VyScriptRunScope run(content);
-    if (content.abortRun) return;
-    if (content.runDepth >= script.runtime().limits.runDepth) [[unlikely]]
+    if (content.runAborted()) return;
+    if (content.runDepth() >= script.runtime().limits.runDepth) [[unlikely]]
         return refuseDeepRun(script, *this);
-    content.runDepth++;
-    for (int i = 0; i < commands.count() && !content.abortRun; i++) {
+    VyScriptNestScope nested(content);
+    for (int i = 0; i < commands.count() && !content.runAborted(); i++) {
         VyScriptCommand *command = commands[i];
         const VyScriptCommandDescription *description = command ? command->description : nullptr;
         if (!description || !description->handler) continue;
@@ -174,7 +174,6 @@ void VyScriptBlock::run(VySceneScript &script) {
         description->handler(script, *command);
     }
     script.currentCommand = nullptr;
-    content.runDepth--;
 }
 
 void VyScriptBlock::resetLocals() {

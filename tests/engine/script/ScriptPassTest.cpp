@@ -438,8 +438,8 @@ fun counting {
         content.reports.clear();
         room->script->function(c.function)->call(true, 0);
         EXPECT_EQ(content.reports, Lines{c.report}) << c.function;
-        EXPECT_FALSE(content.abortRun);
-        EXPECT_EQ(content.runDepth, 0);
+        EXPECT_FALSE(content.runAborted());
+        EXPECT_EQ(content.runDepth(), 0);
     }
     EXPECT_EQ(number("#n"), 1000.0f);
     // The recursion stopped at the bound and did not go on in the second call of each level.
@@ -476,8 +476,8 @@ fun short {
     EXPECT_EQ(content.reports, Lines{"Error in script test, line 4: for stopped: the run went past 5000 loop rounds"});
     EXPECT_LE(number("#inner"), 5000.0f);
     EXPECT_LE(number("#outer"), 51.0f) << "the outer loop ends with the run";
-    EXPECT_FALSE(content.abortRun);
-    EXPECT_FALSE(content.runOpen);
+    EXPECT_FALSE(content.runAborted());
+    EXPECT_FALSE(content.runOpen());
     content.reports.clear();
     room->script->function("short")->call(true, 0);
     room->script->function("short")->call(true, 0);
@@ -494,7 +494,7 @@ fun short {
     ASSERT_EQ(content.reports.size(), 1u);
     EXPECT_NE(content.reports[0].find("the run went past 5000 loop rounds"), std::string::npos);
     EXPECT_LE(number("#top"), 51.0f);
-    EXPECT_FALSE(content.abortRun);
+    EXPECT_FALSE(content.runAborted());
 }
 
 }  // namespace
