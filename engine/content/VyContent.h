@@ -124,8 +124,9 @@ public:
     void drawFadeOverlay();
     // The content's one masked drawer, made at its first use (drawing only).
     VyMaskedDrawer *maskedDrawer() override;
-    // What the drawing of a frame shares across scenes (crop, glow, masks, view).
-    VySceneDrawState drawState;
+    // What the drawing of a frame shares across scenes (crop, glow, masks, view); a scene drawn
+    // outside the content's frame (an inventory item, a test) draws with it too.
+    VySceneDrawState &drawState() { return m_drawState; }
 
     // ---- pause and resume (VyContentPause.cpp) ----
     // Puts the taken element back; with a "paused_menu" scene draws it at once over a black veil.
@@ -369,6 +370,7 @@ protected:
     virtual void callScript(VyScriptFunction *function, const ZValue *argument);
 
 private:
+    VySceneDrawState m_drawState;
     // Work reported running this tick (reportBusy); the busy model turns it into the next tick's
     // waiting and blocked state (chooseActiveScene).
     int32_t m_busyCounter = 0;
@@ -403,7 +405,7 @@ private:
         }
         const char *localizedText(const char *key) const override { return m_content.localizedText(key); }
         void itemHovered() override;
-        void resetDrawView() override { m_content.drawState.setWorldView(VySceneDrawState::View{}); }
+        void resetDrawView() override { m_content.m_drawState.setWorldView(VySceneDrawState::View{}); }
 
     private:
         VyContent &m_content;
@@ -563,7 +565,7 @@ private:
         VyParticleSystemInstance *startPenaltyEmitter() override;
         void releaseEmitter(VyParticleSystemInstance &emitter) override;
         VyPoint pointer() const override { return m_content.m_pointer.position(); }
-        VySceneDrawState &drawState() override { return m_content.drawState; }
+        VySceneDrawState &drawState() override { return m_content.m_drawState; }
         const VyScreenLayout &layout() const override { return m_content.layout(); }
         void unbindTexture() override;
 

@@ -11,7 +11,7 @@
 #include "framework/graphics/KGraphic.h"
 
 void VyContent::drawScene(VyScene *scene, float alpha) {
-    if (scene) drawState.drawScene(*scene, alpha);
+    if (scene) m_drawState.drawScene(*scene, alpha);
 }
 
 VyTexture *VyContent::whiteTexture() const {
@@ -24,7 +24,7 @@ void VyContent::drawBlackVeil(float alpha) {
     VyTexture *white = whiteTexture();
     if (!white) return;
     if (m_engine) m_engine->unbindTexture();
-    drawState.setWorldView(VySceneDrawState::View{});
+    m_drawState.setWorldView(VySceneDrawState::View{});
     KGraphic *picture = white->graphic;
     picture->setBlendFactors(4, 5);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -50,13 +50,13 @@ VyMaskedDrawer *VyContent::maskedDrawer() {
 }
 
 void VyContent::draw() {
-    drawState.masks = maskedDrawer();
-    drawState.host = m_engine ? m_engine->host : nullptr;
-    drawState.contentTick = m_tickCounter;
-    drawState.hovered = tickState.underPointer;
-    drawState.pressed = tickState.pressed;
-    drawState.dragTarget = tickState.drag.hover;
-    drawState.setWorldView(VySceneDrawState::View{});
+    m_drawState.masks = maskedDrawer();
+    m_drawState.host = m_engine ? m_engine->host : nullptr;
+    m_drawState.contentTick = m_tickCounter;
+    m_drawState.hovered = tickState.underPointer;
+    m_drawState.pressed = tickState.pressed;
+    m_drawState.dragTarget = tickState.drag.hover;
+    m_drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene;
     if (main) {

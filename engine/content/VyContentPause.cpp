@@ -29,8 +29,8 @@ void VyContent::pause() {
     putBackTakenElement();
     VyScene *menu = pausedMenu();
     if (!menu || !whiteTexture()) return;
-    drawState.masks = maskedDrawer();
-    drawState.host = m_engine ? m_engine->host : nullptr;
+    m_drawState.masks = maskedDrawer();
+    m_drawState.host = m_engine ? m_engine->host : nullptr;
     drawBlackVeil(0.75f);
     if (menu->camera) {
         menu->camera->centreX = layout().offsetX + layout().centreX;

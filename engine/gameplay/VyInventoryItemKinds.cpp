@@ -208,7 +208,7 @@ void VyGroupInventoryItem::draw(float) {
     VyScene *scene = inventory().content().layerInventory;
     if (!scene || groups.empty()) return;
     const float alpha = barAlpha();
-    VySceneDrawState &state = inventory().content().drawState;
+    VySceneDrawState &state = inventory().content().drawState();
     scene->draw(alpha, groups[0], state);
     if (!hasParts) return;
     for (int i = 0; i < getTotalCount() && i < kMaxParts; i++)

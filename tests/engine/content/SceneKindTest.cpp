@@ -119,13 +119,13 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // Drawing the whole scene runs both drawing hooks around the elements, and the kind's step
     // before each element, back to front; drawing one group of it runs only the element steps.
     board->log.clear();
-    content->drawState.drawScene(*board, 1.0f);
+    content->drawState().drawScene(*board, 1.0f);
     EXPECT_EQ(board->log, "under before:frame before:piece over ");
     board->log.clear();
     ZSceneGroup pieces;
     pieces.init(board, "pieces");
     pieces.elements.append(board->findElement("piece"));
-    board->draw(1.0f, &pieces, content->drawState);
+    board->draw(1.0f, &pieces, content->drawState());
     EXPECT_EQ(board->log, "before:piece ");
     board->log.clear();
     // The kind's step follows the scene's own update.
