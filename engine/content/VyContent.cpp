@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 ZContentType::ZContentType(const char *contentName) {
     std::strncpy(name, contentName, kMaxName);
@@ -163,7 +164,8 @@ VyScene *VyContent::TransitionContext::startupScene() {
 }
 
 void VyContent::TransitionContext::leaveMainScene() {
-    if (m_content.isHudShown() && m_content.layerHud) m_content.layerHud->leave();
+    VyScene *hud = m_content.layer(Layer::Hud);
+    if (m_content.isHudShown() && hud) hud->leave();
     if (VyScene *main = m_content.mainScene) main->leave();
     m_content.m_popups.closeAllAtOnce();
 }
@@ -183,7 +185,8 @@ void VyContent::TransitionContext::enterMainScene() {
         const bool generated = engine && c.m_name && engine->findGeneratedContent(c.m_name);
         if (generated || !c.m_saves->saveGame()) c.m_saves->saveProfileList();
     }
-    if (c.isHudShown() && c.layerHud) c.layerHud->enter();
+    VyScene *hud = c.layer(Layer::Hud);
+    if (c.isHudShown() && hud) hud->enter();
     if (c.mainScene) c.mainScene->enter();
 }
 
@@ -246,7 +249,7 @@ VyScene *VyContent::SavesContext::zoomZoneToSave(ZSceneElement *&from) {
 }
 
 bool VyContent::SavesContext::isSceneSaved(VyScene *scene) {
-    return scene == m_content.layerHud || scene == m_content.m_root || scene->isPlus || scene->isGameplay ||
+    return scene == m_content.layer(Layer::Hud) || scene == m_content.m_root || scene->isPlus || scene->isGameplay ||
            (scene->isSystem && scene->variableIsOne("#serialize"));
 }
 
@@ -265,8 +268,8 @@ void VyContent::SavesContext::settleBeforeSave(VyScene *deciding) {
                 for (const auto &record : *stack)
                     if (record->scene) done += record->scene->completePendingActions();
         }
-        if (c.layerHud) done += c.layerHud->completePendingActions();
-        if (c.layerOverHud) done += c.layerOverHud->completePendingActions();
+        for (VyScene *layer : {c.layer(Layer::Hud), c.layer(Layer::OverHud)})
+            if (layer) done += layer->completePendingActions();
         if (done == 0) break;
     }
     if (c.m_transition.state() == kTransitionFadingOut && deciding) {
@@ -296,15 +299,12 @@ bool VyContent::load() {
     particlePool.prefill();
 
     loadScenes();
-    layerImages = findScene("images");
-    layerHud = findScene("hud");
-    layerOverHud = findScene("over_hud");
-    layerSystemMessages = findScene("system_messages");
-    layerJournal = findScene("journal");
-    layerParticles = findScene("particles");
-    layerInventory = findScene("inventory_scene");
-    layerPointers = findScene("pointers");
-    if (layerParticles) layerParticles->isSystem = true;
+    // In the order of Layer.
+    static constexpr const char *kLayerNames[] = {"images",  "hud",       "over_hud",        "system_messages",
+                                                  "journal", "particles", "inventory_scene", "pointers"};
+    static_assert(std::size(kLayerNames) == kLayerCount);
+    for (int i = 0; i < kLayerCount; i++) m_layers[i] = findScene(kLayerNames[i]);
+    if (VyScene *particles = layer(Layer::Particles)) particles->isSystem = true;
 
     // Items exist before the scenes build, so that element names and "^name" words find them.
     if (m_inventory) m_inventory->loadInventory();
@@ -402,9 +402,10 @@ void VyContent::OverclickContext::raiseMissedClick(VyScene &scene) {
 void VyContent::OverclickContext::punish(VyScene &scene) { m_content.callScript(scene.punishmentFunction, nullptr); }
 
 VyParticleSystemInstance *VyContent::OverclickContext::startPenaltyEmitter() {
-    VyScene *particles = m_content.layerParticles;
+    VyScene *particles = m_content.layer(Layer::Particles);
     ZSceneElement *element = particles ? particles->findElement("ho_punishment") : nullptr;
-    return element ? m_content.startEmitter(element, nullptr, true, m_content.layerHud, 0.0f, 0.0f, false) : nullptr;
+    return element ? m_content.startEmitter(element, nullptr, true, m_content.layer(Layer::Hud), 0.0f, 0.0f, false)
+                   : nullptr;
 }
 
 void VyContent::OverclickContext::releaseEmitter(VyParticleSystemInstance &emitter) {
@@ -417,6 +418,7 @@ void VyContent::OverclickContext::unbindTexture() {
 
 VyParticleSystemInstance *VyContent::startNamedParticles(const char *name, ZSceneElement *anchor, bool looping,
                                                          VyScene *scene, float x, float y, bool keepRunning) {
-    ZSceneElement *element = layerParticles && name ? layerParticles->findElement(name) : nullptr;
+    VyScene *particles = layer(Layer::Particles);
+    ZSceneElement *element = particles && name ? particles->findElement(name) : nullptr;
     return element ? startEmitter(element, anchor, looping, scene, x, y, keepRunning) : nullptr;
 }

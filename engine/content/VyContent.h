@@ -328,14 +328,15 @@ public:
     // Objective 0..kObjectiveCount-1 (an index outside gives an empty one).
     const JournalObjective &journalObjective(int index) const;
 
-    VyScene *layerImages = nullptr;
-    VyScene *layerHud = nullptr;
-    VyScene *layerOverHud = nullptr;
-    VyScene *layerSystemMessages = nullptr;
-    VyScene *layerJournal = nullptr;
-    VyScene *layerParticles = nullptr;
-    VyScene *layerInventory = nullptr;
-    VyScene *layerPointers = nullptr;
+    // The layer scenes, found by their fixed names at load ("images", "hud", "over_hud",
+    // "system_messages", "journal", "particles", "inventory_scene", "pointers"): the content
+    // draws them, runs them and routes the input to them in its own order. Null where the
+    // content has none.
+    enum class Layer { Images, Hud, OverHud, SystemMessages, Journal, Particles, Inventory, Pointers, Count };
+    static constexpr int kLayerCount = static_cast<int>(Layer::Count);
+    VyScene *layer(Layer which) const { return m_layers[static_cast<int>(which)]; }
+    // A scene of the caller's own takes a layer's place (tests draw a layer without a scene list).
+    void setLayer(Layer which, VyScene *scene) { m_layers[static_cast<int>(which)] = scene; }
 
     // The resume mark: 1 once a resume ran (the engine sets it too, setResumeMark).
     int resumeMark() const { return m_resumeMark; }
@@ -371,6 +372,7 @@ protected:
 
 private:
     VySceneDrawState m_drawState;
+    VyScene *m_layers[kLayerCount] = {};  // observed; owned by m_scenes
     // Work reported running this tick (reportBusy); the busy model turns it into the next tick's
     // waiting and blocked state (chooseActiveScene).
     int32_t m_busyCounter = 0;
@@ -394,8 +396,8 @@ private:
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *activeScene() const override { return m_content.activeScene; }
         VyScene *rootScene() const override { return m_content.m_root; }
-        VyScene *pointersLayer() const override { return m_content.layerPointers; }
-        VyScene *imagesLayer() const override { return m_content.layerImages; }
+        VyScene *pointersLayer() const override { return m_content.layer(Layer::Pointers); }
+        VyScene *imagesLayer() const override { return m_content.layer(Layer::Images); }
         VyContentInventory *inventory() const override { return m_content.m_inventory.get(); }
         bool isPaused() const override;
         bool isWaiting() const override;
@@ -526,7 +528,7 @@ private:
         explicit HintContext(VyContent &content) : m_content(content) {}
         VyScene *activeScene() const override { return m_content.activeScene; }
         VyScene *mainScene() const override { return m_content.mainScene; }
-        VyScene *hudLayer() const override { return m_content.layerHud; }
+        VyScene *hudLayer() const override { return m_content.layer(Layer::Hud); }
         VyScene *rootScene() const override { return m_content.m_root; }
         int sceneCount() const override { return static_cast<int>(m_content.m_scenes.size()); }
         VyScene *sceneAt(int index) const override { return m_content.sceneAt(index); }

@@ -15,7 +15,8 @@ void VyContent::drawScene(VyScene *scene, float alpha) {
 }
 
 VyTexture *VyContent::whiteTexture() const {
-    ZSceneElement *white = layerImages ? layerImages->findElement("white") : nullptr;
+    VyScene *images = layer(Layer::Images);
+    ZSceneElement *white = images ? images->findElement("white") : nullptr;
     VyTexture *texture = white && white->renderable ? white->renderable->texture() : nullptr;
     return texture && texture->graphic ? texture : nullptr;
 }
@@ -69,10 +70,10 @@ void VyContent::draw() {
         }
     }
     drawPopupStack(m_popups.lower());
-    if (isHudShown()) drawScene(layerHud, 1.0f);
+    if (isHudShown()) drawScene(layer(Layer::Hud), 1.0f);
     drawPopupStack(m_popups.upper());
-    drawScene(layerOverHud, 1.0f);
-    drawScene(layerSystemMessages, 1.0f);
+    drawScene(layer(Layer::OverHud), 1.0f);
+    drawScene(layer(Layer::SystemMessages), 1.0f);
     if (main) main->mainDrawCount++;
     // The penalty emitter sparks under the pointer.
     m_overclick.drawEmitter();

@@ -225,7 +225,8 @@ void VyContent::setupSystem() {
 
     m_pointer.loadCursors();
     findJournalObjectives();
-    if (layerInventory && m_inventorySceneCell) m_inventorySceneCell->setObject(layerInventory, ZValueType::Scene);
+    if (VyScene *inventory = layer(Layer::Inventory); inventory && m_inventorySceneCell)
+        m_inventorySceneCell->setObject(inventory, ZValueType::Scene);
     bindHintFunctions();
 }
 
@@ -238,14 +239,14 @@ void VyContent::findJournalObjectives() {
     for (int i = 0; i < kObjectiveCount; i++) {
         JournalObjective &objective = m_journalObjectives[i];
         objective = JournalObjective{};
-        if (!layerJournal) continue;
+        if (!layer(Layer::Journal)) continue;
         char name[32];
         std::snprintf(name, sizeof name, "objective_title_%.2d", i);
-        objective.title = layerJournal->findElement(name);
+        objective.title = layer(Layer::Journal)->findElement(name);
         std::snprintf(name, sizeof name, "objective_text_%.2d", i);
-        objective.text = layerJournal->findElement(name);
+        objective.text = layer(Layer::Journal)->findElement(name);
         std::snprintf(name, sizeof name, "completed_title_%.2d", i);
-        objective.completedTitle = layerJournal->findElement(name);
+        objective.completedTitle = layer(Layer::Journal)->findElement(name);
     }
 }
 
@@ -264,13 +265,13 @@ void VyContent::bindHintFunctions() {
         if (!layer) return;
         if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
     };
-    bind(layerHud, "engine_request_hint", [](VySceneScript &script, int) {
+    bind(layer(Layer::Hud), "engine_request_hint", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().requestHint();
     });
-    bind(layerHud, "engine_request_glitter_hint", [](VySceneScript &script, int) {
+    bind(layer(Layer::Hud), "engine_request_glitter_hint", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().requestGlitterHint();
     });
-    bind(layerJournal, "check_location_tasks", [](VySceneScript &script, int) {
+    bind(layer(Layer::Journal), "check_location_tasks", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().checkLocationTasks(nullptr, nullptr);
     });
 }

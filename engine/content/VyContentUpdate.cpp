@@ -122,11 +122,11 @@ void VyContent::forEachScriptContext(void (*pass)(VySceneScript &)) {
         activeScene->nonBlockingCell->isNumber() && activeScene->nonBlockingCell->number > 0.0f)
         run(mainScene);
     run(activeScene);
-    if (isHudShown()) run(layerHud);
-    run(layerInventory);
-    run(layerOverHud);
-    run(layerSystemMessages);
-    run(layerPointers);
+    if (isHudShown()) run(layer(Layer::Hud));
+    run(layer(Layer::Inventory));
+    run(layer(Layer::OverHud));
+    run(layer(Layer::SystemMessages));
+    run(layer(Layer::Pointers));
 }
 
 void VyContent::updateScenes() {
@@ -139,12 +139,12 @@ void VyContent::updateScenes() {
     } else {
         if (mainScene && !m_popups.isBlockingPopupOpen()) run(mainScene);
         for (const auto &record : m_popups.lower()) run(record->scene);
-        if (isHudShown()) run(layerHud);
+        if (isHudShown()) run(layer(Layer::Hud));
         for (const auto &record : m_popups.upper()) run(record->scene);
     }
-    run(layerOverHud);
-    run(layerSystemMessages);
-    run(layerPointers);
+    run(layer(Layer::OverHud));
+    run(layer(Layer::SystemMessages));
+    run(layer(Layer::Pointers));
     if (m_transition.visibility() < 1.0f && m_transitionSceneCell && m_transitionSceneCell->type == ZValueType::Scene)
         run(static_cast<VyScene *>(m_transitionSceneCell->object));
 }
@@ -157,12 +157,12 @@ void VyContent::forEachHoverPassScene(F &&visit) {
     run(m_root);
     run(mainScene);
     for (const auto &record : m_popups.lower()) run(record->scene);
-    if (isHudShown()) run(layerHud);
-    run(layerInventory);
+    if (isHudShown()) run(layer(Layer::Hud));
+    run(layer(Layer::Inventory));
     for (const auto &record : m_popups.upper()) run(record->scene);
-    run(layerOverHud);
-    run(layerSystemMessages);
-    run(layerPointers);
+    run(layer(Layer::OverHud));
+    run(layer(Layer::SystemMessages));
+    run(layer(Layer::Pointers));
 }
 
 void VyContent::resetHoverSounds() {
@@ -275,8 +275,8 @@ bool VyContent::handleHudInput() {
         isExactly(mainScene ? mainScene->variable("#no_hud_input") : nullptr, 1.0f))
         return false;
     bool taken = false;
-    if (layerOverHud) taken = layerOverHud->handleInput();
-    if (!taken && layerHud) taken = layerHud->handleInput();
+    if (VyScene *overHud = layer(Layer::OverHud)) taken = overHud->handleInput();
+    if (VyScene *hud = layer(Layer::Hud); !taken && hud) taken = hud->handleInput();
     if (m_inventory && m_inventory->handleBarInput()) taken = true;
     return taken;
 }

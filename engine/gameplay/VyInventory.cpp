@@ -307,7 +307,7 @@ void VyInventory::initInventoryItems() {
     if (m_items.empty()) return;
     visibleSlots = configInt("hud.inventory.visible_items", 8);
     for (const auto &item : m_items) item->requestImages();
-    VyScene *scene = m_content.layerInventory;
+    VyScene *scene = m_content.layer(VyContent::Layer::Inventory);
     if (!scene) return;
     VySceneScript &script = scene->script();
     VyScriptFunction *defaults[3] = {script.function("s_inventory_item_hover"),
@@ -322,7 +322,7 @@ void VyInventory::initInventoryItems() {
 }
 
 void VyInventory::findHudElements() {
-    VyScene *hud = m_content.layerHud;
+    VyScene *hud = m_content.layer(VyContent::Layer::Hud);
     auto element = [hud](const char *name) { return hud ? hud->findElement(name) : nullptr; };
     background = element("inventory_background");
     background2 = element("_hud_inventory_background");
@@ -334,7 +334,7 @@ void VyInventory::findHudElements() {
     message.text = element("msg_text");
     message.face = element("face_icon");
     message.minBackAlpha = configFloat("hud.msg.min_alpha", 0.0f);
-    VyScene *pointers = m_content.layerPointers;
+    VyScene *pointers = m_content.layer(VyContent::Layer::Pointers);
     for (int i = 0; i < Lights::kCount; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "pointer_light_%.2d", i);

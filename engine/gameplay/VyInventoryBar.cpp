@@ -134,7 +134,7 @@ void VyInventory::updateInventoryBar() {
             if (item->slotIndex >= 0 && item->slotIndex < static_cast<int>(bar.size()) && bar[item->slotIndex] == item)
                 item->update();
     }
-    if (m_content.layerInventory) m_content.layerInventory->update();
+    if (VyScene *inventory = m_content.layer(VyContent::Layer::Inventory)) inventory->update();
 }
 
 void VyInventory::updateInventoryItemFades() {
@@ -213,7 +213,7 @@ void VyInventory::resetInventorySlide() {
     m_picking->finishAll();
     VyScene *main = m_content.mainScene;
     const bool ho = main && main->hasKind(kVySceneHiddenObject);
-    if (VyScene *hud = m_content.layerHud) {
+    if (VyScene *hud = m_content.layer(VyContent::Layer::Hud)) {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
             const bool hoHud = element && element->name && std::strncmp(element->name, "_ho_hud_", 8) == 0;

@@ -97,9 +97,10 @@ void VyInventoryIhoItem::startGrow(float ticks) {
 void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
     if (isUsed()) return;
     VyContent &content = inventory().content();
-    if (!hoverEmitter && content.layerParticles)
-        if (ZSceneElement *source = content.layerParticles->findElement("iho_hover"); source && source->particleSystem)
-            hoverEmitter = content.startEmitter(source, nullptr, true, content.layerHud, 0.0f, 0.0f, false);
+    if (VyScene *particles = content.layer(VyContent::Layer::Particles); !hoverEmitter && particles)
+        if (ZSceneElement *source = particles->findElement("iho_hover"); source && source->particleSystem)
+            hoverEmitter =
+                content.startEmitter(source, nullptr, true, content.layer(VyContent::Layer::Hud), 0.0f, 0.0f, false);
 
     if (shrinkCounter >= 0.0f) {
         if (shrinkCounter >= shrinkTime) {
@@ -125,7 +126,8 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         // The silhouette is hit where the item is drawn, through the HUD's camera.
         VyScene *home = silhouette->ownerScene;
         copyTransformTo(*silhouette);
-        silhouette->ownerScene = content.layerHud ? content.layerHud : home;
+        VyScene *hud = content.layer(VyContent::Layer::Hud);
+        silhouette->ownerScene = hud ? hud : home;
         VySceneTickState &state = content.tickState;
         VyScene *active = content.activeScene;
         const bool hoverable = !m_strip.moving && active && (active != content.mainScene || active == m_strip.scene);

@@ -72,11 +72,13 @@ std::string VyInventoryItem::imagePath(const char *suffix) const {
 
 void VyInventoryItem::startHoverEmitter() {
     VyContent &content = m_inventory.content();
-    ZSceneElement *hover = content.layerParticles ? content.layerParticles->findElement("inventory_hover") : nullptr;
+    VyScene *particles = content.layer(VyContent::Layer::Particles);
+    ZSceneElement *hover = particles ? particles->findElement("inventory_hover") : nullptr;
     VyParticlePool *pool = content.tickState.particles;
     if (!hover || !pool || hoverEmitter) return;
     hoverEmitter = pool->takeInstance();
-    if (hoverEmitter) hoverEmitter->start(hover, true, content.layerHud, nullptr, centreX(), centreY());
+    if (hoverEmitter)
+        hoverEmitter->start(hover, true, content.layer(VyContent::Layer::Hud), nullptr, centreX(), centreY());
 }
 
 void VyInventoryItem::requestImages() {

@@ -47,7 +47,7 @@ VyAparatusInventoryItem::VyAparatusInventoryItem(VyInventory &owner, const char 
 }
 
 void VyAparatusInventoryItem::draw(float upscaleSize) {
-    VyScene *hud = inventory().content().layerHud;
+    VyScene *hud = inventory().content().layer(VyContent::Layer::Hud);
     ZSceneGroup *back = hud ? hud->findGroup("inventory_aparatus_back") : nullptr;
     ZSceneGroup *front = hud ? hud->findGroup("inventory_aparatus_front") : nullptr;
     if (back) {
@@ -122,7 +122,7 @@ void VyGroupInventoryItem::reportUnlinked(const ZSceneElement &element) {
 
 void VyGroupInventoryItem::requestImages() {
     VyInventoryItem::requestImages();
-    VyScene *scene = inventory().content().layerInventory;
+    VyScene *scene = inventory().content().layer(VyContent::Layer::Inventory);
     if (!scene || !name) return;
     const std::string item = name;
 
@@ -189,7 +189,7 @@ void VyGroupInventoryItem::release() {
 void VyGroupInventoryItem::update() {
     layoutUpdate();
     for (ZSceneGroup *group : groups) sortElementsByWorldZ(group->elements);
-    if (inventory().content().layerInventory) {
+    if (inventory().content().layer(VyContent::Layer::Inventory)) {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
@@ -205,7 +205,7 @@ void VyGroupInventoryItem::update() {
 }
 
 void VyGroupInventoryItem::draw(float) {
-    VyScene *scene = inventory().content().layerInventory;
+    VyScene *scene = inventory().content().layer(VyContent::Layer::Inventory);
     if (!scene || groups.empty()) return;
     const float alpha = barAlpha();
     VySceneDrawState &state = inventory().content().drawState();

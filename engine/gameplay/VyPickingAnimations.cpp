@@ -111,11 +111,11 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
 VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool looping, bool keepRunning, float x,
                                                           float y) {
     VyContent &content = m_inventory.content();
-    VyScene *particles = content.layerParticles;
+    VyScene *particles = content.layer(VyContent::Layer::Particles);
     ZSceneElement *source = particles ? particles->findElement(name) : nullptr;
     if (!source || !source->particleSystem) return nullptr;
     VyParticleSystemInstance *emitter =
-        content.startEmitter(source, nullptr, looping, content.layerHud, 0.0f, 0.0f, keepRunning);
+        content.startEmitter(source, nullptr, looping, content.layer(VyContent::Layer::Hud), 0.0f, 0.0f, keepRunning);
     if (emitter) {
         emitter->positionX = x;
         emitter->positionY = y;

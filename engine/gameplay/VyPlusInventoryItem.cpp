@@ -83,9 +83,9 @@ void VyPlusInventoryItem::attach() {
         const ZValue *w = m_plusRoot->getMember(ZId::w), *h = m_plusRoot->getMember(ZId::h);
         const float frameW = (w ? w->numberOr0() : 0.0f) * m_plusRoot->worldScaleX;
         const float frameH = (h ? h->numberOr0() : 0.0f) * m_plusRoot->worldScaleY;
-        m_back = buildFrame("back", frameW, frameH, content.layerHud);
-        m_frontInactive = buildFrame("front_inactive", frameW, frameH, content.layerHud);
-        m_frontActive = buildFrame("front_active", frameW, frameH, content.layerHud);
+        m_back = buildFrame("back", frameW, frameH, content.layer(VyContent::Layer::Hud));
+        m_frontInactive = buildFrame("front_inactive", frameW, frameH, content.layer(VyContent::Layer::Hud));
+        m_frontActive = buildFrame("front_active", frameW, frameH, content.layer(VyContent::Layer::Hud));
         frameScene = nullptr;
         frameRoot = nullptr;
     }

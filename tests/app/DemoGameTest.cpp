@@ -226,8 +226,8 @@ void checkName(VyContent &content, VyScene &title) {
 }
 
 void checkHint(VyContent &content) {
-    content.layerHud->script().function("engine_request_hint")->call(true, 0);
-    const ZValue *hinted = content.layerHud->variable("#hint_element");
+    content.layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
+    const ZValue *hinted = content.layer(VyContent::Layer::Hud)->variable("#hint_element");
     s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name : "(none)";
 }
 
@@ -328,8 +328,8 @@ public:
         if (!s_drawer.shown) {
             s_drawer.shown = true;
             s_drawer.listedAtStart = static_cast<int>(drawer->items.size());
-            content->layerHud->script().function("engine_request_hint")->call(true, 0);
-            const ZValue *hinted = content->layerHud->variable("#hint_element");
+            content->layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
+            const ZValue *hinted = content->layer(VyContent::Layer::Hud)->variable("#hint_element");
             auto *e = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object) : nullptr;
             s_drawer.hinted = e ? e->name : "(none)";
             const VySceneElementHoInfo *hintedRecord = hoRecord(e);

@@ -93,7 +93,7 @@ protected:
     VyScene &greyMainScene() {
         VyScene &images = scene("images");
         element(images, "white", white, 2, 2, 4, 4);
-        content->layerImages = &images;
+        content->setLayer(VyContent::Layer::Images, &images);
         VyScene &main = scene("room");
         element(main, "floor", grey, 32, 32, 64, 64);
         finish(main);
@@ -165,7 +165,7 @@ TEST_F(ContentDrawGolden, PopupOverItsBackdrop) {
 
 TEST_F(ContentDrawGolden, NoWhitePictureMeansNoBackdropAndNoFade) {
     VyScene &main = greyMainScene();
-    content->layerImages = nullptr;
+    content->setLayer(VyContent::Layer::Images, nullptr);
     openPopup(1.0f, 1.0f, false);
     content->setTransitionState(VyContent::kTransitionFadingOut);
     content->setTransitionFactor(0.5f);
@@ -249,7 +249,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     VyScene &pointers = scene("pointers");
     element(pointers, "pointers", sheet, 0, 0, 8, 8);
     ZSceneElement &shape5 = element(pointers, "pointer_05", hand, 0, 0, 4, 4);
-    content->layerPointers = &pointers;
+    content->setLayer(VyContent::Layer::Pointers, &pointers);
     ZSceneElement &lamp = element(main, "lamp", nullptr, 10, 10, 4, 4);
     content->pointer().moveTo(20.0f, 30.0f);
 
@@ -326,7 +326,7 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
 
     // Without the "white" picture there is no veil, and the menu is not drawn either.
     clearFrame();
-    content->layerImages = nullptr;
+    content->setLayer(VyContent::Layer::Images, nullptr);
     content->draw();
     content->pause();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
@@ -444,9 +444,9 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyScene &particles = scene("particles");
     ZSceneElement &spark = element(particles, "ho_punishment", white, 0, 0, 4, 4);
     spark.particleSystem = &definition;
-    content->layerParticles = &particles;
+    content->setLayer(VyContent::Layer::Particles, &particles);
     content->overclick().startEmitter();
-    content->layerParticles = nullptr;
+    content->setLayer(VyContent::Layer::Particles, nullptr);
     VyParticleSystemInstance *penalty = content->overclick().emitter();
     ASSERT_NE(penalty, nullptr);
     content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);

@@ -143,7 +143,8 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // The hint search asks the kind for its candidates.
     content->activeScene = content->mainScene = board;
     content->hints().requestHint();
-    const ZValue *hinted = content->layerHud ? content->layerHud->variable("#hint_element") : nullptr;
+    VyScene *hud = content->layer(VyContent::Layer::Hud);
+    const ZValue *hinted = hud ? hud->variable("#hint_element") : nullptr;
     ASSERT_NE(hinted, nullptr);
     ASSERT_EQ(hinted->type, ZValueType::Element);
     EXPECT_STREQ(static_cast<ZSceneElement *>(hinted->object)->name, "piece");

@@ -733,11 +733,11 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     startEngine("startup=room\n");
     writeGameFile("data/pack/common/particles/particles.scene", "O ho_punishment:spark.png\nW 4\nH 4\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
-    ASSERT_NE(c.layerParticles, nullptr);
+    ASSERT_NE(c.layer(VyContent::Layer::Particles), nullptr);
     VyParticleSystemInstance *penalty = c.overclick().emitter();
     ASSERT_NE(penalty, nullptr);
-    EXPECT_EQ(penalty->owner, c.layerParticles->findElement("ho_punishment"));
-    EXPECT_EQ(penalty->scene, c.layerHud);
+    EXPECT_EQ(penalty->owner, c.layer(VyContent::Layer::Particles)->findElement("ho_punishment"));
+    EXPECT_EQ(penalty->scene, c.layer(VyContent::Layer::Hud));
     EXPECT_TRUE(std::find(c.runningEmitters.begin(), c.runningEmitters.end(), penalty) == c.runningEmitters.end());
     EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
               penalty->owner);
@@ -765,8 +765,8 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
                                                             "O completed_title_09\nO objective_title_10\n");
     writeGameFile("data/pack/common/journal/journal.script", "fun check_room {\n  call check_location_tasks\n}\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/journal/journal\n");
-    ASSERT_NE(c.layerJournal, nullptr);
-    VyScene &journal = *c.layerJournal;
+    ASSERT_NE(c.layer(VyContent::Layer::Journal), nullptr);
+    VyScene &journal = *c.layer(VyContent::Layer::Journal);
     const struct Case {
         int number;
         const char *title, *text, *completed;  // null: none
@@ -796,7 +796,7 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     // Without a journal layer there are no objectives.
     content.reset();
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
-    EXPECT_EQ(plain.layerJournal, nullptr);
+    EXPECT_EQ(plain.layer(VyContent::Layer::Journal), nullptr);
     EXPECT_EQ(plain.journalObjective(0).title, nullptr);
 }
 

@@ -92,7 +92,7 @@ protected:
 
     VyScene *scene(const char *fullName) { return content->findScene(ZStringTable::instance().intern(fullName)); }
     VySceneHo *hoScene(const char *fullName) { return dynamic_cast<VySceneHo *>(scene(fullName)); }
-    ZValue &hud(const char *name) { return *content->layerHud->variable(name); }
+    ZValue &hud(const char *name) { return *content->layer(VyContent::Layer::Hud)->variable(name); }
     const char *hintedName() {
         const ZValue &element = hud("#hint_element");
         return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name : "";
@@ -184,7 +184,7 @@ TEST_F(HintSearch, TaskHintWhenNoElement) {
     scenes["hall/hall"].script = "task remember $clock {\n  on_hint { }\n}\n";
     VyContent &c = load(scenes, "hall");
     // Through the HUD's native, as the game's scripts ask for it.
-    c.layerHud->script().function("engine_request_hint")->call(true, 0);
+    c.layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 3.0f);
     ASSERT_EQ(hud("#hint_element").type, ZValueType::Task);
     EXPECT_EQ(hud("#hint_element").object, scene("hall")->script().task("remember"));
@@ -280,8 +280,9 @@ TEST_F(HintSearch, LocationTasks) {
 
     // The journal's form reads the location's name and answers in a root variable.
     c.rootScene()->variable("##check_location_name")->setText(ZStringTable::instance().intern("hall"));
-    c.layerJournal ? c.layerJournal->script().function("check_location_tasks")->call(true, 0)
-                   : c.hints().checkLocationTasks(nullptr, nullptr);
+    VyScene *journal = c.layer(VyContent::Layer::Journal);
+    journal ? journal->script().function("check_location_tasks")->call(true, 0)
+            : c.hints().checkLocationTasks(nullptr, nullptr);
     EXPECT_EQ(c.rootScene()->variable("##location_tasks_state")->numberOr0(), 0.0f);
 
     // From a script: without a scene the named location is checked, and the script hears of it.

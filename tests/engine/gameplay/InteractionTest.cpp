@@ -519,7 +519,7 @@ init {
 }
 )");
     ZSceneElement *door = element("door");
-    door->portalScene = content->layerHud;
+    door->portalScene = content->layer(VyContent::Layer::Hud);
     hintPass();
     // on_pick and on_click of actions offer nothing; the coin is not in the bar yet.
     EXPECT_TRUE(hints().candidates.empty());
@@ -527,7 +527,7 @@ init {
     EXPECT_STREQ(hints().tasks[0]->name, "hinted");
     ASSERT_EQ(hints().portals.size(), 1u);
     EXPECT_EQ(hints().portals[0].element, door);
-    EXPECT_EQ(hints().portals[0].scene, content->layerHud);
+    EXPECT_EQ(hints().portals[0].scene, content->layer(VyContent::Layer::Hud));
     EXPECT_FALSE(hints().portals[0].toExplore);
     EXPECT_EQ(room->variable("#never")->numberOr0(), 0.0f) << "no block runs in the hint pass";
 

@@ -155,8 +155,9 @@ protected:
     }
     void sparkle() {
         sparkles.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
-        ASSERT_NE(content->layerParticles, nullptr);
-        for (ZSceneElement *element : content->layerParticles->rootGroup.elements) element->particleSystem = &sparkles;
+        ASSERT_NE(content->layer(VyContent::Layer::Particles), nullptr);
+        for (ZSceneElement *element : content->layer(VyContent::Layer::Particles)->rootGroup.elements)
+            element->particleSystem = &sparkles;
     }
 
     std::string roomScene = "O spot\nW 10\nH 10\n";
