@@ -32,8 +32,8 @@ VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *fol
     m_name = name ? strings.intern(name) : nullptr;
     m_folder = strings.intern(folder ? folder : "");
     if (m_name) m_type = std::make_unique<ZContentType>(m_name);
-    m_saves =
-        std::make_unique<VyContentSaves>(m_engine, m_name, m_type && m_type->kind == 10, *this, music, m_savesContext);
+    m_saves = std::make_unique<VyContentSaves>(m_engine, m_name, m_type && m_type->kind == 10, *this, m_music,
+                                               m_savesContext);
 }
 
 VyContent::~VyContent() {
@@ -42,7 +42,7 @@ VyContent::~VyContent() {
         if (mainScene->isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
-    music.stop(m_engine);
+    m_music.stop(m_engine);
     m_overclick.stopEmitter();
     unloadSystemScenes();
     m_popups.clear();

@@ -141,8 +141,8 @@ public:
     VyContentPointer &pointer() { return m_pointer; }
     const VyContentPointer &pointer() const { return m_pointer; }
 
-    void stopBackgroundMusic() override { music.stop(m_engine); }
-    void replayBackgroundMusic() override { music.replay(*this); }
+    void stopBackgroundMusic() override { m_music.stop(m_engine); }
+    void replayBackgroundMusic() override { m_music.replay(*this); }
 
     // ---- VyScriptContent ----
     VyScene *findScene(const char *name) override;
@@ -177,8 +177,10 @@ public:
     VyResourceManager *resourceManager();
     int soundVariantCount(VySound *sound) override;
     VySound *soundVariant(VySound *sound, int index) override;
-    // The background music and its cross-fade, run once per tick.
-    VyContentMusic music;
+    // The background music and its cross-fade, run once per tick; the script built-in asks it for
+    // a music, tests read where it stands.
+    VyContentMusic &music() { return m_music; }
+    const VyContentMusic &music() const { return m_music; }
 
     // ---- identity ----
     const char *folder() const { return m_folder; }
@@ -372,6 +374,7 @@ protected:
 
 private:
     VySceneDrawState m_drawState;
+    VyContentMusic m_music;
     VyScene *m_layers[kLayerCount] = {};  // observed; owned by m_scenes
     // Work reported running this tick (reportBusy); the busy model turns it into the next tick's
     // waiting and blocked state (chooseActiveScene).
@@ -462,7 +465,7 @@ private:
         void setMainScene(VyScene *scene) override;
         VyScene *transitionScene() const override;
         VyScene *startupScene() override;
-        VyContentMusic &music() override { return m_content.music; }
+        VyContentMusic &music() override { return m_content.m_music; }
         const VyCameraBounce &cameraBounce() const override { return m_content.m_cameraBounce; }
         void reportBusy() override { m_content.reportBusy(); }
         void leaveMainScene() override;

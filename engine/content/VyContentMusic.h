@@ -4,7 +4,7 @@
 // The content runs the cross-fade once per tick (update); the current music is acquired while it
 // is current and given back when it stops.
 //
-// Owned by its content (VyContent::music); main thread only.
+// Owned by its content (VyContent::music()); main thread only.
 
 class VyContent;
 class VyEngine;

@@ -84,8 +84,8 @@ void runHoverSound(VySceneScript &script, VyScriptCommand &command) {
 void runMusic(VySceneScript &script, VyScriptCommand &command) {
     VyContent *content = VyContent::of(script);
     if (!content) return;
-    content->music.request(command.soundParam(script, 0), roundedParam(script, command, 2, 0) != 0,
-                           command.numberParam(script, 1, 1.0f));
+    content->music().request(command.soundParam(script, 0), roundedParam(script, command, 2, 0) != 0,
+                             command.numberParam(script, 1, 1.0f));
     // The music change holds the main-scene switch for this tick.
     content->reportBusy();
 }
