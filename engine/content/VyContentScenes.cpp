@@ -253,11 +253,8 @@ void VyContent::findJournalObjectives() {
 // ---- the hint search's way into the scripts ----
 
 void VyContent::HintContext::runHintPass(VyScene &scene, bool glitter) {
-    m_content.hinting = true;
-    m_content.glitterSearch = glitter;
+    VyScriptProbePass pass(m_content, glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
     scene.script().topBlock.tick(scene.script());
-    m_content.hinting = false;
-    m_content.glitterSearch = false;
 }
 
 void VyContent::bindHintFunctions() {

@@ -67,10 +67,10 @@ bool VyScene::handleInput() {
     }
 
     // The event handlers mark the elements they handle instead of running.
-    VyScriptContent &scripts = content();
-    scripts.scanning = true;
-    m_script->topBlock.tick(*m_script);
-    scripts.scanning = false;
+    {
+        VyScriptProbePass scan(content(), VyScriptProbePass::Scan);
+        m_script->topBlock.tick(*m_script);
+    }
 
     markItemTargets();
     if (inputStep(*state)) return true;

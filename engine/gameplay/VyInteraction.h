@@ -19,9 +19,9 @@ public:
         : script(script), command(command), scripts(script.content()), content(VyContent::of(script)),
           task(scripts.currentTask), element(task ? task->element : nullptr) {}
 
-    bool scanning() const { return scripts.scanning; }
-    bool hinting() const { return scripts.hinting; }
-    bool running() const { return !scripts.scanning && !scripts.hinting; }
+    bool scanning() const { return scripts.scanning(); }
+    bool hinting() const { return scripts.hinting(); }
+    bool running() const { return !scripts.scanning() && !scripts.hinting(); }
     // The content's per-tick input state (null outside a content package).
     VySceneTickState *state() const { return content ? &content->tickState : nullptr; }
 

@@ -40,8 +40,8 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
     if (h.hinting()) {
         if (!VyInteraction::takesPart(e) || e->isNoHint()) return;
         const bool miniGame = e->name && std::strncmp(e->name, "mg_", 3) == 0;
-        if (!miniGame || h.scripts.glitterSearch) {
-            if (h.isTask() && (h.showHint() > 0 || h.scripts.glitterSearch)) h.scripts.addHintCandidate(e, nullptr);
+        if (!miniGame || h.scripts.glitterSearch()) {
+            if (h.isTask() && (h.showHint() > 0 || h.scripts.glitterSearch())) h.scripts.addHintCandidate(e, nullptr);
             return;
         }
         // A mini-game element leads to its scene.
@@ -120,7 +120,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
                 if (!stateValue || !stateValue->isNumber() || stateValue->number != 1.0f) return;
             }
             if (!h.isTask() || h.showHint() <= 0 || e->isNoHint()) return;
-            if (!h.scripts.glitterSearch &&
+            if (!h.scripts.glitterSearch() &&
                 (!item->isPicked() || item->isUsed() || item->getCount() != item->getTotalCount()))
                 return;
             h.scripts.addHintCandidate(e, item);
@@ -158,9 +158,9 @@ void runOnDummyUse(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     // Unique mode: the block's messages are not shown; the root hears of it instead.
-    h.scripts.messagesSuppressed = true;
+    h.scripts.suppressMessages(true);
     h.runBlock(0);
-    h.scripts.messagesSuppressed = false;
+    h.scripts.suppressMessages(false);
     if (VyScriptFunction *onUnique = root->function("on_unique_dummy")) onUnique->call(true, 0);
 }
 
@@ -175,7 +175,7 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         ZSceneElement *through = h.exploring() ? h.portalElement() : e;
         if (show == 2) h.scripts.addHintCandidate(e, nullptr);
         else if (e->linkedScene) h.scripts.addHintPortal(through, e->linkedScene, true);
-        else if (e->portalScene && !h.scripts.glitterSearch && !h.scripts.hintPortalExplored(e->portalScene))
+        else if (e->portalScene && !h.scripts.glitterSearch() && !h.scripts.hintPortalExplored(e->portalScene))
             h.scripts.addHintPortal(through, e->portalScene, false);
         return;
     }
@@ -285,7 +285,7 @@ void showMessage(VyInteraction &h, int ticks, bool onTop) {
 // msg text seconds value
 void runMsg(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
-    if (h.scripts.messagesSuppressed) return;
+    if (h.scripts.messagesSuppressed()) return;
     const int ticks = messageTicks(h, 1);
     callMessageShow(h, ticks, 2);
     if (VySceneScript *root = h.scripts.rootScript())

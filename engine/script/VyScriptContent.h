@@ -165,6 +165,18 @@ public:
     // they pass limit.
     bool countRunRound(int64_t limit) { return ++m_runRounds <= limit; }
 
+    // ---- tick passes that play nothing ----
+
+    // The scene's input step runs a tick pass in which the event handlers mark what they would
+    // handle (scanning); the hint search runs one in which they offer hints (hinting), the glitter
+    // hint collecting every candidate (glitterSearch too). A VyScriptProbePass holds one.
+    bool scanning() const { return m_scanning; }
+    bool hinting() const { return m_hinting; }
+    bool glitterSearch() const { return m_glitterSearch; }
+    // While an on_dummy_use block runs in its unique mode, msg shows nothing.
+    bool messagesSuppressed() const { return m_messagesSuppressed; }
+    void suppressMessages(bool on) { m_messagesSuppressed = on; }
+
     VyScriptBlock *currentBlock = nullptr;  // whose local scope '%' names refer to
     VyScriptTask *currentTask = nullptr;
     VyScene *activeScene = nullptr;
@@ -172,8 +184,6 @@ public:
     int pendingCount = 0;    // non-fx timed closures still counting
     int completedTasks = 0;  // recounted each tick
     bool waiting = false;    // timed closures pending, a scene switch or a popup running
-    bool scanning = false;   // the scene's input step runs a tick pass
-    bool hinting = false;    // the hint search runs a tick pass
     bool taskChanged = false;
     bool scriptError = false;  // set by every script error report
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
@@ -186,10 +196,6 @@ public:
     // (parameters 1 to 8); null otherwise.
     VyScriptCommand *callingCommand = nullptr;
     // ---- the hint search, as the event handlers see it ----
-    // Set while the glitter hint collects candidates (with hinting).
-    bool glitterSearch = false;
-    // While an on_dummy_use block runs in its unique mode, msg shows nothing.
-    bool messagesSuppressed = false;
     // The content's hint search answers these; without one nothing is registered. A portal being
     // explored: true, with its element (which may be null).
     virtual bool exploredPortal(ZSceneElement **element) { return false; }
@@ -209,12 +215,17 @@ public:
 private:
     friend class VyScriptRunScope;
     friend class VyScriptNestScope;
+    friend class VyScriptProbePass;
 
     VyScriptRuntime &m_runtime;
     int m_runDepth = 0;
     bool m_abortRun = false;
     bool m_runOpen = false;
     int64_t m_runRounds = 0;
+    bool m_scanning = false;
+    bool m_hinting = false;
+    bool m_glitterSearch = false;
+    bool m_messagesSuppressed = false;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;
@@ -253,4 +264,33 @@ public:
 
 private:
     VyScriptContent &m_content;
+};
+
+// A tick pass that plays nothing, for the life of the scope: the input step's scan, or a hint
+// search (plain, or the glitter hint's); what it set is clear again at its end.
+class VyScriptProbePass {
+public:
+    enum Kind { Scan, Hint, GlitterHint };
+    VyScriptProbePass(VyScriptContent &content, Kind kind) : m_content(content), m_kind(kind) {
+        if (kind == Scan) {
+            content.m_scanning = true;
+            return;
+        }
+        content.m_hinting = true;
+        content.m_glitterSearch = kind == GlitterHint;
+    }
+    ~VyScriptProbePass() {
+        if (m_kind == Scan) {
+            m_content.m_scanning = false;
+            return;
+        }
+        m_content.m_hinting = false;
+        m_content.m_glitterSearch = false;
+    }
+    VyScriptProbePass(const VyScriptProbePass &) = delete;
+    VyScriptProbePass &operator=(const VyScriptProbePass &) = delete;
+
+private:
+    VyScriptContent &m_content;
+    const Kind m_kind;
 };

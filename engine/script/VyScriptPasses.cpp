@@ -91,7 +91,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
     content.currentBlock = this;
     resetLocals();
     script.currentCommand = nullptr;
-    const bool held = content.waiting && !content.hinting;
+    const bool held = content.waiting && !content.hinting();
     for (int i = 0; i < commands.count(); i++) {
         VyScriptCommand *command = commands[i];
         if (!command || !command->description) continue;
@@ -103,14 +103,14 @@ void VyScriptBlock::tick(VySceneScript &script) {
             for (int s = 0; s < count; s++) {
                 VyScriptTask *current = task->subTasks.isEmpty() ? task : task->subTasks[s];
                 content.setCurrentTask(current);
-                if (content.hinting) {
+                if (content.hinting()) {
                     if (VySceneScript *root = content.rootScript()) {
                         if (VyScriptVariable *showHint = root->variable("##show_hint"))
                             showHint->value->setNumber(1.0f);
                     }
                 }
                 block->tick(script);
-                if (!content.scanning && !content.hinting && task->state == VyScriptTaskState::Completed &&
+                if (!content.scanning() && !content.hinting() && task->state == VyScriptTaskState::Completed &&
                     task->closures.isEmpty()) {
                     task->state = VyScriptTaskState::Finished;
                     task->isEnabled.setNumber(0.0f);
@@ -124,11 +124,11 @@ void VyScriptBlock::tick(VySceneScript &script) {
         if (!handler) continue;
         bool runs = false;
         switch (command->kind()) {
-            case Kind::On: runs = !content.hinting; break;
+            case Kind::On: runs = !content.hinting(); break;
             case Kind::Event:
                 runs = !held && content.currentTask && content.currentTask->state == VyScriptTaskState::Enabled;
                 break;
-            default: runs = !held && !content.hinting; break;
+            default: runs = !held && !content.hinting(); break;
         }
         if (!runs) continue;
         script.currentCommand = command;

@@ -496,9 +496,8 @@ protected:
         hints().candidates.clear();
         hints().tasks.clear();
         hints().portals.clear();
-        content->hinting = true;
+        VyScriptProbePass pass(*content, VyScriptProbePass::Hint);
         room->script().topBlock.tick(room->script());
-        content->hinting = false;
     }
 };
 

@@ -163,7 +163,7 @@ TEST_F(ScriptPass, GatesOfTheTickPass) {
 
     // The hint mode runs only handlers of enabled tasks, and sets "##show_hint".
     content.waiting = false;
-    content.hinting = true;
+    VyScriptProbePass hint(content, VyScriptProbePass::Hint);
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 clicked"}));
     EXPECT_EQ(root->script->variable("##show_hint")->value->numberOr0(), 1.0f);

@@ -82,7 +82,7 @@ private:
 
     static void probeFire(VySceneScript &script, VyScriptCommand &command) {
         VyScriptTask *task = script.content().currentTask;
-        if (!task || script.content().scanning || script.content().hinting) return;
+        if (!task || script.content().scanning() || script.content().hinting()) return;
         task->state = VyScriptTaskState::Interacting;
         task->isEnabled.setNumber(0.0f);
         command.runBlockParam(script, 0, true);
