@@ -427,6 +427,7 @@ void ZSceneElement::acquireResources() {
 void ZSceneElement::releaseResources() {
     if (!resourcesAcquired) return;  // a copy never gives back a use it did not take
     resourcesAcquired = false;
+    figuresTookResources = false;
     if (renderable && !prototype) renderable->release();
     hitMask.reset();
     if (ownRenderable) {

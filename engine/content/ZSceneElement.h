@@ -472,8 +472,10 @@ public:
     ZPropertiesArray customProperties;
     bool resourcesAcquired = false;
     bool fontAcquired = false;
-    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share.
+    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share,
+    // when the figures took them (figuresTookResources; the scene's own uses stay with the scene).
     int32_t figureCount = 0;
+    bool figuresTookResources = false;
     bool placedInUpdateOrder = false;
 
 private:

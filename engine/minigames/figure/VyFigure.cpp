@@ -28,8 +28,9 @@ VyFigure::VyFigure(VyScene *ownerScene, ZSceneElement *mirrored, VyFigure *paren
 
 VyFigure::~VyFigure() {
     // Every figure of one element shares its uses: a ball that goes leaves the picture to the
-    // other balls of its kind.
-    if (element && --element->figureCount == 0 && element->resourcesAcquired) element->releaseResources();
+    // other balls of its kind, and the last gives back only what the figures took (a template
+    // the scene shows or keeps loaded keeps its picture).
+    if (element && --element->figureCount == 0 && element->figuresTookResources) element->releaseResources();
     dropEmitter();
     m_children.clear();
 }
@@ -49,7 +50,10 @@ void VyFigure::startEmitter() {
 
 void VyFigure::attach(ZSceneElement *mirrored) {
     dropEmitter();
-    if (!mirrored->resourcesAcquired) mirrored->acquireResources();
+    if (!mirrored->resourcesAcquired) {
+        mirrored->acquireResources();
+        mirrored->figuresTookResources = true;
+    }
     mirrored->figureCount++;
     element = mirrored;
     // A particle element carries its definition rather than a picture of its own.

@@ -414,6 +414,27 @@ TEST_F(Figure, TheLastFigureOfAnElementGivesBackEveryUseOnce) {
     EXPECT_EQ(root->figureCount, 0);
 }
 
+// A template whose picture its scene holds (a ball kind the gun's place shows) keeps it when the
+// last of its figures goes, as at a restart that deletes every ball: the figures give back only
+// the uses they took themselves.
+TEST_F(Figure, FiguresLeaveTheScenesOwnUsesOfTheirElement) {
+    ZSceneElement *kind = add("kind", nullptr, 0.0f, 0.0f, 0.0f);
+    kind->acquireResources();  // the scene's load
+    {
+        VyFigure first(scene, kind, nullptr);
+        VyFigure second(scene, kind, nullptr);
+        EXPECT_EQ(picture.acquired, 1);
+    }
+    EXPECT_EQ(picture.released, 0);
+    EXPECT_TRUE(kind->resourcesAcquired);
+    EXPECT_EQ(kind->figureCount, 0);
+    // The next round's figures find the picture still there; the scene gives it back itself.
+    { VyFigure next(scene, kind, nullptr); }
+    EXPECT_TRUE(kind->resourcesAcquired);
+    kind->releaseResources();
+    EXPECT_EQ(picture.released, 1);
+}
+
 // A figure of a particle element shows the element's particles where the figure is: its emitter
 // comes from the content's pool, spawns only while the figure is active, goes back to the pool
 // when it stops running, and with the figure.
