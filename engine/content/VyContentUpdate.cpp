@@ -182,7 +182,7 @@ void VyContent::updateHoverSounds() {
 // ---- input ------------------------------------------------------------------------------------
 
 void VyContent::fillInputSnapshot() {
-    VyInputSnapshot &input = inputSnapshot;
+    VyInputSnapshot input;
     input.pointerX = m_pointer.position().x;
     input.pointerY = m_pointer.position().y;
     for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) {
@@ -192,6 +192,7 @@ void VyContent::fillInputSnapshot() {
     }
     input.wheel = m_tickInput.wheel;
     input.typed = m_tickInput.typed;
+    setTickInput(std::move(input));
 }
 
 bool VyContent::isInVisibleArea(float x, float y) const {

@@ -12,6 +12,7 @@
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptContent.h"
 
+#include <utility>
 #include <vector>
 
 class VyDrawnElement;
@@ -27,7 +28,7 @@ public:
     VySceneHost *sceneHost() override { return this; }
     VySceneTickState &sceneTick() override { return tickState; }
     int32_t tickCount() const override { return tickState.contentTick; }
-    const VyInputSnapshot &input() const override { return inputSnapshot; }
+    const VyInputSnapshot &input() const override { return m_input; }
     void reportBusy() override {}
     VyScriptContent &scriptContent() override { return *this; }
     VyEngine *engine() const override { return nullptr; }
@@ -38,8 +39,9 @@ public:
     void putBackTakenElement() override {}
     void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {}
     void closePopupScene(VyScene *scene, int frames) override {}
-    // This tick's input, filled by the content's input step.
-    VyInputSnapshot inputSnapshot;
+    // This tick's input: the content's input step hands it over once per tick (tools and tests
+    // hand in their own).
+    void setTickInput(VyInputSnapshot input) { m_input = std::move(input); }
     // The layout of a content without an engine (tools, tests); a content package answers with
     // its engine's.
     VyScreenLayout screenLayout;
@@ -99,6 +101,9 @@ public:
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
+
+private:
+    VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
 };
 
 // Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for

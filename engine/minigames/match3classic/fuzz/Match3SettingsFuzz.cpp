@@ -134,9 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     scene->variable("#mg_match3Properties")->setObject(settings, ZValueType::Function);
     for (int tick = 0; tick < 2000 && (input.more() || tick < 50); tick++) {
         const uint8_t x = input.byte(), y = input.byte();
-        content.inputSnapshot.pointerX = float(x) + 100.0f;
-        content.inputSnapshot.pointerY = float(y) + 100.0f;
-        content.inputSnapshot.buttonDown[0] = ((x ^ y) & 1) != 0;
+        VyInputSnapshot tickInput = content.input();
+        tickInput.pointerX = float(x) + 100.0f;
+        tickInput.pointerY = float(y) + 100.0f;
+        tickInput.buttonDown[0] = ((x ^ y) & 1) != 0;
+        content.setTickInput(tickInput);
         scene->update();
         scene->drawKind();
     }

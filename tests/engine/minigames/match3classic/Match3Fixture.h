@@ -53,7 +53,7 @@ protected:
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
         KRandom::seed(11);
-        content.inputSnapshot = VyInputSnapshot{};
+        content.setTickInput(VyInputSnapshot{});
         scene = &content.addScene<VyScenesMatch3>("", "match3_test", sceneEngine());
     }
 
@@ -179,9 +179,11 @@ protected:
 
     // The pointer the next ticks read (game coordinates) and the primary button.
     void pointer(float x, float y, bool down) {
-        content.inputSnapshot.pointerX = x;
-        content.inputSnapshot.pointerY = y;
-        content.inputSnapshot.buttonDown[0] = down;
+        VyInputSnapshot input = content.input();
+        input.pointerX = x;
+        input.pointerY = y;
+        input.buttonDown[0] = down;
+        content.setTickInput(input);
     }
     // The pointer over a cell's centre, button as given.
     void pointAt(int column, int row, bool down) {
