@@ -26,8 +26,10 @@ void prepare(StandaloneContent &content) {
     ZStringTable::instance().registerPredefinedIdentifiers();
     buildTrigTables();
     KRandom::seed(3);
-    content.screenLayout.visibleWidth = content.screenLayout.wideScreenWidth = 8000;
-    content.screenLayout.visibleHeight = 2000;
+    changeLayout(content, [](VyScreenLayout &layout) {
+        layout.visibleWidth = layout.wideScreenWidth = 8000;
+        layout.visibleHeight = 2000;
+    });
 }
 
 void BM_BallChainTick(benchmark::State &state) {

@@ -32,7 +32,7 @@ public:
     void reportBusy() override {}
     VyScriptContent &scriptContent() override { return *this; }
     VyEngine *engine() const override { return nullptr; }
-    const VyScreenLayout &layout() const override { return screenLayout; }
+    const VyScreenLayout &layout() const override { return m_layout; }
     VyParticlePool &particles() override { return particlePool; }
     VyContentInventory *inventory() const override { return nullptr; }
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }
@@ -42,9 +42,9 @@ public:
     // This tick's input: the content's input step hands it over once per tick (tools and tests
     // hand in their own).
     void setTickInput(VyInputSnapshot input) { m_input = std::move(input); }
-    // The layout of a content without an engine (tools, tests); a content package answers with
-    // its engine's.
-    VyScreenLayout screenLayout;
+    // The layout layout() answers for a content without an engine (tools, tests); a content
+    // package answers with its engine's instead.
+    void setLayout(const VyScreenLayout &layout) { m_layout = layout; }
 
     VySceneScript *sceneScript(VyScene *scene) override;
     const char *sceneName(VyScene *scene) override;
@@ -104,6 +104,7 @@ public:
 
 private:
     VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
+    VyScreenLayout m_layout;  // without an engine
 };
 
 // Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for

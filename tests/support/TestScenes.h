@@ -47,6 +47,14 @@ private:
     VyScreenLayout m_saved;
 };
 
+// Changes what layout() answers for a content without an engine: change gets the layout to edit.
+template <class Change>
+void changeLayout(VySceneScriptContent &content, Change &&change) {
+    VyScreenLayout layout = content.layout();
+    change(layout);
+    content.setLayout(layout);
+}
+
 // The script runtime of every content made here (its built-in tables are installed once).
 inline VyScriptRuntime &testScriptRuntime() {
     static VyScriptRuntime runtime;

@@ -45,6 +45,12 @@ public:
 
 class HintSearchContextTest : public ::testing::Test {
 protected:
+    HintSearchContextTest() {
+        changeLayout(content, [](VyScreenLayout &layout) {
+            layout.centreX = 512.0f;
+            layout.centreY = 384.0f;
+        });
+    }
     VyScene &scene(const char *name, VyScene *parent = nullptr) {
         m_scenes.push_back(std::make_unique<VyScene>(content));
         VyScene &made = *m_scenes.back();
@@ -62,7 +68,6 @@ protected:
     float hintShown() { return context.hud->variable("#hint_shown")->numberOr0(); }
 
     StandaloneContent content;
-    ScreenLayoutGuard layout{content.screenLayout, 512.0f, 384.0f, 0.0f, 0.0f};
     std::vector<std::unique_ptr<VyScene>> m_scenes;
     FakeHintContext context;
     VyHintSearch search{context};

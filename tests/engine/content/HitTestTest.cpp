@@ -27,6 +27,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         buildTrigTables();
+        changeLayout(content, [](VyScreenLayout &layout) {
+            layout.centreX = 400.0f;
+            layout.centreY = 300.0f;
+        });
     }
 
     // An element of the scene at (x, y), w x h, centred on its position, turned by angle.
@@ -53,7 +57,6 @@ protected:
         target.finishLoading();
     }
 
-    ScreenLayoutGuard layout{content.screenLayout, 400.0f, 300.0f, 0.0f, 0.0f};
     VyScene &scene = content.addScene("data/scenes/hit", "hit");
 };
 
@@ -162,7 +165,12 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
 }
 
 TEST_F(HitTest, TheCameraIsUndone) {
-    ScreenLayoutGuard wide{content.screenLayout, 400.0f, 300.0f, 100.0f, 0.0f};
+    changeLayout(content, [](VyScreenLayout &layout) {
+        layout.centreX = 400.0f;
+        layout.centreY = 300.0f;
+        layout.offsetX = 100.0f;
+        layout.offsetY = 0.0f;
+    });
     ZSceneElement &target = element("target", 450, 300, 20, 20);
     // An unmoved camera sits on the visible area's centre: the pointer is the scene point.
     EXPECT_TRUE(target.hitTest({450, 300}));
@@ -192,7 +200,12 @@ TEST_F(HitTest, TheCameraIsUndone) {
 }
 
 TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
-    ScreenLayoutGuard wide{content.screenLayout, 400.0f, 300.0f, 100.0f, 50.0f};
+    changeLayout(content, [](VyScreenLayout &layout) {
+        layout.centreX = 400.0f;
+        layout.centreY = 300.0f;
+        layout.offsetX = 100.0f;
+        layout.offsetY = 50.0f;
+    });
     ZSceneElement &target = element("target", 450, 300, 20, 20);
     struct Case {
         const char *what;
@@ -211,7 +224,7 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
     };
     for (const Case &c : cases) {
         VySceneView view;
-        view.screen = content.screenLayout;
+        view.screen = content.layout();
         view.zoom = c.zoom;
         view.centreX = c.centreX;
         view.centreY = 300;
@@ -234,7 +247,7 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
 
     // Text entry's mapping: the horizontal offset comes off twice under a zoom, the vertical once.
     VySceneView view;
-    view.screen = content.screenLayout;
+    view.screen = content.layout();
     view.zoom = 2.0f;
     view.centreX = 400;
     view.centreY = 300;

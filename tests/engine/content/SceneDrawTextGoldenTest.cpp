@@ -42,7 +42,7 @@ class FrameLayout {
 public:
     explicit FrameLayout(TestContent *content = nullptr) : m_engine(textEngine()->layout()) {
         fillFrame(textEngine()->layout());
-        if (content) fillFrame(content->screenLayout);
+        if (content) changeLayout(*content, fillFrame);
     }
 
 private:

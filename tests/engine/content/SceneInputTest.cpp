@@ -25,8 +25,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         buildTrigTables();
-        content.screenLayout.visibleWidth = 800;
-        content.screenLayout.visibleHeight = 600;
+        changeLayout(content, [](VyScreenLayout &layout) {
+            layout.visibleWidth = 800;
+            layout.visibleHeight = 600;
+        });
         auto made = std::make_unique<InputScene>(content);
         scene = made.get();
         content.scenes.push_back(std::move(made));

@@ -32,8 +32,10 @@ namespace {
 class HoContent : public TestContent {
 public:
     HoContent() {
-        screenLayout.visibleWidth = 1024;
-        screenLayout.visibleHeight = 768;
+        changeLayout(*this, [](VyScreenLayout &layout) {
+            layout.visibleWidth = 1024;
+            layout.visibleHeight = 768;
+        });
     }
     VyScene *rootScene() override { return root; }
     VyScene *root = nullptr;

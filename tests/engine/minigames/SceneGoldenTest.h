@@ -15,9 +15,10 @@ protected:
         gameFolder();
         GoldenTest::SetUp();
         ZStringTable::instance().registerPredefinedIdentifiers();
-        content.screenLayout.wideScreenWidth = content.screenLayout.visibleWidth = content.screenLayout.visibleHeight =
-            objects_test::kFrame;
-        content.screenLayout.centreX = content.screenLayout.centreY = objects_test::kFrame / 2.0f;
+        changeLayout(content, [](VyScreenLayout &layout) {
+            layout.wideScreenWidth = layout.visibleWidth = layout.visibleHeight = objects_test::kFrame;
+            layout.centreX = layout.centreY = objects_test::kFrame / 2.0f;
+        });
     }
 
     // The frame of the whole scene drawn on black.

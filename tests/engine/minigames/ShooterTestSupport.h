@@ -17,8 +17,10 @@
 class ShooterContent : public TestContent {
 public:
     ShooterContent() {
-        screenLayout.visibleWidth = screenLayout.wideScreenWidth = 800;
-        screenLayout.visibleHeight = 600;
+        changeLayout(*this, [](VyScreenLayout &layout) {
+            layout.visibleWidth = layout.wideScreenWidth = 800;
+            layout.visibleHeight = 600;
+        });
     }
     VyScene *rootScene() override { return root; }
     VyScene *root = nullptr;

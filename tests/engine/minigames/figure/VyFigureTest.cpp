@@ -61,8 +61,10 @@ protected:
 
     // The wide-screen width and visible height of the test's screen.
     void setScreen(float wide, float height) {
-        content.screenLayout.wideScreenWidth = wide;
-        content.screenLayout.visibleHeight = height;
+        changeLayout(content, [&](VyScreenLayout &layout) {
+            layout.wideScreenWidth = wide;
+            layout.visibleHeight = height;
+        });
     }
 
     // An element of the scene with a size, a world z and a parent.

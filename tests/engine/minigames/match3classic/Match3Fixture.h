@@ -24,8 +24,10 @@
 class Match3Content : public TestContent {
 public:
     Match3Content() {
-        screenLayout.visibleWidth = 640;
-        screenLayout.visibleHeight = 480;
+        changeLayout(*this, [](VyScreenLayout &layout) {
+            layout.visibleWidth = 640;
+            layout.visibleHeight = 480;
+        });
     }
     void reportEngineError(const char *text) override { errors.emplace_back(text ? text : ""); }
     std::vector<std::string> errors;

@@ -144,7 +144,7 @@ TEST_F(Match3Test, HoverGrowsTheFigureUnderThePointerAndLetsItGo) {
 
 TEST_F(Match3Test, EventsReportScreenCentresAndOnDestroyedAddsTheLayoutOffset) {
     makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
-    content.screenLayout.offsetX = 64;
+    changeLayout(content, [](VyScreenLayout &layout) { layout.offsetX = 64; });
     Figure *f = figureAt(2, 0);
     scene->screenRect(*f);
     const float screenX = f->screenX;
@@ -173,8 +173,10 @@ TEST_F(Match3Test, NativesChangeCellsAndFiguresAndTellTheHint) {
         "\ncall &match3_fieldInputEnable ~a 2 0");
     for (Cell &c : scene->board.cells) EXPECT_TRUE(c.inputEnabled);
 
-    content.screenLayout.offsetX = 10;
-    content.screenLayout.offsetY = 5;
+    changeLayout(content, [](VyScreenLayout &layout) {
+        layout.offsetX = 10;
+        layout.offsetY = 5;
+    });
     run("call &match3_hintPosition #found #hx #hy");
     EXPECT_EQ(number("#found"), 1.0f);
     Figure *hint = figureAt(2, 1);

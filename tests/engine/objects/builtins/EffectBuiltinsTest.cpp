@@ -159,7 +159,7 @@ TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
 namespace {
 
 TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
-    content.screenLayout.centreX = content.screenLayout.centreY = 100.0f;
+    changeLayout(content, [](VyScreenLayout &layout) { layout.centreX = layout.centreY = 100.0f; });
     ZSceneElement &crop = at("door");
     crop.quad.x.setNumber(100);
     crop.quad.y.setNumber(100);

@@ -54,7 +54,9 @@ protected:
     ZSceneElement &at(const char *name) { return *scene->findElement(name); }
     void run(const std::string &lines) { runScriptLines(*scene, lines); }
     // render draws into a picture of the visible area: the frame's size.
-    void frameLayout() { content.screenLayout.visibleWidth = content.screenLayout.visibleHeight = float(kFrame); }
+    void frameLayout() {
+        changeLayout(content, [](VyScreenLayout &layout) { layout.visibleWidth = layout.visibleHeight = float(kFrame); });
+    }
 
     TestContent content;
     VyParticleSystem definition;
