@@ -296,7 +296,7 @@ void VyContent::addLoadingPercentage(float step) {
 
 bool VyContent::load() {
     setLoadingPercentage(0.0f);
-    particlePool.prefill();
+    particles().prefill();
 
     loadScenes();
     // In the order of Layer.
@@ -344,7 +344,7 @@ void VyContent::readGameSettings() {
     m_cameraBounce.yFrequency = configFloat("camera_bounce_y_frequency", 0.0f);
     const float multiplier = configFloat("particle_multiplier", 1.0f);
     m_particleMultiplier = multiplier < 0.0f ? 0.0f : multiplier > 1.0f ? 1.0f : multiplier;
-    particlePool.setMultiplier(m_particleMultiplier);
+    particles().setMultiplier(m_particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
     if (m_engine && !m_engine->isLoading()) m_engine->applyInputSettings();
@@ -409,7 +409,7 @@ VyParticleSystemInstance *VyContent::OverclickContext::startPenaltyEmitter() {
 }
 
 void VyContent::OverclickContext::releaseEmitter(VyParticleSystemInstance &emitter) {
-    m_content.particlePool.giveBackInstance(&emitter);
+    m_content.particles().giveBackInstance(&emitter);
 }
 
 void VyContent::OverclickContext::unbindTexture() {

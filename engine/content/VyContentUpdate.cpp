@@ -287,7 +287,7 @@ void VyContent::updateHud() {
     if (isExactly(m_pausedCell, 1.0f)) return;
     if (m_inventory && isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
-    particlePool.setMultiplier(m_particleMultiplier);
+    particles().setMultiplier(m_particleMultiplier);
     m_overclick.updateEmitter();
     updateEmitters();
 }

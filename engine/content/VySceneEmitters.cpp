@@ -7,7 +7,7 @@
 #include <algorithm>
 
 VySceneScriptContent::VySceneScriptContent(VyScriptRuntime &runtime) : VyScriptContent(runtime) {
-    tickState.particles = &particlePool;
+    tickState.particles = &m_particlePool;
 }
 
 // The emitters are the pool's and go with it; the list only observes them.
@@ -17,31 +17,31 @@ VyParticleSystemInstance *VySceneScriptContent::startEmitter(VyDrawnElement *ele
                                                              bool looping, VyScene *scene, float x, float y,
                                                              bool keepRunning) {
     if (!element) return nullptr;
-    VyParticleSystemInstance *emitter = particlePool.takeInstance();
+    VyParticleSystemInstance *emitter = m_particlePool.takeInstance();
     if (!emitter) return nullptr;
     emitter->start(element, looping, scene, anchor, x, y);
-    if (keepRunning) runningEmitters.push_back(emitter);
+    if (keepRunning) m_runningEmitters.push_back(emitter);
     return emitter;
 }
 
 void VySceneScriptContent::updateEmitters() {
-    for (size_t i = runningEmitters.size(); i-- > 0;) {
-        VyParticleSystemInstance *emitter = runningEmitters[i];
+    for (size_t i = m_runningEmitters.size(); i-- > 0;) {
+        VyParticleSystemInstance *emitter = m_runningEmitters[i];
         emitter->update(2);
         if (emitter->running) continue;
         // The last entry takes the freed place.
-        runningEmitters[i] = runningEmitters.back();
-        runningEmitters.pop_back();
-        particlePool.giveBackInstance(emitter);
+        m_runningEmitters[i] = m_runningEmitters.back();
+        m_runningEmitters.pop_back();
+        m_particlePool.giveBackInstance(emitter);
     }
 }
 
 void VySceneScriptContent::drawEmitters(VyScene *scene) {
-    for (size_t i = runningEmitters.size(); i-- > 0;)
-        if (runningEmitters[i]->scene == scene) runningEmitters[i]->draw(1.0f);
+    for (size_t i = m_runningEmitters.size(); i-- > 0;)
+        if (m_runningEmitters[i]->scene == scene) m_runningEmitters[i]->draw(1.0f);
 }
 
 void VySceneScriptContent::stopEmitters() {
-    for (VyParticleSystemInstance *emitter : runningEmitters) particlePool.giveBackInstance(emitter);
-    runningEmitters.clear();
+    for (VyParticleSystemInstance *emitter : m_runningEmitters) m_particlePool.giveBackInstance(emitter);
+    m_runningEmitters.clear();
 }

@@ -33,7 +33,7 @@ public:
     VyScriptContent &scriptContent() override { return *this; }
     VyEngine *engine() const override { return nullptr; }
     const VyScreenLayout &layout() const override { return m_layout; }
-    VyParticlePool &particles() override { return particlePool; }
+    VyParticlePool &particles() override { return m_particlePool; }
     VyContentInventory *inventory() const override { return nullptr; }
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }
     void putBackTakenElement() override {}
@@ -76,13 +76,11 @@ public:
     VyMaskedDrawer *maskedDrawer() override { return nullptr; }
 
     // ---- particles (VySceneEmitters.cpp) ----
-    // Particles and emitters of every element, built-in and free-running emitter of the content;
-    // they go with the content, after its scenes.
-    VyParticlePool particlePool;
-    // Free-running emitters (emit, picking, hidden-object finds), from particlePool: ticked by
-    // updateEmitters, drawn by their scene after its elements, given back once they stop running.
-    std::vector<VyParticleSystemInstance *> runningEmitters;
-    // An emitter from the pool's free list (kept in runningEmitters when keepRunning is set).
+    // Free-running emitters (emit, picking, hidden-object finds), from the content's particle
+    // pool: ticked by updateEmitters, drawn by their scene after its elements, given back once
+    // they stop running.
+    const std::vector<VyParticleSystemInstance *> &runningEmitters() const { return m_runningEmitters; }
+    // An emitter from the pool's free list (kept running when keepRunning is set).
     VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
                                            VyScene *scene, float x, float y, bool keepRunning) override;
     // One spawn-and-age tick of every running emitter, last to first; one that stopped goes back
@@ -105,6 +103,10 @@ public:
 private:
     VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
     VyScreenLayout m_layout;  // without an engine
+    // Particles and emitters of every element, built-in and free-running emitter of the content;
+    // they go with the content, after its scenes.
+    VyParticlePool m_particlePool;
+    std::vector<VyParticleSystemInstance *> m_runningEmitters;  // from m_particlePool
 };
 
 // Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for

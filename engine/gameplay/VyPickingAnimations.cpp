@@ -143,7 +143,7 @@ void VyPickingAnimations::tickEmitter(VyParticleSystemInstance *&emitter, int mo
 
 void VyPickingAnimations::giveBack(VyParticleSystemInstance *&emitter) {
     if (!emitter) return;
-    m_inventory.content().particlePool.giveBackInstance(emitter);
+    m_inventory.content().particles().giveBackInstance(emitter);
     emitter = nullptr;
 }
 

@@ -738,7 +738,7 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     ASSERT_NE(penalty, nullptr);
     EXPECT_EQ(penalty->owner, c.layer(VyContent::Layer::Particles)->findElement("ho_punishment"));
     EXPECT_EQ(penalty->scene, c.layer(VyContent::Layer::Hud));
-    EXPECT_TRUE(std::find(c.runningEmitters.begin(), c.runningEmitters.end(), penalty) == c.runningEmitters.end());
+    EXPECT_TRUE(std::find(c.runningEmitters().begin(), c.runningEmitters().end(), penalty) == c.runningEmitters().end());
     EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
               penalty->owner);
     EXPECT_EQ(c.startNamedParticles("none", nullptr, false, scene("room"), 0, 0, false), nullptr);

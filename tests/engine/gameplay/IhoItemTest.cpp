@@ -118,7 +118,7 @@ TEST_F(IhoItemTest, APickedPieceSparklesWhereItWasPicked) {
     VyPickingAnimation *record =
         inventory->picking().startPicking(VyPickingAnimation::kToItem, piece, key.get(), nullptr);
     ASSERT_NE(record, nullptr);
-    const int freeAfterStart = content->particlePool.freeInstances();
+    const int freeAfterStart = content->particles().freeInstances();
     VyParticleSystemInstance *start = record->startEmitter;
     ASSERT_NE(start, nullptr);
     ASSERT_NE(record->foundEmitters[0], nullptr);
@@ -129,8 +129,8 @@ TEST_F(IhoItemTest, APickedPieceSparklesWhereItWasPicked) {
     EXPECT_FLOAT_EQ(start->positionX, 400.0f) << "left where the piece was";
     EXPECT_NE(record->foundEmitters[0]->positionX, 400.0f) << "the found sparkles follow the flight";
     EXPECT_EQ(record->emitterMode, 2);
-    EXPECT_TRUE(std::find(content->runningEmitters.begin(), content->runningEmitters.end(), start) ==
-                content->runningEmitters.end());
+    EXPECT_TRUE(std::find(content->runningEmitters().begin(), content->runningEmitters().end(), start) ==
+                content->runningEmitters().end());
     for (int i = 0; i < 400 && !key->findPiece("key_02")->found; i++) ticks(1);
     ASSERT_TRUE(key->findPiece("key_02")->found);
     if (record->startEmitter) {
@@ -138,7 +138,7 @@ TEST_F(IhoItemTest, APickedPieceSparklesWhereItWasPicked) {
     }
     ticks(VyPickingAnimation::kLandingTicks + 100);
     EXPECT_TRUE(inventory->picking().running().empty());
-    EXPECT_EQ(content->particlePool.freeInstances(), freeAfterStart + 2);
+    EXPECT_EQ(content->particles().freeInstances(), freeAfterStart + 2);
 }
 
 TEST_F(IhoItemTest, AUsedItemShrinksForItsTimeThenIsUsed) {

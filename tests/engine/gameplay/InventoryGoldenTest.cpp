@@ -361,7 +361,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     source->bindParticleSystem();
     ASSERT_NE(source->particleSystem, nullptr);
     source->particleSystem->acquireImages();
-    content->particlePool.setRandomSource([] { return 0x80000000u; });
+    content->particles().setRandomSource([] { return 0x80000000u; });
 
     for (int i = 0; i < 4; i++) scene->update();
     ZSceneElement *object = scene->findElement("ho_a");

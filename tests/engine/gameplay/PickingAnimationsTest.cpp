@@ -155,7 +155,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     sparkle();
     VyPickingAnimations &picks = inv.picking();
     pickCoin();
-    const int freeAfterStart = content->particlePool.freeInstances();
+    const int freeAfterStart = content->particles().freeInstances();
     ASSERT_EQ(picks.running().size(), 1u);
     const VyPickingAnimation &record = *picks.running()[0];
     ASSERT_NE(record.image, nullptr);
@@ -165,8 +165,8 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     ASSERT_NE(record.foundEmitters[0], nullptr);
     VyParticleSystemInstance *click = record.clickEmitter;
     EXPECT_FLOAT_EQ(click->positionX, 300.0f);
-    EXPECT_TRUE(std::find(content->runningEmitters.begin(), content->runningEmitters.end(), click) ==
-                content->runningEmitters.end())
+    EXPECT_TRUE(std::find(content->runningEmitters().begin(), content->runningEmitters().end(), click) ==
+                content->runningEmitters().end())
         << "the flight's own";
     const int32_t foundFrame = record.foundEmitters[0]->frame;
 
@@ -192,7 +192,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     EXPECT_EQ(tick, 150);
     ticks(VyPickingAnimation::kLandingTicks + 100);
     EXPECT_TRUE(picks.running().empty());
-    EXPECT_EQ(content->particlePool.freeInstances(), freeAfterStart + 2) << "click and found sparkles given back once";
+    EXPECT_EQ(content->particles().freeInstances(), freeAfterStart + 2) << "click and found sparkles given back once";
 }
 
 // The shrink is for flights into the bar: a journal page flies at once; a flight finished while its

@@ -448,7 +448,7 @@ TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
     // One particle of 5 ticks, then the emitter stops.
     once.setDefaults();
     once.parse(nullptr, "C 1\nZ 1\nL 0.05\n");
-    VyParticlePool &pool = content.particlePool;
+    VyParticlePool &pool = content.particles();
     pool.prefill(0, 4);
     ZSceneElement *template1 = add("sparks", nullptr, 0.0f, 0.0f, 0.0f);
     template1->particleSystem = &sparks;

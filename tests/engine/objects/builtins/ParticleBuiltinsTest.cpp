@@ -68,9 +68,9 @@ TEST_F(ParticleBuiltins, EmitFollowsOrStaysAndLoopsFromOneHalf) {
     lamp.quad.x.setNumber(100);
     lamp.quad.y.setNumber(50);
     run("emit fire lamp 5 -5 0 0.4\nemit fire lamp 5 -5 1 0.5");
-    ASSERT_EQ(content.runningEmitters.size(), 2u);
-    const VyParticleSystemInstance &stays = *content.runningEmitters[0];
-    const VyParticleSystemInstance &follows = *content.runningEmitters[1];
+    ASSERT_EQ(content.runningEmitters().size(), 2u);
+    const VyParticleSystemInstance &stays = *content.runningEmitters()[0];
+    const VyParticleSystemInstance &follows = *content.runningEmitters()[1];
     EXPECT_EQ(stays.anchor, nullptr);
     EXPECT_FLOAT_EQ(stays.offsetX, 105.0f) << "where the target was, plus dx";
     EXPECT_FLOAT_EQ(stays.offsetY, 45.0f);
@@ -82,14 +82,14 @@ TEST_F(ParticleBuiltins, EmitFollowsOrStaysAndLoopsFromOneHalf) {
     EXPECT_EQ(stays.owner, &at("fire"));
 
     // The one-shot ends once its last particle dies and goes back to the pool.
-    const int freeBefore = content.particlePool.freeInstances();
+    const int freeBefore = content.particles().freeInstances();
     for (int t = 0; t < 100; t++) content.updateEmitters();
-    ASSERT_EQ(content.runningEmitters.size(), 1u);
-    EXPECT_EQ(content.runningEmitters[0]->anchor, &lamp);
-    EXPECT_EQ(content.particlePool.freeInstances(), freeBefore + 1);
+    ASSERT_EQ(content.runningEmitters().size(), 1u);
+    EXPECT_EQ(content.runningEmitters()[0]->anchor, &lamp);
+    EXPECT_EQ(content.particles().freeInstances(), freeBefore + 1);
 
     run("emit 3 lamp\nemit fire 3");
-    EXPECT_EQ(content.runningEmitters.size(), 1u) << "both must be elements";
+    EXPECT_EQ(content.runningEmitters().size(), 1u) << "both must be elements";
 }
 
 TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
@@ -108,8 +108,8 @@ TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
     at("lamp").quad.y.setNumber(32);
     run("emit fire lamp 0 0 0 1");
     for (int t = 0; t < 60; t++) content.updateEmitters();
-    ASSERT_EQ(content.runningEmitters.size(), 1u);
-    EXPECT_GT(content.runningEmitters[0]->liveCount(), 0);
+    ASSERT_EQ(content.runningEmitters().size(), 1u);
+    EXPECT_GT(content.runningEmitters()[0]->liveCount(), 0);
 
     auto lit = [] {
         int count = 0;
@@ -150,11 +150,11 @@ TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
     EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 1.0f / 5000.0f) << "50 seconds by default";
 
     run("particles lamp fire 1");
-    const int freeBefore = content.particlePool.freeInstances();
+    const int freeBefore = content.particles().freeInstances();
     run("particles lamp 3 0");
     EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 0.0f) << "0 seconds: the particles keep their opacity";
     EXPECT_NE(lamp.secondEmitter, first) << "only the newest fading emitter is kept";
-    EXPECT_EQ(content.particlePool.freeInstances(), freeBefore + 1) << "the older one went back to the pool";
+    EXPECT_EQ(content.particles().freeInstances(), freeBefore + 1) << "the older one went back to the pool";
 }
 
 TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
