@@ -365,7 +365,7 @@ public:
     }
 
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
-    // the tick state shared with them (VySceneScriptContent::tickState); where the pointer is, in
+    // the tick state shared with them (VySceneHost::sceneTick); where the pointer is, in
     // the pointer (pointer().position()).
 
 protected:
@@ -394,7 +394,7 @@ private:
     public:
         explicit PointerContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
-        const VySceneTickState &tickState() const override { return m_content.tickState; }
+        const VySceneTickState &tickState() const override { return m_content.sceneTick(); }
         const VyScreenLayout &layout() const override { return m_content.layout(); }
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *activeScene() const override { return m_content.activeScene; }
@@ -554,7 +554,7 @@ private:
     class OverclickContext final : public VyOverclick::Context {
     public:
         explicit OverclickContext(VyContent &content) : m_content(content) {}
-        VySceneTickState &tickState() override { return m_content.tickState; }
+        VySceneTickState &tickState() override { return m_content.sceneTick(); }
         VyScene *activeScene() const override { return m_content.activeScene; }
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *rootScene() const override { return m_content.m_root; }

@@ -18,7 +18,7 @@ float limited(float value, float low, float high) {
 }  // namespace
 
 void VyContent::updateDrag() {
-    VySceneTickState &state = tickState;
+    VySceneTickState &state = sceneTick();
     ZSceneElement *element = state.pressed;
     if (!element) return;
     if (!m_tickInput.mouseHeld[0]) {
@@ -66,7 +66,7 @@ void VyContent::updateDrag() {
 }
 
 void VyContent::endDrag() {
-    VySceneTickState &state = tickState;
+    VySceneTickState &state = sceneTick();
     ZSceneElement *element = state.pressed;
     if (!element || !element->dragging) return;
     element->fireOnEndMove();

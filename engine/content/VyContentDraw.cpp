@@ -54,9 +54,10 @@ void VyContent::draw() {
     m_drawState.masks = maskedDrawer();
     m_drawState.host = m_engine ? m_engine->host : nullptr;
     m_drawState.contentTick = m_tickCounter;
-    m_drawState.hovered = tickState.underPointer;
-    m_drawState.pressed = tickState.pressed;
-    m_drawState.dragTarget = tickState.drag.hover;
+    const VySceneTickState &tick = sceneTick();
+    m_drawState.hovered = tick.underPointer;
+    m_drawState.pressed = tick.pressed;
+    m_drawState.dragTarget = tick.drag.hover;
     m_drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene;

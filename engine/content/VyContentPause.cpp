@@ -10,10 +10,10 @@
 #include <string_view>
 
 void VyContent::putBackTakenElement() {
-    ZSceneElement *taken = tickState.takenElement;
+    ZSceneElement *&taken = sceneTick().takenElement;
     if (!taken) return;
     taken->untake();
-    tickState.takenElement = nullptr;
+    taken = nullptr;
     m_pointer.resetCarryOffset();
 }
 

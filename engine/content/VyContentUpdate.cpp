@@ -43,7 +43,7 @@ void VyContent::tick() {
     m_tickCounter++;
     // What the scenes read as the time: time-animated pictures, effects, the particles `render`
     // draws, the classic match-3 clock.
-    tickState.contentTick = m_tickCounter;
+    sceneTick().contentTick = m_tickCounter;
     VyVideo::updateClips(m_engine);
     if (!m_blocked) m_transition.update();
     m_popups.update();
@@ -83,9 +83,10 @@ void VyContent::runScriptPasses() {
 void VyContent::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
-    m_busyCounter += pendingCount + tickState.busy;
+    int32_t &tickBusy = sceneTick().busy;
+    m_busyCounter += pendingCount + tickBusy;
     pendingCount = 0;
-    tickState.busy = 0;
+    tickBusy = 0;
     VyScriptContent::waiting = m_busyCounter > 0;
     m_blocked = m_busyCounter > m_busyBaseline || completedTasks > 0;
     m_busyCounter = m_busyBaseline = 0;
@@ -201,7 +202,7 @@ bool VyContent::isInVisibleArea(float x, float y) const {
 }
 
 void VyContent::processInput() {
-    VySceneTickState &state = tickState;
+    VySceneTickState &state = sceneTick();
     m_underPointerLast = state.underPointer;
     state.clearTargets();
     state.clicked = false;
@@ -268,7 +269,7 @@ void VyContent::processInput() {
 }
 
 void VyContent::leaveHoveredElement() {
-    if (tickState.underPointer) m_leftForPopup = tickState.underPointer;
+    if (ZSceneElement *under = sceneTick().underPointer) m_leftForPopup = under;
 }
 
 bool VyContent::handleHudInput() {
@@ -296,15 +297,16 @@ void VyContent::handleEscape() {
     if (VyScriptContent::waiting || !m_tickInput.keyPressed[kKeyEscape]) return;
     m_tickInput.keyPressed[kKeyEscape] = 0;
     putBackTakenElement();
-    tickState.heldItem = nullptr;
+    sceneTick().heldItem = nullptr;
     VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
     if (VyContentScripts::isDeclared(escape)) callScript(escape, nullptr);
 }
 
 void VyContent::raiseGenericClick() {
-    if (!tickState.clicked || !m_root) return;
-    ZSceneElement *element = tickState.takenElement ? tickState.takenElement : m_underPointerLast;
+    const VySceneTickState &tick = sceneTick();
+    if (!tick.clicked || !m_root) return;
+    ZSceneElement *element = tick.takenElement ? tick.takenElement : m_underPointerLast;
     ZValue argument;
     if (element) {
         if (VyScene *scene = element->ownerScene) {

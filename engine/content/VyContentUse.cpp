@@ -23,7 +23,7 @@ void untakeElement(VySceneTickState &state) {
 }  // namespace
 
 ZSceneElement *VyContent::pendingClickTarget() const {
-    const VySceneTickState &s = tickState;
+    const VySceneTickState &s = sceneTick();
     ZSceneElement *dragged = s.pressedThisTick ? s.pressed : nullptr;
     for (ZSceneElement *element :
          {s.look.clicked, s.pick.clicked, s.useOn.clicked, s.goTo.clicked, s.slide.clicked, s.clickedElement, dragged})
@@ -32,7 +32,7 @@ ZSceneElement *VyContent::pendingClickTarget() const {
 }
 
 bool VyContent::dropTakenElementOnClick(VyScene *scene) {
-    VySceneTickState &s = tickState;
+    VySceneTickState &s = sceneTick();
     ZSceneElement *taken = s.takenElement;
     if (!s.clicked || !taken) return false;
     const ZSceneElement *target = taken->extension ? taken->extension->carriedTarget() : nullptr;
@@ -44,7 +44,7 @@ bool VyContent::dropTakenElementOnClick(VyScene *scene) {
 }
 
 void VyContent::handleMissedUse() {
-    VySceneTickState &s = tickState;
+    VySceneTickState &s = sceneTick();
     if (!s.useAttempt) return;
     s.useAttempt = false;
     if (s.takenElement && s.useOn.clicked) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 VySceneScriptContent::VySceneScriptContent(VyScriptRuntime &runtime) : VyScriptContent(runtime) {
-    tickState.particles = &m_particlePool;
+    m_tickState.particles = &m_particlePool;
 }
 
 // The emitters are the pool's and go with it; the list only observes them.

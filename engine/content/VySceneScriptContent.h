@@ -26,8 +26,9 @@ public:
 
     // ---- the scenes' host ----
     VySceneHost *sceneHost() override { return this; }
-    VySceneTickState &sceneTick() override { return tickState; }
-    int32_t tickCount() const override { return tickState.contentTick; }
+    VySceneTickState &sceneTick() override { return m_tickState; }
+    const VySceneTickState &sceneTick() const { return m_tickState; }
+    int32_t tickCount() const override { return m_tickState.contentTick; }
     const VyInputSnapshot &input() const override { return m_input; }
     void reportBusy() override {}
     VyScriptContent &scriptContent() override { return *this; }
@@ -71,8 +72,6 @@ public:
     ZSceneElement *groupElement(ZSceneGroup *group, int index) override;
     VyScene *groupScene(ZSceneGroup *group) override;
 
-    // Shared with the scenes' update and input of every tick.
-    VySceneTickState tickState;
     VyMaskedDrawer *maskedDrawer() override { return nullptr; }
 
     // ---- particles (VySceneEmitters.cpp) ----
@@ -101,6 +100,7 @@ public:
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
 
 private:
+    VySceneTickState m_tickState;  // shared with the scenes' update and input of every tick
     VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
     VyScreenLayout m_layout;  // without an engine
     // Particles and emitters of every element, built-in and free-running emitter of the content;

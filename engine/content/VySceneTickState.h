@@ -4,7 +4,7 @@
 // pointer and clicked), the pressed, held and taken things, and the particle pools that element
 // emitters come from and go back to.
 //
-// The content keeps one (VySceneScriptContent::tickState), clears the targets at the start of
+// The content keeps one (VySceneHost::sceneTick), clears the targets at the start of
 // every input step and reads them afterwards. Observed pointers only; main thread only.
 
 #include "engine/core/base/ZArray.h"

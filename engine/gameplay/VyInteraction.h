@@ -23,7 +23,7 @@ public:
     bool hinting() const { return scripts.hinting(); }
     bool running() const { return !scripts.scanning() && !scripts.hinting(); }
     // The content's per-tick input state (null outside a content package).
-    VySceneTickState *state() const { return content ? &content->tickState : nullptr; }
+    VySceneTickState *state() const { return content ? &content->sceneTick() : nullptr; }
 
     // Visible, or "pro_active": what may take part in scan and hints.
     static bool takesPart(const ZSceneElement *e) { return e && (e->visible || e->isProActive()); }

@@ -84,7 +84,7 @@ void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
 
 VyEngine *VyInventory::engine() const { return m_content.engine(); }
 
-VySceneTickState &VyInventory::tickState() const { return m_content.tickState; }
+VySceneTickState &VyInventory::tickState() const { return m_content.sceneTick(); }
 
 float VyInventory::configFloat(const char *key, float fallback) const {
     VyEngine *e = engine();
@@ -107,9 +107,9 @@ std::string VyInventory::inventoryFolder(const char *fallback) const {
     return text ? text : fallback;
 }
 
-VyInventoryItem *VyInventory::heldItem() const { return m_content.tickState.heldItem; }
+VyInventoryItem *VyInventory::heldItem() const { return m_content.sceneTick().heldItem; }
 
-void VyInventory::setHeldItem(VyInventoryItem *item) { m_content.tickState.heldItem = item; }
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_content.sceneTick().heldItem = item; }
 
 bool VyInventory::contentBlocked() const { return m_content.isBlocked(); }
 

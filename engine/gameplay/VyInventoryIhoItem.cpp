@@ -128,7 +128,7 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         copyTransformTo(*silhouette);
         VyScene *hud = content.layer(VyContent::Layer::Hud);
         silhouette->ownerScene = hud ? hud : home;
-        VySceneTickState &state = content.tickState;
+        VySceneTickState &state = content.sceneTick();
         VyScene *active = content.activeScene;
         const bool hoverable = !m_strip.moving && active && (active != content.mainScene || active == m_strip.scene);
         if (hoverable && !taken && silhouette->hitTest(state.pointer)) {

@@ -74,7 +74,7 @@ void VyInventoryItem::startHoverEmitter() {
     VyContent &content = m_inventory.content();
     VyScene *particles = content.layer(VyContent::Layer::Particles);
     ZSceneElement *hover = particles ? particles->findElement("inventory_hover") : nullptr;
-    VyParticlePool *pool = content.tickState.particles;
+    VyParticlePool *pool = content.sceneTick().particles;
     if (!hover || !pool || hoverEmitter) return;
     hoverEmitter = pool->takeInstance();
     if (hoverEmitter)

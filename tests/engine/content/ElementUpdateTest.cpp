@@ -38,7 +38,7 @@ protected:
         return -1;
     }
 
-    VySceneTickState &state = content.tickState;
+    VySceneTickState &state = content.sceneTick();
     VyScene &scene = content.addScene("data/scenes/update", "update");
 };
 

@@ -93,9 +93,9 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        content->tickState.clearTargets();
-        content->tickState.goTo.hover = c.goTo;
-        content->tickState.look.hover = c.look;
+        content->sceneTick().clearTargets();
+        content->sceneTick().goTo.hover = c.goTo;
+        content->sceneTick().look.hover = c.look;
         door.tooltipActive.setNumber(c.doorTooltip);
         content->pointer().clearTooltip();
         content->pointer().draw();
@@ -129,8 +129,8 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        content->tickState.clearTargets();
-        content->tickState.look.hover = &lamp;
+        content->sceneTick().clearTargets();
+        content->sceneTick().look.hover = &lamp;
         lamp.pointerIndex = int8_t(c.lampPointer);
         if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
         else disabled->clear();
@@ -163,15 +163,15 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        content->tickState.clearTargets();
-        content->tickState.look.hover = &door;
-        content->tickState.penaltyCountdown = c.countdown;
+        content->sceneTick().clearTargets();
+        content->sceneTick().look.hover = &door;
+        content->sceneTick().penaltyCountdown = c.countdown;
         root->variable("##paused")->setNumber(c.paused ? 1.0f : 0.0f);
         content->pointer().draw();
         EXPECT_EQ(content->pointer().shape(), c.shown);
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
     }
-    content->tickState.penaltyCountdown = 0;
+    content->sceneTick().penaltyCountdown = 0;
     content->mainScene = nullptr;
 }
 

@@ -278,10 +278,10 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        content->tickState.clearTargets();
+        content->sceneTick().clearTargets();
         if (c.pointerIndex != -2) {
             lamp.pointerIndex = int8_t(c.pointerIndex);
-            content->tickState.look.hover = &lamp;
+            content->sceneTick().look.hover = &lamp;
         }
         content->waiting = c.waiting;
         content->draw();
@@ -296,7 +296,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
 
     // "#no_pointer" hides the pointer and keeps its shape.
     clearFrame();
-    content->tickState.clearTargets();
+    content->sceneTick().clearTargets();
     content->pointer().setShape(7);
     main.noPointerCell->setNumber(1.0f);
     content->draw();
@@ -357,7 +357,7 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     // The hidden-object kind's record of the carried object names its stand-in.
     StandInRecord record(&standIn);
     coin.extension = &record;
-    content->tickState.takenElement = &coin;
+    content->sceneTick().takenElement = &coin;
     content->pointer().moveTo(20.0f, 30.0f);
 
     struct Case {
@@ -383,7 +383,7 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
                                filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
     }
     EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "outside hidden-object scenes the delta is not read";
-    content->tickState.takenElement = nullptr;
+    content->sceneTick().takenElement = nullptr;
     coin.extension = nullptr;
     main.kindFlags = 0;
 }
@@ -450,7 +450,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyParticleSystemInstance *penalty = content->overclick().emitter();
     ASSERT_NE(penalty, nullptr);
     content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);
-    content->tickState.penaltyCountdown = 5;
+    content->sceneTick().penaltyCountdown = 5;
     for (int i = 0; i < 3; i++) content->overclick().updateEmitter();
     ASSERT_GT(penalty->liveCount(), 0);
 

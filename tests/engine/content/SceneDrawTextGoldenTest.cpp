@@ -278,8 +278,8 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const float x = c.x, y = c.y;
-        content->tickState.clearTargets();
-        content->tickState.look.hover = &lamp;
+        content->sceneTick().clearTargets();
+        content->sceneTick().look.hover = &lamp;
         content->pointer().moveTo(c.px, c.py);
         content->pointer().draw();  // the tooltip appears
         for (int i = 0; i < 50; i++) content->pointer().tick();
@@ -303,7 +303,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     }
 
     // Leaving the target fades the tooltip out with the text it had.
-    content->tickState.clearTargets();
+    content->sceneTick().clearTargets();
     content->pointer().draw();
     EXPECT_FALSE(content->pointer().tooltip().showing);
     EXPECT_EQ(content->pointer().tooltip().fadeOutTicks, 25);

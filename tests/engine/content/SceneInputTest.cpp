@@ -59,7 +59,7 @@ protected:
         state.clicked = clicked;
     }
 
-    VySceneTickState &state = content.tickState;
+    VySceneTickState &state = content.sceneTick();
     InputScene *scene = nullptr;
 };
 

@@ -607,24 +607,24 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         piece.parent = k.withParent ? &holder : nullptr;
         piece.moveTarget = &target;
         piece.dragMode = int8_t(k.mode);
-        c.tickState.pressed = &piece;
-        c.tickState.grabOffset = {k.grabX, k.grabY};
-        c.tickState.dragProgress = 0.0f;
+        c.sceneTick().pressed = &piece;
+        c.sceneTick().grabOffset = {k.grabX, k.grabY};
+        c.sceneTick().dragProgress = 0.0f;
         engine->recordInput(keys, held, 0);
         c.updateOnce();
-        EXPECT_EQ(c.tickState.dragStarted, &piece);
-        EXPECT_EQ(c.tickState.dragged, &piece);
+        EXPECT_EQ(c.sceneTick().dragStarted, &piece);
+        EXPECT_EQ(c.sceneTick().dragged, &piece);
         EXPECT_TRUE(piece.dragging);
         EXPECT_FLOAT_EQ(piece.x.numberOr0(), k.x);
         EXPECT_FLOAT_EQ(piece.y.numberOr0(), k.y);
         c.updateOnce();
-        EXPECT_EQ(c.tickState.dragStarted, nullptr) << "started on the first tick only";
-        EXPECT_EQ(c.tickState.dragged, &piece);
+        EXPECT_EQ(c.sceneTick().dragStarted, nullptr) << "started on the first tick only";
+        EXPECT_EQ(c.sceneTick().dragged, &piece);
 
         engine->recordInput(keys, released, 0);
         c.updateOnce();
-        EXPECT_EQ(c.tickState.released, &piece);
-        EXPECT_EQ(c.tickState.pressed, nullptr);
+        EXPECT_EQ(c.sceneTick().released, &piece);
+        EXPECT_EQ(c.sceneTick().pressed, nullptr);
         EXPECT_FALSE(piece.dragging);
     }
     EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
@@ -633,10 +633,10 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     // Without a target the element is dragged but stays where it is.
     piece.moveTarget = nullptr;
     piece.x.setNumber(7.0f);
-    c.tickState.pressed = &piece;
+    c.sceneTick().pressed = &piece;
     engine->recordInput(keys, held, 0);
     c.updateOnce();
-    EXPECT_EQ(c.tickState.dragged, &piece);
+    EXPECT_EQ(c.sceneTick().dragged, &piece);
     EXPECT_FLOAT_EQ(piece.x.numberOr0(), 7.0f);
     engine->recordInput(keys, released, 0);
     c.updateOnce();
@@ -650,9 +650,9 @@ TEST_F(ContentTest, PauseAndResume) {
     EXPECT_TRUE(c.hasPausedMenu());
     ZSceneElement piece;
     piece.init(scene("room"), "piece");
-    c.tickState.takenElement = &piece;
+    c.sceneTick().takenElement = &piece;
     c.pause();  // no window and no "white" picture: the menu is not drawn
-    EXPECT_EQ(c.tickState.takenElement, nullptr);
+    EXPECT_EQ(c.sceneTick().takenElement, nullptr);
 
     c.resume(0.25f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);
@@ -716,7 +716,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         EXPECT_EQ(punishedAt, t.punishedAt);
         if (!punishedAt) continue;
         // 10 ticks of penalty, the game waiting while it runs; the count starts again at 0.
-        EXPECT_EQ(c.tickState.overclickCount, 0);
+        EXPECT_EQ(c.sceneTick().overclickCount, 0);
         int waitingTicks = 0;
         for (int i = 0; i < 20; i++) {
             c.updateOnce();
@@ -724,7 +724,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         }
         EXPECT_GE(waitingTicks, 8);
         EXPECT_LE(waitingTicks, 10);
-        EXPECT_EQ(c.tickState.penaltyCountdown, 0);
+        EXPECT_EQ(c.sceneTick().penaltyCountdown, 0);
     }
 }
 

@@ -387,12 +387,12 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
     EXPECT_EQ(hoRecord(target)->placedElement, plate);
 
     takeHoObject(*plate);
-    EXPECT_EQ(content.tickState.takenElement, plate);
+    EXPECT_EQ(content.sceneTick().takenElement, plate);
     EXPECT_EQ(calls("ho_take"), 1);
     EXPECT_FALSE(hoRecord(plate)->found);
 
     pickHoObject(*plate);
-    EXPECT_EQ(content.tickState.takenElement, nullptr);
+    EXPECT_EQ(content.sceneTick().takenElement, nullptr);
     EXPECT_FALSE(plate->visible);
     EXPECT_TRUE(hoRecord(plate)->collected);
     EXPECT_FALSE(hoRecord(plate)->found);
@@ -407,7 +407,7 @@ TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
     ticks(3);
     run("call ho_do_init 0 12");
     content.activeScene = scene;
-    VySceneTickState &state = content.tickState;
+    VySceneTickState &state = content.sceneTick();
     // A wrong click finds nothing.
     state.clearTargets();
     state.pointer = {400, 400};
@@ -567,7 +567,7 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
                              "ho_siluete_found"})
         element(particles, name).particleSystem = &definition;
     VyParticlePool pool;
-    content.tickState.particles = &pool;
+    content.sceneTick().particles = &pool;
 
     element(*scene, "ho_key");
     element(*scene, "ho_cup");
@@ -596,7 +596,7 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     ticks(50);
     EXPECT_FALSE(other->stopped);
     EXPECT_TRUE(other->running);
-    content.tickState.particles = nullptr;
+    content.sceneTick().particles = nullptr;
 }
 
 TEST_F(HoScene, ACleanReplayForgetsThePlayStateAndBuildsAfresh) {

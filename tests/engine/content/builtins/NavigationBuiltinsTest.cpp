@@ -230,10 +230,10 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
 
     // A popup that opens over a drag ends it: the element is let go and drags no further.
     ZSceneElement *dragged = room->findElement("zz_shelf");
-    c.tickState.pressed = dragged;
+    c.sceneTick().pressed = dragged;
     dragged->dragging = true;
     call(room, "open_shelf");
-    EXPECT_EQ(c.tickState.pressed, nullptr);
+    EXPECT_EQ(c.sceneTick().pressed, nullptr);
     EXPECT_FALSE(dragged->dragging);
 }
 

@@ -142,7 +142,7 @@ protected:
         for (int i = 0; i < 30 && scene->bullet; i++) scene->update();
     }
 
-    VySceneTickState &state() { return content.tickState; }
+    VySceneTickState &state() { return content.sceneTick(); }
     int calls(const char *event) { return callsOf(*scene, event); }
 
     ShooterContent content;

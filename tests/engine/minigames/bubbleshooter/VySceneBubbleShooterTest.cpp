@@ -180,10 +180,10 @@ protected:
     // Fires the loaded bubble of a kind at a point (one tick of its flight).
     void fireAt(int kind, float x, float y) {
         scene->currentIndex = kind;
-        content.tickState.pointer = {x, y};
-        content.tickState.clicked = true;
+        content.sceneTick().pointer = {x, y};
+        content.sceneTick().clicked = true;
         scene->update();
-        content.tickState.clicked = false;
+        content.sceneTick().clicked = false;
         ASSERT_NE(scene->bullet, nullptr);
     }
 
@@ -325,18 +325,18 @@ TEST_F(BubbleShooter, GunWeightsShareWhatFixedChancesLeave) {
 
 TEST_F(BubbleShooter, AimFollowsThePointerWithinItsLimits) {
     build();
-    content.tickState.pointer = {220, 100};
+    content.sceneTick().pointer = {220, 100};
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 180.0f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 20.0f, 0.01f);
     // Level to the left: 270 is held at 260.1 and the aim point stays.
-    content.tickState.pointer = {0, 560};
+    content.sceneTick().pointer = {0, 560};
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 260.1f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     // Aimed past the field's left edge, the aim point lies on that edge.
-    content.tickState.pointer = {120, 460};
+    content.sceneTick().pointer = {120, 460};
     scene->update();
     EXPECT_NEAR(scene->aimPoint.x, 20.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 360.0f, 0.05f);
