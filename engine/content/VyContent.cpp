@@ -295,6 +295,11 @@ void VyContent::addLoadingPercentage(float step) {
 }
 
 bool VyContent::load() {
+    beginLoad();
+    return finishLoad();
+}
+
+void VyContent::beginLoad() {
     setLoadingPercentage(0.0f);
     particles().prefill();
 
@@ -323,6 +328,12 @@ bool VyContent::load() {
     if (m_inventory) m_inventory->initInventoryItems();
     m_saves->initProfileList();
 
+    // The scene opened first has no fade-out before it to decode its pictures in: they are
+    // decoded now (the init blocks have chosen how it loads), beside the system scenes' loads.
+    m_transition.decodeFirstScene(systemScenesToPreload());
+}
+
+bool VyContent::finishLoad() {
     preloadSystemScenes();
 
     if (m_root) VyContentScripts::call(m_root->script().function("on_startup"));
@@ -351,7 +362,7 @@ void VyContent::readGameSettings() {
 }
 
 // System scenes without "#lock_on_open" = 1 are loaded once per content and stay loaded.
-void VyContent::preloadSystemScenes() {
+std::vector<VyScene *> VyContent::systemScenesToPreload() const {
     std::vector<VyScene *> preloaded;
     for (const auto &scene : m_scenes) {
         if (!scene->isSystem) continue;
@@ -359,9 +370,11 @@ void VyContent::preloadSystemScenes() {
         if (lock && lock->isNumber() && lock->number == 1.0f) continue;
         preloaded.push_back(scene.get());
     }
-    // The scene opened first has no fade-out before it to decode its pictures in: they are
-    // decoded now (the init blocks have chosen how it loads), beside the system scenes' loads.
-    m_transition.decodeFirstScene(preloaded);
+    return preloaded;
+}
+
+void VyContent::preloadSystemScenes() {
+    const std::vector<VyScene *> preloaded = systemScenesToPreload();
     for (VyScene *scene : preloaded) {
         if (m_engine) scene->loadResources();
         addLoadingPercentage(40.0f / static_cast<float>(preloaded.size()));

@@ -94,6 +94,10 @@ public:
     // ---- VyEngineContent ----
     const char *contentName() const override { return m_name; }
     bool load() override;
+    // load() in two steps (see VyEngineContent): beginLoad ends with the worker decoding the
+    // system scenes' pictures and the first scene's; finishLoad loads the system scenes.
+    void beginLoad() override;
+    bool finishLoad() override;
     void gotoScene(const char *sceneName) override;
     void setResumeMark(int mark) override { m_resumeMark = mark; }
     void cleanUp() override;
@@ -422,6 +426,8 @@ private:
     void addLoadingPercentage(float step);
     void setSystemVariable(const char *name, const ZValue &value);
     void readGameSettings();
+    // The system scenes loaded with the content and kept loaded.
+    std::vector<VyScene *> systemScenesToPreload() const;
     void preloadSystemScenes();
     void unloadSystemScenes();
     // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved

@@ -111,15 +111,17 @@ bool VyGame::frame() {
 void VyGame::engineStep() {
     if (splash) {
         splash->update();
+        // The engine starts while the splash fades out: the first content's pictures are decoded
+        // by the resources' worker during the splash's last frames instead of in the first
+        // frame of the content.
+        if (!engine && splash->isFadingOut()) startEngine();
         if (splash->isFinished()) splash.reset();
         return;
     }
 
-    if (!engine) {
-        engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
-        // The engine's error reports (script errors above all) go to the log.
-        engine->errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
-        engine->init();
+    if (!engine) startEngine();
+    if (!engine->initialised) {
+        engine->finishInit();
         engine->initialised = true;
         engine->active = true;
         if (window) window->resetFrameTiming();
@@ -136,6 +138,13 @@ void VyGame::engineStep() {
             }
         }
     }
+}
+
+void VyGame::startEngine() {
+    engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
+    // The engine's error reports (script errors above all) go to the log.
+    engine->errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
+    engine->beginInit();
 }
 
 // ---- pause and resume -------------------------------------------------------------------------
@@ -160,13 +169,15 @@ void VyGame::resume() {
 bool VyGame::onWindowEvent(KEvent *event) {
     VyGame *game = s_instance;
     if (!game || !event) return true;
+    // An engine begun during the splash has no input until its start has ended.
+    VyEngine *engine = game->engine && game->engine->initialised ? game->engine.get() : nullptr;
     switch (event->type) {
         case KEvent::kChar:
-            if (game->engine) game->engine->noteTypedUnit(event->character);
+            if (engine) engine->noteTypedUnit(event->character);
             [[fallthrough]];
         case KEvent::kButtonDown:
         case KEvent::kKeyDown:
-            if (game->engine && game->engine->currentContent) game->engine->currentContent->routeTextInputEvent(event);
+            if (engine && engine->currentContent) engine->currentContent->routeTextInputEvent(event);
             break;
         case KEvent::kActivated: game->resume(); break;
         case KEvent::kDeactivated: game->pause(); break;
@@ -184,10 +195,13 @@ bool VyGame::onWindowEvent(KEvent *event) {
 
 void VyGame::shutdown() {
     if (engine) {
-        if (engine->currentContent) engine->currentContent->cleanUp();
-        engine->shuttingDown = true;
-        if (engine->hasConfigValue("game.is_survey") && engine->configInt("game.is_survey", 0) > 0)
-            engine->openSurveyLink();
+        // An engine begun during the splash ends without its content's clean-up: it never ran.
+        if (engine->initialised) {
+            if (engine->currentContent) engine->currentContent->cleanUp();
+            engine->shuttingDown = true;
+            if (engine->hasConfigValue("game.is_survey") && engine->configInt("game.is_survey", 0) > 0)
+                engine->openSurveyLink();
+        }
         engine.reset();
     }
     // Pictures go before the device they live on.

@@ -1,8 +1,9 @@
 #pragma once
 // The application object: the game class of the framework's game skeleton and the engine's host.
 // It reads the game description (game.xml) and the player's options (options.cfg), opens the
-// window, shows the start-up splash, builds the engine with the program's modules in the first
-// frame after it and runs the frame loop until the window is asked to close. It owns the splash
+// window, shows the start-up splash, builds the engine with the program's modules (begun while
+// the splash fades out, ended in the first frame after it) and runs the frame loop until the
+// window is asked to close. It owns the splash
 // and the engine. Everything here runs on the main thread.
 //
 // VyGame.cpp: construction, run, the frame step, pause, resume, events, shutdown;
@@ -123,8 +124,11 @@ public:
 
     // ---- the loop's parts ----
 
-    // While the splash plays only the splash advances; afterwards the engine runs.
+    // While the splash plays only the splash advances (the engine's start begins as it fades
+    // out); afterwards the engine's start ends and the engine runs.
     void engineStep();
+    // Makes the engine and begins its start (VyEngine::beginInit).
+    void startEngine();
     void pause();
     void resume();
     // Quit requested: engine, framework, window and pack loader go; the options are written.
@@ -136,7 +140,8 @@ public:
     ZValue options[kOptionCount];
     // Computed from the game description, adjusted by the window; kept over engine restarts.
     VyScreenLayout layout;
-    std::unique_ptr<VyEngine> engine;        // null until the splash has ended
+    // Null until the splash fades out; initialised from the first frame after the splash.
+    std::unique_ptr<VyEngine> engine;
     std::unique_ptr<VySplashScreen> splash;  // from run until the splash ends
     bool suspended = false;
     bool collectorsEdition = false;

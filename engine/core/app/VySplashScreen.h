@@ -31,6 +31,8 @@ public:
 
     // Whether the sequence is done (the game then deletes it).
     bool isFinished() const { return elapsed >= kPictureTime; }
+    // Whether the current picture has begun its fade-out (the game then begins its engine's start).
+    bool isFadingOut() const { return elapsed >= kHoldEnd; }
 
     // The path of a list entry for the HD or SD list; empty for an entry this build has none of.
     static const char *picturePath(int index, bool hd);

@@ -38,6 +38,11 @@ VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
 }
 
 void VyEngine::init() {
+    beginInit();
+    finishInit();
+}
+
+void VyEngine::beginInit() {
     ZStringTable::instance().registerPredefinedIdentifiers();
     selectTextureFormat();
     for (const auto &m : m_modules) m->start(*this);
@@ -68,10 +73,18 @@ void VyEngine::init() {
     if (!mainInfo) {
         KLog::info("Loading error", "No content named \"main\" in data/content.cfg");
     } else if (std::unique_ptr<VyEngineContent> made = createContent(mainInfo->folder, mainInfo->name)) {
-        VyEngineContent *content = made.get();
+        m_startingContent = made.get();
         setCurrentContent(std::move(made));
-        content->load();
-        const char *sceneName = s_restartSceneName[0] ? strings.intern(s_restartSceneName) : nullptr;
+        m_startingContent->beginLoad();
+    }
+}
+
+void VyEngine::finishInit() {
+    if (contents.empty()) return;  // beginInit told the player there is nothing to play
+    if (VyEngineContent *content = m_startingContent) {
+        m_startingContent = nullptr;
+        content->finishLoad();
+        const char *sceneName = s_restartSceneName[0] ? ZStringTable::instance().intern(s_restartSceneName) : nullptr;
         content->gotoScene(sceneName);
         content->setResumeMark(1);
     }

@@ -108,7 +108,15 @@ public:
 
     // ---- start-up ----
 
+    // beginInit, then finishInit.
     void init();
+    // The start in two steps, for a game that starts its engine while its splash still plays:
+    // beginInit starts the modules and builds the first package as far as the pictures its first
+    // frames show, which the resources' worker starts decoding (VyEngineContent::beginLoad);
+    // finishInit, some frames later, ends that build, taking what the worker decoded, and opens
+    // the package's first scene.
+    void beginInit();
+    void finishInit();
     void selectTextureFormat();
     // Reads data/atlas/atlas.cfg and lets the modules read their atlas maps.
     void loadAtlasMaps();
@@ -307,6 +315,8 @@ private:
     // Guards the hand-over between the loader thread and the main thread (loaded and pushed
     // contents, and the packages owned). The engine lock is never taken by the loader thread.
     std::mutex m_handOverLock;
+    // The first package between beginInit and finishInit; observed.
+    VyEngineContent *m_startingContent = nullptr;
     // Every package alive: the current one, a pushed one, one loaded and waiting for the swap.
     // The public pointers above only observe these.
     std::vector<std::unique_ptr<VyEngineContent>> m_ownedContents;

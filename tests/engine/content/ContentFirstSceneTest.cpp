@@ -60,13 +60,19 @@ protected:
         engine.reset();
     }
 
-    void makeEngine() {
+    void makeEngine(bool init = true) {
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyResources>());
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        engine->init();
+        if (init) engine->init();
+    }
+
+    // The texture of a scene's "floor" element.
+    static VyTexture *floorTexture(VyScene *scene) {
+        ZSceneElement *floor = scene ? scene->findElement("floor") : nullptr;
+        return floor && floor->renderable ? floor->renderable->texture() : nullptr;
     }
 
     std::unique_ptr<VyEngine> engine;
@@ -123,6 +129,46 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         EXPECT_FLOAT_EQ(texture->width, 8.0f) << "decoded before the swap";
 
         TearDown();
+    }
+}
+
+// The game's first content is built in two steps, the first while the splash fades out: the
+// pictures of its system scenes and of its first scene are decoded between them, so the second
+// step and the first frame take what was decoded.
+TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOfTheStart) {
+    writeGameFile("data/content.cfg", "main=third\n");
+    writeGameFile("data/third/scenes.cfg", "data/third/common/menu/menu\ndata/third/data/scenes/b/b\n");
+    const std::string menu = "data/third/common/menu/", first = "data/third/data/scenes/b/";
+    writeGameFile(menu + "menu.scene", pictureScene("menu_plate.png"));
+    writeGameFile(first + "b.scene", pictureScene("b_floor.png"));
+    writeGameFile(menu + "menu_plate.png", squarePicture(8, 0xFF2040C0u));
+    writeGameFile(first + "b_floor.png", squarePicture(8, 0xFF2040C0u));
+
+    makeEngine(false);
+    engine->beginInit();
+    engine->module<VyResources>()->decodeAhead().wait();
+    // The files change between the steps: what shows is what was decoded before.
+    writeGameFile(menu + "menu_plate.png", squarePicture(16, 0xFFC04020u));
+    writeGameFile(first + "b_floor.png", squarePicture(16, 0xFFC04020u));
+    engine->finishInit();
+
+    auto *content = dynamic_cast<VyContent *>(engine->currentContent);
+    ASSERT_NE(content, nullptr);
+    content->updateOnce();
+    ASSERT_NE(content->mainScene, nullptr);
+    EXPECT_EQ(std::string(content->mainScene->localName), "b");
+    struct {
+        const char *what;
+        VyTexture *texture;
+    } shown[] = {
+        {"the system scene's picture", floorTexture(content->findScene(engine->intern("menu")))},
+        {"the first scene's picture", floorTexture(content->mainScene)},
+    };
+    for (const auto &s : shown) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NE(s.texture, nullptr);
+        EXPECT_NE(s.texture->graphic, nullptr);
+        EXPECT_FLOAT_EQ(s.texture->width, 8.0f) << "decoded between the steps";
     }
 }
 

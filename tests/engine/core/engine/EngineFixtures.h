@@ -45,6 +45,7 @@ public:
     }
 
     const char *contentName() const override { return m_name; }
+    void beginLoad() override { Journal::add("begin load " + std::string(m_name)); }
     bool load() override {
         while (holdLoads.load()) std::this_thread::yield();
         Journal::add("load " + std::string(m_name));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
@@ -300,6 +301,55 @@ TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
     EXPECT_TRUE(game->engine->active);
     EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
     EXPECT_EQ(game->engine->modules().size(), 2u) << "the new engine has the game's module list";
+    game->engine.reset();
+}
+
+// A game whose splash still plays begins its engine's start as the splash fades out: the modules
+// start and the first package is built as far as its pictures (whose decoding then runs beside
+// the splash's last frames), but it loads them, opens its scene and runs only in the first frame
+// after the splash; the game's pause meanwhile does not reach it.
+TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
+    writeGameFile("data/game.cfg", "");
+    writeGameFile("data/content.cfg", "main=m\n");
+    game = std::make_unique<VyGame>(&journalModules);
+    VySplashScreen::setSkipInput([] { return false; });
+    game->splash = std::make_unique<VySplashScreen>(game.get());
+    auto stepAt = [&](double elapsed) {
+        if (game->splash) game->splash->elapsed = elapsed;
+        game->engineStep();
+        return Journal::take();
+    };
+    auto has = [](const std::vector<std::string> &calls, const char *call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+
+    EXPECT_TRUE(stepAt(VySplashScreen::kFadeInEnd + 1).empty()) << "nothing starts while the splash holds";
+    EXPECT_EQ(game->engine, nullptr);
+
+    std::vector<std::string> calls = stepAt(VySplashScreen::kHoldEnd + 1);
+    ASSERT_NE(game->engine, nullptr);
+    EXPECT_FALSE(game->engine->initialised);
+    EXPECT_TRUE(has(calls, "start second"));
+    EXPECT_TRUE(has(calls, "create main from m"));
+    EXPECT_TRUE(has(calls, "begin load main"));
+    EXPECT_FALSE(has(calls, "load main"));
+    EXPECT_FALSE(has(calls, "goto <start-up scene>"));
+
+    game->pause();
+    calls = stepAt(VySplashScreen::kPictureTime);
+    EXPECT_EQ(game->splash, nullptr);
+    EXPECT_FALSE(has(calls, "pause main")) << "a content not yet started is not paused";
+    EXPECT_FALSE(has(calls, "create main from m")) << "the engine is begun once";
+    EXPECT_FALSE(has(calls, "load main"));
+
+    calls = stepAt(0);
+    ASSERT_NE(game->engine, nullptr);
+    EXPECT_TRUE(game->engine->initialised);
+    EXPECT_TRUE(game->engine->active);
+    EXPECT_TRUE(has(calls, "load main"));
+    EXPECT_TRUE(has(calls, "goto <start-up scene>"));
+    EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
+    VySplashScreen::setSkipInput(nullptr);
     game->engine.reset();
 }
 
