@@ -146,7 +146,7 @@ public:
     const VyContentPointer &pointer() const { return m_pointer; }
 
     void stopBackgroundMusic() override { m_music.stop(m_engine); }
-    void replayBackgroundMusic() override { m_music.replay(*this); }
+    void replayBackgroundMusic() override { m_music.replay(); }
 
     // ---- VyScriptContent ----
     VyScene *findScene(const char *name) override;
@@ -378,7 +378,23 @@ protected:
 
 private:
     VySceneDrawState m_drawState;
-    VyContentMusic m_music;
+    // What the music sees of this content.
+    class MusicContext final : public VyContentMusic::Context {
+    public:
+        explicit MusicContext(VyContent &content) : m_content(content) {}
+        VyEngine *engine() const override { return m_content.m_engine; }
+        VyScene *rootScene() const override { return m_content.m_root; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *activeScene() const override { return m_content.activeScene; }
+        int transitionState() const override { return m_content.m_transition.state(); }
+        VyScene *transitionTarget() const override { return m_content.m_transition.target(); }
+        float transitionVisibility() const override { return m_content.m_transition.visibility(); }
+
+    private:
+        VyContent &m_content;
+    };
+    MusicContext m_musicContext{*this};
+    VyContentMusic m_music{m_musicContext};
     VyScene *m_layers[kLayerCount] = {};  // observed; owned by m_scenes
     // Work reported running this tick (reportBusy); the busy model turns it into the next tick's
     // waiting and blocked state (chooseActiveScene).

@@ -1,8 +1,9 @@
 #include "engine/content/VyContentMusic.h"
 
-#include "engine/content/VyContent.h"
+#include "engine/content/VyContentTransition.h"
 #include "engine/content/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/media/VySound.h"
@@ -35,16 +36,19 @@ bool reapplyVoices(VyEngine &engine) {
     return playing;
 }
 
+}  // namespace
+
 // The active scene's music factor: its "#e_music_factor", for a gameplay or main scene its
 // parent's when it has none of its own, for another scene the last tick's; 1 without any.
-float musicFactor(VyContent &content, float previous) {
-    VyEngine *engine = content.engine();
-    VyScene *active = content.activeScene;
+float VyContentMusic::musicFactor() const {
+    const float previous = previousFactor;
+    VyEngine *engine = m_context.engine();
+    VyScene *active = m_context.activeScene();
     if ((engine && engine->loadedContent.load()) || !active) return previous;
     const ZValue *own = active->variable("#e_music_factor");
     float factor = own && own->isNumber() ? own->number : -1.0f;
     if (factor == -1.0f) {
-        if (active->isGameplay || active == content.mainScene) {
+        if (active->isGameplay || active == m_context.mainScene()) {
             const ZValue *parent = active->parentScene ? active->parentScene->variable("#e_music_factor") : nullptr;
             if (parent && parent->isNumber()) factor = parent->number;
         } else {
@@ -54,8 +58,6 @@ float musicFactor(VyContent &content, float previous) {
     if (factor == -1.0f || std::isnan(factor)) factor = 1.0f;
     return std::clamp(factor, 0.0f, 1.0f);
 }
-
-}  // namespace
 
 void VyContentMusic::request(VySound *sound, bool seek, float newVolume) {
     if (sound != current) {
@@ -86,30 +88,30 @@ void VyContentMusic::stop(VyEngine *engine) {
     level = 0.0f;
 }
 
-void VyContentMusic::replay(VyContent &content) {
+void VyContentMusic::replay() {
     if (!current || isPlaying(current)) return;
-    current->play(0.001f, content.engine(), randomSeek, !current->loop);
+    current->play(0.001f, m_context.engine(), randomSeek, !current->loop);
     level = 0.0f;
 }
 
-void VyContentMusic::update(VyContent &content) {
-    VyEngine *engine = content.engine();
+void VyContentMusic::update() {
+    VyEngine *engine = m_context.engine();
     if (!engine || engine->isLoading()) return;
     // The player's options (window mode, volumes) are applied every tick.
     engine->applyOptions();
     const float musicOption = engine->host ? engine->host->optionVolume(VyEngineHost::kMusic) : 1.0f;
     const float voiceOption = engine->host ? engine->host->optionVolume(VyEngineHost::kVoice) : 1.0f;
     const bool voice = reapplyVoices(*engine) && voiceOption >= 0.01f;
-    const float factor = musicFactor(content, previousFactor);
-    VyScene *root = content.rootScene();
-    const bool fadeOff = root && isExactly(root->variable("##music_fade_off"), 1.0f);
-    VyScene *main = content.mainScene;
+    const float factor = musicFactor();
+    VyScene *root = m_context.rootScene();
+    const bool fadeOff = root && root->variableIsOne("##music_fade_off");
+    VyScene *main = m_context.mainScene();
     const ZValue *fadeToCell = main ? main->variable("#e_fade_to_scene") : nullptr;
     const VyScene *fadeTo = fadeToCell && fadeToCell->type == ZValueType::Scene
                                 ? static_cast<const VyScene *>(fadeToCell->object)
                                 : nullptr;
-    const bool fadingOut = content.transitionState() == VyContent::kTransitionFadingOut;
-    const bool toFadeTo = fadeTo && content.transitionTarget() == fadeTo;
+    const bool fadingOut = m_context.transitionState() == VySceneTransition::kFadingOut;
+    const bool toFadeTo = fadeTo && m_context.transitionTarget() == fadeTo;
 
     if (pending) {
         if (current) {
@@ -135,18 +137,18 @@ void VyContentMusic::update(VyContent &content) {
     }
     if (!current) return;
 
-    const float visibility = content.transitionVisibility();
+    const float visibility = m_context.transitionVisibility();
     float target = volume * musicOption * (hasMusic ? visibility : 1.0f);
     float step = visibility < 1.0f ? kFadeStepDuringTransition : kFadeStep;
     if (fadeOff) step = 1.0f;
-    if (voice && main && isExactly(main->variable("#voice_affect_music"), 1.0f))
+    if (voice && main && main->variableIsOne("#voice_affect_music"))
         target = std::min(target, voiceOption * kUnderVoice);
     if (target > level || factor != previousFactor) {
         level = std::min(level + step, target);
     } else if (target < level) {
         level = std::max(level - step, target);
     } else {
-        if (content.transitionState() == VyContent::kTransitionIdle) hasMusic = false;
+        if (m_context.transitionState() == VySceneTransition::kIdle) hasMusic = false;
         previousFactor = factor;
         return;
     }

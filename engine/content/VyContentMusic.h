@@ -4,15 +4,33 @@
 // The content runs the cross-fade once per tick (update); the current music is acquired while it
 // is current and given back when it stops.
 //
-// Owned by its content (VyContent::music()); main thread only.
+// Owned by its content (VyContent::music()), which it sees only through its Context; main
+// thread only.
 
-class VyContent;
 class VyEngine;
 class VyScene;
 class VySound;
 
 class VyContentMusic {
 public:
+    // What the music reads of its content.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        // The engine, or null (nothing plays without one).
+        virtual VyEngine *engine() const = 0;
+        virtual VyScene *rootScene() const = 0;
+        virtual VyScene *mainScene() const = 0;
+        virtual VyScene *activeScene() const = 0;
+        // The main scene's transition: its state (VySceneTransition::kIdle, ...), the scene it goes
+        // to and its visibility.
+        virtual int transitionState() const = 0;
+        virtual VyScene *transitionTarget() const = 0;
+        virtual float transitionVisibility() const = 0;
+    };
+
+    explicit VyContentMusic(Context &context) : m_context(context) {}
+
     // Fade steps per tick.
     static constexpr float kFadeOutStep = 0.02f;
     static constexpr float kSlowFadeOutStep = 0.0025f;
@@ -30,11 +48,11 @@ public:
     void requestSceneMusic(VyScene *scene);
     // One tick: the engine applies the player's options, the voice lines started by scripts get
     // their volumes again, then one step of the cross-fade.
-    void update(VyContent &content);
+    void update();
     // Stops and gives back the current music at once (the content goes or is swapped out).
     void stop(VyEngine *engine);
     // Plays the current music again from silence (a pushed content that comes back).
-    void replay(VyContent &content);
+    void replay();
 
     VySound *current = nullptr;    // acquired while current
     VySound *requested = nullptr;  // the pending request's sound (null: silence)
@@ -44,4 +62,10 @@ public:
     float volume = 1.0f;  // the part of the music option the music plays at
     float level = 0.0f;
     float previousFactor = 1.0f;  // the active scene's "#e_music_factor" of the last tick
+
+private:
+    // The active scene's music factor (see VyContentMusic.cpp).
+    float musicFactor() const;
+
+    Context &m_context;
 };

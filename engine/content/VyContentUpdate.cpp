@@ -59,7 +59,7 @@ void VyContent::tick() {
         m_inventory->updatePointerLights();
     }
     updateHoverSounds();
-    m_music.update(*this);
+    m_music.update();
     raiseWheelSignals();
     if (m_engine)
         if (VyMedia *media = m_engine->module<VyMedia>()) media->releaseFinishedSounds(*m_engine);

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The music only takes requests here: nothing of a content is behind it.
+class SilentMusicContext : public VyContentMusic::Context {
+public:
+    VyEngine *engine() const override { return nullptr; }
+    VyScene *rootScene() const override { return nullptr; }
+    VyScene *mainScene() const override { return nullptr; }
+    VyScene *activeScene() const override { return nullptr; }
+    int transitionState() const override { return VySceneTransition::kIdle; }
+    VyScene *transitionTarget() const override { return nullptr; }
+    float transitionVisibility() const override { return 1.0f; }
+};
+
 class FakeTransitionContext : public VySceneTransition::Context {
 public:
     VyEngine *engine() const override { return nullptr; }
@@ -38,7 +50,8 @@ public:
     VyScene *main = nullptr;
     VyScene *next = nullptr;
     VyScene *transition = nullptr;
-    VyContentMusic musicState;
+    SilentMusicContext musicContext;
+    VyContentMusic musicState{musicContext};
     VyCameraBounce bounce;
     VyScreenLayout screen;
     int busy = 0;
