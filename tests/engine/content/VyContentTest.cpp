@@ -756,6 +756,37 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     plain.updateOnce();
 }
 
+// Each layer is the scene of its fixed name; a content without those scenes has no layers.
+TEST_F(ContentTest, LayersAreTheScenesOfTheirNames) {
+    startEngine("startup=room\n");
+    using Layer = VyContent::Layer;
+    const struct {
+        Layer layer;
+        const char *name;
+    } layers[] = {
+        {Layer::Images, "images"},
+        {Layer::Hud, "hud"},
+        {Layer::OverHud, "over_hud"},
+        {Layer::SystemMessages, "system_messages"},
+        {Layer::Journal, "journal"},
+        {Layer::Particles, "particles"},
+        {Layer::Inventory, "inventory_scene"},
+        {Layer::Pointers, "pointers"},
+    };
+    std::string list = "data/pack/data/scenes/room/room\n";
+    for (const auto &l : layers) list += std::string("data/pack/common/") + l.name + "/" + l.name + "\n";
+    RecordingContent &c = loadContent(list);
+    for (const auto &l : layers) {
+        SCOPED_TRACE(l.name);
+        ASSERT_NE(scene(l.name), nullptr);
+        EXPECT_EQ(c.layer(l.layer), scene(l.name));
+    }
+
+    content.reset();
+    RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
+    for (const auto &l : layers) EXPECT_EQ(plain.layer(l.layer), nullptr) << l.name;
+}
+
 // The journal layer's objective elements 00-09 are found at load, each by its kind and number
 // (missing ones are null), and the journal's scripts reach the location-task check.
 TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
