@@ -101,4 +101,10 @@ public:
     virtual void drawTriangleList(const float *vertices, int vertexCount, int triangleCount) = 0;
     virtual void drawTriangleListWithMask(KGraphic *mask, const float *maskCoordinates, const float *vertices,
                                           int vertexCount, int triangleCount) = 0;
+
+    // A picture loaded on any thread reaches the device at its first draw on the main thread;
+    // preload sends its pixels now (main thread), so that the draw finds them there. Whether
+    // pixels are still waiting for that (any thread).
+    virtual void preload() = 0;
+    virtual bool isUploadPending() = 0;
 };

@@ -273,6 +273,17 @@ void KGraphicD3D9::releaseTextures() {
     textureCount = 0;
 }
 
+void KGraphicD3D9::preload() {
+    for (int i = 0; i < textureCount; i++)
+        if (textures[i].texture) textures[i].texture->preLoad();
+}
+
+bool KGraphicD3D9::isUploadPending() {
+    for (int i = 0; i < textureCount; i++)
+        if (textures[i].texture && textures[i].texture->isUploadPending()) return true;
+    return false;
+}
+
 void KGraphicD3D9::freePicture() {
     if (targetSurface) {
         targetDepth.reset();

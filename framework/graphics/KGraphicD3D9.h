@@ -90,6 +90,8 @@ public:
     void drawTriangleList(const float *vertices, int vertexCount, int triangleCount) override;
     void drawTriangleListWithMask(KGraphic *mask, const float *maskCoordinates, const float *vertices, int vertexCount,
                                   int triangleCount) override;
+    void preload() override;
+    bool isUploadPending() override;
     // The name the scene objects' masked drawing knows the masked triangle list by; the last
     // argument is unused.
     void drawColoredTriangleList(KGraphic *mask, const float *maskCoordinates, const float *vertices, int vertexCount,

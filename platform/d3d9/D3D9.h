@@ -411,6 +411,12 @@ public:
     D3D9Result unlockRect(uint32_t level);
     // Level 0's surface, owned by the texture (valid while the texture lives).
     D3D9Result getSurfaceLevel(uint32_t level, D3D9Surface **out);
+    // Device thread: uploads the pixels written since the last upload now instead of at the next
+    // draw that samples the texture. Nothing for a render target, a locked texture or one
+    // already up to date.
+    void preLoad();
+    // Any thread: pixels were written and not uploaded yet.
+    bool isUploadPending() const;
 
     struct Impl;
     Impl *impl() { return impl_.get(); }

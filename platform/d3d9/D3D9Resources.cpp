@@ -134,6 +134,16 @@ D3D9Result D3D9Texture::getSurfaceLevel(uint32_t level, D3D9Surface **out) {
     return D3D9_OK;
 }
 
+void D3D9Texture::preLoad() {
+    if (impl_->device->onDeviceThread()) impl_->glTexture();
+}
+
+bool D3D9Texture::isUploadPending() const {
+    if (impl_->isRenderTarget()) return false;
+    std::lock_guard lock(impl_->mutex);
+    return impl_->dirty || (!impl_->texture && !impl_->data.empty());
+}
+
 D3D9Result D3D9Texture::lockRect(uint32_t level, D3D9LockedRect *out, const D3D9Rect *rect, uint32_t flags) {
     Impl &t = *impl_;
     size_t offset = 0;

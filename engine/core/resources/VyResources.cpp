@@ -14,6 +14,8 @@ void VyResources::attach(VyEngine &engine) {
     engine.resourceManager->setAtlases(&m_atlases);
 }
 
+void VyResources::frameDrawn(VyEngine &) { m_uploads.uploadSome(kUploadsPerFrame); }
+
 void VyResources::loadAtlasMaps(VyEngine &engine) {
     // The graphics are switched to other packs: what was decoded ahead came from the old ones.
     m_decodeAhead.finish();

@@ -3,7 +3,8 @@
 // 6 VyAtlasTexture) with the engine's resource manager, owns the engine's texture atlases (read
 // from data/atlas/atlas_map.cfg when the engine reads its atlas maps), and chooses between an
 // atlas sprite and a picture file for a picture name, and decodes the pictures a scene switch
-// will load ahead of it (VyDecodeAhead). One per engine; main thread, except that textureFor and
+// will load ahead of it (VyDecodeAhead), and sends the pictures loaded to the device a few per
+// frame (VyUploadQueue). One per engine; main thread, except that textureFor and
 // findAtlasTextureInfo may be called from the content loader while no atlas maps are read, and
 // the decode-ahead's take from any thread.
 
@@ -12,6 +13,7 @@
 #include "engine/core/base/ZArray.h"
 #include "engine/core/engine/VyEngineModule.h"
 #include "engine/core/resources/VyDecodeAhead.h"
+#include "engine/core/resources/VyUploadQueue.h"
 
 class VyAtlas;
 class VyTexture;
@@ -43,6 +45,10 @@ public:
 
     // The pictures decoded ahead of a scene switch; textures take theirs when they load.
     VyDecodeAhead &decodeAhead() { return m_decodeAhead; }
+    // The pictures loaded and not yet on the device; a few are uploaded after each frame's drawing.
+    VyUploadQueue &uploads() { return m_uploads; }
+    static constexpr int kUploadsPerFrame = 2;
+    void frameDrawn(VyEngine &engine) override;
     // Appends the textures whose files the named pictures would load now: a plain texture, or an
     // atlas sprite's page, when nothing holds it yet. Names of other resources, and of none, add
     // nothing.
@@ -52,4 +58,5 @@ public:
 private:
     ZArray<VyAtlas *, 0> m_atlases;  // owned
     VyDecodeAhead m_decodeAhead;
+    VyUploadQueue m_uploads;
 };

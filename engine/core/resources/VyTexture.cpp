@@ -3,6 +3,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyAtlas.h"
 #include "engine/core/resources/VyResources.h"
+#include "engine/core/resources/VyUploadQueue.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
@@ -71,14 +72,23 @@ VyTexture::VyTexture(KGraphic *ownPicture) : graphic(ownPicture) {
     }
 }
 
-VyTexture::~VyTexture() { delete graphic; }
+VyTexture::~VyTexture() {
+    leaveUploadQueue();
+    delete graphic;
+}
+
+void VyTexture::leaveUploadQueue() {
+    if (VyUploadQueue *queue = uploads.load()) queue->forget(this);
+}
 
 void VyTexture::freeData() {
+    leaveUploadQueue();
     delete graphic;
     graphic = nullptr;
 }
 
 void VyTexture::load(VyResourceManager *manager) {
+    leaveUploadQueue();
     delete graphic;
     graphic = nullptr;
     char resolved[KSystem::kPathSize];
@@ -99,12 +109,15 @@ void VyTexture::load(VyResourceManager *manager) {
         graphic->setTextureWrap(0);
         width = graphic->getWidth();
         height = graphic->getHeight();
+        // Its pixels reach the device a few pictures a frame, or at its first draw if sooner.
+        if (resources) resources->uploads().add(this);
         return;
     }
     clearStoredTime();
 }
 
 void VyTexture::unload(VyResourceManager *) {
+    leaveUploadQueue();
     delete graphic;
     graphic = nullptr;
     width = 0.0f;

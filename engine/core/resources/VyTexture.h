@@ -7,9 +7,12 @@
 // Source coordinates are picture pixels; destination quads are four corners, x and y each, in
 // the order top-left, top-right, bottom-right, bottom-left.
 
+#include <atomic>
+
 #include "engine/core/base/VyResource.h"
 
 class KGraphic;
+class VyUploadQueue;
 class VyEngine;
 class VyResourceManager;
 struct VyAtlasTextureInfo;
@@ -58,6 +61,13 @@ public:
     KGraphic *graphic = nullptr;  // owned by plain textures; null while not loaded
     float width = 0.0f;           // picture size in pixels (atlas sprites: the untrimmed size)
     float height = 0.0f;
+    // The queue that lists the loaded picture for its upload (the resources module's), null when
+    // none does; set and cleared by the queue under its lock.
+    std::atomic<VyUploadQueue *> uploads{nullptr};
+
+private:
+    // Unlists the picture from its upload queue before it goes.
+    void leaveUploadQueue();
 };
 
 class VyAtlasTexture : public VyTexture {

@@ -323,6 +323,45 @@ TEST_F(TextureDraw, PicturesDecodedAheadAreTakenOnceAtTheirLoad) {
     }
 }
 
+// Pictures loaded wait in the resources' upload queue and reach the device a few per frame, oldest
+// first; one drawn before its turn is uploaded by that draw and shows, and one unloaded before its
+// turn leaves the queue.
+TEST_F(TextureDraw, LoadedPicturesUploadAFewAFrameOrAtTheirFirstDraw) {
+    VyUploadQueue &queue = resources().uploads();
+    while (queue.size() > 0) queue.uploadSome(int(queue.size()));
+    const std::vector<uint32_t> green(4 * 4, 0xFF00FF00u);
+    std::vector<VyTexture *> textures;
+    for (int i = 0; i < 4; i++) {
+        const std::string path = "pics/queued_" + std::to_string(i) + ".png";
+        ASSERT_TRUE(writePicture(path.c_str(), green, 4, 4, KImage::kFilePng));
+        VyTexture *texture = VyTexture::get(manager(), path.c_str());
+        manager().acquire(texture);
+        ASSERT_NE(texture->graphic, nullptr);
+        EXPECT_TRUE(texture->graphic->isUploadPending()) << i;
+        textures.push_back(texture);
+    }
+    EXPECT_EQ(queue.size(), 4u);
+
+    const float source[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+    const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
+    VyTexture::bindTexture(engine(), textures[3], 0);
+    textures[3]->drawQuad(engine(), source, destination);
+    engine()->unbindTexture();
+    EXPECT_TRUE(near(at(readPixels(), 44, 42), 0x00FF00)) << "drawn before its turn, the picture shows";
+    EXPECT_FALSE(textures[3]->graphic->isUploadPending());
+
+    manager().release(textures[2]);
+    EXPECT_EQ(queue.size(), 3u) << "an unloaded picture leaves the queue";
+
+    EXPECT_EQ(queue.uploadSome(2), 2);
+    EXPECT_FALSE(textures[0]->graphic->isUploadPending());
+    EXPECT_FALSE(textures[1]->graphic->isUploadPending());
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.uploadSome(2), 0) << "the one drawn was uploaded already";
+    EXPECT_EQ(queue.size(), 0u);
+    for (VyTexture *texture : {textures[0], textures[1], textures[3]}) manager().release(texture);
+}
+
 // Textures the worker has not reached load the usual way, and a load never waits for a list.
 TEST_F(TextureDraw, TexturesTakenBeforeTheWorkerReachesThemLoadThemselves) {
     std::vector<VyTexture *> textures;

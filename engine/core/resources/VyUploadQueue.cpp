@@ -1,0 +1,52 @@
+#include "engine/core/resources/VyUploadQueue.h"
+
+#include <algorithm>
+
+#include "engine/core/base/VyResource.h"
+#include "engine/core/resources/VyTexture.h"
+#include "framework/graphics/KGraphic.h"
+
+VyUploadQueue::~VyUploadQueue() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (VyTexture *texture : m_textures) texture->uploads.store(nullptr);
+}
+
+void VyUploadQueue::add(VyTexture *texture) {
+    if (!texture) return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (texture->uploads.load() == this) return;
+    texture->uploads.store(this);
+    m_textures.push_back(texture);
+}
+
+void VyUploadQueue::forget(VyTexture *texture) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (texture->uploads.load() != this) return;
+    texture->uploads.store(nullptr);
+    m_textures.erase(std::remove(m_textures.begin(), m_textures.end(), texture), m_textures.end());
+}
+
+int VyUploadQueue::uploadSome(int count) {
+    // A load on the loader thread holds the reload lock while it makes a picture: its textures
+    // are left for a later frame rather than waited for.
+    std::unique_lock<std::recursive_mutex> reload(VyResource::reloadLock(), std::try_to_lock);
+    if (!reload.owns_lock()) return 0;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    int uploaded = 0;
+    size_t done = 0;
+    for (; done < m_textures.size() && uploaded < count; done++) {
+        VyTexture *texture = m_textures[done];
+        texture->uploads.store(nullptr);
+        KGraphic *picture = texture->graphic;
+        if (!picture || !picture->isUploadPending()) continue;
+        picture->preload();
+        uploaded++;
+    }
+    m_textures.erase(m_textures.begin(), m_textures.begin() + static_cast<std::ptrdiff_t>(done));
+    return uploaded;
+}
+
+size_t VyUploadQueue::size() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_textures.size();
+}
