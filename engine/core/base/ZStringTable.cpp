@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-uint32_t hashString(const char *text) {
-    if (!text) return 0;
-    uint32_t length = static_cast<uint32_t>(strlen(text));
+namespace {
+
+uint32_t hashOfLength(const char *text, uint32_t length) {
     uint32_t h = length;
     uint32_t step = (length >> 5) | 1;
     const signed char *c = reinterpret_cast<const signed char *>(text);
@@ -15,6 +15,10 @@ uint32_t hashString(const char *text) {
         h ^= (h << 5) + (h >> 2) + static_cast<uint32_t>(static_cast<int32_t>(*c++));
     return h;
 }
+
+}  // namespace
+
+uint32_t hashString(const char *text) { return text ? hashOfLength(text, static_cast<uint32_t>(strlen(text))) : 0; }
 
 // ---- ZStringBuffer ----
 
@@ -59,19 +63,31 @@ ZStringTable &ZStringTable::instance() {
     return *table;
 }
 
-const ZStringTable::Entry *ZStringTable::findStringEntry(const char *text) const {
-    if (!text) return nullptr;
-    for (const Entry *entry = m_buckets[bucketOf(text)].load(std::memory_order_acquire); entry; entry = entry->next) {
-        if (strcmp(entry->text, text) == 0) return entry;
+ZStringTable::Key ZStringTable::keyOf(const char *text) {
+    const auto length = static_cast<uint32_t>(strlen(text));
+    return {text, hashOfLength(text, length), length};
+}
+
+const ZStringTable::Entry *ZStringTable::findKey(const Key &key) const {
+    for (const Entry *entry = m_buckets[key.hash % kBucketCount].load(std::memory_order_acquire); entry;
+         entry = entry->next) {
+        if (entry->hash == key.hash && entry->length == key.length && memcmp(entry->text, key.text, key.length) == 0)
+            return entry;
     }
     return nullptr;
 }
 
-const char *ZStringTable::addLocked(const char *permanentText) {
+const ZStringTable::Entry *ZStringTable::findStringEntry(const char *text) const {
+    return text ? findKey(keyOf(text)) : nullptr;
+}
+
+const char *ZStringTable::addLocked(const char *permanentText, const Key &key) {
     Entry *entry = m_entries.allocate();
     if (!entry) return nullptr;
-    std::atomic<Entry *> &head = m_buckets[bucketOf(permanentText)];
+    std::atomic<Entry *> &head = m_buckets[key.hash % kBucketCount];
     entry->text = permanentText;
+    entry->hash = key.hash;
+    entry->length = key.length;
     entry->next = head.load(std::memory_order_relaxed);
     head.store(entry, std::memory_order_release);
     m_count.fetch_add(1, std::memory_order_relaxed);
@@ -80,16 +96,22 @@ const char *ZStringTable::addLocked(const char *permanentText) {
 
 const char *ZStringTable::addString(const char *permanentText) {
     if (!permanentText) return nullptr;
+    const Key key = keyOf(permanentText);
     std::lock_guard<std::mutex> lock(m_lock);
-    return addLocked(permanentText);
+    return addLocked(permanentText, key);
 }
 
 ZInternedString ZStringTable::intern(const char *text) {
     if (!text) return nullptr;
+    const Key key = keyOf(text);
+    // Most names a load reads are already in the table: those are answered without the lock,
+    // as find answers them. A miss is looked up again under the lock, since another thread may
+    // have added the text in between.
+    if (const Entry *entry = findKey(key)) return entry->text;
     std::lock_guard<std::mutex> lock(m_lock);
-    if (const Entry *entry = findStringEntry(text)) return entry->text;
+    if (const Entry *entry = findKey(key)) return entry->text;
     const char *copy = m_buffer.append(text);
-    return copy ? addLocked(copy) : nullptr;
+    return copy ? addLocked(copy, key) : nullptr;
 }
 
 const char *ZStringTable::appendText(const char *text) {
@@ -101,7 +123,7 @@ void ZStringTable::registerPredefinedIdentifiers() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_predefinedRegistered) return;
     m_predefinedRegistered = true;
-    for (int i = 0; i < ZId::kCount; i++) addLocked(ZId::kAll[i]);
+    for (int i = 0; i < ZId::kCount; i++) addLocked(ZId::kAll[i], keyOf(ZId::kAll[i]));
 }
 
 bool ZStringTable::predefinedIdentifiersRegistered() const {

@@ -58,10 +58,14 @@ class ZStringTable {
 public:
     static constexpr int kBucketCount = 6151;
 
-    // next: the next entry of the same bucket; text: the canonical pointer (the interned handle).
+    // next: the next entry of the same bucket; text: the canonical pointer (the interned handle);
+    // hash and length: the text's, kept beside it so that a chain walk compares two numbers per
+    // entry and reads the bytes of a text only when both match.
     struct Entry {
         Entry *next;
         const char *text;
+        uint32_t hash;
+        uint32_t length;
     };
 
     ZStringTable() = default;
@@ -75,8 +79,8 @@ public:
 
     static int bucketOf(const char *text) { return static_cast<int>(hashString(text) % kBucketCount); }
 
-    // The entry whose text equals text (strcmp), searched from its bucket's head; null when
-    // absent or for null. Adds nothing, takes no lock.
+    // The entry whose text equals text, searched from its bucket's head; null when absent or for
+    // null. Adds nothing, takes no lock.
     const Entry *findStringEntry(const char *text) const;
 
     // The interned handle of text when it is in the table, else null. Adds nothing.
@@ -90,8 +94,9 @@ public:
     // find the newer one.
     const char *addString(const char *permanentText);
 
-    // The interned handle of text: the existing one, else a store copy that is added. Lookup,
-    // copy and insertion form one step under the insertion lock. Null stays null.
+    // The interned handle of text: the existing one, else a store copy that is added. A text
+    // already present is found without the lock; a missing one is looked up again, copied and
+    // inserted as one step under the insertion lock. Null stays null.
     ZInternedString intern(const char *text);
 
     // A permanent copy of text in the store (under the insertion lock), without interning it.
@@ -105,7 +110,16 @@ public:
     int count() const { return m_count.load(std::memory_order_relaxed); }
 
 private:
-    const char *addLocked(const char *permanentText);
+    // A text's hash and length, measured once for a lookup and the insertion after it.
+    struct Key {
+        const char *text;
+        uint32_t hash;
+        uint32_t length;
+    };
+    static Key keyOf(const char *text);
+
+    const Entry *findKey(const Key &key) const;
+    const char *addLocked(const char *permanentText, const Key &key);
 
     std::atomic<Entry *> m_buckets[kBucketCount] = {};
     std::atomic<int> m_count{0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +73,30 @@ TEST_F(StringTableTest, InternsOnceAndLooksUpWithoutAdding) {
     ASSERT_EQ(hashString(longA.c_str()), hashString(longB.c_str()));
     EXPECT_NE(table->intern(longA.c_str()), table->intern(longB.c_str()));
     EXPECT_EQ(table->count(), 3);
+}
+
+TEST_F(StringTableTest, TextsSharingABucketAreToldApart) {
+    // One chain: "a" and two names of its bucket (one length, other hashes), two long texts of
+    // one hash and one length, the empty text.
+    std::string longA(100, 'q'), longB(100, 'q');
+    longB[99] = 'r';
+    const std::string texts[] = {"a", "name_4365", "name_7151", "", longA, longB, longA.substr(0, 99)};
+    ASSERT_EQ(ZStringTable::bucketOf("name_4365"), ZStringTable::bucketOf("a"));
+    ASSERT_EQ(ZStringTable::bucketOf("name_7151"), ZStringTable::bucketOf("a"));
+    std::vector<const char *> handles;
+    for (const std::string &text : texts) handles.push_back(table->intern(text.c_str()));
+    for (size_t i = 0; i < handles.size(); i++) {
+        ASSERT_NE(handles[i], nullptr) << i;
+        EXPECT_EQ(std::string(handles[i]), texts[i]);
+        EXPECT_EQ(table->find(texts[i].c_str()), handles[i]) << i;
+        EXPECT_EQ(table->intern(texts[i].c_str()), handles[i]) << i;
+        for (size_t j = 0; j < i; j++) EXPECT_NE(handles[i], handles[j]) << i << " " << j;
+    }
+    EXPECT_EQ(table->count(), static_cast<int>(std::size(texts)));
+    // Absent texts of the same bucket, or a prefix of a present one, are not found.
+    ASSERT_EQ(ZStringTable::bucketOf("name_15873"), ZStringTable::bucketOf("a"));
+    EXPECT_EQ(table->find("name_15873"), nullptr);
+    EXPECT_EQ(table->find("name_436"), nullptr);
 }
 
 TEST_F(StringTableTest, AddStringPutsTheNewEntryFirst) {
