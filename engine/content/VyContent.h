@@ -165,6 +165,8 @@ public:
     // The inventory the content module's maker gave (null: the content has no items).
     VyContentInventory *inventory() const override { return m_inventory.get(); }
     void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
+    // What the inventory sees of this content (the maker builds the inventory on it).
+    VyContentInventory::Context &inventoryContext() { return m_inventoryContext; }
 
     // Script errors and engine messages go to the engine's error report.
     void reportEngineError(const char *text) override;
@@ -625,6 +627,45 @@ private:
     };
     SavesContext m_savesContext{*this};
     std::unique_ptr<VyContentSaves> m_saves;  // made in the constructor, from the content's name
+    // What the inventory sees of this content (VyContent.cpp).
+    class InventoryContext final : public VyContentInventory::Context {
+    public:
+        explicit InventoryContext(VyContent &content) : m_content(content) {}
+        VyEngine *engine() const override { return m_content.m_engine; }
+        VySceneTickState &tickState() const override { return m_content.sceneTick(); }
+        VyEngine::InputState &tickInput() const override { return m_content.m_tickInput; }
+        int32_t tickCount() const override { return m_content.tickCount(); }
+        const VyScreenLayout &layout() const override { return m_content.layout(); }
+        bool isInVisibleArea(float x, float y) const override { return m_content.isInVisibleArea(x, y); }
+        VyPoint pointerPosition() const override;
+        bool isWaiting() const override;
+        bool isBlocked() const override { return m_content.isBlocked(); }
+        const char *folder() const override { return m_content.folder(); }
+        VyScene *rootScene() const override { return m_content.m_root; }
+        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *hudLayer() const override { return m_content.layer(Layer::Hud); }
+        VyScene *inventoryLayer() const override { return m_content.layer(Layer::Inventory); }
+        VyScene *particlesLayer() const override { return m_content.layer(Layer::Particles); }
+        VyScene *pointersLayer() const override { return m_content.layer(Layer::Pointers); }
+        VyScene *findScene(const char *name) override { return m_content.findScene(name); }
+        void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {
+            m_content.openPopupScene(scene, element, transparent);
+        }
+        VySceneDrawState &drawState() override { return m_content.m_drawState; }
+        VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
+                                               VyScene *scene, float x, float y, bool keepRunning) override {
+            return m_content.startEmitter(element, anchor, looping, scene, x, y, keepRunning);
+        }
+        VyParticlePool &particles() override { return m_content.particles(); }
+        void reportBusy() override { m_content.reportBusy(); }
+        VyContentSaveParts *saveParts() const override { return m_content.saves().parts(); }
+        void setSaveParts(VyContentSaveParts *parts) override { m_content.saves().setParts(parts); }
+
+    private:
+        VyContent &m_content;
+    };
+    InventoryContext m_inventoryContext{*this};
     // Deleted first: its items observe the scenes.
     std::unique_ptr<VyContentInventory> m_inventory;
 };

@@ -5,21 +5,80 @@
 // the content a fresh one through the content module's inventory maker. A content without one
 // (tests of the content alone, tools) simply has no items.
 //
-// Owned by the content, which deletes it before its scenes. Main thread only, except the two load
-// steps, which run on the thread that builds the content.
+// Owned by the content, which deletes it before its scenes; it sees its content only through its
+// Context. Main thread only, except the two load steps, which run on the thread that builds the
+// content.
 
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
+#include "engine/core/engine/VyEngine.h"
 
+#include <cstdint>
 #include <string>
 
+class VyContentSaveParts;
+class VyDrawnElement;
 class VyInventoryItem;
+class VyParticlePool;
+class VyParticleSystemInstance;
 class VySaveArchive;
+class VyScene;
 class VySceneReplay;
 class ZSceneElement;
+struct VyPoint;
+struct VySceneDrawState;
+struct VySceneTickState;
+struct VyScreenLayout;
 
 class VyContentInventory {
 public:
+    // What an inventory (its bar, items and picking flights) reads and asks of its content.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        // The engine, or null (game.cfg then gives its defaults).
+        virtual VyEngine *engine() const = 0;
+        // The tick state the content shares with its scenes (the held item, the taken element,
+        // the pointer, the particle pool).
+        virtual VySceneTickState &tickState() const = 0;
+        // This tick's input; what the bar consumes (the secondary button) is cleared in it.
+        virtual VyEngine::InputState &tickInput() const = 0;
+        virtual int32_t tickCount() const = 0;
+        virtual const VyScreenLayout &layout() const = 0;
+        virtual bool isInVisibleArea(float x, float y) const = 0;
+        virtual VyPoint pointerPosition() const = 0;
+        // Timed closures, a scene switch or a popup are pending.
+        virtual bool isWaiting() const = 0;
+        // A blocking action runs.
+        virtual bool isBlocked() const = 0;
+        // The content's folder under "data/".
+        virtual const char *folder() const = 0;
+
+        virtual VyScene *rootScene() const = 0;
+        virtual VyScene *mainScene() const = 0;
+        virtual VyScene *activeScene() const = 0;
+        // The layer scenes the inventory draws and plays in (null: missing).
+        virtual VyScene *hudLayer() const = 0;
+        virtual VyScene *inventoryLayer() const = 0;
+        virtual VyScene *particlesLayer() const = 0;
+        virtual VyScene *pointersLayer() const = 0;
+        virtual VyScene *findScene(const char *name) = 0;
+        virtual void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) = 0;
+        virtual VySceneDrawState &drawState() = 0;
+
+        // The content's emitters: one started from the pool (see VySceneHost::startEmitter), and
+        // the pool a finished one goes back to.
+        virtual VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
+                                                       VyScene *scene, float x, float y, bool keepRunning) = 0;
+        virtual VyParticlePool &particles() = 0;
+        // Running work (a flight) reports itself: the next tick is "waiting".
+        virtual void reportBusy() = 0;
+
+        // The inventory's part of the game saves, observed by the content's saves (null: none).
+        virtual VyContentSaveParts *saveParts() const = 0;
+        virtual void setSaveParts(VyContentSaveParts *parts) = 0;
+    };
+
     VyContentInventory() = default;
     VyContentInventory(const VyContentInventory &) = delete;
     VyContentInventory &operator=(const VyContentInventory &) = delete;

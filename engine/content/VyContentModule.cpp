@@ -30,7 +30,7 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
         return nullptr;
     }
     auto content = std::make_unique<VyContent>(&engine, *scripts->runtime(), folder, name);
-    if (m_inventoryMaker) content->setInventory(m_inventoryMaker(*content));
+    if (m_inventoryMaker) content->setInventory(m_inventoryMaker(content->inventoryContext()));
     return content;
 }
 

@@ -26,7 +26,7 @@ public:
     VySceneKindRegistry &sceneKinds() { return m_kinds; }
 
     // Makes the inventory of a new package (null maker: packages have no items).
-    using InventoryMaker = std::unique_ptr<VyContentInventory> (*)(VyContent &content);
+    using InventoryMaker = std::unique_ptr<VyContentInventory> (*)(VyContentInventory::Context &context);
     void setInventoryMaker(InventoryMaker maker) { m_inventoryMaker = maker; }
 
 private:

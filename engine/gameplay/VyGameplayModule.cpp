@@ -10,7 +10,9 @@
 
 namespace {
 
-std::unique_ptr<VyContentInventory> makeInventory(VyContent &content) { return std::make_unique<VyInventory>(content); }
+std::unique_ptr<VyContentInventory> makeInventory(VyContentInventory::Context &context) {
+    return std::make_unique<VyInventory>(context);
+}
 
 std::unique_ptr<VyScene> makeHoScene(VyScriptContent &content, VyEngine *engine) {
     return std::make_unique<VySceneHo>(content, engine);

@@ -49,13 +49,15 @@ bool readable(const std::string &path) {
 
 }  // namespace
 
-VyInventory::VyInventory(VyContent &content)
-    : m_content(content), m_picking(std::make_unique<VyPickingAnimations>(*this)) {
-    content.saves().setParts(this);
+VyInventory::VyInventory(Context &context)
+    : m_context(context), m_picking(std::make_unique<VyPickingAnimations>(*this)) {
+    context.setSaveParts(this);
 }
 
+VyInventory::VyInventory(VyContent &content) : VyInventory(content.inventoryContext()) {}
+
 VyInventory::~VyInventory() {
-    if (m_content.saves().parts() == this) m_content.saves().setParts(nullptr);
+    if (m_context.saveParts() == this) m_context.setSaveParts(nullptr);
     // Flights end first: they hand their units to the items.
     m_picking.reset();
     setHeldItem(nullptr);
@@ -82,9 +84,9 @@ void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     installInteractionBuiltins(runtime);
 }
 
-VyEngine *VyInventory::engine() const { return m_content.engine(); }
+VyEngine *VyInventory::engine() const { return m_context.engine(); }
 
-VySceneTickState &VyInventory::tickState() const { return m_content.sceneTick(); }
+VySceneTickState &VyInventory::tickState() const { return m_context.tickState(); }
 
 float VyInventory::configFloat(const char *key, float fallback) const {
     VyEngine *e = engine();
@@ -107,11 +109,11 @@ std::string VyInventory::inventoryFolder(const char *fallback) const {
     return text ? text : fallback;
 }
 
-VyInventoryItem *VyInventory::heldItem() const { return m_content.sceneTick().heldItem; }
+VyInventoryItem *VyInventory::heldItem() const { return m_context.tickState().heldItem; }
 
-void VyInventory::setHeldItem(VyInventoryItem *item) { m_content.sceneTick().heldItem = item; }
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.tickState().heldItem = item; }
 
-bool VyInventory::contentBlocked() const { return m_content.isBlocked(); }
+bool VyInventory::contentBlocked() const { return m_context.isBlocked(); }
 
 void VyInventory::callFunction(VyScriptFunction *function, const ZValue *argument) {
     if (VyContentScripts::isDeclared(function)) VyContentScripts::call(function, argument);
@@ -129,7 +131,7 @@ VyInventoryItem *VyInventory::addItem(std::unique_ptr<VyInventoryItem> item, con
     if (!item) return nullptr;
     VyInventoryItem *added = item.get();
     m_items.push_back(std::move(item));
-    VyScene *root = m_content.rootScene();
+    VyScene *root = m_context.rootScene();
     if (variable && root) {
         if (VyScriptVariable *bound = root->script().variable(variable); bound && bound->value)
             bound->value->setObject(added, ZValueType::InventoryItem);
@@ -267,7 +269,7 @@ void VyInventory::readBarEntry(const char *itemName) {
 void VyInventory::loadInventory() {
     VyEngine *e = engine();
     if (!e || !e->resourceManager) return;
-    const std::string folder = m_content.folder();
+    const std::string folder = m_context.folder();
     const std::string listFolder = inventoryFolder(kListFolder);
     // Acquired even when the manager knows it already: a second content of the package (a reload)
     // finds the list released and unloaded by the first.
@@ -307,7 +309,7 @@ void VyInventory::initInventoryItems() {
     if (m_items.empty()) return;
     visibleSlots = configInt("hud.inventory.visible_items", 8);
     for (const auto &item : m_items) item->requestImages();
-    VyScene *scene = m_content.layer(VyContent::Layer::Inventory);
+    VyScene *scene = m_context.inventoryLayer();
     if (!scene) return;
     VySceneScript &script = scene->script();
     VyScriptFunction *defaults[3] = {script.function("s_inventory_item_hover"),
@@ -322,7 +324,7 @@ void VyInventory::initInventoryItems() {
 }
 
 void VyInventory::findHudElements() {
-    VyScene *hud = m_content.layer(VyContent::Layer::Hud);
+    VyScene *hud = m_context.hudLayer();
     auto element = [hud](const char *name) { return hud ? hud->findElement(name) : nullptr; };
     background = element("inventory_background");
     background2 = element("_hud_inventory_background");
@@ -334,7 +336,7 @@ void VyInventory::findHudElements() {
     message.text = element("msg_text");
     message.face = element("face_icon");
     message.minBackAlpha = configFloat("hud.msg.min_alpha", 0.0f);
-    VyScene *pointers = m_content.layer(VyContent::Layer::Pointers);
+    VyScene *pointers = m_context.pointersLayer();
     for (int i = 0; i < Lights::kCount; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "pointer_light_%.2d", i);
@@ -350,7 +352,7 @@ void VyInventory::findHudElements() {
         originY = number(ay) - number(h) * 0.5f;
     }
 
-    VyScene *root = m_content.rootScene();
+    VyScene *root = m_context.rootScene();
     if (!root) return;
     VySceneScript &script = root->script();
     functions.take = script.function("on_take_inventory_item");

@@ -51,6 +51,8 @@ public:
     static constexpr int kShown = 2;
     static constexpr int kSlidingOut = 3;
 
+    explicit VyInventory(Context &context);
+    // On a content's own context (VyContent::inventoryContext).
     explicit VyInventory(VyContent &content);
     ~VyInventory() override;
 
@@ -65,7 +67,8 @@ public:
     // main table.
     static void installBuiltins(VyScriptRuntime &runtime);
 
-    VyContent &content() const { return m_content; }
+    // What the inventory, its items and its flights see of their content.
+    Context &context() const { return m_context; }
     VyEngine *engine() const;
     VySceneTickState &tickState() const;
 
@@ -225,7 +228,7 @@ private:
     bool overrideAnimation() const;
     void slideTo(int state, bool in);
 
-    VyContent &m_content;                                   // observed; owns this
+    Context &m_context;                                     // observed; its content owns this
     std::vector<std::unique_ptr<VyInventoryItem>> m_items;  // list order
     std::unique_ptr<VyPickingAnimations> m_picking;         // stepped by the HUD tick
 };

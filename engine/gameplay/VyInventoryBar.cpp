@@ -95,7 +95,7 @@ void VyInventory::scrollTo(int index) {
 // ---- per tick ---------------------------------------------------------------------------------
 
 void VyInventory::updateInventoryBar() {
-    VyScene *main = m_content.mainScene;
+    VyScene *main = m_context.mainScene();
     // An interactive hidden-object main scene lays out its own strip instead.
     if (main && main->hasKind(kVySceneInteractiveHiddenObject)) {
         main->updateHudInventory();
@@ -134,7 +134,7 @@ void VyInventory::updateInventoryBar() {
             if (item->slotIndex >= 0 && item->slotIndex < static_cast<int>(bar.size()) && bar[item->slotIndex] == item)
                 item->update();
     }
-    if (VyScene *inventory = m_content.layer(VyContent::Layer::Inventory)) inventory->update();
+    if (VyScene *inventory = m_context.inventoryLayer()) inventory->update();
 }
 
 void VyInventory::updateInventoryItemFades() {
@@ -142,8 +142,8 @@ void VyInventory::updateInventoryItemFades() {
 }
 
 void VyInventory::updateHud() {
-    VyScene *main = m_content.mainScene;
-    if (m_content.activeScene && !(main && main->hasKind(kVySceneHiddenObject))) updateInventoryItemFades();
+    VyScene *main = m_context.mainScene();
+    if (m_context.activeScene() && !(main && main->hasKind(kVySceneHiddenObject))) updateInventoryItemFades();
     updateHudMessage();
     m_picking->update();
 }
@@ -155,9 +155,8 @@ bool VyInventory::isPointerInInventoryZone() const {
     if (in > 0.0f && out > 0.0f) xr = slideState != kHidden ? out : in;
     const float yr = slideState != kHidden ? configFloat("hud.inventory.y_range_out", 140.0f)
                                            : configFloat("hud.inventory.y_range_in", 40.0f);
-    const VyScreenLayout &screen = m_content.layout();
-    const float px = m_content.pointer().position().x, py = m_content.pointer().position().y,
-                screenH = screen.visibleHeight;
+    const VyScreenLayout &screen = m_context.layout();
+    const float px = m_context.pointerPosition().x, py = m_context.pointerPosition().y, screenH = screen.visibleHeight;
     return xr < px && px <= screen.wideScreenWidth - xr && screenH - yr <= py && py < screenH;
 }
 
@@ -182,7 +181,7 @@ void VyInventory::updateInventorySlide() {
     if (overrideAnimation()) return;
     if (showTimer > 0) showTimer--;
     if (slideOutTimeout > 0) slideOutTimeout--;
-    VyScene *active = m_content.activeScene, *main = m_content.mainScene;
+    VyScene *active = m_context.activeScene(), *main = m_context.mainScene();
     if (!active) return;
 
     bool want = false;
@@ -190,7 +189,7 @@ void VyInventory::updateInventorySlide() {
         want = true;
     } else {
         if (main && isOff(main->noHudCell) && isOff(active->noInventoryCell) && !inventoryDisabled(active)) {
-            if (!m_content.VyScriptContent::waiting && isPointerInInventoryZone())
+            if (!m_context.isWaiting() && isPointerInInventoryZone())
                 slideOutTimeout =
                     static_cast<int>(std::lround(configFloat("hud.inventory.slideout_timeout", 1.0f) * 100.0f));
             want = slideOutTimeout > 0;
@@ -211,9 +210,9 @@ void VyInventory::updateInventorySlide() {
 void VyInventory::resetInventorySlide() {
     // Flights end with the scene they started in: their items get their units now.
     m_picking->finishAll();
-    VyScene *main = m_content.mainScene;
+    VyScene *main = m_context.mainScene();
     const bool ho = main && main->hasKind(kVySceneHiddenObject);
-    if (VyScene *hud = m_content.layer(VyContent::Layer::Hud)) {
+    if (VyScene *hud = m_context.hudLayer()) {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
             const bool hoHud = element && element->name && std::strncmp(element->name, "_ho_hud_", 8) == 0;
@@ -234,7 +233,7 @@ void VyInventory::resetInventorySlide() {
 
 void VyInventory::updateInventoryScrollArrows() {
     leftArrowEnabled = rightArrowEnabled = false;
-    VyScene *main = m_content.mainScene;
+    VyScene *main = m_context.mainScene();
     if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) ||
         main->hasKind(kVySceneHiddenObject) || !main->isInventoryAllowed())
         return;
@@ -246,9 +245,9 @@ bool VyInventory::handleBarInput() {
     updateInventoryScrollArrows();
     takeCandidate = hoveredItem = nullptr;
     VySceneTickState &state = tickState();
-    VyScene *main = m_content.mainScene, *active = m_content.activeScene;
+    VyScene *main = m_context.mainScene(), *active = m_context.activeScene();
 
-    VyEngine::InputState &input = m_content.tickInput();
+    VyEngine::InputState &input = m_context.tickInput();
     if ((heldItem() || state.takenElement) && input.mousePressed[1]) {
         input.mousePressed[1] = 0;
         setHeldItem(nullptr);
@@ -266,7 +265,7 @@ bool VyInventory::handleBarInput() {
         VyPoint point = state.pointer;
         if (heldItem() || state.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
         pointerOverBar = false;
-        if (background && m_content.isInVisibleArea(state.pointer.x, state.pointer.y) && background->hitTest(point)) {
+        if (background && m_context.isInVisibleArea(state.pointer.x, state.pointer.y) && background->hitTest(point)) {
             overBackground = true;
             for (VyInventoryItem *item : bar) {
                 if (!(item->left <= point.x && point.x < item->left + item->width && item->top <= point.y &&
@@ -324,7 +323,7 @@ bool VyInventory::handleBarInput() {
 void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &state) {
     if (&element != background) return;
     // A hidden-object main scene shows its list of things to find in place of the bar.
-    VyScene *main = m_content.mainScene;
+    VyScene *main = m_context.mainScene();
     if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) && main->drawHudInventory(state))
         return;
     drawBar();
@@ -338,7 +337,7 @@ void VyInventory::drawHeldItem(float x, float y, float alpha) {
 }
 
 void VyInventory::drawBar() {
-    VyScene *main = m_content.mainScene;
+    VyScene *main = m_context.mainScene();
     if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject)) return;
     VyEngine *e = engine();
     for (VyInventoryItem *item : bar)

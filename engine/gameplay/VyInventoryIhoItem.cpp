@@ -96,11 +96,10 @@ void VyInventoryIhoItem::startGrow(float ticks) {
 
 void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
     if (isUsed()) return;
-    VyContent &content = inventory().content();
-    if (VyScene *particles = content.layer(VyContent::Layer::Particles); !hoverEmitter && particles)
+    VyContentInventory::Context &content = inventory().context();
+    if (VyScene *particles = content.particlesLayer(); !hoverEmitter && particles)
         if (ZSceneElement *source = particles->findElement("iho_hover"); source && source->particleSystem)
-            hoverEmitter =
-                content.startEmitter(source, nullptr, true, content.layer(VyContent::Layer::Hud), 0.0f, 0.0f, false);
+            hoverEmitter = content.startEmitter(source, nullptr, true, content.hudLayer(), 0.0f, 0.0f, false);
 
     if (shrinkCounter >= 0.0f) {
         if (shrinkCounter >= shrinkTime) {
@@ -126,11 +125,11 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         // The silhouette is hit where the item is drawn, through the HUD's camera.
         VyScene *home = silhouette->ownerScene;
         copyTransformTo(*silhouette);
-        VyScene *hud = content.layer(VyContent::Layer::Hud);
+        VyScene *hud = content.hudLayer();
         silhouette->ownerScene = hud ? hud : home;
-        VySceneTickState &state = content.sceneTick();
-        VyScene *active = content.activeScene;
-        const bool hoverable = !m_strip.moving && active && (active != content.mainScene || active == m_strip.scene);
+        VySceneTickState &state = content.tickState();
+        VyScene *active = content.activeScene();
+        const bool hoverable = !m_strip.moving && active && (active != content.mainScene() || active == m_strip.scene);
         if (hoverable && !taken && silhouette->hitTest(state.pointer)) {
             if (state.pressedThisTick && !inventory().heldItem()) {
                 inventory().setHeldItem(this);
@@ -187,7 +186,7 @@ void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]
         silhouette->findCustomProperty(ZStringTable::instance().intern("animate_frames"), false);
     if (animate && animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
     else if (animate && animate->value.isNumber() && animate->value.number > 0.0f)
-        frame = inventory().content().tickCount();
+        frame = inventory().context().tickCount();
     float rect[4];
     renderable->frameRect(frame, rect);
     element.effectDrawImageQuad(1.0f, corners, rect);

@@ -62,7 +62,7 @@ int VyInventoryItem::getTotalCount() const { return rounded(totalCount); }
 int VyInventoryItem::getMaxCount() const { return rounded(maxCount); }
 
 std::string VyInventoryItem::imagePath(const char *suffix) const {
-    std::string path = "data/" + std::string(m_inventory.content().folder()) + "/" + m_inventory.itemFolder() +
+    std::string path = "data/" + std::string(m_inventory.context().folder()) + "/" + m_inventory.itemFolder() +
                        (name ? name : "") + suffix + ".png";
     if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
     return path;
@@ -71,14 +71,13 @@ std::string VyInventoryItem::imagePath(const char *suffix) const {
 // ---- pictures and frames ----------------------------------------------------------------------
 
 void VyInventoryItem::startHoverEmitter() {
-    VyContent &content = m_inventory.content();
-    VyScene *particles = content.layer(VyContent::Layer::Particles);
+    VyContentInventory::Context &content = m_inventory.context();
+    VyScene *particles = content.particlesLayer();
     ZSceneElement *hover = particles ? particles->findElement("inventory_hover") : nullptr;
-    VyParticlePool *pool = content.sceneTick().particles;
+    VyParticlePool *pool = content.tickState().particles;
     if (!hover || !pool || hoverEmitter) return;
     hoverEmitter = pool->takeInstance();
-    if (hoverEmitter)
-        hoverEmitter->start(hover, true, content.layer(VyContent::Layer::Hud), nullptr, centreX(), centreY());
+    if (hoverEmitter) hoverEmitter->start(hover, true, content.hudLayer(), nullptr, centreX(), centreY());
 }
 
 void VyInventoryItem::requestImages() {
@@ -111,7 +110,7 @@ void VyInventoryItem::attach() {
     if (frameAttached) return;
     acquire(image);
     for (VyTexture *part : partImages) acquire(part);
-    VyContent &content = m_inventory.content();
+    VyContentInventory::Context &content = m_inventory.context();
     frameScene = content.findScene("inventory_frame");
     frameRoot = frameScene ? frameScene->findElement("ROOT") : nullptr;
     if (frameScene && frameRoot) {

@@ -47,7 +47,7 @@ VyAparatusInventoryItem::VyAparatusInventoryItem(VyInventory &owner, const char 
 }
 
 void VyAparatusInventoryItem::draw(float upscaleSize) {
-    VyScene *hud = inventory().content().layer(VyContent::Layer::Hud);
+    VyScene *hud = inventory().context().hudLayer();
     ZSceneGroup *back = hud ? hud->findGroup("inventory_aparatus_back") : nullptr;
     ZSceneGroup *front = hud ? hud->findGroup("inventory_aparatus_front") : nullptr;
     if (back) {
@@ -81,7 +81,7 @@ void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
         float source[4] = {};
         element->renderable->frameRect(roundedFrameTime(*element), source);
         const float corners[8] = {cx - hw, cy - hh, cx + hw, cy - hh, cx + hw, cy + hh, cx - hw, cy + hh};
-        drawElementImageQuad(*element, alpha, source, corners, inventory().content().tickCount(), nullptr);
+        drawElementImageQuad(*element, alpha, source, corners, inventory().context().tickCount(), nullptr);
     }
 }
 
@@ -122,7 +122,7 @@ void VyGroupInventoryItem::reportUnlinked(const ZSceneElement &element) {
 
 void VyGroupInventoryItem::requestImages() {
     VyInventoryItem::requestImages();
-    VyScene *scene = inventory().content().layer(VyContent::Layer::Inventory);
+    VyScene *scene = inventory().context().inventoryLayer();
     if (!scene || !name) return;
     const std::string item = name;
 
@@ -189,7 +189,7 @@ void VyGroupInventoryItem::release() {
 void VyGroupInventoryItem::update() {
     layoutUpdate();
     for (ZSceneGroup *group : groups) sortElementsByWorldZ(group->elements);
-    if (inventory().content().layer(VyContent::Layer::Inventory)) {
+    if (inventory().context().inventoryLayer()) {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
@@ -205,10 +205,10 @@ void VyGroupInventoryItem::update() {
 }
 
 void VyGroupInventoryItem::draw(float) {
-    VyScene *scene = inventory().content().layer(VyContent::Layer::Inventory);
+    VyScene *scene = inventory().context().inventoryLayer();
     if (!scene || groups.empty()) return;
     const float alpha = barAlpha();
-    VySceneDrawState &state = inventory().content().drawState();
+    VySceneDrawState &state = inventory().context().drawState();
     scene->draw(alpha, groups[0], state);
     if (!hasParts) return;
     for (int i = 0; i < getTotalCount() && i < kMaxParts; i++)

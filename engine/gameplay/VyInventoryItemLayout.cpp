@@ -141,7 +141,7 @@ void VyInventoryItem::layoutUpdate() {
         hoverEmitter->update(hoveredUpscaled ? 2 : 0);
     }
     x.setNumber(left + width * 0.5f);
-    y.setNumber(m_inventory.content().layout().visibleHeight - h * 0.5f);
+    y.setNumber(m_inventory.context().layout().visibleHeight - h * 0.5f);
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

@@ -110,12 +110,12 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
 
 VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool looping, bool keepRunning, float x,
                                                           float y) {
-    VyContent &content = m_inventory.content();
-    VyScene *particles = content.layer(VyContent::Layer::Particles);
+    VyContentInventory::Context &content = m_inventory.context();
+    VyScene *particles = content.particlesLayer();
     ZSceneElement *source = particles ? particles->findElement(name) : nullptr;
     if (!source || !source->particleSystem) return nullptr;
     VyParticleSystemInstance *emitter =
-        content.startEmitter(source, nullptr, looping, content.layer(VyContent::Layer::Hud), 0.0f, 0.0f, keepRunning);
+        content.startEmitter(source, nullptr, looping, content.hudLayer(), 0.0f, 0.0f, keepRunning);
     if (emitter) {
         emitter->positionX = x;
         emitter->positionY = y;
@@ -143,7 +143,7 @@ void VyPickingAnimations::tickEmitter(VyParticleSystemInstance *&emitter, int mo
 
 void VyPickingAnimations::giveBack(VyParticleSystemInstance *&emitter) {
     if (!emitter) return;
-    m_inventory.content().particles().giveBackInstance(emitter);
+    m_inventory.context().particles().giveBackInstance(emitter);
     emitter = nullptr;
 }
 
@@ -182,8 +182,8 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             return nullptr;
         }
         record->image = item ? item->image : nullptr;
-        record->startX = m_inventory.content().pointer().position().x;
-        record->startY = m_inventory.content().pointer().position().y;
+        record->startX = m_inventory.context().pointerPosition().x;
+        record->startY = m_inventory.context().pointerPosition().y;
         record->startW = item ? item->width : 0.0f;
         record->startH = item ? item->height : 0.0f;
         if (item) targetCell(*record);
@@ -234,7 +234,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             engine->resourceManager->acquire(record->image);
     record->phase = 1;
     record->counter = 0;
-    m_inventory.content().reportBusy();
+    m_inventory.context().reportBusy();
     return record;
 }
 
@@ -250,7 +250,7 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
     if (record.image || !item || item->getTotalCount() >= 2) return;
     VyEngine *engine = m_inventory.engine();
     if (engine && engine->resourceManager) {
-        std::string path = "data/" + std::string(m_inventory.content().folder()) + "/" +
+        std::string path = "data/" + std::string(m_inventory.context().folder()) + "/" +
                            m_inventory.inventoryFolder(VyInventory::kListFolder) + (element.name ? element.name : "") +
                            ".png";
         if (path.size() > ZSceneElement::kMaxPathLength) path.resize(ZSceneElement::kMaxPathLength);
@@ -286,7 +286,7 @@ void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
 // ---- stepping ----
 
 void VyPickingAnimations::update() {
-    VyContent &content = m_inventory.content();
+    VyContentInventory::Context &content = m_inventory.context();
     for (size_t i = 0; i < m_running.size();) {
         VyPickingAnimation &record = *m_running[i];
         // The element shrinks in place first; the flight waits for it.
