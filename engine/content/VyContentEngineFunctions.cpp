@@ -23,7 +23,7 @@ VyEngineHost *hostOf(VySceneScript &script) {
 
 // The first argument of the call that runs the function, or null.
 const ZValue *argument(VySceneScript &script) {
-    VyScriptCommand *command = script.content().callingCommand;
+    VyScriptCommand *command = script.content().callingCommand();
     return command ? command->param(script, 1) : nullptr;
 }
 

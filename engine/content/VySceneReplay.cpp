@@ -173,9 +173,8 @@ void VySceneReplay::mendContent() {
     for (VySceneScript *script : m_content.scripts)
         if (script) mendScript(*script);
 
-    m_content.currentTask = mend(m_content.currentTask);
-    if (isOld(m_content.currentBlock)) m_content.currentBlock = nullptr;
-    if (isOld(m_content.callingCommand)) m_content.callingCommand = nullptr;
+    m_content.mendRunPointers([this](VyScriptTask *task) { return mend(task); },
+                              [this](const void *record) { return isOld(record); });
     m_content.mendRootFunctions([this](VyScriptFunction *function) { return mend(function); });
 
     m_content.hints().mendReplayed(*this);

@@ -17,7 +17,7 @@ class VyInteraction {
 public:
     VyInteraction(VySceneScript &script, VyScriptCommand &command)
         : script(script), command(command), scripts(script.content()), content(VyContent::of(script)),
-          task(scripts.currentTask), element(task ? task->element : nullptr) {}
+          task(scripts.currentTask()), element(task ? task->element : nullptr) {}
 
     bool scanning() const { return scripts.scanning(); }
     bool hinting() const { return scripts.hinting(); }

@@ -60,7 +60,7 @@ void nativePickNextItem(VySceneScript &script, int) {
 }  // namespace
 
 int hoCallArgument(VySceneScript &script, int i, int fallback) {
-    VyScriptCommand *command = script.content().callingCommand;
+    VyScriptCommand *command = script.content().callingCommand();
     const ZValue *value = command ? command->param(script, i) : nullptr;
     return value && value->isNumber() ? roundToInt(value->number) : fallback;
 }

@@ -51,8 +51,6 @@ VySceneScript::~VySceneScript() {
     for (VySceneScript *other : m_content.scripts) {
         if (other) other->forgetContext(*this);
     }
-    if (m_content.currentTask && m_content.currentTask->context == this) m_content.currentTask = nullptr;
-    m_content.currentBlock = nullptr;
     deleteClosures(timedClosures);
     deleteClosures(waitingClosures);
 
@@ -91,7 +89,7 @@ VyScriptVariable *VySceneScript::variable(const char *name, ZValue *boundValue) 
     const char *interned = internString(name);
     if (!interned) return nullptr;
     if (interned[0] == '%') {
-        VyScriptBlock *block = m_content.currentBlock;
+        VyScriptBlock *block = m_content.currentBlock();
         if (!block || !block->locals) return nullptr;
         return findOrCreate(*block->locals, interned, boundValue, 0);
     }

@@ -53,11 +53,11 @@ bool VyScriptCommand::runBlockParam(VySceneScript &script, int index, bool reset
         return true;
     }
     VyScriptContent &content = script.content();
-    VyScriptBlock *previous = content.currentBlock;
-    content.currentBlock = block;
+    VyScriptBlock *previous = content.currentBlock();
+    content.setCurrentBlock(block);
     if (resetLocals) block->resetLocals();
     block->run(script);
-    content.currentBlock = previous;
+    content.setCurrentBlock(previous);
     return true;
 }
 

@@ -33,9 +33,9 @@ void VyScriptClosure::swapLocals() {
 void VyScriptClosure::run() {
     if (!context) return;
     VyScriptContent &content = context->content();
-    VyScriptTask *caller = content.currentTask;
+    VyScriptTask *caller = content.currentTask();
     content.setCurrentTask(task);
-    content.currentBlock = capturedBlock;
+    content.setCurrentBlock(capturedBlock);
     swapLocals();
     if (block) block->run(*context);
     swapLocals();
@@ -53,16 +53,16 @@ VyScriptClosure *VyScriptCommand::makeClosure(VySceneScript &script, int index, 
     if (!value || value->type != ZValueType::Block || !value->object) return nullptr;
     auto *block = static_cast<VyScriptBlock *>(value->object);
     VyScriptContent &content = script.content();
-    if (block->commands.isEmpty() && !content.currentTask) return nullptr;
+    if (block->commands.isEmpty() && !content.currentTask()) return nullptr;
     auto *closure = new (std::nothrow) VyScriptClosure;
     if (!closure) return nullptr;
     closure->context = &script;
     closure->command = this;
     closure->block = block;
-    closure->task = content.currentTask;
-    closure->capturedBlock = content.currentBlock;
+    closure->task = content.currentTask();
+    closure->capturedBlock = content.currentBlock();
     closure->fx = fx;
-    if (VyScriptBlock *captured = content.currentBlock; captured && captured->locals) {
+    if (VyScriptBlock *captured = content.currentBlock(); captured && captured->locals) {
         closure->captured.reserve(static_cast<size_t>(captured->locals->count()));
         for (VyScriptVariable *variable : *captured->locals)
             closure->captured.push_back(variable && variable->value ? *variable->value : ZValue());

@@ -18,7 +18,7 @@ VySceneScript *VyScriptContent::rootScript() {
 }
 
 void VyScriptContent::setCurrentTask(VyScriptTask *task) {
-    currentTask = task;
+    m_currentTask = task;
     VySceneScript *root = rootScript();
     if (!root) return;
     // The two cells are looked up once per root context: this runs for every task of every tick.
@@ -51,6 +51,8 @@ void VyScriptContent::forgetScript(VySceneScript *script) {
         if (script && script->ownsCell(it->second)) it = profileReferences.erase(it);
         else ++it;
     }
+    if (m_currentTask && m_currentTask->context == script) m_currentTask = nullptr;
+    m_currentBlock = nullptr;
     if (script != m_mirrorRoot) return;
     m_mirrorRoot = nullptr;
     m_currentTaskCell = m_currentElementCell = nullptr;

@@ -136,10 +136,27 @@ public:
     // The script context of the root scene, or null.
     VySceneScript *rootScript();
 
-    // The current task and its element go to the root variables "#@" and "#$" too.
+    // The task whose statements run; it and its element go to the root variables "#@" and "#$"
+    // too.
+    VyScriptTask *currentTask() const { return m_currentTask; }
     void setCurrentTask(VyScriptTask *task);
-    // A context that goes: nothing of it is kept, its #&name cells leave profileReferences
-    // (VySceneScript's destructor calls it).
+    // The block whose local scope '%' names refer to.
+    VyScriptBlock *currentBlock() const { return m_currentBlock; }
+    void setCurrentBlock(VyScriptBlock *block) { m_currentBlock = block; }
+    // The `call` statement whose native function runs, for the native to read its arguments
+    // (parameters 1 to 8); null otherwise.
+    VyScriptCommand *callingCommand() const { return m_callingCommand; }
+    void setCallingCommand(VyScriptCommand *command) { m_callingCommand = command; }
+    // After a scene replay replaced contexts: the current task becomes the one mendTask gives
+    // for it, and a current block or calling command of a context that went (isOld) is dropped.
+    template <class MendTask, class IsOld>
+    void mendRunPointers(MendTask mendTask, IsOld isOld) {
+        m_currentTask = mendTask(m_currentTask);
+        if (isOld(m_currentBlock)) m_currentBlock = nullptr;
+        if (isOld(m_callingCommand)) m_callingCommand = nullptr;
+    }
+    // A context that goes: nothing of it is kept. Its #&name cells leave profileReferences, and
+    // its task is no longer current (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
@@ -177,8 +194,6 @@ public:
     bool messagesSuppressed() const { return m_messagesSuppressed; }
     void suppressMessages(bool on) { m_messagesSuppressed = on; }
 
-    VyScriptBlock *currentBlock = nullptr;  // whose local scope '%' names refer to
-    VyScriptTask *currentTask = nullptr;
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
     int pendingCount = 0;    // non-fx timed closures still counting
@@ -192,9 +207,6 @@ public:
     std::multimap<const char *, ZValue *> profileReferences;
     // Every live script context of this content (they add and remove themselves).
     ZArray<VySceneScript *, 0> scripts;
-    // The `call` statement whose native function runs, for the native to read its arguments
-    // (parameters 1 to 8); null otherwise.
-    VyScriptCommand *callingCommand = nullptr;
     // ---- the hint search, as the event handlers see it ----
     // The content's hint search answers these; without one nothing is registered. A portal being
     // explored: true, with its element (which may be null).
@@ -218,6 +230,9 @@ private:
     friend class VyScriptProbePass;
 
     VyScriptRuntime &m_runtime;
+    VyScriptTask *m_currentTask = nullptr;
+    VyScriptBlock *m_currentBlock = nullptr;
+    VyScriptCommand *m_callingCommand = nullptr;
     int m_runDepth = 0;
     bool m_abortRun = false;
     bool m_runOpen = false;

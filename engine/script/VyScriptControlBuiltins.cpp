@@ -197,10 +197,10 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
     if (!declaration || declaration->parameterCount() <= kCallBody || !function->context) {
         if (!function->nativeHandler) return;
         VyScriptContent &content = script.content();
-        VyScriptCommand *previous = content.callingCommand;
-        content.callingCommand = &command;
+        VyScriptCommand *previous = content.callingCommand();
+        content.setCallingCommand(&command);
         function->call(true, 0);
-        content.callingCommand = previous;
+        content.setCallingCommand(previous);
         return;
     }
     // Only the positions that hold an argument bind their formals: the others stay as they are.

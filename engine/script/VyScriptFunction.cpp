@@ -17,7 +17,7 @@ constexpr int kFormalCount = 8;
 void VyScriptFunction::call(bool resetLocals, int nativeArgument) {
     if (!context) return;
     VyScriptContent &content = context->content();
-    VyScriptTask *caller = content.currentTask;
+    VyScriptTask *caller = content.currentTask();
     if (task && task != caller) content.setCurrentTask(task);
     if (declaration && declaration->parameterCount() > kBodyPosition) {
         declaration->runBlockParam(*context, kBodyPosition, resetLocals);
@@ -25,7 +25,7 @@ void VyScriptFunction::call(bool resetLocals, int nativeArgument) {
         nativeHandler(nativeContext ? *nativeContext : *context, nativeArgument);
     }
     // The body may have changed the current task: the caller's comes back in every case.
-    if (content.currentTask != caller) content.setCurrentTask(caller);
+    if (content.currentTask() != caller) content.setCurrentTask(caller);
 }
 
 void VyScriptFunction::callWithArgument(const ZValue *argument) {

@@ -107,8 +107,8 @@ void VyScriptCommand::link(VySceneScript &script) {
         const char letter = letterAt(i);
         if (cell.type == ZValueType::Block && (letter == 'b' || letter == 'B') && cell.object) {
             auto *block = static_cast<VyScriptBlock *>(cell.object);
-            VyScriptBlock *previous = content.currentBlock;
-            if (letter == 'B') content.currentBlock = block;
+            VyScriptBlock *previous = content.currentBlock();
+            if (letter == 'B') content.setCurrentBlock(block);
             if (kind() == VyScriptCommandKind::Function && letter == 'B' && block->locals) {
                 // The formal parameters become the body's local variables.
                 for (int j = 0; j < count; j++) {
@@ -124,7 +124,7 @@ void VyScriptCommand::link(VySceneScript &script) {
             }
             block->linkCommands(script);
             script.currentCommand = nullptr;
-            if (letter == 'B') content.currentBlock = previous;
+            if (letter == 'B') content.setCurrentBlock(previous);
         } else if (cell.type == ZValueType::RawToken) {
             const char *word = cell.text;
             cell.clear();
@@ -355,7 +355,7 @@ void VySceneScript::resolveVariable(const char *word, ZValue &out) {
         scoped = std::string(1, word[0]) + (colon + 1);
         word = scoped.c_str();
     }
-    if (word[0] == '%' && !m_content.currentBlock) {
+    if (word[0] == '%' && !m_content.currentBlock()) {
         reportErrorf("Local variable outside special block - %s", word);
         return;
     }

@@ -63,7 +63,7 @@ void VyScriptBlock::runInit(VySceneScript &script) {
 
 void VyScriptBlock::runTaskHandlers(VySceneScript &script, const char *handler, const ZSceneElement *element) {
     VyScriptContent &content = script.content();
-    VyScriptTask *const previous = content.currentTask;
+    VyScriptTask *const previous = content.currentTask();
     VyScriptCommand *const previousCommand = script.currentCommand;
     for (int i = 0; i < commands.count() && element; i++) {
         VyScriptCommand *command = commands[i];
@@ -87,8 +87,8 @@ void VyScriptBlock::runTaskHandlers(VySceneScript &script, const char *handler, 
 
 void VyScriptBlock::tick(VySceneScript &script) {
     VyScriptContent &content = script.content();
-    VyScriptBlock *previous = content.currentBlock;
-    content.currentBlock = this;
+    VyScriptBlock *previous = content.currentBlock();
+    content.setCurrentBlock(this);
     resetLocals();
     script.currentCommand = nullptr;
     const bool held = content.waiting && !content.hinting();
@@ -126,7 +126,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
         switch (command->kind()) {
             case Kind::On: runs = !content.hinting(); break;
             case Kind::Event:
-                runs = !held && content.currentTask && content.currentTask->state == VyScriptTaskState::Enabled;
+                runs = !held && content.currentTask() && content.currentTask()->state == VyScriptTaskState::Enabled;
                 break;
             default: runs = !held && !content.hinting(); break;
         }
@@ -140,7 +140,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
         script.currentCommand = nullptr;
     }
     script.currentCommand = nullptr;
-    content.currentBlock = previous;
+    content.setCurrentBlock(previous);
 }
 
 namespace {

@@ -159,7 +159,7 @@ VyScriptTask *taskValue(const ZValue *value) {
 
 void setTaskState(VySceneScript &script, VyScriptCommand &command, VyScriptTaskState state) {
     VyScriptTask *task = taskValue(command.param(script, 0));
-    if (!task) task = script.content().currentTask;
+    if (!task) task = script.content().currentTask();
     if (!task) return;
     if (ZSceneElement *element = elementParam(script, command, 1)) {
         for (VyScriptTask *sub : task->subTasks) {

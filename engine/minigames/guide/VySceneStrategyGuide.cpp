@@ -28,7 +28,7 @@ VySceneStrategyGuide *guideOf(VySceneScript &script) { return dynamic_cast<VySce
 
 // Argument i (1-2) of the running `call` as a number, 0 when absent or not a number.
 double callArgument(VySceneScript &script, int i) {
-    VyScriptCommand *command = script.content().callingCommand;
+    VyScriptCommand *command = script.content().callingCommand();
     const ZValue *value = command ? command->param(script, i) : nullptr;
     return value && value->isNumber() ? value->number : 0.0;
 }

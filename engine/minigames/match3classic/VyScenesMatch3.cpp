@@ -17,7 +17,7 @@ VyScenesMatch3 *sceneOf(VySceneScript &script) { return dynamic_cast<VyScenesMat
 
 // Argument i (1 to 8) of the call that runs a native, or null.
 ZValue *argument(VySceneScript &script, int i, bool write = false) {
-    VyScriptCommand *command = script.content().callingCommand;
+    VyScriptCommand *command = script.content().callingCommand();
     return command ? command->param(script, i, write) : nullptr;
 }
 

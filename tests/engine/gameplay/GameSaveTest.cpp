@@ -104,7 +104,7 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
     EXPECT_FALSE(lamp->dragging);
     EXPECT_EQ(content->sceneTick().pressed, nullptr) << "the held button makes no new drag";
     EXPECT_EQ(content->sceneTick().released, nullptr) << "the drag's end element was the handlers' only";
-    EXPECT_EQ(content->currentTask, nullptr);
+    EXPECT_EQ(content->currentTask(), nullptr);
     EXPECT_TRUE(inventory->picking().running().empty());
     EXPECT_EQ(item("coin").getCount(), 1);
 

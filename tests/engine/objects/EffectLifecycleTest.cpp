@@ -356,12 +356,12 @@ TEST_F(EffectLifecycle, ScriptRunnerFillsFormalsAndOwnsClosures) {
 
     // A closure made while a task is current is in the task's list until the effect goes.
     VyScriptTask task;
-    content.currentTask = &task;
+    content.setCurrentTask(&task);
     TestCommand command("e**bb");
     command.setBlock(3, &block);
     list.setScripting(&runner);
     VyEffect *effect = start(std::make_unique<CountingEffect>(&e, 5), command, 3);
-    content.currentTask = nullptr;
+    content.setCurrentTask(nullptr);
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->onFinish.closure);
     EXPECT_EQ(task.closures.count(), 1);
@@ -369,9 +369,9 @@ TEST_F(EffectLifecycle, ScriptRunnerFillsFormalsAndOwnsClosures) {
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(task.closures.count(), 0);
     // Removed before it ran: the same.
-    content.currentTask = &task;
+    content.setCurrentTask(&task);
     VyEffect *removed = start(std::make_unique<CountingEffect>(&e, 5), command, 3);
-    content.currentTask = nullptr;
+    content.setCurrentTask(nullptr);
     EXPECT_EQ(task.closures.count(), 1);
     list.remove(removed->id);
     EXPECT_EQ(task.closures.count(), 0);

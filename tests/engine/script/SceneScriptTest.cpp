@@ -109,13 +109,13 @@ TEST_F(SceneScriptNames, LocalNamesNeedABlockWithLocals) {
     const int before = script->variables.count();
     EXPECT_EQ(script->variable("%i"), nullptr);
     VyScriptBlock plain;
-    content.currentBlock = &plain;
+    content.setCurrentBlock(&plain);
     EXPECT_EQ(script->variable("%i"), nullptr);
     EXPECT_EQ(script->variables.count(), before);
 
     VyScriptBlock withLocals;
     withLocals.locals = script->scopePool.allocate();
-    content.currentBlock = &withLocals;
+    content.setCurrentBlock(&withLocals);
     VyScriptVariable *i = script->variable("%i");
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(withLocals.locals->find(internText("%i")), i);
@@ -123,7 +123,7 @@ TEST_F(SceneScriptNames, LocalNamesNeedABlockWithLocals) {
     // Aliases work in a local scope too.
     VyScriptVariable *slot = script->variable("%n_02");
     EXPECT_EQ((*arrayOf(*script->variable("%n")->value))[2], slot->value);
-    content.currentBlock = nullptr;
+    content.setCurrentBlock(nullptr);
 }
 
 TEST_F(SceneScriptNames, ErrorReportFormat) {

@@ -55,7 +55,7 @@ TEST_F(ScriptDeclare, ReportsMisplacedAndMalformedDeclarations) {
         content.reports.clear();
         compileAndLink(c.source);
         EXPECT_EQ(content.reports, c.reports) << c.source;
-        EXPECT_EQ(content.currentTask, nullptr);
+        EXPECT_EQ(content.currentTask(), nullptr);
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(ScriptDeclare, GivesTasksTheirElementsAndSubTasks) {
 
     VyScriptTask *loose = script->task("loose");
     EXPECT_NE(loose->properties.find(internText("f"), false), nullptr);
-    EXPECT_EQ(content.currentTask, nullptr);
+    EXPECT_EQ(content.currentTask(), nullptr);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ task open $lamp {
     content.reports.clear();
     knock->call(true, 0);
     EXPECT_EQ(runner.take(), Lines{"t0 knock open $room:door"});
-    EXPECT_EQ(content.currentTask, nullptr);
+    EXPECT_EQ(content.currentTask(), nullptr);
 }
 
 TEST_F(ScriptPass, ArrayOfElementsMakesSubTasksWhoseInitRunsForEach) {
@@ -381,7 +381,7 @@ fun g %x {
     VyScriptFunction *native = room->script->function("native");
     native->nativeHandler = [](VySceneScript &script, int) {
         (*s_calls)++;
-        EXPECT_NE(script.content().callingCommand, nullptr);
+        EXPECT_NE(script.content().callingCommand(), nullptr);
     };
     native->callWithArgument(&element);
     EXPECT_FALSE(native->callWithArguments(values, 3));

@@ -81,7 +81,7 @@ private:
     }
 
     static void probeFire(VySceneScript &script, VyScriptCommand &command) {
-        VyScriptTask *task = script.content().currentTask;
+        VyScriptTask *task = script.content().currentTask();
         if (!task || script.content().scanning() || script.content().hinting()) return;
         task->state = VyScriptTaskState::Interacting;
         task->isEnabled.setNumber(0.0f);
