@@ -15,7 +15,7 @@
 //   - VyEngine::getConfiguration and the engine's game.cfg readings (configInt, configFloat,
 //     hasConfigValue), the string table (VyEngine::intern), and the content lists;
 //   - VyEngine::setLoadingPercentage;
-//   - the log (KSystem::log).
+//   - the log (KLog).
 // Not there: the engine batch, text drawing, fonts in use and localised texts (main thread),
 // the window and the host, the current package, and the engine lock (never taken by the loader).
 

@@ -6,7 +6,7 @@
 #include "engine/core/media/VySound.h"
 #include "engine/core/media/VyVideo.h"
 #include "framework/sound/KSound.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "platform/video/TheoraVideoManager.h"
 
 namespace {
@@ -57,7 +57,9 @@ void VyMedia::createVideoManager() {
     if (m_videoManager) return;
     m_videoManager = std::make_unique<TheoraVideoManager>(kVideoWorkerThreads);
     m_videoManager->setDefaultNumPrecachedFrames(kPrecachedFrames);
-    m_videoManager->setLogFunction([](const std::string &line) { KSystem::log("%s", line.c_str()); });
+    // The kit's lines are its own text (the clip it creates, why one is not played): information,
+    // since a clip that fails is reported again by the video as an error.
+    m_videoManager->setLogFunction([](const std::string &line) { KLog::info("Video", "%s", line.c_str()); });
 }
 
 void VyMedia::pause(VyEngine &engine) { VyVideo::pauseAll(*engine.resourceManager); }

@@ -5,7 +5,7 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VyMedia.h"
 #include "framework/graphics/KGraphic.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 #include "platform/video/TheoraVideoClip.h"
 #include "platform/video/TheoraVideoFrame.h"
 #include "platform/video/TheoraVideoManager.h"
@@ -45,7 +45,7 @@ void VyVideo::reportFailure(VyResourceManager *manager, const char *text) {
     VyEngine *engine = manager ? manager->engine() : nullptr;
     // The error report writes the log line itself only when a callback listens.
     if (engine && engine->errorCallback && engine->reportLevel >= 0) engine->reportError(text);
-    else KSystem::log("%s", text);
+    else KLog::error("Video", "%s", text);
 }
 
 // ---- load and unload ----
