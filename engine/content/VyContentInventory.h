@@ -21,7 +21,6 @@ class VyDrawnElement;
 class VyInventoryItem;
 class VyParticlePool;
 class VyParticleSystemInstance;
-class VySaveArchive;
 class VyScene;
 class VySceneReplay;
 class ZSceneElement;
@@ -162,21 +161,4 @@ public:
     virtual int &pointerLight() = 0;
     virtual void selectPointer(int index) = 0;
 
-    // ---- saves ----
-    // Every item in list order, and its own state in a save (false on failure).
-    virtual int itemCount() = 0;
-    virtual VyInventoryItem *itemAt(int index) = 0;
-    virtual bool serializeItem(VyInventoryItem *item, VySaveArchive &archive) = 0;
-    // The bar in slot order, and putting an item in it (not when it is there already or used).
-    virtual int barCount() = 0;
-    virtual VyInventoryItem *barItem(int slot) = 0;
-    virtual void addToBar(VyInventoryItem *item) = 0;
-    // The HUD message's state that a save keeps.
-    struct HudMessageState {
-        bool showing = false;
-        int duration = 0;  // ticks
-        int counter = 0;   // ticks of the fade done
-    };
-    virtual HudMessageState hudMessageState() = 0;
-    virtual void setHudMessageState(const HudMessageState &state) = 0;
 };

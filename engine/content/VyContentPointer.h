@@ -121,7 +121,6 @@ public:
     void clearTooltip() { m_tooltip = Tooltip{}; }
     // Where the carried thing sits off the pointer (a hidden object's "#<name>_delta").
     float carryOffsetX() const { return m_carryOffsetX; }
-    float carryOffsetY() const { return m_carryOffsetY; }
     // The carried thing was put back: the next one sits on the pointer.
     void resetCarryOffset() { m_carryOffsetX = m_carryOffsetY = 0.0f; }
 

@@ -157,7 +157,6 @@ public:
     VySceneScript *effectScript() override;
     const ZValue *effectSelfValue() override { return &selfValue; }
     ZValue *effectProperty(const char *internedName, bool create) override;
-    bool effectVisible() override { return visible; }
     // An element value names a scene element, which is an effect target as well.
     VyEffectTarget *effectTargetOf(const ZValue &value) override {
         return value.type == ZValueType::Element && value.object ? static_cast<ZSceneElement *>(value.object) : nullptr;

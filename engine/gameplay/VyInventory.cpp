@@ -165,32 +165,6 @@ const char *VyInventory::itemName(VyInventoryItem *item) { return item->name; }
 
 ZValue *VyInventory::itemMember(VyInventoryItem *item, const char *name) { return item->getMember(name); }
 
-VyInventoryItem *VyInventory::itemAt(int index) {
-    return index >= 0 && index < itemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
-}
-
-VyInventoryItem *VyInventory::barItem(int slot) {
-    return slot >= 0 && slot < barCount() ? bar[static_cast<size_t>(slot)] : nullptr;
-}
-
-bool VyInventory::serializeItem(VyInventoryItem *item, VySaveArchive &archive) {
-    return item && item->serialize(archive);
-}
-
-VyContentInventory::HudMessageState VyInventory::hudMessageState() {
-    HudMessageState state;
-    state.showing = message.showing;
-    state.duration = message.duration;
-    state.counter = message.counter;
-    return state;
-}
-
-void VyInventory::setHudMessageState(const HudMessageState &state) {
-    message.showing = state.showing;
-    message.duration = state.duration;
-    message.counter = state.counter;
-}
-
 VyContentInventory::PointerItem VyInventory::itemUnderPointer() {
     PointerItem under;
     VyInventoryItem *item = hoveredItem;

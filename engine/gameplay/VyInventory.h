@@ -118,14 +118,7 @@ public:
     ItemTooltip &itemTooltip() override { return tooltip; }
     int &pointerLight() override { return lights.current; }
     void selectPointer(int index) override { lights.selectedPointer = index; }
-    int itemCount() override { return static_cast<int>(m_items.size()); }
-    VyInventoryItem *itemAt(int index) override;
-    bool serializeItem(VyInventoryItem *item, VySaveArchive &archive) override;
-    int barCount() override { return static_cast<int>(bar.size()); }
-    VyInventoryItem *barItem(int slot) override;
-    void addToBar(VyInventoryItem *item) override { addToInventoryBar(item); }
-    HudMessageState hudMessageState() override;
-    void setHudMessageState(const HudMessageState &state) override;
+    int itemCount() const { return static_cast<int>(m_items.size()); }
 
     // ---- the inventory's part of the content's game saves (the content observes this) ----
     bool serializeHudMessage(VyScriptSaveArchive &archive) override;

@@ -60,7 +60,6 @@ public:
     virtual const ZValue *effectSelfValue() = 0;
     // The custom property of an interned name (added with value none when create is set), or null.
     virtual ZValue *effectProperty(const char *internedName, bool create) = 0;
-    virtual bool effectVisible() = 0;
     // The effect target of an element value (type element, as scripts hold them), or null.
     virtual VyEffectTarget *effectTargetOf(const ZValue &elementValue) = 0;
     // The content's tick counter (images animated by time).

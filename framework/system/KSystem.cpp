@@ -84,8 +84,6 @@ void KSystem::initialize() {
     log("System: data path is %s", g_dataPath);
 }
 
-bool KSystem::isInitialized() { return g_started; }
-
 void KSystem::initTimer() {
     std::call_once(g_timerOnce, [] {
         g_timerStart = OsClock::monotonicNanoseconds();
@@ -204,9 +202,11 @@ bool KSystem::replaceFile(const char *source, const char *destination) {
 }
 bool KSystem::removeFile(const char *path) { return OsFiles::removeFile(path); }
 
+bool KSystem::isOpenableUrl(const char *url) { return OsProcess::isOpenableUrl(url); }
+
 void KSystem::openUrl(const char *url) {
     if (url == nullptr) return;
-    if (!OsProcess::isOpenableUrl(url)) {
+    if (!isOpenableUrl(url)) {
         log("System: not opening '%s': only http, https and mailto links are opened, WARNING", url);
         return;
     }

@@ -23,7 +23,6 @@ public:
     // explicitly at the start of main.
     static void initialize();
     static void initTimer();
-    static bool isInitialized();
 
     // Milliseconds since the timer started.
     static int getMilliseconds();
@@ -66,6 +65,8 @@ public:
     // Opens an http:, https: or mailto: URL with the desktop's handler; anything else is logged
     // and refused.
     static void openUrl(const char *url);
+    // Whether openUrl opens the URL (its scheme, in any case, is http, https or mailto).
+    static bool isOpenableUrl(const char *url);
     // A warning box with one button; without a display the text goes to the log instead.
     static void showWarning(const char *caption, const char *text);
     // The alert box: shows alertMessage() with one button; 0 when it was closed or the button

@@ -125,7 +125,7 @@ bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCoun
     pageCount = int(pages);
     glyphCount = int(table.size());
     table.push_back(KTrueTextGlyph{});  // the terminating record
-    face->installGlyphs(std::move(table));
+    buildGlyphLookup(std::move(table));
     return true;
 }
 

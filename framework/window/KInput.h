@@ -19,7 +19,6 @@ public:
     static void initialize(KWindow *window);
     // Forgets the window (the window's clean-up) and deletes the software cursor picture.
     static void forgetWindow();
-    static KWindow *getWindow() { return s_window; }
 
     // Framework key code of a virtual key; 100 above 255 or for a key without a code.
     static int translateKey(uint32_t virtualKey);

@@ -110,8 +110,6 @@ public:
     float getAspectScale() const { return aspectScale; }
     int getOffsetX() const { return offsetX; }
     int getOffsetY() const { return offsetY; }
-    int getViewWidth() const { return viewWidth; }
-    int getViewHeight() const { return viewHeight; }
     void setViewSize(int width, int height) {
         viewWidth = width;
         viewHeight = height;
@@ -133,11 +131,6 @@ public:
     bool isRenderTargetFormatSupported(int index) const {
         return index >= 0 && index < 4 && renderTargetFormatOk[index];
     }
-    KPixelShader *getPixelShader() const { return pixelShader; }
-    // The world matrix (view transform without the final centring), shared with the pictures.
-    const KMatrix &getWorldMatrix() const { return worldMatrix; }
-    // Frame-time average as the pacing computes it (the samples are kept in order, oldest first).
-    int getFrameSampleCount() const { return frameSampleCount; }
 
     // Runs the frame-time step of the present with a given clock value (the tests use it).
     void recordFrameTime(int now);

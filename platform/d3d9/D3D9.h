@@ -403,7 +403,6 @@ public:
     D3D9Texture(const D3D9Texture &) = delete;
     D3D9Texture &operator=(const D3D9Texture &) = delete;
 
-    uint32_t getLevelCount() const { return 1; }
     D3D9Result getLevelDesc(uint32_t level, D3D9SurfaceDesc *out) const;
     // D3D9LOCK_DISCARD on the whole level (no rect): the caller writes every byte, so the earlier
     // pixels are neither cleared nor read back and the bytes start undefined.
@@ -434,7 +433,6 @@ public:
     D3D9VertexBuffer &operator=(const D3D9VertexBuffer &) = delete;
 
     uint32_t getLength() const;
-    uint32_t getFVF() const;
     // offset 0 and size 0 lock the whole buffer. D3D9LOCK_DISCARD gives a fresh buffer (earlier contents
     // are undefined); D3D9LOCK_NOOVERWRITE promises not to touch vertices already drawn this frame.
     D3D9Result lock(uint32_t offset, uint32_t size, void **out, uint32_t flags);
@@ -496,7 +494,6 @@ public:
     D3D9Result getTransform(D3D9TransformState state, D3D9Matrix *out) const;
 
     D3D9Result setRenderState(D3D9RenderState state, uint32_t value);
-    D3D9Result getRenderState(D3D9RenderState state, uint32_t *out) const;
     D3D9Result setTextureStageState(uint32_t stage, D3D9TextureStageState state, uint32_t value);
     D3D9Result setSamplerState(uint32_t sampler, D3D9SamplerState state, uint32_t value);
     D3D9Result setTexture(uint32_t stage, D3D9Texture *texture);  // null: no texture (reads as white)
@@ -533,7 +530,6 @@ public:
     D3D9Result getDepthStencilSurface(D3D9Surface **out);
     // surface: the back buffer or level 0 of a render-target texture. Sets the viewport to the whole target.
     D3D9Result setRenderTarget(uint32_t index, D3D9Surface *surface);
-    D3D9Result getRenderTarget(uint32_t index, D3D9Surface **out);
     // null: the render target's own depth-stencil buffer.
     D3D9Result setDepthStencilSurface(D3D9Surface *surface);
     // Copies a render target into a same-sized, same-format system-memory surface (top-down rows).
@@ -541,9 +537,6 @@ public:
     // Copies (and scales) between render targets / the back buffer; null rects mean whole surfaces.
     D3D9Result stretchRect(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest, const D3D9Rect *destRect,
                            D3D9TextureFilter filter);
-    // Copies a system-memory surface into a default-pool surface or texture level (same format).
-    D3D9Result updateSurface(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest,
-                             const int32_t *destPoint);
 
     D3D9Result getDeviceCaps(D3D9Caps *out) const;
     D3D9Result getCreationParameters(D3D9CreationParameters *out) const;
@@ -551,8 +544,6 @@ public:
     const D3D9PresentParameters &presentParameters() const;
     // Renderer description (for the adapter name).
     std::string rendererName() const;
-    // True when DXT textures are sampled natively; false when they are expanded to 32 bits on upload.
-    bool hasNativeDxt() const;
 
     // Test hooks. OpenGL never loses its device, so the release/restore paths are driven from here.
     // After forceDeviceLost(n), testCooperativeLevel reports D3D9ERR_DEVICELOST n times, then

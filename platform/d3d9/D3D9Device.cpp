@@ -306,12 +306,6 @@ D3D9Result D3D9Device::setRenderState(D3D9RenderState state, uint32_t value) {
     return D3D9_OK;
 }
 
-D3D9Result D3D9Device::getRenderState(D3D9RenderState state, uint32_t *out) const {
-    if (rs(state) >= 256 || !out) return D3D9ERR_INVALIDCALL;
-    *out = impl_->renderStates[rs(state)];
-    return D3D9_OK;
-}
-
 D3D9Result D3D9Device::setTextureStageState(uint32_t stage, D3D9TextureStageState state, uint32_t value) {
     if (stage >= D3D9_MAX_STAGES || tss(state) >= 32) return D3D9ERR_INVALIDCALL;
     if (impl_->stageStates[stage][tss(state)] != value) ++impl_->stateVersion;
@@ -547,12 +541,6 @@ D3D9Result D3D9Device::setRenderTarget(uint32_t index, D3D9Surface *surface) {
     return D3D9_OK;
 }
 
-D3D9Result D3D9Device::getRenderTarget(uint32_t index, D3D9Surface **out) {
-    if (index != 0 || !out) return D3D9ERR_INVALIDCALL;
-    *out = impl_->renderTarget;
-    return D3D9_OK;
-}
-
 D3D9Result D3D9Device::setDepthStencilSurface(D3D9Surface *surface) {
     if (surface && !dynamic_cast<DepthStencilSurface *>(surface)) return D3D9ERR_INVALIDCALL;
     impl_->flush();
@@ -660,37 +648,6 @@ D3D9Result D3D9Device::stretchRect(D3D9Surface *source, const D3D9Rect *sourceRe
     return D3D9_OK;
 }
 
-D3D9Result D3D9Device::updateSurface(D3D9Surface *source, const D3D9Rect *sourceRect, D3D9Surface *dest,
-                                     const int32_t *destPoint) {
-    if (!source || !dest) return D3D9ERR_INVALIDCALL;
-    D3D9SurfaceDesc sd = source->getDesc(), dd = dest->getDesc();
-    if (!isColor32(sd.format) || !isColor32(dd.format)) return D3D9ERR_INVALIDCALL;
-    D3D9Rect r = sourceRect ? *sourceRect : D3D9Rect{0, 0, int32_t(sd.width), int32_t(sd.height)};
-    int32_t dx = destPoint ? destPoint[0] : 0, dy = destPoint ? destPoint[1] : 0;
-    int32_t w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0 || dx < 0 || dy < 0 || dx + w > int32_t(dd.width) || dy + h > int32_t(dd.height))
-        return D3D9ERR_INVALIDCALL;
-    D3D9LockedRect from;
-    if (d3d9Failed(source->lockRect(&from, &r, D3D9LOCK_READONLY))) return D3D9ERR_INVALIDCALL;
-    D3D9Result result = D3D9_OK;
-    if (TargetGl *t = targetOf(dest)) {
-        impl_->writePixels(*t, dx, dy, w, h, from.bits, from.pitch);
-    } else {
-        D3D9Rect dr{dx, dy, dx + w, dy + h};
-        D3D9LockedRect to;
-        if (d3d9Succeeded(dest->lockRect(&to, &dr, 0))) {
-            for (int32_t y = 0; y < h; ++y)
-                std::memcpy(static_cast<uint8_t *>(to.bits) + size_t(y) * size_t(to.pitch),
-                            static_cast<const uint8_t *>(from.bits) + size_t(y) * size_t(from.pitch), size_t(w) * 4);
-            dest->unlockRect();
-        } else {
-            result = D3D9ERR_INVALIDCALL;
-        }
-    }
-    source->unlockRect();
-    return result;
-}
-
 D3D9Result D3D9Device::getDeviceCaps(D3D9Caps *out) const {
     if (!out) return D3D9ERR_INVALIDCALL;
     *out = impl_->caps;
@@ -710,7 +667,6 @@ uint32_t D3D9Device::getAvailableTextureMem() const {
 
 const D3D9PresentParameters &D3D9Device::presentParameters() const { return impl_->params; }
 std::string D3D9Device::rendererName() const { return impl_->renderer; }
-bool D3D9Device::hasNativeDxt() const { return impl_->nativeDxt; }
 
 void D3D9Device::testForceDeviceLost(int lostReports) {
     impl_->pending.active = false;  // a lost device shows nothing

@@ -327,7 +327,6 @@ D3D9VertexBuffer::~D3D9VertexBuffer() {
 }
 
 uint32_t D3D9VertexBuffer::getLength() const { return impl_->length; }
-uint32_t D3D9VertexBuffer::getFVF() const { return impl_->fvf; }
 
 D3D9Result D3D9VertexBuffer::lock(uint32_t offset, uint32_t size, void **out, uint32_t flags) {
     Impl &b = *impl_;

@@ -121,10 +121,6 @@ public:
     // Stops; the position stays where it is.
     Result stop();
 
-    // Test hook: the buffer reports DSERR_BUFFERLOST from play() and lock() from now on, as if
-    // the output had been taken away (which never happens by itself here).
-    void markLost();
-
 private:
     friend class Device;
     struct PendingLock {
@@ -171,7 +167,6 @@ enum class Output {
     Unavailable,  // test hook: create() fails with DSERR_NODRIVER, as without a sound card
 };
 void setOutput(Output output);
-Output getOutput();
 
 // Creates the device (the window argument of the cooperative level is not needed here).
 Result create(Device **device);
@@ -195,7 +190,8 @@ public:
     // Output::Manual the caller does.
     void mix(int16_t *out, int frames);
 
-    // Test hook: every buffer of the device is lost (see Buffer::markLost).
+    // Test hook: every buffer of the device reports DSERR_BUFFERLOST from play() and lock() from
+    // now on, as if the output had been taken away (which never happens by itself here).
     void loseAllBuffers();
 
     // The most recently created device that still exists, or null.

@@ -191,12 +191,6 @@ Result Buffer::stop() {
     return DS_OK;
 }
 
-void Buffer::markLost() {
-    std::lock_guard<std::mutex> guard(m_device->m_mutex);
-    m_lost = true;
-    m_playing = false;
-}
-
 // --- Mixing (under the device's mixer lock) ---
 
 namespace {

@@ -27,7 +27,6 @@ bool isPcmFormatConsistent(const WaveFormat &f) {
 }  // namespace
 
 void setOutput(Output output) { g_output = output; }
-Output getOutput() { return g_output; }
 
 Result create(Device **device) {
     if (!device) return DSERR_INVALIDPARAM;

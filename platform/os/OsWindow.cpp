@@ -127,11 +127,6 @@ bool OsDisplay::usableArea(int &width, int &height) {
     return true;
 }
 
-const char *OsDisplay::driverName() {
-    const char *name = g_videoStarted ? SDL_GetCurrentVideoDriver() : nullptr;
-    return name ? name : "";
-}
-
 // ---- window -------------------------------------------------------------------------------------
 
 const char *OsWindow::lastError() { return g_lastError.c_str(); }
@@ -181,8 +176,6 @@ void OsWindow::setBounds(int x, int y, int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     SDL_SetWindowPosition(window_, x, y);
 }
-
-void OsWindow::clientSize(int &width, int &height) const { SDL_GetWindowSize(window_, &width, &height); }
 
 void OsWindow::show() {
     SDL_ShowWindow(window_);

@@ -28,8 +28,6 @@ public:
     static bool mode(int index, OsDisplayMode &mode);
     // The area a window may use (the desktop without panels); false without a display.
     static bool usableArea(int &width, int &height);
-    // Name of the video driver in use ("x11", "wayland", "offscreen", ...), empty before start-up.
-    static const char *driverName();
 };
 
 class OsWindow {
@@ -55,7 +53,6 @@ public:
     void setPopup(bool popup);                            // borderless or captioned
     bool setFullscreen(bool fullscreen);                  // borderless over the whole desktop
     void setBounds(int x, int y, int width, int height);  // client rectangle on the desktop
-    void clientSize(int &width, int &height) const;
     void show();
     void minimize();
     void restore();

@@ -70,19 +70,9 @@ void TheoraVideoClip::setPlaybackSpeed(float speed) {
     mSpeed = std::isfinite(speed) ? speed : 1.0;
 }
 
-float TheoraVideoClip::getPlaybackSpeed() const {
-    std::lock_guard lock(mManager.mMutex);
-    return static_cast<float>(mSpeed);
-}
-
 void TheoraVideoClip::setAutoRestart(bool autoRestart) {
     std::lock_guard lock(mManager.mMutex);
     mAutoRestart = autoRestart;
-}
-
-bool TheoraVideoClip::getAutoRestart() const {
-    std::lock_guard lock(mManager.mMutex);
-    return mAutoRestart;
 }
 
 int TheoraVideoClip::getNumReadyFrames() const {

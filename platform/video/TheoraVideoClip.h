@@ -34,15 +34,11 @@ public:
     ~TheoraVideoClip();  // through TheoraVideoManager::destroyVideoClip only
 
     const std::string &getName() const { return mName; }
-    TheoraOutputMode getOutputMode() const { return mOutputMode; }
 
     // Decoded picture size; the usable width of an alpha-packed clip is half of getWidth().
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
     bool isAlphaPacked() const { return mAlphaPacked; }
-    // Offset of the visible picture inside the delivered frame (the decoder already crops: 0).
-    int getPictureOffsetX() const { return 0; }
-    int getPictureOffsetY() const { return 0; }
 
     float getFPS() const { return static_cast<float>(mFps); }
     // Number of frames in the stream as its header or index tells (0 when unknown).
@@ -71,11 +67,9 @@ public:
 
     // Factor on the elapsed time the manager's update gives the timer (1 = normal speed).
     void setPlaybackSpeed(float speed);
-    float getPlaybackSpeed() const;
 
     // Looping: at the end the clip starts again from frame 0 instead of setting its end mark.
     void setAutoRestart(bool autoRestart);
-    bool getAutoRestart() const;
 
     int getNumPrecachedFrames() const { return mNumPrecachedFrames; }
     int getNumReadyFrames() const;

@@ -41,7 +41,6 @@ public:
     void setDefaultNumPrecachedFrames(int count);
     int getDefaultNumPrecachedFrames() const { return mDefaultPrecached; }
 
-    int getNumWorkerThreads() const { return static_cast<int>(mWorkers.size()); }
     int getNumClips() const;
 
     // Receives the manager's log lines (default: none). Called on the controlling thread only.

@@ -23,7 +23,6 @@
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,18 +50,6 @@ void scriptError(VySceneScript &script, const char *format, const char *name = n
     char text[VySceneScript::kMaxReport + 1];
     std::snprintf(text, sizeof text, format, name ? name : "");
     script.reportError(text, nullptr, 0);
-}
-
-bool startsWithNoCase(const char *text, const char *prefix) {
-    for (; *prefix; text++, prefix++)
-        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
-    return true;
-}
-
-// A link that may be opened: http, https or mailto, nothing else.
-bool isOpenableLink(const char *url) {
-    return url &&
-           (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://") || startsWithNoCase(url, "mailto:"));
 }
 
 // A name from a script that becomes one file name: one path component, no NUL.
@@ -105,7 +92,7 @@ void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
     if (value) {
         char url[kPath];
         std::snprintf(url, sizeof url, "%s", value->value());
-        if (isOpenableLink(url)) KSystem::openUrl(url);
+        if (KSystem::isOpenableUrl(url)) KSystem::openUrl(url);
         else KLog::warning("Links", "\"%s\" is no http, https or mailto link, not opened", key);
         return;
     }
@@ -113,7 +100,7 @@ void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
     std::snprintf(text, sizeof text, "There are no link  with \"%s\" key! Default page is %s!", key ? key : "",
                   VY_DEFAULT_LINK);
     engine->reportError(text);
-    if (isOpenableLink(VY_DEFAULT_LINK)) KSystem::openUrl(VY_DEFAULT_LINK);
+    if (KSystem::isOpenableUrl(VY_DEFAULT_LINK)) KSystem::openUrl(VY_DEFAULT_LINK);
 }
 
 void runSurvey(VySceneScript &script, VyScriptCommand &) {

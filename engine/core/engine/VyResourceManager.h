@@ -148,7 +148,6 @@ public:
         for (VyResource *r = m_firstCreated; r; r = r->nextCreated())
             if (kind == kVyResourceNone || r->kind() == kind) f(r);
     }
-    std::recursive_mutex &tableLock() const { return m_tableLock; }
 
 private:
     VyResource *findOfKind(const char *name, VyResourceKind kind, VyResourceKind alsoAccepted) const;

@@ -170,8 +170,6 @@ void VyVideo::setLooping(bool loop) {
     if (clip) clip->setAutoRestart(loop);
 }
 
-bool VyVideo::clipEnded() const { return clip && clip->isDone(); }
-
 float VyVideo::timePosition() const { return clip ? clip->getTimePosition() : 0.0f; }
 
 float VyVideo::duration() const { return clip ? clip->getDuration() : 0.0f; }

@@ -73,8 +73,6 @@ public:
     void seekToFrame(int frame);
     // Looping: at its end the clip starts again instead of ending.
     void setLooping(bool loop);
-    // The clip's end mark (set once it played to its end without looping).
-    bool clipEnded() const;
     // The clip's time and length in seconds; 0 without a clip.
     float timePosition() const;
     float duration() const;

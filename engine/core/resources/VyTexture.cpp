@@ -136,15 +136,7 @@ void VyTexture::blit(float x1, float y1, float x2, float y2, float dx1, float dy
         graphic->blitStretchedRect(x1, y1, x2, y2, dx1, dy1, dx2, dy2, alpha, angle, flipX, flipY, pivotX, pivotY);
 }
 
-void VyTexture::applyBlendMode(int mode) {
-    if (!graphic) return;
-    switch (mode) {
-        case 1: graphic->setBlendFactors(0, 5); break;
-        case 2: graphic->setBlendFactors(4, 1); break;
-        case 3: graphic->setBlendFactors(2, 3); break;
-        default: graphic->setBlendFactors(4, 5); break;
-    }
-}
+void VyTexture::applyBlendMode(int mode) { applyEngineBlendMode(graphic, mode); }
 
 void VyTexture::bindTexture(VyEngine *engine, VyTexture *texture, int blendMode) {
     if (!engine || !texture || !texture->graphic) return;

@@ -84,7 +84,6 @@ public:
         ZNamedValue *value = properties.find(name, create);
         return value ? &value->value : nullptr;
     }
-    bool effectVisible() override { return visible; }
     VyEffectTarget *effectTargetOf(const ZValue &value) override {
         return value.type == ZValueType::Element ? static_cast<TestTarget *>(value.object) : nullptr;
     }

@@ -250,7 +250,6 @@ public:
     VySceneScript *effectScript() override { return nullptr; }
     const ZValue *effectSelfValue() override { return nullptr; }
     ZValue *effectProperty(const char *, bool) override { return nullptr; }
-    bool effectVisible() override { return true; }
     VyEffectTarget *effectTargetOf(const ZValue &) override { return nullptr; }
     int effectContentTick() override { return 0; }
     VyEngine *effectEngine() override { return nullptr; }
