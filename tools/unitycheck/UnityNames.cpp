@@ -1,172 +1,15 @@
 #include "tools/unitycheck/UnityNames.h"
 
-#include <cctype>
-#include <cstring>
+#include "tools/cpptokens/CppTokens.h"
+
 #include <map>
 #include <set>
 
 namespace unitycheck {
 namespace {
 
-struct Token {
-    std::string text;
-    int line = 0;
-};
-
-bool isIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentifier(const std::string &text) { return !text.empty() && isIdentifierStart(text[0]); }
-
-// Splits C++ text into identifiers, numbers and punctuation; comments go, a string or character
-// literal becomes one token "\"\"", and preprocessor lines feed the macro table instead.
-class Lexer {
-public:
-    explicit Lexer(std::string_view text) : m_text(text) {}
-
-    std::vector<Token> tokens() {
-        std::vector<Token> out;
-        bool lineStart = true;
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
-            if (c == '\n') {
-                ++m_line;
-                ++m_pos;
-                lineStart = true;
-            } else if (std::isspace(static_cast<unsigned char>(c))) {
-                ++m_pos;
-            } else if (startsWith("//")) {
-                skipLineComment();
-            } else if (startsWith("/*")) {
-                skipBlockComment();
-            } else if (c == '#' && lineStart) {
-                directive();
-            } else {
-                lineStart = false;
-                const int line = m_line;
-                if (std::string token = next(); !token.empty()) out.push_back({std::move(token), line});
-            }
-        }
-        return out;
-    }
-
-    // Macros defined and not undefined by the end of the text, with their lines and bodies.
-    std::map<std::string, Definition> macros;
-
-private:
-    bool startsWith(std::string_view prefix) const { return m_text.substr(m_pos).starts_with(prefix); }
-
-    void skipLineComment() {
-        while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
-    }
-
-    void skipBlockComment() {
-        const size_t end = m_text.find("*/", m_pos + 2);
-        const size_t stop = end == std::string_view::npos ? m_text.size() : end + 2;
-        for (; m_pos < stop; ++m_pos) m_line += m_text[m_pos] == '\n';
-    }
-
-    // A whole directive, continuation lines included; #define and #undef keep the macro table.
-    void directive() {
-        const int line = m_line;
-        std::string text;
-        while (m_pos < m_text.size() && m_text[m_pos] != '\n') {
-            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') {
-                m_pos += 2;
-                ++m_line;
-                text += ' ';
-            } else if (startsWith("/*")) {
-                skipBlockComment();
-                text += ' ';
-            } else if (startsWith("//")) {
-                skipLineComment();
-            } else {
-                text += m_text[m_pos++];
-            }
-        }
-        size_t at = text.find_first_not_of(" \t", 1);
-        if (at == std::string::npos) return;
-        const size_t wordEnd = text.find_first_of(" \t", at);
-        const std::string word = text.substr(at, wordEnd == std::string::npos ? std::string::npos : wordEnd - at);
-        if (word != "define" && word != "undef") return;
-        at = text.find_first_not_of(" \t", wordEnd == std::string::npos ? text.size() : wordEnd);
-        if (at == std::string::npos) return;
-        size_t nameEnd = at;
-        while (nameEnd < text.size() && isIdentifierChar(text[nameEnd])) ++nameEnd;
-        const std::string name = text.substr(at, nameEnd - at);
-        if (word == "undef") {
-            macros.erase(name);
-            return;
-        }
-        std::string body = text.substr(nameEnd);
-        const size_t first = body.find_first_not_of(" \t");
-        body = first == std::string::npos ? "" : body.substr(first, body.find_last_not_of(" \t") - first + 1);
-        macros[name] = {"#" + name, "#define " + body, line};
-    }
-
-    // One token from the current place; empty when there is none (a stray character).
-    std::string next() {
-        const char c = m_text[m_pos];
-        if (isIdentifierStart(c)) {
-            const size_t start = m_pos;
-            while (m_pos < m_text.size() && isIdentifierChar(m_text[m_pos])) ++m_pos;
-            const std::string_view word = m_text.substr(start, m_pos - start);
-            if (m_pos < m_text.size() && (m_text[m_pos] == '"' || m_text[m_pos] == '\'') &&
-                (word == "u8" || word == "u" || word == "U" || word == "L" || word.ends_with("R"))) {
-                literal(word.ends_with("R"));
-                return "\"\"";
-            }
-            return std::string(word);
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
-            const size_t start = m_pos;
-            while (m_pos < m_text.size()) {
-                const char d = m_text[m_pos];
-                const bool sign = (d == '+' || d == '-') && std::strchr("eEpP", m_text[m_pos - 1]);
-                if (!isIdentifierChar(d) && d != '.' && d != '\'' && !sign) break;
-                ++m_pos;
-            }
-            return std::string(m_text.substr(start, m_pos - start));
-        }
-        if (c == '"' || c == '\'') {
-            literal(false);
-            return "\"\"";
-        }
-        for (const std::string_view pair : {"::", "->", "&&", "[[", "]]"}) {
-            if (startsWith(pair)) {
-                m_pos += pair.size();
-                return std::string(pair);
-            }
-        }
-        ++m_pos;
-        return std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : std::string();
-    }
-
-    // A string or character literal from its opening quote; a raw string to its delimiter.
-    void literal(bool raw) {
-        const char quote = m_text[m_pos++];
-        if (raw) {
-            const size_t open = m_text.find('(', m_pos);
-            if (open == std::string_view::npos) {
-                m_pos = m_text.size();
-                return;
-            }
-            const std::string close = ")" + std::string(m_text.substr(m_pos, open - m_pos)) + "\"";
-            const size_t end = m_text.find(close, open);
-            const size_t stop = end == std::string_view::npos ? m_text.size() : end + close.size();
-            for (; m_pos < stop; ++m_pos) m_line += m_text[m_pos] == '\n';
-            return;
-        }
-        while (m_pos < m_text.size() && m_text[m_pos] != quote && m_text[m_pos] != '\n') {
-            m_pos += m_text[m_pos] == '\\' ? 2 : 1;
-        }
-        ++m_pos;
-    }
-
-    std::string_view m_text;
-    size_t m_pos = 0;
-    int m_line = 1;
-};
+using cpptokens::isIdentifier;
+using cpptokens::Token;
 
 // Reads the statements at namespace scope and keeps the definitions among them.
 class Scanner {
@@ -394,9 +237,15 @@ private:
 }  // namespace
 
 std::vector<Definition> namespaceScopeDefinitions(std::string_view source) {
-    Lexer lexer(source);
-    std::vector<Definition> found = Scanner(lexer.tokens()).definitions();
-    for (auto &[name, macro] : lexer.macros) found.push_back(macro);
+    cpptokens::Tokens tokens = cpptokens::tokenize(source);
+    std::vector<Definition> found = Scanner(std::move(tokens.tokens)).definitions();
+    // Macros still defined at the end of the text.
+    std::map<std::string, Definition> macros;
+    for (const cpptokens::Macro &macro : tokens.macros) {
+        if (macro.defined) macros[macro.name] = {"#" + macro.name, "#define " + macro.body, macro.line};
+        else macros.erase(macro.name);
+    }
+    for (auto &[name, macro] : macros) found.push_back(macro);
     return found;
 }
 

@@ -3,10 +3,11 @@
 // target when they are compiled as one (a unity build, which CI uses to compile less): a helper, a
 // constant or a type that two files each keep in their anonymous namespace is a redefinition there.
 //
-// The scan reads the text, not the compiled code: comments, literals and function bodies are
-// skipped; names in the anonymous namespace count as the enclosing namespace's; a function is
-// told apart by its parameter types; an alias (using, typedef) or a macro clashes only when the
-// two files give it different meanings. Preprocessor conditions are not evaluated.
+// The scan reads the text (tools/cpptokens), not the compiled code: comments, literals and
+// function bodies are skipped; names in the anonymous namespace count as the enclosing
+// namespace's; a function is told apart by its parameter types; an alias (using, typedef) or a
+// macro clashes only when the two files give it different meanings. Preprocessor conditions are
+// not evaluated.
 //
 // Plain functions over values; any thread.
 
