@@ -362,7 +362,7 @@ void VyContent::readGameSettings() {
     particles().setMultiplier(m_particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
-    if (m_engine && !m_engine->isLoading()) m_engine->applyInputSettings();
+    if (m_engine && !m_engine->isLoading() && m_engine->onMainThread()) m_engine->applyInputSettings();
 }
 
 // System scenes without "#lock_on_open" = 1 are loaded once per content and stay loaded.

@@ -44,7 +44,7 @@ float VyContentMusic::musicFactor() const {
     const float previous = previousFactor;
     VyEngine *engine = m_context.engine();
     VyScene *active = m_context.activeScene();
-    if ((engine && engine->loadedContent.load()) || !active) return previous;
+    if ((engine && engine->hasWaitingContent()) || !active) return previous;
     const ZValue *own = active->variable("#e_music_factor");
     float factor = own && own->isNumber() ? own->number : -1.0f;
     if (factor == -1.0f) {

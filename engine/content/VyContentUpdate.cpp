@@ -33,7 +33,9 @@ void VyContent::update() {
     m_accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
     for (int i = 0; i < n; i++) {
         tick();
-        if (m_engine && m_engine->loadedContent.load() && m_transition.state() == kTransitionSwitching) break;
+        // A content built for the switch is waited for here, so the swap comes at the same frame
+        // however long its build took.
+        if (m_engine && m_transition.state() == kTransitionSwitching && m_engine->waitingContent()) break;
     }
 }
 

@@ -18,3 +18,9 @@ void KThread::waitAndDelete(KThread *record) {
     record->handle.join();
     delete record;
 }
+
+bool KThread::runBehindOtherThreads() {
+    // A tenth or so of a busy core: work that would otherwise have run in one frame of the main
+    // thread spreads over the frames that follow it.
+    return OsThread::lowerPriorityOfThisThread(10);
+}

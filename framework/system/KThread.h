@@ -28,6 +28,9 @@ public:
     };
 
     bool isFinished() const { return finished.load(std::memory_order_acquire); }
+    // Called on a framework thread: its work yields to the other threads of the program (the
+    // main thread above all) whenever they can run. False when the system refused.
+    static bool runBehindOtherThreads();
 
     OsThread handle;
     Function function = nullptr;

@@ -1,5 +1,9 @@
 #include "platform/os/OsThread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <system_error>
 
 OsThread::~OsThread() { join(); }
@@ -21,4 +25,10 @@ void OsThread::join() {
         return;
     }
     thread_.join();
+}
+
+bool OsThread::lowerPriorityOfThisThread(int niceness) {
+    // On Linux a thread id given to setpriority names that thread only.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    return setpriority(PRIO_PROCESS, self, niceness) == 0;
 }

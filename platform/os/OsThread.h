@@ -20,6 +20,9 @@ public:
     // Waits for the thread to end; nothing when none is attached. Not from the thread itself.
     void join();
     bool isStarted() const { return thread_.joinable(); }
+    // Lowers the scheduling priority of the calling thread alone to the given niceness (0 the
+    // normal one, 19 the lowest); the process's other threads keep theirs. False when refused.
+    static bool lowerPriorityOfThisThread(int niceness);
 
 private:
     std::thread thread_;

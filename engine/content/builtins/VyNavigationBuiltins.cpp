@@ -18,6 +18,7 @@
 #include "engine/script/VyScriptValue.h"
 #include "framework/system/KLog.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,18 +33,35 @@ VyScene *sceneNamed(VyContent &content, const char *name) {
     return interned ? content.findScene(interned) : nullptr;
 }
 
-// The content that waits to be swapped in, when it is one of ours.
+// The content that waits to be swapped in, when it is one of ours (its build finished first).
 VyContent *waitingContent(VyContent &content) {
     VyEngine *engine = content.engine();
-    return engine ? VyContent::of(engine->loadedContent.load()) : nullptr;
+    return engine ? VyContent::of(engine->waitingContent()) : nullptr;
 }
 
 // Loads a content at once on this thread when none waits yet; the waiting one afterwards.
 VyContent *loadContentNow(VyContent &content, const char *name) {
     VyEngine *engine = content.engine();
     if (!engine) return nullptr;
-    if (!engine->loadedContent.load() && name) engine->contentLoadThread(name);
+    if (!engine->waitingContent() && name) engine->contentLoadThread(name);
     return waitingContent(content);
+}
+
+// The first scene of a content a goto switches to: the one named, unless the content's init
+// blocks chose one and the switch is not forced.
+void setFirstScene(VyContent &waiting, const char *name, bool forced) {
+    if (!waiting.transitionTarget() || forced) waiting.transition().setFirstScene(sceneNamed(waiting, name));
+}
+
+// A goto into another content builds it on the loader thread while the current content fades
+// out, where the engine can move the build (the same work, in the same order, as at once here);
+// the first scene is set there, before the hand-over. False when the build was not moved.
+bool buildForSwitch(VyEngine &engine, const char *contentName, const char *sceneName, bool forced) {
+    return engine.startContentBuild(contentName,
+                                    [scene = std::string(sceneName ? sceneName : ""), forced](VyEngineContent &built) {
+                                        if (VyContent *waiting = VyContent::of(&built))
+                                            setFirstScene(*waiting, scene.c_str(), forced);
+                                    });
 }
 
 void runGoto(VySceneScript &script, VyScriptCommand &command) {
@@ -68,18 +86,24 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
 
     VyEngine *engine = content->engine();
     const char *contentName = command.textParam(script, 1);
-    if (engine && !engine->loadedContent.load() && contentName) engine->contentLoadThread(contentName);
+    const char *name = command.textParam(script, 0);
+    const ZValue *force = command.param(script, 2);
+    const bool forced = force && force->isNumber() && force->number != 0.0f;
+    if (engine && contentName && !target && !engine->waitingContent()) {
+        if (buildForSwitch(*engine, contentName, name, forced)) {
+            content->gotoScene(nullptr, nullptr);
+            return;
+        }
+    }
+    if (engine && !engine->waitingContent() && contentName) engine->contentLoadThread(contentName);
 
     if (target) {
         content->gotoScene(target, from);
         content->taskChanged = true;
         return;
     }
-    const char *name = command.textParam(script, 0);
     if (VyContent *waiting = waitingContent(*content)) {
-        const ZValue *force = command.param(script, 2);
-        const bool forced = force && force->isNumber() && force->number != 0.0f;
-        if (!waiting->transitionTarget() || forced) waiting->transition().setFirstScene(sceneNamed(*waiting, name));
+        setFirstScene(*waiting, name, forced);
         content->gotoScene(nullptr, nullptr);
         return;
     }

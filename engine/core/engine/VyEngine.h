@@ -26,6 +26,7 @@
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyEngineModule.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "framework/system/KRandom.h"
 #include "framework/system/KThread.h"
 #include "framework/text/KTextFace.h"
 
@@ -166,6 +167,24 @@ public:
     const ZGeneratedContentInfo *findGeneratedContent(const char *name) const;
     // The loader thread's work; called directly it runs on the calling thread.
     void contentLoadThread(const char *name);
+    // Starts building the named content on the loader thread for a scene switch into it (the
+    // goto built-in), work that would otherwise run at once on the calling thread while the
+    // current content's fade-out waits. The build draws its random numbers from a fork of the
+    // sequence as it stands now, and the current content's scripts get "content_loaded" now, as
+    // after a build on this thread. afterBuild runs on the loader thread once the content is
+    // built, before it is handed over. Whatever reads the waiting content waits for the build
+    // first (waitingContent). False, with nothing started, when the build is not moved: another
+    // load runs, no content has the name, or the content is the current or the pushed one (the
+    // caller then uses contentLoadThread). Main thread.
+    bool startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild);
+    // Main thread: waits for the build startContentBuild started and moves the random sequence
+    // on past its draws. Nothing without one.
+    void finishContentBuild();
+    // The content waiting to be swapped in (null: none), once a build for a switch has finished:
+    // waits for it. Main thread.
+    VyEngineContent *waitingContent();
+    // A content waits to be swapped in, or is being built for a switch.
+    bool hasWaitingContent() const { return m_switchBuild || loadedContent.load(); }
     // Loads the current profile's game save into the package the loader has just built, before
     // it becomes current: the scripts of the current package get "profile_loaded", or, when the
     // save does not load, the loaded package is deleted and either built again (the previous
@@ -302,6 +321,13 @@ public:
 
 private:
     static void loaderThreadMain(void *user, void *argument);
+    static void switchBuildThreadMain(void *user, void *argument);
+    // Builds a content the list names and hands it over as the loaded one, in the loading state,
+    // then signals current. A build for a switch (current null) runs its after-build work instead
+    // and leaves the loading state and the signal alone.
+    void buildContent(const char *folder, const char *name, VyEngineContent *current);
+    // The player's options as they stand now, for a content built on the loader thread.
+    void noteOptionsAtLoadStart();
     void swapInLoadedContent();
     void showNoContentError();
     std::unique_ptr<VyEngineContent> createContent(const char *folder, const char *name);
@@ -326,6 +352,12 @@ private:
     std::unique_ptr<VySaveWriter> m_saveWriter;
     // The content the loader thread builds (interned): set before the thread starts.
     const char *m_loaderContentName = nullptr;
+    // A build for a switch (startContentBuild) runs until finishContentBuild: its random numbers'
+    // fork and the work to run after it, set before the thread starts and read by it; the flag
+    // is the main thread's.
+    bool m_switchBuild = false;
+    std::unique_ptr<KRandom::Fork> m_switchRandom;
+    std::function<void(VyEngineContent &)> m_afterSwitchBuild;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

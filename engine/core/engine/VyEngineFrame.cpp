@@ -44,6 +44,9 @@ void VyEngine::frame() {
 // A content that finished loading replaces the current one once the current content's script has
 // moved its transition to the switching state. A pushed content stays alive; any other is deleted.
 void VyEngine::swapInLoadedContent() {
+    // A content built for the switch is waited for once the switch is due (not under the hand-over
+    // lock, which its thread takes to hand the content over).
+    if (currentContent->transitionState() == VyEngineContent::kTransitionSwitching) finishContentBuild();
     std::lock_guard<std::mutex> guard(m_handOverLock);
     VyEngineContent *loaded = loadedContent.load();
     if (!loaded) return;
@@ -130,7 +133,18 @@ void VyEngine::noteTypedUnit(uint32_t unit) {
 
 bool VyEngine::isLoaderRunning() const { return loaderThread && !loaderThread->isFinished(); }
 
+void VyEngine::noteOptionsAtLoadStart() {
+    if (!host) return;
+    for (int i = 0; i < VyEngineHost::kOptionCount; i++) {
+        const auto option = static_cast<VyEngineHost::Option>(i);
+        if (const ZValue *cell = host->optionCell(option)) optionsAtLoadStart[i] = *cell;
+        else optionsAtLoadStart[i].setNumber(host->optionVolume(option));
+    }
+}
+
 bool VyEngine::startContentLoad(const char *name) {
+    // A build for a switch is the main thread's own work moved aside: it ends first.
+    finishContentBuild();
     if (isLoaderRunning()) {
         KLog::error("Game", "content \"%s\" is not loaded while another content loads", name ? name : "");
         return false;
@@ -140,13 +154,7 @@ bool VyEngine::startContentLoad(const char *name) {
         currentContent->setTransitionState(VyEngineContent::kTransitionContentChange);
         currentContent->setTransitionFactor(1.0f);
     }
-
-    if (host)
-        for (int i = 0; i < VyEngineHost::kOptionCount; i++) {
-            const auto option = static_cast<VyEngineHost::Option>(i);
-            if (const ZValue *cell = host->optionCell(option)) optionsAtLoadStart[i] = *cell;
-            else optionsAtLoadStart[i].setNumber(host->optionVolume(option));
-        }
+    noteOptionsAtLoadStart();
 
     // The thread keeps the name: the interned copy lives until the process ends. It is set before
     // the thread starts and read only by it.
@@ -231,17 +239,78 @@ void VyEngine::contentLoadThread(const char *name) {
         return;
     }
 
-    loading.store(true);
-    const char *folder = info ? info->folder : generated->folder;
+    buildContent(info ? info->folder : generated->folder, name, current);
+}
+
+void VyEngine::buildContent(const char *folder, const char *name, VyEngineContent *current) {
+    const bool forSwitch = current == nullptr;
+    if (!forSwitch) loading.store(true);
     std::unique_ptr<VyEngineContent> content = createContent(folder, name);
     if (content) content->load();
-    current->signalContentLoaded();
+    if (content && forSwitch && m_afterSwitchBuild) m_afterSwitchBuild(*content);
+    if (!forSwitch) current->signalContentLoaded();
     {
         std::lock_guard<std::mutex> guard(m_handOverLock);
         loadedContent.store(content.get());
         if (content) m_ownedContents.push_back(std::move(content));
     }
-    loading.store(false);
+    if (!forSwitch) loading.store(false);
+}
+
+bool VyEngine::startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild) {
+    // Not from inside another build (a goto in the init blocks of a content being built).
+    if (!name || !onMainThread() || loading.load() || !currentContent || m_switchBuild || isLoaderRunning() ||
+        loadedContent.load())
+        return false;
+    name = ZStringTable::instance().intern(name);
+    const ZContentInfo *info = findContent(name);
+    const ZGeneratedContentInfo *generated = info ? nullptr : findGeneratedContent(name);
+    if ((!info && !generated) || currentContent->contentName() == name) return false;
+    if (pushedContent && pushedContent->contentName() == name) return false;
+
+    loaderThread.reset();
+    noteOptionsAtLoadStart();
+    m_loaderContentName = name;
+    m_afterSwitchBuild = std::move(afterBuild);
+    m_switchRandom = KRandom::fork();
+    m_switchBuild = true;
+    auto thread = std::make_unique<KThread>();
+    if (!thread->start(&VyEngine::switchBuildThreadMain, this)) {
+        m_switchBuild = false;
+        m_afterSwitchBuild = nullptr;
+        m_switchRandom.reset();
+        return false;
+    }
+    loaderThread.reset(thread.release());
+    currentContent->signalContentLoaded();
+    return true;
+}
+
+void VyEngine::switchBuildThreadMain(void *user, void *) {
+    auto *engine = static_cast<VyEngine *>(user);
+    const char *name = engine->m_loaderContentName;
+    const ZContentInfo *info = engine->findContent(name);
+    const ZGeneratedContentInfo *generated = info ? nullptr : engine->findGeneratedContent(name);
+    KThread::runBehindOtherThreads();
+    KRandom::drawFrom(engine->m_switchRandom.get());
+    engine->buildContent(info ? info->folder : generated->folder, name, nullptr);
+    KRandom::drawFrom(nullptr);
+}
+
+void VyEngine::finishContentBuild() {
+    // The build's own scripts (on the loader thread) find no content waiting yet, as they would
+    // during a build on the main thread.
+    if (!onMainThread() || !m_switchBuild) return;
+    m_switchBuild = false;
+    loaderThread.reset();
+    KRandom::join(*m_switchRandom);
+    m_switchRandom.reset();
+    m_afterSwitchBuild = nullptr;
+}
+
+VyEngineContent *VyEngine::waitingContent() {
+    finishContentBuild();
+    return loadedContent.load();
 }
 
 // ---- options ----------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 void VyEngine::loadProfile() {
     VyEngineContent *current = currentContent;
-    VyEngineContent *loaded = loadedContent.load();
+    VyEngineContent *loaded = waitingContent();
     if (!current || !loaded) return;
     const char *name = loaded->contentName();
     const std::string path = current->profileSavePath(name);

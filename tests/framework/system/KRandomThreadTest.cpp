@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,62 @@ TEST(KThread, WaitAndDeleteWaitsForTheEnd) {
     release = true;
     KThread::waitAndDelete(record);
     EXPECT_TRUE(done);
+}
+
+// Work moved to another thread draws from a fork: it gets the values it would have drawn on the
+// main thread at the fork, and after the join the main thread goes on where one thread would have
+// been after the work and its own draws. Draws on the main thread between fork and join may take
+// any values of the seed.
+TEST(KRandom, AForkedWorkDrawsWhatItWouldHaveDrawnAtTheFork) {
+    struct Case {
+        const char *name;
+        int workDraws;
+        int workBatch;    // also drawn through fill
+        int reseedAfter;  // the work seeds 99 after this many draws (-1: never)
+        int mainDraws;    // the main thread, between fork and join
+    };
+    const Case cases[] = {
+        {"draws only", 40, 0, -1, 25},      {"crosses a regeneration", 700, 300, -1, 900},
+        {"main thread idle", 15, 5, -1, 0}, {"work seeds", 10, 0, 4, 30},
+        {"work seeds first", 8, 3, 0, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // One thread: the work's draws, then the main thread's.
+        std::mt19937 single(4242u);
+        for (int i = 0; i < 17; ++i) single();
+        std::vector<uint32_t> expectedWork;
+        for (int i = 0; i < c.workDraws + c.workBatch; ++i) {
+            if (i == c.reseedAfter) single.seed(99u);
+            expectedWork.push_back(single());
+        }
+        for (int i = 0; i < c.mainDraws; ++i) single();
+
+        KRandom::seed(4242u);
+        for (int i = 0; i < 17; ++i) KRandom::next();
+        const uint32_t seedsBefore = KRandom::seedCount();
+        std::unique_ptr<KRandom::Fork> fork = KRandom::fork();
+        std::vector<uint32_t> work;
+        std::thread worker([&] {
+            KRandom::drawFrom(fork.get());
+            for (int i = 0; i < c.workDraws; ++i) {
+                if (i == c.reseedAfter) KRandom::seed(99u);
+                work.push_back(KRandom::next());
+            }
+            std::vector<uint32_t> batch(size_t(c.workBatch));
+            if (c.workBatch) KRandom::fill(batch.data(), batch.size());
+            work.insert(work.end(), batch.begin(), batch.end());
+            KRandom::drawFrom(nullptr);
+        });
+        for (int i = 0; i < c.mainDraws; ++i) KRandom::next();
+        worker.join();
+        KRandom::join(*fork);
+
+        EXPECT_EQ(work, expectedWork);
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(KRandom::next(), single()) << "value " << i << " after the join";
+        // Holders of values drawn ahead drop them when the work seeded, as after any seed.
+        EXPECT_EQ(KRandom::seedCount() != seedsBefore, c.reseedAfter >= 0);
+    }
 }
 
 }  // namespace

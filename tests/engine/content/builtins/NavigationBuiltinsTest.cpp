@@ -4,9 +4,11 @@
 #include "engine/content/builtins/VySceneBuiltins.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRecords.h"
+#include "framework/system/KRandom.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
 #include "tests/support/LogCapture.h"
 
+#include <ostream>
 #include <set>
 
 namespace {
@@ -193,14 +195,82 @@ TEST_F(NavigationBuiltins, GotoIntoAnotherContent) {
     }
     VyContent &c = start(kScenes, "startup=room\n", "other=other\nthird=third\n");
     call(scene(c, "room"), "away");
-    auto *other = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    EXPECT_EQ(c.transitionState(), VyContent::kTransitionFadingOut);
+    auto *other = dynamic_cast<VyContent *>(engine->waitingContent());
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->contentName(), "other");
     EXPECT_EQ(other->transitionTarget(), scene(*other, "yard"));
-    EXPECT_EQ(c.transitionState(), VyContent::kTransitionFadingOut);
     call(scene(c, "room"), "third");
-    EXPECT_EQ(engine->loadedContent.load(), other);
-    EXPECT_FALSE(engine->isLoaderRunning()) << "nothing loads on the loader thread";
+    EXPECT_EQ(engine->waitingContent(), other);
+    EXPECT_FALSE(engine->isLoaderRunning()) << "no second content is built";
+}
+
+namespace {
+
+// What a test sees of a content swapped in after a goto.
+struct SwitchBuildResult {
+    float yardOrder = 0, shedOrder = 0, yardDrawn = 0, shedDrawn = 0;
+    std::string mainScene;
+    uint32_t drawnAfter = 0;
+    bool operator==(const SwitchBuildResult &) const = default;
+    friend std::ostream &operator<<(std::ostream &out, const SwitchBuildResult &r) {
+        return out << "inits yard " << r.yardOrder << " shed " << r.shedOrder << ", drawn " << r.yardDrawn << " "
+                   << r.shedDrawn << ", main scene " << r.mainScene << ", after the swap " << r.drawnAfter;
+    }
+};
+
+}  // namespace
+
+// The goto's content is built on the loader thread while this one fades out, and swapped in at
+// the end of the fade. What comes in is what a build at once on this thread gives: its init blocks
+// in their order, the random numbers they drew, its first scene; and the numbers drawn after the
+// swap are the same, whatever this content drew during the fade.
+TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
+    writeScene("room", "", "fun away {\n goto ~shed ~other\n}\n");
+    writeScene("room/zz_shelf", "", "");
+    writeScene("hall", "", "");
+    writeGameFile("data/other/scenes.cfg", "data/other/data/scenes/yard/yard\ndata/other/data/scenes/shed/shed\n");
+    for (const std::string name : {"yard", "shed"}) {
+        writeGameFile("data/other/data/scenes/" + name + "/" + name + ".scene", "");
+        writeGameFile("data/other/data/scenes/" + name + "/" + name + ".script",
+                      "init {\n add ##inits 1\n set #order ##inits\n set_random #drawn 0 1000000\n}\n");
+    }
+    auto play = [&](bool built) {
+        SwitchBuildResult result;
+        VyContent &c = start(kScenes, "startup=room\n", "other=other\n");
+        KRandom::seed(77u);
+        if (built) {
+            call(scene(c, "room"), "away");
+        } else {
+            // What the goto did at once before its build moved.
+            engine->contentLoadThread(engine->intern("other"));
+            auto *waiting = dynamic_cast<VyContent *>(engine->loadedContent.load());
+            if (!waiting) return result;
+            waiting->transition().setFirstScene(scene(*waiting, "shed"));
+            c.gotoScene(nullptr, nullptr);
+        }
+        for (int i = 0; i < 3; ++i) KRandom::next();  // the fade's own draws
+        for (int i = 0; i < 1000 && c.transitionState() != VyContent::kTransitionSwitching; ++i) c.update();
+        engine->frame();
+        auto *other = dynamic_cast<VyContent *>(engine->currentContent);
+        if (!other || other == &c) return result;
+        settle(*other);
+        result.yardOrder = number(scene(*other, "yard"), "#order");
+        result.shedOrder = number(scene(*other, "shed"), "#order");
+        result.yardDrawn = number(scene(*other, "yard"), "#drawn");
+        result.shedDrawn = number(scene(*other, "shed"), "#drawn");
+        result.mainScene = other->mainScene ? other->mainScene->localName : "";
+        result.drawnAfter = KRandom::next();
+        TearDown();
+        return result;
+    };
+    const SwitchBuildResult atOnce = play(false);
+    const SwitchBuildResult built = play(true);
+    EXPECT_EQ(atOnce.mainScene, "shed");
+    EXPECT_EQ(atOnce.yardOrder, 1.0f);
+    EXPECT_EQ(atOnce.shedOrder, 2.0f);
+    EXPECT_NE(atOnce.yardDrawn, atOnce.shedDrawn);
+    EXPECT_EQ(built, atOnce);
 }
 
 TEST_F(NavigationBuiltins, OpenAndClosePopups) {
