@@ -443,6 +443,7 @@ bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::
         return true;
     }
     if (verb == "quit" && command.size() == 1) {
+        if (!writePictureLists()) return fail(engine, "cannot write the list of pictures");
         m_done = true;
         engine.quitRequested = true;
         return false;
@@ -506,28 +507,33 @@ std::string pictureList(const std::map<std::string, std::pair<int, int>> &pictur
 }  // namespace
 
 void VyInputReplay::notePictures(VyEngine &engine) {
-    bool grew = false;
     std::map<std::string, std::pair<int, int>> now;
     int64_t pixels = 0;
     KGraphicD3D9::liveList().forEach([&](KGraphicD3D9 *picture) {
         const char *path = picture->getPath();
         if (!path[0] || picture->isRenderTarget() || !picture->getTexture()) return;
         const std::pair<int, int> size{int(picture->getWidth()), int(picture->getHeight())};
-        grew |= m_pictures.insert_or_assign(path, size).second;
+        if (m_pictures.insert_or_assign(path, size).second) m_picturesWritten = false;
         if (now.insert_or_assign(path, size).second) pixels += int64_t(size.first) * size.second;
     });
-    bool written = true;
-    if (grew) {
-        const std::string text = pictureList(m_pictures);
-        written = writeBytes(m_out / "pictures.txt", reinterpret_cast<const uint8_t *>(text.data()), text.size());
-    }
     if (pixels > m_mostPixels) {
         m_mostPixels = pixels;
-        const std::string text = pictureList(now);
-        written &=
-            writeBytes(m_out / "pictures_at_most.txt", reinterpret_cast<const uint8_t *>(text.data()), text.size());
+        m_mostPictures = std::move(now);
+        m_picturesWritten = false;
     }
-    if (!written) fail(engine, "cannot write the list of pictures");
+}
+
+bool VyInputReplay::writePictureLists() {
+    if (!m_listPictures || m_picturesWritten) return true;
+    const std::string all = pictureList(m_pictures), most = pictureList(m_mostPictures);
+    m_picturesWritten =
+        writeBytes(m_out / "pictures.txt", reinterpret_cast<const uint8_t *>(all.data()), all.size()) &&
+        writeBytes(m_out / "pictures_at_most.txt", reinterpret_cast<const uint8_t *>(most.data()), most.size());
+    return m_picturesWritten;
+}
+
+void VyInputReplay::stop(VyEngine &) {
+    if (!writePictureLists()) KLog::error("Replay", "cannot write the list of pictures");
 }
 
 void VyInputReplay::writeScreenshot(VyEngine &engine) {

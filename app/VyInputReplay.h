@@ -31,8 +31,9 @@
 //   pictures            from here on, every picture file the game holds (a decoded picture with its
 //                       own path) is listed in pictures.txt, one "PATH WIDTH HEIGHT" a line, PATH
 //                       as the game opened it; pictures_at_most.txt lists, the same way, those held
-//                       at the frame that held the most of their pixels. Both are written again
-//                       whenever they change
+//                       at the frame that held the most of their pixels. Both are written when
+//                       the replay quits or the game ends, so the play they measure does not
+//                       carry their writing
 //   quit                the game ends
 // Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
 // is found when its command runs. Each pointer step (the pointer placed, pressed, moved or
@@ -72,6 +73,7 @@ public:
     const char *moduleName() const override { return "input replay"; }
     void frame(VyEngine &engine) override;
     void frameDrawn(VyEngine &engine) override;
+    void stop(VyEngine &engine) override;
 
 private:
     // One pointer step: each is seen by at least one content tick before the next runs.
@@ -101,8 +103,10 @@ private:
     bool typeText(VyEngine &engine, const std::string &text);
     bool pressKey(VyEngine &engine, const std::string &key);
     void listenForSounds(VyEngine &engine);
-    // Adds the pictures alive now to the list of a "pictures" command, writing it when it grew.
+    // Adds the pictures alive now to the lists of a "pictures" command.
     void notePictures(VyEngine &engine);
+    // Writes the lists of a "pictures" command (nothing without one); false when they could not be.
+    bool writePictureLists();
 
     std::vector<std::string> m_lines;
     std::filesystem::path m_out;
@@ -116,10 +120,12 @@ private:
     bool m_stepRan = false;                  // a step ran and no tick has seen it yet
     const void *m_countedContent = nullptr;  // the content whose ticks ticksPassed counts
     int32_t m_countedTicks = 0;
-    std::set<std::string> m_playing;                        // the sounds playing at the last frame
-    bool m_listPictures = false;                            // a "pictures" command ran
-    std::map<std::string, std::pair<int, int>> m_pictures;  // path: width and height
-    int64_t m_mostPixels = 0;                               // the most pixels of listed pictures held at one frame
+    std::set<std::string> m_playing;                            // the sounds playing at the last frame
+    bool m_listPictures = false;                                // a "pictures" command ran
+    std::map<std::string, std::pair<int, int>> m_pictures;      // path: width and height
+    int64_t m_mostPixels = 0;                                   // the most pixels of listed pictures held at one frame
+    std::map<std::string, std::pair<int, int>> m_mostPictures;  // the pictures held then
+    bool m_picturesWritten = false;                             // the lists are on the disk as they stand
 };
 
 // The element NAME as the player sees it: in the open popups (top first), the main scene, then
