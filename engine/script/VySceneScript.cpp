@@ -264,7 +264,10 @@ ZValue *VySceneScript::derefIndexing(const ZValueIndexing &indexing, bool write)
     const int slot = static_cast<int>(index);
 
     ZValueIndexing &mutableIndexing = const_cast<ZValueIndexing &>(indexing);
-    ZValue *cell = deref(mutableIndexing.base, false);
+    ZValue *cell =
+        indexing.base.type == ZValueType::Variable
+            ? (indexing.base.object ? static_cast<const VyScriptVariable *>(indexing.base.object)->value : nullptr)
+            : deref(mutableIndexing.base, false);
     if (!cell && indexing.base.type == ZValueType::Property && indexing.base.object) {
         // A member of a script object that does not exist yet: made when writing.
         auto &property = *static_cast<ZValueProperty *>(indexing.base.object);

@@ -76,6 +76,8 @@ public:
     // object members as needed; reading creates nothing except the missing function, task, signal
     // or variable that a scene::name expression names.
     ZValue *deref(ZValue &value, bool write);
+    // deref of x[i] and x[i,j], for the callers that know the cell is one.
+    ZValue *derefIndexing(const ZValueIndexing &indexing, bool write);
 
     // Whether a value cell lives in this context's own pools (parameters and the expression
     // records), so that it goes with the context.
@@ -207,7 +209,6 @@ private:
     void setOwnLinkScenes();
 
     VyScriptVariable *findOrCreate(VyScriptScope &list, const char *interned, ZValue *boundValue, int depth);
-    ZValue *derefIndexing(const ZValueIndexing &indexing, bool write);
     ZValue *derefProperty(const ZValueProperty &property, bool write);
     ZValue *derefSceneObject(const ZValueSceneObject &sceneObject);
     bool indexOf(const ZValue &value, int &index);

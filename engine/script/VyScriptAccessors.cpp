@@ -7,6 +7,9 @@
 #include "framework/system/KRandom.h"
 
 ZValue *VyScriptCommand::derefParam(VySceneScript &script, ZValue &cell, bool write) {
+    // An array slot is the expression a parameter holds most.
+    if (cell.type == ZValueType::Indexing && cell.object)
+        return script.derefIndexing(*static_cast<const ZValueIndexing *>(cell.object), write);
     return script.deref(cell, write);
 }
 
@@ -42,23 +45,6 @@ VySound *VyScriptCommand::soundParam(VySceneScript &script, int index) {
     content.lastSoundVariant[sound] = pick;
     VySound *variant = content.soundVariant(sound, pick);
     return variant ? variant : sound;
-}
-
-bool VyScriptCommand::runBlockParam(VySceneScript &script, int index, bool resetLocals) {
-    const ZValue *value = param(script, index);
-    if (!value || value->type != ZValueType::Block || !value->object) return false;
-    auto *block = static_cast<VyScriptBlock *>(value->object);
-    if (letterAt(index) != 'B') {
-        block->run(script);
-        return true;
-    }
-    VyScriptContent &content = script.content();
-    VyScriptBlock *previous = content.currentBlock();
-    content.setCurrentBlock(block);
-    if (resetLocals) block->resetLocals();
-    block->run(script);
-    content.setCurrentBlock(previous);
-    return true;
 }
 
 void VyScriptCommand::reportError(VySceneScript &script, const char *text) { script.reportError(text, source, line); }

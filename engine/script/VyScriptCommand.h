@@ -78,7 +78,12 @@ struct VyScriptCommand {
     VyScriptParameter *parameters = nullptr;  // description->signatureLength consecutive cells
     const char *source = nullptr;             // interned source name of the statement, or null
     int32_t line = 0;                         // its line in the source, 0 when unknown
-    uint32_t linkedWords = 0;                 // the description's linkHook result (fills the padding)
+    uint32_t linkedWords = 0;                 // the description's linkHook result
+    // The positions (below 32) whose cell the link made an expression (indexing, member, scene
+    // object, script object), one bit each. The other cells hold a variable reference or a plain
+    // value for good: the one change after the link (a #&name cell re-pointed at another
+    // profile's variable, or emptied) keeps them so. Built-ins read those through operand().
+    uint32_t expressions = 0;
 
     int parameterCount() const { return description ? description->signatureLength : 0; }
     char letterAt(int i) const { return description->signature[i]; }
@@ -102,6 +107,21 @@ struct VyScriptCommand {
         if (type < 32 && ((kExpressionTypes >> type) & 1u)) return derefParam(script, cell, write);
         return write ? nullptr : &cell;
     }
+    // Parameter i of a position within the signature whose bit in expressions is clear: what
+    // param answers, without the range and expression tests.
+    ZValue *operand(int i) {
+        ZValue &cell = parameters[i];
+        if (cell.type == ZValueType::Variable)
+            return cell.object ? static_cast<const VyScriptVariable *>(cell.object)->value : nullptr;
+        return &cell;
+    }
+    // The same for writing: a variable's value cell, else null.
+    ZValue *operandToWrite(int i) {
+        ZValue &cell = parameters[i];
+        return cell.type == ZValueType::Variable && cell.object
+                   ? static_cast<const VyScriptVariable *>(cell.object)->value
+                   : nullptr;
+    }
     // Parameter i read as a number; the default when absent or of another type.
     float numberParam(VySceneScript &script, int i, float fallback) {
         const ZValue *value = param(script, i);
@@ -121,6 +141,13 @@ struct VyScriptCommand {
     // first when asked), at a 'b' position in the current block's scope. False when the
     // parameter holds no block.
     bool runBlockParam(VySceneScript &script, int index, bool resetLocals);
+    // The block written in place at position i (not one a variable holds), else null: a loop
+    // whose body is one runs it each round without reading the position again.
+    VyScriptBlock *blockWrittenAt(int i) const {
+        if (i < 0 || i >= parameterCount()) return nullptr;
+        const ZValue &cell = parameters[i];
+        return cell.type == ZValueType::Block ? static_cast<VyScriptBlock *>(cell.object) : nullptr;
+    }
     // A closure of the block of parameter i (VyScriptClosure.cpp): the current task and the
     // current block's local values are captured. Null when the parameter is no block, or when the
     // block is empty and no task is current.
@@ -136,11 +163,24 @@ struct VyScriptCommand {
 // A local scope: the variables of a block given at a signature position 'B'.
 using VyScriptScope = VyScriptNameList<VyScriptVariable *>;
 
+// A statement as a block run takes it: the handler of its built-in and the statement.
+struct VyScriptStep {
+    VyScriptHandler handler;
+    VyScriptCommand *command;
+};
+
 struct VyScriptBlock {
     ZArray<VyScriptCommand *, 0> commands;
     VyScriptScope *locals = nullptr;  // only for blocks at a 'B' position
+    // The commands that have a handler, in order, with their handlers, laid out by the link so
+    // that a run goes down one array. A run takes them while the block still holds the number of
+    // commands it held then (a nested block never changes after it is compiled); else it walks
+    // the commands. Handlers are installed when the runtime is made, before any script compiles.
+    ZArray<VyScriptStep, 0> steps;
+    int linkedCount = -1;
 
-    // Links every command in order, each the context's current command meanwhile.
+    // Links every command in order, each the context's current command meanwhile, and lays out
+    // the steps.
     void linkCommands(VySceneScript &script);
     // The declaration pass over a block: functions and tasks are bound to their statements, and
     // misplaced statements are reported. task is the task whose block this is (null at the top

@@ -50,6 +50,68 @@ bool compareScriptValues(const ZValue *a, const char *op, const ZValue *b) {
     return op[0] == '=' ? same : !same;
 }
 
+namespace {
+
+// The comparison word of an if or while, resolved when the script is linked if it is a constant
+// text: how two numbers compare under it. 0 when it is not constant (a variable): the word is
+// read at every run.
+enum CompareCode : uint32_t {
+    kCompareRead = 0,
+    kCompareEqual,         // "=" and every word that starts with '='
+    kCompareLess,          // "<"
+    kCompareLessEqual,     // "<="
+    kCompareNotEqual,      // "<>"
+    kCompareGreater,       // ">"
+    kCompareGreaterEqual,  // ">="
+    kCompareNever,         // any other word: no two numbers compare under it
+};
+
+uint32_t linkCompareWord(const VyScriptCommand &command) {
+    if (command.parameterCount() < 3) return kCompareRead;
+    const ZValue &cell = command.parameters[1];
+    if (!cell.isText() || !cell.text) return kCompareRead;
+    const char *op = cell.text;
+    switch (op[0]) {
+        case '=': return kCompareEqual;
+        case '<':
+            return op[1] == 0     ? kCompareLess
+                   : op[1] == '=' ? kCompareLessEqual
+                   : op[1] == '>' ? kCompareNotEqual
+                                  : kCompareNever;
+        case '>': return op[1] == 0 ? kCompareGreater : op[1] == '=' ? kCompareGreaterEqual : kCompareNever;
+        default: return kCompareNever;
+    }
+}
+
+// Two numbers under a linked comparison word, as compareScriptValues compares them.
+inline bool compareNumbers(float x, uint32_t code, float y) {
+    const bool equal = std::fabs(x - y) <= 0.0001f;
+    switch (code) {
+        case kCompareEqual: return equal;
+        case kCompareLess: return !equal && x < y;
+        case kCompareLessEqual: return equal || x < y;
+        case kCompareNotEqual: return !equal;
+        case kCompareGreater: return !equal && x > y;
+        case kCompareGreaterEqual: return equal || x > y;
+        default: return false;
+    }
+}
+
+// The condition of an if or while (parameters 0 to 2). Two plain numbers under a linked word are
+// compared in place; everything else goes through compareParams.
+inline bool linkedCondition(VySceneScript &script, VyScriptCommand &command) {
+    const uint32_t code = command.linkedWords;
+    if (code != kCompareRead && (command.expressions & 5u) == 0) [[likely]] {
+        const ZValue *a = command.operand(0), *b = command.operand(2);
+        if (a && b && a->isNumber() && b->isNumber()) [[likely]]
+            return compareNumbers(a->number, code, b->number);
+        return compareScriptValues(a, command.parameters[1].text, b);
+    }
+    return compareParams(script, command, 0, 1, 2);
+}
+
+}  // namespace
+
 bool compareParams(VySceneScript &script, VyScriptCommand &command, int ia, int iop, int ib) {
     const ZValue *a = command.param(script, ia);
     const char *op = command.textParam(script, iop);
@@ -86,7 +148,7 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
 inline bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
     VyScriptContent &content = script.content();
     if (content.runAborted()) return false;
-    const VyScriptRuntime::Limits &limits = script.runtime().limits;
+    const VyScriptRuntime::Limits &limits = content.runtime().limits;
     const bool loopOver = ++iterations > limits.loopIterations;
     if (!loopOver && content.countRunRound(limits.runRounds)) [[likely]]
         return true;
@@ -96,8 +158,7 @@ inline bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t
 void runDo(VySceneScript &script, VyScriptCommand &command) { command.runBlockParam(script, 0, true); }
 
 void runIf(VySceneScript &script, VyScriptCommand &command) {
-    if (compareParams(script, command, 0, 1, 2)) command.runBlockParam(script, 3, false);
-    else command.runBlockParam(script, 5, false);
+    command.runBlockParam(script, linkedCondition(script, command) ? 3 : 5, false);
 }
 
 void runIfN(VySceneScript &script, VyScriptCommand &command, int n) {
@@ -125,7 +186,7 @@ void runIf4(VySceneScript &script, VyScriptCommand &command) { runIfN(script, co
 
 void runWhile(VySceneScript &script, VyScriptCommand &command) {
     int64_t iterations = 0;
-    while (compareParams(script, command, 0, 1, 2)) {
+    while (linkedCondition(script, command)) {
         if (!loopMayGoOn(script, command, iterations)) break;
         command.runBlockParam(script, 3, false);
     }
@@ -139,10 +200,12 @@ void runFor(VySceneScript &script, VyScriptCommand &command) {
     const int64_t last = roundedParam(script, command, 2, 0);
     const int64_t step = roundedParam(script, command, 3, 1);
     int64_t iterations = 0;
+    VyScriptBlock *body = command.blockWrittenAt(4);
     for (int64_t i = first; step != 0 && (step > 0 ? i <= last : i >= last); i += step) {
         if (!loopMayGoOn(script, command, iterations)) break;
         variable->setNumber(static_cast<float>(i));
-        command.runBlockParam(script, 4, false);
+        if (body) body->run(script);
+        else command.runBlockParam(script, 4, false);
     }
     *variable = saved;
 }
@@ -190,7 +253,7 @@ union ZValueRoom {
 };
 
 void runCall(VySceneScript &script, VyScriptCommand &command) {
-    const ZValue *target = command.param(script, 0);
+    const ZValue *target = (command.expressions & 1u) == 0 ? command.operand(0) : command.param(script, 0);
     if (!target || target->type != ZValueType::Function || !target->object) return;
     auto *function = static_cast<VyScriptFunction *>(target->object);
     VyScriptCommand *declaration = function->declaration;
@@ -210,14 +273,14 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
     int count = 0;
     for (uint32_t positions = command.linkedWords & ~kCallArgumentsLinked; positions; positions &= positions - 1) {
         const int i = std::countr_zero(positions);
-        const ZValue *value = command.param(script, i);
+        const ZValue *value = (command.expressions >> i) & 1u ? command.param(script, i) : command.operand(i);
         if (!value || value->isNone()) continue;
         given[count] = i;
         arguments[count++].value = *value;
     }
     VySceneScript &own = *function->context;
-    const ZValue &body = declaration->parameters[kCallBody];
-    if (body.type == ZValueType::Block && body.object) static_cast<VyScriptBlock *>(body.object)->resetLocals();
+    VyScriptBlock *body = declaration->blockWrittenAt(kCallBody);
+    if (body) body->resetLocals();
     ZValue *formals[kCallFormals];
     ZValueRoom saved[kCallFormals];
     for (int k = 0; k < count; k++) {
@@ -230,7 +293,20 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
         saved[k].value = *formals[k];
         *formals[k] = arguments[k].value;
     }
-    function->call(false, 0);
+    if (body) {
+        // What function->call does for a body written in place, without going through the
+        // position again: the function's task and its body current while the body runs.
+        VyScriptContent &content = own.content();
+        VyScriptTask *caller = content.currentTask();
+        if (function->task && function->task != caller) content.setCurrentTask(function->task);
+        VyScriptBlock *previous = content.currentBlock();
+        content.setCurrentBlock(body);
+        body->run(own);
+        content.setCurrentBlock(previous);
+        if (content.currentTask() != caller) content.setCurrentTask(caller);
+    } else {
+        function->call(false, 0);
+    }
     for (int k = 0; k < count; k++) {
         if (formals[k]) *formals[k] = saved[k].value;
     }
@@ -266,6 +342,8 @@ void installControlBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::if3, runIf3);
     runtime.setHandler(ZId::if4, runIf4);
     runtime.setHandler(ZId::while_, runWhile);
+    runtime.setLinkHook(ZId::if_, linkCompareWord);
+    runtime.setLinkHook(ZId::while_, linkCompareWord);
     runtime.setHandler(ZId::for_, runFor);
     runtime.setHandler(ZId::for_each, runForEach);
     runtime.setHandler(ZId::call, runCall);

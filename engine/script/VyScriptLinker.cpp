@@ -97,6 +97,15 @@ void VyScriptBlock::linkCommands(VySceneScript &script) {
         command->link(script);
         script.currentCommand = nullptr;
     }
+    // A link again over an unchanged block (a text compiled into the top block links it all
+    // again) keeps the steps a run may be going down.
+    if (linkedCount == commands.count()) return;
+    steps.clear();
+    for (VyScriptCommand *command : commands) {
+        if (command && command->description && command->description->handler)
+            steps.append({command->description->handler, command});
+    }
+    linkedCount = commands.count();
 }
 
 void VyScriptCommand::link(VySceneScript &script) {
@@ -131,6 +140,12 @@ void VyScriptCommand::link(VySceneScript &script) {
             script.parseValue(letter, word, cell);
         }
     }
+    uint32_t found = 0;
+    for (int i = 0; i < count && i < 32; i++) {
+        const auto type = static_cast<uint32_t>(parameters[i].type);
+        if (type < 32 && ((kExpressionTypes >> type) & 1u)) found |= 1u << i;
+    }
+    expressions = found;
     if (description->linkHook) linkedWords = description->linkHook(*this);
 }
 

@@ -27,9 +27,17 @@ using Unary = float (*)(float old, float n);
 // out := f(old, n) with n = parameter 1 as a number (the default when absent).
 template <Unary f>
 void runUnary(VySceneScript &script, VyScriptCommand &command, float fallback) {
-    ZValue *out = command.param(script, 0, true);
-    if (!out) return;
-    const float n = command.numberParam(script, 1, fallback);
+    ZValue *out;
+    float n = fallback;
+    if (command.expressions == 0 && command.parameterCount() == 2) [[likely]] {
+        out = command.operandToWrite(0);
+        if (!out) return;
+        if (const ZValue *value = command.operand(1); value && value->isNumber()) n = value->number;
+    } else {
+        out = command.param(script, 0, true);
+        if (!out) return;
+        n = command.numberParam(script, 1, fallback);
+    }
     out->setNumber(f(out->numberOr0(), n));
 }
 
@@ -58,7 +66,7 @@ void runSetInt(VySceneScript &s, VyScriptCommand &c) { runUnary<roundOf>(s, c, 0
 void runSet(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
-    const ZValue *value = command.param(script, 1);
+    const ZValue *value = (command.expressions & 2u) == 0 ? command.operand(1) : command.param(script, 1);
     if (value) *out = *value;
     else out->clear();
 }
@@ -115,14 +123,73 @@ uint32_t linkMathWords(const VyScriptCommand &command) {
     return words | count << kMathCountShift;
 }
 
-void runMath(VySceneScript &script, VyScriptCommand &command) {
-    ZValue *out = command.param(script, 0, true);
+constexpr uint32_t kMathPlus = 1, kMathMinus = 2, kMathTimes = 3, kMathDivide = 4, kMathRemainder = 5;
+
+// An operator word math does not know: reported, and the result is left alone.
+[[gnu::noinline, gnu::cold]] void reportMathOperator(VySceneScript &script, const VyScriptCommand &command, int j) {
+    char text[40];
+    snprintf(text, sizeof text, "Invalid math operand \"%c\"", command.parameters[2 * j + 2].text[0]);
+    script.reportError(text, nullptr, 0);
+}
+
+// Works the numbers out under the linked operator words and stores the result in out.
+// Products, quotients and remainders first, from the left: each leaves a 0 in its left-hand
+// place and takes the sign of the sum it stands in; then the sum from the left.
+[[gnu::always_inline]] inline void finishMath(VySceneScript &script, const VyScriptCommand &command, uint32_t words,
+                                              int operatorCount, float *numbers, ZValue *out) {
+    uint32_t operators[kMathNumbers - 1];
+    uint32_t sign = kMathPlus;
+    for (int j = 0; j < operatorCount; j++) {
+        const uint32_t op = (words >> (3 * j)) & 7u;
+        if (op == kMathPlus || op == kMathMinus) {
+            sign = op;
+            operators[j] = op;
+            continue;
+        }
+        if (op > kMathRemainder) [[unlikely]]
+            return reportMathOperator(script, command, j);
+        const float a = numbers[j], b = numbers[j + 1];
+        numbers[j + 1] = op == kMathTimes ? a * b : op == kMathDivide ? a / b : remainderOf(a, b);
+        numbers[j] = 0;
+        operators[j] = sign;
+    }
+    float result = numbers[0];
+    for (int j = 0; j < operatorCount; j++) result += operators[j] == kMathMinus ? -numbers[j + 1] : numbers[j + 1];
+    out->setNumber(result);
+}
+
+// A math of variables and numbers only, as nearly every math is: its cells read in place. kCount
+// is the operator count when known here (the loops then unroll), else 0 and count says it.
+template <int kCount>
+void runPlainMath(VySceneScript &script, VyScriptCommand &command, uint32_t words, int count) {
+    const int operatorCount = kCount > 0 ? kCount : count;
+    ZValue *out = command.operandToWrite(0);
     if (!out) return;
+    float numbers[kMathNumbers];
+    for (int k = 0; k <= operatorCount; k++) {
+        const ZValue *number = command.operand(2 * k + 1);
+        if (!number || !number->isNumber()) return;
+        numbers[k] = number->number;
+    }
+    if (operatorCount == 0) return;
+    finishMath(script, command, words, operatorCount, numbers, out);
+}
+
+void runMath(VySceneScript &script, VyScriptCommand &command) {
     if (!(command.linkedWords & kMathWordsLinked)) command.linkedWords = linkMathWords(command);
     const uint32_t words = command.linkedWords;
     const int operatorCount = static_cast<int>((words >> kMathCountShift) & 15u);
+    if (command.expressions == 0 && 2 * operatorCount + 1 < command.parameterCount()) [[likely]] {
+        switch (operatorCount) {
+            case 1: return runPlainMath<1>(script, command, words, 1);
+            case 2: return runPlainMath<2>(script, command, words, 2);
+            default: return runPlainMath<0>(script, command, words, operatorCount);
+        }
+    }
     // Every number up to the last operator's right-hand one is read, in order, before anything
     // is worked out; a missing one (or a list without operators) leaves the result alone.
+    ZValue *out = command.param(script, 0, true);
+    if (!out) return;
     float numbers[kMathNumbers];
     for (int k = 0; k <= operatorCount; k++) {
         const ZValue *number = command.param(script, 2 * k + 1);
@@ -130,31 +197,7 @@ void runMath(VySceneScript &script, VyScriptCommand &command) {
         numbers[k] = number->number;
     }
     if (operatorCount == 0) return;
-    // Products, quotients and remainders first, from the left: each leaves a 0 in its left-hand
-    // place and takes the sign of the sum it stands in; then the sum from the left.
-    constexpr uint32_t kPlus = 1, kMinus = 2, kTimes = 3, kDivide = 4, kRemainder = 5;
-    uint32_t operators[kMathNumbers - 1];
-    uint32_t sign = kPlus;
-    for (int j = 0; j < operatorCount; j++) {
-        const uint32_t op = (words >> (3 * j)) & 7u;
-        if (op == kPlus || op == kMinus) {
-            sign = op;
-            operators[j] = op;
-            continue;
-        }
-        if (op > kRemainder) {
-            char text[40];
-            snprintf(text, sizeof text, "Invalid math operand \"%c\"", command.parameters[2 * j + 2].text[0]);
-            return script.reportError(text, nullptr, 0);
-        }
-        const float a = numbers[j], b = numbers[j + 1];
-        numbers[j + 1] = op == kTimes ? a * b : op == kDivide ? a / b : remainderOf(a, b);
-        numbers[j] = 0;
-        operators[j] = sign;
-    }
-    float result = numbers[0];
-    for (int j = 0; j < operatorCount; j++) result += operators[j] == kMinus ? -numbers[j + 1] : numbers[j + 1];
-    out->setNumber(result);
+    finishMath(script, command, words, operatorCount, numbers, out);
 }
 
 // The number at the start of a text (blanks, a sign, digits with a point and an exponent), read

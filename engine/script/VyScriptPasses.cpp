@@ -157,23 +157,60 @@ namespace {
     script.content().abortRun();
 }
 
-}  // namespace
-
-void VyScriptBlock::run(VySceneScript &script) {
+// The statements of a block, each the context's current statement while it runs; the run ends
+// early when a bound stops it. Inlined into the two ways a block is run.
+[[gnu::always_inline]] inline void runStatements(VySceneScript &script, VyScriptBlock &block) {
     VyScriptContent &content = script.content();
     VyScriptRunScope run(content);
     if (content.runAborted()) return;
-    if (content.runDepth() >= script.runtime().limits.runDepth) [[unlikely]]
-        return refuseDeepRun(script, *this);
+    if (content.runDepth() >= content.runtime().limits.runDepth) [[unlikely]]
+        return refuseDeepRun(script, block);
     VyScriptNestScope nested(content);
-    for (int i = 0; i < commands.count() && !content.runAborted(); i++) {
-        VyScriptCommand *command = commands[i];
-        const VyScriptCommandDescription *description = command ? command->description : nullptr;
-        if (!description || !description->handler) continue;
-        script.currentCommand = command;
-        description->handler(script, *command);
+    if (block.linkedCount == block.commands.count()) [[likely]] {
+        for (const VyScriptStep *step = block.steps.begin(), *end = block.steps.end(); step != end; step++) {
+            script.currentCommand = step->command;
+            step->handler(script, *step->command);
+            if (content.runAborted()) [[unlikely]]
+                break;
+        }
+    } else {
+        // Not laid out (or changed since): the list is read again after each statement.
+        for (int i = 0; i < block.commands.count(); i++) {
+            VyScriptCommand *command = block.commands[i];
+            const VyScriptCommandDescription *description = command ? command->description : nullptr;
+            if (!description || !description->handler) continue;
+            script.currentCommand = command;
+            description->handler(script, *command);
+            if (content.runAborted()) [[unlikely]]
+                break;
+        }
     }
     script.currentCommand = nullptr;
+}
+
+}  // namespace
+
+void VyScriptBlock::run(VySceneScript &script) { runStatements(script, *this); }
+
+bool VyScriptCommand::runBlockParam(VySceneScript &script, int index, bool resetLocals) {
+    // A block written in place is what the position holds nearly always; a variable that holds
+    // a block goes through param.
+    const ZValue *value = index >= 0 && index < parameterCount() && parameters[index].type == ZValueType::Block
+                              ? &parameters[index]
+                              : param(script, index);
+    if (!value || value->type != ZValueType::Block || !value->object) return false;
+    auto *block = static_cast<VyScriptBlock *>(value->object);
+    if (letterAt(index) != 'B') {
+        runStatements(script, *block);
+        return true;
+    }
+    VyScriptContent &content = script.content();
+    VyScriptBlock *previous = content.currentBlock();
+    content.setCurrentBlock(block);
+    if (resetLocals) block->resetLocals();
+    runStatements(script, *block);
+    content.setCurrentBlock(previous);
+    return true;
 }
 
 void VyScriptBlock::resetLocals() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -69,6 +70,25 @@ TEST_F(ScriptBuiltin, Comparisons) {
     }
 }
 
+// A comparison word written in place is resolved when the script is linked and two plain
+// operands are read in place; words held in a variable and operands that are array slots are
+// read at every run. Every form decides alike (while decides as if does).
+TEST_F(ScriptBuiltin, ComparisonsDecideAlikeWhateverHoldsTheirOperands) {
+    const char *words[] = {"=", "==", "=<", "<", "<=", "<>", "<x", ">", ">=", ">x", "x<", "x"};
+    const char *pairs[][2] = {{"1", "1"},    {"1", "1.00005"}, {"1", "2"},       {"2", "1"},
+                              {"0", "~abc"}, {"~abc", "~abd"}, {"~abc", "~abc"}, {"$door", "?"}};
+    for (const char *word : words) {
+        for (const auto &pair : pairs) {
+            const std::string a = pair[0], b = pair[1], op = word;
+            run("if " + a + " " + op + " " + b + " { set #r 1 } else { set #r 0 }");
+            const float written = number("#r");
+            run("set #x[0] " + a + "\nset #y[0] " + b + "\nset #op ~" + op +
+                "\nif #x[0] #op #y[0] { set #r 1 } else { set #r 0 }");
+            EXPECT_EQ(number("#r"), written) << a << " " << op << " " << b;
+        }
+    }
+}
+
 TEST_F(ScriptBuiltin, LogicOfIf2ToIf4) {
     struct Case {
         const char *statement;
@@ -121,6 +141,22 @@ TEST_F(ScriptBuiltin, LoopsAndDo) {
     EXPECT_EQ(number("#m"), 1.0f);
 }
 
+// A block compiled into again after its link (a text compiled at the front or the end of a
+// scene's block) runs every statement in order once it is linked again.
+TEST_F(ScriptBuiltin, ABlockCompiledIntoAgainRunsEveryStatementInOrder) {
+    VyScriptBlock *block = script->blockPool.allocate();
+    script->compileText("set_text #seen #seen ~b", *block, "test", false);
+    block->linkCommands(*script);
+    value("#seen").setText(internText("a"));
+    block->run(*script);
+    EXPECT_EQ(text("#seen"), "ab");
+    script->compileText("set #seen ~x\nfun noop {\n}", *block, "test", true);
+    script->compileText("set_text #seen #seen ~c", *block, "test", false);
+    block->linkCommands(*script);
+    block->run(*script);
+    EXPECT_EQ(text("#seen"), "xbc");
+}
+
 TEST_F(ScriptBuiltin, ExecuteImmediatelyCompletesTheClosuresItMade) {
     run("after 5 { set #old 1 }\nexecute_immediately {\n  after 10 {\n    set #a 1\n    after 10 { set #b 1 }\n  }\n}");
     EXPECT_EQ(number("#a"), 1.0f);
@@ -162,7 +198,7 @@ TEST_F(ScriptBuiltin, Arithmetic) {
         {"set #r 1\nfor #i 1 3 1 {\nmath #r #r * 2 + #i\n}", 19},  // one statement run again, new numbers
         {"set #r 9\nmath #r 5", 9},
         {"set #r 9\nmath #r 5 + ~abc", 9},
-        {"set #r 9\nmath #r 5 +", 9},               // an operator with no number after it
+        {"set #r 9\nmath #r 5 +", 9},                // an operator with no number after it
         {"set #r 9\nmath #r 2 * 3 + #none * 4", 9},  // a number that holds nothing, past the first
         {"set #r 2\nmath #r #r * #r - #r", 2},       // the result's own cell read as an operand
         {"set #t ~abc\ntext_to_number #t #r", 0},
@@ -194,6 +230,33 @@ TEST_F(ScriptBuiltin, Arithmetic) {
     }
     run("cos #r");
     EXPECT_NEAR(number("#r"), 0.99985f, 1e-5);
+
+    // The numbers of a math read from variables and numbers in place, or from array slots through
+    // the general dereference, give the same result; a result cell that cannot be written is
+    // left alone either way.
+    const char *expressions[] = {"2 + 3 * 4", "10 - 6 / 2 * 3", "-7 % 3", "0 * -1", "1 - 2 - 3", "5 / 0 + 1", "1.5"};
+    for (const char *expression : expressions) {
+        run(std::string("set #r 9\nmath #r ") + expression);
+        const float plain = number("#r");
+        std::string slots = "set #r 9\n", math = "math #r";
+        const std::string words = expression;
+        for (size_t at = 0, k = 0; at != std::string::npos; k++) {
+            const size_t space = words.find(' ', at);
+            const std::string word = words.substr(at, space == std::string::npos ? space : space - at);
+            if (k % 2 == 0) {
+                slots += "set #n[" + std::to_string(k) + "] " + word + "\n";
+                math += " #n[" + std::to_string(k) + "]";
+            } else {
+                math += " " + word;
+            }
+            at = space == std::string::npos ? space : space + 1;
+        }
+        run(slots + math);
+        EXPECT_EQ(std::signbit(number("#r")), std::signbit(plain)) << expression;
+        EXPECT_TRUE(number("#r") == plain || (std::isinf(plain) && std::isinf(number("#r")))) << expression;
+        run(std::string("set #r 9\nmath 5 ") + expression);
+        EXPECT_EQ(number("#r"), 9.0f) << expression;
+    }
 
     content.reports.clear();
     run("set #r 9\nmath #r 2 x 3");
