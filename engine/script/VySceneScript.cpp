@@ -235,8 +235,17 @@ ZValue *VySceneScript::deref(ZValue &value, bool write) {
 }
 
 bool VySceneScript::indexOf(const ZValue &value, int &index) {
-    // An index is nearly always a variable or a number: those are read in place.
+    // An index is nearly always a variable or a number: those are read in place, and a number
+    // within the array bounds is rounded (half up) without the general rounding.
     const ZValue *cell = &value;
+    if (value.type == ZValueType::Variable)
+        cell = value.object ? static_cast<const VyScriptVariable *>(value.object)->value : nullptr;
+    if (cell && cell->type == ZValueType::Number && cell->number >= 0.0f &&
+        cell->number <= static_cast<float>(kMaxArrayIndex)) [[likely]] {
+        index = static_cast<int>(static_cast<double>(cell->number) + 0.5);
+        return true;
+    }
+    cell = &value;
     ZValue copy;
     if (value.type == ZValueType::Variable) {
         cell = value.object ? static_cast<const VyScriptVariable *>(value.object)->value : nullptr;

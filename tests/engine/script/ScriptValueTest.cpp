@@ -152,6 +152,7 @@ TEST_F(ScriptValues, IndexingReadsAndWritesSlots) {
     *second = numberValue(2.0f);
     *script->variable("#t")->value = ZValue();
     script->variable("#t")->value->setText("abc");
+    script->variable("#half")->value->setNumber(3.5f);
     struct Case {
         ZValue expression;
         int slot;
@@ -159,6 +160,10 @@ TEST_F(ScriptValues, IndexingReadsAndWritesSlots) {
         {indexing("#y", numberValue(1.0f), second), 12},
         {indexing("#y", numberValue(1.5f)), 2},
         {indexing("#y", numberValue(-0.4f)), 0},
+        {indexing("#y", numberValue(0.5f)), 1},
+        {indexing("#y", numberValue(1.49f)), 1},
+        {indexing("#y", numberValue(2.5f)), 3},
+        {indexing("#y", variableRef("#half")), 4},
         {indexing("#y", variableRef("#t")), 0},
     };
     for (Case &c : cases) {
