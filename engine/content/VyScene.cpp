@@ -11,9 +11,11 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptContent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 // ---- ZSceneGroup ----
 
@@ -91,6 +93,67 @@ ZValue *VyScene::getMember(const char *memberName) {
     return nullptr;
 }
 
+namespace {
+
+// An element's parent as an index into the element list, or one of these.
+constexpr int kNoParent = -1, kPlacedParentOutside = -2, kUnplacedParentOutside = -3;
+
+// The order is that of repeated passes over the list: first the elements without a parent, then
+// pass after pass the elements whose parent is already placed, each pass in list order, until a
+// pass places none; the members of parent cycles (and their descendants) go last, in list order.
+// An element's pass follows from its parent's: the parent's own pass when the parent comes
+// earlier in the list, for then that pass places the parent first, else the pass after it (the
+// elements placed before the passes count as pass 0, so their children are placed in pass 1).
+// Each element's pass is found once, so a deep parent chain costs no more than a flat one.
+void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vector<int> &parentAt,
+                          ZArray<ZSceneElement *, 0> &updateOrder) {
+    constexpr int kUnknown = -1, kVisiting = -2, kNever = -3;
+    const int count = list.count();
+    std::vector<int> pass(size_t(count), kUnknown);
+    auto passFromParent = [&](int i) {
+        const int parent = parentAt[size_t(i)];
+        if (parent == kNoParent) return 0;
+        if (parent == kPlacedParentOutside) return 1;
+        if (parent == kUnplacedParentOutside) return kNever;
+        const int parentPass = pass[size_t(parent)];
+        if (parentPass == kNever) return kNever;
+        if (parentPass == 0) return 1;
+        return parent < i ? parentPass : parentPass + 1;
+    };
+    std::vector<int> chain;
+    int lastPass = 0;
+    for (int start = 0; start < count; start++) {
+        // Up the parents to one whose pass is known (or to a cycle), then back down.
+        for (int i = start; i >= 0 && pass[size_t(i)] == kUnknown; i = parentAt[size_t(i)]) {
+            pass[size_t(i)] = kVisiting;
+            chain.push_back(i);
+        }
+        const bool cycle = !chain.empty() && parentAt[size_t(chain.back())] >= 0 &&
+                           pass[size_t(parentAt[size_t(chain.back())])] == kVisiting;
+        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+            pass[size_t(*at)] = cycle ? kNever : passFromParent(*at);
+            lastPass = std::max(lastPass, pass[size_t(*at)]);
+        }
+        chain.clear();
+    }
+
+    // Elements by pass, each pass in list order; the never placed after the last.
+    std::vector<int> firstOfPass(size_t(lastPass) + 3, 0);
+    auto slotOf = [lastPass](int p) { return p == kNever ? lastPass + 1 : p; };
+    for (int i = 0; i < count; i++) firstOfPass[size_t(slotOf(pass[size_t(i)])) + 1]++;
+    for (size_t p = 1; p < firstOfPass.size(); p++) firstOfPass[p] += firstOfPass[p - 1];
+    std::vector<ZSceneElement *> ordered(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) ordered[size_t(firstOfPass[size_t(slotOf(pass[size_t(i)]))]++)] = list[i];
+
+    updateOrder.clear();
+    for (ZSceneElement *element : ordered) {
+        updateOrder.append(element);
+        element->placedInUpdateOrder = true;
+    }
+}
+
+}  // namespace
+
 ZSceneElement *VyScene::findElement(const char *elementName) const {
     const char *interned = ZStringTable::instance().find(elementName);
     if (!interned) return nullptr;
@@ -136,49 +199,39 @@ ZValue *VyScene::variable(const char *variableName) {
 }
 
 void VyScene::buildUpdateOrder() {
-    updateOrder.clear();
     ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
     // Names are interned, so the first element of each name is found by its name's address; a
     // scan per parent would make a large scene's load quadratic.
-    std::unordered_map<const char *, ZSceneElement *> byName;
+    std::unordered_map<const char *, int> byName;
     byName.reserve(size_t(list.count()));
-    for (ZSceneElement *element : list) byName.try_emplace(element->name, element);
-    for (ZSceneElement *element : list) {
-        element->placedInUpdateOrder = false;
+    for (int i = 0; i < list.count(); i++) byName.try_emplace(list[i]->name, i);
+    std::vector<int> parentAt(size_t(list.count()), kNoParent);
+    for (int i = 0; i < list.count(); i++) {
+        ZSceneElement *element = list[i];
         element->parent = nullptr;
-        if (element->parentName) {
-            const auto found = byName.find(ZStringTable::instance().find(element->parentName));
-            ZSceneElement *parent = found == byName.end() ? nullptr : found->second;
-            element->parent = parent == element ? nullptr : parent;
-        }
+        if (!element->parentName) continue;
+        const auto found = byName.find(ZStringTable::instance().find(element->parentName));
+        if (found == byName.end() || found->second == i) continue;
+        element->parent = list[found->second];
+        parentAt[size_t(i)] = found->second;
     }
-    orderByParents();
+    orderByParentIndices(list, parentAt, updateOrder);
 }
 
 void VyScene::orderByParents() {
-    updateOrder.clear();
     ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
-    for (ZSceneElement *element : list) element->placedInUpdateOrder = false;
-    for (ZSceneElement *element : list) {
-        if (element->parent) continue;
-        updateOrder.append(element);
-        element->placedInUpdateOrder = true;
+    std::unordered_map<const ZSceneElement *, int> indexOf;
+    indexOf.reserve(size_t(list.count()));
+    for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
+    std::vector<int> parentAt(size_t(list.count()), kNoParent);
+    for (int i = 0; i < list.count(); i++) {
+        const ZSceneElement *parent = list[i]->parent;
+        if (!parent) continue;
+        const auto found = indexOf.find(parent);
+        if (found != indexOf.end()) parentAt[size_t(i)] = found->second;
+        else parentAt[size_t(i)] = parent->placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
     }
-    for (bool appended = true; appended;) {
-        appended = false;
-        for (ZSceneElement *element : list) {
-            if (element->placedInUpdateOrder || !element->parent->placedInUpdateOrder) continue;
-            updateOrder.append(element);
-            element->placedInUpdateOrder = true;
-            appended = true;
-        }
-    }
-    // Members of parent cycles, last, in list order.
-    for (ZSceneElement *element : list) {
-        if (element->placedInUpdateOrder) continue;
-        updateOrder.append(element);
-        element->placedInUpdateOrder = true;
-    }
+    orderByParentIndices(list, parentAt, updateOrder);
 }
 
 void VyScene::build() {

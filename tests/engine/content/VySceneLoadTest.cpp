@@ -309,11 +309,35 @@ TEST_F(SceneLoad, ShaderElementsNameTheirMaterialAfterTheElement) {
 }
 
 TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
-    VyScene &scene = loadText("O child\nP parent\nO loop1\nP loop2\nO parent\nO loop2\nP loop1\nO self\nP self\n"
-                              "O grandchild\nP child\n");
-    std::string order;
-    for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name) + " ";
-    EXPECT_EQ(order, "parent self child grandchild loop1 loop2 ");
+    // Passes over the list: the elements without a parent, then in each pass those whose parent
+    // is placed by then, until none is left; cycles and their descendants last.
+    struct Case {
+        const char *text;
+        const char *order;
+    } cases[] = {
+        {"O child\nP parent\nO loop1\nP loop2\nO parent\nO loop2\nP loop1\nO self\nP self\nO grandchild\nP child\n",
+         "parent self child grandchild loop1 loop2 "},
+        // A child listed before its parent waits for the pass after the parent's.
+        {"O a\nP b\nO b\nP r\nO r\n", "r b a "},
+        {"O d\nP c\nO c\nP b\nO b\nP a\nO a\n", "a b c d "},
+        {"O r\nO x\nP y\nO y\nP r\nO z\nP y\n", "r y z x "},
+        // A child listed after its parent joins the parent's pass.
+        {"O r\nO a\nP r\nO b\nP a\nO c\nP b\nO s\n", "r s a b c "},
+        // The child of a cycle member is never placed before the end.
+        {"O c\nP a\nO a\nP b\nO b\nP a\nO r\n", "r c a b "},
+        // An unknown parent name leaves the element without a parent; the first of a name is the
+        // parent.
+        {"O a\nP missing\nO b\nP a\nO a\nP b\n", "a b a "},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        VyScene &scene = loadText(c.text, "room" + std::to_string(n++));
+        std::string order;
+        for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name) + " ";
+        EXPECT_EQ(order, c.order) << c.text;
+        EXPECT_EQ(scene.updateOrder.count(), scene.elements().count()) << c.text;
+    }
+    VyScene &scene = loadText(cases[0].text, "selfParent");
     EXPECT_EQ(scene.findElement("self")->parent, nullptr);
 }
 
