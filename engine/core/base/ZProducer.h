@@ -50,13 +50,26 @@ public:
             }
             return block;
         }
-        for (int b = m_buffers.count() - 1; b >= 0; b--) {
-            ZProducerBuffer<T> *buffer = m_buffers[b];
-            if (buffer->used + n <= kBlockSize) return take(buffer, n);
+        const int last = m_buffers.count() - 1;
+        if (last >= 0 && m_buffers[last]->used + n <= kBlockSize) return take(m_buffers[last], n);
+        // The blocks before the last are searched only when one of them may have room, so that
+        // a pool of many full blocks does not visit them all for each new block; a search that
+        // finds none learns their largest room.
+        if (n <= m_roomBeforeLast) {
+            int largest = 0;
+            for (int b = last - 1; b >= 0; b--) {
+                ZProducerBuffer<T> *buffer = m_buffers[b];
+                const int room = kBlockSize - buffer->used;
+                if (room >= n) return take(buffer, n);
+                if (room > largest) largest = room;
+            }
+            m_roomBeforeLast = largest;
         }
         auto *buffer = new (std::nothrow) ZProducerBuffer<T>();
         if (!buffer) return nullptr;
+        const int lastRoom = last >= 0 ? kBlockSize - m_buffers[last]->used : 0;
         m_buffers.append(buffer);
+        if (lastRoom > m_roomBeforeLast) m_roomBeforeLast = lastRoom;
         return take(buffer, n);
     }
 
@@ -65,6 +78,7 @@ public:
         m_buffers.deleteElements();
         m_oversize.deleteElementArrays();
         m_oversizeCounts.clear();
+        m_roomBeforeLast = 0;
     }
 
     // Whether an address lies inside an object this pool handed out (or inside one of its
@@ -105,4 +119,7 @@ private:
     ZArray<ZProducerBuffer<T> *, 0> m_buffers;
     ZArray<T *, 1> m_oversize;
     ZArray<int, 0> m_oversizeCounts;  // the object count of each oversize block
+    // At least the largest room of any block before the last (it may be more, since runs taken
+    // from those blocks do not lower it; a search that finds no room sets it exactly).
+    int m_roomBeforeLast = 0;
 };

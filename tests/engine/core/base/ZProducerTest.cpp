@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 struct Item {
@@ -56,6 +59,34 @@ TEST(ZProducer, ExactlyOneHundredAfterOneUsedStartsANewBlock) {
     int *run = pool.allocate(100);
     EXPECT_EQ(pool.bufferCount(), 2);
     EXPECT_EQ(run, pool.buffers()[1]->items);
+}
+
+// Runs of mixed sizes against a plain model of the rule: the last block with room for the whole
+// run, searched from the last block back, else a new block.
+TEST(ZProducer, RunsComeFromTheLastBlockWithRoom) {
+    ZProducer<int> pool;
+    std::vector<int> used;  // the model's blocks
+    uint32_t seed = 12345;
+    for (int step = 0; step < 5000; step++) {
+        seed = seed * 1103515245u + 12345u;
+        // Mostly small runs, now and then a large one that leaves room behind.
+        const int n = (seed >> 16) % 8 == 0 ? 40 + int((seed >> 8) % 61) : 1 + int((seed >> 20) % 6);
+        int block = -1;
+        for (int b = int(used.size()) - 1; b >= 0 && block < 0; b--)
+            if (used[size_t(b)] + n <= 100) block = b;
+        if (block < 0) {
+            used.push_back(0);
+            block = int(used.size()) - 1;
+        }
+        const int at = used[size_t(block)];
+        used[size_t(block)] += n;
+        int *run = pool.allocate(n);
+        ASSERT_EQ(run, pool.buffers()[block]->items + at) << "step " << step << ", run of " << n;
+    }
+    EXPECT_EQ(pool.bufferCount(), int(used.size()));
+    pool.clear();
+    int *afterClear = pool.allocate(3);
+    EXPECT_EQ(afterClear, pool.buffers()[0]->items);
 }
 
 TEST(ZProducer, ValueRecordsComeZeroedAndClearFreesEverything) {
