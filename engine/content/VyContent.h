@@ -284,6 +284,9 @@ public:
     // its emitter sparks at the pointer (VyOverclick, VyContentOverclick.h).
     VyOverclick &overclick() { return m_overclick; }
     const VyOverclick &overclick() const { return m_overclick; }
+    // What the scenes' clicks and finds do to its counters.
+    void clearMissedClicks() override { m_overclick.clearMissedClicks(); }
+    void endOverclickPenalty() override { m_overclick.setPenaltyTicks(0); }
     // An emitter started from the particles layer's element of that name (see startEmitter); null
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
@@ -426,6 +429,7 @@ private:
         VyContentInventory *inventory() const override { return m_content.m_inventory.get(); }
         bool isPaused() const override;
         bool isWaiting() const override;
+        bool penaltyRunning() const override { return m_content.m_overclick.penaltyTicks() > 0; }
         int configInt(const char *key, int fallback) const override { return m_content.configInt(key, fallback); }
         float configFloat(const char *key, float fallback) const override {
             return m_content.configFloat(key, fallback);

@@ -30,7 +30,7 @@ void VyOverclick::updateEmitter() {
     const VyPoint pointer = m_context.pointer();
     m_emitter->offsetX = pointer.x;
     m_emitter->offsetY = pointer.y;
-    m_emitter->update(m_context.tickState().penaltyCountdown > 0 ? 2 : 0);
+    m_emitter->update(m_penaltyTicks > 0 ? 2 : 0);
 }
 
 // The emitter sits at the pointer position, which counts the wide-screen offsets: it is drawn in
@@ -55,12 +55,12 @@ void VyOverclick::update() {
 
     const int32_t window = roundedTicks(m_context.configFloat("hud.overclick.timeout", 0.2f));
     // The count decays by one every window while nothing is clicked.
-    if (s.overclickWindow > 0 && --s.overclickWindow == 0 && s.overclickCount > 0) {
-        s.overclickCount--;
-        s.overclickWindow = window;
+    if (m_windowTicks > 0 && --m_windowTicks == 0 && m_missedClicks > 0) {
+        m_missedClicks--;
+        m_windowTicks = window;
     }
-    if (!m_context.isPaused() && s.penaltyCountdown > 0)
-        if (--s.penaltyCountdown > 0) m_context.reportBusy();
+    if (!m_context.isPaused() && m_penaltyTicks > 0)
+        if (--m_penaltyTicks > 0) m_context.reportBusy();
 
     if (m_context.isWaiting() || !active || !s.clicked) return;
     const ZValue *hasOverclick = active->variable("#has_overclick");
@@ -68,23 +68,23 @@ void VyOverclick::update() {
         !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f))
         return;
     if (!missed) {
-        s.overclickCount = 0;
+        m_missedClicks = 0;
         return;
     }
-    if (s.overclickWindow > 0 && s.pointer.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
-        s.overclickCount++;
+    if (m_windowTicks > 0 && s.pointer.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
+        m_missedClicks++;
         VyScene *root = m_context.rootScene();
         const ZValue *limitCell = root ? root->variable("##overclick_limit") : nullptr;
         const int32_t limit =
             limitCell && limitCell->isNumber() ? static_cast<int32_t>(std::lround(limitCell->number)) : 0;
         // A limit below 1 would punish every click in the window: no limit is set then.
-        if (limit >= 1 && s.overclickCount >= limit) {
+        if (limit >= 1 && m_missedClicks >= limit) {
             s.clicked = false;
-            s.overclickCount = 0;
-            s.penaltyCountdown = roundedTicks(m_context.configFloat("hud.overclick.pause", 20.0f));
+            m_missedClicks = 0;
+            m_penaltyTicks = roundedTicks(m_context.configFloat("hud.overclick.pause", 20.0f));
             m_context.punish(*active);
             m_context.reportBusy();
         }
     }
-    s.overclickWindow = window;
+    m_windowTicks = window;
 }

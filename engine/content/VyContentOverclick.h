@@ -7,13 +7,15 @@
 // layer's "ho_punishment", in the HUD layer) follows the pointer and sparks while it runs.
 //
 // Owned by its content (VyContent::overclick), which steps it once per tick after the input, and
-// its emitter in the HUD step and with the pointer. The counters live in the tick state the scenes
-// share (VySceneTickState::overclickCount, overclickWindow, penaltyCountdown): a click a scene
-// takes and a hidden object found clear them there. The emitter is the content's pool's, held from
-// the load to the content's end. What it needs of the content comes through its Context. Main
-// thread only.
+// its emitter in the HUD step and with the pointer. It keeps its own counters; a click a scene
+// takes and a hidden object found clear them through the scenes' host (VySceneHost::
+// clearMissedClicks, endOverclickPenalty), which the content forwards here. The emitter is the
+// content's pool's, held from the load to the content's end. What it needs of the content comes
+// through its Context. Main thread only.
 
 #include "engine/objects/VyQuadTransform.h"
+
+#include <cstdint>
 
 class VyParticleSystemInstance;
 class VyScene;
@@ -27,8 +29,7 @@ public:
     class Context {
     public:
         virtual ~Context() = default;
-        // What the scenes' input shares with the content: this tick's click, the pointer and the
-        // over-click counters.
+        // What the scenes' input shares with the content: this tick's click and the pointer.
         virtual VySceneTickState &tickState() = 0;
         // The scene the player acts in and the main scene ("#singleplay"); either may be null.
         virtual VyScene *activeScene() const = 0;
@@ -83,7 +84,20 @@ public:
     // The running emitter, or null.
     VyParticleSystemInstance *emitter() const { return m_emitter; }
 
+    // ---- the counters ----
+    // Missed clicks counted within their window so far.
+    int32_t missedClicks() const { return m_missedClicks; }
+    // Ticks the penalty still runs (0: none).
+    int32_t penaltyTicks() const { return m_penaltyTicks; }
+    // A click a scene took or a hidden object found: the count starts again.
+    void clearMissedClicks() { m_missedClicks = 0; }
+    // The penalty runs that many ticks more; 0 ends it (a clicked target).
+    void setPenaltyTicks(int32_t ticks) { m_penaltyTicks = ticks; }
+
 private:
     Context &m_context;
     VyParticleSystemInstance *m_emitter = nullptr;  // the pool's; held until stopEmitter
+    int32_t m_missedClicks = 0;
+    int32_t m_windowTicks = 0;  // ticks left in which a missed click counts
+    int32_t m_penaltyTicks = 0;
 };

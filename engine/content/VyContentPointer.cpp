@@ -108,7 +108,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
     float alpha = 1.0f;
     if (!main || numberOtherThan(main->noPointerCell, 0.0f)) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
-    } else if (s.penaltyCountdown > 0 && !m_context.isPaused()) {
+    } else if (m_context.penaltyRunning() && !m_context.isPaused()) {
         index = kPenaltyShape;
     } else if (m_context.isWaiting()) {
         index = 0;

@@ -51,8 +51,7 @@ public:
         // The engine: fonts, text drawing, the texture binding and the game's options (null: the
         // tooltips draw nothing, the system's cursor is never used).
         virtual VyEngine *engine() const = 0;
-        // This tick's targets under the pointer, the held item and the taken element, the
-        // over-click penalty.
+        // This tick's targets under the pointer, the held item and the taken element.
         virtual const VySceneTickState &tickState() const = 0;
         // The screen the pointer and the tooltips are drawn on.
         virtual const VyScreenLayout &layout() const = 0;
@@ -68,6 +67,8 @@ public:
         virtual bool isPaused() const = 0;
         // The scripts wait for running work while no main-scene switch runs: the pointer dims.
         virtual bool isWaiting() const = 0;
+        // The over-click penalty runs: the pointer shows its penalty shape unless paused.
+        virtual bool penaltyRunning() const = 0;
         // game.cfg readings: the fallback without a configuration or the key.
         virtual int configInt(const char *key, int fallback) const = 0;
         virtual float configFloat(const char *key, float fallback) const = 0;

@@ -1,11 +1,11 @@
 #pragma once
 // What a scene may use of the content that owns it: the tick state and counter, this tick's input,
-// the inventory, taking and dropping elements, the busy count, the popups and the scripts. A scene
-// reaches it through VyScene::host(); a scene kind built in a module above the content uses only
-// this, never the content package's own class.
+// the inventory, taking and dropping elements, the busy count, the missed clicks, the popups and
+// the scripts. A scene reaches it through VyScene::host(); a scene kind built in a module above
+// the content uses only this, never the content package's own class.
 //
 // The content implements it (VySceneScriptContent answers for a content without a package: no
-// inventory, no popups). Observed by the scenes; main thread only.
+// inventory, no popups, no missed clicks counted). Observed by the scenes; main thread only.
 
 #include "engine/core/engine/VyInputSnapshot.h"
 
@@ -75,6 +75,12 @@ public:
     // An inventory slot element named "<item>_NN" holds one part of a multi-part item: the item
     // is told so (without an inventory nothing happens).
     virtual void setItemHasParts(VyInventoryItem *item) = 0;
+
+    // ---- the over-click ----
+    // A click a scene took, or a hidden object found, starts the count of missed clicks again;
+    // a clicked target also ends the penalty they started. Nothing where no clicks are counted.
+    virtual void clearMissedClicks() = 0;
+    virtual void endOverclickPenalty() = 0;
 
     // ---- popups ----
     // Opens scene as a popup, zooming from element when given (transparent: the scene under it

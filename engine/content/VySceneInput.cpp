@@ -155,7 +155,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (clicked) {
                 state.clickedElement = element;
                 if (!takeClick(*element) && element->takeOnPress) {
-                    state.overclickCount = 0;
+                    if (m_host) m_host->clearMissedClicks();
                     element->take();
                 }
             }
@@ -193,9 +193,9 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
 }
 
 void VyScene::finishInput(VySceneTickState &state, bool notHud) {
-    if (state.anyClickedTarget()) {
-        state.overclickCount = 0;
-        state.penaltyCountdown = 0;
+    if (state.anyClickedTarget() && m_host) {
+        m_host->clearMissedClicks();
+        m_host->endOverclickPenalty();
     }
     if (notHud && (state.heldItem || state.takenElement) && state.clicked) state.useAttempt = true;
 }

@@ -40,6 +40,9 @@ public:
     void putBackTakenElement() override {}
     void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {}
     void closePopupScene(VyScene *scene, int frames) override {}
+    // No over-click here: the content package counts missed clicks.
+    void clearMissedClicks() override {}
+    void endOverclickPenalty() override {}
     // This tick's input: the content's input step hands it over once per tick (tools and tests
     // hand in their own).
     void setTickInput(VyInputSnapshot input) { m_input = std::move(input); }

@@ -25,7 +25,7 @@ struct VySceneTickState {
     };
 
     // Clears this tick's click results (the pairs, the elements under the pointer and clicked,
-    // the drag started, dragged and released, the item used, the use attempt); kept across ticks: pressed, held, taken, over-click counts.
+    // the drag started, dragged and released, the item used, the use attempt); kept across ticks: pressed, held, taken.
     void clearTargets();
     // Any target under the pointer (look, pick, use-on, goto or drag) or an element under it.
     bool anyHoverTarget() const;
@@ -54,9 +54,6 @@ struct VySceneTickState {
     ZSceneElement *dragged = nullptr;
     ZSceneElement *released = nullptr;
     float dragProgress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
-    int32_t overclickCount = 0;
-    int32_t overclickWindow = 0;  // ticks left in which a missed click counts
-    int32_t penaltyCountdown = 0;
     bool useAttempt = false;
     VyInventoryItem *heldItem = nullptr;
     ZSceneElement *takenElement = nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -602,7 +603,7 @@ void VySceneHo::pickNextItem() {
             record->nextItemMark = true;
             if (ZValue *cell = variable("#ho_found_object")) cell->setObject(element, ZValueType::Element);
             callFunction("ho_on_find_random_item");
-            if (VySceneTickState *state = tickState()) state->overclickCount = 0;
+            if (VySceneHost *sceneHost = host()) sceneHost->clearMissedClicks();
             return;
         }
     }

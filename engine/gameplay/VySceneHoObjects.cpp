@@ -2,6 +2,7 @@
 // element and its hidden-object record, and the calls into the scene's script that follow.
 
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -66,7 +67,7 @@ void takeHoObject(ZSceneElement &element) {
     VySceneElementHoInfo *record = hoRecord(&element);
     if (!record || !record->item || !element.ownerScene) return;
     VySceneTickState *state = element.ownerScene->tickState();
-    if (state) state->overclickCount = 0;
+    if (VySceneHost *host = element.ownerScene->host()) host->clearMissedClicks();
     if (!record->target) {
         pickHoObject(element);
         return;

@@ -32,6 +32,7 @@ public:
     VyContentInventory *inventory() const override { return nullptr; }
     bool isPaused() const override { return paused; }
     bool isWaiting() const override { return waiting; }
+    bool penaltyRunning() const override { return penalty; }
     int configInt(const char *, int fallback) const override { return fallback; }
     float configFloat(const char *, float fallback) const override { return fallback; }
     const char *localizedText(const char *key) const override {
@@ -47,6 +48,7 @@ public:
     VyScene *active = nullptr;
     bool paused = false;
     bool waiting = false;
+    bool penalty = false;
     std::map<std::string, std::string> texts;
     int hovered = 0;
     int viewResets = 0;
@@ -121,7 +123,7 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         if (c.slot == kUnder) s.underPointer = c.element;
         else if (pairs[c.slot]) pairs[c.slot]->hover = c.element;
         s.takenElement = c.carrying ? &taken : nullptr;
-        s.penaltyCountdown = c.penalty;
+        context.penalty = c.penalty > 0;
         context.paused = c.paused;
         context.waiting = c.waiting;
         context.main = c.noMain ? nullptr : &room;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,7 +65,7 @@ protected:
     // One tick, with a click or without.
     void tick(bool click) {
         context.state.clicked = click;
-        overclick.update();
+        overclick->update();
     }
     // Clicks gap ticks apart (the first at once); the click that started the penalty, 0: none.
     int clickUntilPunished(int clicks, int gap) {
@@ -80,7 +81,7 @@ protected:
     VyScene room{content};
     VyScene root{content};
     FakeOverclickContext context;
-    VyOverclick overclick{context};
+    std::optional<VyOverclick> overclick{std::in_place, context};
 };
 
 TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
@@ -99,14 +100,14 @@ TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        context.state.overclickCount = context.state.overclickWindow = context.state.penaltyCountdown = 0;
+        overclick.emplace(context);
         context.punished = context.missedClicks = 0;
         root.variable("##overclick_limit")->setNumber(c.limit);
         EXPECT_EQ(clickUntilPunished(8, c.gap), c.punishedAt);
         if (c.punishedAt) {
-            EXPECT_EQ(context.state.overclickCount, 0) << "the count starts again";
+            EXPECT_EQ(overclick->missedClicks(), 0) << "the count starts again";
             EXPECT_FALSE(context.state.clicked) << "the punished click goes nowhere else";
-            EXPECT_EQ(context.state.penaltyCountdown, 10);
+            EXPECT_EQ(overclick->penaltyTicks(), 10);
         }
         EXPECT_EQ(context.missedClicks, c.punishedAt ? c.punishedAt : 8) << "every missed click is signalled";
     }
@@ -116,14 +117,14 @@ TEST_F(OverclickTest, ATakenClickOrAWaitingGameCountsNothing) {
     tick(true);
     tick(true);
     tick(true);
-    EXPECT_EQ(context.state.overclickCount, 2);
+    EXPECT_EQ(overclick->missedClicks(), 2);
     context.taken = true;
     tick(true);
-    EXPECT_EQ(context.state.overclickCount, 0) << "a click a scene took starts the count again";
+    EXPECT_EQ(overclick->missedClicks(), 0) << "a click a scene took starts the count again";
     context.taken = false;
     context.waiting = true;
     for (int i = 0; i < 5; i++) tick(true);
-    EXPECT_EQ(context.state.overclickCount, 0);
+    EXPECT_EQ(overclick->missedClicks(), 0);
     EXPECT_EQ(context.punished, 0);
     // Without the scene's "#has_overclick" (and not a hidden-object scene) nothing counts either.
     context.waiting = false;
@@ -137,11 +138,11 @@ TEST_F(OverclickTest, ThePenaltyCountsDownBusyAndStandsStillWhilePaused) {
     context.busy = 0;
     context.paused = true;
     for (int i = 0; i < 5; i++) tick(false);
-    EXPECT_EQ(context.state.penaltyCountdown, 10);
+    EXPECT_EQ(overclick->penaltyTicks(), 10);
     EXPECT_EQ(context.busy, 0);
     context.paused = false;
     for (int i = 0; i < 12; i++) tick(false);
-    EXPECT_EQ(context.state.penaltyCountdown, 0);
+    EXPECT_EQ(overclick->penaltyTicks(), 0);
     EXPECT_EQ(context.busy, 9) << "busy while ticks of the penalty are left";
 }
 

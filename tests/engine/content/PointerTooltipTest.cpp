@@ -165,13 +165,13 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
         content->sceneTick().look.hover = &door;
-        content->sceneTick().penaltyCountdown = c.countdown;
+        content->overclick().setPenaltyTicks(c.countdown);
         root->variable("##paused")->setNumber(c.paused ? 1.0f : 0.0f);
         content->pointer().draw();
         EXPECT_EQ(content->pointer().shape(), c.shown);
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
     }
-    content->sceneTick().penaltyCountdown = 0;
+    content->overclick().setPenaltyTicks(0);
     content->mainScene = nullptr;
 }
 

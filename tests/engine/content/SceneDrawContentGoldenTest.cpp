@@ -450,7 +450,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyParticleSystemInstance *penalty = content->overclick().emitter();
     ASSERT_NE(penalty, nullptr);
     content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);
-    content->sceneTick().penaltyCountdown = 5;
+    content->overclick().setPenaltyTicks(5);
     for (int i = 0; i < 3; i++) content->overclick().updateEmitter();
     ASSERT_GT(penalty->liveCount(), 0);
 

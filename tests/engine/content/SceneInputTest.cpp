@@ -116,20 +116,45 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
 
 TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
     ZSceneElement &slider = element("slider", 300, 300, 40, 0, ZSceneElement::kMarkMove);
-    state.overclickCount = 2;
-    state.penaltyCountdown = 5;
     pointAt(310, 290, true);
     scene->routePointer(state, false);
     EXPECT_EQ(state.pressed, &slider);
     EXPECT_EQ(state.drag.hover, &slider);
     EXPECT_FLOAT_EQ(state.grabOffset.x, -10);
     EXPECT_FLOAT_EQ(state.grabOffset.y, 10);
-    // A pressed element counts as a clicked target: the over-click count starts again.
     scene->finishInput(state, true);
-    EXPECT_EQ(state.overclickCount, 0);
-    EXPECT_EQ(state.penaltyCountdown, 0);
     EXPECT_FALSE(state.useAttempt);
     state.pressed = nullptr;
+}
+
+// A click the scene took starts the count of missed clicks again, and one on a target (a pressed
+// element among them) also ends the penalty; a click on nothing leaves both to the over-click.
+TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
+    using E = ZSceneElement;
+    element("slider", 300, 300, 40, 0, E::kMarkMove);
+    element("door", 500, 300, 40, 0, E::kMarkLook);
+    element("coin", 100, 300, 40, 0, E::kMarkClick).takeOnPress = true;
+    struct Case {
+        const char *what;
+        float x, y;
+        int cleared, ended;
+    } cases[] = {
+        {"a movable element pressed", 310, 290, 1, 1},
+        {"a look target clicked", 500, 300, 1, 1},
+        {"an element taken on the press", 100, 300, 1, 0},
+        {"a click on nothing", 700, 100, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        content.missedClicksCleared = content.penaltiesEnded = 0;
+        pointAt(c.x, c.y, true);
+        scene->routePointer(state, false);
+        scene->finishInput(state, true);
+        EXPECT_EQ(content.missedClicksCleared, c.cleared);
+        EXPECT_EQ(content.penaltiesEnded, c.ended);
+        state.pressed = nullptr;
+        state.takenElement = nullptr;
+    }
 }
 
 TEST_F(SceneInput, AClickNothingTookGoesToTheDummyClick) {

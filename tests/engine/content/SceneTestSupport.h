@@ -48,10 +48,15 @@ public:
         if (!masks) masks = std::make_unique<VyMaskedDrawer>();
         return masks.get();
     }
+    // Counted: what the scenes tell the over-click.
+    void clearMissedClicks() override { missedClicksCleared++; }
+    void endOverclickPenalty() override { penaltiesEnded++; }
 
     std::vector<std::unique_ptr<VyScene>> scenes;
     const VyConfiguration *configuration = nullptr;
     std::unique_ptr<VyMaskedDrawer> masks;
+    int missedClicksCleared = 0;
+    int penaltiesEnded = 0;
 };
 
 // A scene that reads a record stream held in memory, as a compiled file would give it.

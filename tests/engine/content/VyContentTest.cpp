@@ -668,6 +668,8 @@ TEST_F(ContentTest, PauseAndResume) {
 
 // Missed clicks in quick succession on a scene that counts them start the penalty at the limit:
 // the scene's "ho_punishment" runs, the pointer's penalty counts down and keeps the game waiting.
+// A scene telling its host that it took a click (or that a hidden object was found) starts the
+// count again.
 TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
     struct Case {
         const char *what;
@@ -675,13 +677,15 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         float pointerY;   // game coordinates
         bool singleplay;  // the main scene's "#singleplay" is 1
         int clicks;
-        int punishedAt;  // the click that starts the penalty, 0: none
+        int clearedAfter;  // the click after which a scene clears the count, 0: none
+        int punishedAt;    // the click that starts the penalty, 0: none
     } cases[] = {
-        {"the fourth click within the window", 2, 0.0f, false, 5, 4},
-        {"a window as long as the gap", 19, 0.0f, false, 5, 4},
-        {"clicks too far apart", 21, 0.0f, false, 6, 0},
-        {"the pointer below the limit line", 2, 1400.0f, false, 6, 0},
-        {"a single-play scene", 2, 0.0f, true, 6, 0},
+        {"the fourth click within the window", 2, 0.0f, false, 5, 0, 4},
+        {"a window as long as the gap", 19, 0.0f, false, 5, 0, 4},
+        {"clicks too far apart", 21, 0.0f, false, 6, 0, 0},
+        {"the pointer below the limit line", 2, 1400.0f, false, 6, 0, 0},
+        {"a single-play scene", 2, 0.0f, true, 6, 0, 0},
+        {"a scene cleared the count after the second", 2, 0.0f, false, 6, 2, 5},
     };
     const bool keys[VyEngine::kKeyCount] = {};
     const bool press[2] = {true, false};
@@ -711,12 +715,13 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
                 punishedAt = click;
                 break;
             }
+            if (click == t.clearedAfter) room->host()->clearMissedClicks();
             for (int i = 1; i < t.gap; i++) c.updateOnce();
         }
         EXPECT_EQ(punishedAt, t.punishedAt);
         if (!punishedAt) continue;
         // 10 ticks of penalty, the game waiting while it runs; the count starts again at 0.
-        EXPECT_EQ(c.sceneTick().overclickCount, 0);
+        EXPECT_EQ(c.overclick().missedClicks(), 0);
         int waitingTicks = 0;
         for (int i = 0; i < 20; i++) {
             c.updateOnce();
@@ -724,7 +729,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         }
         EXPECT_GE(waitingTicks, 8);
         EXPECT_LE(waitingTicks, 10);
-        EXPECT_EQ(c.sceneTick().penaltyCountdown, 0);
+        EXPECT_EQ(c.overclick().penaltyTicks(), 0);
     }
 }
 
