@@ -54,8 +54,6 @@ VyInventory::VyInventory(Context &context)
     context.setSaveParts(this);
 }
 
-VyInventory::VyInventory(VyContent &content) : VyInventory(content.inventoryContext()) {}
-
 VyInventory::~VyInventory() {
     if (m_context.saveParts() == this) m_context.setSaveParts(nullptr);
     // Flights end first: they hand their units to the items.

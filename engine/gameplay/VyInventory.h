@@ -52,8 +52,6 @@ public:
     static constexpr int kSlidingOut = 3;
 
     explicit VyInventory(Context &context);
-    // On a content's own context (VyContent::inventoryContext).
-    explicit VyInventory(VyContent &content);
     ~VyInventory() override;
 
     // The inventory of a content, or null when it has none of this kind.

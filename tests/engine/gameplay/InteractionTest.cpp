@@ -487,7 +487,7 @@ protected:
     std::unique_ptr<VyContent> makeContent() override {
         auto made =
             std::make_unique<HintContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
-        made->setInventory(std::make_unique<VyInventory>(*made));
+        made->setInventory(std::make_unique<VyInventory>(made->inventoryContext()));
         return made;
     }
     HintContent &hints() { return static_cast<HintContent &>(*content); }
