@@ -28,6 +28,7 @@
 #include "framework/image/KImage.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KRandom.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr const char *kReplayVariable = "VY_INPUT_REPLAY";
 constexpr const char *kOutVariable = "VY_INPUT_REPLAY_OUT";
+constexpr const char *kTraceVariable = "VY_FRAME_TRACE";
 constexpr int kDefaultUntilFrames = 600;
 
 std::vector<std::string> words(const std::string &line) {
@@ -178,6 +180,7 @@ void VyInputReplay::prepare() {
     if (!std::getenv(kReplayVariable)) return;
     VySplashScreen::setSkipInput([] { return true; });
     KInput::touchEmulation = true;
+    if (const char *trace = std::getenv(kTraceVariable); trace && *trace) KFrameTrace::start();
 }
 
 std::unique_ptr<VyInputReplay> VyInputReplay::fromEnvironment() {
@@ -199,6 +202,7 @@ VyInputReplay::VyInputReplay(std::vector<std::string> lines, fs::path outFolder)
     : m_lines(std::move(lines)), m_out(std::move(outFolder)) {}
 
 void VyInputReplay::frame(VyEngine &engine) {
+    if (KFrameTrace::isOn()) labelTracedFrame(engine);
     listenForSounds(engine);
     if (!m_done && m_pendingShot.empty()) step(engine);
     holdTicks(engine);
@@ -534,6 +538,19 @@ bool VyInputReplay::writePictureLists() {
 
 void VyInputReplay::stop(VyEngine &) {
     if (!writePictureLists()) KLog::error("Replay", "cannot write the list of pictures");
+    const char *trace = std::getenv(kTraceVariable);
+    if (KFrameTrace::isOn() && trace && !KFrameTrace::write(trace))
+        KLog::error("Replay", "cannot write the frame trace to %s", trace);
+}
+
+void VyInputReplay::labelTracedFrame(VyEngine &engine) {
+    auto *content = VyContent::of(engine.currentContent);
+    if (!content) return;
+    const char *scene = content->mainScene && content->mainScene->fullName ? content->mainScene->fullName : "-";
+    std::string text = std::string(content->contentName() ? content->contentName() : "-") + ":" + scene;
+    if (content->transitionState() != VyContent::kTransitionIdle) text += " fading";
+    if (engine.hasWaitingContent()) text += " (next content waiting)";
+    KFrameTrace::label(text.c_str());
 }
 
 void VyInputReplay::writeScreenshot(VyEngine &engine) {

@@ -35,6 +35,11 @@
 //                       the replay quits or the game ends, so the play they measure does not
 //                       carry their writing
 //   quit                the game ends
+// With VY_FRAME_TRACE set as well, the program keeps a trace of where each frame's time goes
+// (KFrameTrace: the splash, the engine's start, update, draw, picture loads and uploads, the
+// present, the pacing wait), each frame labelled with its content and main scene, and writes it to
+// the file VY_FRAME_TRACE names when the game ends.
+//
 // Elements are looked up in the open popups (top first), the main scene, then the HUD; a target
 // is found when its command runs. Each pointer step (the pointer placed, pressed, moved or
 // released) is seen by exactly one content tick before the next; a ticks wait ends on its last
@@ -107,6 +112,8 @@ private:
     void notePictures(VyEngine &engine);
     // Writes the lists of a "pictures" command (nothing without one); false when they could not be.
     bool writePictureLists();
+    // Names the frame in the frame trace: the content, its main scene, a fade or a content waiting.
+    void labelTracedFrame(VyEngine &engine);
 
     std::vector<std::string> m_lines;
     std::filesystem::path m_out;

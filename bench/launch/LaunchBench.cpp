@@ -151,20 +151,32 @@ BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMilliseco
 // the play held (pictures.txt of the replay's "pictures" command, decoded from the demo's stage
 // folder): pictures counts them, picture_MiB is what their pixels take at 4 bytes each. The same
 // for the pictures held at the frame that held the most of them (pictures_at_most.txt): a floor
-// for a game that lets pictures go between its scenes, as the runtime does.
+// for a game that lets pictures go between its scenes, as the runtime does. frames_over_33ms counts
+// the frames longer than 33 ms (the median over the runs).
+//
+// With VY_BENCH_TRACE=<file>, each run also keeps the game's frame trace (VY_FRAME_TRACE) and the
+// frames over 33 ms of every run are written to that file, one a line: the run, the frame's index
+// (frame i ends with present i), its time and where its time went on the game thread. The trace
+// reads the clock around each part of a frame, so the counters of a traced run are a little high.
 void BM_DemoWalkthrough(benchmark::State &state) {
     namespace fs = std::filesystem;
     const fs::path work = fs::temp_directory_path() / ("vy_bench_walkthrough_" + std::to_string(getpid()));
     std::vector<double> medians, p99s, longest, runtimeRss, bareRss, onceRss, frames;
-    std::vector<double> pictures, pictureMiB, oncePictures, onceMiB;
+    std::vector<double> pictures, pictureMiB, oncePictures, onceMiB, overLimit;
+    const char *tracePath = std::getenv("VY_BENCH_TRACE");
+    std::ofstream traceOut;
+    if (tracePath && *tracePath) traceOut.open(tracePath);
+    int run = 0;
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work / "state");
         fs::create_directories(work / "out");
         const fs::path timesFile = work / "presents.txt";
-        const std::vector<std::string> env = {
+        std::vector<std::string> env = {
             "VY_INPUT_REPLAY=" + std::string(VY_WALKTHROUGH_REPLAY), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
             "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string()};
+        const fs::path traceFile = work / "trace.txt";
+        if (traceOut.is_open()) env.push_back("VY_FRAME_TRACE=" + traceFile.string());
         const std::string logPath = (work / "log.txt").string();
         const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, {}, env, logPath.c_str());
         const std::string bareLog = (work / "bare.txt").string();
@@ -203,6 +215,18 @@ void BM_DemoWalkthrough(benchmark::State &state) {
             fs::remove_all(work);
             return;
         }
+        overLimit.push_back(double(std::count_if(gaps.begin(), gaps.end(), [](double ms) { return ms > 33.0; })));
+        if (traceOut.is_open()) {
+            // Trace lines are "INDEX MS DESCRIPTION"; the first frame (launch to the first present)
+            // is no gap between presents.
+            std::ifstream trace(traceFile);
+            for (std::string line; std::getline(trace, line);) {
+                const double ms = std::atof(line.c_str() + std::min(line.size(), line.find(' ') + 1));
+                if (ms > 33.0 && line.rfind("0 ", 0) != 0) traceOut << "run " << run << ": " << line << "\n";
+            }
+            traceOut.flush();
+        }
+        run++;
         medians.push_back(median(gaps));
         p99s.push_back(quantile(gaps, 0.99));
         longest.push_back(*std::max_element(gaps.begin(), gaps.end()));
@@ -224,6 +248,7 @@ void BM_DemoWalkthrough(benchmark::State &state) {
     state.counters["frame_median_ms"] = median(medians);
     state.counters["frame_p99_ms"] = median(p99s);
     state.counters["frame_max_ms"] = median(longest);
+    state.counters["frames_over_33ms"] = median(overLimit);
     const double rm = median(runtimeRss), bm = median(bareRss);
     state.counters["runtime_peak_MiB"] = rm;
     state.counters["bare_peak_MiB"] = bm;

@@ -11,6 +11,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptRecords.h"
+#include "framework/system/KFrameTrace.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ bool VyScene::loadsElementsWhenDrawn() {
 }
 
 void VyScene::loadResources() {
+    KFrameTrace::Span span("scene load");
     if (VyScene *other = fadeToSceneToLoad()) {
         other->loadResources();
         fadeToScene = other;
@@ -64,7 +66,10 @@ void VyScene::loadResources() {
     resourcesLoaded = true;
     if (!loadsElementsWhenDrawn())
         for (ZSceneElement *element : rootGroup.elements) element->acquireResources();
-    m_script->topBlock.preloadSounds(*m_script);
+    {
+        KFrameTrace::Span soundSpan("sounds");
+        m_script->topBlock.preloadSounds(*m_script);
+    }
     forEachChild(*this, [](VyScene &child) { child.loadResources(); });
 }
 

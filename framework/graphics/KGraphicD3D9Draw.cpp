@@ -11,6 +11,7 @@
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/graphics/KGraphicD3D9.h"
 #include "framework/graphics/KGraphicsColor.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/window/KWindowD3D9.h"
 
 using namespace vy::d3d9;
@@ -46,6 +47,11 @@ void bindTextureOf(KGraphicD3D9 *picture, D3D9Device *device) {
     ctx.drainRetiredTextures();
     D3D9Texture *texture = picture->getTexture();
     if (texture != ctx.boundTexture) {
+        // A trace shows the pixels a first draw sends on its own.
+        if (KFrameTrace::isOn() && texture && texture->isUploadPending()) {
+            KFrameTrace::Span span("upload at draw");
+            texture->preLoad();
+        }
         device->setTexture(0, texture);
         ctx.boundTexture = texture;
         ctx.boundWidth = texture ? picture->getUvWidth() : 1.0f;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "framework/image/KImage.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KDeviceHooks.h"
 #include "framework/window/KInput.h"
@@ -411,8 +412,15 @@ void KWindowD3D9::flipBackBuffer(bool waitInactive) {
             }
         }
     }
-    if (!deviceLost) device->present();
-    processEvents();
+    if (!deviceLost) {
+        KFrameTrace::Span span("present");
+        device->present();
+    }
+    KFrameTrace::endFrame();
+    {
+        KFrameTrace::Span span("events");
+        processEvents();
+    }
 
     if (waitInactive) {
         if (skipInactiveWait) skipInactiveWait = false;
@@ -445,7 +453,10 @@ void KWindowD3D9::flipBackBuffer(bool waitInactive) {
 
     int now = KSystem::getMilliseconds();
     if (touchEmulation && eventCallback) KInput::updateTouchEmulation(now - lastFrameTime, eventCallback);
-    paceFrame(now);
+    {
+        KFrameTrace::Span span("pacing");
+        paceFrame(now);
+    }
     recordFrameTime(now);
 
     setAreaViewport();

@@ -11,6 +11,7 @@
 #include "engine/core/pack/ZArchiveResourceLoader.h"
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
@@ -110,7 +111,11 @@ bool VyGame::frame() {
 
 void VyGame::engineStep() {
     if (splash) {
-        splash->update();
+        KFrameTrace::label("splash");
+        {
+            KFrameTrace::Span span("splash");
+            splash->update();
+        }
         // The engine starts while the splash fades out: the first content's pictures are decoded
         // by the resources' worker during the splash's last frames instead of in the first
         // frame of the content.
@@ -121,6 +126,7 @@ void VyGame::engineStep() {
 
     if (!engine) startEngine();
     if (!engine->initialised) {
+        KFrameTrace::Span span("engine start end");
         engine->finishInit();
         engine->initialised = true;
         engine->active = true;
@@ -141,6 +147,7 @@ void VyGame::engineStep() {
 }
 
 void VyGame::startEngine() {
+    KFrameTrace::Span span("engine start");
     engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
     // The engine's error reports (script errors above all) go to the log.
     engine->errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };

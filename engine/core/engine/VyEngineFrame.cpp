@@ -14,6 +14,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/system/KTextEncoding.h"
@@ -26,16 +27,29 @@
 void VyEngine::frame() {
     if (!currentContent) return;
 
-    swapInLoadedContent();
+    {
+        KFrameTrace::Span span("swap");
+        swapInLoadedContent();
+    }
 
     std::lock_guard<std::recursive_mutex> guard(engineLock);
     if (loading.load()) currentContent->showLoadingPercentage(loadingPercentage.load());
     if (active) {
         pollInput();
-        for (const auto &m : m_modules) m->frame(*this);
-        currentContent->update();
+        {
+            KFrameTrace::Span span("modules");
+            for (const auto &m : m_modules) m->frame(*this);
+        }
+        {
+            KFrameTrace::Span span("update");
+            currentContent->update();
+        }
         if (active) {
-            currentContent->draw();
+            {
+                KFrameTrace::Span span("draw");
+                currentContent->draw();
+            }
+            KFrameTrace::Span span("after draw");
             for (const auto &m : m_modules) m->frameDrawn(*this);
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
@@ -88,6 +89,7 @@ void VyTexture::freeData() {
 }
 
 void VyTexture::load(VyResourceManager *manager) {
+    KFrameTrace::Span span("picture");
     leaveUploadQueue();
     delete graphic;
     graphic = nullptr;

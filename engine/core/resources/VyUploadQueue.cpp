@@ -5,6 +5,7 @@
 #include "engine/core/base/VyResource.h"
 #include "engine/core/resources/VyTexture.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KFrameTrace.h"
 
 VyUploadQueue::~VyUploadQueue() {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -39,6 +40,7 @@ int VyUploadQueue::uploadSome(int count) {
         texture->uploads.store(nullptr);
         KGraphic *picture = texture->graphic;
         if (!picture || !picture->isUploadPending()) continue;
+        KFrameTrace::Span span("upload");
         picture->preload();
         uploaded++;
     }
