@@ -8,6 +8,7 @@
 // checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
 // title menu. Every win is checked by the game's variables and a screenshot, the guide's place by
 // the variables it keeps.
+// A third run solves two puzzles and opens each again: the works come back by themselves.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,12 @@ record ##tour_marbles
 screenshot marbles_won render
 until station_lock
 )";
+
+// A solved puzzle opened again: its finished board shows, and the works come back by themselves
+// (the puzzle keeps its state when left, so its win does not come again).
+std::string reopenSolved(const char *station, const char *piece) {
+    return std::string("click ") + station + "\nuntil " + piece + "\nticks 20\nrecord #won\nuntil station_lock 600\n";
+}
 
 const char *kIntoTheEscapement = R"(click station_beads
 until gun
@@ -289,4 +296,19 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
         // Away from the message and the marks the works are as bright as before.
         EXPECT_LT(distance(finale.mean(40, 520, 240, 620), works.mean(40, 520, 240, 620)), 8.0);
     }
+}
+
+TEST(DemoTour, ASolvedPuzzleOpenedAgainGivesTheWorksBack) {
+    TempFolder root;
+    Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun run =
+        player.play(std::string(kToTheWorks) + kUntangleTheSpring + reopenSolved("station_springs", "untangle_pin_03") +
+                    kOpenTheLock + reopenSolved("station_lock", "match3") + "quit\n");
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"##tour_springs=1", "#won=1", "#destroyed=9", "##tour_lock=1", "#won=1"}))
+        << run.log;
 }
