@@ -35,6 +35,15 @@ const char *const kSchema[] = {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+// The text after the last line break when it holds more than blanks (a line the compiler leaves
+// out), else null.
+const char *unfinishedLine(const char *text, size_t size) {
+    size_t start = size;
+    while (start > 0 && !isLineEnd(text[start - 1])) start--;
+    for (size_t i = start; i < size; i++)
+        if (!isBlank(text[i]) && text[i] != '\0') return text + start;
+    return nullptr;
+}
 // Control bytes end tokens; bytes from 0x80 up are text (UTF-8), not control bytes.
 bool isControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
@@ -294,6 +303,12 @@ ZSceneLoader::OpenResult ZSceneLoader::open(const char *path) {
         return OpenResult::Opened;
     }
     if (!readFile(path)) return OpenResult::Missing;
+    // A text form ending inside a line was most likely cut short (a copy that stopped): its last
+    // line and whatever followed it are missing from the scene, which the player would otherwise
+    // see only as elements gone without a word.
+    if (const char *cut = data ? unfinishedLine(data, static_cast<size_t>(size)) : nullptr)
+        KLog::warning("Scene", "%s ends inside a line (\"%.32s\"), which is not read: the file may be cut short", path,
+                      cut);
     compileText();
     return OpenResult::Opened;
 }

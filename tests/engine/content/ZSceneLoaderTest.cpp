@@ -197,4 +197,29 @@ TEST_F(SceneFiles, OpensTheCompiledFormFirstAndRefusesADamagedOne) {
     EXPECT_EQ(missing.open("scenes_open/none.scene"), ZSceneLoader::OpenResult::Missing);
 }
 
+TEST_F(SceneFiles, ATextFormCutInsideALineIsNamedInTheLog) {
+    // The last line of a cut file is left out as any text after the last line break is; the log
+    // says so, naming the file, only when that text holds more than blanks.
+    const struct {
+        const char *text;
+        bool warned;
+    } cases[] = {
+        {"O a\nW 10\nK ", true},
+        {"O a\nW 10\nK 0 3", true},
+        {"O a\nW 10\r\nO b", true},
+        {"O a\nW 10\n", false},
+        {"O a\nW 10\r\n", false},
+        {"O a\nW 10\n  \t", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        writeGameFile("scenes_cut/a.scene", c.text);
+        LogCapture log;
+        ZSceneLoader loader;
+        ASSERT_EQ(loader.open("scenes_cut/a.scene"), ZSceneLoader::OpenResult::Opened) << c.text;
+        const bool warned = log.text().find("Scene: scenes_cut/a.scene ends inside a line") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.text << "\n" << log.text();
+    }
+}
+
 }  // namespace
