@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-VySceneScriptContent::VySceneScriptContent(VyScriptRuntime &runtime) : VyScriptContent(runtime) {
-    m_tickState.particles = &m_particlePool;
-}
+VySceneScriptContent::VySceneScriptContent(VyScriptRuntime &runtime) : VyScriptContent(runtime) {}
 
 // The emitters are the pool's and go with it; the list only observes them.
 VySceneScriptContent::~VySceneScriptContent() = default;

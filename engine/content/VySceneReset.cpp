@@ -38,7 +38,7 @@ void VyScene::forgetElements() {
     VySceneTickState *state = tickState();
     for (ZSceneElement *element : rootGroup.elements) {
         element->dropClosures();
-        element->dropEmitters(state);
+        element->dropEmitters();
         element->releaseResources();
     }
     if (state) {

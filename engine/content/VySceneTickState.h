@@ -1,8 +1,8 @@
 #pragma once
 // What the scenes' per-tick update and input share with their content: the busy count of the
 // tick, the pointer and its click, the pointer targets the scene input fills (pairs under the
-// pointer and clicked), the pressed, held and taken things, and the particle pools that element
-// emitters come from and go back to.
+// pointer and clicked), the pressed, held and taken things. (The particle pool element emitters
+// come from is the host's: VySceneHost::particles.)
 //
 // The content keeps one (VySceneHost::sceneTick), clears the targets at the start of
 // every input step and reads them afterwards. Observed pointers only; main thread only.
@@ -13,7 +13,6 @@
 #include <cstdint>
 
 class VyInventoryItem;
-class VyParticlePool;
 class ZSceneElement;
 struct VyScreenLayout;
 
@@ -71,6 +70,5 @@ struct VySceneTickState {
     ZSceneElement *handlerPressed = nullptr;
     VyInventoryItem *lastUsedItem = nullptr;
 
-    VyParticlePool *particles = nullptr;  // the content's; null: elements run no emitters
-    int32_t contentTick = 0;              // the content's tick counter (images animated by time)
+    int32_t contentTick = 0;  // the content's tick counter (images animated by time)
 };

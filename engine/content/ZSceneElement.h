@@ -39,6 +39,7 @@ class VyElementIdleMotion;
 class VyTextInput;
 class VyShader;
 class SpineAnimation;
+class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScriptSignal;
 struct VySceneTickState;
@@ -230,7 +231,7 @@ public:
     // playing and audible).
     void updateHoverSound(VyEngine *engine);
     // Gives the emitters back to the pool and forgets them.
-    void dropEmitters(VySceneTickState *state);
+    void dropEmitters();
     // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
     // the play value ("emission") on and not past the stop frame, the video plays while "active"
     // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
@@ -478,7 +479,10 @@ public:
     bool placedInUpdateOrder = false;
 
 private:
-    void updateEmitters(VySceneTickState *state);
+    void updateEmitters();
+    // The particle pool of the scene's host that the element's emitters come from; null without
+    // one (the element then runs no emitters).
+    VyParticlePool *particlePool() const;
     // Moves a pending closure to the scene script's timed closures (it runs in the next timed
     // pass; a non-fx one counts as pending work).
     void queueClosure(std::unique_ptr<VyScriptClosure> &closure);

@@ -96,9 +96,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     ZSceneElement *emitterSource = emitter ? dynamic_cast<ZSceneElement *>(emitter->owner) : nullptr;
     if (!archive.serializeElementRef(emitterSource)) return false;
     if (loading && archive.isResolving() && emitterSource) {
-        VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
-        VyParticlePool *pool = state ? state->particles : nullptr;
-        if (pool) {
+        if (VyParticlePool *pool = particlePool()) {
             if (emitter) pool->giveBackInstance(emitter);
             emitter = pool->takeInstance();
             if (emitter) emitter->start(emitterSource, true, ownerScene, this, 0.0f, 0.0f);

@@ -3,6 +3,7 @@
 
 #include "engine/content/VyElementIdleMotion.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/VySceneTickState.h"
 #include "engine/content/VyTextInput.h"
 #include "engine/content/ZSceneElement.h"
@@ -264,8 +265,13 @@ void ZSceneElement::updateHoverSound(VyEngine *engine) {
         hoverSound->play(volume, engine, false, false);
 }
 
-void ZSceneElement::dropEmitters(VySceneTickState *state) {
-    VyParticlePool *pool = state ? state->particles : nullptr;
+VyParticlePool *ZSceneElement::particlePool() const {
+    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    return host ? &host->particles() : nullptr;
+}
+
+void ZSceneElement::dropEmitters() {
+    VyParticlePool *pool = particlePool();
     for (VyParticleSystemInstance **held : {&emitter, &secondEmitter}) {
         if (!*held) continue;
         if (pool) pool->giveBackInstance(*held);
@@ -337,7 +343,7 @@ void ZSceneElement::update(VySceneTickState *state) {
         alpha.setNumber(0.0f);
     }
 
-    updateEmitters(state);
+    updateEmitters();
     if (spineAnimation && visible && spineEnabled) syncSpine(0.0f);
     if (video) updateVideo();
 
@@ -351,8 +357,8 @@ void ZSceneElement::update(VySceneTickState *state) {
     if (state) state->busy += busy;
 }
 
-void ZSceneElement::updateEmitters(VySceneTickState *state) {
-    VyParticlePool *pool = state ? state->particles : nullptr;
+void ZSceneElement::updateEmitters() {
+    VyParticlePool *pool = particlePool();
     if (!pool) return;
     const bool initialising = ownerScene && ownerScene->initialising;
     if (!visible || initialising) {

@@ -74,7 +74,7 @@ void VyInventoryItem::startHoverEmitter() {
     VyContentInventory::Context &content = m_inventory.context();
     VyScene *particles = content.particlesLayer();
     ZSceneElement *hover = particles ? particles->findElement("inventory_hover") : nullptr;
-    VyParticlePool *pool = content.tickState().particles;
+    VyParticlePool *pool = &content.particles();
     if (!hover || !pool || hoverEmitter) return;
     hoverEmitter = pool->takeInstance();
     if (hoverEmitter) hoverEmitter->start(hover, true, content.hudLayer(), nullptr, centreX(), centreY());

@@ -629,8 +629,7 @@ VyScene *VySceneHo::layerScene(const char *sceneName) const {
 
 VyParticleSystemInstance *VySceneHo::startEmitter(const char *templateName, bool looping, ZSceneElement *anchor,
                                                   float x, float y, VyScene *drawnBy) {
-    VySceneTickState *state = tickState();
-    VyParticlePool *pool = state ? state->particles : nullptr;
+    VyParticlePool *pool = host() ? &host()->particles() : nullptr;
     VyScene *particles = layerScene("particles");
     ZSceneElement *source = particles ? particles->findElement(templateName) : nullptr;
     if (!pool || !source || !source->particleSystem) return nullptr;
@@ -659,8 +658,7 @@ void VySceneHo::forgetEmitters(VySceneElementHoInfo &record) {
 }
 
 void VySceneHo::tickEmitters() {
-    VySceneTickState *state = tickState();
-    VyParticlePool *pool = state ? state->particles : nullptr;
+    VyParticlePool *pool = host() ? &host()->particles() : nullptr;
     for (size_t i = 0; i < m_emitters.size();) {
         OwnedEmitter &owned = m_emitters[i];
         if (owned.instance->running) owned.instance->update(2);

@@ -5,7 +5,7 @@
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
 #include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -38,8 +38,7 @@ void VyScenesMatch3::bindVisual(Figure &figure, Visual &visual, const FigureDefi
     visual.visible = true;
     visual.emitting = true;
     if (element->particleSystem) {
-        const VySceneTickState *state = tickState();
-        visual.emitter = std::make_unique<VyParticleSystemInstance>(state ? state->particles : nullptr);
+        visual.emitter = std::make_unique<VyParticleSystemInstance>(host() ? &host()->particles() : nullptr);
         visual.emitter->start(element, true, nullptr, element, 0.0f, 0.0f);
         if (emissionLevel(*element) > 0.5f) visual.emitter->preEmit();
     }

@@ -210,9 +210,10 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     definition.setDefaults();
     // One particle of 5 ticks, then the emitter stops.
     definition.parse(nullptr, "C 1\nZ 1\nL 0.05\n");
-    VyParticlePool pool;
+    // The emitters come from the pool of the scene's host.
+    VyParticlePool &pool = content.particles();
+    ASSERT_EQ(pool.freeInstances(), 0);
     pool.prefill(0, 2);
-    state.particles = &pool;
     ZSceneElement &e = element("sparks");
     e.particleSystem = &definition;
     e.emission.setNumber(1);
@@ -231,7 +232,6 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     EXPECT_EQ(e.emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     pool.giveBackInstance(next);
-    state.particles = nullptr;
 }
 
 TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {

@@ -566,8 +566,7 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     for (const char *name : {"ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5", "ho_found",
                              "ho_siluete_found"})
         element(particles, name).particleSystem = &definition;
-    VyParticlePool pool;
-    content.sceneTick().particles = &pool;
+    VyParticlePool &pool = content.particles();
 
     element(*scene, "ho_key");
     element(*scene, "ho_cup");
@@ -596,7 +595,6 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     ticks(50);
     EXPECT_FALSE(other->stopped);
     EXPECT_TRUE(other->running);
-    content.sceneTick().particles = nullptr;
 }
 
 TEST_F(HoScene, ACleanReplayForgetsThePlayStateAndBuildsAfresh) {
