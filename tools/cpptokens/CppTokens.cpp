@@ -43,6 +43,7 @@ public:
     }
 
     std::vector<Macro> macros;
+    std::vector<Include> includes;
 
 private:
     bool startsWith(std::string_view prefix) const { return m_text.substr(m_pos).starts_with(prefix); }
@@ -57,7 +58,8 @@ private:
         for (; m_pos < stop; ++m_pos) m_line += m_text[m_pos] == '\n';
     }
 
-    // A whole directive, continuation lines included; #define and #undef keep the macro table.
+    // A whole directive, continuation lines included; #define and #undef keep the macro table,
+    // #include the list of included files.
     void directive() {
         const int line = m_line;
         std::string text;
@@ -79,8 +81,12 @@ private:
         if (at == std::string::npos) return;
         const size_t wordEnd = text.find_first_of(" \t", at);
         const std::string word = text.substr(at, wordEnd == std::string::npos ? std::string::npos : wordEnd - at);
-        if (word != "define" && word != "undef") return;
         at = text.find_first_not_of(" \t", wordEnd == std::string::npos ? text.size() : wordEnd);
+        if (word == "include") {
+            include(at == std::string::npos ? std::string() : text.substr(at));
+            return;
+        }
+        if (word != "define" && word != "undef") return;
         if (at == std::string::npos) return;
         size_t nameEnd = at;
         while (nameEnd < text.size() && isIdentifierChar(text[nameEnd])) ++nameEnd;
@@ -93,6 +99,14 @@ private:
         const size_t first = body.find_first_not_of(" \t");
         body = first == std::string::npos ? "" : body.substr(first, body.find_last_not_of(" \t") - first + 1);
         macros.push_back({true, name, body, line});
+    }
+
+    // The file an #include names, from the text after the word.
+    void include(const std::string &target) {
+        const char open = target.empty() ? '\0' : target[0];
+        const size_t close = open == '"' ? target.find('"', 1) : open == '<' ? target.find('>', 1) : std::string::npos;
+        if (close == std::string::npos) includes.push_back({"", false});
+        else includes.push_back({target.substr(1, close - 1), open == '"'});
     }
 
     // One token from the current place; empty when there is none (a stray character).
@@ -167,6 +181,7 @@ Tokens tokenize(std::string_view text) {
     Tokens out;
     out.tokens = lexer.tokens();
     out.macros = std::move(lexer.macros);
+    out.includes = std::move(lexer.includes);
     return out;
 }
 

@@ -2,12 +2,16 @@
 
 #include "tools/cpptokens/CppTokens.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace deadcheck {
 namespace {
 
+namespace fs = std::filesystem;
 using cpptokens::isIdentifier;
 using cpptokens::Token;
 
@@ -29,6 +33,7 @@ struct Function {
     int line = 0;
     Kind kind = Kind::kPrototype;
     bool overrides = false;
+    bool isVirtual = false;  // declared virtual, override, final or pure
 };
 
 // A function's declarator in a statement: where its name and parameters are.
@@ -41,6 +46,7 @@ struct Signature {
     Kind kind = Kind::kPrototype;
     bool initialisers = false;  // a constructor's ":" list follows the parameters
     bool overrides = false;     // marked "override"
+    bool isVirtual = false;     // marked "virtual", "override" or "final", or pure
 };
 
 // Reads one file's declarations at namespace and class scope; function bodies are skipped.
@@ -54,6 +60,7 @@ public:
     }
 
     std::vector<Function> functions;
+    std::set<std::string> namespaces;  // the names of the namespaces opened
     const std::vector<bool> &declarators() const { return m_declarator; }
 
 private:
@@ -113,6 +120,8 @@ private:
         std::string first = start < n ? text(start) : "";
         if (first == "inline" && start + 1 < n && text(start + 1) == "namespace") first = text(++start);
         if (first == "namespace" || (first == "extern" && start + 1 < n && text(start + 1) == "\"\"" && n == 2)) {
+            for (size_t at = start + 1; first == "namespace" && at < n; ++at)
+                if (isIdentifier(text(at))) namespaces.insert(text(at));
             ++i;
             scope(i, "");
             return true;
@@ -158,8 +167,8 @@ private:
         if (signature.special || signature.friendOf) return;
         if (className.empty() && signature.qualifier.empty() && text(signature.name) == "main") return;
         const std::string scope = !signature.qualifier.empty() ? signature.qualifier : className;
-        functions.push_back(
-            {scope, text(signature.name), m_t[m_statement[signature.name]].line, kind, signature.overrides});
+        functions.push_back({scope, text(signature.name), m_t[m_statement[signature.name]].line, kind,
+                             signature.overrides, signature.isVirtual || kind == Kind::kPure});
     }
 
     bool hasTopLevel(const char *word) const {
@@ -270,6 +279,7 @@ private:
             }
             signature.name = name;
             signature.special = destructor || constructor;
+            for (size_t word = start; word < front; ++word) signature.isVirtual |= text(word) == "virtual";
             if (destructor) return finish(signature, at);
             // "Colour kInk(0.1f, 1);" declares a variable, whose arguments are values; "R (*real)(A)"
             // a pointer to a function.
@@ -301,6 +311,7 @@ private:
         for (size_t at = signature.close + 1; at < n; ++at) {
             const std::string &word = text(at);
             if (word == "override") signature.overrides = true;
+            if (word == "override" || word == "final") signature.isVirtual = true;
             if (word == "=" && at + 1 < n) {
                 const std::string &value = text(at + 1);
                 if (value == "0") signature.kind = Kind::kPure;
@@ -324,32 +335,172 @@ std::string fullName(const Function &function) {
     return function.scope.empty() ? function.name : function.scope + "::" + function.name;
 }
 
+// Which files a name written in each file may reach. A function is called or named only where
+// its declaration is seen: in a translation unit that includes the file declaring it. A name in a
+// file F may therefore reach the functions declared in any file of a unit F is part of: the files
+// F includes (directly or not), and, for a file others include, the files of every unit that
+// includes it (a header's templates, inline bodies and macros are read there). A file that
+// includes what the scan cannot find (a file elsewhere, a macro's name) may see anything, and so
+// may every file of its units.
+class Visibility {
+public:
+    Visibility(const std::vector<SourceFile> &files, const std::vector<std::vector<cpptokens::Include>> &includes)
+        : m_count(files.size()), m_words((files.size() + 63) / 64), m_everything(files.size(), false) {
+        std::map<std::string, size_t> byPath;
+        for (size_t i = 0; i < m_count; ++i) byPath[files[i].path] = i;
+        std::vector<std::vector<size_t>> edges(m_count);
+        std::vector<bool> included(m_count, false), unresolved(m_count, false);
+        for (size_t i = 0; i < m_count; ++i) {
+            const fs::path folder = fs::path(files[i].path).parent_path();
+            for (const cpptokens::Include &include : includes[i]) {
+                if (!include.quoted) {
+                    unresolved[i] = unresolved[i] || include.path.empty();  // named by a macro
+                    continue;
+                }
+                // Next to the including file first, then from the top of the tree.
+                auto found = byPath.find((folder / include.path).lexically_normal().generic_string());
+                if (found == byPath.end()) found = byPath.find(fs::path(include.path).lexically_normal().generic_string());
+                if (found == byPath.end()) {
+                    unresolved[i] = true;
+                    continue;
+                }
+                edges[i].push_back(found->second);
+                included[found->second] = true;
+            }
+        }
+        std::vector<std::vector<uint64_t>> closures(m_count, std::vector<uint64_t>(m_words, 0));
+        std::vector<bool> closureUnresolved(m_count, false);
+        for (size_t i = 0; i < m_count; ++i) {
+            std::vector<size_t> pending = {i};
+            set(closures[i], i);
+            while (!pending.empty()) {
+                const size_t at = pending.back();
+                pending.pop_back();
+                if (unresolved[at]) closureUnresolved[i] = true;
+                for (size_t next : edges[at])
+                    if (!test(closures[i], next)) {
+                        set(closures[i], next);
+                        pending.push_back(next);
+                    }
+            }
+        }
+        m_reach = closures;
+        for (size_t root = 0; root < m_count; ++root) {
+            if (included[root]) continue;  // its units are those of the files that include it
+            for (size_t i = 0; i < m_count; ++i) {
+                if (!test(closures[root], i)) continue;
+                if (closureUnresolved[root]) m_everything[i] = true;
+                for (size_t w = 0; w < m_words; ++w) m_reach[i][w] |= closures[root][w];
+            }
+        }
+        for (size_t i = 0; i < m_count; ++i)
+            if (closureUnresolved[i]) m_everything[i] = true;
+    }
+
+    // A name written in file `from` may reach what file `declaring` declares.
+    bool reaches(size_t from, size_t declaring) const { return m_everything[from] || test(m_reach[from], declaring); }
+
+private:
+    static void set(std::vector<uint64_t> &bits, size_t i) { bits[i / 64] |= uint64_t(1) << (i % 64); }
+    static bool test(const std::vector<uint64_t> &bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
+
+    size_t m_count;
+    size_t m_words;
+    std::vector<bool> m_everything;
+    std::vector<std::vector<uint64_t>> m_reach;
+};
+
 }  // namespace
 
 Result findDeadFunctions(const std::vector<SourceFile> &files, const std::set<std::string> &allowed) {
     struct Site {
-        const SourceFile *file;
+        size_t file;
         Function function;
     };
     std::vector<Site> sites;
-    std::map<std::string, int> uses;
-    for (const SourceFile &file : files) {
-        const cpptokens::Tokens tokens = cpptokens::tokenize(file.text);
+    // The files each name is used in (in file order, each once), and the names that macro
+    // bodies use: a macro may be expanded anywhere.
+    std::unordered_map<std::string, std::vector<size_t>> uses;
+    std::set<std::string> macroUses;
+    // Names some class declares virtual: a call through any base reaches every override, so
+    // such a name counts wherever it is used.
+    std::set<std::string> virtualNames;
+    std::vector<std::vector<cpptokens::Include>> includes(files.size());
+    std::set<std::string> namespaces;
+    // The files with a prototype of a free function of each name (any file: a test may declare
+    // what it calls itself).
+    std::map<std::string, std::vector<size_t>> freePrototypes;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const SourceFile &file = files[f];
+        cpptokens::Tokens tokens = cpptokens::tokenize(file.text);
         Scanner scanner(tokens.tokens);
         scanner.scan();
         const std::vector<bool> &declarators = scanner.declarators();
         for (size_t i = 0; i < tokens.tokens.size(); ++i) {
-            if (!declarators[i] && isIdentifier(tokens.tokens[i].text)) ++uses[tokens.tokens[i].text];
+            if (declarators[i] || !isIdentifier(tokens.tokens[i].text)) continue;
+            std::vector<size_t> &where = uses[tokens.tokens[i].text];
+            if (where.empty() || where.back() != f) where.push_back(f);
         }
-        // A name in a macro's body is used wherever the macro is.
         for (const cpptokens::Macro &macro : tokens.macros) {
             for (const Token &token : cpptokens::tokenize(macro.body).tokens) {
-                if (isIdentifier(token.text)) ++uses[token.text];
+                if (isIdentifier(token.text)) macroUses.insert(token.text);
             }
         }
-        if (!file.checked) continue;
-        for (Function &function : scanner.functions) sites.push_back({&file, std::move(function)});
+        includes[f] = std::move(tokens.includes);
+        namespaces.insert(scanner.namespaces.begin(), scanner.namespaces.end());
+        for (Function &function : scanner.functions) {
+            if (function.isVirtual) virtualNames.insert(function.name);
+            if (function.scope.empty() && function.kind == Kind::kPrototype) freePrototypes[function.name].push_back(f);
+            if (file.checked) sites.push_back({f, std::move(function)});
+        }
     }
+    const Visibility visibility(files, includes);
+
+    // One function is its places of one name ("Class::name" for a member, the name for a free
+    // function, also one defined with its namespace written: "vy::startsWith") whose files see
+    // each other; places that do not are functions of their own (two files' helpers of one
+    // name), except that a free function's prototypes go with every body of the name.
+    std::map<std::string, std::vector<size_t>> byName;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const Function &function = sites[i].function;
+        byName[namespaces.contains(function.scope) ? function.name : fullName(function)].push_back(i);
+    }
+    std::vector<size_t> group(sites.size());
+    for (size_t i = 0; i < sites.size(); ++i) group[i] = i;
+    const auto root = [&](size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    for (const auto &[name, places] : byName) {
+        for (size_t a = 0; a < places.size(); ++a)
+            for (size_t b = a + 1; b < places.size(); ++b) {
+                const size_t fa = sites[places[a]].file, fb = sites[places[b]].file;
+                const bool prototypeAndBody = sites[places[a]].function.scope.empty() &&
+                                              (sites[places[a]].function.kind == Kind::kDefinition) !=
+                                                  (sites[places[b]].function.kind == Kind::kDefinition);
+                if (fa == fb || visibility.reaches(fa, fb) || visibility.reaches(fb, fa) || prototypeAndBody)
+                    group[root(places[a])] = root(places[b]);
+            }
+    }
+    std::map<size_t, std::vector<size_t>> declaredIn;  // group -> its files
+    for (size_t i = 0; i < sites.size(); ++i) {
+        declaredIn[root(i)].push_back(sites[i].file);
+        const Function &function = sites[i].function;
+        if (function.scope.empty() || namespaces.contains(function.scope))
+            for (size_t file : freePrototypes[function.name]) declaredIn[root(i)].push_back(file);
+    }
+    const auto isUsed = [&](size_t site) {
+        const Function &function = sites[site].function;
+        if (macroUses.contains(function.name)) return true;
+        const auto found = uses.find(function.name);
+        if (found == uses.end()) return false;
+        if (virtualNames.contains(function.name)) return true;
+        const std::vector<size_t> &declaring = declaredIn[root(site)];
+        for (size_t from : found->second)
+            for (size_t at : declaring)
+                if (visibility.reaches(from, at)) return true;
+        return false;
+    };
 
     // Where each function has a body: "Class::name" for a member; any function of the name for a
     // free one, which may be defined with its namespace written ("vy::startsWith").
@@ -379,21 +530,22 @@ Result findDeadFunctions(const std::vector<SourceFile> &files, const std::set<st
 
     Result result;
     std::set<std::string> names;  // every function's name and full name, for the allow-list
-    std::set<std::string> judged;
-    for (const Site &site : sites) {
+    std::set<size_t> judged;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const Site &site = sites[i];
         const Function &function = site.function;
         const std::string name = fullName(function);
         names.insert(function.name);
         names.insert(name);
         names.insert(function.scope + "::*");
-        if (!judged.insert(name).second) continue;  // judged at its first place
+        if (!judged.insert(root(i)).second) continue;  // judged at its first place
         ++result.functions;
         if (isAllowed(function)) continue;
         const bool hasBody = function.scope.empty() ? definedNames.contains(function.name) : defined.contains(name);
         if (function.kind == Kind::kPrototype && !hasBody) {
-            result.findings.push_back({site.file->path, function.line, name, true});
-        } else if (uses[function.name] == 0) {
-            result.findings.push_back({site.file->path, function.line, name, false});
+            result.findings.push_back({files[site.file].path, function.line, name, true});
+        } else if (!isUsed(i)) {
+            result.findings.push_back({files[site.file].path, function.line, name, false});
         }
     }
     for (const std::string &entry : allowed) {

@@ -5,11 +5,17 @@
 //
 // The scan reads the text (tools/cpptokens), not the compiled code. Declarations are read at
 // namespace and class scope, function bodies skipped. A function counts as used when its name
-// appears anywhere in any file outside a function's own declarator, so a virtual reached through
-// its base's name, a callback taken by address and a function only the tests call all count;
-// functions that share a name share their uses. Constructors, destructors and operators are not
-// checked. What nothing in the sources names (a function reached only by a library calling a
-// virtual it defines, or one the game data names) stands in an allow-list.
+// appears outside a function's own declarator in a file that can see it: one of a translation
+// unit that includes a file declaring it (the files a file includes, directly or not, and for an
+// included file those of every unit including it, where its templates and inline bodies are
+// read). So a callback taken by address and a function only the tests call count, and of two
+// classes' functions of one name only the one whose users write the name does. A virtual's name
+// counts wherever it is written (a call through any base reaches it), and so does a name in a
+// macro's body; a file with an include the scan cannot find may see anything. Places of one name
+// in files that do not see each other are separate functions (two files' own helpers).
+// Constructors, destructors and operators are not checked. What nothing in the sources names (a
+// function reached only by a library calling a virtual it defines, or one the game data names)
+// stands in an allow-list.
 //
 // Plain functions over values; any thread.
 

@@ -30,7 +30,6 @@ public:
 
     // "<folder>/<name>_store.xml"; empty when the name is not one safe path component.
     const std::string &path() const { return m_path; }
-    bool isLoaded() const { return m_root; }
     bool isOldVersion() const { return m_oldVersion; }
     int saveVersion() const { return m_saveVersion; }
     int saveRevision() const { return m_saveRevision; }

@@ -1,6 +1,6 @@
 // The dead-function check on small sets of files made by the test: a planted dead function is
 // named with its file and line; what is called, taken by address, overridden and called through
-// its base, or allowed, passes.
+// its base, or allowed, passes; a use counts only for the functions its file can see.
 
 #include "tools/deadcheck/DeadFunctions.h"
 
@@ -26,11 +26,11 @@ std::vector<std::string> findings(const std::vector<SourceFile> &files, const st
     return out;
 }
 
-// A runtime header and its source, and a test that may use them.
+// A runtime header and its source, and a test that may use them; both include the header.
 std::vector<SourceFile> tree(const char *header, const char *source, const char *test = "") {
     return {{"engine/x/Thing.h", header, true},
-            {"engine/x/Thing.cpp", source, true},
-            {"tests/x/ThingTest.cpp", test, false}};
+            {"engine/x/Thing.cpp", std::string("#include \"Thing.h\"\n") + source, true},
+            {"tests/x/ThingTest.cpp", std::string("#include \"engine/x/Thing.h\"\n") + test, false}};
 }
 
 TEST(DeadFunctions, NamesWhatIsDeadAndPassesWhatIsUsed) {
@@ -69,7 +69,7 @@ TEST(DeadFunctions, NamesWhatIsDeadAndPassesWhatIsUsed) {
          "void Thing::tick() {}\nvoid Thing::onEvent(int) {}\nvoid Thing::viaMacro() {}\n#define RUN() "
          "Thing::viaMacro()\n"
          "void run(Base &b) { b.tick(); listen(&Thing::onEvent); }",
-         "TEST(Thing, Runs) { run(thing); }",
+         "void run(Base &b);\nTEST(Thing, Runs) { run(thing); }",
          {}},
         {"a virtual nothing calls, in its base and its override",
          "struct Base {\n    virtual void idle() {}\n};\nstruct Thing : Base {\n    void idle() override {}\n};",
@@ -98,14 +98,14 @@ TEST(DeadFunctions, NamesWhatIsDeadAndPassesWhatIsUsed) {
          "template <typename T> struct Box {\n    T take();\n    struct Lid {\n        void open();\n    };\n};\n"
          "template <typename T> T Box<T>::take() { return T(); }",
          "void Box<int>::Lid::open() {}\nint use() { Box<int> b; return b.take(); }",
-         "int main() { return use(); }",
+         "int use();\nint main() { return use(); }",
          {"Lid::open: never used"}},
         {"a body's nested brackets, lambdas and initialisers do not hide what follows it",
          "",
          "int first() { return a[b[c]]; }\nint second() { auto f = [&] { return 1; }; int x{f()}; return x; }\n"
          "struct Holder {\n    Holder() : m_a{1}, m_b(2) {}\n    int third() const;\n};\nint Holder::third() const { "
          "return 3; }",
-         "int main() { return first(); }",
+         "int first();\nint main() { return first(); }",
          {"second: never used", "Holder::third: never used"}},
         {"files that are not checked only count as uses",
          "",
@@ -114,6 +114,77 @@ TEST(DeadFunctions, NamesWhatIsDeadAndPassesWhatIsUsed) {
          {}},
     };
     for (const Case &c : cases) EXPECT_EQ(findings(tree(c.header, c.source, c.test)), c.dead) << c.what;
+}
+
+// Functions of one name in several classes: a use counts for those declared in a file of the
+// user's translation units (what it includes, and for a header what the units including it see).
+TEST(DeadFunctions, AUseCountsOnlyForTheFunctionsItsFileCanSee) {
+    const SourceFile lamp = {"engine/x/Lamp.h", "#pragma once\nstruct Lamp {\n    void reset() {}\n};", true};
+    const SourceFile door = {"engine/x/Door.h", "#pragma once\nstruct Door {\n    void reset() {}\n};", true};
+    struct Case {
+        const char *what;
+        std::vector<SourceFile> files;
+        std::vector<std::string> dead;
+    } const cases[] = {
+        {"a member whose name only another class's users write",
+         {lamp, door, {"tests/x/RoomTest.cpp", "#include \"engine/x/Lamp.h\"\nvoid room(Lamp &l) { l.reset(); }", false}},
+         {"Door::reset: never used"}},
+        {"both classes seen where the name is written: both count",
+         {lamp,
+          door,
+          {"tests/x/RoomTest.cpp",
+           "#include \"engine/x/Lamp.h\"\n#include \"engine/x/Door.h\"\nvoid room(Lamp &l) { l.reset(); }", false}},
+         {}},
+        {"seen through a header that includes them, found next to the includer or from the top",
+         {lamp,
+          door,
+          {"engine/y/House.h", "#pragma once\n#include \"../x/Door.h\"\n#include \"engine/x/Lamp.h\"", true},
+          {"tests/y/HouseTest.cpp", "#include \"engine/y/House.h\"\nvoid t(Door &d, Lamp &l) { d.reset(); l.reset(); }",
+           false}},
+         {}},
+        {"a header's template reaches what the units that include it see, and no more",
+         {lamp,
+          door,
+          {"engine/x/Each.h", "#pragma once\ntemplate <typename T> void resetAll(T &t) { t.reset(); }", true},
+          {"tests/x/RoomTest.cpp",
+           "#include \"engine/x/Door.h\"\n#include \"engine/x/Each.h\"\nvoid room(Door &d) { resetAll(d); }", false},
+          {"tests/x/HallTest.cpp", "#include \"engine/x/Lamp.h\"\nvoid hall(Lamp &l) {}", false}},
+         {"Lamp::reset: never used"}},
+        {"a virtual counts through any base, wherever its name is written",
+         {{"engine/x/Base.h", "#pragma once\nstruct Base {\n    virtual void reset() = 0;\n};", true},
+          {"engine/x/Mirror.h", "#pragma once\n#include \"Base.h\"\nstruct Mirror : Base {\n    void reset() {}\n};",
+           true},
+          {"tests/x/UseTest.cpp", "#include \"engine/x/Base.h\"\nvoid use(Base &b) { b.reset(); }", false}},
+         {}},
+        {"two files' own helpers of one name are two functions",
+         {{"engine/x/A.cpp", "namespace {\nint parse() { return 1; }\n}\nint a() { return parse(); }", true},
+          {"engine/x/B.cpp", "namespace {\nint parse() { return 2; }\n}\nint b() { return 0; }", true},
+          {"tests/x/T.cpp", "int a();\nint b();\nint t() { return a() + b(); }", false}},
+         {"parse: never used"}},
+        {"a namespace's function declared in a header and defined with its namespace written",
+         {{"engine/x/Pick.h", "#pragma once\nnamespace Pick {\nint best(int a);\n}", true},
+          {"engine/x/Pick.cpp", "#include \"Pick.h\"\nint Pick::best(int a) { return a; }", true},
+          {"tests/x/UseTest.cpp", "#include \"engine/x/Pick.h\"\nint use() { return Pick::best(2); }", false}},
+         {}},
+        {"a free function's prototype and its body in files that do not see each other",
+         {{"engine/x/Pick.h", "#pragma once\nint best(int a);", true},
+          {"engine/x/Pick.cpp", "int best(int a) { return a; }", true},
+          {"tests/x/UseTest.cpp", "#include \"engine/x/Pick.h\"\nint use() { return best(2); }", false}},
+         {}},
+        {"a file that includes what the scan cannot find may see anything",
+         {lamp,
+          door,
+          {"tests/x/RoomTest.cpp", "#include \"engine/x/Lamp.h\"\n#include \"Elsewhere.h\"\nvoid room(Door &d) { d.reset(); }",
+           false}},
+         {}},
+        {"an include a macro names may be anything",
+         {lamp, door, {"tests/x/RoomTest.cpp", "#include THE_REST\nvoid room(Door &d) { d.reset(); }", false}},
+         {}},
+        {"a name in a macro's body counts wherever the macro may be expanded",
+         {lamp, door, {"tests/x/RoomTest.cpp", "#define RESET(x) x.reset()\n", false}},
+         {}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(findings(c.files), c.dead) << c.what;
 }
 
 TEST(DeadFunctions, AFindingNamesItsFileAndLine) {
@@ -157,7 +228,7 @@ TEST(DeadFunctions, TheCheckFailsOnAPlantedDeadFunction) {
     root.write("engine/x/Thing.h", "#pragma once\nstruct Thing {\n    int kept();\n    int planted();\n};\n");
     root.write("engine/x/Thing.cpp",
                "#include \"Thing.h\"\nint Thing::kept() { return 1; }\nint Thing::planted() { return 2; }\n");
-    root.write("app/main.cpp", "int main() { Thing t; return t.kept(); }\n");
+    root.write("app/main.cpp", "#include \"engine/x/Thing.h\"\nint main() { Thing t; return t.kept(); }\n");
     root.write("allowed.txt", "# none\n");
     const auto run = [&] {
         const std::string command =
