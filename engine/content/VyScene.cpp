@@ -12,6 +12,7 @@
 #include "engine/script/VyScriptContent.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -152,6 +153,50 @@ void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vec
     }
 }
 
+// The list index of the first element of each name, keyed by the interned name's address in an
+// open-addressed table of at least twice as many slots as elements: a lookup probes a few
+// neighbouring slots of one array instead of following a node per entry.
+class FirstElementOfName {
+public:
+    explicit FirstElementOfName(const ZArray<ZSceneElement *, 0> &list) {
+        int bits = 4;
+        while ((size_t(1) << bits) < size_t(list.count()) * 2) bits++;
+        m_slots.assign(size_t(1) << bits, Slot{});
+        m_mask = (size_t(1) << bits) - 1;
+        m_shift = 64 - bits;
+        for (int i = 0; i < list.count(); i++) {
+            const char *name = list[i]->name;
+            if (!name) continue;
+            Slot &slot = m_slots[find(name)];
+            if (!slot.name) slot = Slot{name, i};
+        }
+    }
+
+    // The index of the first element named name, or -1.
+    int indexOf(const char *name) const {
+        const Slot &slot = m_slots[find(name)];
+        return slot.name ? slot.index : -1;
+    }
+
+private:
+    struct Slot {
+        const char *name = nullptr;
+        int index = -1;
+    };
+
+    // The slot holding name, else the empty slot where it would go.
+    size_t find(const char *name) const {
+        // The product's top bits, which every bit of the address stirs.
+        size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[at].name && m_slots[at].name != name) at = (at + 1) & m_mask;
+        return at;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    int m_shift = 64;
+};
+
 }  // namespace
 
 ZSceneElement *VyScene::findElement(const char *elementName) const {
@@ -201,19 +246,18 @@ ZValue *VyScene::variable(const char *variableName) {
 void VyScene::buildUpdateOrder() {
     ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
     // Names are interned, so the first element of each name is found by its name's address; a
-    // scan per parent would make a large scene's load quadratic.
-    std::unordered_map<const char *, int> byName;
-    byName.reserve(size_t(list.count()));
-    for (int i = 0; i < list.count(); i++) byName.try_emplace(list[i]->name, i);
+    // scan per parent would make a large scene's load quadratic. A parent name is interned as
+    // well (read so, or taken from the parent itself), so it is looked up as it is.
+    const FirstElementOfName byName(list);
     std::vector<int> parentAt(size_t(list.count()), kNoParent);
     for (int i = 0; i < list.count(); i++) {
         ZSceneElement *element = list[i];
         element->parent = nullptr;
         if (!element->parentName) continue;
-        const auto found = byName.find(ZStringTable::instance().find(element->parentName));
-        if (found == byName.end() || found->second == i) continue;
-        element->parent = list[found->second];
-        parentAt[size_t(i)] = found->second;
+        const int found = byName.indexOf(element->parentName);
+        if (found < 0 || found == i) continue;
+        element->parent = list[found];
+        parentAt[size_t(i)] = found;
     }
     orderByParentIndices(list, parentAt, updateOrder);
 }

@@ -341,6 +341,68 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     EXPECT_EQ(scene.findElement("self")->parent, nullptr);
 }
 
+// A large scene against a plain model of the rule: the elements without a parent, then one pass
+// after another over the list, each placing in list order the elements whose parent is placed by
+// then. Names repeat (the first of a
+// name is the parent), parents come before and after their children, some are unknown or the
+// element itself, so the name lookup meets many elements per name and many neighbours.
+TEST_F(SceneLoad, UpdateOrderOfALargeSceneFollowsThePassRule) {
+    constexpr int kCount = 3000;
+    std::vector<std::string> names(kCount);
+    std::vector<std::string> parents(kCount);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::string text;
+    for (int i = 0; i < kCount; i++) {
+        names[size_t(i)] = i % 9 == 8 ? names[next(uint32_t(i))] : "e" + std::to_string(i);
+        switch (next(6)) {
+            case 0: break;  // no parent
+            case 1: parents[size_t(i)] = "unknown" + std::to_string(i); break;
+            case 2: parents[size_t(i)] = names[size_t(i)]; break;
+            default: parents[size_t(i)] = "e" + std::to_string(next(kCount)); break;
+        }
+        text += "O " + names[size_t(i)] + "\n";
+        if (!parents[size_t(i)].empty()) text += "P " + parents[size_t(i)] + "\n";
+    }
+
+    // The model: the first element of each name, then the passes.
+    std::vector<int> parentAt(kCount, -1);
+    for (int i = 0; i < kCount; i++) {
+        for (int j = 0; j < kCount && !parents[size_t(i)].empty(); j++) {
+            if (names[size_t(j)] != parents[size_t(i)]) continue;
+            if (j != i) parentAt[size_t(i)] = j;
+            break;
+        }
+    }
+    std::vector<bool> placed(kCount, false);
+    std::vector<int> expected;
+    auto place = [&](int i) {
+        placed[size_t(i)] = true;
+        expected.push_back(i);
+    };
+    for (int i = 0; i < kCount; i++)
+        if (parentAt[size_t(i)] < 0) place(i);
+    for (size_t before = 0; before != expected.size();) {
+        before = expected.size();
+        for (int i = 0; i < kCount; i++)
+            if (!placed[size_t(i)] && placed[size_t(parentAt[size_t(i)])]) place(i);
+    }
+    for (int i = 0; i < kCount; i++)
+        if (!placed[size_t(i)]) expected.push_back(i);
+
+    VyScene &scene = loadText(text, "large");
+    ASSERT_EQ(scene.elements().count(), kCount);
+    ASSERT_EQ(scene.updateOrder.count(), kCount);
+    for (int k = 0; k < kCount; k++) {
+        ASSERT_EQ(scene.updateOrder[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
+        const int parent = parentAt[size_t(expected[size_t(k)])];
+        EXPECT_EQ(scene.updateOrder[k]->parent, parent >= 0 ? scene.elements()[parent] : nullptr) << "position " << k;
+    }
+}
+
 // "scale", "x" and "y" of a scene are snapshots of its camera: every read takes them again, and
 // writing one leaves the camera as it was.
 TEST_F(SceneLoad, CameraMembersAreSnapshots) {
