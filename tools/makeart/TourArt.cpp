@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace makeart {
 
@@ -276,17 +277,40 @@ Picture drawBoard(int columns, int rows) {
 }
 
 // The marble wheel's groove, over the whole screen: a dark channel with brass lips along the
-// path the marbles roll (the points p_00 .. p_03 of the scene), ending in the hole at the hub.
+// path the marbles roll, ending in the hole at the hub. The runtime rolls them along a
+// Catmull-Rom spline through the scene's points p_00 .. p_07 (the ends repeated, a hundred steps
+// a segment), so the groove follows that same curve, not the straight lines between the points;
+// the points are spaced so that the curve neither overshoots the bend nor doubles back.
 Picture drawMarbleTrack() {
     Picture picture(1024, 768, {0, 0, 0, 0});
-    const float path[][2] = {{120, 200}, {900, 200}, {900, 330}, {120, 330}};
-    paint(picture, [&](float x, float y, Colour &p) {
-        float d = 1e9f;
-        for (int i = 0; i < 3; i++) {
-            const float ax = path[i][0], ay = path[i][1], vx = path[i + 1][0] - ax, vy = path[i + 1][1] - ay;
-            const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
-            d = std::min(d, std::hypot(x - ax - vx * t, y - ay - vy * t));
+    const std::vector<std::array<float, 2>> points = {{120, 200}, {710, 200}, {840, 200}, {896, 232},
+                                                      {896, 298}, {840, 330}, {710, 330}, {120, 330}};
+    std::vector<std::array<float, 2>> control = {points.front()};
+    control.insert(control.end(), points.begin(), points.end());
+    control.push_back(points.back());
+    auto spline = [](float p0, float p1, float p2, float p3, float t) {
+        const float t2 = t * t, t3 = t2 * t;
+        return 0.5f * (p0 * (-t + 2.0f * t2 - t3) + p1 * (2.0f - 5.0f * t2 + 3.0f * t3) +
+                       p2 * (t + 4.0f * t2 - 3.0f * t3) + p3 * (-t2 + t3));
+    };
+    // The distance of each pixel near the curve to its nearest sample (samples under a pixel
+    // apart on the bend, a few pixels on the straights, where the groove is straight anyway).
+    std::vector<float> distance(size_t(1024) * 768, 1e9f);
+    for (size_t segment = 0; segment + 1 < points.size(); segment++)
+        for (int step = 0; step <= 100; step++) {
+            const float t = float(step) / 100.0f;
+            const float sx = spline(control[segment][0], control[segment + 1][0], control[segment + 2][0],
+                                    control[segment + 3][0], t);
+            const float sy = spline(control[segment][1], control[segment + 1][1], control[segment + 2][1],
+                                    control[segment + 3][1], t);
+            for (int y = std::max(0, int(sy) - 27); y <= std::min(767, int(sy) + 27); y++)
+                for (int x = std::max(0, int(sx) - 27); x <= std::min(1023, int(sx) + 27); x++) {
+                    float &d = distance[size_t(y) * 1024 + size_t(x)];
+                    d = std::min(d, std::hypot(x + 0.5f - sx, y + 0.5f - sy));
+                }
         }
+    paint(picture, [&](float x, float y, Colour &p) {
+        const float d = distance[size_t(y) * 1024 + size_t(x)];
         const float hole = std::hypot(x - 120.0f, y - 330.0f);
         if (d > 24.0f && hole > 30.0f) return;
         Colour c = d < 19.0f ? mix(Colour{0.05f, 0.04f, 0.03f, 1}, kVelvetDark, d / 19.0f)
