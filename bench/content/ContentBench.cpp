@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/content/BenchContent.h"
+#include "bench/graphics/BareDrawer.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneScriptContent.h"
 #include "engine/content/ZSceneLoader.h"
@@ -68,6 +69,44 @@ void BM_LoadCompiledScene(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LoadCompiledScene)->Arg(100)->Arg(1000)->Arg(10000);
+
+// How the load grows: loads of 1,000 and of 10,000 elements alternate (each with the scene's
+// destruction, as above), timed by the thread's CPU clock; each timed load follows an untimed one
+// of the same size, so both find the heap as a repeated load of their size leaves it. ratio is the
+// large scene's time per element over the small one's, 1.0 for a load linear in its elements.
+void BM_LoadCompiledSceneGrowth(benchmark::State &state) {
+    ZStringTable::instance().registerPredefinedIdentifiers();
+    constexpr int kSmall = 1000;
+    constexpr int kLarge = 10000;
+    const std::string smallText = sceneText(kSmall);
+    const std::string largeText = sceneText(kLarge);
+    const std::vector<uint8_t> smallStream = ZSceneLoader::compile(smallText.data(), smallText.size());
+    const std::vector<uint8_t> largeStream = ZSceneLoader::compile(largeText.data(), largeText.size());
+    BenchContent content;
+    auto timedLoad = [&content](const std::vector<uint8_t> &stream) {
+        const double start = vy_bench::threadSeconds();
+        {
+            StreamScene scene(content);
+            scene.loadStream(stream);
+            benchmark::DoNotOptimize(scene.elements().count());
+        }
+        return vy_bench::threadSeconds() - start;
+    };
+    std::vector<double> smallTimes;
+    std::vector<double> largeTimes;
+    for (auto _ : state) {
+        timedLoad(smallStream);
+        smallTimes.push_back(timedLoad(smallStream));
+        timedLoad(largeStream);
+        largeTimes.push_back(timedLoad(largeStream));
+    }
+    const double perSmall = vy_bench::median(smallTimes) / kSmall;
+    const double perLarge = vy_bench::median(largeTimes) / kLarge;
+    state.counters["ns_per_element_1000"] = perSmall * 1e9;
+    state.counters["ns_per_element_10000"] = perLarge * 1e9;
+    state.counters["ratio"] = perSmall > 0.0 ? perLarge / perSmall : 0.0;
+}
+BENCHMARK(BM_LoadCompiledSceneGrowth)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateTracks(benchmark::State &state) {
     ZStringTable::instance().registerPredefinedIdentifiers();
