@@ -265,8 +265,6 @@ public:
     // undoing the camera (VySceneView::toScenePoint).
     void screenToScene(VyPoint &point) const { point = cameraView().toScenePoint(point); }
 
-    // The content's per-tick state shared with its scenes, or null when the content keeps none.
-    VySceneTickState *tickState() const;
     // What the scene may use of its content, or null when the content hosts no scenes (a bare
     // script content of tools and tests).
     VySceneHost *host() const { return m_host; }

@@ -22,6 +22,7 @@ class VyScene;
 class VyScriptContent;
 struct VyScreenLayout;
 class ZSceneElement;
+struct VyPoint;
 struct VySceneTickState;
 
 class VySceneHost {
@@ -37,6 +38,23 @@ public:
     virtual const VyInputSnapshot &input() const = 0;
     // Counts work still running this tick (the content waits while the count is not zero).
     virtual void reportBusy() = 0;
+
+    // ---- the pointer and what it carries (VySceneHost.cpp, kept in the tick state) ----
+    // Where the pointer is this tick (game coordinates, view offsets included) and whether the
+    // tick's click went down.
+    VyPoint pointer();
+    bool clickedThisTick();
+    // The element the pointer carries after a take, or null.
+    ZSceneElement *takenElement();
+    void setTakenElement(ZSceneElement *element);
+    // The inventory item in hand, or null.
+    void setHeldItem(VyInventoryItem *item);
+    // The element whose drag ended: the on_end_move handlers read it.
+    ZSceneElement *releasedElement();
+    void setReleasedElement(ZSceneElement *element);
+    // Nothing of the tick (pointer targets, the pressed and the taken element) points into scene
+    // any more: its elements are going away.
+    void forgetElementsOf(const VyScene &scene);
 
     // ---- the content ----
     // The script side of the content: scene lookups, the active scene, the hint search.

@@ -57,8 +57,8 @@ void take(VySceneTickState::Pair &pair, ZSceneElement *element, bool clicked) {
 }  // namespace
 
 bool VyScene::handleInput() {
-    VySceneTickState *state = tickState();
-    if (!state) return false;
+    if (!m_host) return false;
+    VySceneTickState *state = &m_host->sceneTick();
 
     for (ZSceneElement *element : rootGroup.elements) {
         element->marks &= static_cast<uint16_t>(~kScannedMarks);

@@ -5,7 +5,6 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
 #include "engine/content/VySceneHost.h"
-#include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
@@ -154,7 +153,7 @@ void VyScene::leave() {
     m_script->flushTimedClosures();
     for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     isLeaving = false;
-    if (VySceneTickState *state = tickState()) state->heldItem = nullptr;
+    if (m_host) m_host->setHeldItem(nullptr);
 }
 
 void VyScene::open() {

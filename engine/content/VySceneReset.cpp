@@ -2,7 +2,7 @@
 // videos a scene holds while another scene takes the input.
 
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VyVideo.h"
@@ -35,26 +35,12 @@ std::unique_ptr<VySceneScript> VyScene::replaceScript() {
 
 void VyScene::forgetElements() {
     effects.clear();
-    VySceneTickState *state = tickState();
     for (ZSceneElement *element : rootGroup.elements) {
         element->dropClosures();
         element->dropEmitters();
         element->releaseResources();
     }
-    if (state) {
-        auto ours = [this](ZSceneElement *&element) {
-            if (element && element->ownerScene == this) element = nullptr;
-        };
-        for (VySceneTickState::Pair *pair : {&state->look, &state->pick, &state->useTarget, &state->goTo, &state->slide,
-                                             &state->drag, &state->useOn}) {
-            ours(pair->hover);
-            ours(pair->clicked);
-        }
-        ours(state->underPointer);
-        ours(state->clickedElement);
-        ours(state->pressed);
-        ours(state->takenElement);
-    }
+    if (m_host) m_host->forgetElementsOf(*this);
     rootGroup.elements.clear();
     updateOrder.clear();
     groups.clear();

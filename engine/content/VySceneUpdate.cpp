@@ -4,11 +4,9 @@
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneHost.h"
 
-VySceneTickState *VyScene::tickState() const { return m_host ? &m_host->sceneTick() : nullptr; }
-
 void VyScene::update() {
     updateCounter++;
-    VySceneTickState *state = tickState();
+    VySceneTickState *state = m_host ? &m_host->sceneTick() : nullptr;
     for (ZSceneElement *element : rootGroup.elements) element->updateFrameAnimation();
     effects.tick();
     for (ZSceneElementProperty *track : tracks) track->evaluate();

@@ -2,7 +2,7 @@
 
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyParticlePool.h"
@@ -116,11 +116,11 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
 }
 
 void ZSceneElement::take() {
-    VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
+    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
     startFade(false, 5, true);
-    if (!state) return;
-    if (state->takenElement && state->takenElement != this) state->takenElement->untake();
-    state->takenElement = this;
+    if (!host) return;
+    if (ZSceneElement *previous = host->takenElement(); previous && previous != this) previous->untake();
+    host->setTakenElement(this);
     // The picture stays loaded while the pointer carries it, whatever the scene does.
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = renderable;
@@ -128,24 +128,24 @@ void ZSceneElement::take() {
 }
 
 void ZSceneElement::untake() {
-    VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
+    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
     if (extension && extension->untake(*this)) return;
-    if (!state || state->takenElement != this) return;
+    if (!host || host->takenElement() != this) return;
     VySceneScript *root = ownerScene->content().rootScript();
     VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;
     if (VyContentScripts::isDeclared(handler)) VyContentScripts::call(handler);
-    state->takenElement = nullptr;
+    host->setTakenElement(nullptr);
     startFade(true, 5, true);
 }
 
 void ZSceneElement::fireOnEndMove() {
-    VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
-    if (!state) return;
+    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    if (!host) return;
     // The handlers read the drag's end element: this one while they run.
-    ZSceneElement *const released = state->released;
-    state->released = this;
+    ZSceneElement *const released = host->releasedElement();
+    host->setReleasedElement(this);
     ownerScene->script().topBlock.runTaskHandlers(ownerScene->script(), ZId::on_end_move, this);
-    state->released = released;
+    host->setReleasedElement(released);
 }

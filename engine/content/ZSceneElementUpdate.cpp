@@ -183,8 +183,8 @@ ZValue *ZSceneElement::effectProperty(const char *internedName, bool create) {
 }
 
 int ZSceneElement::effectContentTick() {
-    const VySceneTickState *state = ownerScene ? ownerScene->tickState() : nullptr;
-    return state ? state->contentTick : 0;
+    const VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    return host ? host->tickCount() : 0;
 }
 
 VyEngine *ZSceneElement::effectEngine() { return ownerScene ? ownerScene->engine() : nullptr; }

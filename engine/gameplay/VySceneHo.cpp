@@ -511,7 +511,7 @@ void VySceneHo::checkCompletion() {
     }
     if (finished || !allCollected) return;
     if (!allDone) {
-        if (VySceneTickState *state = tickState()) state->busy++;  // the objects still animate
+        if (VySceneHost *sceneHost = host()) sceneHost->reportBusy();  // the objects still animate
         return;
     }
     if (totalIterations >= 1 && currentIteration < totalIterations) {

@@ -3,7 +3,6 @@
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneHost.h"
-#include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VySceneHoRecords.h"
@@ -29,8 +28,8 @@ void pickHoObject(ZSceneElement &element) {
     record->collected = true;
 
     if (record->target && record->target->visible) {
-        if (VySceneTickState *state = element.ownerScene ? element.ownerScene->tickState() : nullptr)
-            if (state->takenElement == &element) state->takenElement = nullptr;
+        if (VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr)
+            if (host->takenElement() == &element) host->setTakenElement(nullptr);
         element.visible = false;
         callHoFunction(element, "ho_placed");
         element.modified = true;
@@ -66,25 +65,25 @@ void pickHoObject(ZSceneElement &element) {
 void takeHoObject(ZSceneElement &element) {
     VySceneElementHoInfo *record = hoRecord(&element);
     if (!record || !record->item || !element.ownerScene) return;
-    VySceneTickState *state = element.ownerScene->tickState();
-    if (VySceneHost *host = element.ownerScene->host()) host->clearMissedClicks();
+    VySceneHost *host = element.ownerScene->host();
+    if (host) host->clearMissedClicks();
     if (!record->target) {
         pickHoObject(element);
         return;
     }
     element.startFade(false, kTakeFadeTicks, true);
-    if (state) {
-        ZSceneElement *previous = state->takenElement;
+    if (host) {
+        ZSceneElement *previous = host->takenElement();
         if (previous && previous != &element && hoRecord(previous)) untakeHoObject(*previous);
-        state->takenElement = &element;
+        host->setTakenElement(&element);
     }
     callHoFunction(element, "ho_take");
 }
 
 void untakeHoObject(ZSceneElement &element) {
     element.startFade(true, kTakeFadeTicks, true);
-    if (VySceneTickState *state = element.ownerScene ? element.ownerScene->tickState() : nullptr)
-        if (state->takenElement == &element) state->takenElement = nullptr;
+    if (VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr)
+        if (host->takenElement() == &element) host->setTakenElement(nullptr);
     callHoFunction(element, "ho_untake");
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
@@ -263,7 +263,7 @@ void VySceneHo::drawSilhouettes() {
         if (!s) continue;
         if (runtimeLoading && !s->resourcesAcquired) s->acquireResources();
         if (!drawThroughEffect(*s, 1.0f) && s->renderable) {
-            drawElementImage(*s, 1.0f, roundedFrameTime(*s), tickState() ? tickState()->contentTick : 0, nullptr);
+            drawElementImage(*s, 1.0f, roundedFrameTime(*s), host() ? host()->tickCount() : 0, nullptr);
         }
         if (item->elements.count() > 1 && font && eng) {
             char counter[32];

@@ -3,7 +3,6 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
-#include "engine/content/VySceneTickState.h"
 #include "engine/content/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
@@ -122,10 +121,11 @@ int VySceneZuma::chainIndexOf(const VyZumaBall *ball) const {
 
 bool VySceneZuma::clickIgnored() const {
     const ZScriptArray *region = arrayOf(*m_settings.clickIgnoreRegion);
-    const VySceneTickState *state = tickState();
-    if (!region || !state) return false;
+    VySceneHost *sceneHost = host();
+    if (!region || !sceneHost) return false;
+    const VyPoint pointer = sceneHost->pointer();
     for (const ZValue *cell : *region)
-        if (const ZSceneElement *element = elementIn(cell); element && element->hitTest(state->pointer)) return true;
+        if (const ZSceneElement *element = elementIn(cell); element && element->hitTest(pointer)) return true;
     return false;
 }
 
@@ -166,17 +166,18 @@ void VySceneZuma::play() {
     }
     for (auto &ball : dying) ball->figure->update();
 
-    const VySceneTickState *state = tickState();
-    if (gun && state)
-        gun->angle.setNumber(
-            directionDegrees(state->pointer.x - gun->x.numberOr0(), state->pointer.y - gun->y.numberOr0()));
+    VySceneHost *sceneHost = host();
+    if (gun && sceneHost) {
+        const VyPoint pointer = sceneHost->pointer();
+        gun->angle.setNumber(directionDegrees(pointer.x - gun->x.numberOr0(), pointer.y - gun->y.numberOr0()));
+    }
 
     if (setting(m_settings.enable) != 0.0f) {
         moveChain();
         moveShot();
         updateDying();
-        if (state && state->clicked && !clickIgnored()) fire();
-        if (const VySceneHost *sceneHost = host(); sceneHost && sceneHost->input().buttonPressed[1]) swapBullets();
+        if (sceneHost && sceneHost->clickedThisTick() && !clickIgnored()) fire();
+        if (sceneHost && sceneHost->input().buttonPressed[1]) swapBullets();
     }
     if (bullet) bullet->figure->update();
 }

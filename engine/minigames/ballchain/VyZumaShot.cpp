@@ -3,7 +3,7 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
@@ -19,9 +19,10 @@ float distance(float ax, float ay, float bx, float by) { return std::hypot(bx - 
 
 void VySceneZuma::fire() {
     if (bullet || !gun || !place0 || ballKinds.empty()) return;
-    const VySceneTickState *state = tickState();
+    VySceneHost *sceneHost = host();
     const float gx = gun->x.numberOr0(), gy = gun->y.numberOr0();
-    const float a = state ? directionDegrees(state->pointer.x - gx, state->pointer.y - gy) : 0.0f;
+    const VyPoint pointer = sceneHost ? sceneHost->pointer() : VyPoint{};
+    const float a = sceneHost ? directionDegrees(pointer.x - gx, pointer.y - gy) : 0.0f;
     const int kind = std::clamp(currentKind, 0, static_cast<int>(ballKinds.size()) - 1);
     bullet = makeBall(ballKinds[static_cast<size_t>(kind)], VyZumaBall::kNormal, kind);
     bullet->figure->setX(gx);

@@ -4,7 +4,7 @@
 
 #include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
@@ -31,10 +31,10 @@ bool cut(const VyPoint &a, double m, const VyPoint &b, double n, VyPoint &out) {
 }  // namespace
 
 void VySceneBubbleShooter::aim() {
-    const VySceneTickState *state = tickState();
-    if (!gun || !state) return;
+    VySceneHost *sceneHost = host();
+    if (!gun || !sceneHost) return;
     const VyPoint gunAt{gun->x.numberOr0(), gun->y.numberOr0()};
-    const VyPoint pointer = state->pointer;
+    const VyPoint pointer = sceneHost->pointer();
     float angle = directionDegrees(pointer.x - gunAt.x, pointer.y - gunAt.y);
     if (angle < 0.0f) angle += 360.0f;
     if (angle > 260.0f) angle = 260.1f;

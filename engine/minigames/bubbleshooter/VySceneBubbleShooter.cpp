@@ -3,7 +3,6 @@
 
 #include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
 
-#include "engine/content/VySceneTickState.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/content/VySceneHost.h"
@@ -409,8 +408,7 @@ void VySceneBubbleShooter::update() {
             for (const auto &list : {&field, &bursting, &dropping})
                 for (const auto &bubble : *list) bubble->figure->update();
             if (!checkGameOver() && !isZero(m_settings.gunEnable)) {
-                const VySceneTickState *state = tickState();
-                if (state && state->clicked) fire();
+                if (VySceneHost *sceneHost = host(); sceneHost && sceneHost->clickedThisTick()) fire();
                 cooldown--;
             }
         }

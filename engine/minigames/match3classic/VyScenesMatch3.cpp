@@ -3,7 +3,7 @@
 
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
@@ -182,8 +182,8 @@ void VyScenesMatch3::removeShapeOf(Figure &figure) { removeShape(figure); }
 void VyScenesMatch3::raiseMoveOf(Figure &) { raiseSimple("onMove"); }
 
 double VyScenesMatch3::clockMs() const {
-    const VySceneTickState *state = tickState();
-    return double(state ? state->contentTick : tickCounter) * 10.0;
+    const VySceneHost *sceneHost = host();
+    return double(sceneHost ? sceneHost->tickCount() : tickCounter) * 10.0;
 }
 
 float VyScenesMatch3::pingPongValue(const ZValue *cell) const {

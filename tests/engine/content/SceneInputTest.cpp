@@ -251,3 +251,32 @@ TEST_F(SceneInput, ResourcesFollowTheLifeCycle) {
     mini.closed();
     EXPECT_FALSE(mini.loadedOnOpen);
 }
+
+// A scene that forgets its elements (its replay) leaves nothing of the tick pointing at them;
+// what points into another scene stays.
+TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
+    ZSceneElement &door = element("door", 200, 200, 100, 5, 0);
+    ZSceneElement &key = element("key", 400, 200, 100, 5, 0);
+    auto made = std::make_unique<InputScene>(content);
+    InputScene *other = made.get();
+    content.scenes.push_back(std::move(made));
+    ZSceneElement *lamp = other->elementPool.allocate();
+    lamp->init(other, "lamp");
+    other->elements().append(lamp);
+
+    state.look = {&door, lamp};
+    state.drag = {lamp, &key};
+    state.underPointer = &door;
+    state.clickedElement = &key;
+    state.pressed = lamp;
+    state.takenElement = &key;
+    scene->forgetElements();
+    EXPECT_EQ(state.look.hover, nullptr);
+    EXPECT_EQ(state.look.clicked, lamp);
+    EXPECT_EQ(state.drag.hover, lamp);
+    EXPECT_EQ(state.drag.clicked, nullptr);
+    EXPECT_EQ(state.underPointer, nullptr);
+    EXPECT_EQ(state.clickedElement, nullptr);
+    EXPECT_EQ(state.pressed, lamp);
+    EXPECT_EQ(state.takenElement, nullptr);
+}

@@ -33,9 +33,9 @@ public:
     using VyScene::VyScene;
     bool handleInput() override {
         inputs++;
-        if (VySceneTickState *state = tickState()) {
-            clicksSeen += state->clicked ? 1 : 0;
-            pointerSeen = state->pointer;
+        if (VySceneHost *sceneHost = host()) {
+            clicksSeen += sceneHost->clickedThisTick() ? 1 : 0;
+            pointerSeen = sceneHost->pointer();
         }
         return false;
     }
@@ -252,8 +252,8 @@ TEST_F(ContentTest, ScenesReadTheContentsTickCount) {
     const int before = c.tickCount();
     for (int i = 0; i < 7; i++) c.updateOnce();
     EXPECT_EQ(c.tickCount(), before + 7);
-    ASSERT_NE(scene("room")->tickState(), nullptr);
-    EXPECT_EQ(scene("room")->tickState()->contentTick, before + 7);
+    ASSERT_NE(scene("room")->host(), nullptr);
+    EXPECT_EQ(scene("room")->host()->sceneTick().contentTick, before + 7);
 }
 
 // Text typed between two ticks reaches the scenes with the next tick's input, once.
@@ -743,7 +743,8 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     ASSERT_NE(penalty, nullptr);
     EXPECT_EQ(penalty->owner, c.layer(VyContent::Layer::Particles)->findElement("ho_punishment"));
     EXPECT_EQ(penalty->scene, c.layer(VyContent::Layer::Hud));
-    EXPECT_TRUE(std::find(c.runningEmitters().begin(), c.runningEmitters().end(), penalty) == c.runningEmitters().end());
+    EXPECT_TRUE(std::find(c.runningEmitters().begin(), c.runningEmitters().end(), penalty) ==
+                c.runningEmitters().end());
     EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
               penalty->owner);
     EXPECT_EQ(c.startNamedParticles("none", nullptr, false, scene("room"), 0, 0, false), nullptr);
