@@ -24,8 +24,8 @@
 // A picking animation that carries an item sets `pickingWithItem` while it flies (the bar slides
 // in for it), and one that flies an item back to its slot sets the item's `flyingBack`.
 
-#include "engine/content/VyContent.h"
 #include "engine/content/VyContentInventory.h"
+#include "engine/content/VyContentSaves.h"
 #include "engine/content/ZSceneElement.h"
 
 #include <memory>
@@ -33,6 +33,7 @@
 #include <vector>
 
 class KTextFace;
+class VyContent;
 class VyEngine;
 class VyInventoryItem;
 class VyPickingAnimations;
