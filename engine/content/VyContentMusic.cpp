@@ -41,7 +41,7 @@ bool reapplyVoices(VyEngine &engine) {
 // The active scene's music factor: its "#e_music_factor", for a gameplay or main scene its
 // parent's when it has none of its own, for another scene the last tick's; 1 without any.
 float VyContentMusic::musicFactor() const {
-    const float previous = previousFactor;
+    const float previous = m_previousFactor;
     VyEngine *engine = m_context.engine();
     VyScene *active = m_context.activeScene();
     if ((engine && engine->hasWaitingContent()) || !active) return previous;
@@ -60,38 +60,38 @@ float VyContentMusic::musicFactor() const {
 }
 
 void VyContentMusic::request(VySound *sound, bool seek, float newVolume) {
-    if (sound != current) {
-        requested = sound;
-        pending = true;
-        hasMusic = sound != nullptr;
-        randomSeek = seek;
+    if (sound != m_current) {
+        m_requested = sound;
+        m_pending = true;
+        m_hasMusic = sound != nullptr;
+        m_randomSeek = seek;
     }
-    if (sound) volume = newVolume;
+    if (sound) m_volume = newVolume;
 }
 
 void VyContentMusic::requestSceneMusic(VyScene *scene) {
     VySound *sound = scene ? soundOf(scene->backgroundMusicCell) : nullptr;
-    if (sound == current && (!pending || sound == requested)) return;
-    pending = true;
-    requested = sound;
-    hasMusic = sound != nullptr;
+    if (sound == m_current && (!m_pending || sound == m_requested)) return;
+    m_pending = true;
+    m_requested = sound;
+    m_hasMusic = sound != nullptr;
     const ZValue *seek = scene ? scene->backgroundMusicRandomSeekCell : nullptr;
-    randomSeek = seek && seek->isNumber() && std::lround(seek->number) != 0;
-    volume = 1.0f;
+    m_randomSeek = seek && seek->isNumber() && std::lround(seek->number) != 0;
+    m_volume = 1.0f;
 }
 
 void VyContentMusic::stop(VyEngine *engine) {
-    if (!current) return;
-    current->stop();
-    if (engine && engine->resourceManager) engine->resourceManager->release(current);
-    current = nullptr;
-    level = 0.0f;
+    if (!m_current) return;
+    m_current->stop();
+    if (engine && engine->resourceManager) engine->resourceManager->release(m_current);
+    m_current = nullptr;
+    m_level = 0.0f;
 }
 
 void VyContentMusic::replay() {
-    if (!current || isPlaying(current)) return;
-    current->play(0.001f, m_context.engine(), randomSeek, !current->loop);
-    level = 0.0f;
+    if (!m_current || isPlaying(m_current)) return;
+    m_current->play(0.001f, m_context.engine(), m_randomSeek, !m_current->loop);
+    m_level = 0.0f;
 }
 
 void VyContentMusic::update() {
@@ -113,45 +113,45 @@ void VyContentMusic::update() {
     const bool fadingOut = m_context.transitionState() == VySceneTransition::kFadingOut;
     const bool toFadeTo = fadeTo && m_context.transitionTarget() == fadeTo;
 
-    if (pending) {
-        if (current) {
+    if (m_pending) {
+        if (m_current) {
             float step = kFadeOutStep;
             if (fadeOff) step = 1.0f;
-            else if (!requested && main && main->isGameplay) step = kSlowFadeOutStep;
-            level = requested && fadingOut && toFadeTo ? 0.0f : level - step;
-            if (level <= 0.01f) stop(engine);
-            else current->setVolume(level * factor, engine);
+            else if (!m_requested && main && main->isGameplay) step = kSlowFadeOutStep;
+            m_level = m_requested && fadingOut && toFadeTo ? 0.0f : m_level - step;
+            if (m_level <= 0.01f) stop(engine);
+            else m_current->setVolume(m_level * factor, engine);
         }
-        if (!current && (!fadingOut || toFadeTo)) {
-            current = requested;
-            if (current) {
-                if (engine->resourceManager) engine->resourceManager->acquire(current);
-                current->play(0.001f, engine, randomSeek, !current->loop);
+        if (!m_current && (!fadingOut || toFadeTo)) {
+            m_current = m_requested;
+            if (m_current) {
+                if (engine->resourceManager) engine->resourceManager->acquire(m_current);
+                m_current->play(0.001f, engine, m_randomSeek, !m_current->loop);
             }
-            level = 0.0f;
-            pending = false;
-            requested = nullptr;
-            randomSeek = false;
+            m_level = 0.0f;
+            m_pending = false;
+            m_requested = nullptr;
+            m_randomSeek = false;
         }
         return;
     }
-    if (!current) return;
+    if (!m_current) return;
 
     const float visibility = m_context.transitionVisibility();
-    float target = volume * musicOption * (hasMusic ? visibility : 1.0f);
+    float target = m_volume * musicOption * (m_hasMusic ? visibility : 1.0f);
     float step = visibility < 1.0f ? kFadeStepDuringTransition : kFadeStep;
     if (fadeOff) step = 1.0f;
     if (voice && main && main->variableIsOne("#voice_affect_music"))
         target = std::min(target, voiceOption * kUnderVoice);
-    if (target > level || factor != previousFactor) {
-        level = std::min(level + step, target);
-    } else if (target < level) {
-        level = std::max(level - step, target);
+    if (target > m_level || factor != m_previousFactor) {
+        m_level = std::min(m_level + step, target);
+    } else if (target < m_level) {
+        m_level = std::max(m_level - step, target);
     } else {
-        if (m_context.transitionState() == VySceneTransition::kIdle) hasMusic = false;
-        previousFactor = factor;
+        if (m_context.transitionState() == VySceneTransition::kIdle) m_hasMusic = false;
+        m_previousFactor = factor;
         return;
     }
-    current->setVolume(level * factor, engine);
-    previousFactor = factor;
+    m_current->setVolume(m_level * factor, engine);
+    m_previousFactor = factor;
 }

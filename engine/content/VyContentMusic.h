@@ -54,18 +54,26 @@ public:
     // Plays the current music again from silence (a pushed content that comes back).
     void replay();
 
-    VySound *current = nullptr;    // acquired while current
-    VySound *requested = nullptr;  // the pending request's sound (null: silence)
-    bool pending = false;
-    bool hasMusic = false;  // the music follows the transition's visibility while set
-    bool randomSeek = false;
-    float volume = 1.0f;  // the part of the music option the music plays at
-    float level = 0.0f;
-    float previousFactor = 1.0f;  // the active scene's "#e_music_factor" of the last tick
+    // The music playing (or fading), or null.
+    VySound *current() const { return m_current; }
+    // A request waits for the current music to fade out: its sound (null: silence).
+    bool isPending() const { return m_pending; }
+    VySound *requested() const { return m_requested; }
+    // The part of the music option the music plays at, and the fade's level this tick.
+    float volume() const { return m_volume; }
+    float level() const { return m_level; }
 
 private:
     // The active scene's music factor (see VyContentMusic.cpp).
     float musicFactor() const;
 
     Context &m_context;
+    VySound *m_current = nullptr;    // acquired while current
+    VySound *m_requested = nullptr;  // the pending request's sound (null: silence)
+    bool m_pending = false;
+    bool m_hasMusic = false;  // the music follows the transition's visibility while set
+    bool m_randomSeek = false;
+    float m_volume = 1.0f;
+    float m_level = 0.0f;
+    float m_previousFactor = 1.0f;  // the active scene's "#e_music_factor" of the last tick
 };

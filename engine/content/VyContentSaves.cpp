@@ -33,10 +33,10 @@ bool VyContentSaveParts::serializeHudMessage(VyScriptSaveArchive &archive) {
 }
 
 bool VyContentSaves::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
-    VySound *sound = archive.isLoading() ? nullptr : m_music.current;
-    float volume = m_music.volume;
+    VySound *sound = archive.isLoading() ? nullptr : m_music.current();
+    float volume = m_music.volume();
     if (!archive.serializeSoundRef(sound) || !archive.serializeFloat(volume)) return false;
-    if (archive.isLoading() && requestOnLoad && sound != m_music.current) m_music.request(sound, false, volume);
+    if (archive.isLoading() && requestOnLoad && sound != m_music.current()) m_music.request(sound, false, volume);
     return true;
 }
 

@@ -160,7 +160,7 @@ void VySceneTransition::stepFadeOut() {
     VyScene *fadeTo = fadeToSceneOf(m_context.mainScene());
     if (m_counter == 0 && fadeTo && fadeTo == m_target) {
         VyContentScripts::call(fadeTo->script().function("e_fun_fade_to_scene"));
-        m_fadeToRequestedMusic = m_context.music().pending;
+        m_fadeToRequestedMusic = m_context.music().isPending();
     }
     m_counter++;
     if (m_counter < m_count) {

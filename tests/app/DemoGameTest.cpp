@@ -259,7 +259,7 @@ public:
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
             checkSongbird(*main);
-            const char *music = content->music().current ? content->soundName(content->music().current) : nullptr;
+            const char *music = content->music().current() ? content->soundName(content->music().current()) : nullptr;
             s_contentSeen += std::string(", music ") + (music ? music : "none");
             drawFirstLocation(engine, *content);
             checkHint(*content);

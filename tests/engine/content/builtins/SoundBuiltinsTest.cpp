@@ -196,28 +196,28 @@ TEST_F(SoundBuiltins, MusicCrossFades) {
     const int preloaded = tune->useCount(), preloadedWaltz = waltz->useCount();
     EXPECT_EQ(preloaded, 2);
     call(room, "tune");
-    EXPECT_TRUE(c.music().pending);
-    EXPECT_EQ(c.music().requested, tune);
+    EXPECT_TRUE(c.music().isPending());
+    EXPECT_EQ(c.music().requested(), tune);
     tick(c);
-    EXPECT_EQ(c.music().current, tune);
-    EXPECT_FALSE(c.music().pending);
+    EXPECT_EQ(c.music().current(), tune);
+    EXPECT_FALSE(c.music().isPending());
     EXPECT_EQ(tune->useCount(), preloaded + 1) << "the current music is held";
     tick(c, 10);
-    EXPECT_NEAR(c.music().level, 10 * VyContentMusic::kFadeStep, 1e-4);
+    EXPECT_NEAR(c.music().level(), 10 * VyContentMusic::kFadeStep, 1e-4);
     tick(c, 300);
-    EXPECT_FLOAT_EQ(c.music().level, 1.0f);
+    EXPECT_FLOAT_EQ(c.music().level(), 1.0f);
 
     // The same music again changes only its volume.
     call(room, "tune_half");
-    EXPECT_FALSE(c.music().pending);
+    EXPECT_FALSE(c.music().isPending());
     tick(c, 150);
-    EXPECT_FLOAT_EQ(c.music().level, 0.5f);
-    EXPECT_EQ(c.music().current, tune);
+    EXPECT_FLOAT_EQ(c.music().level(), 0.5f);
+    EXPECT_EQ(c.music().current(), tune);
 
     // Another music: the current one fades out, then the new one starts from silence.
     call(room, "waltz");
     int ticks = 0;
-    while (c.music().current != waltz && ticks < 1000) {
+    while (c.music().current() != waltz && ticks < 1000) {
         tick(c);
         ticks++;
     }
@@ -227,7 +227,7 @@ TEST_F(SoundBuiltins, MusicCrossFades) {
     // No music: it fades out and is given back.
     call(room, "silence");
     tick(c, 100);
-    EXPECT_EQ(c.music().current, nullptr);
+    EXPECT_EQ(c.music().current(), nullptr);
     EXPECT_EQ(waltz->useCount(), preloadedWaltz);
 }
 
@@ -248,7 +248,7 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     VySound *tune = sound(c, "data/music/tune");
     call(scene(c, "room"), "tune_low");
     tick(c);
-    ASSERT_EQ(c.music().current, tune);
+    ASSERT_EQ(c.music().current(), tune);
 
     // A host whose state folder is the test's, for as long as the test runs.
     const std::string folder = (gameFolder() / "state" / "music").string();
@@ -268,9 +268,9 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     auto &next = static_cast<VyContent &>(*second);
     ASSERT_TRUE(next.saves().loadGame(next.saves().profileSavePath("chapter").c_str()));
     EXPECT_EQ(next.saves().restoredScene(), scene(next, "room"));
-    EXPECT_TRUE(next.music().pending);
-    EXPECT_EQ(next.music().requested, tune);
-    EXPECT_FLOAT_EQ(next.music().volume, 0.6f);
+    EXPECT_TRUE(next.music().isPending());
+    EXPECT_EQ(next.music().requested(), tune);
+    EXPECT_FLOAT_EQ(next.music().volume(), 0.6f);
 }
 
 TEST_F(SoundBuiltins, VideoReports) {
