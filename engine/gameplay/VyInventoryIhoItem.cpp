@@ -3,8 +3,8 @@
 
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
-#include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
+#include "engine/content/VySceneTickState.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"

@@ -3,7 +3,6 @@
 
 #include "engine/gameplay/VyInventoryItem.h"
 
-#include "engine/content/VyContent.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"

@@ -2,7 +2,6 @@
 
 #include "engine/gameplay/VyInventoryItem.h"
 
-#include "engine/content/VyContent.h"
 #include "engine/content/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"

@@ -4,7 +4,6 @@
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/VyContent.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneCamera.h"
@@ -18,6 +17,7 @@
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyInventoryItem.h"
+#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptCommand.h"

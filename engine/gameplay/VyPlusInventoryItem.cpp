@@ -2,7 +2,6 @@
 
 #include "engine/gameplay/VyPlusInventoryItem.h"
 
-#include "engine/content/VyContent.h"
 #include "engine/content/VyContentScripts.h"
 #include "engine/content/VyScene.h"
 #include "engine/core/base/ZIdentifiers.h"
