@@ -4,6 +4,7 @@
 #include "framework/resource/KResourceArchiveTar.h"
 #include "framework/resource/KResourceArchiveZip.h"
 #include "framework/resource/KResourceNames.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 #include <atomic>
@@ -44,7 +45,7 @@ struct LookupNames {
     // The game folder behind the chain, or null (logged) when the name would leave it.
     KResourceArchive *folder() const {
         if (KResource::leavesGameFolder(disk, dataPath())) {
-            KSystem::log("Resource: '%s' leaves the game folder, refused, ERROR", disk.c_str());
+            KLog::error("Resource", "'%s' leaves the game folder, refused", disk.c_str());
             return nullptr;
         }
         return filesystem();
@@ -117,7 +118,7 @@ int KResource::addArchive(const char *archivePath, const char *password) {
     if (archive->open(archivePath, 0, password) != K_RES_OK) {
         archive = std::make_unique<KResourceArchiveTar>();
         if (archive->open(archivePath, 0, password) != K_RES_OK) {
-            KSystem::log("Resource: missing archive '%s'", archivePath ? archivePath : "");
+            KLog::info("Resource", "missing archive '%s'", archivePath ? archivePath : "");
             return K_RES_MISSING_ARCHIVE;
         }
     }

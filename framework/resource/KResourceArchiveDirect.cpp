@@ -1,7 +1,7 @@
 #include "framework/resource/KResourceArchiveDirect.h"
 
 #include "framework/resource/KResourceNames.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <climits>
 #include <new>
@@ -78,8 +78,8 @@ bool KResourceArchiveDirect::loadFile(const char *name, char **data, int *size) 
     if (!file) return false;
     const int64_t length = file->size();
     if (length >= INT_MAX || length > KResource::loadLimit()) {
-        KSystem::log("Resource: cannot read '%s': %lld bytes, more than the load limit of %lld, ERROR", name,
-                     static_cast<long long>(length), static_cast<long long>(KResource::loadLimit()));
+        KLog::error("Resource", "cannot read '%s': %lld bytes, more than the load limit of %lld", name,
+                    static_cast<long long>(length), static_cast<long long>(KResource::loadLimit()));
         return false;
     }
     char *bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];

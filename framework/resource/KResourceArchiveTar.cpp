@@ -1,7 +1,7 @@
 #include "framework/resource/KResourceArchiveTar.h"
 
 #include "framework/resource/KResourceNames.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <climits>
 #include <cstring>
@@ -135,7 +135,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
     bool damaged = false;
 
     if (length == 0) {
-        KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+        KLog::warning("Resource", "archive '%s' seems to be invalid", archivePath);
         return K_RES_OPEN_FAILED;
     }
     while (offset < length) {
@@ -143,7 +143,7 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
         if (!whole || (!isZeroBlock(block) && !checksumMatches(block))) {
             // A first block that is no header: not a tar archive. Later: a damaged or cut archive.
             if (offset == 0) {
-                KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+                KLog::warning("Resource", "archive '%s' seems to be invalid", archivePath);
                 return K_RES_OPEN_FAILED;
             }
             damaged = true;
@@ -204,12 +204,12 @@ int KResourceArchiveTar::open(const char *archivePath, int, const char *) {
 
         offset += kBlock + (size + kBlock - 1) / kBlock * kBlock;
     }
-    if (damaged) KSystem::log("Resource: archive '%s' seems to be invalid, WARNING", archivePath);
+    if (damaged) KLog::warning("Resource", "archive '%s' seems to be invalid", archivePath);
     m_file = std::move(file);
     m_path = archivePath;
 
     int count = static_cast<int>(m_table.entries().size());
-    KSystem::log("Resource: added archive '%s' with %d %s", archivePath, count, count == 1 ? "entry" : "entries");
+    KLog::info("Resource", "added archive '%s' with %d %s", archivePath, count, count == 1 ? "entry" : "entries");
     return K_RES_OK;
 }
 
@@ -239,8 +239,8 @@ bool KResourceArchiveTar::loadFile(const char *name, char **data, int *size) {
     const Entry *entry = m_table.find(name, true);
     if (!entry || !m_file) return false;
     if (entry->size > KResource::loadLimit()) {
-        KSystem::log("Resource: cannot read '%s' from archive '%s': %lld bytes, more than the load limit, ERROR",
-                     entry->name.c_str(), m_path.c_str(), static_cast<long long>(entry->size));
+        KLog::error("Resource", "cannot read '%s' from archive '%s': %lld bytes, more than the load limit",
+                    entry->name.c_str(), m_path.c_str(), static_cast<long long>(entry->size));
         return false;
     }
     char *bytes = new (std::nothrow) char[static_cast<size_t>(entry->size) + 1];

@@ -1,7 +1,7 @@
 #include "framework/resource/KResourceArchiveZip.h"
 
 #include "framework/resource/KResourceNames.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -82,7 +82,7 @@ int64_t dosTimeToSeconds(const tm_unz &date) {
 }
 
 void logCannotRead(const std::string &entry, const std::string &archive, const char *problem) {
-    KSystem::log("Resource: cannot read '%s' from archive '%s': %s, ERROR", entry.c_str(), archive.c_str(), problem);
+    KLog::error("Resource", "cannot read '%s' from archive '%s': %s", entry.c_str(), archive.c_str(), problem);
 }
 
 // A zip stream read of count bytes at *position over an entry of size bytes: the part before the
