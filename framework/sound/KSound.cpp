@@ -2,6 +2,7 @@
 
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSoundSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/system/KThread.h"
 
@@ -82,16 +83,16 @@ void KSound::startSystem() {
             KSoundSystem::warningShown = true;
             KSystem::showWarning("Error", "Sound card is disabled or not available");
         }
-        KSystem::log("Sound: DirectSoundCreate returned 0x%X, ERROR", resultCode(result));
+        KLog::error("Sound", "DirectSoundCreate returned 0x%X", resultCode(result));
         return;
     }
     tables();
-    KSystem::log("Sound: DirectSound initialized");
+    KLog::info("Sound", "DirectSound initialized");
 
     Device *device = KSoundSystem::device;
     result = device->setCooperativeLevel(nullptr, DSSCL_PRIORITY);
     if (result != DS_OK) {
-        KSystem::log("Sound: SetCooperativeLevel returned 0x%X, ERROR", resultCode(result));
+        KLog::error("Sound", "SetCooperativeLevel returned 0x%X", resultCode(result));
         return;
     }
 
@@ -100,7 +101,7 @@ void KSound::startSystem() {
     result = device->createSoundBuffer(primaryDesc, &KSoundSystem::primary);
     if (result != DS_OK) {
         KSoundSystem::primary = nullptr;
-        KSystem::log("Sound: CreateSoundBuffer (primary) returned 0x%X, ERROR", resultCode(result));
+        KLog::error("Sound", "CreateSoundBuffer (primary) returned 0x%X", resultCode(result));
     } else {
         WaveFormat format;
         format.channels = 2;
@@ -110,11 +111,11 @@ void KSound::startSystem() {
         format.avgBytesPerSec = 176400;
         result = KSoundSystem::primary->setFormat(&format);
         if (result != DS_OK) {
-            KSystem::log("Sound: SetFormat (primary) returned 0x%X, ERROR", resultCode(result));
+            KLog::error("Sound", "SetFormat (primary) returned 0x%X", resultCode(result));
         } else if ((result = KSoundSystem::primary->play(DSBPLAY_LOOPING)) != DS_OK) {
-            KSystem::log("Sound: play (primary) returned 0x%X, ERROR", resultCode(result));
+            KLog::error("Sound", "play (primary) returned 0x%X", resultCode(result));
         } else {
-            KSystem::log("Sound: primary buffer started");
+            KLog::info("Sound", "primary buffer started");
         }
     }
 
@@ -147,12 +148,12 @@ void KSound::shutdown() {
     if (KSoundSystem::primary) {
         KSoundSystem::primary->release();
         KSoundSystem::primary = nullptr;
-        KSystem::log("Sound: primary buffer released");
+        KLog::info("Sound", "primary buffer released");
     }
     if (KSoundSystem::device) {
         KSoundSystem::device->release();
         KSoundSystem::device = nullptr;
-        KSystem::log("Sound: DirectSound released");
+        KLog::info("Sound", "DirectSound released");
     }
     KSoundSystem::allPaused = false;
     KSoundSystem::stopThread = false;
@@ -282,14 +283,14 @@ bool KSound::createVoiceBuffer(int voice, uint32_t bytes) {
     Buffer *buffer = nullptr;
     Result result = KSoundSystem::device->createSoundBuffer(desc, &buffer);
     if (result != DS_OK) {
-        KSystem::log("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", resultCode(result));
+        KLog::error("Sound", "CreateSoundBuffer (secondary) returned 0x%X", resultCode(result));
         return false;
     }
     void *part1 = nullptr, *part2 = nullptr;
     uint32_t bytes1 = 0, bytes2 = 0;
     result = buffer->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
     if (result != DS_OK) {
-        KSystem::log("Sound: Lock (create secondary) returned 0x%X, ERROR", resultCode(result));
+        KLog::error("Sound", "Lock (create secondary) returned 0x%X", resultCode(result));
         buffer->release();
         return false;
     }
@@ -402,7 +403,7 @@ bool KSound::createSample(char *data, int size, int type, int sampleVolume, bool
             uint32_t bytes1 = 0, bytes2 = 0;
             Result result = m_voices[v]->lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER);
             if (result != DS_OK) {
-                KSystem::log("Sound: Lock (sample) returned 0x%X, ERROR", resultCode(result));
+                KLog::error("Sound", "Lock (sample) returned 0x%X", resultCode(result));
                 unload();
                 return false;
             }
@@ -435,15 +436,14 @@ void KSound::playSample() {
         m_voices[voice]->setCurrentPosition(0);
         Result result = m_voices[voice]->play(flags);
         if (result == DSERR_BUFFERLOST) {
-            KSystem::log("Sound: buffer lost, reloading sample before playing");
+            KLog::info("Sound", "buffer lost, reloading sample before playing");
             if (restartSampleAfterLoss() && m_voices[voice]) {
                 setVoiceVolumeAndPan(voice);
                 m_voices[voice]->setCurrentPosition(0);
                 result = m_voices[voice]->play(flags);
             }
         }
-        if (result != DS_OK)
-            KSystem::log("Sound: Play returned 0x%X for sample when playing, WARNING", resultCode(result));
+        if (result != DS_OK) KLog::warning("Sound", "Play returned 0x%X for sample when playing", resultCode(result));
     }
     if (++m_nextVoice >= m_voiceCount) m_nextVoice = 0;
 }
@@ -477,7 +477,7 @@ void KSound::pause(bool pausing) {
         if (m_pausePositions[0] != KSoundSystem::kNoPosition) voice->setCurrentPosition(m_pausePositions[0]);
         Result result = voice->play(DSBPLAY_LOOPING);
         if (result == DSERR_BUFFERLOST) {
-            KSystem::log("Sound: buffer lost, re-creating for stream");
+            KLog::info("Sound", "buffer lost, re-creating for stream");
             if (createVoiceBuffer(0, 2u * static_cast<uint32_t>(m_halfBufferBytes))) {
                 setVoiceVolumeAndPan(0);
                 m_voices[0]->setCurrentPosition(0);
@@ -485,7 +485,7 @@ void KSound::pause(bool pausing) {
             }
         }
         if (result != DS_OK) {
-            KSystem::log("Sound: Play returned 0x%X for stream, WARNING", resultCode(result));
+            KLog::warning("Sound", "Play returned 0x%X for stream", resultCode(result));
             return;
         }
         m_paused = false;
@@ -525,12 +525,12 @@ void KSound::pause(bool pausing) {
     bool lost = false;
     Result result = playSavedVoices(lost);
     if (lost) {
-        KSystem::log("Sound: buffer lost, reloading sample before resuming");
+        KLog::info("Sound", "buffer lost, reloading sample before resuming");
         bool lostAgain = false;
         result = restartSampleAfterLoss() ? playSavedVoices(lostAgain) : DSERR_BUFFERLOST;
     }
     if (result != DS_OK) {
-        KSystem::log("Sound: Play returned 0x%X for sample when resuming, WARNING", resultCode(result));
+        KLog::warning("Sound", "Play returned 0x%X for sample when resuming", resultCode(result));
         return;
     }
     m_paused = false;

@@ -2,7 +2,7 @@
 
 #include "framework/sound/KSound.h"
 #include "framework/sound/KSoundSystem.h"
-#include "framework/system/KSystem.h"
+#include "framework/system/KLog.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -45,7 +45,7 @@ bool KSound::decodeWav(const uint8_t *file, int size, int &pcmBytes) {
         const uint64_t body = offset + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16 || body + 16 > fileSize) {
-                KSystem::log("Sound: damaged WAV format chunk, ERROR");
+                KLog::error("Sound", "damaged WAV format chunk");
                 return false;
             }
             uint16_t tag = read16(chunk + 8);
@@ -55,11 +55,11 @@ bool KSound::decodeWav(const uint8_t *file, int size, int &pcmBytes) {
             const int rate = static_cast<int>(std::min<uint32_t>(read32(chunk + 12), 0x7FFFFFFF));
             const int bits = read16(chunk + 22);
             if (tag != dsound::WAVE_FORMAT_PCM) {
-                KSystem::log("Sound: WAV format %d is not PCM, ERROR", tag);
+                KLog::error("Sound", "WAV format %d is not PCM", tag);
                 return false;
             }
             if (bits != 8 && bits != 16) {
-                KSystem::log("Sound: WAV samples of %d bits are not supported, ERROR", bits);
+                KLog::error("Sound", "WAV samples of %d bits are not supported", bits);
                 return false;
             }
             setPcmFormat(m_format, channels, rate, bits);
@@ -101,7 +101,7 @@ bool KSound::decodeOgg(int &pcmBytes) {
         if (produced == 0) break;
         pcm += static_cast<size_t>(produced);
         if (pcm > dsound::DSBSIZE_MAX) {
-            KSystem::log("Sound: decoded sample is too large, ERROR");
+            KLog::error("Sound", "decoded sample is too large");
             ok = false;
             break;
         }

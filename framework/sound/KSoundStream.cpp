@@ -4,6 +4,7 @@
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
 #include "framework/sound/KSoundSystem.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
 #include <vorbis/vorbisfile.h>
@@ -100,10 +101,10 @@ void KSound::playStream(bool loop, bool randomStart) {
     voice->setCurrentPosition(0);
     Result result = voice->play(DSBPLAY_LOOPING);
     if (result == DSERR_BUFFERLOST) {
-        KSystem::log("Sound: buffer lost, re-creating for stream");
+        KLog::info("Sound", "buffer lost, re-creating for stream");
         createVoiceBuffer(0, 2u * static_cast<uint32_t>(m_halfBufferBytes));
     }
-    if (result != DS_OK) KSystem::log("Sound: Play returned 0x%X for stream, WARNING", resultCode(result));
+    if (result != DS_OK) KLog::warning("Sound", "Play returned 0x%X for stream", resultCode(result));
 
     std::lock_guard<std::recursive_mutex> guard(soundLock());
     leaveList();

@@ -14,6 +14,7 @@
 
 #include "framework/graphics/KGraphic.h"
 #include "framework/resource/KResource.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
 
@@ -71,7 +72,7 @@ char *KFontLoader::pageName() { return s_pageName; }
 bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCount, int &glyphCount, const char *name) {
     face->installGlyphs({});
     if (!data || size < 8 || memcmp(data, "%ktext ", 7) != 0) {
-        KSystem::log("Resource: %s is not a font description", name);
+        KLog::info("Resource", "%s is not a font description", name);
         return false;
     }
     // A private NUL-terminated copy: the numbers are read with the C library.
@@ -79,15 +80,15 @@ bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCoun
     const char *cursor = text.c_str() + 7;
     long version = 0, pages = 0, glyphs = 0;
     if (!readLong(cursor, version) || !readLong(cursor, pages) || !readLong(cursor, glyphs)) {
-        KSystem::log("Resource: font description %s has a bad header", name);
+        KLog::info("Resource", "font description %s has a bad header", name);
         return false;
     }
     if (version != kFormatVersion) {
-        KSystem::log("Resource: font description %s has version %ld, not %d", name, version, kFormatVersion);
+        KLog::info("Resource", "font description %s has version %ld, not %d", name, version, kFormatVersion);
         return false;
     }
     if (pages < 0 || pages > INT32_MAX || glyphs < 0 || glyphs > INT32_MAX) {
-        KSystem::log("Resource: font description %s announces %ld pages and %ld glyphs", name, pages, glyphs);
+        KLog::info("Resource", "font description %s announces %ld pages and %ld glyphs", name, pages, glyphs);
         return false;
     }
 
@@ -119,8 +120,8 @@ bool KFontLoader::parseDescriptionText(const char *data, int size, int &pageCoun
         if (*lineEnd == '\0') break;
     }
     if (badLine)
-        KSystem::log("Resource: font description %s: glyph line %d is bad, the table ends there", name,
-                     int(table.size()) + 1);
+        KLog::info("Resource", "font description %s: glyph line %d is bad, the table ends there", name,
+                   int(table.size()) + 1);
     face->height = height;
     pageCount = int(pages);
     glyphCount = int(table.size());
@@ -135,7 +136,7 @@ bool KFontLoader::parseDescription(const char *path, int &pageCount, int &glyphC
     int size = 0;
     if (!path || !KResource::loadFile(path, &data, &size) || !data) {
         delete[] data;
-        KSystem::log("Resource: cannot read font description %s", path ? path : "(null)");
+        KLog::info("Resource", "cannot read font description %s", path ? path : "(null)");
         return false;
     }
     const bool result = parseDescriptionText(data, size, pageCount, glyphCount, path);
@@ -189,7 +190,7 @@ bool KFontLoader::load(const char *descriptionPath, const char *pagePath) {
         if (index > 0) nextPageFileName();
         KSystem::makeDataFilePath(s_pageName, resolved);
         if (!loadPage(resolved, index)) {
-            KSystem::log("Resource: font %s: cannot load page %d from %s", descriptionPath, index, s_pageName);
+            KLog::info("Resource", "font %s: cannot load page %d from %s", descriptionPath, index, s_pageName);
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "framework/window/KGame.h"
 
+#include "framework/system/KLog.h"
 #include "framework/window/KWindow.h"
 #include "platform/os/OsFiles.h"
 
@@ -62,7 +63,7 @@ std::string folderLevel(const char *name) {
         if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
     }
     if (safe.empty() || safe == "." || safe == "..") safe = "_";
-    KSystem::log("Game: folder name '%s' is not a single folder name, using '%s', ERROR", name, safe.c_str());
+    KLog::error("Game", "folder name '%s' is not a single folder name, using '%s'", name, safe.c_str());
     return safe;
 }
 
@@ -88,7 +89,7 @@ const char *KGame::getBuiltinString(const char *id) {
             if (strcmp(entry.id, id) == 0) return entry.text;
         }
     }
-    KSystem::log("Game: unknown built-in string ID '%s'", id != nullptr ? id : "");
+    KLog::info("Game", "unknown built-in string ID '%s'", id != nullptr ? id : "");
     return nullptr;
 }
 
@@ -96,7 +97,7 @@ void KGame::fatalFileError(const char *path) {
     if (path == nullptr) path = "";
     const char *text = getBuiltinString("BUILTIN_ERR_FILE");
     formatOneString(KSystem::alertMessage(), KSystem::kAlertMessageSize, text ? text : "%s", path);
-    KSystem::log("Game: error opening file: %s", path);
+    KLog::info("Game", "error opening file: %s", path);
     const char *quit = getBuiltinString("BUILTIN_REPORT_QUIT");
     KSystem::showAlert(getWindowTitle(), quit ? quit : "Quit");
     fflush(stderr);
@@ -112,7 +113,7 @@ void KGame::createStateFolder() {
     OsFiles::createFolder(statePath);  // failure (already there, or not creatable) is not reported
     appendBounded(statePath, sizeof statePath, "/" + folderLevel(getGameFolderName()));
     OsFiles::createFolder(statePath);
-    KSystem::log("Game: state path is %s", statePath);
+    KLog::info("Game", "state path is %s", statePath);
 }
 
 void KGame::updateTiming() {
