@@ -20,7 +20,9 @@ void KThread::waitAndDelete(KThread *record) {
 }
 
 bool KThread::runBehindOtherThreads() {
-    // A tenth or so of a busy core: work that would otherwise have run in one frame of the main
-    // thread spreads over the frames that follow it.
-    return OsThread::lowerPriorityOfThisThread(10);
+    // About a quarter of a core the main thread keeps busy: a content built while a scene fades
+    // out (a third of a second or so) is done by the fade's end even when it shares one core with
+    // the main thread, each frame of the fade giving it a few milliseconds; with less, the main
+    // thread would wait for the rest of the build in the fade's last frame.
+    return OsThread::lowerPriorityOfThisThread(4);
 }

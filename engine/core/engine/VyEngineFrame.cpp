@@ -316,7 +316,10 @@ void VyEngine::finishContentBuild() {
     // during a build on the main thread.
     if (!onMainThread() || !m_switchBuild) return;
     m_switchBuild = false;
-    loaderThread.reset();
+    {
+        KFrameTrace::Span span("build wait");
+        loaderThread.reset();
+    }
     KRandom::join(*m_switchRandom);
     m_switchRandom.reset();
     m_afterSwitchBuild = nullptr;
