@@ -4,8 +4,6 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 
-#include "framework/system/KRandom.h"
-
 ZValue *VyScriptCommand::derefParam(VySceneScript &script, ZValue &cell, bool write) {
     // An array slot is the expression a parameter holds most.
     if (cell.type == ZValueType::Indexing && cell.object)
@@ -32,17 +30,7 @@ VySound *VyScriptCommand::soundParam(VySceneScript &script, int index) {
     VyScriptContent &content = script.content();
     const int variants = content.soundVariantCount(sound);
     if (variants < 1) return sound;
-    auto last = content.lastSoundVariant.find(sound);
-    const int previous = last == content.lastSoundVariant.end() ? -1 : last->second;
-    int pick = 0;
-    if (variants > 1) {
-        // The last variant weighs 0.95 against 1 for each other; the one picked last is drawn again.
-        do {
-            const double r = KRandom::next() * (1.0 / 4294967296.0);
-            pick = static_cast<int>(r * (variants - 1 + 0.95));
-        } while (pick == previous);
-    }
-    content.lastSoundVariant[sound] = pick;
+    const int pick = content.pickSoundVariant(sound, variants);
     VySound *variant = content.soundVariant(sound, pick);
     return variant ? variant : sound;
 }

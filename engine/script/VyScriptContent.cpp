@@ -6,6 +6,8 @@
 
 #include "engine/core/base/ZStringTable.h"
 
+#include "framework/system/KRandom.h"
+
 VyScriptContent::VyScriptContent(VyScriptRuntime &runtime) : m_runtime(runtime) {
     for (auto &set : variableSets) set = std::make_unique<VyVariableSet>(runtime);
 }
@@ -65,4 +67,19 @@ int VyScriptContent::currentProfile() {
     int profile = 0;
     if (!index || !index->value || !index->value->isNumber() || !roundToInt(index->value->number, profile)) return 0;
     return profile;
+}
+
+int VyScriptContent::pickSoundVariant(VySound *sound, int count) {
+    auto last = m_lastSoundVariant.find(sound);
+    const int previous = last == m_lastSoundVariant.end() ? -1 : last->second;
+    int pick = 0;
+    if (count > 1) {
+        // The last variant weighs 0.95 against 1 for each other; the one picked last is drawn again.
+        do {
+            const double r = KRandom::next() * (1.0 / 4294967296.0);
+            pick = static_cast<int>(r * (count - 1 + 0.95));
+        } while (pick == previous);
+    }
+    m_lastSoundVariant[sound] = pick;
+    return pick;
 }

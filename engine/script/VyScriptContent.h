@@ -126,6 +126,9 @@ public:
     // The numbered alternatives of a sound (none by default); a script sound parameter plays one.
     virtual int soundVariantCount(VySound *sound) { return 0; }
     virtual VySound *soundVariant(VySound *sound, int index) { return nullptr; }
+    // The variant of the sound's count to play next: never the one picked last when there are
+    // two or more.
+    int pickSoundVariant(VySound *sound, int count);
 
     virtual const char *itemName(VyInventoryItem *item) = 0;
     virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
@@ -221,9 +224,6 @@ public:
     // This search explored a portal to scene already.
     virtual bool hintPortalExplored(VyScene *scene) { return false; }
 
-    // The variant of each sound picked last, so that a sound with variants does not repeat one.
-    std::map<VySound *, int> lastSoundVariant;
-
 private:
     friend class VyScriptRunScope;
     friend class VyScriptNestScope;
@@ -245,6 +245,8 @@ private:
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;
     ZValue *m_currentElementCell = nullptr;
+    // The variant of each sound picked last.
+    std::map<VySound *, int> m_lastSoundVariant;
 };
 
 // One script run as the passes and blocks start it: the outermost scope opens the run (its loop
