@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 class VyConfiguration;
 class VyInventoryItem;
@@ -162,6 +163,11 @@ public:
     // its task is no longer current (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
 
+    // Play moved on since the flag was last taken: a task finished, a gameplay scene's task was
+    // interacted with, or a goto switched scenes.
+    void noteTaskChanged() { m_taskChanged = true; }
+    bool takeTaskChanged() { return std::exchange(m_taskChanged, false); }
+
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
 
@@ -199,10 +205,9 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    int pendingCount = 0;    // non-fx timed closures still counting
-    int completedTasks = 0;  // recounted each tick
-    bool waiting = false;    // timed closures pending, a scene switch or a popup running
-    bool taskChanged = false;
+    int pendingCount = 0;      // non-fx timed closures still counting
+    int completedTasks = 0;    // recounted each tick
+    bool waiting = false;      // timed closures pending, a scene switch or a popup running
     bool scriptError = false;  // set by every script error report
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
     // The #&name cells of the scripts by interned name: re-pointed at the variables of the
@@ -241,6 +246,7 @@ private:
     bool m_hinting = false;
     bool m_glitterSearch = false;
     bool m_messagesSuppressed = false;
+    bool m_taskChanged = false;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;

@@ -114,7 +114,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
                     task->closures.isEmpty()) {
                     task->state = VyScriptTaskState::Finished;
                     task->isEnabled.setNumber(0.0f);
-                    content.taskChanged = true;
+                    content.noteTaskChanged();
                 }
             }
             content.setCurrentTask(nullptr);

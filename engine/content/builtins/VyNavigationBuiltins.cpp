@@ -99,7 +99,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
 
     if (target) {
         content->gotoScene(target, from);
-        content->taskChanged = true;
+        content->noteTaskChanged();
         return;
     }
     if (VyContent *waiting = waitingContent(*content)) {
@@ -109,7 +109,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
     }
     if (VyScene *named = sceneNamed(*content, name)) {
         content->gotoScene(named, nullptr);
-        content->taskChanged = true;
+        content->noteTaskChanged();
     }
 }
 

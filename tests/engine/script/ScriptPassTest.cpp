@@ -196,7 +196,7 @@ task done $chest {
     EXPECT_EQ(content.reports, Lines{"Error: State of task quest in script room is invalid!"});
     EXPECT_EQ(task("lever")->state, VyScriptTaskState::Enabled);
     EXPECT_EQ(task("lever")->isEnabled.numberOr0(), 1.0f);
-    EXPECT_TRUE(content.taskChanged);
+    EXPECT_TRUE(content.takeTaskChanged());
     // Completed, and with no closure holding it back finished in the same commands pass.
     EXPECT_EQ(task("quest")->state, VyScriptTaskState::Finished);
     EXPECT_EQ(task("quest")->isCompleted.numberOr0(), 1.0f);

@@ -53,12 +53,12 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     for (const Case &k : cases) {
         call(room, k.function);
         EXPECT_EQ(c.transitionTarget(), k.to) << k.function;
-        EXPECT_TRUE(c.taskChanged) << k.function;
+        EXPECT_TRUE(c.takeTaskChanged()) << k.function;
         settle(c);
         EXPECT_EQ(c.mainScene, k.to) << k.function;
         c.gotoScene(room, nullptr);
         settle(c);
-        c.taskChanged = false;
+        c.takeTaskChanged();
     }
 
     call(room, "nowhere");
