@@ -90,9 +90,9 @@ void VyContent::chooseActiveScene() {
     pendingCount = 0;
     tickBusy = 0;
     VyScriptContent::waiting = m_busyCounter > 0;
-    m_blocked = m_busyCounter > m_busyBaseline || completedTasks > 0;
+    const int completed = takeCompletedTasks();
+    m_blocked = m_busyCounter > m_busyBaseline || completed > 0;
     m_busyCounter = m_busyBaseline = 0;
-    completedTasks = 0;
     if (m_transition.state() != kTransitionIdle) m_busyCounter = m_busyBaseline = 1;
     m_busyCounter += m_popups.movingCount();
 

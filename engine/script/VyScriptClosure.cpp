@@ -138,7 +138,7 @@ void VySceneScript::endTick() {
         if (signal) signal->fired = false;
     }
     for (VyScriptTask *task : tasks) {
-        if (task && task->state == VyScriptTaskState::Completed) m_content.completedTasks++;
+        if (task && task->state == VyScriptTaskState::Completed) m_content.countCompletedTask();
     }
 }
 

@@ -167,6 +167,10 @@ public:
     // interacted with, or a goto switched scenes.
     void noteTaskChanged() { m_taskChanged = true; }
     bool takeTaskChanged() { return std::exchange(m_taskChanged, false); }
+    // Tasks still completed (not yet finished) at their context's end of tick, counted since the
+    // count was last taken; the content's tick is blocked while there are any.
+    void countCompletedTask() { m_completedTasks++; }
+    int takeCompletedTasks() { return std::exchange(m_completedTasks, 0); }
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
@@ -206,7 +210,6 @@ public:
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
     int pendingCount = 0;      // non-fx timed closures still counting
-    int completedTasks = 0;    // recounted each tick
     bool waiting = false;      // timed closures pending, a scene switch or a popup running
     bool scriptError = false;  // set by every script error report
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
@@ -247,6 +250,7 @@ private:
     bool m_glitterSearch = false;
     bool m_messagesSuppressed = false;
     bool m_taskChanged = false;
+    int m_completedTasks = 0;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;

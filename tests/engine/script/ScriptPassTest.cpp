@@ -261,7 +261,7 @@ TEST_F(ScriptPass, ClosuresCaptureLocalsAndTheirTask) {
     EXPECT_EQ(t->closures.count(), 1);
     t->setState(VyScriptTaskState::Completed);
     room->script->endTick();
-    EXPECT_EQ(content.completedTasks, 1);
+    EXPECT_EQ(content.takeCompletedTasks(), 1);
     EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 live 2"}));
     // The closure holds its completed task back from finishing until it ran.
     runner.tick();

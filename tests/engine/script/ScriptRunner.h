@@ -43,7 +43,7 @@ public:
         m_tick++;
         m_content.waiting = m_content.pendingCount > 0;
         m_content.pendingCount = 0;
-        m_content.completedTasks = 0;
+        m_content.takeCompletedTasks();
         for (TestScene *scene : scenes) scene->script->tickTimedClosures();
         for (TestScene *scene : scenes) scene->script->tickSignals();
         for (TestScene *scene : scenes) scene->script->tickWaitingClosures();
