@@ -171,6 +171,9 @@ public:
     // count was last taken; the content's tick is blocked while there are any.
     void countCompletedTask() { m_completedTasks++; }
     int takeCompletedTasks() { return std::exchange(m_completedTasks, 0); }
+    // A script error was reported since the flag was last taken.
+    void noteScriptError() { m_scriptError = true; }
+    bool takeScriptError() { return std::exchange(m_scriptError, false); }
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
@@ -209,9 +212,8 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    int pendingCount = 0;      // non-fx timed closures still counting
-    bool waiting = false;      // timed closures pending, a scene switch or a popup running
-    bool scriptError = false;  // set by every script error report
+    int pendingCount = 0;  // non-fx timed closures still counting
+    bool waiting = false;  // timed closures pending, a scene switch or a popup running
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
     // The #&name cells of the scripts by interned name: re-pointed at the variables of the
     // current profile's set when the profile changes.
@@ -251,6 +253,7 @@ private:
     bool m_messagesSuppressed = false;
     bool m_taskChanged = false;
     int m_completedTasks = 0;
+    bool m_scriptError = false;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;

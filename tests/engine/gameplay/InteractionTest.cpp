@@ -643,7 +643,7 @@ TEST_F(SlideTest, WithoutArrowsTheHandlerReportsOnceAndDoesNothing) {
     EXPECT_EQ(element("e__arrow_empty_"), nullptr);
     ASSERT_TRUE(room->script().task("lever")->slide);
     EXPECT_EQ(slide().emptyArrow, nullptr);
-    EXPECT_TRUE(content->scriptError);
+    EXPECT_TRUE(content->takeScriptError());
 }
 
 }  // namespace

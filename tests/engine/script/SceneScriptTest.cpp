@@ -142,7 +142,7 @@ TEST_F(SceneScriptNames, ErrorReportFormat) {
         ASSERT_EQ(content.reports.size(), 1u);
         EXPECT_EQ(content.reports[0], c.expected);
     }
-    EXPECT_TRUE(content.scriptError);
+    EXPECT_TRUE(content.takeScriptError());
 
     content.reports.clear();
     script->reportError(std::string(2000, 'a').c_str(), nullptr, 0);

@@ -157,14 +157,10 @@ TEST_F(ScriptValues, IndexingReadsAndWritesSlots) {
         ZValue expression;
         int slot;
     } cases[] = {
-        {indexing("#y", numberValue(1.0f), second), 12},
-        {indexing("#y", numberValue(1.5f)), 2},
-        {indexing("#y", numberValue(-0.4f)), 0},
-        {indexing("#y", numberValue(0.5f)), 1},
-        {indexing("#y", numberValue(1.49f)), 1},
-        {indexing("#y", numberValue(2.5f)), 3},
-        {indexing("#y", variableRef("#half")), 4},
-        {indexing("#y", variableRef("#t")), 0},
+        {indexing("#y", numberValue(1.0f), second), 12}, {indexing("#y", numberValue(1.5f)), 2},
+        {indexing("#y", numberValue(-0.4f)), 0},         {indexing("#y", numberValue(0.5f)), 1},
+        {indexing("#y", numberValue(1.49f)), 1},         {indexing("#y", numberValue(2.5f)), 3},
+        {indexing("#y", variableRef("#half")), 4},       {indexing("#y", variableRef("#t")), 0},
     };
     for (Case &c : cases) {
         ZValue *written = script->deref(c.expression, true);
@@ -184,7 +180,7 @@ TEST_F(ScriptValues, BadIndexesAreScriptErrorsWithoutAllocation) {
         EXPECT_EQ(content.reports[0].rfind("Error: Invalid array index - ", 0), 0u) << content.reports[0];
         EXPECT_EQ(script->variable("#big")->value->type, ZValueType::None) << index;
     }
-    EXPECT_TRUE(content.scriptError);
+    EXPECT_TRUE(content.takeScriptError());
     // The largest slot still allowed is made.
     ZValue last = indexing("#big", numberValue(99999.0f));
     EXPECT_NE(script->deref(last, true), nullptr);

@@ -383,10 +383,10 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
                             "beizer_animate kid 5 1 { }", "beizer_animate 5 #p 1 { }", "beizer_animate kid #p 0 { }"}) {
         SCOPED_TRACE(bad);
         VyScene &other = makeScene("bad_curve" + std::to_string(badCount++));
-        content.scriptError = false;
+        content.takeScriptError();
         const int tracks = other.tracks.count();
         start(other, std::string("set #p[0] 0\nset #p[1] 0\nset #p[2] 1\nset #p[3] 1\n") + bad);
-        EXPECT_TRUE(content.scriptError);
+        EXPECT_TRUE(content.takeScriptError());
         EXPECT_EQ(other.tracks.count(), tracks);
     }
 }

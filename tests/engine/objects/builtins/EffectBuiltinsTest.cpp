@@ -125,9 +125,9 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
     EXPECT_FALSE(at("lamp").visible) << "ghost out fades the element out";
 
     // An element without a picture: the script error, and no effect.
-    content.scriptError = false;
+    content.takeScriptError();
     start("effect_ghostin kid 1");
-    EXPECT_TRUE(content.scriptError);
+    EXPECT_TRUE(content.takeScriptError());
     EXPECT_EQ(scene->effects.count(), 0);
 }
 
