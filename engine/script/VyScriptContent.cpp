@@ -39,7 +39,7 @@ void VyScriptContent::setCurrentTask(VyScriptTask *task) {
 void VyScriptContent::bindProfileReferences() {
     const int profile = currentProfile();
     VyVariableSet *set = profile >= 1 && profile < kVariableSetCount ? variableSets[profile].get() : nullptr;
-    for (auto &[name, cell] : profileReferences) {
+    for (auto &[name, cell] : m_profileReferences) {
         VyScriptVariable *variable = set ? set->variable(name) : nullptr;
         if (variable) cell->setObject(variable, ZValueType::Variable);
         else cell->clear();
@@ -49,8 +49,8 @@ void VyScriptContent::bindProfileReferences() {
 void VyScriptContent::forgetScript(VySceneScript *script) {
     // The #&name cells of the context's statements go with it; re-pointing them later would
     // write into freed memory.
-    for (auto it = profileReferences.begin(); it != profileReferences.end();) {
-        if (script && script->ownsCell(it->second)) it = profileReferences.erase(it);
+    for (auto it = m_profileReferences.begin(); it != m_profileReferences.end();) {
+        if (script && script->ownsCell(it->second)) it = m_profileReferences.erase(it);
         else ++it;
     }
     if (m_currentTask && m_currentTask->context == script) m_currentTask = nullptr;

@@ -159,7 +159,7 @@ public:
         if (isOld(m_currentBlock)) m_currentBlock = nullptr;
         if (isOld(m_callingCommand)) m_callingCommand = nullptr;
     }
-    // A context that goes: nothing of it is kept. Its #&name cells leave profileReferences, and
+    // A context that goes: nothing of it is kept. Its #&name cells leave the profile references, and
     // its task is no longer current (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
 
@@ -178,6 +178,10 @@ public:
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
 
+    // The #&name cells of the scripts by interned name: re-pointed at the variables of the
+    // current profile's set when the profile changes. The linker records each cell it fills.
+    const std::multimap<const char *, ZValue *> &profileReferences() const { return m_profileReferences; }
+    void addProfileReference(const char *name, ZValue *cell) { m_profileReferences.emplace(name, cell); }
     // Points every recorded #&name cell at the variable of that name in the current profile's set
     // (none when no profile is selected); run after the profiles load and when one is selected.
     void bindProfileReferences();
@@ -215,9 +219,6 @@ public:
     int pendingCount = 0;  // non-fx timed closures still counting
     bool waiting = false;  // timed closures pending, a scene switch or a popup running
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
-    // The #&name cells of the scripts by interned name: re-pointed at the variables of the
-    // current profile's set when the profile changes.
-    std::multimap<const char *, ZValue *> profileReferences;
     // Every live script context of this content (they add and remove themselves).
     ZArray<VySceneScript *, 0> scripts;
     // ---- the hint search, as the event handlers see it ----
@@ -254,6 +255,7 @@ private:
     bool m_taskChanged = false;
     int m_completedTasks = 0;
     bool m_scriptError = false;
+    std::multimap<const char *, ZValue *> m_profileReferences;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;
     ZValue *m_currentTaskCell = nullptr;

@@ -382,7 +382,7 @@ void VySceneScript::resolveVariable(const char *word, ZValue &out) {
                 VyScriptVariable *variable = m_content.variableSets[profile]->variable(word);
                 if (variable) out.setObject(variable, ZValueType::Variable);
             }
-            if (const char *key = internString(word)) m_content.profileReferences.emplace(key, &out);
+            if (const char *key = internString(word)) m_content.addProfileReference(key, &out);
             return;
         }
         if (second == '#' || second == '$' || second == '@' || second == '^') context = m_content.rootScript();

@@ -251,8 +251,8 @@ TEST_F(ScriptCompiler, ConfigurationWords) {
 TEST_F(ScriptCompiler, ProfileWordsAreRecordedAndBound) {
     compileAndLink("set #&score 1");
     EXPECT_EQ(script->topBlock.commands[0]->parameters[0].type, ZValueType::None);  // no profile yet
-    ASSERT_EQ(content.profileReferences.count(internText("#&score")), 1u);
-    EXPECT_EQ(content.profileReferences.find(internText("#&score"))->second,
+    ASSERT_EQ(content.profileReferences().count(internText("#&score")), 1u);
+    EXPECT_EQ(content.profileReferences().find(internText("#&score"))->second,
               &script->topBlock.commands[0]->parameters[0]);
 
     root->script->variable("##profile_index")->value->setNumber(2.0f);
@@ -266,7 +266,7 @@ TEST_F(ScriptCompiler, ProfileWordsAreRecordedAndBound) {
     root->script->variable("##profile_index")->value->setNumber(5.0f);
     content.bindProfileReferences();
     EXPECT_EQ(cell.object, content.variableSets[5]->variable("#&score"));
-    auto range = content.profileReferences.equal_range(internText("#&score"));
+    auto range = content.profileReferences().equal_range(internText("#&score"));
     for (auto it = range.first; it != range.second; ++it)
         EXPECT_EQ(it->second->object, content.variableSets[5]->variable("#&score"));
     root->script->variable("##profile_index")->value->setNumber(0.0f);

@@ -91,7 +91,7 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     call(room, "mark");
     ASSERT_EQ(number(room, "#mark"), 1.0f);
     ASSERT_EQ(number(room, "#inits"), 1.0f);
-    const size_t referencesBefore = c.profileReferences.size();
+    const size_t referencesBefore = c.profileReferences().size();
     ASSERT_GE(referencesBefore, 1u);
 
     call(room, "replay");
@@ -113,8 +113,8 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     // Nothing of the old context is kept elsewhere.
     EXPECT_EQ(hall->findElement("vase")->fadeDoneClosure, nullptr);
     // The old statement's #&score cell is gone; the new context's own took its place.
-    EXPECT_EQ(c.profileReferences.size(), referencesBefore);
-    for (const auto &[name, cell] : c.profileReferences) {
+    EXPECT_EQ(c.profileReferences().size(), referencesBefore);
+    for (const auto &[name, cell] : c.profileReferences()) {
         bool owned = false;
         for (VySceneScript *script : c.scripts) owned = owned || script->ownsCell(cell);
         EXPECT_TRUE(owned) << name;
