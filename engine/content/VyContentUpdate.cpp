@@ -86,8 +86,7 @@ void VyContent::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
     int32_t &tickBusy = sceneTick().busy;
-    m_busyCounter += pendingCount + tickBusy;
-    pendingCount = 0;
+    m_busyCounter += takePendingCount() + tickBusy;
     tickBusy = 0;
     VyScriptContent::waiting = m_busyCounter > 0;
     const int completed = takeCompletedTasks();

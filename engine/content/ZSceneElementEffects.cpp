@@ -98,7 +98,7 @@ void ZSceneElement::effectSetVisible(bool show) { visible = show; }
 bool ZSceneElement::effectShowsParticlesOrVideo() { return particleSystem || emitter || secondEmitter || video; }
 
 void ZSceneElement::effectCountBusy() {
-    if (ownerScene) ownerScene->content().pendingCount++;
+    if (ownerScene) ownerScene->content().countPending();
 }
 
 void ZSceneElement::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {

@@ -101,7 +101,7 @@ void ZSceneElement::queueClosure(std::unique_ptr<VyScriptClosure> &closure) {
         return;
     }
     VySceneScript &script = ownerScene->script();
-    if (!closure->fx) script.content().pendingCount++;
+    if (!closure->fx) script.content().countPending();
     closure->countdown = 0;
     script.timedClosures.append(closure.release());
 }

@@ -96,7 +96,7 @@ void VySceneScript::tickTimedClosures() {
             timedClosures.swapRemoveAt(i);
             due.push_back(closure);
         } else if (!closure->fx) {
-            m_content.pendingCount++;
+            m_content.countPending();
         }
     }
     // Collected from the last to the first: run in list order.

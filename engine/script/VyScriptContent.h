@@ -174,6 +174,11 @@ public:
     // A script error was reported since the flag was last taken.
     void noteScriptError() { m_scriptError = true; }
     bool takeScriptError() { return std::exchange(m_scriptError, false); }
+    // Timed work that keeps the game waiting (a non-fx timer, effect or animation still running)
+    // counts itself once per tick; the content's tick takes the count.
+    void countPending() { m_pendingCount++; }
+    int pendingCount() const { return m_pendingCount; }
+    int takePendingCount() { return std::exchange(m_pendingCount, 0); }
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
@@ -216,7 +221,6 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    int pendingCount = 0;  // non-fx timed closures still counting
     bool waiting = false;  // timed closures pending, a scene switch or a popup running
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
     // Every live script context of this content (they add and remove themselves).
@@ -255,6 +259,7 @@ private:
     bool m_taskChanged = false;
     int m_completedTasks = 0;
     bool m_scriptError = false;
+    int m_pendingCount = 0;
     std::multimap<const char *, ZValue *> m_profileReferences;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;

@@ -139,7 +139,7 @@ void invert(Script &script, Command &command, bool fx) {
         e.startFade(!e.visible, n, fx, std::unique_ptr<VyScriptClosure>(command.makeClosure(script, 2, fx)));
     });
     // The plain form keeps the content waiting for this tick, whatever it was given.
-    if (!fx) script.content().pendingCount++;
+    if (!fx) script.content().countPending();
 }
 
 void runInvert(Script &script, Command &command) { invert(script, command, false); }

@@ -283,11 +283,11 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     door.startFrameAnimation(1.0f, 0.0f, -3.0f, false, std::move(animationDone));
     for (int t = 0; t < 2; t++) door.updateFrameAnimation();
     EXPECT_FALSE(isTimed(scene, animation));
-    const int pendingBefore = content.pendingCount;
+    const int pendingBefore = content.pendingCount();
     door.updateFrameAnimation();
     EXPECT_TRUE(isTimed(scene, animation));
     EXPECT_EQ(door.frameDoneClosure, nullptr);
-    EXPECT_EQ(content.pendingCount, pendingBefore + 1);
+    EXPECT_EQ(content.pendingCount(), pendingBefore + 1);
 
     // A show of 0 ticks is visible at once and queues its closure.
     auto shown = emptyClosure(scene, true);

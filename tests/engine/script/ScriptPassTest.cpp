@@ -156,7 +156,7 @@ TEST_F(ScriptPass, GatesOfTheTickPass) {
 
     // While the content waits only `on` handlers run.
     room->script->signal("ring")->fired = true;
-    content.pendingCount = 1;
+    content.countPending();
     content.waiting = true;
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), Lines{"t1 ring t"});
@@ -232,14 +232,14 @@ TEST_F(ScriptPass, TimedClosuresRunInTheTimedPass) {
   after_fx 0.03 { probe fx }
 }
 )");
-    EXPECT_EQ(content.pendingCount, 4);
+    EXPECT_EQ(content.pendingCount(), 4);
     runner.tick();
     EXPECT_EQ(runner.take(), (Lines{"t1 zero", "t1 rounds-to-0", "t1 rounds-to-1"}));
     // Still counting: the non-fx one makes the content wait, the fx one does not.
-    EXPECT_EQ(content.pendingCount, 1);
+    EXPECT_EQ(content.pendingCount(), 1);
     runner.ticks(2);
     EXPECT_EQ(runner.take(), (Lines{"t2 two", "t3 fx"}));
-    EXPECT_EQ(content.pendingCount, 0);
+    EXPECT_EQ(content.pendingCount(), 0);
 }
 
 TEST_F(ScriptPass, ClosuresCaptureLocalsAndTheirTask) {

@@ -293,9 +293,9 @@ TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
         VyScene &scene = makeScene("anim" + std::to_string(i++));
         ZValue *done = scene.script().variable("#done")->value;
         done->setNumber(0);
-        content.pendingCount = 0;
+        content.takePendingCount();
         start(scene, c.script);
-        EXPECT_EQ(content.pendingCount, c.pending);
+        EXPECT_EQ(content.pendingCount(), c.pending);
         int ticks = 0;
         while (done->numberOr0() == 0 && ticks < 1000) {
             scene.update();

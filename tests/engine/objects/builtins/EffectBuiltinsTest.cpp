@@ -133,14 +133,14 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
 
 TEST_F(EffectBuiltins, InvertFadesEachElementTheOtherWay) {
     at("door").visible = false;
-    content.pendingCount = 0;
+    content.takePendingCount();
     start("invert $$pair 0.1");
-    EXPECT_EQ(content.pendingCount, 1) << "counted once per call";
+    EXPECT_EQ(content.pendingCount(), 1) << "counted once per call";
     updates(10);
     EXPECT_FALSE(at("lamp").visible);
     EXPECT_TRUE(at("door").visible);
     start("invert 5 0.1");
-    EXPECT_EQ(content.pendingCount, 2) << "even without an element";
+    EXPECT_EQ(content.pendingCount(), 2) << "even without an element";
 }
 
 TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
