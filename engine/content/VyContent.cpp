@@ -134,12 +134,12 @@ bool VyContent::PointerContext::isPaused() const {
 }
 
 bool VyContent::PointerContext::isWaiting() const {
-    return m_content.waiting && m_content.m_transition.state() == kTransitionIdle;
+    return m_content.waiting() && m_content.m_transition.state() == kTransitionIdle;
 }
 
 VyPoint VyContent::InventoryContext::pointerPosition() const { return m_content.m_pointer.position(); }
 
-bool VyContent::InventoryContext::isWaiting() const { return m_content.VyScriptContent::waiting; }
+bool VyContent::InventoryContext::isWaiting() const { return m_content.waiting(); }
 
 void VyContent::PointerContext::itemHovered() {
     if (m_content.m_root) m_content.callScript(m_content.m_root->script().function("on_hover_inventory_item"), nullptr);

@@ -587,7 +587,7 @@ private:
         VyScene *mainScene() const override { return m_content.mainScene; }
         VyScene *rootScene() const override { return m_content.m_root; }
         bool clickTaken() const override { return m_content.pendingClickTarget() != nullptr; }
-        bool isWaiting() const override { return m_content.VyScriptContent::waiting; }
+        bool isWaiting() const override { return m_content.waiting(); }
         bool isPaused() const override;
         float configFloat(const char *key, float fallback) const override {
             return m_content.configFloat(key, fallback);

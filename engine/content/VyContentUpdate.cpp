@@ -88,7 +88,7 @@ void VyContent::chooseActiveScene() {
     int32_t &tickBusy = sceneTick().busy;
     m_busyCounter += takePendingCount() + tickBusy;
     tickBusy = 0;
-    VyScriptContent::waiting = m_busyCounter > 0;
+    setWaiting(m_busyCounter > 0);
     const int completed = takeCompletedTasks();
     m_blocked = m_busyCounter > m_busyBaseline || completed > 0;
     m_busyCounter = m_busyBaseline = 0;
@@ -110,7 +110,7 @@ void VyContent::chooseActiveScene() {
     }
     if (m_root) {
         VySceneScript &root = m_root->script();
-        VyContentScripts::raise(root.signal(VyScriptContent::waiting ? "waiting" : "idle"));
+        VyContentScripts::raise(root.signal(waiting() ? "waiting" : "idle"));
         VyContentScripts::raise(root.signal("always"));
     }
 }
@@ -237,7 +237,7 @@ void VyContent::processInput() {
     handleEscape();
 
     VyScene *active = activeScene;
-    if (!VyScriptContent::waiting) {
+    if (!waiting()) {
         if (active) {
             const int layer = active->layerCell && active->layerCell->isNumber()
                                   ? static_cast<int>(std::lround(active->layerCell->number))
@@ -295,7 +295,7 @@ void VyContent::updateHud() {
 }
 
 void VyContent::handleEscape() {
-    if (VyScriptContent::waiting || !m_tickInput.keyPressed[kKeyEscape]) return;
+    if (waiting() || !m_tickInput.keyPressed[kKeyEscape]) return;
     m_tickInput.keyPressed[kKeyEscape] = 0;
     putBackTakenElement();
     sceneTick().heldItem = nullptr;

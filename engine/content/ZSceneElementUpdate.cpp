@@ -291,7 +291,7 @@ void ZSceneElement::update(VySceneTickState *state) {
     }
 
     // The highlight holds while the game waits.
-    if ((renderable || textInput) && !(scene && scene->content().waiting)) {
+    if ((renderable || textInput) && !(scene && scene->content().waiting())) {
         if (state && state->underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
             if (textInput && state->clickedElement == this) {

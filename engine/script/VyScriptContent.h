@@ -179,6 +179,10 @@ public:
     void countPending() { m_pendingCount++; }
     int pendingCount() const { return m_pendingCount; }
     int takePendingCount() { return std::exchange(m_pendingCount, 0); }
+    // The game waits (timed work pending, a scene switch or a popup running): set by the content's
+    // tick from its busy count, read by the passes, the elements and the content's parts.
+    bool waiting() const { return m_waiting; }
+    void setWaiting(bool on) { m_waiting = on; }
 
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
@@ -221,7 +225,6 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    bool waiting = false;  // timed closures pending, a scene switch or a popup running
     std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
     // Every live script context of this content (they add and remove themselves).
     ZArray<VySceneScript *, 0> scripts;
@@ -260,6 +263,7 @@ private:
     int m_completedTasks = 0;
     bool m_scriptError = false;
     int m_pendingCount = 0;
+    bool m_waiting = false;
     std::multimap<const char *, ZValue *> m_profileReferences;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;

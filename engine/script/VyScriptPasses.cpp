@@ -91,7 +91,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
     content.setCurrentBlock(this);
     resetLocals();
     script.currentCommand = nullptr;
-    const bool held = content.waiting && !content.hinting();
+    const bool held = content.waiting() && !content.hinting();
     for (int i = 0; i < commands.count(); i++) {
         VyScriptCommand *command = commands[i];
         if (!command || !command->description) continue;

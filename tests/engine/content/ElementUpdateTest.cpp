@@ -186,11 +186,11 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     for (int t = 0; t < 10; t++) e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     // While the game waits the level holds.
-    content.waiting = true;
+    content.setWaiting(true);
     state.underPointer = nullptr;
     e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
-    content.waiting = false;
+    content.setWaiting(false);
     for (int t = 0; t < 20; t++) e.update(&state);
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 

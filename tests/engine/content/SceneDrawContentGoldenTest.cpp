@@ -283,7 +283,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
             lamp.pointerIndex = int8_t(c.pointerIndex);
             content->sceneTick().look.hover = &lamp;
         }
-        content->waiting = c.waiting;
+        content->setWaiting(c.waiting);
         content->draw();
         EXPECT_EQ(content->pointer().shape(), c.shown);
         EXPECT_FLOAT_EQ(content->pointer().alpha(), c.alpha);
@@ -292,7 +292,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
                                                       blend(colour, 0xFF808080u, c.alpha));
         EXPECT_TRUE(framesNear(readFrame(), expected));
     }
-    content->waiting = false;
+    content->setWaiting(false);
 
     // "#no_pointer" hides the pointer and keeps its shape.
     clearFrame();

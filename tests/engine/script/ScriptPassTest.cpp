@@ -157,12 +157,12 @@ TEST_F(ScriptPass, GatesOfTheTickPass) {
     // While the content waits only `on` handlers run.
     room->script->signal("ring")->fired = true;
     content.countPending();
-    content.waiting = true;
+    content.setWaiting(true);
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), Lines{"t1 ring t"});
 
     // The hint mode runs only handlers of enabled tasks, and sets "##show_hint".
-    content.waiting = false;
+    content.setWaiting(false);
     VyScriptProbePass hint(content, VyScriptProbePass::Hint);
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 clicked"}));

@@ -41,7 +41,7 @@ public:
         if (scenes.empty())
             for (auto &scene : m_content.scenes) scenes.push_back(scene.get());
         m_tick++;
-        m_content.waiting = m_content.takePendingCount() > 0;
+        m_content.setWaiting(m_content.takePendingCount() > 0);
         m_content.takeCompletedTasks();
         for (TestScene *scene : scenes) scene->script->tickTimedClosures();
         for (TestScene *scene : scenes) scene->script->tickSignals();
