@@ -476,9 +476,8 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
     const ZValue *value = nullptr;
     if (name.rfind("#&", 0) == 0) {
         const int slot = content->saves().currentSlot();
-        if (slot < 1 || slot >= VyScriptContent::kVariableSetCount || !content->variableSets[slot])
-            return void(fail(engine, "no profile selected"));
-        value = findVariable(content->variableSets[slot]->variables, name);
+        if (slot < 1 || slot >= VyScriptContent::kVariableSetCount) return void(fail(engine, "no profile selected"));
+        value = findVariable(content->variableSet(slot).variables, name);
     } else {
         // "SCENE:#name" reads a variable of another scene (a popup's, say) than the main one.
         const size_t colon = name.find(':');

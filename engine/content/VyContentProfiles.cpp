@@ -80,7 +80,7 @@ int VyContentSaves::currentSlot() const {
 
 const char *VyContentSaves::profileName(int slot) const {
     if (slot < 1 || slot > kProfileSlots) return nullptr;
-    const ZValue *name = m_scripts.variableSets[slot]->ownValue;
+    const ZValue *name = m_scripts.variableSet(slot).ownValue;
     return name && name->isText() && name->text ? name->text : nullptr;
 }
 
@@ -94,7 +94,7 @@ void VyContentSaves::initProfileList() {
         if (!variable || !variable->value) continue;
         // The root's variable and the slot's name are one cell, saved with the profile list only.
         variable->serialize = false;
-        m_scripts.variableSets[slot]->ownValue = variable->value;
+        m_scripts.variableSet(slot).ownValue = variable->value;
     }
     loadProfileList();
 }
@@ -110,7 +110,7 @@ bool VyContentSaves::serializeProfileList(VyScriptSaveArchive &archive) {
         if (count > kProfileSlots) count = kProfileSlots;
     }
     for (int slot = 1; slot <= count; slot++)
-        if (!m_scripts.variableSets[slot]->serialize(archive)) return false;
+        if (!m_scripts.variableSet(slot).serialize(archive)) return false;
     return true;
 }
 
@@ -126,7 +126,7 @@ bool VyContentSaves::loadProfileList() {
         stem.c_str(), archive,
         [this](VySaveArchive &opened) {
             // A second try (the backup) starts from empty slots.
-            for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSets[slot]->reset();
+            for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSet(slot).reset();
             if (opened.fileVersion() < kProfileListVersion) return true;
             opened.setResolving(true);
             VyScriptSaveArchive script(opened, m_scripts);
@@ -141,7 +141,7 @@ bool VyContentSaves::loadProfileList() {
     // Nothing readable: the slots start empty and the scripts are told. The game saves stay, and
     // the load kept the unreadable list aside (its own log line says where).
     KLog::error("Profiles", "the profile list '%s' cannot be read; the profiles start empty", stem.c_str());
-    for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSets[slot]->reset();
+    for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSet(slot).reset();
     if (m_profileIndexCell) m_profileIndexCell->setNumber(0.0f);
     m_scripts.bindProfileReferences();
     if (VyScene *root = m_scripts.rootScene())
@@ -187,7 +187,7 @@ bool VyContentSaves::resetProfile(int slot) {
             removeSaves(m_contentName);
         }
     }
-    m_scripts.variableSets[slot]->reset();
+    m_scripts.variableSet(slot).reset();
     saveProfileList();
     return true;
 }
@@ -196,8 +196,8 @@ bool VyContentSaves::deleteProfile(int slot) {
     if (slot < 1 || slot > kProfileSlots) return false;
     resetProfile(slot);
     for (int k = slot; k < kProfileSlots; k++) {
-        VyVariableSet &here = *m_scripts.variableSets[k];
-        VyVariableSet &next = *m_scripts.variableSets[k + 1];
+        VyVariableSet &here = m_scripts.variableSet(k);
+        VyVariableSet &next = m_scripts.variableSet(k + 1);
         if (here.ownValue && next.ownValue) *here.ownValue = *next.ownValue;
         std::vector<VyScriptVariable *> moved(here.variables.begin(), here.variables.end());
         here.variables.clear();
@@ -205,7 +205,7 @@ bool VyContentSaves::deleteProfile(int slot) {
         next.variables.clear();
         for (VyScriptVariable *variable : moved) next.variables.append(variable);
     }
-    m_scripts.variableSets[kProfileSlots]->reset();
+    m_scripts.variableSet(kProfileSlots).reset();
     m_scripts.bindProfileReferences();
     saveProfileList();
     return true;

@@ -9,7 +9,7 @@
 #include "framework/system/KRandom.h"
 
 VyScriptContent::VyScriptContent(VyScriptRuntime &runtime) : m_runtime(runtime) {
-    for (auto &set : variableSets) set = std::make_unique<VyVariableSet>(runtime);
+    for (auto &set : m_variableSets) set = std::make_unique<VyVariableSet>(runtime);
 }
 
 VyScriptContent::~VyScriptContent() = default;
@@ -38,7 +38,7 @@ void VyScriptContent::setCurrentTask(VyScriptTask *task) {
 
 void VyScriptContent::bindProfileReferences() {
     const int profile = currentProfile();
-    VyVariableSet *set = profile >= 1 && profile < kVariableSetCount ? variableSets[profile].get() : nullptr;
+    VyVariableSet *set = profile >= 1 && profile < kVariableSetCount ? &variableSet(profile) : nullptr;
     for (auto &[name, cell] : m_profileReferences) {
         VyScriptVariable *variable = set ? set->variable(name) : nullptr;
         if (variable) cell->setObject(variable, ZValueType::Variable);

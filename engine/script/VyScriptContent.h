@@ -184,6 +184,9 @@ public:
     bool waiting() const { return m_waiting; }
     void setWaiting(bool on) { m_waiting = on; }
 
+    // The variable set in a slot (0 to kVariableSetCount - 1); the sets live as long as the content.
+    VyVariableSet &variableSet(int slot) { return *m_variableSets[slot]; }
+
     // The current profile number (the root variable "##profile_index", rounded), 0 when none.
     int currentProfile();
 
@@ -225,7 +228,6 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    std::unique_ptr<VyVariableSet> variableSets[kVariableSetCount];
     // Every live script context of this content (they add and remove themselves).
     ZArray<VySceneScript *, 0> scripts;
     // ---- the hint search, as the event handlers see it ----
@@ -264,6 +266,7 @@ private:
     bool m_scriptError = false;
     int m_pendingCount = 0;
     bool m_waiting = false;
+    std::unique_ptr<VyVariableSet> m_variableSets[kVariableSetCount];
     std::multimap<const char *, ZValue *> m_profileReferences;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;

@@ -379,7 +379,7 @@ void VySceneScript::resolveVariable(const char *word, ZValue &out) {
         if (second == '&') {
             const int profile = m_content.currentProfile();
             if (profile >= 1 && profile < VyScriptContent::kVariableSetCount) {
-                VyScriptVariable *variable = m_content.variableSets[profile]->variable(word);
+                VyScriptVariable *variable = m_content.variableSet(profile).variable(word);
                 if (variable) out.setObject(variable, ZValueType::Variable);
             }
             if (const char *key = internString(word)) m_content.addProfileReference(key, &out);

@@ -415,7 +415,7 @@ void playerSaves() {
     game.room()->variable("#door_open")->setNumber(1.0f);
     game.room()->findElement("door")->visible = false;
     game.room()->findElement("door")->modified = true;
-    game.content->variableSets[1]->variable("#&chapter")->value->setNumber(2.0f);
+    game.content->variableSet(1).variable("#&chapter")->value->setNumber(2.0f);
     if (!game.content->saves().saveGame()) return;
     const auto read = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);

@@ -55,7 +55,7 @@ struct FuzzSaveGame {
     VyScene *room() const { return content->findScene(ZStringTable::instance().intern("room")); }
     // Profile 1 named "Anna" and selected, the room the main scene.
     void reset() {
-        content->variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
+        content->variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
         content->saves().selectProfile(1);
         content->setMainScene(room());
     }

@@ -61,7 +61,7 @@ protected:
     }
 
     void name(VyContent &content, int slot, const char *text) {
-        content.variableSets[slot]->ownValue->setText(ZStringTable::instance().intern(text));
+        content.variableSet(slot).ownValue->setText(ZStringTable::instance().intern(text));
     }
 
     std::string file(const std::string &leaf) const { return state + "/" + leaf; }
@@ -76,7 +76,7 @@ TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
     RecordingContent &first = load();
     name(first, 1, "Anna");
     name(first, 4, "Ben");
-    first.variableSets[4]->variable("#&chapter")->value->setNumber(3.0f);
+    first.variableSet(4).variable("#&chapter")->value->setNumber(3.0f);
     first.saves().selectProfile(4);
     ASSERT_TRUE(first.saves().saveProfileList());
     first.saves().waitForWrites();
@@ -87,7 +87,7 @@ TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
     EXPECT_STREQ(second.saves().profileName(1), "Anna");
     EXPECT_STREQ(second.saves().profileName(4), "Ben");
     EXPECT_EQ(second.saves().profileName(2), nullptr);
-    EXPECT_FLOAT_EQ(second.variableSets[4]->variable("#&chapter")->value->number, 3.0f);
+    EXPECT_FLOAT_EQ(second.variableSet(4).variable("#&chapter")->value->number, 3.0f);
     // The root's name variables are the slots' names.
     EXPECT_STREQ(second.rootScene()->variable("##profile_name_04")->text, "Ben");
 
@@ -96,7 +96,7 @@ TEST_F(Profiles, TheListKeepsNamesVariablesAndTheCurrentSlot) {
     EXPECT_EQ(second.saves().profileName(1), nullptr);
     EXPECT_STREQ(second.saves().profileName(3), "Ben");
     EXPECT_EQ(second.saves().profileName(4), nullptr);
-    EXPECT_FLOAT_EQ(second.variableSets[3]->variable("#&chapter")->value->number, 3.0f);
+    EXPECT_FLOAT_EQ(second.variableSet(3).variable("#&chapter")->value->number, 3.0f);
     EXPECT_FALSE(second.saves().resetProfile(11));
     EXPECT_FALSE(second.saves().deleteProfile(0));
 }

@@ -59,7 +59,7 @@ protected:
         fs::create_directories(state);
         host = std::make_unique<StateHost>(state);
         engine->host = host.get();
-        content->variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
+        content->variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
         content->saves().selectProfile(1);
     }
 

@@ -176,9 +176,9 @@ TEST(SceneScriptThreads, SharedPoolsOnSeveralThreads) {
             char name[32];
             snprintf(name, sizeof name, "#v%d_%02d", seed + i % 7, i % 100);
             scene->script->variable(name);
-            content.variableSets[1]->variable(name + 1);
+            content.variableSet(1).variable(name + 1);
         }
-        return content.variableSets[1]->variables.count();
+        return content.variableSet(1).variables.count();
     };
     std::atomic<int> total{0};
     std::thread loader([&] { total += work(0); });

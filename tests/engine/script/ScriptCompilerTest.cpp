@@ -260,15 +260,15 @@ TEST_F(ScriptCompiler, ProfileWordsAreRecordedAndBound) {
     compileAndLink("set #&score 1");
     const ZValue &cell = script->topBlock.commands[0]->parameters[0];
     EXPECT_EQ(cell.type, ZValueType::Variable);
-    EXPECT_EQ(cell.object, content.variableSets[2]->variable("#&score"));
+    EXPECT_EQ(cell.object, content.variableSet(2).variable("#&score"));
 
     // Another profile is selected: every recorded cell follows, the first one too.
     root->script->variable("##profile_index")->value->setNumber(5.0f);
     content.bindProfileReferences();
-    EXPECT_EQ(cell.object, content.variableSets[5]->variable("#&score"));
+    EXPECT_EQ(cell.object, content.variableSet(5).variable("#&score"));
     auto range = content.profileReferences().equal_range(internText("#&score"));
     for (auto it = range.first; it != range.second; ++it)
-        EXPECT_EQ(it->second->object, content.variableSets[5]->variable("#&score"));
+        EXPECT_EQ(it->second->object, content.variableSet(5).variable("#&score"));
     root->script->variable("##profile_index")->value->setNumber(0.0f);
     content.bindProfileReferences();
     EXPECT_EQ(cell.type, ZValueType::None);

@@ -184,7 +184,7 @@ TEST_F(ScriptSet, LoaderThreadCompilesWhileTheMainThreadRuns) {
         char name[32];
         snprintf(name, sizeof name, "#run_%02d", i % 100);
         kitchen->variable(name);
-        running.variableSets[1]->variable(name + 1);
+        running.variableSet(1).variable(name + 1);
         runtime.commands().find(internText("show"));
         char text[64] = "";
         appendValueText(*kitchen->variable("#drawers_open")->value, text, sizeof text, &running);

@@ -260,7 +260,7 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     engine->host = &host;
-    c.variableSets[1]->ownValue->setText(ZStringTable::instance().intern("Anna"));
+    c.variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
     c.saves().selectProfile(1);
     ASSERT_TRUE(c.saves().saveGame());
 
