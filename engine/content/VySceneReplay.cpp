@@ -170,7 +170,7 @@ void VySceneReplay::mend(ZPropertiesArray &properties) const {
 
 void VySceneReplay::mendContent() {
     for (const auto &scene : m_content.scenes()) mendScene(*scene);
-    for (VySceneScript *script : m_content.scripts)
+    for (VySceneScript *script : m_content.scripts())
         if (script) mendScript(*script);
 
     m_content.mendRunPointers([this](VyScriptTask *task) { return mend(task); },

@@ -26,8 +26,7 @@ std::unique_ptr<VySceneScript> VyScene::replaceScript() {
     // The old context leaves the content's list before the new one joins it; it stays alive for
     // its caller, who mends what still points into it before letting it go.
     std::unique_ptr<VySceneScript> old = std::move(m_script);
-    const int index = m_content.scripts.indexOf(old.get());
-    if (index >= 0) m_content.scripts.removeAt(index);
+    m_content.removeScript(old.get());
     m_script = std::make_unique<VySceneScript>(m_content, this, valuePool);
     punishmentFunction = nullptr;
     return old;

@@ -37,7 +37,7 @@ VySceneScript::VySceneScript(VyScriptContent &content, VyScene *scene, ZProducer
     variable("#scene", &sceneValue);
     escapeFunction = function("on_escape");
     dummyClickFunction = function("on_dummy_click");
-    m_content.scripts.append(this);
+    m_content.addScript(this);
 }
 
 VySceneScript::~VySceneScript() {
@@ -46,9 +46,8 @@ VySceneScript::~VySceneScript() {
     // Closures elsewhere that would reach this context's tasks or signals go first, while those
     // still exist; then this context's own closures.
     m_content.forgetScript(this);
-    const int index = m_content.scripts.indexOf(this);
-    if (index >= 0) m_content.scripts.removeAt(index);
-    for (VySceneScript *other : m_content.scripts) {
+    m_content.removeScript(this);
+    for (VySceneScript *other : m_content.scripts()) {
         if (other) other->forgetContext(*this);
     }
     deleteClosures(timedClosures);

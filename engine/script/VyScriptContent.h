@@ -159,6 +159,14 @@ public:
         if (isOld(m_currentBlock)) m_currentBlock = nullptr;
         if (isOld(m_callingCommand)) m_callingCommand = nullptr;
     }
+    // Every live script context of this content: a context adds itself when made and removes
+    // itself when it goes; a scene replacing its context takes the old one out first.
+    const ZArray<VySceneScript *, 0> &scripts() const { return m_scripts; }
+    void addScript(VySceneScript *script) { m_scripts.append(script); }
+    void removeScript(VySceneScript *script) {
+        const int index = m_scripts.indexOf(script);
+        if (index >= 0) m_scripts.removeAt(index);
+    }
     // A context that goes: nothing of it is kept. Its #&name cells leave the profile references, and
     // its task is no longer current (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
@@ -228,8 +236,6 @@ public:
 
     VyScene *activeScene = nullptr;
     VyScene *mainScene = nullptr;
-    // Every live script context of this content (they add and remove themselves).
-    ZArray<VySceneScript *, 0> scripts;
     // ---- the hint search, as the event handlers see it ----
     // The content's hint search answers these; without one nothing is registered. A portal being
     // explored: true, with its element (which may be null).
@@ -267,6 +273,7 @@ private:
     int m_pendingCount = 0;
     bool m_waiting = false;
     std::unique_ptr<VyVariableSet> m_variableSets[kVariableSetCount];
+    ZArray<VySceneScript *, 0> m_scripts;
     std::multimap<const char *, ZValue *> m_profileReferences;
     // The root context whose "#@" and "#$" cells mirror the current task, and those cells.
     VySceneScript *m_mirrorRoot = nullptr;

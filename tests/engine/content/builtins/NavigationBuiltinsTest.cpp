@@ -116,7 +116,7 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     EXPECT_EQ(c.profileReferences().size(), referencesBefore);
     for (const auto &[name, cell] : c.profileReferences()) {
         bool owned = false;
-        for (VySceneScript *script : c.scripts) owned = owned || script->ownsCell(cell);
+        for (VySceneScript *script : c.scripts()) owned = owned || script->ownsCell(cell);
         EXPECT_TRUE(owned) << name;
     }
 
