@@ -1,7 +1,7 @@
 #pragma once
 // What the script language needs of a content and its scenes, elements, groups, inventory items
 // and sounds. The content module's content class derives from it and answers the lookups for its
-// own objects; the script language keeps its per-content state in the public members below.
+// own objects; the script language keeps its per-content state here, behind the operations below.
 //
 // Scenes, elements, groups, items and sounds are the content's and the engine's objects: the
 // script language only stores pointers to them in values and asks this interface about them, so
@@ -167,21 +167,26 @@ public:
         const int index = m_scripts.indexOf(script);
         if (index >= 0) m_scripts.removeAt(index);
     }
-    // A context that goes: nothing of it is kept. Its #&name cells leave the profile references, and
-    // its task is no longer current (VySceneScript's destructor calls it).
+    // A context that goes: nothing of it is kept. Its #&name cells leave the profile references,
+    // and its task is no longer current (VySceneScript's destructor calls it).
     void forgetScript(VySceneScript *script);
 
-    // Play moved on since the flag was last taken: a task finished, a gameplay scene's task was
-    // interacted with, or a goto switched scenes.
-    void noteTaskChanged() { m_taskChanged = true; }
-    bool takeTaskChanged() { return std::exchange(m_taskChanged, false); }
-    // Tasks still completed (not yet finished) at their context's end of tick, counted since the
-    // count was last taken; the content's tick is blocked while there are any.
-    void countCompletedTask() { m_completedTasks++; }
-    int takeCompletedTasks() { return std::exchange(m_completedTasks, 0); }
-    // A script error was reported since the flag was last taken.
-    void noteScriptError() { m_scriptError = true; }
-    bool takeScriptError() { return std::exchange(m_scriptError, false); }
+    // ---- variable sets and profiles ----
+
+    // The variable set in a slot (0 to kVariableSetCount - 1); the sets live as long as the content.
+    VyVariableSet &variableSet(int slot) { return *m_variableSets[slot]; }
+    // The current profile number (the root variable "##profile_index", rounded), 0 when none.
+    int currentProfile();
+    // The #&name cells of the scripts by interned name: re-pointed at the variables of the
+    // current profile's set when the profile changes. The linker records each cell it fills.
+    const std::multimap<const char *, ZValue *> &profileReferences() const { return m_profileReferences; }
+    void addProfileReference(const char *name, ZValue *cell) { m_profileReferences.emplace(name, cell); }
+    // Points every recorded #&name cell at the variable of that name in the current profile's set
+    // (none when no profile is selected); run after the profiles load and when one is selected.
+    void bindProfileReferences();
+
+    // ---- what the scripts report to the content's tick ----
+
     // Timed work that keeps the game waiting (a non-fx timer, effect or animation still running)
     // counts itself once per tick; the content's tick takes the count.
     void countPending() { m_pendingCount++; }
@@ -191,20 +196,17 @@ public:
     // tick from its busy count, read by the passes, the elements and the content's parts.
     bool waiting() const { return m_waiting; }
     void setWaiting(bool on) { m_waiting = on; }
-
-    // The variable set in a slot (0 to kVariableSetCount - 1); the sets live as long as the content.
-    VyVariableSet &variableSet(int slot) { return *m_variableSets[slot]; }
-
-    // The current profile number (the root variable "##profile_index", rounded), 0 when none.
-    int currentProfile();
-
-    // The #&name cells of the scripts by interned name: re-pointed at the variables of the
-    // current profile's set when the profile changes. The linker records each cell it fills.
-    const std::multimap<const char *, ZValue *> &profileReferences() const { return m_profileReferences; }
-    void addProfileReference(const char *name, ZValue *cell) { m_profileReferences.emplace(name, cell); }
-    // Points every recorded #&name cell at the variable of that name in the current profile's set
-    // (none when no profile is selected); run after the profiles load and when one is selected.
-    void bindProfileReferences();
+    // Tasks still completed (not yet finished) at their context's end of tick, counted since the
+    // count was last taken; the content's tick is blocked while there are any.
+    void countCompletedTask() { m_completedTasks++; }
+    int takeCompletedTasks() { return std::exchange(m_completedTasks, 0); }
+    // Play moved on since the flag was last taken: a task finished, a gameplay scene's task was
+    // interacted with, or a goto switched scenes.
+    void noteTaskChanged() { m_taskChanged = true; }
+    bool takeTaskChanged() { return std::exchange(m_taskChanged, false); }
+    // A script error was reported since the flag was last taken.
+    void noteScriptError() { m_scriptError = true; }
+    bool takeScriptError() { return std::exchange(m_scriptError, false); }
 
     // ---- the script run in progress ----
 
