@@ -46,7 +46,7 @@ VyContent::~VyContent() {
     m_overclick.stopEmitter();
     unloadSystemScenes();
     m_popups.clear();
-    mainScene = activeScene = nullptr;
+    setScenesInPlay(nullptr, nullptr);
     // Scenes go in reverse creation order, the root scene (whose context the others refer to) last.
     while (!m_scenes.empty()) m_scenes.pop_back();
 }
@@ -209,7 +209,7 @@ void VyContent::TransitionContext::mainSceneEntered() {
 // ---- main scene ---------------------------------------------------------------------------------
 
 void VyContent::setMainScene(VyScene *scene) {
-    mainScene = scene;
+    setScenesInPlay(activeScene, scene);
     if (m_mainSceneCell) {
         if (scene) m_mainSceneCell->setObject(scene, ZValueType::Scene);
         else m_mainSceneCell->clear();

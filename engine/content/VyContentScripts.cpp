@@ -16,8 +16,7 @@ void withContentScenesKept(VySceneScript &script, Pass pass) {
     VyScene *main = content.mainScene;
     VyScene *active = content.activeScene;
     pass();
-    content.mainScene = main;
-    content.activeScene = active;
+    content.setScenesInPlay(active, main);
 }
 
 }  // namespace

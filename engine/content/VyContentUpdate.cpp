@@ -97,7 +97,7 @@ void VyContent::chooseActiveScene() {
 
     const ZMiniSceneInfo *top = m_popups.top();
     VyScene *active = top ? top->scene : mainScene;
-    activeScene = active;
+    setActiveScene(active);
 
     if (active != m_previousActive) {
         if (m_previousActive && !(active && isExactly(active->nonBlockingCell, 1.0f))) m_previousActive->pauseVideos();

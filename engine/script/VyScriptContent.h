@@ -135,6 +135,19 @@ public:
     virtual ZValue *itemMember(VyInventoryItem *item, const char *name) = 0;
     virtual ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) = 0;
 
+    // ---- the scenes in play ----
+
+    // The scene the player acts in (the top popup, else the main scene) and the location shown
+    // under it; null while there is none. The content picks the active scene each tick; linking a
+    // context puts its own scenes in play for the while.
+    VyScene *activeScene = nullptr;
+    VyScene *mainScene = nullptr;
+    void setScenesInPlay(VyScene *active, VyScene *main) {
+        activeScene = active;
+        mainScene = main;
+    }
+    void setActiveScene(VyScene *scene) { activeScene = scene; }
+
     // ---- script state of the content ----
 
     // The script context of the root scene, or null.
@@ -236,8 +249,6 @@ public:
     bool messagesSuppressed() const { return m_messagesSuppressed; }
     void suppressMessages(bool on) { m_messagesSuppressed = on; }
 
-    VyScene *activeScene = nullptr;
-    VyScene *mainScene = nullptr;
     // ---- the hint search, as the event handlers see it ----
     // The content's hint search answers these; without one nothing is registered. A portal being
     // explored: true, with its element (which may be null).

@@ -64,8 +64,7 @@ float readNumber(const char *text) {
 // ---- the link pass ----------------------------------------------------------------------------
 
 void VySceneScript::setLinkScenes(VyScene *active, VyScene *main, VyScene *root) {
-    m_content.activeScene = active;
-    m_content.mainScene = main;
+    m_content.setScenesInPlay(active, main);
     VySceneScript *rootScript = m_content.rootScript();
     if (!rootScript) return;
     const struct {

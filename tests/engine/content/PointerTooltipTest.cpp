@@ -108,7 +108,7 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
 // the directions of portals, "#e_forced_pointer" other than -1 replaces the shape.
 TEST_F(PointerTooltip, DisabledAndForcedPointers) {
     VyScene *root = content->rootScene();
-    content->mainScene = content->activeScene = root;
+    content->setScenesInPlay(root, root);
     ZSceneElement &lamp = element("lamp", false);
     ZValue *disabled = root->variable("##pointers_disabled");
     ZValue *forced = root->variable("#e_forced_pointer");
@@ -141,14 +141,14 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
     }
     disabled->clear();
     forced->clear();
-    content->mainScene = content->activeScene = nullptr;
+    content->setScenesInPlay(nullptr, nullptr);
 }
 
 // While the over-click penalty runs the pointer shows the penalty shape over anything, unless
 // the game is paused.
 TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     VyScene *root = content->rootScene();
-    content->mainScene = root;
+    content->setScenesInPlay(content->activeScene, root);
     ZSceneElement &door = element("door", false);
     door.pointerIndex = 9;
     struct Case {
@@ -172,7 +172,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
     }
     content->overclick().setPenaltyTicks(0);
-    content->mainScene = nullptr;
+    content->setScenesInPlay(content->activeScene, nullptr);
 }
 
 }  // namespace

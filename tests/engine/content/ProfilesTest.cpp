@@ -291,7 +291,7 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     RecordingContent &current = load();
     VyScene *room = current.findScene(ZStringTable::instance().intern("room"));
     current.setMainScene(room);
-    current.activeScene = room;
+    current.setActiveScene(room);
     current.saves().selectProfile(1);
     name(current, 1, "Anna");
     ASSERT_TRUE(current.saves().saveGame());

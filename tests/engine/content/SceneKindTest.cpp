@@ -141,7 +141,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     EXPECT_EQ(board->log, "input input ");
 
     // The hint search asks the kind for its candidates.
-    content->activeScene = content->mainScene = board;
+    content->setScenesInPlay(board, board);
     content->hints().requestHint();
     VyScene *hud = content->layer(VyContent::Layer::Hud);
     const ZValue *hinted = hud ? hud->variable("#hint_element") : nullptr;

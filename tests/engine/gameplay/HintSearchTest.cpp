@@ -86,7 +86,7 @@ protected:
             for (VyScriptTask *task : made->script().tasks)
                 if (task && task->declaration) task->setState(VyScriptTaskState::Enabled);
         VyScene *activeScene = active ? scene(active) : nullptr;
-        content->activeScene = content->mainScene = activeScene;
+        content->setScenesInPlay(activeScene, activeScene);
         return *content;
     }
 
@@ -258,7 +258,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         EXPECT_EQ(scene("hall")->findElement("lamp")->noHint.numberOr0(), 1.0f);
 
         // The lamp stays out of the next hint too.
-        loaded.activeScene = loaded.mainScene = scene("hall");
+        loaded.setScenesInPlay(scene("hall"), scene("hall"));
         loaded.hints().requestHint();
         EXPECT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
         content.reset();
@@ -439,7 +439,7 @@ TEST_F(HintSearch, AZoneInsideAnOpenCloseUpOfTheMainLocationIsNear) {
     ASSERT_TRUE(drawer && drawer->isZoomZone);
     ASSERT_EQ(drawer->parentScene, scene("hall_zz_desk"));
     drawer->initItems(false, 12, 0);
-    c.activeScene = scene("hall_zz_desk");  // the desk's close-up is open over the hall
+    c.setActiveScene(scene("hall_zz_desk"));  // the desk's close-up is open over the hall
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "mho_drawer");
