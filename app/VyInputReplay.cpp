@@ -118,7 +118,7 @@ bool writeBytes(const fs::path &path, const uint8_t *data, size_t size) {
 ZSceneElement *replayFindShownElement(VyContent &content, const std::string &name) {
     if (ZSceneElement *element = shownInPopups(content.popups().upper(), name)) return element;
     if (ZSceneElement *element = shownInPopups(content.popups().lower(), name)) return element;
-    if (ZSceneElement *element = shownIn(content.mainScene, name)) return element;
+    if (ZSceneElement *element = shownIn(content.mainScene(), name)) return element;
     return shownIn(content.findScene("hud"), name);
 }
 
@@ -472,7 +472,7 @@ bool isGlobalName(const std::string &name) {
 }  // namespace
 
 void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::string &name) {
-    if (!content || !content->mainScene) return void(fail(engine, "no scene to read " + name + " in"));
+    if (!content || !content->mainScene()) return void(fail(engine, "no scene to read " + name + " in"));
     const ZValue *value = nullptr;
     if (name.rfind("#&", 0) == 0) {
         const int slot = content->saves().currentSlot();
@@ -484,7 +484,7 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
         const std::string variable = name.substr(colon == std::string::npos ? 0 : colon + 1);
         VyScene *scene = colon != std::string::npos ? content->findScene(name.substr(0, colon).c_str())
                          : isGlobalName(variable)   ? content->rootScene()
-                                                    : content->mainScene;
+                                                    : content->mainScene();
         if (!scene) return void(fail(engine, "no scene " + name.substr(0, colon)));
         value = findVariable(scene->script().variables, variable);
     }
@@ -545,7 +545,8 @@ void VyInputReplay::stop(VyEngine &) {
 void VyInputReplay::labelTracedFrame(VyEngine &engine) {
     auto *content = VyContent::of(engine.currentContent);
     if (!content) return;
-    const char *scene = content->mainScene && content->mainScene->fullName ? content->mainScene->fullName : "-";
+    VyScene *main = content->mainScene();
+    const char *scene = main && main->fullName ? main->fullName : "-";
     std::string text = std::string(content->contentName() ? content->contentName() : "-") + ":" + scene;
     if (content->transitionState() != VyContent::kTransitionIdle) text += " fading";
     if (engine.hasWaitingContent()) text += " (next content waiting)";

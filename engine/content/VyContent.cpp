@@ -38,9 +38,9 @@ VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *fol
 
 VyContent::~VyContent() {
     m_inventory.reset();
-    if (mainScene) {
-        if (mainScene->isSystem) mainScene->pauseVideos();
-        else mainScene->unloadResources();
+    if (VyScene *main = mainScene()) {
+        if (main->isSystem) main->pauseVideos();
+        else main->unloadResources();
     }
     m_music.stop(m_engine);
     m_overclick.stopEmitter();
@@ -115,7 +115,7 @@ float VyContent::PopupContext::configFloat(const char *key, float fallback) cons
     return m_content.configFloat(key, fallback);
 }
 
-VyScene *VyContent::PopupContext::mainScene() const { return m_content.mainScene; }
+VyScene *VyContent::PopupContext::mainScene() const { return m_content.mainScene(); }
 
 bool VyContent::PopupContext::isLeavingMainScene() const {
     return m_content.m_transition.state() == kTransitionFadingOut;
@@ -170,7 +170,7 @@ VyScene *VyContent::TransitionContext::startupScene() {
 void VyContent::TransitionContext::leaveMainScene() {
     VyScene *hud = m_content.layer(Layer::Hud);
     if (m_content.isHudShown() && hud) hud->leave();
-    if (VyScene *main = m_content.mainScene) main->leave();
+    if (VyScene *main = m_content.mainScene()) main->leave();
     m_content.m_popups.closeAllAtOnce();
 }
 
@@ -185,13 +185,13 @@ void VyContent::TransitionContext::enterMainScene() {
     VyEngine *engine = c.m_engine;
     // Arriving at a location saves the game (a generated content keeps no save) and the profiles
     // (a game save writes the profile list with it).
-    if (c.mainScene && c.mainScene->isGameplay && c.activeScene) {
+    if (VyScene *main = c.mainScene(); main && main->isGameplay && c.activeScene()) {
         const bool generated = engine && c.m_name && engine->findGeneratedContent(c.m_name);
         if (generated || !c.m_saves->saveGame()) c.m_saves->saveProfileList();
     }
     VyScene *hud = c.layer(Layer::Hud);
     if (c.isHudShown() && hud) hud->enter();
-    if (c.mainScene) c.mainScene->enter();
+    if (VyScene *main = c.mainScene()) main->enter();
 }
 
 void VyContent::TransitionContext::restartTicks() {
@@ -202,14 +202,14 @@ void VyContent::TransitionContext::restartTicks() {
 }
 
 void VyContent::TransitionContext::mainSceneEntered() {
-    if (VyScene *main = m_content.mainScene) main->entered();
-    m_content.m_popups.openPendingZoom(m_content.mainScene);
+    if (VyScene *main = m_content.mainScene()) main->entered();
+    m_content.m_popups.openPendingZoom(m_content.mainScene());
 }
 
 // ---- main scene ---------------------------------------------------------------------------------
 
 void VyContent::setMainScene(VyScene *scene) {
-    setScenesInPlay(activeScene, scene);
+    setScenesInPlay(activeScene(), scene);
     if (m_mainSceneCell) {
         if (scene) m_mainSceneCell->setObject(scene, ZValueType::Scene);
         else m_mainSceneCell->clear();
@@ -222,8 +222,8 @@ void VyContent::setMainScene(VyScene *scene) {
 }
 
 bool VyContent::isHudShown() const {
-    return mainScene && mainScene->noHudCell &&
-           !(mainScene->noHudCell->isNumber() && mainScene->noHudCell->number != 0.0f);
+    VyScene *main = mainScene();
+    return main && main->noHudCell && !(main->noHudCell->isNumber() && main->noHudCell->number != 0.0f);
 }
 
 void VyContent::gotoScene(const char *sceneName) {
@@ -235,7 +235,7 @@ void VyContent::gotoScene(const char *sceneName) {
 VyScene *VyContent::SavesContext::sceneToSave() {
     const VySceneTransition &transition = m_content.m_transition;
     return transition.state() == kTransitionFadingOut && transition.target() ? transition.target()
-                                                                             : m_content.mainScene;
+                                                                             : m_content.mainScene();
 }
 
 VyScene *VyContent::SavesContext::zoomZoneToSave(ZSceneElement *&from) {
@@ -402,7 +402,7 @@ void VyContent::cleanUp() {
 }
 
 void VyContent::signalContentLoaded() {
-    if (activeScene) VyContentScripts::raise(activeScene->script().signal("content_loaded"));
+    if (activeScene()) VyContentScripts::raise(activeScene()->script().signal("content_loaded"));
 }
 
 // ---- the over-click's context, and the content's named particle emitters ----

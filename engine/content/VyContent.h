@@ -389,8 +389,8 @@ private:
         explicit MusicContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
         VyScene *rootScene() const override { return m_content.m_root; }
-        VyScene *mainScene() const override { return m_content.mainScene; }
-        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
+        VyScene *activeScene() const override { return m_content.activeScene(); }
         int transitionState() const override { return m_content.m_transition.state(); }
         VyScene *transitionTarget() const override { return m_content.m_transition.target(); }
         float transitionVisibility() const override { return m_content.m_transition.visibility(); }
@@ -421,8 +421,8 @@ private:
         VyEngine *engine() const override { return m_content.m_engine; }
         const VySceneTickState &tickState() const override { return m_content.sceneTick(); }
         const VyScreenLayout &layout() const override { return m_content.layout(); }
-        VyScene *mainScene() const override { return m_content.mainScene; }
-        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
+        VyScene *activeScene() const override { return m_content.activeScene(); }
         VyScene *rootScene() const override { return m_content.m_root; }
         VyScene *pointersLayer() const override { return m_content.layer(Layer::Pointers); }
         VyScene *imagesLayer() const override { return m_content.layer(Layer::Images); }
@@ -489,7 +489,7 @@ private:
         explicit TransitionContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
         const VyScreenLayout &layout() const override { return m_content.layout(); }
-        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
         void setMainScene(VyScene *scene) override;
         VyScene *transitionScene() const override;
         VyScene *startupScene() override;
@@ -557,8 +557,8 @@ private:
     class HintContext final : public VyHintSearch::Context {
     public:
         explicit HintContext(VyContent &content) : m_content(content) {}
-        VyScene *activeScene() const override { return m_content.activeScene; }
-        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *activeScene() const override { return m_content.activeScene(); }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
         VyScene *hudLayer() const override { return m_content.layer(Layer::Hud); }
         VyScene *rootScene() const override { return m_content.m_root; }
         int sceneCount() const override { return static_cast<int>(m_content.m_scenes.size()); }
@@ -583,8 +583,8 @@ private:
     public:
         explicit OverclickContext(VyContent &content) : m_content(content) {}
         VySceneTickState &tickState() override { return m_content.sceneTick(); }
-        VyScene *activeScene() const override { return m_content.activeScene; }
-        VyScene *mainScene() const override { return m_content.mainScene; }
+        VyScene *activeScene() const override { return m_content.activeScene(); }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
         VyScene *rootScene() const override { return m_content.m_root; }
         bool clickTaken() const override { return m_content.pendingClickTarget() != nullptr; }
         bool isWaiting() const override { return m_content.waiting(); }
@@ -646,8 +646,8 @@ private:
         bool isBlocked() const override { return m_content.isBlocked(); }
         const char *folder() const override { return m_content.folder(); }
         VyScene *rootScene() const override { return m_content.m_root; }
-        VyScene *mainScene() const override { return m_content.mainScene; }
-        VyScene *activeScene() const override { return m_content.activeScene; }
+        VyScene *mainScene() const override { return m_content.mainScene(); }
+        VyScene *activeScene() const override { return m_content.activeScene(); }
         VyScene *hudLayer() const override { return m_content.layer(Layer::Hud); }
         VyScene *inventoryLayer() const override { return m_content.layer(Layer::Inventory); }
         VyScene *particlesLayer() const override { return m_content.layer(Layer::Particles); }

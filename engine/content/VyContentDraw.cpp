@@ -60,7 +60,7 @@ void VyContent::draw() {
     m_drawState.dragTarget = tick.drag.hover;
     m_drawState.setWorldView(VySceneDrawState::View{});
 
-    VyScene *main = mainScene;
+    VyScene *main = mainScene();
     if (main) {
         // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades.
         if (m_transition.target() && m_transition.target() == main->fadeToScene) {
@@ -92,6 +92,6 @@ void VyContent::drawFadeOverlay() {
     }
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
     const bool leaving = m_transition.state() == kTransitionFadingOut || m_transition.state() == kTransitionSwitching;
-    if (leaving && mainScene && m_transition.target() && m_transition.target() == mainScene->fadeToScene) return;
+    if (leaving && mainScene() && m_transition.target() && m_transition.target() == mainScene()->fadeToScene) return;
     drawBlackVeil(1.0f - v);
 }

@@ -176,5 +176,5 @@ void VyContent::bindEngineFunctions() {
 }
 
 void VyContent::raiseActiveSignal(const char *signalName) {
-    if (activeScene && signalName) VyContentScripts::raise(activeScene->script().signal(signalName));
+    if (activeScene() && signalName) VyContentScripts::raise(activeScene()->script().signal(signalName));
 }

@@ -116,8 +116,8 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
 bool VyContentSaves::saveGame() {
     const int slot = currentSlot();
     if (slot < 1 || slot > kProfileSlots) return false;
-    VyScene *active = m_scripts.activeScene;
-    VyScene *deciding = active && active->isGameplay ? active : m_scripts.mainScene;
+    VyScene *active = m_scripts.activeScene();
+    VyScene *deciding = active && active->isGameplay ? active : m_scripts.mainScene();
     if (deciding && deciding->variableIsOne("#singleplay")) return false;
     if (m_mainContent) return false;
     const std::string stem = gameSaveStem(profileName(slot), m_contentName);

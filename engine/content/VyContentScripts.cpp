@@ -13,8 +13,8 @@ namespace {
 template <class Pass>
 void withContentScenesKept(VySceneScript &script, Pass pass) {
     VyScriptContent &content = script.content();
-    VyScene *main = content.mainScene;
-    VyScene *active = content.activeScene;
+    VyScene *main = content.mainScene();
+    VyScene *active = content.activeScene();
     pass();
     content.setScenesInPlay(active, main);
 }

@@ -96,7 +96,7 @@ void VyContent::chooseActiveScene() {
     m_busyCounter += m_popups.movingCount();
 
     const ZMiniSceneInfo *top = m_popups.top();
-    VyScene *active = top ? top->scene : mainScene;
+    VyScene *active = top ? top->scene : mainScene();
     setActiveScene(active);
 
     if (active != m_previousActive) {
@@ -120,10 +120,10 @@ void VyContent::forEachScriptContext(void (*pass)(VySceneScript &)) {
         if (scene) pass(scene->script());
     };
     run(m_root);
-    if (mainScene && mainScene != activeScene && activeScene && activeScene->nonBlockingCell &&
-        activeScene->nonBlockingCell->isNumber() && activeScene->nonBlockingCell->number > 0.0f)
-        run(mainScene);
-    run(activeScene);
+    if (mainScene() && mainScene() != activeScene() && activeScene() && activeScene()->nonBlockingCell &&
+        activeScene()->nonBlockingCell->isNumber() && activeScene()->nonBlockingCell->number > 0.0f)
+        run(mainScene());
+    run(activeScene());
     if (isHudShown()) run(layer(Layer::Hud));
     run(layer(Layer::Inventory));
     run(layer(Layer::OverHud));
@@ -139,7 +139,7 @@ void VyContent::updateScenes() {
     if (isExactly(m_pausedCell, 1.0f)) {
         if (const ZMiniSceneInfo *top = m_popups.top()) run(top->scene);
     } else {
-        if (mainScene && !m_popups.isBlockingPopupOpen()) run(mainScene);
+        if (mainScene() && !m_popups.isBlockingPopupOpen()) run(mainScene());
         for (const auto &record : m_popups.lower()) run(record->scene);
         if (isHudShown()) run(layer(Layer::Hud));
         for (const auto &record : m_popups.upper()) run(record->scene);
@@ -157,7 +157,7 @@ void VyContent::forEachHoverPassScene(F &&visit) {
         if (scene) visit(*scene);
     };
     run(m_root);
-    run(mainScene);
+    run(mainScene());
     for (const auto &record : m_popups.lower()) run(record->scene);
     if (isHudShown()) run(layer(Layer::Hud));
     run(layer(Layer::Inventory));
@@ -229,14 +229,14 @@ void VyContent::processInput() {
         m_tickInput.mousePressed[0] = 0;
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
-        if (activeScene)
-            while (ZSceneElement *focused = activeScene->findFocusedTextInput()) focused->textInput->focused = false;
+        if (activeScene())
+            while (ZSceneElement *focused = activeScene()->findFocusedTextInput()) focused->textInput->focused = false;
     }
     raiseGenericClick();
     updateDrag();
     handleEscape();
 
-    VyScene *active = activeScene;
+    VyScene *active = activeScene();
     if (!waiting()) {
         if (active) {
             const int layer = active->layerCell && active->layerCell->isNumber()
@@ -274,8 +274,8 @@ void VyContent::leaveHoveredElement() {
 }
 
 bool VyContent::handleHudInput() {
-    if (isExactly(activeScene ? activeScene->variable("#no_hud_input") : nullptr, 1.0f) ||
-        isExactly(mainScene ? mainScene->variable("#no_hud_input") : nullptr, 1.0f))
+    if (isExactly(activeScene() ? activeScene()->variable("#no_hud_input") : nullptr, 1.0f) ||
+        isExactly(mainScene() ? mainScene()->variable("#no_hud_input") : nullptr, 1.0f))
         return false;
     bool taken = false;
     if (VyScene *overHud = layer(Layer::OverHud)) taken = overHud->handleInput();
@@ -299,7 +299,8 @@ void VyContent::handleEscape() {
     m_tickInput.keyPressed[kKeyEscape] = 0;
     putBackTakenElement();
     sceneTick().heldItem = nullptr;
-    VyScriptFunction *escape = activeScene ? activeScene->script().escapeFunction : nullptr;
+    VyScene *active = activeScene();
+    VyScriptFunction *escape = active ? active->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
     if (VyContentScripts::isDeclared(escape)) callScript(escape, nullptr);
 }
@@ -323,14 +324,14 @@ void VyContent::raiseGenericClick() {
 }
 
 void VyContent::raiseWheelSignals() {
-    if (!activeScene) return;
+    if (!activeScene()) return;
     const int16_t wheel = m_tickInput.wheel;
-    if (wheel > 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_up"));
-    else if (wheel < 0) VyContentScripts::raise(activeScene->script().signal("mouse_wheel_down"));
+    if (wheel > 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_up"));
+    else if (wheel < 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_down"));
 }
 
 bool VyContent::routeTextInputEvent(KEvent *event) {
-    ZSceneElement *focused = event && activeScene ? activeScene->findFocusedTextInput() : nullptr;
+    ZSceneElement *focused = event && activeScene() ? activeScene()->findFocusedTextInput() : nullptr;
     if (!focused) return false;
     return focused->textInput->handleEvent(*event);
 }

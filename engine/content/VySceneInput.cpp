@@ -104,7 +104,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
         const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
-        const bool ours = content().activeScene == this || (hud && fullName == hud);
+        const bool ours = content().activeScene() == this || (hud && fullName == hud);
         if (targets && ours && state.pointerInVisibleArea(layout())) {
             // Later targets win.
             for (ZSceneElement *target : *targets) {
@@ -123,7 +123,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
     if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
-    if (content().activeScene != this) return true;
+    if (content().activeScene() != this) return true;
     if (!state.pointerInVisibleArea(layout())) return false;
     for (ZSceneElement *target : state.dropTargets) {
         if (!target || !target->hitTest(state.pointer)) continue;

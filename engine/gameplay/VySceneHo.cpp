@@ -184,7 +184,7 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     VySceneElementHoInfo *record = hasKind(kVySceneHiddenObject) ? hoRecord(&taken) : nullptr;
     if (!record) return false;
     ZSceneElement *target = record->target;
-    overTarget = content().activeScene == this && target && target->ownerScene == this && target->visible &&
+    overTarget = content().activeScene() == this && target && target->ownerScene == this && target->visible &&
                  state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer);
     if (!overTarget) return true;
     state.useOn.hover = target;

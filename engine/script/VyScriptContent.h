@@ -140,13 +140,13 @@ public:
     // The scene the player acts in (the top popup, else the main scene) and the location shown
     // under it; null while there is none. The content picks the active scene each tick; linking a
     // context puts its own scenes in play for the while.
-    VyScene *activeScene = nullptr;
-    VyScene *mainScene = nullptr;
+    VyScene *activeScene() const { return m_activeScene; }
+    VyScene *mainScene() const { return m_mainScene; }
     void setScenesInPlay(VyScene *active, VyScene *main) {
-        activeScene = active;
-        mainScene = main;
+        m_activeScene = active;
+        m_mainScene = main;
     }
-    void setActiveScene(VyScene *scene) { activeScene = scene; }
+    void setActiveScene(VyScene *scene) { m_activeScene = scene; }
 
     // ---- script state of the content ----
 
@@ -269,6 +269,8 @@ private:
     friend class VyScriptProbePass;
 
     VyScriptRuntime &m_runtime;
+    VyScene *m_activeScene = nullptr;
+    VyScene *m_mainScene = nullptr;
     VyScriptTask *m_currentTask = nullptr;
     VyScriptBlock *m_currentBlock = nullptr;
     VyScriptCommand *m_callingCommand = nullptr;

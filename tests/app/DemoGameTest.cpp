@@ -246,7 +246,7 @@ public:
     // script timer has run (or after a thousand frames, whatever the content did).
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        VyScene *main = content ? content->mainScene : nullptr;
+        VyScene *main = content ? content->mainScene() : nullptr;
         // The name is typed on the title menu, once it shows, before the start button is passed.
         if (main && s_nameKept.empty() && content->transitionState() == VyContent::kTransitionIdle &&
             main == content->findScene("title"))
@@ -304,7 +304,7 @@ public:
     void frame(VyEngine &engine) override {
         if (++m_frames > 3000) engine.quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        VyScene *main = content ? content->mainScene : nullptr;
+        VyScene *main = content ? content->mainScene() : nullptr;
         if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
         auto *drawer = dynamic_cast<VySceneHo *>(content->findScene(VyEngine::intern("ho_drawer")));
         if (!drawer) {
@@ -380,7 +380,7 @@ public:
     void frame(VyEngine &engine) override {
         if (++m_frames > 5000) engine.quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        VyScene *main = content ? content->mainScene : nullptr;
+        VyScene *main = content ? content->mainScene() : nullptr;
         VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
         if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle)
             return;
@@ -538,7 +538,7 @@ public:
     const char *moduleName() const override { return "script error probe"; }
     void frame(VyEngine &engine) override {
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        VyScene *main = content ? content->mainScene : nullptr;
+        VyScene *main = content ? content->mainScene() : nullptr;
         if (++m_frames > 1000) engine.quitRequested = true;
         if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
         VySceneScript &script = main->script();

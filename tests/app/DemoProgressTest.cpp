@@ -42,7 +42,7 @@ public:
     void frame(VyEngine &engine) override {
         if (++m_frames > 2000) engine.quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.currentContent);
-        VyScene *main = content ? content->mainScene : nullptr;
+        VyScene *main = content ? content->mainScene() : nullptr;
         if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VyContent::kTransitionIdle)
             return;
         const std::string location = main->fullName;

@@ -12,7 +12,7 @@
 // True while the title menu is the shown main scene; the first time it stands still, the
 // adventure is asked for, new or continued.
 inline bool passDemoTitle(VyContent &content, bool continued = false) {
-    VyScene *main = content.mainScene;
+    VyScene *main = content.mainScene();
     const char *title = ZStringTable::instance().find("title");
     if (!main || !title || main->fullName != title) return false;
     if (content.transitionState() == VyContent::kTransitionIdle && !content.engine()->loadedContent.load())

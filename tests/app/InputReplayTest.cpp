@@ -102,7 +102,7 @@ protected:
         return result;
     }
 
-    float roomNumber(const char *name) { return content->mainScene->variable(name)->numberOr0(); }
+    float roomNumber(const char *name) { return content->mainScene()->variable(name)->numberOr0(); }
     bool made(VyScene *scene, const char *name) {
         const char *interned = ZStringTable::instance().find(name);
         return interned && scene->script().variables.find(interned);
@@ -117,7 +117,7 @@ TEST_F(InputReplayTest, ClicksAtPointsAndWaitsInTicks) {
     startRoom();
     for (const std::vector<int> &pattern : kFramePatterns) {
         SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
-        content->mainScene->variable("#lamp_clicks")->setNumber(0.0f);
+        content->mainScene()->variable("#lamp_clicks")->setNumber(0.0f);
         const int startTick = content->tickCount();
         EXPECT_EQ(play("click 205 495\nclick 300 600\nclick lamp\nticks 50\nrecord #lamp_clicks\nquit\n", pattern),
                   (std::vector<std::string>{"#lamp_clicks=2"}));
@@ -131,10 +131,10 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
     startRoom();
     for (const std::vector<int> &pattern : kFramePatterns) {
         SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
-        ZSceneElement *knob = content->mainScene->findElement("knob");
+        ZSceneElement *knob = content->mainScene()->findElement("knob");
         knob->x.setNumber(500.0f);
         knob->y.setNumber(400.0f);
-        for (const char *name : {"#starts", "#moves", "#ends"}) content->mainScene->variable(name)->setNumber(0.0f);
+        for (const char *name : {"#starts", "#moves", "#ends"}) content->mainScene()->variable(name)->setNumber(0.0f);
         ticks(1);  // the knob is shown where it was put back
         play("drag knob 650 450 5\nticks 2\nquit\n", pattern);
         EXPECT_FLOAT_EQ(knob->x.numberOr0(), 600.0f);
@@ -145,10 +145,10 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
         EXPECT_FALSE(KInput::touchDown) << "released";
     }
     // The same by its steps: press, moves, release.
-    ZSceneElement *knob = content->mainScene->findElement("knob");
+    ZSceneElement *knob = content->mainScene()->findElement("knob");
     knob->x.setNumber(500.0f);
     knob->y.setNumber(400.0f);
-    content->mainScene->variable("#ends")->setNumber(0.0f);
+    content->mainScene()->variable("#ends")->setNumber(0.0f);
     ticks(1);
     EXPECT_EQ(play("press 500 400\nmove 450 380 2\nmove 420 390\nticks 3\nrecord #ends\nrelease\nticks 1\n"
                    "record #ends\nquit\n",
@@ -180,8 +180,8 @@ TEST_F(InputReplayTest, RecordsGlobalsElementsAndScenesByName) {
                    {1}),
               (std::vector<std::string>{"##score=7", "##never_set=0", "#never_set=0", "#target=lamp",
                                         "##main_scene=room", "game:#target=0", "game:##score=7"}));
-    for (VyScene *scene : {content->mainScene, content->rootScene()}) {
-        EXPECT_FALSE(made(scene, "##score") && scene == content->mainScene) << "a global lives in the root only";
+    for (VyScene *scene : {content->mainScene(), content->rootScene()}) {
+        EXPECT_FALSE(made(scene, "##score") && scene == content->mainScene()) << "a global lives in the root only";
         EXPECT_FALSE(made(scene, "##never_set"));
         EXPECT_FALSE(made(scene, "#never_set"));
     }

@@ -194,7 +194,7 @@ void runScreenshot(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *naming = command.param(script, 0);
     if (naming && naming->isNumber() && naming->number != 0.0f) {
         VyContent *content = VyContent::of(script);
-        VyScene *active = content ? content->activeScene : nullptr;
+        VyScene *active = content ? content->activeScene() : nullptr;
         std::snprintf(path, sizeof path, "%s/%s_%s_%d.png", folder.c_str(),
                       content && content->contentName() ? content->contentName() : "",
                       active && active->fullName ? active->fullName : "", KSystem::getMilliseconds());

@@ -118,9 +118,9 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         engine->frame();
         ASSERT_EQ(engine->currentContent, second);
         second->updateOnce();
-        ASSERT_NE(second->mainScene, nullptr);
-        EXPECT_EQ(std::string(second->mainScene->localName), opened);
-        ZSceneElement *floor = second->mainScene->findElement("floor");
+        ASSERT_NE(second->mainScene(), nullptr);
+        EXPECT_EQ(std::string(second->mainScene()->localName), opened);
+        ZSceneElement *floor = second->mainScene()->findElement("floor");
         ASSERT_NE(floor, nullptr);
         ASSERT_NE(floor->renderable, nullptr);
         VyTexture *texture = floor->renderable->texture();
@@ -155,14 +155,14 @@ TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOf
     auto *content = dynamic_cast<VyContent *>(engine->currentContent);
     ASSERT_NE(content, nullptr);
     content->updateOnce();
-    ASSERT_NE(content->mainScene, nullptr);
-    EXPECT_EQ(std::string(content->mainScene->localName), "b");
+    ASSERT_NE(content->mainScene(), nullptr);
+    EXPECT_EQ(std::string(content->mainScene()->localName), "b");
     struct {
         const char *what;
         VyTexture *texture;
     } shown[] = {
         {"the system scene's picture", floorTexture(content->findScene(engine->intern("menu")))},
-        {"the first scene's picture", floorTexture(content->mainScene)},
+        {"the first scene's picture", floorTexture(content->mainScene())},
     };
     for (const auto &s : shown) {
         SCOPED_TRACE(s.what);

@@ -148,7 +148,7 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
 // the game is paused.
 TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     VyScene *root = content->rootScene();
-    content->setScenesInPlay(content->activeScene, root);
+    content->setScenesInPlay(content->activeScene(), root);
     ZSceneElement &door = element("door", false);
     door.pointerIndex = 9;
     struct Case {
@@ -172,7 +172,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 1.0f);
     }
     content->overclick().setPenaltyTicks(0);
-    content->setScenesInPlay(content->activeScene, nullptr);
+    content->setScenesInPlay(content->activeScene(), nullptr);
 }
 
 }  // namespace

@@ -367,12 +367,12 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
         content.gotoScene(content.findScene("room"), nullptr);
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
         content.updateOnce();
-        ASSERT_EQ(content.mainScene, content.findScene("room"));
+        ASSERT_EQ(content.mainScene(), content.findScene("room"));
         content.saves().waitForWrites();
         EXPECT_FALSE(fs::exists(save));
         content.gotoScene(content.findScene("hall"), nullptr);
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
-        ASSERT_EQ(content.mainScene, content.findScene("hall"));
+        ASSERT_EQ(content.mainScene(), content.findScene("hall"));
         content.saves().waitForWrites();
         EXPECT_EQ(fs::exists(save), std::string(contentName) == "pack");
         EXPECT_TRUE(fs::exists(file("profiles.sav")));
@@ -456,7 +456,7 @@ TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
     VyScene *room = content.findScene("room");
     content.gotoScene(room, nullptr);
     for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
-    ASSERT_EQ(content.mainScene, room);
+    ASSERT_EQ(content.mainScene(), room);
     content.gotoScene(content.findScene("hall"), nullptr);
     content.updateOnce();
     ASSERT_EQ(content.transitionState(), VyContent::kTransitionFadingOut);

@@ -97,7 +97,7 @@ protected:
         VyScene &main = scene("room");
         element(main, "floor", grey, 32, 32, 64, 64);
         finish(main);
-        content->setScenesInPlay(content->activeScene, &main);
+        content->setScenesInPlay(content->activeScene(), &main);
         return main;
     }
     // A popup showing a red square in the middle, opened in the lower stack at that amount.
@@ -395,7 +395,7 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     VyScene &main = scene("room");
     ZSceneElement &door = element(main, "door", red, 36, 20, 8, 8);  // wide-picture x 36: screen 20
     finish(main);
-    content->setScenesInPlay(content->activeScene, &main);
+    content->setScenesInPlay(content->activeScene(), &main);
     VyScene &popup = scene("popup");
     VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
     ZSceneElement &card = element(popup, "card", blue, 44, 44, 8, 8);
@@ -434,7 +434,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyScene &main = scene("room");
     element(main, "floor", grey, 48, 32, 96, 64);
     finish(main);
-    content->setScenesInPlay(content->activeScene, &main);
+    content->setScenesInPlay(content->activeScene(), &main);
     // One red particle of 8 x 8 units that stays where it was born, for a second.
     VyParticleSystem definition;
     definition.setDefaults();

@@ -263,7 +263,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     lamp.tooltipKey = ZStringTable::instance().intern("ab");
     lamp.tooltipActive.setNumber(1.0f);
     content->setLayer(VyContent::Layer::Images, images.get());
-    content->setScenesInPlay(content->activeScene, room.get());
+    content->setScenesInPlay(content->activeScene(), room.get());
 
     const float w = face->getStringWidth("ab"), h = float(face->getHeight());
     ASSERT_LE(w, 24.0f) << "the text fits the frame";
@@ -309,7 +309,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     EXPECT_EQ(content->pointer().tooltip().fadeOutTicks, 25);
     EXPECT_EQ(content->pointer().tooltip().text, "ab");
 
-    content->setScenesInPlay(content->activeScene, nullptr);
+    content->setScenesInPlay(content->activeScene(), nullptr);
     room.reset();
     images.reset();
     content.reset();

@@ -280,7 +280,7 @@ TEST_F(ContentTest, TransitionTickCounts) {
     // No main scene: the switch and a fade-in of "#open_time" 0.5 (50 ticks, the switch tick first).
     c.gotoScene(nullptr, nullptr);
     EXPECT_EQ(ticksToIdle(c), 1 + 50);
-    EXPECT_EQ(c.mainScene, room);
+    EXPECT_EQ(c.mainScene(), room);
     EXPECT_FLOAT_EQ(c.transitionVisibility(), 1.0f);
 
     struct Case {
@@ -290,19 +290,19 @@ TEST_F(ContentTest, TransitionTickCounts) {
     } const cases[] = {
         {0.3f, 0.1f, 30 + 1 + 10}, {0.0f, 0.0f, 1 + 1 + 1}, {-2.0f, 0.0f, 1 + 1 + 1}, {0.004f, 0.006f, 1 + 1 + 1}};
     for (const Case &k : cases) {
-        VyScene *from = c.mainScene;
+        VyScene *from = c.mainScene();
         VyScene *to = from == room ? hall : room;
         setNumber(from, "#close_time", k.closeTime);
         setNumber(to, "#open_time", k.openTime);
         c.gotoScene(to, nullptr);
         EXPECT_EQ(ticksToIdle(c), k.ticks) << k.closeTime << " " << k.openTime;
-        EXPECT_EQ(c.mainScene, to);
+        EXPECT_EQ(c.mainScene(), to);
     }
 
     // A second request for the same target changes nothing; another target half-way continues
     // from the visibility reached.
-    setNumber(c.mainScene, "#close_time", 1.0f);
-    VyScene *current = c.mainScene;
+    setNumber(c.mainScene(), "#close_time", 1.0f);
+    VyScene *current = c.mainScene();
     VyScene *other = current == room ? hall : room;
     c.gotoScene(other, nullptr);
     for (int i = 0; i < 41; i++) c.updateOnce();
@@ -326,8 +326,8 @@ TEST_F(ContentTest, TransitionSceneTimeDelaysTheSwitch) {
     VyScene *veil = scene("veil");
     setNumber(veil, "#transition_scene_time", 0.5f);
     c.rootScene()->variable("##transition_scene")->setObject(veil, ZValueType::Scene);
-    setNumber(c.mainScene, "#close_time", 0.0f);
-    c.gotoScene(scene("room") == c.mainScene ? veil : scene("room"), nullptr);
+    setNumber(c.mainScene(), "#close_time", 0.0f);
+    c.gotoScene(scene("room") == c.mainScene() ? veil : scene("room"), nullptr);
     c.updateOnce();  // the one-tick fade-out
     int waited = 0;
     while (c.transitionState() == 2 && waited < 1000) {
@@ -378,14 +378,14 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     EXPECT_EQ(desk->log, "open ");
     c.updateOnce();
     EXPECT_EQ(desk->log, "open opened ");
-    EXPECT_EQ(c.activeScene, desk);
+    EXPECT_EQ(c.activeScene(), desk);
 
     // Closing with 0 frames: close and closed at once, the record goes on the next tick.
     c.closePopupScene(desk, 0);
     EXPECT_EQ(desk->log, "open opened close closed ");
     c.updateOnce();
     EXPECT_TRUE(c.popups().upper().empty());
-    EXPECT_EQ(c.activeScene, shelf);
+    EXPECT_EQ(c.activeScene(), shelf);
 
     // A closing popup whose camera zoom reached 0 still steps and maps without a division by 0.
     c.closePopupScene(shelf, 3);
@@ -470,8 +470,8 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
         setNumber(menu, "#layer", k.layer);
         setNumber(menu, "#open_time", 0.0f);
         c.openPopupScene(menu, nullptr, false);
-        for (int i = 0; i < 10 && (c.activeScene != menu || c.waiting()); i++) c.updateOnce();
-        ASSERT_EQ(c.activeScene, menu);
+        for (int i = 0; i < 10 && (c.activeScene() != menu || c.waiting()); i++) c.updateOnce();
+        ASSERT_EQ(c.activeScene(), menu);
         ASSERT_FALSE(c.waiting());
         hudClicks->setNumber(0.0f);
         menu->clicksSeen = 0;
@@ -483,7 +483,7 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
         EXPECT_EQ(menu->clicksSeen, k.menuClicks);
         EXPECT_EQ(room->clicksSeen, 0);
         c.closePopupScene(menu, 0);
-        for (int i = 0; i < 10 && c.activeScene != room; i++) c.updateOnce();
+        for (int i = 0; i < 10 && c.activeScene() != room; i++) c.updateOnce();
     }
 }
 
@@ -553,12 +553,12 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
     engine->loaderThread.reset();
     // The loader may finish before the first content's start-up transition has shown "a":
     // the current content keeps running until it has.
-    for (int i = 0; i < 1000 && first->mainScene != first->findScene("a"); ++i) first->updateOnce();
+    for (int i = 0; i < 1000 && first->mainScene() != first->findScene("a"); ++i) first->updateOnce();
     auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->contentName(), "second");
     EXPECT_NE(second->findScene("b_zz_c"), nullptr);
-    EXPECT_EQ(first->mainScene, first->findScene("a"));
+    EXPECT_EQ(first->mainScene(), first->findScene("a"));
 }
 
 // The pressed element follows the pointer (plus its grab offset) inside its move target while the

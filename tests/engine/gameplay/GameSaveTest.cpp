@@ -45,7 +45,7 @@ protected:
                     "O lamp\nW 20\nH 20\nX 1\nK 0 500\nY 1\nK 0 200\n";
         elementBuiltins = true;
         start("coin\n");
-        room = content->mainScene;
+        room = content->mainScene();
         ASSERT_NE(room, nullptr);
         VyInventoryItem &coin = item("coin");
         room->findElement("coin")->inventory.setObject(&coin, ZValueType::InventoryItem);

@@ -26,7 +26,7 @@ protected:
                     "O sil_nothing\nW 0\nH 0\n";
         start("coin\n", "", particlesLayer({"iho_start_pick", "object_found"}));
         sparkle();
-        room = content->mainScene;
+        room = content->mainScene();
         strip.cellWidth = 100.0f;
         strip.cellHeight = 80.0f;
         strip.padding = 10.0f;

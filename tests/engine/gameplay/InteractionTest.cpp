@@ -67,7 +67,7 @@ protected:
         writeGameFile("data/pack/data/scenes/room/room.script", script);
         elementBuiltins = true;
         start("coin\nkey\n", "", moreScenes);
-        room = content->mainScene;
+        room = content->mainScene();
         room->findElement("coin_spot")->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
         declare("fun on_invalid_use %key {\n  set #miss %key\n}\n");
         content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
@@ -255,14 +255,14 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         EXPECT_EQ(content->sceneTick().mouseOut, nullptr);
 
         ticks(1);
-        EXPECT_EQ(content->activeScene, menu);
+        EXPECT_EQ(content->activeScene(), menu);
         EXPECT_EQ(content->sceneTick().mouseOut, element("lamp"));
         ticks(1);
         EXPECT_EQ(content->sceneTick().mouseOut, nullptr);
 
         content->closePopupScene(menu, 0);
         ticks(3);
-        ASSERT_EQ(content->activeScene, room);
+        ASSERT_EQ(content->activeScene(), room);
         EXPECT_EQ(content->sceneTick().underPointer, element("lamp"));
         EXPECT_EQ(roomNumber("#hovers"), 2.0f) << "entered again";
     }
@@ -577,7 +577,7 @@ task lever $lamp {
         roomScene = pictureElement("lamp", 200, 500);
         elementBuiltins = true;
         start("coin\n", "", "data/pack/common/over_hud/over_hud\n");
-        room = content->mainScene;
+        room = content->mainScene();
         ticks(2);
     }
     void hold(bool down) {

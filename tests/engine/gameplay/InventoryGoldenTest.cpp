@@ -178,7 +178,7 @@ TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
     inventory->setHeldItem(&item("red"));
     item("red").upscale = 0.0f;  // the cell's size
     content->pointer().moveTo(20.0f, 16.0f);
-    ZValue *hidden = content->mainScene->noPointerCell;
+    ZValue *hidden = content->mainScene()->noPointerCell;
     ASSERT_NE(hidden, nullptr);
     struct Case {
         const char *what;
@@ -233,8 +233,8 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->hasKind(kVySceneHiddenObject));
     content->gotoScene(box, nullptr);
-    for (int i = 0; i < 1000 && (content->mainScene != box || content->transitionState() != VyContent::kTransitionIdle);
-         i++)
+    for (int i = 0;
+         i < 1000 && (content->mainScene() != box || content->transitionState() != VyContent::kTransitionIdle); i++)
         content->updateOnce();
     ticks(5);
     auto *scene = dynamic_cast<VySceneHo *>(box);

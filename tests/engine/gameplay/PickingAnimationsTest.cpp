@@ -29,7 +29,7 @@ protected:
         roomScene = "O coin:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 300\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n"
                     "O page:coin.png\nI coin.png\nW 16\nH 16\nX 1\nK 0 400\nY 1\nK 0 200\nR 1\nK 0 1\nS 1\nK 0 1\n";
         VyInventory &inv = start("coin\n", gameCfg, moreScenes);
-        coin = content->mainScene->findElement("coin");
+        coin = content->mainScene()->findElement("coin");
         EXPECT_NE(coin, nullptr);
         coin->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
         declare("fun on_diary_picked {\n  add ##diary 1\n}\n");
@@ -38,13 +38,13 @@ protected:
     void pickCoin() { run("pick $coin coin_landed"); }
     // Runs the statements in the room's script context.
     void run(const std::string &text) {
-        VySceneScript &script = content->mainScene->script();
+        VySceneScript &script = content->mainScene()->script();
         VyScriptBlock *block = script.blockPool.allocate();
         script.compileText(text.c_str(), *block, "test", false);
         block->linkCommands(script);
         block->run(script);
     }
-    bool landed() { return content->mainScene->script().signal("coin_landed")->fired; }
+    bool landed() { return content->mainScene()->script().signal("coin_landed")->fired; }
 
     ZSceneElement *coin = nullptr;
 };
@@ -96,7 +96,7 @@ TEST_F(PickingTest, AUsedItemsElementOnlyHidesAndRaisesAtOnce) {
 
 TEST_F(PickingTest, JournalFlightsCallTheDiaryAndEndAfterTheirTime) {
     VyInventory &inv = startWithCoin("hud.inventory.picking_anim_time=0.3\n");
-    ZSceneElement *page = content->mainScene->findElement("page");
+    ZSceneElement *page = content->mainScene()->findElement("page");
     page->isJournalImage = true;
     run("pick $page");
     ASSERT_EQ(inv.picking().running().size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(PickingTest, JournalFlightsCallTheDiaryAndEndAfterTheirTime) {
 TEST_F(PickingTest, ARecordThatEndsLetsEveryOtherStepInTheSameTick) {
     VyInventory &inv = startWithCoin();
     VyPickingAnimations &picks = inv.picking();
-    ZSceneElement *page = content->mainScene->findElement("page");
+    ZSceneElement *page = content->mainScene()->findElement("page");
     // Three flights started 10 ticks apart; the first ends (and leaves the list) first.
     VyPickingAnimation *first = picks.startPicking(VyPickingAnimation::kToJournal, page, nullptr, nullptr);
     ticks(10);
@@ -201,7 +201,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
 TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     removeGameFile("data/pack/data/inventory/coin.png");
     VyInventory &inv = startWithCoin("inventory.pickup.scale.allowed=1\nhud_inventory_scale_anim_time=0.5\n");
-    ZSceneElement *page = content->mainScene->findElement("page");
+    ZSceneElement *page = content->mainScene()->findElement("page");
     page->isJournalImage = true;
     run("pick $page");
     EXPECT_FALSE(page->isShrinking());

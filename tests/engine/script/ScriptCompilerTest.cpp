@@ -281,8 +281,8 @@ TEST_F(ScriptCompiler, LinkSetsTheSceneValuesOnlyWhileLinking) {
     VySceneScript *global = root->script.get();
     EXPECT_EQ(global->variable("##active_scene")->value->object, nullptr);
     EXPECT_EQ(global->variable("##active_scene")->value->type, ZValueType::Scene);
-    EXPECT_EQ(content.activeScene, nullptr);
-    EXPECT_EQ(content.mainScene, nullptr);
+    EXPECT_EQ(content.activeScene(), nullptr);
+    EXPECT_EQ(content.mainScene(), nullptr);
 }
 
 // ---- files and includes -----------------------------------------------------------------------

@@ -33,7 +33,7 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     writeScene("room/zz_shelf", "", "");
     VyContent &c = start(kScenes);
     VyScene *room = scene(c, "room"), *hall = scene(c, "hall"), *shelf = scene(c, "room_zz_shelf");
-    ASSERT_EQ(c.mainScene, room);
+    ASSERT_EQ(c.mainScene(), room);
 
     // "goto_scene" wins over the portal; the portal over the hidden-object link.
     ZSceneElement *door = room->findElement("door");
@@ -55,7 +55,7 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
         EXPECT_EQ(c.transitionTarget(), k.to) << k.function;
         EXPECT_TRUE(c.takeTaskChanged()) << k.function;
         settle(c);
-        EXPECT_EQ(c.mainScene, k.to) << k.function;
+        EXPECT_EQ(c.mainScene(), k.to) << k.function;
         c.gotoScene(room, nullptr);
         settle(c);
         c.takeTaskChanged();
@@ -70,7 +70,7 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     hall->variable("#open_time")->setNumber(0.1f);
     call(room, "to_hall");
     EXPECT_EQ(settle(c), 20 + 1 + 10);
-    EXPECT_EQ(c.mainScene, hall);
+    EXPECT_EQ(c.mainScene(), hall);
 }
 
 TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
@@ -122,7 +122,7 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
 
     // The switch to the replayed scene follows.
     settle(c);
-    EXPECT_EQ(c.mainScene, room);
+    EXPECT_EQ(c.mainScene(), room);
     tick(c, 600);
     EXPECT_EQ(number(room, "#late"), 0.0f) << "the old timer went with its context";
 
@@ -259,7 +259,7 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
         result.shedOrder = number(scene(*other, "shed"), "#order");
         result.yardDrawn = number(scene(*other, "yard"), "#drawn");
         result.shedDrawn = number(scene(*other, "shed"), "#drawn");
-        result.mainScene = other->mainScene ? other->mainScene->localName : "";
+        result.mainScene = other->mainScene() ? other->mainScene()->localName : "";
         result.drawnAfter = KRandom::next();
         TearDown();
         return result;
@@ -289,13 +289,13 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
         call(room, function);
         ASSERT_EQ(c.popups().lower().size() + c.popups().upper().size(), 1u) << function;
         tick(c, 60);
-        EXPECT_EQ(c.activeScene, shelf) << function;
+        EXPECT_EQ(c.activeScene(), shelf) << function;
         EXPECT_EQ(shelf->openedTransparent, std::string(function) == "open_by_name") << function;
         call(std::string(function) == "open_shelf" ? shelf : room,
              std::string(function) == "open_shelf" ? "close_me" : "close_top");
         tick(c, 60);
         EXPECT_TRUE(c.popups().lower().empty() && c.popups().upper().empty()) << function;
-        EXPECT_EQ(c.activeScene, room) << function;
+        EXPECT_EQ(c.activeScene(), room) << function;
     }
 
     // A popup that opens over a drag ends it: the element is let go and drags no further.
@@ -341,7 +341,7 @@ TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
     tick(c, 10);
     call(room, "swap");
     EXPECT_EQ(10 + settle(c), plain + 1);
-    EXPECT_EQ(c.mainScene, scene(c, "hall"));
+    EXPECT_EQ(c.mainScene(), scene(c, "hall"));
 }
 
 TEST_F(NavigationBuiltins, TaskStates) {
