@@ -105,7 +105,6 @@ void loadProfile(VySceneScript &script, int) {
     if (!engine) return;
     const int slot = content->saves().currentSlot();
     if (slot < 1 || slot > VyContentSaves::kProfileSlots) return;
-    engine->loaderThread.reset();  // waits for the loader to end
     engine->loadProfile();
 }
 

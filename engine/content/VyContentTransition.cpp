@@ -125,6 +125,8 @@ void VySceneTransition::update() {
     switch (m_state) {
         case kContentChange: stepContentChange(); return;
         case kSwitching:
+            // The content switched to is not ready: this one stays as it is, faded out.
+            if (m_context.engine() && m_context.engine()->switchOnHold()) return;
             switchMainScene();
             stepFadeIn();
             break;

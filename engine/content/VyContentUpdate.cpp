@@ -34,8 +34,8 @@ void VyContent::update() {
     for (int i = 0; i < n; i++) {
         tick();
         // A content built for the switch is waited for here, so the swap comes at the same frame
-        // however long its build took.
-        if (m_engine && m_transition.state() == kTransitionSwitching && m_engine->waitingContent()) break;
+        // however long its build took (not while it loads a profile's save: the ticks go on).
+        if (m_engine && m_transition.state() == kTransitionSwitching && m_engine->contentReadyToSwap()) break;
     }
 }
 

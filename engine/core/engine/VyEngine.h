@@ -183,12 +183,24 @@ public:
     // The content waiting to be swapped in (null: none), once a build for a switch has finished:
     // waits for it. Main thread.
     VyEngineContent *waitingContent();
+    // The content to swap in once the current one's switch is due (null: none yet), asked after
+    // each tick of the switching state. A build for the switch is waited for, so that the swap
+    // comes at the same frame however long it took, unless it loads a profile's save: frames go
+    // on until that is done, and its outcome reaches the current content's scripts a tick before
+    // the swap. Main thread.
+    VyEngineContent *contentReadyToSwap();
+    // The switch waits for the profile's save loaded into the content built for it, or for the
+    // scripts to hear how that went: the current content stays in its switching state.
+    bool switchOnHold() const { return m_switchProfile.attached || m_switchProfile.announced; }
     // A content waits to be swapped in, or is being built for a switch.
     bool hasWaitingContent() const { return m_switchBuild || loadedContent.load(); }
-    // Loads the current profile's game save into the package the loader has just built, before
-    // it becomes current: the scripts of the current package get "profile_loaded", or, when the
-    // save does not load, the loaded package is deleted and either built again (the previous
-    // save took the bad one's place) or the scripts get "corrupted_profile". (VyEngineProfile.cpp)
+    // Loads the current profile's game save into the package the loader builds, before it
+    // becomes current: the scripts of the current package get "profile_loaded", or, when the save
+    // does not load, the loaded package is deleted and either built again, loading the previous
+    // save that took the bad one's place, or the scripts get "corrupted_profile". While a build
+    // for a switch runs, the save is read on its thread once the package is built and the
+    // scripts hear of it when the build has ended (frames go on meanwhile); otherwise the loader
+    // is waited for and the save read at once. (VyEngineProfile.cpp)
     void loadProfile();
     // Makes a package the current one; the engine owns it from now on (null: none).
     void setCurrentContent(std::unique_ptr<VyEngineContent> content);
@@ -326,6 +338,17 @@ private:
     // then signals current. A build for a switch (current null) runs its after-build work instead
     // and leaves the loading state and the signal alone.
     void buildContent(const char *folder, const char *name, VyEngineContent *current);
+    // Loader thread, after a build for a switch: the profile's save asked for meanwhile is read
+    // into the package (VyEngineProfile.cpp).
+    void loadRequestedProfile(VyEngineContent *content);
+    // Main thread: hands the profile's save to the running build for a switch; false when it has
+    // gone past taking it.
+    bool attachProfileLoad();
+    // Main thread: tells the scripts how loading a profile's save into the loaded package went,
+    // and on a failure deletes the package and builds it again from the previous save when one
+    // took the bad one's place (afterBuild: the work the first build ran after it).
+    void profileLoaded(VyEngineContent *loaded, std::string path, bool read,
+                       std::function<void(VyEngineContent &)> afterBuild);
     // The player's options as they stand now, for a content built on the loader thread.
     void noteOptionsAtLoadStart();
     void swapInLoadedContent();
@@ -358,6 +381,19 @@ private:
     bool m_switchBuild = false;
     std::unique_ptr<KRandom::Fork> m_switchRandom;
     std::function<void(VyEngineContent &)> m_afterSwitchBuild;
+    // A profile's save read into the package of a build for a switch (loadProfile while the build
+    // runs). The main thread sets the path and the request under the hand-over lock; the build
+    // takes the request once the package is built (closed from then on: a later one is not
+    // taken) and leaves whether the save was read, which the main thread reads after the join.
+    struct SwitchProfile {
+        bool attached = false;   // main thread: the running build loads it
+        bool announced = false;  // main thread: the scripts were told; they get a tick before the swap
+        std::string path;        // under m_handOverLock
+        bool requested = false;  // under m_handOverLock
+        bool closed = false;     // under m_handOverLock
+        bool read = false;       // loader thread until the join
+    };
+    SwitchProfile m_switchProfile;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

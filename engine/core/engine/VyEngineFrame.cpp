@@ -58,6 +58,10 @@ void VyEngine::frame() {
 // A content that finished loading replaces the current one once the current content's script has
 // moved its transition to the switching state. A pushed content stays alive; any other is deleted.
 void VyEngine::swapInLoadedContent() {
+    // A build that loads a profile's save is not waited for: it ends once its thread has, and the
+    // scripts hear of the save a tick before the swap.
+    if (m_switchProfile.attached && !isLoaderRunning()) finishContentBuild();
+    if (switchOnHold()) return;
     // A content built for the switch is waited for once the switch is due (not under the hand-over
     // lock, which its thread takes to hand the content over).
     if (currentContent->transitionState() == VyEngineContent::kTransitionSwitching) finishContentBuild();
@@ -262,6 +266,7 @@ void VyEngine::buildContent(const char *folder, const char *name, VyEngineConten
     std::unique_ptr<VyEngineContent> content = createContent(folder, name);
     if (content) content->load();
     if (content && forSwitch && m_afterSwitchBuild) m_afterSwitchBuild(*content);
+    if (forSwitch) loadRequestedProfile(content.get());
     if (!forSwitch) current->signalContentLoaded();
     {
         std::lock_guard<std::mutex> guard(m_handOverLock);
@@ -288,6 +293,7 @@ bool VyEngine::startContentBuild(const char *name, std::function<void(VyEngineCo
     m_afterSwitchBuild = std::move(afterBuild);
     m_switchRandom = KRandom::fork();
     m_switchBuild = true;
+    m_switchProfile = SwitchProfile{};
     auto thread = std::make_unique<KThread>();
     if (!thread->start(&VyEngine::switchBuildThreadMain, this)) {
         m_switchBuild = false;
@@ -322,12 +328,31 @@ void VyEngine::finishContentBuild() {
     }
     KRandom::join(*m_switchRandom);
     m_switchRandom.reset();
+    std::function<void(VyEngineContent &)> afterBuild = std::move(m_afterSwitchBuild);
     m_afterSwitchBuild = nullptr;
+    if (!m_switchProfile.attached) return;
+    m_switchProfile.attached = false;
+    m_switchProfile.announced = true;
+    if (VyEngineContent *loaded = loadedContent.load())
+        profileLoaded(loaded, m_switchProfile.path, m_switchProfile.read, std::move(afterBuild));
 }
 
 VyEngineContent *VyEngine::waitingContent() {
     finishContentBuild();
     return loadedContent.load();
+}
+
+VyEngineContent *VyEngine::contentReadyToSwap() {
+    if (m_switchProfile.attached) {
+        // The next tick hears how the save went.
+        if (!isLoaderRunning()) finishContentBuild();
+        return nullptr;
+    }
+    if (m_switchProfile.announced) {
+        m_switchProfile.announced = false;
+        return loadedContent.load();
+    }
+    return waitingContent();
 }
 
 // ---- options ----------------------------------------------------------------------------------

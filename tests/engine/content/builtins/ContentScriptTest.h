@@ -50,7 +50,7 @@ protected:
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyElementBuiltinsModule>());
         modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine = std::make_unique<VyEngine>(engineHost, std::move(modules));
         VyScreenLayout &layout = engine->layout();
         layout.visibleWidth = 1024.0f;
         layout.visibleHeight = 768.0f;
@@ -106,6 +106,8 @@ protected:
         return false;
     }
 
+    // The host start gives the engine (none unless a test sets one); it outlives the engine.
+    VyEngineHost *engineHost = nullptr;
     std::unique_ptr<VyEngine> engine;
     std::vector<std::string> reports;
 };
