@@ -8,7 +8,8 @@
 // checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
 // title menu. Every win is checked by the game's variables and a screenshot, the guide's place by
 // the variables it keeps.
-// A third run solves two puzzles and opens each again: the works come back by themselves.
+// A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
+// back by themselves), and asks again: the hint passes the two solved.
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,10 @@ until station_lock
 std::string reopenSolved(const char *station, const char *piece) {
     return std::string("click ") + station + "\nuntil " + piece + "\nticks 20\nrecord #won\nuntil station_lock 600\n";
 }
+
+// The hint button in the works points at the first puzzle still to solve, never at the hatch
+// back down while puzzles are left.
+const char *kAskForAHintInTheWorks = "click hint_button\nticks 10\nrecord hud:#hint_element\nticks 250\n";
 
 const char *kIntoTheEscapement = R"(click station_beads
 until gun
@@ -298,17 +303,19 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     }
 }
 
-TEST(DemoTour, ASolvedPuzzleOpenedAgainGivesTheWorksBack) {
+TEST(DemoTour, TheHintPassesSolvedPuzzlesWhichOpenAgainOnlyForAMoment) {
     TempFolder root;
     Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
-    const ProgramRun run =
-        player.play(std::string(kToTheWorks) + kUntangleTheSpring + reopenSolved("station_springs", "untangle_pin_03") +
-                    kOpenTheLock + reopenSolved("station_lock", "match3") + "quit\n");
+    const ProgramRun run = player.play(std::string(kToTheWorks) + kAskForAHintInTheWorks + kUntangleTheSpring +
+                                       reopenSolved("station_springs", "untangle_pin_03") + kOpenTheLock +
+                                       reopenSolved("station_lock", "match3") + kAskForAHintInTheWorks + "quit\n");
     ASSERT_TRUE(run.started);
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(run.log.find(", ERROR"), std::string::npos) << run.log;
     EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"##tour_springs=1", "#won=1", "#destroyed=9", "##tour_lock=1", "#won=1"}))
+              (std::vector<std::string>{"hud:#hint_element=station_lock", "##tour_springs=1", "#won=1", "#destroyed=9",
+                                        "##tour_lock=1", "#won=1", "hud:#hint_element=station_gems"}))
         << run.log;
 }
