@@ -292,6 +292,26 @@ TEST_F(DemoEndToEnd, KeepsItsProgressThroughAKill) {
         << second.log;
 }
 
+// A save cut short (the loft's, say, by a full disk) with no save before it to fall back on: the
+// game says so in its log and the title comes back, instead of a black screen for ever.
+TEST_F(DemoEndToEnd, ComesBackToTheTitleWhenTheOnlySaveIsCut) {
+    const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    std::filesystem::path save;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(player.folder.parent_path() / "userdata"))
+        if (entry.path().filename().string().ends_with("_adventure.sav")) save = entry.path();
+    ASSERT_FALSE(save.empty());
+    std::filesystem::remove(std::filesystem::path(save).replace_extension(".bak"));
+    std::filesystem::resize_file(save, std::filesystem::file_size(save) / 2);
+
+    const ProgramRun second =
+        player.play("until continue_button\nclick continue_button\nwait 30\nuntil continue_button\nquit\n");
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "") << second.log;
+    EXPECT_NE(second.log.find("does not load"), std::string::npos) << second.log;
+}
+
 // The adventure played to its end: the drawer opened with the key, clicks about at random there
 // barring the pointer for a while, and every object in it found,
 // the wall clock wound in its close-up, each hint pointing at what is still to do, then up
