@@ -223,13 +223,25 @@ void VyInputReplay::holdTicks(VyEngine &engine) {
 void VyInputReplay::listenForSounds(VyEngine &engine) {
     if (!engine.resourceManager) return;
     std::set<std::string> playing;
+    std::set<std::string> heard;
+    std::map<const KSound *, uint32_t> starts;
     engine.resourceManager->forEachResource(kVyResourceSound, [&](VyResource *resource) {
         const auto *sound = static_cast<VySound *>(resource);
-        if (!sound->sound || !sound->sound->isPlaying()) return;
-        playing.insert(sound->name());
-        if (!m_playing.count(sound->name())) KLog::info("Replay", "heard %s", sound->name());
+        if (!sound->sound) return;
+        // A short sound may start and end between two frames of a loaded machine: it was heard
+        // when it started since the last frame, even if it no longer plays. Two contents may each
+        // hold a sound of one name, so the counts are kept by sound, not by name.
+        const uint32_t count = sound->sound->startCount();
+        starts[sound->sound] = count;
+        const auto before = m_starts.find(sound->sound);
+        const bool startedSince = count > (before == m_starts.end() ? 0u : before->second);
+        const bool playingNow = sound->sound->isPlaying();
+        if (playingNow) playing.insert(sound->name());
+        if ((playingNow || startedSince) && !m_playing.count(sound->name()) && heard.insert(sound->name()).second)
+            KLog::info("Replay", "heard %s", sound->name());
     });
     m_playing = std::move(playing);
+    m_starts = std::move(starts);
 }
 
 bool VyInputReplay::typeText(VyEngine &engine, const std::string &text) {

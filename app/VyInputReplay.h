@@ -62,6 +62,7 @@
 
 #include "engine/core/engine/VyEngineModule.h"
 
+class KSound;
 class VyContent;
 class ZSceneElement;
 
@@ -128,6 +129,7 @@ private:
     const void *m_countedContent = nullptr;  // the content whose ticks ticksPassed counts
     int32_t m_countedTicks = 0;
     std::set<std::string> m_playing;                            // the sounds playing at the last frame
+    std::map<const KSound *, uint32_t> m_starts;                // each sound's start count at the last frame
     bool m_listPictures = false;                                // a "pictures" command ran
     std::map<std::string, std::pair<int, int>> m_pictures;      // path: width and height
     int64_t m_mostPixels = 0;                                   // the most pixels of listed pictures held at one frame

@@ -59,6 +59,7 @@ threaded=(
   test_core_media:engine/core/media
   test_script:engine/script
   test_content:engine/content
+  test_content_builtins:engine/content/builtins
 )
 targets=()
 for entry in "${threaded[@]}"; do

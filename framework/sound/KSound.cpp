@@ -444,6 +444,7 @@ void KSound::playSample() {
             }
         }
         if (result != DS_OK) KLog::warning("Sound", "Play returned 0x%X for sample when playing", resultCode(result));
+        else m_starts.fetch_add(1, std::memory_order_relaxed);
     }
     if (++m_nextVoice >= m_voiceCount) m_nextVoice = 0;
 }

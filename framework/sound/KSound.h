@@ -16,6 +16,7 @@
 
 #include "platform/dsound/DSound.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -87,6 +88,9 @@ public:
     // true pauses, false resumes.
     void pause(bool pause) override;
     bool isPlaying();
+    // How many times the sound has started (a sample's voice or the stream), so that a watcher
+    // polling isPlaying now and then also sees a short sound that started and ended in between.
+    uint32_t startCount() const { return m_starts.load(std::memory_order_relaxed); }
     // Applies `volume` (0..100) to every voice.
     void applyVolume();
     // Stops and releases everything; the sound can be loaded again.
@@ -159,6 +163,7 @@ private:
     KSound *m_previous = nullptr;
     KSound *m_next = nullptr;
     bool m_inPlayingList = false;
+    std::atomic<uint32_t> m_starts{0};
 
     int m_halfBufferBytes = kDefaultHalfBufferBytes;
     OggVorbis_File *m_decoder;

@@ -111,6 +111,7 @@ void KSound::playStream(bool loop, bool randomStart) {
     joinList(true);
     m_playing = true;
     m_streamLoops = loop;
+    m_starts.fetch_add(1, std::memory_order_relaxed);
 }
 
 void KSound::stopStream() {

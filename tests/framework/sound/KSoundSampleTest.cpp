@@ -29,9 +29,11 @@ TEST_F(KSoundSample, WavFileIsResampledAndPlaysOnce) {
     EXPECT_TRUE(sound.isLoaded());
     EXPECT_EQ(sound.getVoiceCount(), 1);
     EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(sound.startCount(), 0u);
 
     sound.playSample();
     EXPECT_TRUE(sound.isPlaying());
+    EXPECT_EQ(sound.startCount(), 1u);
     const auto out = mix(24);
     const double gain = fullVolumeGain();
     for (size_t k = 0; k < pcm.size(); ++k) {
@@ -41,6 +43,7 @@ TEST_F(KSoundSample, WavFileIsResampledAndPlaysOnce) {
     }
     EXPECT_NEAR(out[2], (32 * 256 / 2) * gain, 1) << "between two source frames";
     EXPECT_FALSE(sound.isPlaying()) << "a sample without loop ends";
+    EXPECT_EQ(sound.startCount(), 1u) << "an ended sound still counts its start";
     EXPECT_TRUE(allZero(mix(8)));
 }
 
