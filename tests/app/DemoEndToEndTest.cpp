@@ -312,6 +312,29 @@ TEST_F(DemoEndToEnd, ComesBackToTheTitleWhenTheOnlySaveIsCut) {
     EXPECT_NE(second.log.find("does not load"), std::string::npos) << second.log;
 }
 
+// A save cut short beside a good save before it (here a copy of the same save): Continue says the
+// cut one does not load and brings the game back from the one before it, in the loft with the
+// lantern lit, instead of a black screen or a fresh game.
+TEST_F(DemoEndToEnd, ContinuesFromTheSaveBeforeOneCutShort) {
+    const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    std::filesystem::path save;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(player.folder.parent_path() / "userdata"))
+        if (entry.path().filename().string().ends_with("_adventure.sav")) save = entry.path();
+    ASSERT_FALSE(save.empty());
+    std::filesystem::copy_file(save, std::filesystem::path(save).replace_extension(".bak"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(save, std::filesystem::file_size(save) / 2);
+
+    const ProgramRun second = player.play("until continue_button\nclick continue_button\nuntil portal_tower\n"
+                                          "record workshop:#lantern_lit\nquit\n");
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "") << second.log;
+    EXPECT_NE(second.log.find("does not load"), std::string::npos) << second.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"workshop:#lantern_lit=1"})) << second.log;
+}
+
 // The adventure played to its end: the drawer opened with the key, clicks about at random there
 // barring the pointer for a while, and every object in it found,
 // the wall clock wound in its close-up, each hint pointing at what is still to do, then up
