@@ -249,6 +249,13 @@ protected:
     Player player{root.path(), fs::path(VY_DEMO_GAME_DIR) / "data.pak"};
 };
 
+// The adventure's save in a user folder, or an empty path when there is none.
+fs::path adventureSave(const fs::path &userdata) {
+    for (const auto &entry : fs::recursive_directory_iterator(userdata))
+        if (entry.path().filename().string().ends_with("_adventure.sav")) return entry.path();
+    return {};
+}
+
 }  // namespace
 
 // Played once: the player types a name on the title menu's plate, New game leads into the
@@ -298,9 +305,7 @@ TEST_F(DemoEndToEnd, ComesBackToTheTitleWhenTheOnlySaveIsCut) {
     const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
-    std::filesystem::path save;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(player.folder.parent_path() / "userdata"))
-        if (entry.path().filename().string().ends_with("_adventure.sav")) save = entry.path();
+    const fs::path save = adventureSave(player.folder.parent_path() / "userdata");
     ASSERT_FALSE(save.empty());
     std::filesystem::remove(std::filesystem::path(save).replace_extension(".bak"));
     std::filesystem::resize_file(save, std::filesystem::file_size(save) / 2);
@@ -319,9 +324,7 @@ TEST_F(DemoEndToEnd, ContinuesFromTheSaveBeforeOneCutShort) {
     const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
     ASSERT_TRUE(first.started);
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
-    std::filesystem::path save;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(player.folder.parent_path() / "userdata"))
-        if (entry.path().filename().string().ends_with("_adventure.sav")) save = entry.path();
+    const fs::path save = adventureSave(player.folder.parent_path() / "userdata");
     ASSERT_FALSE(save.empty());
     std::filesystem::copy_file(save, std::filesystem::path(save).replace_extension(".bak"),
                                std::filesystem::copy_options::overwrite_existing);
