@@ -120,9 +120,11 @@ void VyContent::forEachScriptContext(void (*pass)(VySceneScript &)) {
         if (scene) pass(scene->script());
     };
     run(m_root);
-    if (mainScene() && mainScene() != activeScene() && activeScene() && activeScene()->nonBlockingCell &&
-        activeScene()->nonBlockingCell->isNumber() && activeScene()->nonBlockingCell->number > 0.0f)
-        run(mainScene());
+    VyScene *main = mainScene();
+    VyScene *active = activeScene();
+    if (main && main != active && active && active->nonBlockingCell && active->nonBlockingCell->isNumber() &&
+        active->nonBlockingCell->number > 0.0f)
+        run(main);
     run(activeScene());
     if (isHudShown()) run(layer(Layer::Hud));
     run(layer(Layer::Inventory));
