@@ -40,6 +40,17 @@ bool lockOffset(const D3D9SurfaceDesc &desc, const D3D9Rect *rect, size_t *offse
 
 GLenum internalFormat(D3D9Format f) { return f == D3D9Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8; }
 
+// A picture's bytes are blue, green, red, alpha. Handed to GL as if they were red, green, blue,
+// alpha they are stored as they stand (a software GL converts every pixel of a BGRA upload), and
+// the texture's swizzle swaps red and blue back when it is sampled. Readbacks ask for the same
+// order and get the bytes as they were written.
+constexpr GLenum kPictureOrder = GL_RGBA;
+
+void swapRedAndBlueWhenSampled() {
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -196,7 +207,7 @@ bool D3D9Texture::Impl::ensureData(bool overwrite) {
     gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     if (isDxt(desc.format)) gl.GetCompressedTexImage(GL_TEXTURE_2D, 0, data.data());
-    else gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, data.data());
+    else gl.GetTexImage(GL_TEXTURE_2D, 0, kPictureOrder, GL_UNSIGNED_BYTE, data.data());
     return true;
 }
 
@@ -212,6 +223,7 @@ GLuint D3D9Texture::Impl::glTexture() {
         gl.GenTextures(1, &texture);
         gl.BindTexture(GL_TEXTURE_2D, texture);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (!isDxt(desc.format)) swapRedAndBlueWhenSampled();
     } else {
         gl.BindTexture(GL_TEXTURE_2D, texture);
     }
@@ -219,9 +231,9 @@ GLuint D3D9Texture::Impl::glTexture() {
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!isDxt(desc.format)) {
         if (fresh)
-            gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat(desc.format), w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+            gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat(desc.format), w, h, 0, kPictureOrder, GL_UNSIGNED_BYTE,
                           data.data());
-        else gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, data.data());
+        else gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, kPictureOrder, GL_UNSIGNED_BYTE, data.data());
     } else if (device->nativeDxt) {
         GLenum f =
             desc.format == D3D9Format::DXT1 ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
