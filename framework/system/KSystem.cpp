@@ -84,6 +84,8 @@ void KSystem::initialize() {
     log("System: data path is %s", g_dataPath);
 }
 
+void KSystem::warmHeap(size_t bytes) { OsProcess::warmHeap(bytes); }
+
 void KSystem::initTimer() {
     std::call_once(g_timerOnce, [] {
         g_timerStart = OsClock::monotonicNanoseconds();

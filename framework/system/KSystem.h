@@ -3,6 +3,7 @@
 // path, UTF-8/UTF-16 conversion, the application-data folder, URLs, dialogs, directory listing and
 // the log. Internally everything is UTF-8 with '/' separators; UTF-16 text is char16_t.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,9 @@ public:
     // explicitly at the start of main.
     static void initialize();
     static void initTimer();
+    // For a program that draws frames, after initialize: about `bytes` of memory faulted in on an
+    // idle-priority thread, so the first pictures and textures do not pay for fresh pages.
+    static void warmHeap(size_t bytes);
 
     // Milliseconds since the timer started.
     static int getMilliseconds();

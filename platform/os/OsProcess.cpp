@@ -1,15 +1,22 @@
 #include "platform/os/OsProcess.h"
+#include "platform/os/OsThread.h"
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 
 #include <errno.h>
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <strings.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -29,6 +36,31 @@ void OsProcess::tuneAllocator() {
     // was freed made it hand the top of the heap back and forth once per frame.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
+    // Blocks under the mapping threshold, so they come from the heap, whose freed memory is kept.
+    constexpr size_t kBlock = 4u << 20;
+    std::vector<char *> blocks;
+    for (size_t taken = 0; taken < bytes; taken += kBlock) {
+        char *block = static_cast<char *>(malloc(kBlock));
+        if (!block) break;
+        blocks.push_back(block);
+    }
+    std::thread([blocks = std::move(blocks), whenWarm = std::move(whenWarm)] {
+        OsThread::lowerPriorityOfThisThread(19);
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        for (char *block : blocks) {
+            // Large pages where the system grants them on request: fewer, cheaper faults.
+            const uintptr_t hugePage = 2u << 20;
+            const uintptr_t first = (uintptr_t(block) + hugePage - 1) & ~(hugePage - 1);
+            const uintptr_t last = (uintptr_t(block) + kBlock) & ~(hugePage - 1);
+            if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+            for (size_t at = 0; at < kBlock; at += page) static_cast<volatile char *>(block)[at] = 0;
+        }
+        for (char *block : blocks) free(block);
+        if (whenWarm) whenWarm();
+    }).detach();
 }
 
 bool OsProcess::systemDescription(char *out, size_t outSize) {

@@ -3,6 +3,7 @@
 // with the desktop's handler.
 
 #include <cstddef>
+#include <functional>
 
 class OsProcess {
 public:
@@ -11,6 +12,14 @@ public:
     // faulted in again by the next allocation), and blocks below 16 MiB come from the heap rather than
     // from their own mappings. Call once at start-up, before other threads run.
     static void tuneAllocator();
+
+    // Faults in about `bytes` of the heap ahead of need without holding up the calling thread: the
+    // blocks are taken from the heap here (the calling thread's), and a thread at the lowest
+    // priority writes to every page, gives them back and calls whenWarm (when given). Memory
+    // touched for the first time is slow to fault in on some virtual machines (a 3 MiB texture
+    // took 13 ms); memory the process already holds is not. Call after tuneAllocator, from the
+    // thread that will draw.
+    static void warmHeap(size_t bytes, std::function<void()> whenWarm = nullptr);
 
     // A one-line description of the running system, e.g. "Linux 6.1.0-18-amd64 (x86_64)".
     static bool systemDescription(char *out, size_t outSize);

@@ -20,6 +20,10 @@
 
 namespace {
 
+// More than the pictures and textures the opening scenes add to the heap before any are given
+// back (the demo's walkthrough: 40 MiB leaves no texture upload faulting in fresh pages).
+constexpr size_t kWarmHeapBytes = 40u << 20;
+
 // Copies at most size - 1 bytes of text and terminates.
 void copyBounded(char *out, size_t size, const std::string &text) {
     const size_t length = std::min(text.size(), size - 1);
@@ -75,6 +79,9 @@ bool VyGame::run() {
     }
     loadOptionsAndOpenWindow();
     if (!window) return false;
+    // The window shows: the memory the first scenes' pictures and textures will take is faulted
+    // in while the splash plays.
+    KSystem::warmHeap(kWarmHeapBytes);
     splash = std::make_unique<VySplashScreen>(this);
     while (frame()) {}
     return true;

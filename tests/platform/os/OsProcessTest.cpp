@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +69,46 @@ TEST(OsProcess, DescribesTheSystem) {
     EXPECT_TRUE(OsProcess::systemDescription(text, sizeof text));
     EXPECT_NE(std::string(text).find(" ("), std::string::npos) << text;
 }
+
+// A sanitizer's allocator keeps heaps of its own, which the allocator settings do not reach.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    constexpr size_t kTexture = 1024 * 769 * 4;
+    const auto faultsTakingATexture = [&] {
+        const long before = faults();
+        auto *bytes = static_cast<char *>(malloc(kTexture));
+        memset(bytes, 1, kTexture);
+        asm volatile("" : : "r"(bytes) : "memory");  // the writes are kept
+        const long taken = faults() - before;
+        free(bytes);
+        return taken;
+    };
+    OsProcess::tuneAllocator();
+    // Fresh memory: a fault a page. The block stays with the heap once given back.
+    auto *fresh = static_cast<char *>(malloc(kTexture));
+    ASSERT_GT(faultsTakingATexture(), long(kTexture / 4096 / 2));
+    free(fresh);
+
+    std::promise<void> warm;
+    std::future<void> warmed = warm.get_future();
+    OsProcess::warmHeap(24u << 20, [&warm] { warm.set_value(); });
+    ASSERT_EQ(warmed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Three textures in a row, each beyond the one given back before the warm-up.
+    std::vector<char *> held;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LT(faultsTakingATexture(), 64) << "texture " << i;
+        held.push_back(static_cast<char *>(malloc(kTexture)));
+        memset(held.back(), 2, kTexture);
+        asm volatile("" : : "r"(held.back()) : "memory");
+    }
+    for (char *bytes : held) free(bytes);
+}
+#endif
 
 TEST(OsDialogs, NoBoxWithoutADisplay) {
     EnvOverride driver("SDL_VIDEODRIVER", nullptr);
