@@ -71,7 +71,12 @@ void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
     m_running = false;
 }
 
-void VyDecodeAhead::workerMain(void *user, void *) { static_cast<VyDecodeAhead *>(user)->run(); }
+void VyDecodeAhead::workerMain(void *user, void *) {
+    // The frames of the fade it decodes during come first; a picture still decoding when it is
+    // needed is waited for, which gives the worker the processor.
+    KThread::runBehindOtherThreads();
+    static_cast<VyDecodeAhead *>(user)->run();
+}
 
 void VyDecodeAhead::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
