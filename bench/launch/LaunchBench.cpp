@@ -152,12 +152,14 @@ BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMilliseco
 // folder): pictures counts them, picture_MiB is what their pixels take at 4 bytes each. The same
 // for the pictures held at the frame that held the most of them (pictures_at_most.txt): a floor
 // for a game that lets pictures go between its scenes, as the runtime does. frames_over_33ms counts
-// the frames longer than 33 ms (the median over the runs).
+// the frames longer than 33 ms (the median over the runs). Frame times are the gaps between
+// presents from the game's first frame on.
 //
 // With VY_BENCH_TRACE=<file>, each run also keeps the game's frame trace (VY_FRAME_TRACE) and the
 // frames over 33 ms of every run are written to that file, one a line: the run, the frame's index
-// (frame i ends with present i), its time and where its time went on the game thread. The trace
-// reads the clock around each part of a frame, so the counters of a traced run are a little high.
+// (frame i ends with the game's present i, the window's opening presents not counted), its time
+// and where its time went on the game thread. The trace reads the clock around each part of a
+// frame, so the counters of a traced run are a little high.
 void BM_DemoWalkthrough(benchmark::State &state) {
     namespace fs = std::filesystem;
     const fs::path work = fs::temp_directory_path() / ("vy_bench_walkthrough_" + std::to_string(getpid()));
@@ -202,7 +204,11 @@ void BM_DemoWalkthrough(benchmark::State &state) {
         std::vector<double> times, gaps;
         std::ifstream in(timesFile);
         for (double t; in >> t;) times.push_back(t);
-        for (size_t i = 1; i < times.size(); i++) gaps.push_back((times[i] - times[i - 1]) * 1e3);
+        // The window presents its two cleared buffers as it opens; the time from them to the game's
+        // first frame is the launch (BM_LaunchToFirstPresent), not a frame of play.
+        constexpr size_t kOpeningPresents = 2;
+        for (size_t i = kOpeningPresents + 1; i < times.size(); i++)
+            gaps.push_back((times[i] - times[i - 1]) * 1e3);
         // A replay that no longer matches the demo ends the game early, which would look fast.
         const std::string error = replayError(logPath);
         if (!r.ok || !b.ok || !once.ok || gaps.empty() || !error.empty() || pictureCount == 0) {
