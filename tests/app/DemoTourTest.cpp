@@ -10,6 +10,8 @@
 // the variables it keeps.
 // A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
 // back by themselves), and asks again: the hint passes the two solved.
+// Puzzles left half played by their Back plate and found again after a restart's Continue start
+// over: their boards are laid out afresh, and so their counts start from nothing.
 
 #include <gtest/gtest.h>
 
@@ -68,14 +70,10 @@ until station_lock
 
 // The lock's board of 6 x 6 cells of 64 around (512, 400): three swaps by drag, each lining up
 // three gems in the topmost row still full, so that nothing falls into a match of its own.
-const char *kOpenTheLock = R"(click station_lock
-until match3
-ticks 50
-drag 416 240 416 304 10
-ticks 150
-drag 480 304 480 368 10
-ticks 150
-drag 672 368 672 432 10
+const std::string kIntoTheLock = "click station_lock\nuntil match3\nticks 50\n";
+const std::string kLockFirstSwap = "drag 416 240 416 304 10\nticks 150\n";
+const std::string kLockSecondSwap = "drag 480 304 480 368 10\nticks 150\n";
+const std::string kOpenTheLock = kIntoTheLock + kLockFirstSwap + kLockSecondSwap + R"(drag 672 368 672 432 10
 ticks 100
 record #destroyed
 record ##tour_lock
@@ -85,14 +83,9 @@ until station_lock
 
 // The tray's board of 4 x 4 cells of 64 around (512, 400): two swaps by two clicks each; the
 // second one's fall makes a second match.
-const char *kFreeTheTray = R"(click station_gems
-until table
-ticks 50
-click 480 304
-ticks 20
-click 480 368
-ticks 200
-click 480 496
+const std::string kIntoTheTray = "click station_gems\nuntil table\nticks 50\n";
+const std::string kTrayFirstSwap = "click 480 304\nticks 20\nclick 480 368\nticks 200\n";
+const std::string kFreeTheTray = kIntoTheTray + kTrayFirstSwap + R"(click 480 496
 ticks 20
 click 480 432
 ticks 100
@@ -225,6 +218,19 @@ int changedPixels(const Shot &a, const Shot &b, const std::vector<int> &box) {
     return changed;
 }
 
+// The lock's first two swaps (six gems) and the tray's first (three), each puzzle left by its
+// Back plate; the works' arrival saves the game.
+const std::string kLeaveThePuzzlesHalfPlayed =
+    kIntoTheLock + kLockFirstSwap + kLockSecondSwap + "record #destroyed\nclick back_button\nuntil station_lock\n" +
+    kIntoTheTray + kTrayFirstSwap + "record #destroyed\nclick back_button\nuntil station_lock\nquit\n";
+
+// Continued, the lock's board is full again: its first swap matches three gems of the nine, and
+// the lock stays shut. The tray's board is full again too.
+const std::string kContinueIntoThePuzzles =
+    "until continue_button\nwait 10\nclick continue_button\nuntil station_lock\nwait 10\n" + kIntoTheLock +
+    "record #destroyed\n" + kLockFirstSwap + "record #destroyed\nrecord #won\nclick back_button\nuntil station_lock\n" +
+    kIntoTheTray + "record #destroyed\nquit\n";
+
 }  // namespace
 
 TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
@@ -318,4 +324,22 @@ TEST(DemoTour, TheHintPassesSolvedPuzzlesWhichOpenAgainOnlyForAMoment) {
               (std::vector<std::string>{"hud:#hint_element=station_lock", "##tour_springs=1", "#won=1", "#destroyed=9",
                                         "##tour_lock=1", "#won=1", "hud:#hint_element=station_gems"}))
         << run.log;
+}
+
+TEST(DemoTour, PuzzlesLeftHalfPlayedStartOverAfterContinue) {
+    TempFolder root;
+    Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun first = player.play(kToTheWorks + kLeaveThePuzzlesHalfPlayed);
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_EQ(replayErrors(first.log), "");
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=6", "#destroyed=3"})) << first.log;
+
+    const ProgramRun second = player.play(kContinueIntoThePuzzles);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(replayErrors(second.log), "") << second.log;
+    EXPECT_EQ(second.log.find(", ERROR"), std::string::npos) << second.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=0", "#destroyed=3", "#won=0", "#destroyed=0"}))
+        << second.log;
 }
