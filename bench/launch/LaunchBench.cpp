@@ -207,8 +207,7 @@ void BM_DemoWalkthrough(benchmark::State &state) {
         // The window presents its two cleared buffers as it opens; the time from them to the game's
         // first frame is the launch (BM_LaunchToFirstPresent), not a frame of play.
         constexpr size_t kOpeningPresents = 2;
-        for (size_t i = kOpeningPresents + 1; i < times.size(); i++)
-            gaps.push_back((times[i] - times[i - 1]) * 1e3);
+        for (size_t i = kOpeningPresents + 1; i < times.size(); i++) gaps.push_back((times[i] - times[i - 1]) * 1e3);
         // A replay that no longer matches the demo ends the game early, which would look fast.
         const std::string error = replayError(logPath);
         if (!r.ok || !b.ok || !once.ok || gaps.empty() || !error.empty() || pictureCount == 0) {
