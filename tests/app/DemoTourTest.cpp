@@ -10,8 +10,9 @@
 // the variables it keeps.
 // A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
 // back by themselves), and asks again: the hint passes the two solved.
-// Puzzles left half played by their Back plate and found again after a restart's Continue start
-// over: their boards are laid out afresh, and so their counts start from nothing.
+// Puzzles left half played by their Back plate (the lock, the tray and the wheel) and found again
+// after a restart's Continue start over: their boards are laid out afresh, and so their counts
+// start from nothing.
 
 #include <gtest/gtest.h>
 
@@ -110,13 +111,9 @@ until station_lock
 // brass, ruby, brass, pearl, sapphire. The brass goes into the chain's two brass marbles, the ruby
 // and the second brass have no partners and are shot off the board to the right, the pearl goes
 // into the three pearls and the sapphire into the four sapphires: twelve marbles gone.
-const char *kFreeTheWheel = R"(seed 1
-click station_marbles
-until gun
-ticks 300
-click 430 200
-ticks 40
-click 760 600
+const std::string kIntoTheWheel = "seed 1\nclick station_marbles\nuntil gun\nticks 300\n";
+const std::string kWheelFirstShot = "click 430 200\nticks 40\n";
+const std::string kFreeTheWheel = kIntoTheWheel + kWheelFirstShot + R"(click 760 600
 ticks 40
 click 760 600
 ticks 40
@@ -218,18 +215,22 @@ int changedPixels(const Shot &a, const Shot &b, const std::vector<int> &box) {
     return changed;
 }
 
-// The lock's first two swaps (six gems) and the tray's first (three), each puzzle left by its
-// Back plate; the works' arrival saves the game.
-const std::string kLeaveThePuzzlesHalfPlayed =
-    kIntoTheLock + kLockFirstSwap + kLockSecondSwap + "record #destroyed\nclick back_button\nuntil station_lock\n" +
-    kIntoTheTray + kTrayFirstSwap + "record #destroyed\nclick back_button\nuntil station_lock\nquit\n";
+// Records the puzzle's count and leaves it by its Back plate.
+const std::string kCountAndLeave = "record #destroyed\nclick back_button\nuntil station_lock\n";
+
+// The lock's first two swaps (six gems), the tray's first (three) and the wheel's first shot
+// (three marbles), each puzzle left by its Back plate; the works' arrival saves the game.
+const std::string kLeaveThePuzzlesHalfPlayed = kIntoTheLock + kLockFirstSwap + kLockSecondSwap + kCountAndLeave +
+                                               kIntoTheTray + kTrayFirstSwap + kCountAndLeave + kIntoTheWheel +
+                                               kWheelFirstShot + kCountAndLeave + "quit\n";
 
 // Continued, the lock's board is full again: its first swap matches three gems of the nine, and
-// the lock stays shut. The tray's board is full again too.
+// the lock stays shut. The tray's board is full again too, and the wheel's chain starts over: its
+// first shot takes three marbles of the nine.
 const std::string kContinueIntoThePuzzles =
     "until continue_button\nwait 10\nclick continue_button\nuntil station_lock\nwait 10\n" + kIntoTheLock +
-    "record #destroyed\n" + kLockFirstSwap + "record #destroyed\nrecord #won\nclick back_button\nuntil station_lock\n" +
-    kIntoTheTray + "record #destroyed\nquit\n";
+    "record #destroyed\n" + kLockFirstSwap + "record #won\n" + kCountAndLeave + kIntoTheTray + kCountAndLeave +
+    kIntoTheWheel + "record #destroyed\n" + kWheelFirstShot + "record #destroyed\nquit\n";
 
 }  // namespace
 
@@ -334,12 +335,14 @@ TEST(DemoTour, PuzzlesLeftHalfPlayedStartOverAfterContinue) {
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_EQ(first.exitCode, 0) << first.log;
     EXPECT_EQ(replayErrors(first.log), "");
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=6", "#destroyed=3"})) << first.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=6", "#destroyed=3", "#destroyed=3"}))
+        << first.log;
 
     const ProgramRun second = player.play(kContinueIntoThePuzzles);
     EXPECT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(replayErrors(second.log), "") << second.log;
     EXPECT_EQ(second.log.find(", ERROR"), std::string::npos) << second.log;
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=0", "#destroyed=3", "#won=0", "#destroyed=0"}))
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=0", "#won=0", "#destroyed=3", "#destroyed=0",
+                                                          "#destroyed=0", "#destroyed=3"}))
         << second.log;
 }
