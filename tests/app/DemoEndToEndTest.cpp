@@ -300,7 +300,8 @@ TEST_F(DemoEndToEnd, KeepsItsProgressThroughAKill) {
 }
 
 // A save cut short (the loft's, say, by a full disk) with no save before it to fall back on: the
-// game says so in its log and the title comes back, instead of a black screen for ever.
+// game says so in its log and the title comes back, instead of a black screen for ever, with a
+// message that the saved game could not be read (not there before Continue was clicked).
 TEST_F(DemoEndToEnd, ComesBackToTheTitleWhenTheOnlySaveIsCut) {
     const ProgramRun first = player.play(kStartNamed + kLightTheLantern + kClimbToTheLoft, "loft.png");
     ASSERT_TRUE(first.started);
@@ -310,11 +311,18 @@ TEST_F(DemoEndToEnd, ComesBackToTheTitleWhenTheOnlySaveIsCut) {
     std::filesystem::remove(std::filesystem::path(save).replace_extension(".bak"));
     std::filesystem::resize_file(save, std::filesystem::file_size(save) / 2);
 
-    const ProgramRun second =
-        player.play("until continue_button\nclick continue_button\nwait 30\nuntil continue_button\nquit\n");
+    const ProgramRun second = player.play("until continue_button\nticks 20\nscreenshot before save_unread_message\n"
+                                          "click continue_button\nwait 30\nuntil continue_button\n"
+                                          "until save_unread_message 300\nticks 20\n"
+                                          "screenshot unread save_unread_message\nquit\n");
     EXPECT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(replayErrors(second.log), "") << second.log;
     EXPECT_NE(second.log.find("does not load"), std::string::npos) << second.log;
+    const Shot before(player.shots / "before"), unread(player.shots / "unread");
+    ASSERT_TRUE(before.valid());
+    EXPECT_EQ(before.boxes.count("save_unread_message"), 0u) << "no message before";
+    ASSERT_TRUE(unread.valid());
+    EXPECT_GT(inkShare(unread, "save_unread_message"), 0.02) << "the message is written";
 }
 
 // A save cut short beside a good save before it (here a copy of the same save): Continue says the
