@@ -71,8 +71,18 @@ TEST(OsProcess, DescribesTheSystem) {
 }
 
 // A sanitizer's allocator keeps heaps of its own, which the allocator settings do not reach.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VY_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VY_SANITIZER_HEAP 1
+#endif
+#endif
+
 TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
+#ifdef VY_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
+#endif
     const auto faults = [] {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
@@ -108,7 +118,6 @@ TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
     }
     for (char *bytes : held) free(bytes);
 }
-#endif
 
 TEST(OsDialogs, NoBoxWithoutADisplay) {
     EnvOverride driver("SDL_VIDEODRIVER", nullptr);
