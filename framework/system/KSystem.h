@@ -24,8 +24,8 @@ public:
     // explicitly at the start of main.
     static void initialize();
     static void initTimer();
-    // For a program that draws frames, after initialize: about `bytes` of memory faulted in on an
-    // idle-priority thread, so the first pictures and textures do not pay for fresh pages.
+    // For a program that draws frames, after initialize: about `bytes` of heap memory faulted in
+    // by a lowest-priority thread, so the first pictures and textures do not pay for fresh pages.
     static void warmHeap(size_t bytes);
 
     // Milliseconds since the timer started.

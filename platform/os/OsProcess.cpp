@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,20 +48,26 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
         if (!block) break;
         blocks.push_back(block);
     }
-    std::thread([blocks = std::move(blocks), whenWarm = std::move(whenWarm)] {
-        OsThread::lowerPriorityOfThisThread(19);
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        for (char *block : blocks) {
-            // Large pages where the system grants them on request: fewer, cheaper faults.
-            const uintptr_t hugePage = 2u << 20;
-            const uintptr_t first = (uintptr_t(block) + hugePage - 1) & ~(hugePage - 1);
-            const uintptr_t last = (uintptr_t(block) + kBlock) & ~(hugePage - 1);
-            if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-            for (size_t at = 0; at < kBlock; at += page) static_cast<volatile char *>(block)[at] = 0;
-        }
-        for (char *block : blocks) free(block);
-        if (whenWarm) whenWarm();
-    }).detach();
+    const std::vector<char *> untouched = blocks;
+    try {
+        std::thread([blocks = std::move(blocks), whenWarm = std::move(whenWarm)] {
+            OsThread::lowerPriorityOfThisThread(19);
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            for (char *block : blocks) {
+                // Large pages where the system grants them on request: fewer, cheaper faults.
+                const uintptr_t hugePage = 2u << 20;
+                const uintptr_t first = (uintptr_t(block) + hugePage - 1) & ~(hugePage - 1);
+                const uintptr_t last = (uintptr_t(block) + kBlock) & ~(hugePage - 1);
+                if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+                for (size_t at = 0; at < kBlock; at += page) static_cast<volatile char *>(block)[at] = 0;
+            }
+            for (char *block : blocks) free(block);
+            if (whenWarm) whenWarm();
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the blocks go back untouched.
+        for (char *block : untouched) free(block);
+    }
 }
 
 bool OsProcess::systemDescription(char *out, size_t outSize) {
