@@ -7,9 +7,6 @@
 
 float ZTrigTables::values[2 * ZTrigTables::kSize];
 
-namespace {
-
-// Truncation towards zero that saturates instead of overflowing (data may hold any number).
 int truncateToInt(double x) {
     if (!(x == x)) return 0;
     if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -17,7 +14,10 @@ int truncateToInt(double x) {
     return static_cast<int>(x);
 }
 
-}  // namespace
+int truncateToRange(double x, int low, int high) {
+    const int value = truncateToInt(x);
+    return value < low ? low : value > high ? high : value;
+}
 
 int roundToInt(float x) {
     double value = x;

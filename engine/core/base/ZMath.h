@@ -8,6 +8,14 @@
 // NaN gives 0.
 int roundToInt(float x);
 
+// Truncates towards zero as a cast does, but stays defined for any number (script numbers and
+// game data may hold anything): values beyond the int range saturate, NaN gives 0.
+int truncateToInt(double x);
+
+// truncateToInt(x) held to [low, high] (low <= high): for counts and steps that other integers
+// are added to, where even a saturated value would overflow the sum.
+int truncateToRange(double x, int low, int high);
+
 // A random integer from a to b (a <= b) drawn from the framework's generator (KRandom): b comes a
 // little less often than the others (a share of 0.95), and with a negative a the truncation
 // towards zero favours 0.

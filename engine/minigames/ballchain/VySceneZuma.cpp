@@ -54,6 +54,7 @@ void VySceneZuma::reset() {
     currentKind = nextKind = 0;
     destroyedThisTick = specialDestroyedThisTick = false;
     m_speedCarry = 0.0f;
+    m_pathRefusalLogged = false;
     placeholder = std::make_unique<VyZumaBall>(*this, nullptr);
     placeholder->kindIndex = -1;
     gap = placeholder.get();

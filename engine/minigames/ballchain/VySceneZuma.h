@@ -67,8 +67,12 @@ public:
     bool buildPath();
     // One tick of the chain: emission, rolling, gaps closing, balls lost at the end.
     void moveChain();
-    // Moves a ball to a path position (its children follow) and turns it with the path.
+    // Moves a ball to a path position (its children follow) and turns it with the path. The index
+    // is held within +-kMaxPathIndex (every index beyond an end reads that end).
     void placeBall(VyZumaBall &ball, int pathIndex);
+    // A speed, width or reach from the settings or the elements as a whole number of path steps,
+    // held within +-kMaxPathIndex so that sums of path indexes never overflow.
+    static int pathSteps(float value);
     // Destroys the run of three or more of one kind through chain index i, if there is one.
     void runCheck(int index);
     // Destroys the ball at i and what bombs and slow balls around it do.
@@ -120,6 +124,7 @@ public:
     ZSceneGroup *barriers = nullptr;
 
     static constexpr int kEmitIndex = 100;
+    static constexpr int kMaxPathIndex = 1 << 24;
 
 private:
     // The live setting cells ("#zuma_..."), found or created with their defaults.
@@ -165,6 +170,7 @@ private:
     Insertion m_insertion;
     bool m_inUpdate = false;
     bool m_resetPending = false;
-    float m_speedCarry = 0.0f;  // chain speeds below 1 pile up here until they make a pixel
+    bool m_pathRefusalLogged = false;  // a refused path is logged once until a reset
+    float m_speedCarry = 0.0f;         // chain speeds below 1 pile up here until they make a pixel
     std::unique_ptr<VyShooterRenderHook> m_renderHook;
 };

@@ -3,9 +3,12 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
+#include "engine/core/base/ZMath.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "engine/script/VyScriptValue.h"
+#include "framework/system/KLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -74,7 +77,15 @@ bool VySceneZuma::buildPath() {
     for (ZSceneElement *point : pointElements) positions.push_back({point->x.numberOr0(), point->y.numberOr0()});
     markers.clear();
     markerIndexes.clear();
-    if (!path.build(positions)) return false;
+    if (!path.build(positions)) {
+        // Tried again each tick while the scene waits, but said once.
+        if (path.refusal() && !m_pathRefusalLogged) {
+            m_pathRefusalLogged = true;
+            KLog::error("Ball chain", "%s: the path through #zuma_main_points is refused (%s); the game waits",
+                        fullName ? fullName : "", path.refusal());
+        }
+        return false;
+    }
     for (const VyZumaPath::Marker &marker : path.markers()) {
         ZSceneElement *element = pointElements[static_cast<size_t>(marker.point)];
         auto figure = makeBall(element, VyZumaBall::kNone, 0);
@@ -87,13 +98,15 @@ bool VySceneZuma::buildPath() {
     return true;
 }
 
+int VySceneZuma::pathSteps(float value) { return truncateToRange(value, -kMaxPathIndex, kMaxPathIndex); }
+
 void VySceneZuma::placeBall(VyZumaBall &ball, int pathIndex) {
     const VyPoint at = path.empty() ? VyPoint{} : path.position(pathIndex);
     ball.figure->setX(at.x);
     ball.figure->setY(at.y);
     if (setting(m_settings.ballsRotate) != 0.0f && !path.empty())
         ball.figure->setRotation(path.angle(pathIndex) + ball.baseRotation);
-    ball.pathIndex = pathIndex;
+    ball.pathIndex = std::clamp(pathIndex, -kMaxPathIndex, kMaxPathIndex);
 }
 
 void VySceneZuma::emitBall() {
@@ -142,16 +155,16 @@ void VySceneZuma::moveChain() {
 
     VyZumaBall &last = *chain.front();
     last.previousPathIndex = last.pathIndex;
-    placeBall(last, last.pathIndex + static_cast<int>(speed));
+    placeBall(last, last.pathIndex + pathSteps(speed));
 
     // Each ball follows the one behind it: pushed along when touching, pulled back into a gap
     // towards a ball of its own kind, stuck to a ball that moves back.
     bool movedBack = false;
-    const int backward = static_cast<int>(setting(m_settings.backwardSpeed));
+    const int backward = pathSteps(setting(m_settings.backwardSpeed));
     for (size_t i = 1; i < chain.size(); i++) {
         VyZumaBall &p = *chain[i - 1];
         VyZumaBall &c = *chain[i];
-        const int h = static_cast<int>(c.halfWidth() + p.halfWidth());
+        const int h = pathSteps(c.halfWidth() + p.halfWidth());
         const int pAt = movedBack ? p.previousPathIndex : p.pathIndex;
         const int before = c.pathIndex;
         c.previousPathIndex = before;
@@ -197,7 +210,7 @@ void VySceneZuma::runCheck(int index) {
     const int kind = chain[static_cast<size_t>(index)]->kindIndex;
     auto touches = [this, kind](int a, int b) {
         const VyZumaBall &x = *chain[static_cast<size_t>(a)], &y = *chain[static_cast<size_t>(b)];
-        const int c = static_cast<int>(x.halfWidth() + y.halfWidth());
+        const int c = pathSteps(x.halfWidth() + y.halfWidth());
         return y.kindIndex == kind && std::abs(y.pathIndex - x.pathIndex) <= c + c / 10;
     };
     int first = index, last = index;
@@ -239,7 +252,7 @@ void VySceneZuma::destroyBall(VyZumaBall &ball, ZValue *particle, int life, int 
 void VySceneZuma::destroyBomb(int index) {
     VyZumaBall &bomb = *chain[static_cast<size_t>(index)];
     destroyBall(bomb, m_settings.bombParticle, 400, 200, true);
-    const int radius = static_cast<int>(setting(m_settings.bombRadius));
+    const int radius = pathSteps(setting(m_settings.bombRadius));
     const float reach = bomb.drawnWidth() * setting(m_settings.bombRadius) + 5.0f;
     const int count = static_cast<int>(chain.size());
     for (int j = std::max(0, index - radius); j <= std::min(count - 1, index + radius); j++) {

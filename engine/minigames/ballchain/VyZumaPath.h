@@ -21,11 +21,20 @@ public:
         int pathIndex = 0;
     };
 
+    // A path through a point farther than this from the origin on either axis, or longer than
+    // kMaxLength, is damaged data rather than a path on a screen: it is refused.
+    static constexpr float kMaxCoordinate = 100000.0f;
+    static constexpr float kMaxLength = 200000.0f;
+
     // Builds the spline through the points (the first and last repeated as their own neighbours)
-    // and resamples it. False, leaving no path, with fewer than 2 points or a spline too short to
-    // give 2 positions.
+    // and resamples it. False, leaving no path, with fewer than 2 points, a spline too short to
+    // give 2 positions, or a refused one (refusal() then says why).
     bool build(const std::vector<VyPoint> &points);
     void clear();
+
+    // Why the last build refused its points (a point out of range, a path too long); null when it
+    // did not.
+    const char *refusal() const { return m_refusal; }
 
     bool empty() const { return m_positions.size() < 2; }
     int count() const { return static_cast<int>(m_positions.size()); }
@@ -47,4 +56,5 @@ private:
     std::vector<float> m_angles;
     std::vector<Marker> m_markers;
     float m_length = 0.0f;
+    const char *m_refusal = nullptr;
 };

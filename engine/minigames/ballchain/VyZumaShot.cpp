@@ -98,7 +98,7 @@ void VySceneZuma::startInsertion(int nearestIndex, float hitDistance) {
     const VyFigure &shot = *bullet->figure;
     m_insertion.hit = {shot.x, shot.y};
     // A shot that lands on the ball's centre still takes a frame to go in (never a division by 0).
-    m_insertion.frames = std::max(1, static_cast<int>(hitDistance * 0.1f));
+    m_insertion.frames = std::max(1, truncateToInt(hitDistance * 0.1f));
     m_insertion.framesLeft = m_insertion.frames;
     m_insertion.growth = 2.0f * bullet->halfWidth() / static_cast<float>(m_insertion.frames);
     gap->figure->width = 1.0f;
@@ -110,7 +110,7 @@ void VySceneZuma::startInsertion(int nearestIndex, float hitDistance) {
     const bool before =
         nearestIndex != 0 && distance(shot.x, shot.y, behind.x, behind.y) < distance(shot.x, shot.y, ahead.x, ahead.y);
     insertIndex = before ? nearestIndex : nearestIndex + 1;
-    placeBall(*gap, before ? g.pathIndex - static_cast<int>(g.halfWidth()) : g.pathIndex + 1);
+    placeBall(*gap, before ? g.pathIndex - pathSteps(g.halfWidth()) : g.pathIndex + 1);
     gap->previousPathIndex = gap->pathIndex;
     chain.insert(chain.begin() + insertIndex, std::move(placeholder));
 }

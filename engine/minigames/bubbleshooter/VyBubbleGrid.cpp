@@ -25,8 +25,9 @@ bool VyBubbleGrid::build(float fieldLeft, float fieldTop, float width, float hei
     top = fieldTop;
     right = fieldLeft + width;
     bottom = fieldTop + height;
-    columns = static_cast<int>(width / d);
-    rows = static_cast<int>(height / rowHeight);
+    const double across = double(width) / d, down = double(height) / rowHeight;
+    columns = across <= kMaxSide ? static_cast<int>(across) : 0;
+    rows = down <= kMaxSide ? static_cast<int>(down) : 0;
     if (columns < 1 || rows < 1) {
         columns = rows = 0;
         return false;

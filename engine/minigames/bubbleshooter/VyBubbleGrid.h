@@ -23,8 +23,11 @@ struct VyBubbleCell {
 
 class VyBubbleGrid {
 public:
+    // A field wider or taller than this many bubbles is damaged data.
+    static constexpr int kMaxSide = 1024;
+
     // The cells of a field rectangle for bubbles of diameter d; false (and no cells) when the
-    // diameter is below one pixel or the field holds no cell.
+    // diameter is below one pixel or the field holds no cell or more than kMaxSide a side.
     bool build(float left, float top, float width, float height, float diameter);
     void clear();
 

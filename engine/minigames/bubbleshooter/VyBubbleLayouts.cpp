@@ -2,6 +2,7 @@
 
 #include "framework/system/KLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,7 +18,35 @@ const char *readNumber(const char *text, long &value) {
     return digits > 0 && *text == '|' ? text + 1 : nullptr;
 }
 
+bool endOfLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
 }  // namespace
+
+void VyBubbleLayout::set(int column, int row, int8_t value) {
+    m_set.push_back({row * columns + column, value});
+    if (row < minRow) minRow = row;
+    if (row > maxRow) maxRow = row;
+}
+
+void VyBubbleLayout::finish() {
+    // The last entry written at a place holds it: a stable sort keeps the order of equal places.
+    std::stable_sort(m_set.begin(), m_set.end(), [](const Set &a, const Set &b) { return a.place < b.place; });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_set.size(); i++) {
+        if (kept > 0 && m_set[kept - 1].place == m_set[i].place) m_set[kept - 1] = m_set[i];
+        else m_set[kept++] = m_set[i];
+    }
+    m_set.resize(kept);
+    m_set.shrink_to_fit();
+}
+
+int VyBubbleLayout::entry(int column, int row) const {
+    if (column < 0 || column >= columns || row < 0 || row >= rows) return -1;
+    const int place = row * columns + column;
+    const auto found =
+        std::lower_bound(m_set.begin(), m_set.end(), place, [](const Set &set, int at) { return set.place < at; });
+    return found != m_set.end() && found->place == place ? found->value : -1;
+}
 
 void VyBubbleLayouts::clear() {
     for (auto &layout : m_layouts) layout.reset();
@@ -48,17 +77,37 @@ void VyBubbleLayouts::parse(const char *text, const char *source) {
         layout->rows = static_cast<int>(rows);
         layout->minRow = layout->rows;
         layout->maxRow = 0;
-        layout->entries.assign(static_cast<size_t>(columns * rows), -1);
-        long x = 0, y = 0, value = 0;
-        for (const char *q = p; (q = readNumber(q, x)) && (q = readNumber(q, y)) && (q = readNumber(q, value)); p = q) {
-            if (x >= columns || y >= rows || value > 127) {
-                KLog::warning("Bubble shooter", "%s: layout %ld entry %ld|%ld|%ld skipped", source, index, x, y, value);
+        // Triples up to the end of the line; one with a field that is not a number is skipped
+        // and the next triple read after it.
+        long fields[3] = {0, 0, 0};
+        int filled = 0;
+        bool damaged = false;
+        while (!endOfLine(*p)) {
+            const char *next = readNumber(p, fields[filled]);
+            if (!next) {
+                damaged = true;
+                next = p;
+                while (!endOfLine(*next) && *next++ != '|') {}
+            }
+            p = next;
+            if (++filled < 3) continue;
+            filled = 0;
+            const long x = fields[0], y = fields[1], value = fields[2];
+            if (damaged || x >= columns || y >= rows || value > 127) {
+                if (damaged)
+                    KLog::warning("Bubble shooter", "%s: layout %ld: an entry that is not three numbers skipped",
+                                  source, index);
+                else
+                    KLog::warning("Bubble shooter", "%s: layout %ld entry %ld|%ld|%ld skipped", source, index, x, y,
+                                  value);
+                damaged = false;
                 continue;
             }
-            layout->entries[static_cast<size_t>(y * columns + x)] = static_cast<int8_t>(value);
-            if (y < layout->minRow) layout->minRow = static_cast<int>(y);
-            if (y > layout->maxRow) layout->maxRow = static_cast<int>(y);
+            layout->set(static_cast<int>(x), static_cast<int>(y), static_cast<int8_t>(value));
         }
+        if (filled > 0)
+            KLog::warning("Bubble shooter", "%s: layout %ld: the last entry is cut short, skipped", source, index);
+        layout->finish();
         m_layouts[static_cast<size_t>(index)] = std::move(layout);
         at = p;
     }

@@ -6,25 +6,35 @@
 // with template 1 at column 3 of row 29.
 //
 // The text is game data: a layout index outside the table, a size beyond kMaxEntries, an entry
-// outside its layout or a malformed number is skipped with a log line. Plain data.
+// outside its layout or with a malformed number is skipped with a log line, and the line's other
+// entries are kept. Plain data.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+// One layout: only the places its line sets are kept (a line of a few bytes may name a large
+// layout), sorted by place.
 struct VyBubbleLayout {
     int columns = 0;
     int rows = 0;
     int minRow = 0;  // the smallest and largest row holding an entry
     int maxRow = 0;
-    std::vector<int8_t> entries;  // columns x rows, row-major
 
-    // The entry at (column, row), -1 outside the layout.
-    int entry(int column, int row) const {
-        if (column < 0 || column >= columns || row < 0 || row >= rows) return -1;
-        return entries[static_cast<size_t>(row * columns + column)];
-    }
+    // The entry at (column, row): -1 outside the layout or where nothing was set.
+    int entry(int column, int row) const;
+    // While reading: sets a place inside the layout (a later value replaces an earlier one), then
+    // finish() once the line is read.
+    void set(int column, int row, int8_t value);
+    void finish();
+
+private:
+    struct Set {
+        int place;  // row * columns + column
+        int8_t value;
+    };
+    std::vector<Set> m_set;
 };
 
 class VyBubbleLayouts {

@@ -75,7 +75,7 @@ void VySceneBubbleShooter::shotDone() {
 }
 
 void VySceneBubbleShooter::newRowAfterShots() {
-    const int after = static_cast<int>(setting(m_settings.newBubblesAfter));
+    const int after = truncateToInt(setting(m_settings.newBubblesAfter));
     if (after != 0 && shots >= after) newRow();
 }
 
@@ -109,7 +109,7 @@ void VySceneBubbleShooter::fly() {
     const float r = grid.radius, d = grid.diameter;
     const VyPoint start{bullet->x(), bullet->y()};
     VyPoint at = start;
-    const int steps = static_cast<int>(setting(m_settings.bulletSpeed));
+    const int steps = truncateToRange(setting(m_settings.bulletSpeed), 0, kMaxShotSteps);
     for (int step = 0; step < steps && bullet; step++) {
         at.x += velocityX;
         at.y += velocityY;
@@ -266,7 +266,7 @@ void VySceneBubbleShooter::groupCheck(VyBubble &landed) {
 
 void VySceneBubbleShooter::bombCheck(VyBubble &landed) {
     const float bomb = customNumber(templates[static_cast<size_t>(landed.kind)], "bomb");
-    if (static_cast<int>(bomb) == 0) return;
+    if (truncateToInt(bomb) == 0) return;
     const float reach = grid.diameter * bomb + grid.diameter * 0.1f;
     const float x = landed.x(), y = landed.y();
     for (size_t i = 0; i < field.size();) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
+#include "engine/core/base/ZMath.h"
 #include "engine/content/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
@@ -90,7 +91,12 @@ void VySceneBubbleShooter::reset() {
     const VyConfiguration *configuration = content().gameConfiguration();
     const VyConfigurationValue *modifier =
         configuration ? configuration->findValue("bubbleshooter.ios.disabled_row_modifier") : nullptr;
-    m_disabledRowModifier = modifier ? static_cast<int>(modifier->number) : 0;
+    m_disabledRowModifier = modifier ? truncateToRange(modifier->number, -kMaxRowModifier, kMaxRowModifier) : 0;
+}
+
+const VyBubbleLayout *VySceneBubbleShooter::presetLayout() const {
+    const float combination = setting(m_settings.combination, -1.0f);
+    return combination >= 0.0f ? layouts.find(truncateToInt(combination)) : nullptr;
 }
 
 void VySceneBubbleShooter::requestReset() {
@@ -196,8 +202,7 @@ bool VySceneBubbleShooter::setUp() {
     }
     loseIndex -= m_disabledRowModifier;
 
-    const double combination = setting(m_settings.combination, -1.0f);
-    const VyBubbleLayout *layout = combination >= 0.0 ? layouts.find(static_cast<long long>(combination)) : nullptr;
+    const VyBubbleLayout *layout = presetLayout();
     if (layout) {
         if (layout->rows >= grid.rows && layout->columns >= grid.columns) {
             layoutCursor = layout->rows / 3 * 2;
@@ -208,7 +213,7 @@ bool VySceneBubbleShooter::setUp() {
             }
         }
     } else {
-        randomRows(static_cast<int>(setting(m_settings.randomRows)));
+        randomRows(truncateToInt(setting(m_settings.randomRows)));
     }
 
     // The first two bubbles of the gun; kinds marked "gunshot_disable" never come.
@@ -248,19 +253,21 @@ int VySceneBubbleShooter::randomPlainKind() {
 }
 
 int VySceneBubbleShooter::randomRowKind(int column, int &spacing) {
-    int every = static_cast<int>(setting(m_settings.specialRow));
+    int every = truncateToInt(setting(m_settings.specialRow));
     if (every == 0) every = 1;
     const bool specialRow = rowCounter % every == 0;
     if (specialPosition < 0 && specialRow && column > spacing + 1) {
         float chance = setting(m_settings.specialChance);
         if (chance <= 0.0f) chance = 2.0f;
         const float e = std::max(((grid.columns - 4) - (chance - 1.0f)) / chance, 1.0f);
-        spacing = column + static_cast<int>(e);
-        specialPosition = randomBelow(static_cast<int>(e)) + column;
+        // Any gap wider than the field is as good as none (and keeps the sums in range).
+        const int gap = truncateToRange(e, 1, kMaxRowModifier);
+        spacing = column + gap;
+        specialPosition = randomBelow(gap) + column;
     }
     if (column == specialPosition && column != 0) {
         specialPosition = -1;
-        const int special = static_cast<int>(setting(m_settings.special));
+        const int special = truncateToInt(setting(m_settings.special));
         if (special >= 0 && special < static_cast<int>(templates.size())) return special;
     }
     return randomPlainKind();
@@ -280,8 +287,7 @@ void VySceneBubbleShooter::randomRows(int count) {
 }
 
 void VySceneBubbleShooter::fillNewRow(const std::vector<VyBubbleCell *> &row) {
-    const double combination = setting(m_settings.combination, -1.0f);
-    const VyBubbleLayout *layout = combination >= 0.0 ? layouts.find(static_cast<long long>(combination)) : nullptr;
+    const VyBubbleLayout *layout = presetLayout();
     if (layout) {
         if (--layoutCursor < layout->minRow) layoutCursor = layout->maxRow;
         const int count = static_cast<int>(templates.size());
@@ -317,7 +323,7 @@ void VySceneBubbleShooter::newRow() {
 }
 
 void VySceneBubbleShooter::keepMinimumRows() {
-    const int minimum = static_cast<int>(setting(m_settings.minimumRows));
+    const int minimum = truncateToInt(setting(m_settings.minimumRows));
     if (minimum <= 0 || minimum >= grid.rows) return;
     for (int column = 0; column < grid.columns; column++)
         if (grid.at(minimum, column)->bubble) return;

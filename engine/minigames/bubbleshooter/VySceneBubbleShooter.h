@@ -124,6 +124,11 @@ public:
     VyBubbleLayouts layouts;
 
 private:
+    // Bounds of settings read as whole numbers: the steps a shot takes in one tick, and the
+    // row modifier and special-bubble gap (both only ever compared with or added to cell counts).
+    static constexpr int kMaxShotSteps = 10000;
+    static constexpr int kMaxRowModifier = 1 << 20;
+
     struct Settings {
         ZValue *bulletSpeed, *dropSpeed, *stickyCeiling, *newBubblesAfter, *randomRows, *specialChance, *specialRow,
             *special, *combination, *table, *destroyingElement, *minimumRows, *enable, *gunEnable;
@@ -133,6 +138,8 @@ private:
     void bindNatives();
     void installRenderHook();
     void loadLayouts();
+    // The preset layout "#_combination" names, or null (none named, or none of that index).
+    const VyBubbleLayout *presetLayout() const;
     // A random row's template for column j, or -1 for none.
     int randomRowKind(int column, int &spacing);
     // Fills the top row (a pushed row) or rows 0..n-1 (the start) with random bubbles.

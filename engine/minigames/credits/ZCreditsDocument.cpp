@@ -18,6 +18,7 @@ constexpr int32_t kCycle[3] = {0, -1, 1};
 bool ZCreditsDocument::read(const char *data, size_t size, const char *source) {
     entries.clear();
     styles.clear();
+    m_boldOf.clear();
     if (!source) source = "";
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_buffer(data, data ? size : 0);
@@ -27,16 +28,20 @@ bool ZCreditsDocument::read(const char *data, size_t size, const char *source) {
         return false;
     }
     const pugi::xml_node workbook = document.child("Workbook");
-    for (const pugi::xml_node style : workbook.child("Styles").children("Style"))
+    for (const pugi::xml_node style : workbook.child("Styles").children("Style")) {
         styles.push_back({style.attribute("ss:ID").value(), style.child("Font").attribute("ss:Bold").as_int() == 1});
+        m_boldOf.emplace(styles.back().id, styles.back().bold);  // the first style of an id holds
+    }
 
     int32_t row = 0;
+    int32_t pastTheLast = 0;  // rows whose index lies past the last row: the first is logged, then a count
     for (const pugi::xml_node node : workbook.child("Worksheet").child("Table").children("Row")) {
         ++row;
         const long long index = node.attribute("ss:Index").as_llong();
         if (index > kMaxRow) {
-            KLog::warning("Credits", "%s: row %d says it is row %lld, past the last row %d; taken as row %d", source,
-                          row, index, kMaxRow, row);
+            if (pastTheLast++ == 0)
+                KLog::warning("Credits", "%s: row %d says it is row %lld, past the last row %d; taken as row %d",
+                              source, row, index, kMaxRow, row);
         } else if (index != 0 && index > row && !entries.empty()) {
             // The skipped rows become empty entries.
             while (entries.back().row + 1 < index) {
@@ -56,17 +61,17 @@ bool ZCreditsDocument::read(const char *data, size_t size, const char *source) {
         }
         entries.push_back(std::move(entry));
     }
+    if (pastTheLast > 1)
+        KLog::warning("Credits", "%s: %d more rows said they were past the last row; each taken where it stands",
+                      source, pastTheLast - 1);
     return true;
 }
 
 bool ZCreditsDocument::isBoldStyle(const std::string &style, bool &bold) const {
-    for (const CreditsStyle &known : styles) {
-        if (known.id == style) {
-            bold = known.bold;
-            return true;
-        }
-    }
-    return false;
+    const auto known = m_boldOf.find(style);
+    if (known == m_boldOf.end()) return false;
+    bold = known->second;
+    return true;
 }
 
 void ZCreditsDocument::layout(int32_t split) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One row of the credits.
@@ -55,4 +56,6 @@ private:
     // column cycle at an empty entry, a final run takes the bold and title flags off it instead.
     void layoutRun(size_t first, size_t last, int32_t n, int32_t split, bool finalRun);
     bool isBoldStyle(const std::string &style, bool &bold) const;
+
+    std::unordered_map<std::string, bool> m_boldOf;  // style id -> bold, read with the styles
 };

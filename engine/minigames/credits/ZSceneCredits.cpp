@@ -3,6 +3,7 @@
 #include "engine/minigames/credits/ZSceneCredits.h"
 
 #include "engine/core/base/VyResourceFile.h"
+#include "engine/core/base/ZMath.h"
 #include "framework/system/KLog.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -52,7 +53,7 @@ float ZSceneCredits::numberOr(ZValue *cell, float fallback) const {
 
 bool ZSceneCredits::readCredits(const char *data, size_t size, const char *source) {
     m_read = m_document.read(data, size, source);
-    m_document.layout(static_cast<int32_t>(numberOr(variable("#e_split_num"), ZCreditsDocument::kDefaultSplit)));
+    m_document.layout(truncateToInt(numberOr(variable("#e_split_num"), ZCreditsDocument::kDefaultSplit)));
     return m_read;
 }
 
@@ -145,8 +146,8 @@ void ZSceneCredits::placeLine(size_t index) {
     if (text) {
         if (KTextFace *face = fontOf(line, engine())) {
             const char *shown = convertForFont(text, face->getEncoding());
-            line.baseHeight =
-                float(face->getMultilineHeight(shown, -1, 0, int(line.baseWidth), 0, kCentredStyle, 0.0f, -1.0f));
+            line.baseHeight = float(
+                face->getMultilineHeight(shown, -1, 0, truncateToInt(line.baseWidth), 0, kCentredStyle, 0.0f, -1.0f));
         }
         line.text.setText(text);
     } else {

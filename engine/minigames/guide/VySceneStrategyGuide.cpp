@@ -5,6 +5,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
+#include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -70,13 +71,13 @@ bool VySceneStrategyGuide::loadGuide() {
     VyResourceFile file;
     if (!file.readFile(kDocument)) return false;
     return m_guide.read(file.data, static_cast<size_t>(file.size), kDocument,
-                        static_cast<int32_t>(numberOf("#e_limit_guide_steps")),
-                        static_cast<int32_t>(numberOf("#e_limit_guide_imgs")));
+                        truncateToInt(numberOf("#e_limit_guide_steps")),
+                        truncateToInt(numberOf("#e_limit_guide_imgs")));
 }
 
 void VySceneStrategyGuide::applyGuideLimits() {
-    m_guide.applyLimits(static_cast<int32_t>(numberOf("#e_limit_guide_steps")),
-                        static_cast<int32_t>(numberOf("#e_limit_guide_imgs")));
+    m_guide.applyLimits(truncateToInt(numberOf("#e_limit_guide_steps")),
+                        truncateToInt(numberOf("#e_limit_guide_imgs")));
 }
 
 void VySceneStrategyGuide::build() {

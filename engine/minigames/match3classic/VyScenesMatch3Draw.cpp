@@ -68,9 +68,9 @@ void VyScenesMatch3::visualFrame(Visual &visual) {
         if (visual.lastTime < 0.0) {
             visual.lastTime = now;
         } else {
-            const int passed = int((now - visual.lastTime) * double(fps) * 0.001);
+            const int passed = truncateToInt((now - visual.lastTime) * double(fps) * 0.001);
             if (passed >= 1) {
-                visual.frame = (visual.frame + passed) % frames;
+                visual.frame = (visual.frame + passed % frames) % frames;
                 visual.lastTime = now;
             }
         }

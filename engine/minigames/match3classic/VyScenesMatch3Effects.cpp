@@ -52,7 +52,7 @@ void VyScenesMatch3::EffectMove::step() {
             land();
             return;
         }
-        limit = int(std::sqrt(dx * dx + dy * dy) / speed * 3.0f);
+        limit = truncateToInt(std::sqrt(dx * dx + dy * dy) / speed * 3.0f);
         counter = 0;
     }
     if (counter >= limit) {
@@ -80,8 +80,8 @@ void VyScenesMatch3::EffectMove::end() {
 // ---- shake ----
 
 VyScenesMatch3::EffectShake::EffectShake(VyScenesMatch3 &scene, Figure &figure, float strength)
-    : Effect(scene, &figure, kShake), remaining(int(2.0f * strength + 1.0f)), stepCounter(int(strength)),
-      amplitude(10.0f / strength) {}
+    : Effect(scene, &figure, kShake), remaining(truncateToInt(2.0f * strength + 1.0f)),
+      stepCounter(truncateToInt(strength)), amplitude(10.0f / strength) {}
 
 void VyScenesMatch3::EffectShake::step() {
     if (remaining > stepCounter) {
@@ -305,7 +305,7 @@ void VyScenesMatch3::EffectShakeTable::step() {
     }
     if (displace) {
         const float angle = float(KRandom::next() % 360u);
-        const float amount = float(int(scene->frame.scaleX * scene->frame.baseWidth * 0.006666667f));
+        const float amount = float(truncateToInt(scene->frame.scaleX * scene->frame.baseWidth * 0.006666667f));
         table->x.setNumber(savedX + ZTrigTables::sinDeg(angle) * amount);
         table->y.setNumber(savedY + ZTrigTables::cosDeg(angle) * amount);
     } else {

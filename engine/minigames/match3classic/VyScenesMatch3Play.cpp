@@ -13,6 +13,8 @@
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29577951308232f;
+// The longest a swap locks the input: a day of ticks.
+constexpr int kMaxLockTicks = 100 * 60 * 60 * 24;
 
 }  // namespace
 
@@ -131,7 +133,8 @@ void VyScenesMatch3::updatePointer() {
 VyScenesMatch3::Cell *VyScenesMatch3::cellUnderPointer() {
     const float w = frame.baseWidth * frame.scaleX, h = frame.baseHeight * frame.scaleY;
     if (!(localX >= 0.0f && localX < w && localY >= 0.0f && localY < h)) return nullptr;
-    return board.cell(int(localX / (w / float(board.columns))), int(localY / (h / float(board.rows))));
+    return board.cell(truncateToInt(localX / (w / float(board.columns))),
+                      truncateToInt(localY / (h / float(board.rows))));
 }
 
 void VyScenesMatch3::hover(Cell *cell) {
@@ -238,7 +241,9 @@ void VyScenesMatch3::swap(Figure &a, Cell &target) {
     showSelection();
     // A speed of 0 moves at once: nothing to wait for.
     const float dx = target.centreX - origin->centreX, dy = target.centreY - origin->centreY;
-    if (moveSpeed > 0.0f) inputLockedUntil = tickCounter + int(std::sqrt(dx * dx + dy * dy) / moveSpeed * 3.0f);
+    if (moveSpeed > 0.0f)
+        inputLockedUntil =
+            tickCounter + truncateToRange(std::sqrt(dx * dx + dy * dy) / moveSpeed * 3.0f, 0, kMaxLockTicks);
     pressed = nullptr;
 }
 

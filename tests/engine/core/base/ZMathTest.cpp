@@ -26,6 +26,21 @@ TEST(ZMath, RoundToIntHalvesAwayFromZero) {
     for (const Case &c : cases) EXPECT_EQ(roundToInt(c.x), c.expected) << c.x;
 }
 
+TEST(ZMath, TruncationSaturatesAndHoldsToItsRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x;
+        int truncated;
+        int ranged;  // held to [-5, 100]
+    } cases[] = {{2.9, 2, 2},         {-2.9, -2, -2},      {1e10, INT_MAX, 100}, {-1e10, INT_MIN, -5},
+                 {inf, INT_MAX, 100}, {-inf, INT_MIN, -5}, {nan, 0, 0},          {2147483647.5, INT_MAX, 100},
+                 {-7.0, -7, -5},      {100.99, 100, 100}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(truncateToInt(c.x), c.truncated) << c.x;
+        EXPECT_EQ(truncateToRange(c.x, -5, 100), c.ranged) << c.x;
+    }
+}
+
 TEST(ZMath, RandomIntStaysInRange) {
     const uint32_t lowest = 0, highest = 0xFFFFFFFFu, middle = 0x80000000u;
     EXPECT_EQ(randomIntFrom(lowest, 0, 0), 0);

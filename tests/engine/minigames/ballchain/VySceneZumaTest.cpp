@@ -9,8 +9,11 @@
 #include "engine/minigames/ballchain/VyZumaPath.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,6 +52,40 @@ TEST(ZumaPath, TooFewPointsOrNoLengthGiveNoPath) {
     EXPECT_FALSE(path.build({{5, 5}, {5.5f, 5}}));
     EXPECT_TRUE(path.empty());
     EXPECT_EQ(path.length(), 0.0f);
+}
+
+TEST(ZumaPath, PointsFarAwayOrAPathTooLongAreRefusedWithoutWalkingIt) {
+    buildTrigTables();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Each was a walk that never ended or took minutes and gigabytes: a float walker far from the
+    // origin stops moving when one pixel is added to it.
+    const struct {
+        std::vector<VyPoint> points;
+        const char *why;
+    } refused[] = {
+        {{{16777216, 0}, {16777300, 0}}, "outside"},
+        {{{2e7f, 0}, {0, 0}}, "outside"},
+        {{{0, 0}, {0, -1e7f}}, "outside"},
+        {{{nan, 0}, {10, 10}}, "outside"},
+        {{{0, 0}, {99999, 0}, {0, 1}, {99999, 1}}, "too long"},
+    };
+    for (const auto &c : refused) {
+        VyZumaPath path;
+        EXPECT_FALSE(path.build(c.points)) << c.why;
+        EXPECT_TRUE(path.empty());
+        EXPECT_EQ(path.length(), 0.0f);
+        ASSERT_NE(path.refusal(), nullptr) << c.why;
+        EXPECT_NE(std::string(path.refusal()).find(c.why), std::string::npos) << path.refusal();
+    }
+    // Near the edge of the range the steps are still one pixel each, however large the numbers.
+    VyZumaPath path;
+    ASSERT_TRUE(path.build({{99900, -99990}, {99984, -99990}}));
+    EXPECT_EQ(path.refusal(), nullptr);
+    EXPECT_NEAR(path.count(), 84, 1);
+    for (int i = 1; i < path.count(); i++) ASSERT_NEAR(path.position(i).x - path.position(i - 1).x, 1.0f, 1e-2f) << i;
+    // A refusal is forgotten by the next build.
+    EXPECT_FALSE(path.build({{5, 5}}));
+    EXPECT_EQ(path.refusal(), nullptr);
 }
 
 class Zuma : public ::testing::Test {
@@ -164,6 +201,25 @@ TEST_F(Zuma, SetUpWaitsForEveryPieceThenShowsTheFirstKindsInTheGun) {
     ticks(3);
     EXPECT_FALSE(scene->isSetUp);
     EXPECT_TRUE(scene->path.empty());
+}
+
+TEST_F(Zuma, ARefusedPathIsLoggedOnceAndTheSceneWaitsForAGoodOne) {
+    ZSceneElement &a = addElement(*scene, "p_00", 0, 300);
+    ZSceneElement &b = addElement(*scene, "p_01", 1e7f, 300);
+    setElementArray(*scene, "#zuma_main_points", {&a, &b});
+    LogCapture log;
+    ticks(5);
+    EXPECT_FALSE(scene->isSetUp);
+    EXPECT_TRUE(scene->path.empty());
+    const std::string text = log.text();
+    const std::string line = "Ball chain: zuma: the path through #zuma_main_points is refused";
+    const size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+    // Once the point comes back into the scene the path is built.
+    b.x.setNumber(1000);
+    ticks(1);
+    EXPECT_FALSE(scene->path.empty());
 }
 
 TEST_F(Zuma, SetUpFindsThePiecesAndLeavesTheChainStillUntilEnabled) {
@@ -419,6 +475,32 @@ TEST_F(Zuma, ShotsFlyAlongTheAimAndLeaveTheScreen) {
     fireAt(700, 100);
     EXPECT_NEAR(scene->bulletVelocityX, 40.0f, 1e-3f);
     EXPECT_NEAR(scene->bulletVelocityY, 0.0f, 1e-3f);
+}
+
+TEST_F(Zuma, SettingsOfAnySizeKeepTheBallsOnThePath) {
+    build();
+    // A start speed past any path: the first ball reaches the end on its first tick.
+    scene->variable("#zuma_start_speed")->setNumber(1e30f);
+    scene->variable("#zuma_enable")->setNumber(1);
+    ticks(2);
+    EXPECT_GE(calls("onBallReachedEnd"), 1);
+    // Speeds and reaches of any size, or none at all, while balls roll, meet and are shot.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char *setting : {"#zuma_start_speed", "#zuma_normal_speed", "#zuma_backward_speed", "#zuma_bomb_radius",
+                                "#zuma_bullet_speed"}) {
+        for (const float value : {1e30f, -1e30f, nan, 3.0f}) {
+            scene->variable(setting)->setNumber(value);
+            addBall(0, 300);
+            addBall(0, 330);
+            addBall(1, 400);
+            fireAt(300, 300);
+            ticks(3);
+            for (const auto &ball : scene->chain) {
+                EXPECT_GE(ball->pathIndex, -VySceneZuma::kMaxPathIndex) << setting << " " << value;
+                EXPECT_LE(ball->pathIndex, VySceneZuma::kMaxPathIndex) << setting << " " << value;
+            }
+        }
+    }
 }
 
 TEST_F(Zuma, SwapBulletsExchangesTheGunBalls) {

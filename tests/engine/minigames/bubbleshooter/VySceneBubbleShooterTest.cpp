@@ -10,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ TEST(BubbleGrid, RowsAlternateAndTheLastCellOfAShiftedRowIsOutside) {
     // A bubble too small, or a field too small for one, gives no grid.
     EXPECT_FALSE(grid.build(0, 0, 400, 400, 0));
     EXPECT_FALSE(grid.build(0, 0, 30, 400, 40));
+    EXPECT_TRUE(grid.cells().empty());
+    // A field of more bubbles a side than any table holds is damaged data: no grid either.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float side : {1e9f, inf, nan, float(VyBubbleGrid::kMaxSide + 1)}) {
+        EXPECT_FALSE(grid.build(0, 0, side, 400, 1)) << side;
+        EXPECT_FALSE(grid.build(0, 0, 400, side, 1)) << side;
+    }
     EXPECT_TRUE(grid.cells().empty());
 }
 
@@ -115,6 +123,35 @@ TEST(BubbleLayouts, CommentLinesGiveLayoutsAndDamageIsSkipped) {
     ASSERT_NE(layouts.find(3), nullptr);
     EXPECT_EQ(layouts.find(3)->entry(1, 1), -1);
     EXPECT_NE(log.text().find("Bubble shooter: test.script: layout 100 of 2 x 2 skipped, WARNING"), std::string::npos);
+}
+
+TEST(BubbleLayouts, AnEntryWithABadNumberIsSkippedAndTheRestOfItsLineKept) {
+    const struct {
+        const char *line;
+        std::vector<std::vector<int>> kept;  // column, row, value
+        const char *logged;
+    } cases[] = {
+        {";###0|4|4|0|0|1|1|x|2|2|2|3|\n", {{0, 0, 1}, {2, 2, 3}}, "layout 0: an entry that is not three numbers"},
+        {";###0|4|4|0|0|1|1|1|9999999999|2|2|3|\n", {{0, 0, 1}, {2, 2, 3}}, "an entry that is not three numbers"},
+        {";###0|4|4|0|0|1||1|1|2|2|3|\n", {{0, 0, 1}, {2, 2, 3}}, "an entry that is not three numbers"},
+        {";###0|4|4|0|0|1|3|3|\n", {{0, 0, 1}}, "layout 0: the last entry is cut short"},
+        {";###0|4|4|0|0|1|0|0|2|\n", {{0, 0, 2}}, nullptr},  // a later entry of a place replaces it
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        VyBubbleLayouts layouts;
+        layouts.parse(c.line, "test.script");
+        const VyBubbleLayout *layout = layouts.find(0);
+        ASSERT_NE(layout, nullptr) << c.line;
+        int set = 0;
+        for (int row = 0; row < 4; row++)
+            for (int column = 0; column < 4; column++) set += layout->entry(column, row) >= 0 ? 1 : 0;
+        EXPECT_EQ(set, int(c.kept.size())) << c.line;
+        for (const std::vector<int> &entry : c.kept) EXPECT_EQ(layout->entry(entry[0], entry[1]), entry[2]) << c.line;
+        const std::string text = log.text();
+        if (c.logged) EXPECT_NE(text.find(c.logged), std::string::npos) << c.line << text;
+        else EXPECT_EQ(text.find("Bubble shooter"), std::string::npos) << c.line << text;
+    }
 }
 
 class BubbleShooter : public ::testing::Test {
@@ -216,6 +253,37 @@ TEST_F(BubbleShooter, SetUpBuildsTheGridTheGunAndTheLoseLine) {
     EXPECT_EQ(scene->loseIndex, static_cast<int>(scene->grid.cells().size()));
     EXPECT_EQ(scene->findElement("place_00")->imageSource, kinds[static_cast<size_t>(scene->currentIndex)]);
     EXPECT_EQ(scene->findElement("place_01")->imageSource, kinds[static_cast<size_t>(scene->nextIndex)]);
+}
+
+TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
+    build();
+    // A shot faster than the field is wide lands, or leaves, on the tick after it is fired.
+    scene->variable("#_bullet_speed")->setNumber(1e30f);
+    content.sceneTick().pointer = {220, 100};
+    content.sceneTick().clicked = true;
+    scene->update();
+    content.sceneTick().clicked = false;
+    ticks(2);
+    EXPECT_EQ(scene->bullet, nullptr);
+    // Every whole-number setting of any size, or not a number, through a reset and some shots.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char *setting : {"#_new_bubbles_after", "#e_start_with_random_rows", "#e_special_chance",
+                                "#e_special_row", "#e_special", "#_combination", "#_minimum_rows", "#_bullet_speed"}) {
+        for (const float value : {1e30f, -1e30f, nan, 1e-30f}) {
+            scene->variable(setting)->setNumber(value);
+            scene->requestReset();
+            ticks(3);
+            ASSERT_TRUE(scene->ready) << setting << " " << value;
+            for (int shot = 0; shot < 3; shot++) {
+                content.sceneTick().pointer = {150.0f + 60.0f * float(shot), 100};
+                content.sceneTick().clicked = true;
+                scene->update();
+                content.sceneTick().clicked = false;
+                ticks(40);
+            }
+        }
+        scene->variable(setting)->setNumber(1);
+    }
 }
 
 TEST_F(BubbleShooter, WaitsWithoutItsPiecesAndWarnsOfBubblesWithoutSize) {

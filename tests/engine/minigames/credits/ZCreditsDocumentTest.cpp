@@ -110,6 +110,20 @@ TEST(CreditsDocument, RowIndexesThatCannotBeRightAreBounded) {
     }
 }
 
+TEST(CreditsDocument, ManyRowsPastTheLastAreLoggedOnceWithACount) {
+    std::vector<CreditsRow> rows = {{"Title"}, {"Studio"}};
+    for (int i = 0; i < 500; i++) rows.push_back({"Name", "", true, 4000000000LL});
+    LogCapture log;
+    const ZCreditsDocument document = readSheet(rows);
+    EXPECT_EQ(document.entries.size(), 502u);
+    const std::string text = log.text();
+    size_t lines = 0;
+    for (size_t at = text.find("Credits: "); at != std::string::npos; at = text.find("Credits: ", at + 1)) lines++;
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_NE(text.find("row 3 says it is row 4000000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("499 more rows said they were past the last row"), std::string::npos) << text;
+}
+
 TEST(CreditsDocument, RowIndexBeforeAnyEntryIsIgnored) {
     const ZCreditsDocument document = readSheet({{"Title", "", true, 7}, {"Studio"}});
     ASSERT_EQ(document.entries.size(), 2u);

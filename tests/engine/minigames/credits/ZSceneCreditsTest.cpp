@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class CreditsScene : public ::testing::Test {
@@ -89,6 +91,23 @@ TEST_F(CreditsScene, LinesTakeTheirPlacesBelowTheTarget) {
     EXPECT_EQ(calls("e_on_text_set"), 2 * 17) << "made, then placed again by enter";
     EXPECT_EQ(textOf("e_on_text_set"), "Name 12");
     EXPECT_EQ(lineOf("e_on_text_set"), lines[16]);
+}
+
+TEST_F(CreditsScene, ASplitNumberOfAnySizeLaysTheRollOut) {
+    // The run under the heading is the final one: a split of 12 or more keeps it in one column.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float split;
+        bool threeColumns;
+    } cases[] = {{12.0f, false}, {11.9f, true}, {1e10f, false}, {-1e10f, true}, {nan, true}};
+    const std::string xml = creditsSheet(roll(12));
+    for (const auto &c : cases) {
+        scene->variable("#e_split_num")->setNumber(c.split);
+        ASSERT_TRUE(scene->readCredits(xml.data(), xml.size(), "test/credits.xml"));
+        bool threeColumns = false;
+        for (const CreditsEnty &entry : scene->document().entries) threeColumns |= entry.column == -1;
+        EXPECT_EQ(threeColumns, c.threeColumns) << c.split;
+    }
 }
 
 TEST_F(CreditsScene, DefaultRowDistanceFollowsTheLineBefore) {

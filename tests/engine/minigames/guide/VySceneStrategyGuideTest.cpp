@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 std::string guideScene(bool withLastSlot = true) {
@@ -155,6 +157,28 @@ TEST_F(GuideScene, LimitsCutTheGuideAtContentLoad) {
     EXPECT_EQ(visible, 1) << "the table of contents shows the chapters left";
     run("call e_sg_goto_page 1 0");
     EXPECT_EQ(place(), (std::pair<int, int>{-1, 0})) << "a chapter cut away leads nowhere";
+}
+
+TEST_F(GuideScene, LimitsOfAnySizeAreReadAsWholeNumbers) {
+    // The guide holds 10 steps and 9 screenshots; a limit past either leaves the guide whole, as
+    // does a limit of none (0, negative or not a number).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float steps, images;
+        size_t chapters;
+    } cases[] = {{4.9f, 0, 1}, {1e10f, 1e10f, 3}, {-1e10f, -1e10f, 3}, {nan, nan, 3}, {0, 2.5f, 3}};
+    start();
+    for (const auto &c : cases) {
+        scene->variable("#e_limit_guide_steps")->setNumber(c.steps);
+        scene->variable("#e_limit_guide_imgs")->setNumber(c.images);
+        // Opened, the guide is read again under the limits.
+        scene->open();
+        EXPECT_EQ(scene->guide().chapters.size(), c.chapters) << c.steps;
+        size_t screenshots = 0;
+        for (const StrategyGuideChapter &chapter : scene->guide().chapters)
+            for (const StrategyGuidePage &page : chapter.pages) screenshots += page.screenshots.size();
+        EXPECT_EQ(screenshots, c.images == 2.5f ? 2u : c.chapters == 1 ? 1u : 9u) << c.steps;
+    }
 }
 
 TEST_F(GuideScene, WithoutEveryElementNothingIsBound) {
