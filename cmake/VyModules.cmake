@@ -187,15 +187,17 @@ endfunction()
 #   vy_fuzz(<target> <sources>... [DEPS ...])
 #       A libFuzzer target (built only with VY_FUZZ, the "fuzz" preset), one per reader of game
 #       data. Every target joins the one list that tools/fuzz.sh and CI run; its seed inputs come
-#       from the fuzz_seeds program (fuzz/seeds/), in a folder of the target's name.
+#       from the fuzz_seeds program (fuzz/seeds/), in a folder of the target's name. Every target
+#       also gets fuzz/FuzzStart.cpp: its game folder is made before libFuzzer reads its arguments.
 function(vy_fuzz target)
   if(NOT VY_FUZZ)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/fuzz/FuzzStart.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  # The framework's system library: FuzzStart.cpp fixes its data path.
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vy_framework_system)
   vy_apply_common(${target})
   vy_fuzz_coverage(${target})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)

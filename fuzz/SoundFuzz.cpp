@@ -5,6 +5,7 @@
 #include "platform/dsound/DSound.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -23,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         sample.playSample();
     }
     if (ogg) {
-        fuzzing::writeInput(data, size, "fuzz/input.ogg");
+        // A stream opens its file by the name it is given: the full path, as the process does not
+        // run in the game folder.
+        const std::string path = fuzzing::writeInput(data, size, "fuzz/input.ogg");
         KSound stream;
-        if (stream.loadStream("fuzz/input.ogg")) {
+        if (stream.loadStream(path.c_str())) {
             stream.playStream(false, false);
             std::vector<int16_t> out(4096 * 2);
             if (dsound::Device *device = dsound::Device::current()) device->mix(out.data(), 4096);

@@ -78,6 +78,22 @@ fuzz_one() {
 # are printed in the list's order once all have ended.
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
+
+# A target run by hand from some folder with relative paths must read its seeds from there and
+# keep what it finds there (each target works in a game folder of its own): CI runs one so first.
+if [ "$mode" = "ci" ]; then
+  target=fuzz_configuration
+  binary="$PWD/$(find "$build" -name "$target" -type f -perm -u+x | head -1)"
+  mkdir -p "$logs/by-hand/corpus" "$logs/by-hand/seeds"
+  cp "$seeds/$target/"* "$logs/by-hand/seeds/"
+  if ! (cd "$logs/by-hand" && "$binary" -seed=1 -runs=200 corpus seeds) >"$logs/by-hand.log" 2>&1 ||
+    [ -z "$(ls -A "$logs/by-hand/corpus")" ]; then
+    tail -20 "$logs/by-hand.log"
+    echo "fuzz: $target run with relative paths did not keep its inputs in ./corpus" >&2
+    exit 1
+  fi
+  echo "== relative paths: $(ls "$logs/by-hand/corpus" | wc -l) inputs kept in ./corpus"
+fi
 for target in "${run[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   (if fuzz_one "$target" "$logs/$target"; then echo passed; else echo failed; fi >"$logs/$target.result") &

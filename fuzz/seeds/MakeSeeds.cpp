@@ -35,7 +35,7 @@ namespace {
 fs::path g_output;
 fs::path g_source;
 int g_written = 0;
-int g_missing = 0;  // source files that were not found (a seed list gone stale)
+int g_missing = 0;  // source files that were not found, or seeds not made (a seed list gone stale)
 
 void seed(const std::string &target, const std::string &name, const std::string &bytes) {
     const fs::path folder = g_output / target;
@@ -417,12 +417,19 @@ void playerSaves() {
     game.room()->findElement("door")->modified = true;
     game.content->variableSet(1).variable("#&chapter")->value->setNumber(2.0f);
     if (!game.content->saves().saveGame()) return;
+    // The save writer's thread writes the files: read them once it is done.
+    game.content->saves().waitForWrites();
     const auto read = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    seed("fuzz_game_save", "game", std::string(1, '\0') + read(game.state / "profile_Anna_pack.sav"));
-    seed("fuzz_game_save", "profiles", std::string(1, '\1') + read(game.state / "profiles.sav"));
+    const std::string save = read(game.state / "profile_Anna_pack.sav"), profiles = read(game.state / "profiles.sav");
+    if (save.empty() || profiles.empty()) {
+        fprintf(stderr, "fuzz_seeds: the game save or the profile list was not written\n");
+        ++g_missing;
+    }
+    seed("fuzz_game_save", "game", std::string(1, '\0') + save);
+    seed("fuzz_game_save", "profiles", std::string(1, '\1') + profiles);
 }
 
 int main(int argc, char **argv) {

@@ -13,7 +13,7 @@
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/engine/content/ContentTestSupport.h"
-#include "tests/support/GameFolder.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +39,9 @@ const ListFile kLists[] = {
     {"data/atlas/atlas_map.cfg", "atlas0\n"},
 };
 
-void writeFile(const std::string &path, const std::string &text) {
+// Writes a file of the game folder.
+void writeFile(const std::string &name, const std::string &text) {
+    const std::string path = fuzzing::gamePath(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -69,7 +71,7 @@ void makeGame() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static StateHost host = [] {
         makeGame();
-        return StateHost("state");
+        return StateHost(fuzzing::gamePath("state"));
     }();
     if (size < 1 || size > (1u << 14)) return 0;
     const size_t chosen = data[0] % (sizeof kLists / sizeof kLists[0]);

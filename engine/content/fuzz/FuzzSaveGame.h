@@ -32,13 +32,14 @@ struct FuzzSaveGame {
     FuzzSaveGame() {
         state = gameFolder() / "state";
         std::filesystem::create_directories(state);
-        writeFile("data/game.cfg", "startup=room\n");
-        writeFile("data/content.cfg", "pack=pack\n");
-        writeFile("data/pack/scenes.cfg", "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n");
-        writeFile("data/pack/common/hud/hud.scene", "O hint_button\nW 10\nH 10\n");
-        writeFile("data/pack/data/scenes/room/room.scene",
+        writeFile(gameFolder() / "data/game.cfg", "startup=room\n");
+        writeFile(gameFolder() / "data/content.cfg", "pack=pack\n");
+        writeFile(gameFolder() / "data/pack/scenes.cfg", "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n");
+        writeFile(gameFolder() / "data/pack/common/hud/hud.scene", "O hint_button\nW 10\nH 10\n");
+        writeFile(gameFolder() / "data/pack/data/scenes/room/room.scene",
                   "O door:door.png\nW 10\nH 10\nO key\nW 5\nH 5\nO drawer\nW 20\nH 8\n");
-        writeFile("data/pack/data/scenes/room/room.script", "init {\n  set #door_open 0\n  set #t \"x\"\n}\n");
+        writeFile(gameFolder() / "data/pack/data/scenes/room/room.script",
+                  "init {\n  set #door_open 0\n  set #t \"x\"\n}\n");
         host = std::make_unique<StateHost>(state.string());
         VyEngineModuleList modules;
         modules.push_back(std::make_unique<VyScriptModule>());

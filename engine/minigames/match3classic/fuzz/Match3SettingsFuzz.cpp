@@ -12,33 +12,12 @@
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/TestScenes.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    bool more() const { return m_at < m_size; }
-    uint8_t byte() { return more() ? m_data[m_at++] : 0; }
-    float number() {
-        // Small whole numbers most of the time; any float now and then.
-        const uint8_t kind = byte();
-        if (kind < 200) return float(int(byte()) - 16);
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; i++) bits = bits << 8 | byte();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
+using fuzzing::Input;
 
 const char *const kBoardNames[] = {"created",
                                    "table",
