@@ -3,8 +3,11 @@
 // the project's own encoders and test writers, or taken from the demo game's text sources.
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -36,6 +39,36 @@ fs::path g_output;
 fs::path g_source;
 int g_written = 0;
 int g_missing = 0;  // source files that were not found, or seeds not made (a seed list gone stale)
+
+// The input of a target that reads it as choices (fuzz/FuzzSupport.h, fuzzing::Input): bytes, and
+// numbers in its encoding (a small whole number in two bytes, any other as its bits).
+class Choices {
+public:
+    Choices &byte(int value) {
+        m_bytes += char(value);
+        return *this;
+    }
+    Choices &number(float value) {
+        if (value == std::floor(value) && value >= -16.0f && value <= 239.0f) {
+            m_bytes += '\0';
+            m_bytes += char(int(value) + 16);
+            return *this;
+        }
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        m_bytes += char(200);
+        for (int shift = 24; shift >= 0; shift -= 8) m_bytes += char((bits >> shift) & 0xFF);
+        return *this;
+    }
+    Choices &text(const std::string &more) {
+        m_bytes += more;
+        return *this;
+    }
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
 
 void seed(const std::string &target, const std::string &name, const std::string &bytes) {
     const fs::path folder = g_output / target;
@@ -359,6 +392,128 @@ void match3Levels() {
     spawner.chances[0] = 50.0f;
     spawner.chances[1] = 25.0f;
     seed("fuzz_match3_level", "small_two", testm3::levelFile({small, NSMatch3::defaultInfoTable()}));
+    // The play target builds and plays boards of the same files.
+    seed("fuzz_match3_play", "builtin", testm3::levelFile({NSMatch3::defaultInfoTable()}));
+    seed("fuzz_match3_play", "small_two", testm3::levelFile({small, NSMatch3::defaultInfoTable()}));
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+// The player of a shooting game: n ticks, aiming at (x, y) and clicking every tenth.
+void shooterTicks(Choices &input, int n, float x, float y) {
+    for (int tick = 0; tick < n; tick++) {
+        if (tick % 10 == 9) input.byte(7).number(x / 4.0f).number(y / 3.0f);
+        else input.byte(0);
+    }
+}
+
+// The ball chain: a path (given in screen pixels), ball sizes, settings, then the ticks.
+std::string ballChain(const std::vector<std::pair<float, float>> &path,
+                      const std::vector<std::pair<int, float>> &settings) {
+    Choices input;
+    input.byte(3).byte(int(path.size()));
+    for (const auto &[x, y] : path) input.number(x / 4.0f).number(y / 3.0f);
+    input.number(-6).number(-6).number(-6).byte(0).number(-6).number(-6);
+    input.byte(int(settings.size()));
+    for (const auto &[index, value] : settings) input.byte(index).number(value);
+    shooterTicks(input, 300, 400, 100);
+    return input.bytes();
+}
+
+// The bubble shooter: a layout line (numbers, or characters as 150 + their code), the table, the
+// kinds with flags, the preset to use, settings, then the ticks.
+std::string bubbleShooter(const std::vector<int> &layout, const std::vector<std::pair<int, float>> &flags,
+                          const std::vector<std::pair<int, float>> &settings) {
+    Choices input;
+    input.byte(5).byte(int(layout.size()));
+    for (int entry : layout) input.byte(entry);
+    input.number(0).number(0);
+    for (int kind = 0; kind < 4; kind++) {
+        input.number(14);
+        if (kind == 0) {
+            input.byte(int(flags.size()));
+            for (const auto &[index, value] : flags) input.byte(index).number(value);
+        } else {
+            input.byte(0);
+        }
+    }
+    input.byte(2).byte(int(settings.size()));
+    for (const auto &[index, value] : settings) input.byte(index).number(value);
+    shooterTicks(input, 300, 220, 100);
+    return input.bytes();
+}
+
+// The untangle scene: pins (in pixels), strings between them, pins moved, then a save's strings.
+std::string untangle(const std::vector<std::pair<float, float>> &pins, const std::vector<std::pair<int, int>> &strings,
+                     float lowAngle) {
+    Choices input;
+    input.byte(int(pins.size()));
+    for (const auto &[x, y] : pins) input.number(x / 4.0f).number(y / 3.0f);
+    input.number(4).number(4);
+    input.byte(1).byte(0).number(lowAngle);
+    input.byte(int(strings.size()));
+    for (const auto &[a, b] : strings) input.byte(a).byte(b);
+    input.byte(4);
+    for (int tick = 0; tick < 4; tick++) input.byte(tick).number(float(20 + 10 * tick)).number(float(30 + 5 * tick));
+    input.byte(int(strings.size()));
+    for (const auto &[a, b] : strings) input.byte(a).byte(b);
+    return input.bytes();
+}
+
+// The script numbers of the credits scene (target, templates, the settings it reads), then the sheet.
+std::string creditsScene(const std::vector<float> &numbers, const std::string &sheet) {
+    Choices input;
+    input.number(125).number(233).number(100).number(30).number(75).number(20);
+    input.byte(int((1u << numbers.size()) - 1));
+    for (float value : numbers) input.number(value);
+    input.byte(60);
+    return input.text(sheet).bytes();
+}
+
+// The guide scene's limits and page turns, then the document.
+std::string guideScene(float steps, float images, const std::string &document) {
+    Choices input;
+    input.number(steps).number(images);
+    const float turns[][3] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0},    {3, 1, 1},          {3, 2, 0}, {2, 0, 0},
+                              {3, 0, 2}, {0, 0, 0}, {3, kNaN, 0}, {3, 1e10f, -1e10f}, {1, 0, 0}, {0, 0, 0},
+                              {3, 2, 5}, {2, 0, 0}, {0, 0, 0},    {1, 0, 0}};
+    for (const auto &turn : turns) input.byte(int(turn[0])).number(turn[1]).number(turn[2]);
+    return input.text(document).bytes();
+}
+
+// The mini-game scenes: a game played as the seed says, with one seed of damaged numbers each
+// (far-away points, settings of any size, not-a-number limits).
+void miniGames() {
+    seed("fuzz_ballchain", "straight", ballChain({{0, 300}, {1000, 300}}, {{10, 40}}));
+    seed("fuzz_ballchain", "curve", ballChain({{0, 100}, {700, 100}, {700, 400}, {100, 400}}, {{6, 5}, {8, 2}}));
+    seed("fuzz_ballchain", "far_point", ballChain({{16777216, 300}, {16777300, 300}}, {}));
+    seed("fuzz_ballchain", "wild_settings",
+         ballChain({{0, 300}, {1000, 300}},
+                   {{6, 1e30f}, {8, kNaN}, {9, -1e30f}, {2, 1e20f}, {1, kInfinity}, {10, 1e30f}}));
+
+    const std::vector<int> preset = {1, 10, 30, 3, 29, 1, 4, 29, 2};
+    seed("fuzz_bubble_shooter", "preset", bubbleShooter(preset, {}, {}));
+    seed("fuzz_bubble_shooter", "random_rows", bubbleShooter({}, {{1, 1}}, {{8, -1}, {4, 4}}));
+    seed("fuzz_bubble_shooter", "bad_layout_number", bubbleShooter({0, 4, 4, 0, 0, 1, 1, 247, 2, 2, 2, 3}, {}, {}));
+    seed("fuzz_bubble_shooter", "wild_settings",
+         bubbleShooter(preset, {{1, 1e30f}},
+                       {{0, 1e30f}, {3, kNaN}, {6, 1e20f}, {7, -1e30f}, {8, 1e30f}, {9, -1e20f}, {5, 1e-30f}}));
+
+    const std::vector<std::pair<float, float>> square = {{100, 99}, {300, 99}, {300, 300}, {100, 300}};
+    seed("fuzz_untangle", "square", untangle(square, {{0, 2}, {1, 3}, {0, 1}}, 10));
+    seed("fuzz_untangle", "far_pins", untangle({{1e30f, 0}, {kNaN, 0}, {0, -1e30f}}, {{0, 1}, {1, 2}, {2, 0}}, kNaN));
+
+    std::vector<CreditsRow> roll = {{"The Game"}, {"Studio"}, {""}, {"Art", "s21"}, {""}};
+    appendRows(roll, creditsNames(14));
+    seed("fuzz_credits_scene", "roll", creditsScene({3, 2, 40, 200}, creditsSheet(roll)));
+    seed("fuzz_credits_scene", "wild_numbers",
+         creditsScene({kNaN, 1e30f, kNaN, -kInfinity, 1e30f, -1e30f}, creditsSheet(roll)));
+
+    const std::string guide = guideXml({{{2, 1}, {1, 0}, {3, 0}}, {{2, 2}, {1, 0}}, {{1, 6}}}, 3);
+    seed("fuzz_guide_scene", "guide", guideScene(0, 0, guide));
+    seed("fuzz_guide_scene", "small_limits", guideScene(3, 2, guide));
+    seed("fuzz_guide_scene", "wild_limits", guideScene(kNaN, 1e10f, guide));
 }
 
 // The classic match-3 settings: a 4 x 4 board of three kinds (property count, then name index,
@@ -452,6 +607,7 @@ int main(int argc, char **argv) {
     saves();
     match3Levels();
     match3Settings();
+    miniGames();
     gameSources();
     playerSaves();
     printf("fuzz_seeds: %d seed files in %s\n", g_written, g_output.c_str());
