@@ -6,8 +6,10 @@
 
 #include "engine/content/VyScene.h"
 #include "engine/content/VySceneDrawState.h"
+#include "engine/content/VySceneHost.h"
 #include "engine/content/ZSceneElementProperty.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyRenderable.h"
 
 #include <cmath>
@@ -78,6 +80,7 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
         allowSelect.setNumber(allowedBy(*source, names().allowSelect));
     }
     rotation = 0.0f;
+    takeEmitter();
     if (source) {
         for (ZSceneElement *child : scene->elements()) {
             if (!child || child->parent != source) continue;
@@ -123,6 +126,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
     allowSelect.setNumber(prototype.maySelect() ? 1.0f : 0.0f);
     allowMatch.setNumber(prototype.mayMatch() ? 1.0f : 0.0f);
     element.visible = true;
+    takeEmitter();
 
     auto copyChildren = [this](const std::vector<ZFigure *> &from) {
         for (ZFigure *child : from) {
@@ -139,6 +143,9 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
 
 void ZFigure::release(bool freeTracks) {
     if (freeTracks) tracks.reset();
+    // The emitter goes back to the content's free list: the record may next show a picture.
+    element.dropEmitters();
+    element.emitterStarted = false;
     clearEffects();
     for (ZFigure *child : childFigures) {
         board->removeFromDrawList(child);
@@ -154,6 +161,17 @@ void ZFigure::release(bool freeTracks) {
     springEnabled = true;
     sleepTime.setNumber(0.0f);
     emitPulseValue.setNumber(0.0f);
+}
+
+void ZFigure::takeEmitter() {
+    element.dropEmitters();
+    element.emitterStarted = false;
+    VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr;
+    if (!element.particleSystem || !host) return;
+    // The figure's own emitter from now on; it starts on the figure's first visible tick, as an
+    // element's own emitter does (a start draws from the random generator, which figures made
+    // while the content loads leave alone).
+    element.emitter = host->particles().takeInstance();
 }
 
 void ZFigure::emitPulse(float strength) {
@@ -187,6 +205,11 @@ void ZFigure::update() {
         y += pulseVelocityY;
         pulseVelocityX = pulseVelocityX * 0.9f - x * 0.1f;
         pulseVelocityY = pulseVelocityY * 0.9f - y * 0.1f;
+    }
+    if (element.emitter && !element.emitterStarted && element.visible) {
+        element.emitterStarted = true;
+        element.emitter->start(&element, true, element.ownerScene, &element, 0.0f, 0.0f);
+        if (element.emission.numberOr0() > 0.5f && element.isActive()) element.emitter->preEmit();
     }
     element.updateFrameAnimation();
     ZElement::update();

@@ -57,8 +57,9 @@ public:
     // Makes a playing figure of a kind from the kind's prototype, with copies of the pattern
     // figure's children (pattern may be null).
     void copyFrom(ZFigure &prototype, ZFigure *pattern);
-    // Takes the figure apart for reuse: its effects deleted without their end, its child figures
-    // released onto the board's free list; with freeTracks its track list goes too.
+    // Takes the figure apart for reuse: its emitter given back to the content, its effects deleted
+    // without their end, its child figures released onto the board's free list; with freeTracks
+    // its track list goes too.
     void release(bool freeTracks);
     // Pushes every other figure of the board away from this figure's cell.
     void emitPulse(float strength);
@@ -94,6 +95,10 @@ private:
     bool permits(const ZValue &value) const { return value.isNumber() && value.number != 0.0f && !isBusy(); }
     void placeElement();
     void applyTracks();
+    // A figure whose element shows a particle system gets its own emitter, taken from the
+    // content's free list (or its pool) and started by update; any emitter the record still held
+    // goes back first.
+    void takeEmitter();
 };
 
 }  // namespace NSMatch3
