@@ -243,8 +243,13 @@ bool ZSpawner::randomSpawn(ZPoint offset) {
 bool ZSpawner::spawnKind(int kind, ZPoint offset) {
     ZTable &board = *cell.board;
     ZFigure *figure = board.placeFigure(cell, kind);
-    if (!figure) return false;
     ZValue out;
+    // A kind outside the kind table makes no figure at its turn; the script still hears of the
+    // turn, and its answer has no figure to act on.
+    if (!figure) {
+        board.fireSpawn(nullptr, out);
+        return false;
+    }
     if (!board.fireSpawn(figure, out)) {
         cell.detach();
         board.releaseFigure(figure);

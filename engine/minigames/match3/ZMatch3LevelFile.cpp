@@ -31,21 +31,12 @@ float readF32(const uint8_t *at) {
     return value;
 }
 
-bool isKindIndexOrNone(int32_t kind) { return kind >= -1 && kind < ZInfoTable::kKinds; }
-
-// Why a record cannot be played, or null.
+// Why a record cannot be played, or null. Kind indexes are not looked at: one outside the kind
+// table makes no figure at its turn, which the board handles.
 const char *recordFault(const ZInfoTable &record) {
     if (record.columns < 1 || record.columns > ZInfoTable::kMaxSide || record.rows < 1 ||
         record.rows > ZInfoTable::kMaxSide)
         return "board size outside 1..20";
-    for (int row = 0; row < record.rows; row++) {
-        for (int column = 0; column < record.columns; column++) {
-            const ZInfoTable::Cell &cell = record.cell(column, row);
-            if (!isKindIndexOrNone(cell.initialKind)) return "initial kind outside -1..29";
-            for (int32_t kind : cell.sequence)
-                if (!isKindIndexOrNone(kind)) return "sequence kind outside -1..29";
-        }
-    }
     return nullptr;
 }
 
@@ -88,10 +79,9 @@ std::unique_ptr<ZLevelFile> parseInfoTables(const uint8_t *data, size_t size, co
     if (readU32(data + 4) != ZLevelFile::kVersion) return refuse("unknown version");
     if (readU32(data + 8) != size) return refuse("its size field differs from its length");
     const int32_t count = readI32(data + 32);
-    // The records must fill the rest of the file exactly.
-    if (count < 0 || (size - ZLevelFile::kHeaderSize) % ZInfoTable::kSize != 0 ||
-        (size - ZLevelFile::kHeaderSize) / ZInfoTable::kSize != size_t(count))
-        return refuse("its record count does not match its length");
+    // The records must lie inside the file; bytes after the last one are left alone.
+    if (count < 0 || size_t(count) > (size - ZLevelFile::kHeaderSize) / ZInfoTable::kSize)
+        return refuse("its record count runs past its end");
 
     auto file = std::make_unique<ZLevelFile>();
     file->fileSize = uint32_t(size);

@@ -9,9 +9,10 @@
 // 20 x 20 grid of 264-byte cell records, of which only the first `columns` of the first `rows`
 // rows are used. The program only reads these files.
 //
-// A damaged file (short, wrong length, a record count that does not fit, a board size outside
-// 1..20, a kind index outside -1..29) is refused whole with one log line; the scene then plays
-// the built-in level. A missing file is no error.
+// A damaged file (short, wrong length, records that would run past its end, a board size
+// outside 1..20) is refused whole with one log line; the scene then plays the built-in level. A
+// missing file is no error. Kind indexes are kept as they are: one outside the kind table makes
+// no figure at its turn.
 //
 // Ownership: the container owns its records. The built-in level is one record kept for the
 // whole run. Any thread; the built-in level is made once under a static initialiser.

@@ -213,6 +213,31 @@ TEST_F(Match3Test, TheSpawnEventCanVetoOrAskForAnotherKind) {
     EXPECT_EQ(asked.cellAt(0, 0)->figure->kindId, 4);
 }
 
+// A kind index outside the kind table, placed at the start or dealt by a sequence, makes no
+// figure at its turn; the spawn event still comes for the cell, with no figure.
+TEST_F(Match3Test, AKindOutsideTheTableMakesNoFigureAtItsTurn) {
+    ZInfoTable level = levelOf({".", ".", ".", "."});
+    level.cell(0, 3).initialKind = 30;
+    level.cell(0, 2).initialKind = -7;
+    ZInfoTable::Cell &top = level.cell(0, 0);
+    top.hasSpawner = 1;
+    top.spawnerSides = {0, 0, 1, 0};
+    top.sequenceMode = 1;
+    top.sequence.fill(-1);
+    top.sequence[0] = 1000;
+    top.sequence[1] = 3;
+    top.sequence[2] = -5;
+    top.sequence[3] = 2;
+    ZTable &board = makeScene({level}, "fun e_m3_on_spawn %b %f %out {\n  add #events 1\n}\n");
+    EXPECT_EQ(number("#events"), 2.0f) << "both initial cells, with no figure";
+    EXPECT_EQ(layout(board), "./././.");
+    ASSERT_TRUE(settle());
+    tick(60);
+    // The sequence's 30 turns: two figures, 28 turns without one; then no chances, no turns.
+    EXPECT_EQ(layout(board), "././2/3");
+    EXPECT_EQ(number("#events"), 2.0f + 30.0f);
+}
+
 TEST_F(Match3Test, ABoardOfNoCellsTicksSafely) {
     ZTable &board = makeScene({levelOf({"0"})});
     ZInfoTable empty;

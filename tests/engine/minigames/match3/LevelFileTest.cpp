@@ -116,11 +116,6 @@ TEST(Match3LevelFile, RefusesDamagedFilesWithOneLogLine) {
         testm3::put32(reinterpret_cast<uint8_t *>(&bytes[at]), v);
         return bytes;
     };
-    auto withCell = [](std::function<void(ZInfoTable &)> change) {
-        ZInfoTable t = testm3::plainBoard(3, 3);
-        change(t);
-        return testm3::levelFile({t});
-    };
     struct Case {
         const char *name;
         std::string bytes;
@@ -139,9 +134,6 @@ TEST(Match3LevelFile, RefusesDamagedFilesWithOneLogLine) {
         {"no columns", patch32(good, 48, 0), "board size"},
         {"21 rows", patch32(good, 48 + 4, 21), "board size"},
         {"negative columns", patch32(good, 48 + 105856, 0xFFFFFFFE), "record 1: board size"},
-        {"initial kind 30", withCell([](ZInfoTable &t) { t.cell(2, 2).initialKind = 30; }), "initial kind"},
-        {"initial kind -2", withCell([](ZInfoTable &t) { t.cell(0, 0).initialKind = -2; }), "initial kind"},
-        {"sequence kind", withCell([](ZInfoTable &t) { t.cell(1, 0).sequence[29] = 1000; }), "sequence kind"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +145,45 @@ TEST(Match3LevelFile, RefusesDamagedFilesWithOneLogLine) {
         EXPECT_NE(text.find(", ERROR"), std::string::npos);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
-    // Kinds outside the used part of the grid are not looked at.
-    ZInfoTable outside = testm3::plainBoard(3, 3);
-    outside.cell(5, 5).initialKind = 1234;
-    EXPECT_TRUE(parse(testm3::levelFile({outside})));
+}
+
+// What the board can play is read, as it stands: a kind index outside the kind table (the board
+// makes no figure at its turn), anywhere in the grid, and bytes after the last record.
+TEST(Match3LevelFile, ReadsKindsOutsideTheTableAndBytesAfterTheLastRecord) {
+    auto withCell = [](std::function<void(ZInfoTable &)> change) {
+        ZInfoTable t = testm3::plainBoard(3, 3);
+        change(t);
+        return testm3::levelFile({t});
+    };
+    auto withTail = [](std::string bytes, size_t tail) {
+        bytes.append(tail, char(0x5A));
+        testm3::put32(reinterpret_cast<uint8_t *>(&bytes[8]), uint32_t(bytes.size()));
+        return bytes;
+    };
+    const std::string two = testm3::levelFile({testm3::plainBoard(3, 3), testm3::plainBoard(2, 5)});
+    struct Case {
+        const char *name;
+        std::string bytes;
+        size_t records;
+    } cases[] = {
+        {"initial kind 30", withCell([](ZInfoTable &t) { t.cell(2, 2).initialKind = 30; }), 1},
+        {"initial kind -2", withCell([](ZInfoTable &t) { t.cell(0, 0).initialKind = -2; }), 1},
+        {"sequence kind 1000", withCell([](ZInfoTable &t) { t.cell(1, 0).sequence[29] = 1000; }), 1},
+        {"kind outside the used grid", withCell([](ZInfoTable &t) { t.cell(5, 5).initialKind = 1234; }), 1},
+        {"ten bytes after the last record", withTail(two, 10), 2},
+        {"most of a third record after the second", withTail(two, ZInfoTable::kSize - 1), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        std::unique_ptr<ZLevelFile> file = parse(c.bytes);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->records.size(), c.records);
+        EXPECT_EQ(log.text(), "");
+    }
+    std::unique_ptr<ZLevelFile> kept = parse(withCell([](ZInfoTable &t) { t.cell(2, 2).initialKind = 30; }));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->records[0]->cell(2, 2).initialKind, 30);
 }
 
 TEST(Match3LevelFile, EveryPrefixAndEveryFlippedHeaderByteIsReadSafely) {
