@@ -35,6 +35,38 @@ TEST_F(Match3Test, ClickingANeighbourSwapsIntoAShape) {
     EXPECT_EQ(figures, 16 - 3);
 }
 
+// A press on a neighbour of the selected figure swaps with that neighbour, wherever on the two
+// figures the presses fall: measured from the first press as a drag would be, the second could
+// point at another cell or be too short to count.
+TEST_F(Match3Test, PressingANeighbourSwapsWithThatNeighbourWhereverThePressesFall) {
+    struct Case {
+        const char *name;
+        float firstX, firstY;    // on the selected figure (3, 1), from its centre
+        float secondX, secondY;  // on its left neighbour (2, 1), from that one's centre
+    } cases[] = {
+        {"from the top-right corner to the bottom-left one, mostly downwards", 18, -18, -18, 18},
+        {"from the left edge to the right edge, a few pixels apart", -18, 0, 18, 2},
+        {"centre to centre", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
+        Figure *b = figureAt(2, 1), *a = figureAt(3, 1);
+        const Cell &selected = cell(3, 1), &neighbour = cell(2, 1);
+        pointer(selected.centreX + c.firstX, selected.centreY + c.firstY, true);
+        scene->update();
+        pointer(selected.centreX + c.firstX, selected.centreY + c.firstY, false);
+        scene->update();
+        ASSERT_EQ(scene->selected, a);
+        pointer(neighbour.centreX + c.secondX, neighbour.centreY + c.secondY, true);
+        scene->update();
+        EXPECT_EQ(scene->partner, b);
+        EXPECT_EQ(figureAt(3, 1), b);
+        EXPECT_EQ(figureAt(2, 1), a);
+    }
+}
+
 TEST_F(Match3Test, ASwapWithoutAShapeMovesBackAndLocksInputThreeTimesTheTravel) {
     makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\nset &m3.movingSpeed 4\n", kEvents);
     Figure *first = figureAt(0, 0), *second = figureAt(1, 0);
