@@ -180,6 +180,42 @@ void pictures() {
                 for (int i = 0; i < 4; ++i) file.push_back(uint8_t(word >> (8 * i)));
         seed("fuzz_picture_pvr", format == pvr::kFormatPvrtc2Rgb ? "pvrtc2_rgb" : "pvrtc2_rgba", bytesOf(file));
     }
+    // PVR, uncompressed 16-bit and 8-bit pixels of 3 x 2: in a v3 file, and in the legacy headers
+    // (44 bytes; 52 with the tag, rows bottom-up).
+    const struct {
+        const char *name;
+        uint64_t format;
+        uint32_t legacyType;
+        uint32_t bytesPerPixel;
+    } uncompressed[] = {{"rgba4444", pvr::kFormatRgba4444, pvr::kLegacyRgba4444, 2},
+                        {"rgba5551", pvr::kFormatRgba5551, pvr::kLegacyRgba5551, 2},
+                        {"rgb565", pvr::kFormatRgb565, pvr::kLegacyRgb565, 2},
+                        {"la88", pvr::kFormatLa88, pvr::kLegacyLa88, 2},
+                        {"a8", pvr::kFormatA8, pvr::kLegacyA8, 1},
+                        {"l8", pvr::kFormatL8, pvr::kLegacyL8, 1}};
+    for (const auto &u : uncompressed) {
+        std::vector<uint8_t> pixels(3 * 2 * u.bytesPerPixel);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 41 + 7);
+        pvr::Header header;
+        header.pixelFormat = u.format;
+        header.width = 3;
+        header.height = 2;
+        std::vector<uint8_t> v3(pvr::kHeaderSize);
+        pvr::writeHeader(header, v3.data());
+        v3.insert(v3.end(), pixels.begin(), pixels.end());
+        seed("fuzz_picture_pvr", std::string(u.name), bytesOf(v3));
+        for (const bool tagged : {false, true}) {
+            std::vector<uint8_t> legacy(tagged ? pvr::kLegacyTaggedHeaderSize : pvr::kLegacyHeaderSize);
+            const uint32_t flags = u.legacyType | (tagged ? pvr::kLegacyFlipped : 0u);
+            const uint32_t words[] = {
+                uint32_t(legacy.size()), 2, 3, 1, flags, uint32_t(pixels.size()), 8 * u.bytesPerPixel, 0, 0, 0, 0,
+                pvr::kLegacyTag,         1};
+            for (size_t w = 0; w < legacy.size() / 4; ++w)
+                for (int i = 0; i < 4; ++i) legacy[w * 4 + size_t(i)] = uint8_t(words[w] >> (8 * i));
+            legacy.insert(legacy.end(), pixels.begin(), pixels.end());
+            seed("fuzz_picture_pvr", std::string("legacy_") + (tagged ? "tagged_" : "") + u.name, bytesOf(legacy));
+        }
+    }
 
     // GIF: a 4 x 2 image of literal codes on a 5 x 3 screen, after a graphic-control extension.
     std::string gif = "GIF89a";

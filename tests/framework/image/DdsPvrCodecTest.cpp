@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace imagetest;
 
 namespace {
@@ -75,6 +77,21 @@ TEST(PvrCodec, PixelsBecomeWordsWithRedAndBlueSwapped) {
     EXPECT_TRUE(d.image.highQuality);
     EXPECT_EQ(d.at(0, 0), 0x44112233u);
     EXPECT_EQ(d.at(1, 0), 0xDDAABBCCu);
+}
+
+// A legacy 44-byte header with 16-bit pixels comes into the same picture record.
+TEST(PvrCodec, LegacyFilesBecomeTheSameWords) {
+    Bytes file(pvr::kLegacyHeaderSize, 0);
+    const uint32_t words[] = {pvr::kLegacyHeaderSize, 1, 2, 1, pvr::kLegacyRgb565, 4, 16};
+    for (size_t w = 0; w < std::size(words); ++w)
+        for (int i = 0; i < 4; ++i) file[w * 4 + size_t(i)] = uint8_t(words[w] >> (8 * i));
+    file = file + Bytes{0x00, 0xF8, 0x1F, 0x00};  // red, blue
+    Decoded d(KImage::kFilePvr, file);
+    ASSERT_TRUE(d.ok) << d.log;
+    EXPECT_EQ(d.image.width, 2);
+    EXPECT_EQ(d.image.height, 1);
+    EXPECT_EQ(d.at(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d.at(1, 0), 0xFF0000FFu);
 }
 
 TEST(PvrCodec, EncodingWritesCompressedTexturesThatReadBack) {

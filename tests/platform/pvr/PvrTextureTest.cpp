@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +32,24 @@ std::vector<uint8_t> file(uint64_t format, uint32_t width, uint32_t height, cons
     h.metaDataSize = metaData;
     std::vector<uint8_t> out(pvr::kHeaderSize + metaData);
     pvr::writeHeader(h, out.data());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// A legacy file: the 44-byte header (52 bytes with its tag word), then the pixels.
+std::vector<uint8_t> legacyFile(uint32_t flags, uint32_t width, uint32_t height, const std::vector<uint8_t> &body,
+                                bool tagged = false, uint32_t alphaMask = 0) {
+    std::vector<uint8_t> out(tagged ? pvr::kLegacyTaggedHeaderSize : pvr::kLegacyHeaderSize, 0);
+    put32(out.data(), uint32_t(out.size()));
+    put32(out.data() + 4, height);
+    put32(out.data() + 8, width);
+    put32(out.data() + 16, flags);
+    put32(out.data() + 20, uint32_t(body.size()));
+    put32(out.data() + 40, alphaMask);
+    if (tagged) {
+        put32(out.data() + 44, pvr::kLegacyTag);
+        put32(out.data() + 48, 1);
+    }
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -284,6 +304,102 @@ TEST(PvrFile, UncompressedPixelsAreReturnedAsRgba) {
     EXPECT_EQ(rgba, (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
 }
 
+// Every uncompressed format, two pixels of it, read from a v3 file and from both legacy headers.
+TEST(PvrFile, UncompressedFormatsOfBothHeadersBecomeRgba) {
+    struct Case {
+        const char *name;
+        uint64_t format;
+        uint32_t legacyType;
+        std::vector<uint8_t> body;
+        std::vector<uint8_t> rgba;
+    } cases[] = {
+        {"RGBA 8888", pvr::kFormatRgba8888, pvr::kLegacyRgba8888, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"BGRA 8888", pvr::kFormatBgra8888, pvr::kLegacyBgra8888, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"RGB 888", pvr::kFormatRgb888, pvr::kLegacyRgb888, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 255, 4, 5, 6, 255}},
+        // Little-endian words: red in the top bits.
+        {"RGBA 4444",
+         pvr::kFormatRgba4444,
+         pvr::kLegacyRgba4444,
+         {0x0F, 0xF0, 0x34, 0x12},
+         {255, 0, 0, 255, 0x11, 0x22, 0x33, 0x44}},
+        {"RGBA 5551",
+         pvr::kFormatRgba5551,
+         pvr::kLegacyRgba5551,
+         {0x01, 0xF8, 0x3E, 0x04},
+         {255, 0, 0, 255, 0, 131, 255, 0}},
+        {"RGB 565", pvr::kFormatRgb565, pvr::kLegacyRgb565, {0x00, 0xF8, 0x01, 0x04}, {255, 0, 0, 255, 0, 129, 8, 255}},
+        {"luminance-alpha 88",
+         pvr::kFormatLa88,
+         pvr::kLegacyLa88,
+         {10, 200, 30, 40},
+         {10, 10, 10, 200, 30, 30, 30, 40}},
+        {"alpha 8", pvr::kFormatA8, pvr::kLegacyA8, {128, 0}, {0, 0, 0, 128, 0, 0, 0, 0}},
+        {"luminance 8", pvr::kFormatL8, pvr::kLegacyL8, {7, 250}, {7, 7, 7, 255, 250, 250, 250, 255}},
+    };
+    for (const Case &c : cases) {
+        const std::pair<const char *, std::vector<uint8_t>> files[] = {
+            {"v3", file(c.format, 2, 1, c.body)},
+            {"legacy", legacyFile(c.legacyType, 2, 1, c.body)},
+            {"legacy tagged", legacyFile(c.legacyType, 2, 1, c.body, true)},
+        };
+        for (const auto &[container, bytes] : files) {
+            SCOPED_TRACE(std::string(c.name) + " in " + container);
+            std::vector<uint8_t> rgba;
+            uint32_t w = 0, h = 0;
+            ASSERT_EQ(pvr::decodeToRgba(bytes.data(), bytes.size(), &rgba, &w, &h), pvr::Result::Ok);
+            EXPECT_EQ(w, 2u);
+            EXPECT_EQ(h, 1u);
+            EXPECT_EQ(rgba, c.rgba);
+            // One byte less of pixels is refused.
+            EXPECT_EQ(pvr::decodeToRgba(bytes.data(), bytes.size() - 1, &rgba, &w, &h), pvr::Result::TooShort);
+        }
+    }
+    // The packed formats also come with 16-bit channel types in a v3 header.
+    std::vector<uint8_t> shorts = file(pvr::kFormatRgb565, 1, 1, {0x00, 0xF8});
+    put32(shorts.data() + 20, pvr::kChannelUnsignedShortNorm);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(pvr::decodeToRgba(shorts.data(), shorts.size(), &rgba, &w, &h), pvr::Result::Ok);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// A legacy file's flags: rows stored bottom-up, PVRTC blocks with or without alpha.
+TEST(PvrFile, LegacyFlagsFlipRowsAndSayWhetherPvrtcHasAlpha) {
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    auto f = legacyFile(pvr::kLegacyL8 | pvr::kLegacyFlipped, 1, 3, {10, 20, 30});
+    ASSERT_EQ(pvr::decodeToRgba(f.data(), f.size(), &rgba, &w, &h), pvr::Result::Ok);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{30, 30, 30, 255, 20, 20, 20, 255, 10, 10, 10, 255}));
+
+    // Translucent block colours: alpha comes through with the alpha flag or mask, else 255.
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < 4; i++) {
+        auto b = block(0, 0x3C3C0000u | 0x3C3Cu);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> legacy;
+        uint64_t sameAs;
+    } cases[] = {
+        {"alpha flag", legacyFile(pvr::kLegacyPvrtc4 | pvr::kLegacyTwiddled | pvr::kLegacyHasAlpha, 8, 8, blocks),
+         pvr::kFormatPvrtc4Rgba},
+        {"alpha mask", legacyFile(pvr::kLegacyPvrtc4 | pvr::kLegacyTwiddled, 8, 8, blocks, true, 1),
+         pvr::kFormatPvrtc4Rgba},
+        {"no alpha", legacyFile(pvr::kLegacyPvrtc4 | pvr::kLegacyTwiddled, 8, 8, blocks), pvr::kFormatPvrtc4Rgb},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> expected;
+        const auto v3 = file(c.sameAs, 8, 8, blocks);
+        ASSERT_EQ(pvr::decodeToRgba(v3.data(), v3.size(), &expected, &w, &h), pvr::Result::Ok);
+        ASSERT_EQ(pvr::decodeToRgba(c.legacy.data(), c.legacy.size(), &rgba, &w, &h), pvr::Result::Ok);
+        EXPECT_EQ(rgba, expected);
+        if (c.sameAs == pvr::kFormatPvrtc4Rgb) EXPECT_EQ(rgba[3], 255);
+        else EXPECT_LT(rgba[3], 255);
+    }
+}
+
 TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
     const std::vector<uint8_t> blocks(32, 0);
     struct Case {
@@ -310,6 +426,49 @@ TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
         std::vector<uint8_t> rgba;
         uint32_t w = 0, h = 0;
         EXPECT_EQ(pvr::decodeToRgba(c.data.data(), c.data.size(), &rgba, &w, &h), c.expected) << c.name;
+    }
+}
+
+TEST(PvrFile, DamagedOrUnsupportedLegacyFilesAreRefused) {
+    const std::vector<uint8_t> two(4, 0);
+    std::vector<uint8_t> wrongTag = legacyFile(pvr::kLegacyRgb565, 2, 1, two, true);
+    wrongTag[47] = '?';
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> data;
+        pvr::Result expected;
+    } cases[] = {
+        {"header cut", std::vector<uint8_t>(wrongTag.begin(), wrongTag.begin() + 40), pvr::Result::TooShort},
+        {"tagged header cut", std::vector<uint8_t>(wrongTag.begin(), wrongTag.begin() + 48), pvr::Result::TooShort},
+        {"wrong tag", wrongTag, pvr::Result::BadVersion},
+        {"other header size",
+         [&] {
+             auto f = legacyFile(pvr::kLegacyRgb565, 2, 1, two);
+             put32(f.data(), 48);
+             return f;
+         }(),
+         pvr::Result::BadVersion},
+        {"RGB 555", legacyFile(0x14, 2, 1, two), pvr::Result::UnsupportedFormat},
+        {"an older type", legacyFile(0x02, 2, 1, two), pvr::Result::UnsupportedFormat},
+        {"twiddled pixels", legacyFile(pvr::kLegacyRgb565 | pvr::kLegacyTwiddled, 2, 1, two),
+         pvr::Result::UnsupportedFormat},
+        {"zero height", legacyFile(pvr::kLegacyRgb565, 2, 0, two), pvr::Result::BadSize},
+        {"huge", legacyFile(pvr::kLegacyA8, 0x40000000, 0x40000000, two), pvr::Result::BadSize},
+        {"PVRTC not power of two", legacyFile(pvr::kLegacyPvrtc4, 12, 8, std::vector<uint8_t>(48)),
+         pvr::Result::NotPowerOfTwo},
+        {"PVRTC cut", legacyFile(pvr::kLegacyPvrtc2, 16, 8, std::vector<uint8_t>(31)), pvr::Result::TooShort},
+    };
+    for (auto &c : cases) {
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(pvr::decodeToRgba(c.data.data(), c.data.size(), &rgba, &w, &h), c.expected) << c.name;
+    }
+    // Every prefix of a good file is refused.
+    const std::vector<uint8_t> good = legacyFile(pvr::kLegacyRgba4444, 2, 1, two, true);
+    for (size_t n = 0; n < good.size(); n++) {
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        EXPECT_NE(pvr::decodeToRgba(good.data(), n, &rgba, &w, &h), pvr::Result::Ok) << n;
     }
 }
 
