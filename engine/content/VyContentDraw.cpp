@@ -29,7 +29,10 @@ void VyContent::drawBlackVeil(float alpha) {
     KGraphic *picture = white->graphic;
     picture->setBlendFactors(4, 5);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    picture->drawRect(0.0f, 0.0f, layout().wideScreenWidth, layout().visibleHeight, 0.0f, 0.0f, 0.0f, alpha);
+    // A unit past every side: with its edges on pixel centres the top row was left to the device's
+    // fill rule, which left it out; the view clips what lies beyond the screen.
+    picture->drawRect(-1.0f, -1.0f, layout().wideScreenWidth + 1.0f, layout().visibleHeight + 1.0f, 0.0f, 0.0f, 0.0f,
+                      alpha);
 }
 
 void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {

@@ -39,14 +39,16 @@ void VyInventory::showHudMessage(const char *textKey, int ticks, bool onTop) {
     message.showing = true;
 }
 
-void VyInventory::updateHudMessage() {
-    if (message.showing && ++message.counter >= message.duration) {
-        message.showing = false;
-        if (ZSceneElement *face = message.face; face && face->originalRenderable) {
-            face->renderable = face->originalRenderable;
-            face->imageSource = nullptr;
-        }
+void VyInventory::stopHudMessage() {
+    message.showing = false;
+    if (ZSceneElement *face = message.face; face && face->originalRenderable) {
+        face->renderable = face->originalRenderable;
+        face->imageSource = nullptr;
     }
+}
+
+void VyInventory::updateHudMessage() {
+    if (message.showing && ++message.counter >= message.duration) stopHudMessage();
     const float b = message.showing ? messageAlpha(message.counter) : 0.0f;
     if (message.back) message.back->alphaFactor = std::max(b, message.minBackAlpha);
     if (message.face) message.face->alphaFactor = b;

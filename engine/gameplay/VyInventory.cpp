@@ -195,8 +195,10 @@ bool VyInventory::serializeHudMessage(VyScriptSaveArchive &archive) {
     bool showing = message.showing;
     int32_t length = message.duration, fade = message.counter;
     if (!archive.serializeFlag(showing) || !archive.serializeInt(length) || !archive.serializeInt(fade)) return false;
+    // A save keeps the message's timing but not its text: a message that was showing does not come
+    // back (it would show its strip and face with no text, or with the text of another message).
     if (archive.isLoading()) {
-        message.showing = showing;
+        stopHudMessage();
         message.duration = length;
         message.counter = fade;
     }

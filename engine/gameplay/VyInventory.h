@@ -198,6 +198,8 @@ public:
     // The message's alpha at a counter value.
     float messageAlpha(int counter) const;
     void updateHudMessage();
+    // The message stops showing and the face gets back its own picture.
+    void stopHudMessage();
     struct Message {
         bool showing = false;
         bool onTop = false;

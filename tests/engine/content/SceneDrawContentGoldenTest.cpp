@@ -113,9 +113,6 @@ protected:
         return record;
     }
 
-    // The veil's rectangle has its edges on pixel centres: the device may leave out its first row.
-    static constexpr int kVeilEdge = kFrame;
-
     static std::vector<uint32_t> filled(uint32_t background, int x0, int y0, int x1, int y1, uint32_t colour) {
         std::vector<uint32_t> frame = solidFrame(background);
         for (int y = y0; y < y1; y++)
@@ -156,7 +153,7 @@ TEST_F(ContentDrawGolden, PopupOverItsBackdrop) {
         content->draw();
         const std::vector<uint32_t> expected =
             c.popupShown ? filled(c.below, 24, 24, 40, 40, 0xFFFF0000u) : solidFrame(c.below);
-        EXPECT_TRUE(framesNear(readFrame(), expected, 6, kVeilEdge));
+        EXPECT_TRUE(framesNear(readFrame(), expected));
         content->closePopupScene(record.scene, 0);
         for (int i = 0; i < 4 && !content->popups().lower().empty(); i++) content->popups().update();
         ASSERT_TRUE(content->popups().lower().empty());
@@ -185,7 +182,7 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     content->gotoScene(&next, nullptr);
     content->setTransitionFactor(0.5f);
     content->draw();
-    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u), 6, kVeilEdge));
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
 
     clearFrame();
     main.fadeToScene = &next;
@@ -197,7 +194,7 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     content->setTransitionState(VyContent::kTransitionFadingIn);
     main.fadeToScene = nullptr;
     content->draw();
-    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u), 6, kVeilEdge));
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
     EXPECT_EQ(main.mainDrawCount, 3);
 }
 
@@ -322,7 +319,7 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
 
     content->draw();
     content->pause();
-    EXPECT_TRUE(framesNear(readFrame(), filled(0xFF202020u, 24, 24, 40, 40, 0xFFFF0000u), 6, kVeilEdge));
+    EXPECT_TRUE(framesNear(readFrame(), filled(0xFF202020u, 24, 24, 40, 40, 0xFFFF0000u)));
 
     // Without the "white" picture there is no veil, and the menu is not drawn either.
     clearFrame();

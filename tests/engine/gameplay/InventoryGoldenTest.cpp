@@ -9,6 +9,8 @@
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/core/locale/VyFont.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/objects/VyParticleSystem.h"
 #include "framework/image/KImage.h"
 #include "tests/support/TestFont.h"
@@ -207,6 +209,35 @@ TEST_F(InventoryGolden, HudMessageHalfwayIn) {
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 16, 8, 48, 24, 0xFF808080u);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+}
+
+// A save keeps the message's timing but not its text: after a restart and Continue the strip of a
+// message that was showing stays away instead of showing with nothing written on it.
+TEST_F(InventoryGolden, HudMessageShowingAtTheSaveDoesNotComeBackWithoutItsText) {
+    startSmall("");
+    inventory->showHudMessage("hello", 300, false);
+    ticks(100);
+    std::vector<uint32_t> shown(size_t(kFrame) * kFrame, kBlack);
+    fill(shown, 16, 8, 48, 24, 0xFFFFFFFFu);
+    ASSERT_TRUE(framesNear(drawFrame(), shown, 8, 8)) << "the strip at full strength before the save";
+    VySaveArchive writer;
+    ASSERT_TRUE(writer.beginWrite());
+    {
+        VyScriptSaveArchive archive(writer, *content);
+        ASSERT_TRUE(inventory->serializeHudMessage(archive));
+    }
+    const std::vector<uint8_t> bytes = writer.bytes();
+
+    TearDown();
+    startSmall("");
+    VySaveArchive reader;
+    ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
+    {
+        VyScriptSaveArchive archive(reader, *content);
+        ASSERT_TRUE(inventory->serializeHudMessage(archive));
+    }
+    ticks(1);
+    EXPECT_TRUE(framesNear(drawFrame(), std::vector<uint32_t>(size_t(kFrame) * kFrame, kBlack), 8, 0));
 }
 
 // A hidden-object main scene shows its list in place of the bar: here its silhouette strip, two

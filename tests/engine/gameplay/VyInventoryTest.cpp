@@ -557,7 +557,8 @@ TEST_F(InventoryTest, ContentSaveRecordsItemsBarAndMessage) {
     ASSERT_TRUE(reader.openFromBytes(bytes.data(), bytes.size()));
     VyScriptSaveArchive archive(reader, *content);
     ASSERT_TRUE(inventory->serializeHudMessage(archive));
-    EXPECT_TRUE(inventory->message.showing);
+    // The message's text is not saved: the message does not come back, its timing is read.
+    EXPECT_FALSE(inventory->message.showing);
     EXPECT_EQ(inventory->message.counter, 120);
     std::vector<std::string> bar;
     for (;;) {
