@@ -27,9 +27,11 @@ set(VY_UNITY_APART
     engine/content/builtins/VySoundBuiltins.cpp
     engine/gameplay/VySceneIho.cpp
     engine/gameplay/VySlideHandler.cpp
+    platform/os/OsClipboardImage.cpp
     tests/engine/content/SceneInputTest.cpp
     tests/engine/content/VySceneLoadTest.cpp
     tests/engine/gameplay/InteractionTest.cpp
+    tests/platform/os/OsClipboardImageTest.cpp
     tools/makeart/TourArt.cpp)
 
 function(vy_apply_common target)

@@ -16,6 +16,8 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libsquish-dev
   # window, input, audio device, OpenGL (headless: Mesa llvmpipe through EGL)
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # pictures on the X11 clipboard (Xlib), and the X server its test starts
+  libx11-dev xvfb
   # pixel shaders
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross libmojoshader-dev
   # sound

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/window/KWindow.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/os/OsClipboardImage.h"
 
 class KImage;
 
@@ -96,6 +98,8 @@ public:
     void setAeroPreviewImage(bool on);
     bool getBackBufferAsImage(int width, int height, KImage *image);
     bool copyBackBufferToClipboard();
+    // The whole back buffer as the clipboard's pictures: PNG, then BMP.
+    bool backBufferClipboardFormats(std::vector<OsClipboardImage::Format> &formats);
     static int32_t windowProc(OsWindow *window, uint32_t message, uint32_t wParam, int32_t lParam);
     // The window procedure's work for this window (steps after finding the window object).
     int32_t handleMessage(uint32_t message, uint32_t wParam, int32_t lParam);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "framework/image/KImage.h"
 #include "framework/system/KFrameTrace.h"
@@ -579,15 +581,50 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
     return true;
 }
 
-// The back buffer as a picture on the clipboard. This platform's clipboard carries text only, so
-// the capture cannot be placed there and the answer is false.
-bool KWindowD3D9::copyBackBufferToClipboard() {
+bool KWindowD3D9::backBufferClipboardFormats(std::vector<OsClipboardImage::Format> &formats) {
     if (!device) return false;
     D3D9Surface *backBuffer = nullptr;
     const D3D9Result result = device->getBackBuffer(0, 0, &backBuffer);
     if (d3d9Failed(result) || !backBuffer) {
-        KSystem::log("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", result);
+        KSystem::log("D3D9: GetBackBuffer returned 0x%X for copyBackBufferToClipboard, ERROR", result);
         return false;
     }
-    return false;
+    const D3D9SurfaceDesc desc = backBuffer->getDesc();
+    KImage frame;
+    if (!getBackBufferAsImage(int(desc.width), int(desc.height), &frame)) return false;
+    // The capture is opaque with red in the low byte, as the encoders take opaque pictures.
+    static constexpr std::pair<const char *, int> kTypes[] = {{"image/png", KImage::kFilePng},
+                                                              {"image/bmp", KImage::kFileBmp}};
+    for (const auto &[type, fileFormat] : kTypes) {
+        uint8_t *data = nullptr;
+        size_t size = 0;
+        if (!frame.encode(&data, &size, fileFormat) || !data) {
+            delete[] data;
+            frame.freePixels();
+            KSystem::log("Clipboard: the frame could not be written as %s, ERROR", type);
+            return false;
+        }
+        formats.push_back(OsClipboardImage::Format{type, std::vector<uint8_t>(data, data + size)});
+        delete[] data;
+    }
+    frame.freePixels();
+    return true;
+}
+
+// The back buffer as a picture on the clipboard, as PNG and BMP: under X11 the game then owns the
+// clipboard and hands the frame to whoever pastes it. Other video drivers have no picture
+// clipboard here.
+bool KWindowD3D9::copyBackBufferToClipboard() {
+    if (!device || !hwnd) return false;
+    if (!OsClipboardImage::supported(*hwnd)) {
+        KSystem::log("Clipboard: pictures can be copied only under the X11 video driver; the frame was not copied");
+        return false;
+    }
+    std::vector<OsClipboardImage::Format> formats;
+    if (!backBufferClipboardFormats(formats)) return false;
+    if (OsClipboardImage::offer(*hwnd, std::move(formats)) != OsClipboardImage::Offer::Offered) {
+        KSystem::log("Clipboard: the clipboard could not be taken for the frame, ERROR");
+        return false;
+    }
+    return true;
 }

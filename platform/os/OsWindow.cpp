@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/OsClipboardImage.h"
 #include "platform/os/OsInstance.h"
 #include "platform/os/OsKeys.h"
 
@@ -258,6 +259,9 @@ void OsWindow::translate(const SDL_Event &event) {
 
     switch (event.type) {
         case SDL_QUIT: queue(OsMsg::Close, 0, 0); break;
+        case SDL_SYSWMEVENT:
+            if (event.syswm.msg) OsClipboardImage::answer(*event.syswm.msg);
+            break;
         case SDL_APP_TERMINATING: queue(OsMsg::Close, 0, 0); break;
         case SDL_APP_WILLENTERBACKGROUND: queue(OsMsg::PowerBroadcast, OsMsg::PowerSuspend, 0); break;
         case SDL_APP_DIDENTERFOREGROUND: queue(OsMsg::PowerBroadcast, OsMsg::PowerResumeAutomatic, 0); break;

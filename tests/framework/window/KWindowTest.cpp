@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "WindowFixture.h"
@@ -104,6 +107,47 @@ TEST_F(WindowTest, ScreenshotIsWrittenAndBadFormatsAreRefused) {
     EXPECT_FALSE(window->saveBackBuffer(path, 7));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("D3D9: failed to encode image in format 7 for saveBackBuffer"), std::string::npos);
+    window->flipBackBuffer(false);
+}
+
+// Print Screen's copy: the whole frame as PNG and BMP, each reading back as the frame. Without
+// X11 (the headless driver) nothing goes on the clipboard, and one line says why.
+TEST_F(WindowTest, ClipboardPicturesOfTheFrameReadBackAndNeedX11) {
+    window->setClearColor(0, 0, 0, 1);
+    window->setWorldView(0, 0, 0, 1, true);
+    window->setClipRect(true, 0, 0, 160, 60);
+    window->getDevice()->clear(0, nullptr, D3D9CLEAR_TARGET, 0xFF20C040u, 1.0f, 0);
+    window->setClipRect(false, 0, 0, 0, 0);
+    KImage frame;
+    ASSERT_TRUE(window->getBackBufferAsImage(320, 240, &frame));
+    std::vector<OsClipboardImage::Format> formats;
+    ASSERT_TRUE(window->backBufferClipboardFormats(formats));
+    ASSERT_EQ(formats.size(), 2u);
+    const std::pair<const char *, int> expected[] = {{"image/png", KImage::kFilePng}, {"image/bmp", KImage::kFileBmp}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(formats[i].type, expected[i].first);
+        KImage read;
+        ASSERT_TRUE(read.decode(expected[i].second, formats[i].bytes.data(), formats[i].bytes.size()));
+        ASSERT_EQ(read.width, 320);
+        ASSERT_EQ(read.height, 240);
+        int differing = 0;
+        // The capture has red in the low byte; a picture read back has the usual 0xRRGGBB.
+        for (int p = 0; p < 320 * 240; ++p) {
+            const uint32_t c = frame.pixels[p];
+            differing += (read.pixels[p] & 0xFFFFFFu) != ((c & 0xFF00u) | (c & 0xFFu) << 16 | ((c >> 16) & 0xFFu));
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(read.pixels[10 * 320 + 10] & 0xFFFFFFu, 0x20C040u);
+        read.freePixels();
+    }
+    frame.freePixels();
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(window->copyBackBufferToClipboard());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Clipboard: pictures can be copied only under the X11 video driver"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     window->flipBackBuffer(false);
 }
 

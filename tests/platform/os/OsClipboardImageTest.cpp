@@ -1,0 +1,206 @@
+// Pictures on the X11 clipboard, as another client sees them: the test starts its own X server
+// (Xvfb; skipped when it cannot), runs itself a second time as the game side, which makes a window
+// under the X11 video driver and offers two pictures, and then asks for them over a connection of
+// its own, as a paste would.
+
+#include "platform/os/OsClipboardImage.h"
+#include "platform/os/OsEvents.h"
+#include "platform/os/OsWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *kOwnerVariable = "VY_CLIPBOARD_OWNER";
+
+// What the game side offers: made the same way on both sides. The BMP is the size of a 1024 x 768
+// frame, larger than one request without the big-requests extension.
+std::vector<OsClipboardImage::Format> offeredPictures() {
+    std::vector<uint8_t> png(1500), bmp(1024 * 768 * 3 + 54);
+    for (size_t i = 0; i < png.size(); ++i) png[i] = uint8_t(i * 7 + 1);
+    for (size_t i = 0; i < bmp.size(); ++i) bmp[i] = uint8_t(i * 13 + (i >> 12));
+    return {{"image/png", png}, {"image/bmp", bmp}};
+}
+
+// The game side: a window, the offer, then the event pump until the test ends this process.
+void serveTheClipboard() {
+    OsWindow *window = OsWindow::create(u"clipboard", 0, 0, 64, 64, false, nullptr);
+    ASSERT_NE(window, nullptr) << OsWindow::lastError();
+    ASSERT_EQ(OsClipboardImage::offer(*window, offeredPictures()), OsClipboardImage::Offer::Offered);
+    for (int i = 0; i < 6000; ++i) {
+        OsMessage message;
+        while (window->peekMessage(message)) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A process this test started, ended by its id with that signal when the test is done (the game
+// side turns SIGTERM into a quit message it does not read, so it gets SIGKILL).
+class Child {
+public:
+    explicit Child(int endSignal) : m_endSignal(endSignal) {}
+    ~Child() {
+        if (m_pid <= 0) return;
+        kill(m_pid, m_endSignal);
+        waitpid(m_pid, nullptr, 0);
+    }
+    // Standard output goes nowhere; every descriptor that is not close-on-exec is inherited.
+    bool spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &extraEnvironment) {
+        std::vector<char *> argv, envp;
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        // The extra entries replace inherited ones of the same name (the first one found counts).
+        for (char **e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool replaced = false;
+            for (const std::string &extra : extraEnvironment)
+                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+            if (!replaced) envp.push_back(*e);
+        }
+        for (const std::string &e : extraEnvironment) envp.push_back(const_cast<char *>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) m_pid = 0;
+        return !failed;
+    }
+    bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    int m_endSignal;
+    pid_t m_pid = 0;
+};
+
+// An X server of the test's own, on a display number it picks itself.
+class TestXServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const bool spawned = m_server.spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24", "-nolisten", "tcp"}, {});
+        close(fds[1]);
+        std::string number;
+        if (spawned) {
+            pollfd wait{fds[0], POLLIN, 0};
+            char c = 0;
+            while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) return false;
+        name = ":" + number;
+        return true;
+    }
+    std::string name;
+
+private:
+    Child m_server{SIGTERM};
+};
+
+// The client pasting: its own connection and window, asking for the clipboard in a type.
+class Paster {
+public:
+    explicit Paster(Display *display) : m_display(display) {
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        clipboard = XInternAtom(display, "CLIPBOARD", False);
+        m_property = XInternAtom(display, "VY_PASTED", False);
+    }
+    // The bytes (or for TARGETS the atoms) of the clipboard in that type; none when refused.
+    std::optional<std::vector<unsigned long>> ask(const char *type, int *format = nullptr) {
+        XConvertSelection(m_display, clipboard, XInternAtom(m_display, type, False), m_property, m_window, CurrentTime);
+        XFlush(m_display);
+        XEvent event;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (event.xselection.property == None) return std::nullopt;
+        Atom actualType = None;
+        int bits = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_display, m_window, m_property, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType,
+                               &bits, &count, &after, &data) != Success)
+            return std::nullopt;
+        std::vector<unsigned long> values(count);
+        for (unsigned long i = 0; i < count; ++i)
+            values[i] = bits == 32 ? reinterpret_cast<unsigned long *>(data)[i] : data[i];
+        XFree(data);
+        if (format) *format = bits;
+        return values;
+    }
+    Atom clipboard = None;
+
+private:
+    Display *m_display;
+    Window m_window;
+    Atom m_property;
+};
+
+TEST(OsClipboardImage, ClipboardServesTheOfferedPicturesToAnotherClient) {
+    if (getenv(kOwnerVariable)) {
+        serveTheClipboard();
+        return;
+    }
+    TestXServer server;
+    if (!server.start()) GTEST_SKIP() << "Xvfb could not be started";
+    Display *display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    Child game(SIGKILL);
+    ASSERT_TRUE(game.spawn({self, "--gtest_filter=OsClipboardImage.ClipboardServesTheOfferedPicturesToAnotherClient"},
+                           {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", std::string(kOwnerVariable) + "=1"}));
+    Paster paster(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (XGetSelectionOwner(display, paster.clipboard) == None) {
+        ASSERT_TRUE(game.running()) << "the game side ended before it took the clipboard";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the clipboard was never taken";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    int bits = 0;
+    const std::optional<std::vector<unsigned long>> targets = paster.ask("TARGETS", &bits);
+    ASSERT_TRUE(targets);
+    EXPECT_EQ(bits, 32);
+    for (const char *type : {"TARGETS", "image/png", "image/bmp"}) {
+        const unsigned long atom = XInternAtom(display, type, False);
+        EXPECT_NE(std::find(targets->begin(), targets->end(), atom), targets->end()) << type;
+    }
+    for (const OsClipboardImage::Format &offered : offeredPictures()) {
+        SCOPED_TRACE(offered.type);
+        const std::optional<std::vector<unsigned long>> pasted = paster.ask(offered.type.c_str(), &bits);
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(bits, 8);
+        EXPECT_TRUE(std::equal(pasted->begin(), pasted->end(), offered.bytes.begin(), offered.bytes.end()));
+    }
+    EXPECT_FALSE(paster.ask("UTF8_STRING")) << "a type that was not offered is refused";
+    XCloseDisplay(display);
+}
+
+}  // namespace
