@@ -177,9 +177,7 @@ bool VyContentSaves::resetProfile(int slot) {
         VySaveFileOps &ops = fileOps();
         auto removeSaves = [&](const char *contentName) {
             const std::string stem = gameSaveStem(name, contentName);
-            if (stem.empty()) return;
-            ops.remove(VySaveFile::savName(stem.c_str()).c_str());
-            ops.remove(VySaveFile::backupName(stem.c_str()).c_str());
+            if (!stem.empty()) VySaveFile::remove(stem.c_str(), ops);
         };
         if (m_engine && !m_engine->contents.empty()) {
             for (const ZContentInfo &info : m_engine->contents) removeSaves(info.name);
@@ -216,6 +214,8 @@ void VyContentSaves::deleteGameSave(const char *contentName) {
     if (slot < 1 || slot > kProfileSlots) return;
     const std::string stem = gameSaveStem(profileName(slot), contentName);
     if (stem.empty()) return;
+    // No save on its way to the disk brings back what is deleted here; the backup goes with it,
+    // or the next load would take it for the save.
     waitForWrites();
-    fileOps().remove(VySaveFile::savName(stem.c_str()).c_str());
+    VySaveFile::remove(stem.c_str(), fileOps());
 }

@@ -160,6 +160,8 @@ bool VyContentSaves::loadGame(const char *path) {
     std::string stem = full;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".sav") == 0) stem.resize(stem.size() - 4);
     VySaveFileOps &ops = fileOps();
+    // A save whose deletion was cut short is no save: what is left of it is never loaded.
+    if (VySaveFile::finishRemoval(stem.c_str(), ops)) return true;
     const std::string sav = VySaveFile::savName(stem.c_str());
     if (!ops.exists(sav.c_str())) {
         // A save whose last write stopped between its two moves is in .bak alone.

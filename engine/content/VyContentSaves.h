@@ -101,8 +101,9 @@ public:
     // when the list could not be built. A failed write is logged and keeps the previous list.
     bool saveProfileList();
     bool serializeProfileList(VyScriptSaveArchive &archive);
-    // Empties a slot (deleting its game saves of every content), and deletes a slot moving the
-    // later ones down. False for slots outside 1-10.
+    // Empties a slot (deleting its game saves of every content, each with its backup and
+    // temporary files, VySaveFile::remove), and deletes a slot moving the later ones down. False
+    // for slots outside 1-10.
     bool resetProfile(int slot);
     bool deleteProfile(int slot);
     // Selects a slot 1-10 and rebinds the profile variables to it.
@@ -112,7 +113,7 @@ public:
     // The slot's profile name, or null when it has none (or the slot is outside 1-10).
     const char *profileName(int slot) const;
     // Deletes the game save of the current profile for a content (null: the profile's save
-    // without a content part).
+    // without a content part), with its backup and temporary files (VySaveFile::remove).
     void deleteGameSave(const char *contentName);
 
     // ---- game saves (VyContentSaves.cpp) ----

@@ -38,6 +38,7 @@ struct ProgramRun {
     bool started = false;              // the program could be started
     bool killed = false;               // killed by the test once killAfter showed up
     int exitCode = -1;                 // the exit code when it ended by itself
+    int endSignal = 0;                 // the signal that ended it, when one did
     std::string log;                   // what it wrote to stderr and stdout
     std::vector<std::string> records;  // the values record wrote, in order
     fs::path shots;                    // the folder of the screenshots
@@ -56,8 +57,10 @@ struct ReplayPlayer {
 
     // Plays the replay; when killAfter names a file of the shots folder, the program is killed
     // with SIGKILL as soon as that file exists. A program still running after two minutes is killed
-    // too (and counts as not ending).
-    ProgramRun play(const std::string &replay, const std::string &killAfter = "") const {
+    // too (and counts as not ending). extra holds "NAME=value" entries of the program's
+    // environment that replace the test's own.
+    ProgramRun play(const std::string &replay, const std::string &killAfter = "",
+                    const std::vector<std::string> &extra = {}) const {
         const fs::path replayFile = shots / "replay.txt";
         writeFile(replayFile.string(), replay);
         const fs::path logFile = shots / "log.txt";
@@ -71,9 +74,16 @@ struct ReplayPlayer {
         std::vector<std::string> environment = {
             "XDG_DATA_HOME=" + (folder.parent_path() / "userdata").string(), "SDL_VIDEODRIVER=offscreen",
             "SDL_AUDIODRIVER=dummy", "VY_INPUT_REPLAY=" + replayFile.string(), "VY_INPUT_REPLAY_OUT=" + shots.string()};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        auto replaced = [&extra](const std::string &entry) {
+            return std::any_of(extra.begin(), extra.end(), [&entry](const std::string &own) {
+                return own.compare(0, own.find('=') + 1, entry, 0, entry.find('=') + 1) == 0;
+            });
+        };
         for (char **e = environ; *e; e++) {
             const std::string entry = *e;
-            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("SDL_", 0) != 0 && entry.rfind("VY_", 0) != 0)
+            if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("SDL_", 0) != 0 && entry.rfind("VY_", 0) != 0 &&
+                !replaced(entry))
                 environment.push_back(entry);
         }
         std::vector<char *> envp;
@@ -104,6 +114,7 @@ struct ReplayPlayer {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!run.killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.endSignal = WTERMSIG(status);
         run.log = readFile(logFile.string());
         run.records = records();
         return run;

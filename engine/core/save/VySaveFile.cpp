@@ -64,10 +64,29 @@ bool replaceSafely(const std::string &sav, const std::string &temp, const std::s
     return true;
 }
 
+// The files of a marked save, the backup first, then the marker once all of them are gone; true
+// when nothing is left.
+bool removeMarked(const char *stem, VySaveFileOps &ops) {
+    bool removed = true;
+    for (const std::string &path : {VySaveFile::backupName(stem), VySaveFile::tempName(stem),
+                                    VySaveFile::damagedName(stem), VySaveFile::savName(stem)}) {
+        if (ops.remove(path.c_str())) continue;
+        KLog::error("Save", "cannot delete '%s'; the save stays marked as deleted", path.c_str());
+        removed = false;
+    }
+    return removed && ops.remove(VySaveFile::deletingName(stem).c_str());
+}
+
 }  // namespace
 
 bool VySaveFile::write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops) {
-    return stem && replaceSafely(savName(stem), tempName(stem), backupName(stem), data, size, ops);
+    if (!stem) return false;
+    // A save written under the marker would be deleted by the next load.
+    if (finishRemoval(stem, ops) && ops.exists(deletingName(stem).c_str())) {
+        KLog::error("Save", "'%s' is not written: the deletion of the save before it is not finished", stem);
+        return false;
+    }
+    return replaceSafely(savName(stem), tempName(stem), backupName(stem), data, size, ops);
 }
 
 bool VySaveFile::replace(const std::string &path, const uint8_t *data, size_t size, VySaveFileOps &ops) {
@@ -86,6 +105,7 @@ bool VySaveFile::keepDamaged(const char *stem, const std::string &path, VySaveFi
 
 VySaveLoad VySaveFile::load(const char *stem, VySaveArchive &archive, const Body &body, VySaveFileOps &ops) {
     if (!stem) return VySaveLoad::Failed;
+    if (finishRemoval(stem, ops)) return VySaveLoad::Missing;
     std::string sav = savName(stem);
     std::string bak = backupName(stem);
     bool savExists = ops.exists(sav.c_str());
@@ -115,8 +135,24 @@ VySaveLoad VySaveFile::load(const char *stem, VySaveArchive &archive, const Body
 
 bool VySaveFile::remove(const char *stem, VySaveFileOps &ops) {
     if (!stem) return false;
-    bool sav = ops.remove(savName(stem).c_str());
-    bool temp = ops.remove(tempName(stem).c_str());
-    bool bak = ops.remove(backupName(stem).c_str());
-    return sav && temp && bak;
+    const std::string marker = deletingName(stem);
+    bool anyFile = false;
+    for (const std::string &path : {savName(stem), backupName(stem), tempName(stem), damagedName(stem)})
+        anyFile = anyFile || ops.exists(path.c_str());
+    if (anyFile && !ops.exists(marker.c_str())) {
+        FILE *file = ops.open(marker.c_str(), "wb");
+        if (!file || !ops.close(file)) {
+            // Without the marker the backup still goes first, so that what a kill leaves is the
+            // save itself, never its backup alone.
+            KLog::warning("Save", "cannot mark '%s' as being deleted; its files are deleted without it", stem);
+        }
+    }
+    return removeMarked(stem, ops);
+}
+
+bool VySaveFile::finishRemoval(const char *stem, VySaveFileOps &ops) {
+    if (!stem || !ops.exists(deletingName(stem).c_str())) return false;
+    KLog::info("Save", "'%s' is marked as being deleted; its deletion is finished now", stem);
+    removeMarked(stem, ops);
+    return true;
 }

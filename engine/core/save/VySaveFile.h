@@ -16,6 +16,11 @@
 // that no later write moves it over the last readable copy: with .sav kept aside, the next save
 // leaves .bak as the previous save.
 //
+// Deleting: a marker stem.del is made first, then .bak, .temp, .bad and .sav go, the marker last.
+// While the marker is there the save counts as deleted: loading finishes the deletion and finds
+// no save, and writing finishes it before it begins. So a process killed between two removals
+// never leaves the backup (or a half-deleted save) to be taken for the save.
+//
 // Other files the program keeps for the player (options.cfg) are replaced the same way by
 // replace(), with "<name>.temp" and "<name>.bak" beside the file.
 //
@@ -60,9 +65,11 @@ public:
     static std::string tempName(const char *stem) { return std::string(stem) + ".temp"; }
     static std::string backupName(const char *stem) { return std::string(stem) + ".bak"; }
     static std::string damagedName(const char *stem) { return std::string(stem) + ".bad"; }
+    static std::string deletingName(const char *stem) { return std::string(stem) + ".del"; }
 
     // Replaces the save of stem with bytes; true when the new save is in stem.sav. On false the
-    // previous save is still in stem.sav or stem.bak, and a log line says which step failed.
+    // previous save is still in stem.sav or stem.bak, and a log line says which step failed. A
+    // deletion of stem left unfinished is finished first; while it cannot be, nothing is written.
     static bool write(const char *stem, const uint8_t *data, size_t size, VySaveFileOps &ops = VySaveFileOps::disk());
     // The same sequence for a file of any name: path.temp written, path moved onto path.bak and
     // path.temp onto path.
@@ -71,7 +78,7 @@ public:
 
     // Opens stem.sav in archive and calls body, which reads the save and answers whether it all
     // read; on a failure does the same with stem.bak. body may run twice: it must start its state
-    // afresh each time.
+    // afresh each time. A save marked as being deleted is Missing (its deletion is finished).
     using Body = std::function<bool(VySaveArchive &)>;
     static VySaveLoad load(const char *stem, VySaveArchive &archive, const Body &body,
                            VySaveFileOps &ops = VySaveFileOps::disk());
@@ -80,6 +87,12 @@ public:
     // false, with a log line, when it could not be moved.
     static bool keepDamaged(const char *stem, const std::string &path, VySaveFileOps &ops = VySaveFileOps::disk());
 
-    // Deletes the three files of stem; true when none is left.
+    // Deletes the save of stem with its backup, its temporary and its damaged copy, through the
+    // marker stem.del; true when none is left. Whatever could not be removed stays marked, and
+    // counts as deleted.
     static bool remove(const char *stem, VySaveFileOps &ops = VySaveFileOps::disk());
+    // Finishes the deletion of stem when it is marked as being deleted (a process killed half-way,
+    // or a file that could not be removed); true when it was marked, whether or not everything
+    // could be removed this time.
+    static bool finishRemoval(const char *stem, VySaveFileOps &ops = VySaveFileOps::disk());
 };

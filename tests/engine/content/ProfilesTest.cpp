@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -418,6 +419,37 @@ TEST_F(Profiles, WhatFollowsASaveSeesItOnTheDisk) {
             }
         }
         content.saves().setFileOps(nullptr);
+    }
+}
+
+// A deleted game save stays deleted: delete_savegame (New game), reset_profile and delete_profile
+// take its backup and its temporary file with it, so the next load finds no game, not the one
+// saved before the last.
+TEST_F(Profiles, ADeletedGameSaveTakesItsBackupWithIt) {
+    writeGameFile("data/game.script", "fun forget { call delete_savegame ~pack }\n"
+                                      "fun reset { call reset_profile 1 }\n"
+                                      "fun drop { call delete_profile 1 }\n");
+    for (const char *how : {"forget", "reset", "drop"}) {
+        SCOPED_TRACE(how);
+        RecordingContent &content = load();
+        VyScene *room = content.findScene("room");
+        content.setMainScene(room);
+        content.saves().selectProfile(1);
+        name(content, 1, "Anna");
+        // Each save on the disk before the next, so that the second makes a backup of the first.
+        for (float round : {1.0f, 2.0f}) {
+            room->variable("#door_open")->setNumber(round);
+            ASSERT_TRUE(content.saves().saveGame());
+            content.saves().waitForWrites();
+        }
+        ASSERT_TRUE(fs::exists(file("profile_Anna_pack.bak")));
+        std::ofstream(file("profile_Anna_pack.temp")) << "half written";
+        content.rootScript()->function(how)->call(true, 0);
+        for (const char *suffix : {".sav", ".bak", ".temp", ".del"})
+            EXPECT_FALSE(fs::exists(file(std::string("profile_Anna_pack") + suffix))) << suffix;
+        RecordingContent &fresh = load();
+        EXPECT_TRUE(fresh.saves().loadGame(file("profile_Anna_pack.sav").c_str()));
+        EXPECT_EQ(fresh.findScene("room")->variable("#door_open")->numberOr0(), 0.0f) << "no game came back";
     }
 }
 

@@ -41,10 +41,14 @@ Loaded loadText(const std::string &stem, VySaveFileOps &ops = VySaveFileOps::dis
 // The disk, except that operation number failAt (counting every call from 1) fails. With crash
 // set, that operation and all after it do nothing, the way a killed process leaves the files; a
 // write that fails writes half its bytes first.
+// With markerRefused, no deletion marker can be made (without counting a step).
 class FailingOps : public VySaveFileOps {
 public:
-    FailingOps(int failAt, bool crash) : failAt_(failAt), crash_(crash) {}
+    FailingOps(int failAt, bool crash, bool markerRefused = false)
+        : failAt_(failAt), crash_(crash), markerRefused_(markerRefused) {}
     FILE *open(const char *path, const char *mode) override {
+        const std::string name = path;
+        if (markerRefused_ && name.size() > 4 && name.compare(name.size() - 4, 4, ".del") == 0) return nullptr;
         return step() ? VySaveFileOps::open(path, mode) : nullptr;
     }
     bool write(FILE *file, const void *data, size_t size) override {
@@ -72,6 +76,7 @@ private:
     }
     int failAt_;
     bool crash_;
+    bool markerRefused_;
     int count_ = 0;
 };
 
@@ -207,4 +212,94 @@ TEST(SaveFile, AnyFileIsReplacedThroughTheSameSequence) {
     EXPECT_EQ(readFile(path), second);
     EXPECT_EQ(readFile(path + ".bak"), first);
     EXPECT_FALSE(VySaveFileOps::disk().exists((path + ".temp").c_str()));
+}
+
+// A deletion stopped at any of its steps, by an error or by a kill, with the files of a save that
+// has a backup, a temporary file and a damaged copy: no load finds the save again, neither what is
+// left of it nor its backup, and the next save is written and loads. Only a kill before the
+// deletion began (before its marker) leaves the save as it was.
+TEST(SaveFile, ADeletionStoppedAtAnyStepNeverBringsTheSaveBack) {
+    auto older = saveText("older");
+    auto newer = saveText("newer");
+    auto fresh = saveText("fresh");
+    for (bool crash : {false, true}) {
+        for (int failAt = 1;; ++failAt) {
+            TempFolder folder;
+            const std::string stem = folder / "profile_d_c";
+            ASSERT_TRUE(VySaveFile::write(stem.c_str(), older.data(), older.size()));
+            ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
+            writeFile(stem + ".temp", "half");
+            writeFile(stem + ".bad", "damaged");
+            FailingOps ops(failAt, crash);
+            const bool removed = VySaveFile::remove(stem.c_str(), ops);
+            SCOPED_TRACE(testing::Message() << "crash " << crash << " step " << failAt);
+            bool left = false;
+            for (const char *suffix : {".sav", ".bak", ".temp", ".bad", ".del"})
+                left = left || VySaveFileOps::disk().exists((stem + suffix).c_str());
+            EXPECT_EQ(removed, !left);
+            const Loaded after = loadText(stem);
+            if (crash && failAt == 1) {
+                EXPECT_EQ(after.text, "newer");
+            } else {
+                EXPECT_EQ(after.result, VySaveLoad::Missing) << after.text;
+                for (const char *suffix : {".sav", ".bak", ".temp", ".bad", ".del"})
+                    EXPECT_FALSE(VySaveFileOps::disk().exists((stem + suffix).c_str())) << suffix;
+            }
+            ASSERT_TRUE(VySaveFile::write(stem.c_str(), fresh.data(), fresh.size()));
+            EXPECT_EQ(loadText(stem).text, "fresh");
+            if (ops.steps() < failAt) break;
+        }
+    }
+}
+
+// A deletion that stopped half-way is finished by the next save before it is written, so the
+// marker it left cannot delete the new save; while it cannot be finished, nothing is written.
+TEST(SaveFile, ASaveAfterAnUnfinishedDeletionIsKept) {
+    TempFolder folder;
+    const std::string stem = folder / "profile_w_c";
+    auto older = saveText("older");
+    auto next = saveText("next");
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), older.data(), older.size()));
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), older.data(), older.size()));
+    FailingOps killed(4, true);  // the marker made, the backup removed, then killed
+    VySaveFile::remove(stem.c_str(), killed);
+    ASSERT_TRUE(VySaveFileOps::disk().exists((stem + ".del").c_str()));
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), next.data(), next.size()));
+    EXPECT_FALSE(VySaveFileOps::disk().exists((stem + ".bak").c_str())) << "the older save is no backup";
+    Loaded after = loadText(stem);
+    EXPECT_EQ(after.result, VySaveLoad::Loaded);
+    EXPECT_EQ(after.text, "next");
+
+    // The save cannot be removed (the second removal, of the .sav, fails): it stays marked, and a
+    // save written now would be taken away by the next load.
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), older.data(), older.size()));
+    struct StuckSave : VySaveFileOps {
+        bool remove(const char *path) override {
+            return std::string(path).find(".sav") == std::string::npos && VySaveFileOps::remove(path);
+        }
+    } stuck;
+    EXPECT_FALSE(VySaveFile::remove(stem.c_str(), stuck));
+    EXPECT_FALSE(VySaveFile::write(stem.c_str(), next.data(), next.size(), stuck));
+    EXPECT_EQ(loadText(stem, stuck).result, VySaveLoad::Missing);
+    ASSERT_TRUE(VySaveFile::write(stem.c_str(), next.data(), next.size()));
+    EXPECT_EQ(loadText(stem).text, "next");
+}
+
+// Where no marker can be made, the backup is removed before the save: a kill at any removal
+// leaves the newer save or nothing, never the older one.
+TEST(SaveFile, WithoutAMarkerTheBackupGoesFirst) {
+    auto older = saveText("older");
+    auto newer = saveText("newer");
+    for (int failAt = 1;; ++failAt) {
+        TempFolder folder;
+        const std::string stem = folder / "profile_m_c";
+        ASSERT_TRUE(VySaveFile::write(stem.c_str(), older.data(), older.size()));
+        ASSERT_TRUE(VySaveFile::write(stem.c_str(), newer.data(), newer.size()));
+        FailingOps ops(failAt, true, true);
+        VySaveFile::remove(stem.c_str(), ops);
+        const Loaded after = loadText(stem);
+        SCOPED_TRACE(failAt);
+        EXPECT_TRUE(after.result == VySaveLoad::Missing || after.text == "newer") << after.text;
+        if (ops.steps() < failAt) break;
+    }
 }
