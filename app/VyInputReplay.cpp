@@ -507,7 +507,10 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
         out << static_cast<const ZSceneElement *>(value->object)->name;
     else if (value && value->type == ZValueType::Scene && value->object)
         out << static_cast<const VyScene *>(value->object)->fullName;
-    else out << (value ? value->numberOr0() : 0.0f);
+    else if (value && value->type == ZValueType::InventoryItem && value->object) {
+        const auto *item = static_cast<const VyInventoryItem *>(value->object);
+        out << (item->slotIndex >= 0 ? "bar" : item->isUsed() ? "used" : "none");
+    } else out << (value ? value->numberOr0() : 0.0f);
     out << std::endl;
 }
 

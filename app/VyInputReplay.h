@@ -22,7 +22,8 @@
 //                       SHOT.png: the frame as drawn; SHOT.txt: "size W H" and "NAME x1 y1 x2 y2" in
 //                       the picture's pixels for each element named that is shown
 //   record NAME         appends "NAME=value" to record.txt (a number, the text of a text value, the
-//                       name of an element or of a scene): a variable of the main scene, a global
+//                       name of an element or of a scene; for an inventory item "bar" while it is
+//                       in the bar, "used" once used up, else "none"): a variable of the main scene, a global
 //                       ("##name", "#$name", "#@name", "#^name") of the root scene, a variable of
 //                       the selected profile for a "#&" name, or of scene SCENE for "SCENE:#name";
 //                       a variable nobody made reads 0 and is not made by the reading

@@ -142,7 +142,7 @@ quit
 // opens the close-up, the click on the clock there winds it (with the chime), a click beside it
 // closes the close-up, and no hint is left. The ladder climbs to the loft, whose door leads up to
 // the clock tower.
-const char *kToTheEnd = R"(ticks 50
+const std::string kToTheEnd = R"(ticks 50
 click lantern
 ticks 20
 click hint_button
@@ -166,15 +166,8 @@ click 500 300
 ticks 5
 screenshot barred
 ticks 300
-click ho_key
-ticks 60
-click ho_coin|1
-ticks 60
-click ho_coin|2
-ticks 60
-click ho_gear
-until lantern
-record ho_drawer:#drawer_done
+)" + std::string(kFindTheDrawersObjects) +
+                              R"(record ho_drawer:#drawer_done
 click hint_button
 ticks 20
 record hud:#hint_element

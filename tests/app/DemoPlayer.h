@@ -24,4 +24,16 @@ struct Player : endtoend::ReplayPlayer {
     }
 };
 
+// In the drawer: the key, both coins and the gear found, one after the other; the game goes back
+// to the workshop.
+inline const char *kFindTheDrawersObjects = R"(click ho_key
+ticks 60
+click ho_coin|1
+ticks 60
+click ho_coin|2
+ticks 60
+click ho_gear
+until lantern
+)";
+
 }  // namespace demoplay

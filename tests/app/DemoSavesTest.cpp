@@ -1,11 +1,14 @@
 // The demo game's saves as a player meets them, played by the built program: New game forgets the
 // game before it for good (its backup too, and also when the program is killed between the
-// removals of its files).
+// removals of its files), the new game is kept from its first scene on, and Continue brings back
+// the game as it was saved without playing a location's opening again (the brass key used stays
+// used, the clock's chime and the clockmaker's greeting are heard once a game).
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,20 @@ until new_game_button
 quit
 )";
 
+// The brass key taken from the bar onto the workbench opens the drawer; its four objects found,
+// the game comes back to the workshop.
+const std::string kUseTheKey = R"(ticks 50
+record #^brass_key
+click ^brass_key
+ticks 20
+click workbench
+until ho_key
+ticks 50
+)" + std::string(kFindTheDrawersObjects) +
+                               R"(ticks 100
+record #^brass_key
+)";
+
 const char *kClickContinue = R"(until continue_button
 wait 10
 click continue_button
@@ -51,6 +68,31 @@ const char *kWhereContinueWent = R"(record ##main_scene
 record workshop:#lantern_lit
 quit
 )";
+
+// The sounds heard (each "Replay: heard NAME" of the log) after the first line holding `from`,
+// in order; all of them for an empty `from`.
+std::vector<std::string> heardAfter(const std::string &log, const std::string &from = "") {
+    std::vector<std::string> heard;
+    bool counting = from.empty();
+    std::istringstream in(log);
+    const std::string mark = "Replay: heard ";
+    for (std::string line; std::getline(in, line);) {
+        if (!counting) {
+            counting = line.find(from) != std::string::npos;
+            continue;
+        }
+        const size_t at = line.find(mark);
+        if (at != std::string::npos) heard.push_back(line.substr(at + mark.size()));
+    }
+    return heard;
+}
+
+// The sounds of the workshop's opening: the clock waking and the clockmaker's greeting.
+bool playsTheOpening(const std::vector<std::string> &heard) {
+    for (const std::string &name : heard)
+        if (name == "data/sounds/chime" || name == "data/voice/greeting!") return true;
+    return false;
+}
 
 class DemoSaves : public testing::Test {
 protected:
@@ -122,4 +164,45 @@ TEST_F(DemoSaves, AKillBetweenTheRemovalsOfNewGameNeverBringsTheOldGameBack) {
         EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=workshop", "workshop:#lantern_lit=0"}))
             << continued.log;
     }
+}
+
+// The key used on the workbench, the game quit: Continue, and Menu then Continue in the same run,
+// bring the workshop back with the key still used (out of the bar), and the workshop's opening
+// (the chime and the greeting) is not heard again: only its music.
+TEST_F(DemoSaves, ContinueKeepsTheKeyUsedAndPlaysNoOpeningAgain) {
+    const ProgramRun first = player.play(std::string(kNewGame) + kUseTheKey + "quit\n");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    expectCleanRun(first);
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#^brass_key=bar", "#^brass_key=used"})) << first.log;
+    EXPECT_TRUE(playsTheOpening(heardAfter(first.log))) << first.log;
+
+    const ProgramRun second =
+        player.play(std::string(kClickContinue) + "until lantern\nticks 200\nrecord #^brass_key\nclick menu_button\n" +
+                    kClickContinue + "until lantern\nticks 200\nrecord #^brass_key\nquit\n");
+    expectCleanRun(second);
+    const std::vector<std::string> records = player.records();
+    ASSERT_EQ(records.size(), 2u) << second.log;
+    for (const std::string &record : records) EXPECT_NE(record, "#^brass_key=bar") << second.log;
+    EXPECT_FALSE(playsTheOpening(heardAfter(second.log))) << second.log;
+}
+
+// A game saved in the loft: Continue brings the player there and nothing of the workshop is heard
+// (the loft has no sound of its own); down in the workshop only its music plays, not its opening.
+TEST_F(DemoSaves, ContinueIntoTheLoftPlaysOnlyTheLoftsSounds) {
+    const ProgramRun first =
+        player.play(std::string(kNewGame) + "ticks 150\nclick portal_loft\nuntil portal_tower\nticks 20\nquit\n");
+    ASSERT_TRUE(first.started);
+    if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
+    expectCleanRun(first);
+
+    const ProgramRun second =
+        player.play(std::string(kClickContinue) + "until portal_tower\nticks 300\nrecord ##main_scene\n"
+                                                  "click portal_workshop\nuntil lantern\nticks 300\nquit\n");
+    expectCleanRun(second);
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=loft"})) << second.log;
+    const std::vector<std::string> inTheLoft = heardAfter(second.log, "Replay: click continue_button");
+    const std::vector<std::string> downstairs = heardAfter(second.log, "Replay: click portal_workshop");
+    EXPECT_EQ(inTheLoft, downstairs) << "nothing heard in the loft\n" << second.log;
+    EXPECT_EQ(downstairs, (std::vector<std::string>{"data/music/workshop@"})) << second.log;
 }

@@ -7,7 +7,8 @@
 // in the fifth puzzle, wins it (beads shot into the beads), and the works' finale (its picture
 // checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
 // title menu. Every win is checked by the game's variables and a screenshot, the guide's place by
-// the variables it keeps.
+// the variables it keeps. Then Continue on the title says the story is told rather than playing
+// the finale again, and a New game quit in its first scene is the game the next Continue finds.
 // A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
 // back by themselves), and asks again: the hint passes the two solved.
 // Puzzles left half played by their Back plate (the lock, the tray and the wheel) and found again
@@ -183,6 +184,30 @@ record credits:#credits_ended
 quit
 )";
 
+// After the finale: Continue on the title shows that the story is told and the title stays; New
+// game goes into the workshop, and the player quits there.
+const char *kContinueAfterTheEnd = R"(until continue_button
+wait 10
+screenshot title_again finished_message
+click continue_button
+ticks 100
+until continue_button
+screenshot finished finished_message
+record ##main_scene
+click new_game_button
+until lantern
+quit
+)";
+
+const char *kContinueTheNewGame = R"(until continue_button
+wait 10
+click continue_button
+until lantern
+record ##main_scene
+record ##tour_lock
+quit
+)";
+
 // Whether a box holds a picture with many colours (a board of gems, a medallion), not a plain
 // one: the mean distance of its pixels from their mean colour.
 bool busy(const Shot &shot, const std::string &element) {
@@ -308,6 +333,20 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
         // Away from the message and the marks the works are as bright as before.
         EXPECT_LT(distance(finale.mean(40, 520, 240, 620), works.mean(40, 520, 240, 620)), 8.0);
     }
+
+    // The game played to its end: Continue stays on the title, which says the story is told,
+    // instead of the finale and the credits again. New game then, quit in its first scene, is the
+    // game Continue finds: the workshop of a game with no puzzle solved.
+    const ProgramRun third = player.play(kContinueAfterTheEnd);
+    EXPECT_EQ(third.exitCode, 0) << third.log;
+    EXPECT_EQ(replayErrors(third.log), "") << third.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=title"})) << third.log;
+    EXPECT_EQ(Shot(player.shots / "title_again").boxes.count("finished_message"), 0u) << "no message before Continue";
+    EXPECT_EQ(Shot(player.shots / "finished").boxes.count("finished_message"), 1u) << third.log;
+    const ProgramRun fourth = player.play(kContinueTheNewGame);
+    EXPECT_EQ(fourth.exitCode, 0) << fourth.log;
+    EXPECT_EQ(replayErrors(fourth.log), "") << fourth.log;
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=workshop", "##tour_lock=0"})) << fourth.log;
 }
 
 TEST(DemoTour, TheHintPassesSolvedPuzzlesWhichOpenAgainOnlyForAMoment) {
