@@ -7,6 +7,7 @@ set(tour_scenes ${demo_stage}/data/adventure/data/scenes)
 set(tour_works ${tour_scenes}/clockworks)
 set(tour_art ${tour_works}/clockworks_bg.png ${tour_works}/done.png ${tour_works}/skip_h.png
              ${tour_works}/panel_bg.png ${tour_works}/skip.png ${tour_works}/board_6x6.png ${tour_works}/board_4x4.png
+             ${tour_works}/bead_field.png
              ${tour_works}/marble_track.png ${tour_works}/cannon.png
              ${tour_works}/pin.png ${tour_works}/spring.png ${tour_works}/spring_tangled.png
              ${demo_stage}/data/main/data/scenes/guide/guide_bg.png)

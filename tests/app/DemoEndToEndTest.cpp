@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,14 +62,6 @@ void checkTitle(const Shot &shot) {
     ASSERT_EQ(sky.size(), 3u);
     EXPECT_GT(sky[0] + sky[1] + sky[2], 30.0) << "the title picture is drawn";
     EXPECT_GT(distance(shot.meanOf("new_game_button"), shot.mean(0, 0, shot.image.width / 8, shot.image.height)), 12.0);
-}
-
-// How many lines of the log hold `text`.
-int countLines(const std::string &log, const std::string &text) {
-    int count = 0;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
-    return count;
 }
 
 const char *kTitle = R"(# The title menu.
@@ -343,7 +334,8 @@ TEST_F(DemoEndToEnd, ContinuesFromTheSaveBeforeOneCutShort) {
 // barring the pointer for a while, and every object in it found,
 // the wall clock wound in its close-up, each hint pointing at what is still to do, then up
 // through the loft to the clock tower. The workshop's music, the clockmaker's greeting and the
-// clock's chime (once as the clock wakes, once as it is wound) are heard.
+// clock's chime (once as the clock wakes, once as it is wound) are heard, and the music of each
+// place the player comes to.
 TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     const ProgramRun run = player.play(kStart + kToTheEnd);
     ASSERT_TRUE(run.started);
@@ -358,6 +350,9 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         << "in the workshop, and back from the drawer";
     EXPECT_EQ(countLines(run.log, "Replay: heard data/voice/greeting!"), 1) << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/chime"), 2) << run.log;
+    // The title, the drawer, the loft and the tower each have a music of their own.
+    for (const char *music : {"title", "drawer", "loft", "tower"})
+        EXPECT_EQ(countLines(run.log, std::string("Replay: heard data/music/") + music + "@"), 1) << music;
     {
         SCOPED_TRACE("drawer");
         const Shot drawer(player.shots / "drawer");

@@ -10,6 +10,7 @@
 
 namespace demoplay {
 
+using endtoend::countLines;
 using endtoend::distance;
 using endtoend::headless;
 using endtoend::ProgramRun;

@@ -11,6 +11,7 @@
 // the finale again, and a New game quit in its first scene is the game the next Continue finds.
 // A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
 // back by themselves), and asks again: the hint passes the two solved.
+// A fourth clicks the Skip plates of the marble wheel and the escapement: no shot is fired.
 // Puzzles left half played by their Back plate (the lock, the tray and the wheel) and found again
 // after a restart's Continue start over: their boards are laid out afresh, and so their counts
 // start from nothing.
@@ -79,6 +80,7 @@ const std::string kOpenTheLock = kIntoTheLock + kLockFirstSwap + kLockSecondSwap
 ticks 100
 record #destroyed
 record ##tour_lock
+record #count_text
 screenshot lock_won match3
 until station_lock
 )";
@@ -93,6 +95,7 @@ click 480 432
 ticks 100
 record #destroyed
 record ##tour_gems
+record #count_text
 screenshot gems_won table
 until station_lock
 )";
@@ -108,22 +111,25 @@ screenshot springs_won untangle_pin_03
 until station_lock
 )";
 
-// The chain rolls in game time; seed 1 makes its marbles and the cannon's the same each run:
-// brass, ruby, brass, pearl, sapphire. The brass goes into the chain's two brass marbles, the ruby
-// and the second brass have no partners and are shot off the board to the right, the pearl goes
-// into the three pearls and the sapphire into the four sapphires: twelve marbles gone.
+// The chain rolls in game time; seed 1 makes its marbles and the cannon's the same each run. Three
+// seconds in, the chain holds two brass marbles between rubies: the cannon's brass goes between
+// them, the three brass go and the rubies on either side close the gap, three of a kind, and go
+// too: six marbles. The ruby goes in beside the head's ruby, the brass and the pearl after it have
+// no partners and are shot off the board to the right, and the next ruby makes three rubies at
+// the head: nine marbles gone.
 const std::string kIntoTheWheel = "seed 1\nclick station_marbles\nuntil gun\nticks 300\n";
-const std::string kWheelFirstShot = "click 430 200\nticks 40\n";
-const std::string kFreeTheWheel = kIntoTheWheel + kWheelFirstShot + R"(click 760 600
+const std::string kWheelFirstShot = "click 378 200\nticks 60\n";
+const std::string kFreeTheWheel = kIntoTheWheel + kWheelFirstShot + R"(click 450 200
+ticks 60
+click 760 600
 ticks 40
 click 760 600
 ticks 40
-click 556 200
-ticks 40
-click 450 200
+click 462 200
 ticks 50
 record #won
 record ##tour_marbles
+record #count_text
 screenshot marbles_won render
 until station_lock
 )";
@@ -145,11 +151,11 @@ screenshot in_beads gun
 ticks 1000
 )";
 
-// Continue brings the player back into the escapement; with seed 1 the cannon holds amber, teal,
-// rose, violet and rose beads. The amber goes in beside the left strand's amber pair at the top
-// (the teal pair under it falls), the teal into the right strand's bottom pair, the rose into the
-// middle one's, the violet into the middle strand's last pair and the rose into the right one's:
-// the bridge is cleared, which wins it. The works' finale (every station ticked, the great clock
+// Continue brings the player back into the escapement; with seed 1 the cannon holds teal, amber,
+// rose, violet and rose beads. The teal goes under the left strand's teal pair, then the amber
+// under its amber pair; the rose under the middle strand's rose pair, then the violet under its
+// violet pair; the last rose goes in beside the right strand's rose pair at the top, and the teal
+// pair under it falls: the bridge is cleared, which wins it. The works' finale (every station ticked, the great clock
 // running) rolls the credits, which end on the title menu. The finale is waited for in game time:
 // the works hold still (the game busy) from the win until the credits, and show the finale once
 // faded in, three seconds long.
@@ -163,18 +169,19 @@ record ##tour_lock
 record ##tour_gems
 record ##tour_springs
 record ##tour_marbles
-click 400 156
+click 368 260
 ticks 200
-click 656 300
+click 368 175
 ticks 200
-click 512 300
+click 511 260
 ticks 200
-click 512 300
+click 511 175
 ticks 200
-click 656 156
+click 600 120
 ticks 100
 record #won
 record ##tour_beads
+record #count_text
 screenshot beads_won render
 ticks 400
 screenshot finale works_message done_lock done_gems done_springs done_marbles done_beads
@@ -240,18 +247,26 @@ int changedPixels(const Shot &a, const Shot &b, const std::vector<int> &box) {
     return changed;
 }
 
+// The Skip plates of the two puzzles with a cannon, clicked once they show: each puzzle counts as
+// solved, its count full, and no shot leaves the cannon.
+std::string skipWithTheCannon(const char *station) {
+    return std::string("click ") + station +
+           "\nuntil gun\nticks 2100\nclick skip_button\nticks 20\nrecord #won\nrecord #count_text\n"
+           "until station_lock\n";
+}
+
 // Records the puzzle's count and leaves it by its Back plate.
 const std::string kCountAndLeave = "record #destroyed\nclick back_button\nuntil station_lock\n";
 
 // The lock's first two swaps (six gems), the tray's first (three) and the wheel's first shot
-// (three marbles), each puzzle left by its Back plate; the works' arrival saves the game.
+// (six marbles), each puzzle left by its Back plate; the works' arrival saves the game.
 const std::string kLeaveThePuzzlesHalfPlayed = kIntoTheLock + kLockFirstSwap + kLockSecondSwap + kCountAndLeave +
                                                kIntoTheTray + kTrayFirstSwap + kCountAndLeave + kIntoTheWheel +
                                                kWheelFirstShot + kCountAndLeave + "quit\n";
 
 // Continued, the lock's board is full again: its first swap matches three gems of the nine, and
 // the lock stays shut. The tray's board is full again too, and the wheel's chain starts over: its
-// first shot takes three marbles of the nine.
+// first shot takes six marbles of the nine.
 const std::string kContinueIntoThePuzzles =
     "until continue_button\nwait 10\nclick continue_button\nuntil station_lock\nwait 10\n" + kIntoTheLock +
     "record #destroyed\n" + kLockFirstSwap + "record #won\n" + kCountAndLeave + kIntoTheTray + kCountAndLeave +
@@ -274,8 +289,9 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
               (std::vector<std::string>{"#e_sg_chapter_current_page=-1", "#e_sg_chapter_total_pages=7",
                                         "#e_sg_chapter_current_page=-1", "#e_sg_chapter_current_page=1",
                                         "#e_sg_chapter_total_pages=7", "#e_sg_chapter_current_page=7", "#destroyed=9",
-                                        "##tour_lock=1", "#destroyed=9", "##tour_gems=1", "##tour_springs=1", "#won=1",
-                                        "##tour_marbles=1"}))
+                                        "##tour_lock=1", "#count_text=Gems matched: 9/9", "#destroyed=9",
+                                        "##tour_gems=1", "#count_text=Gems matched: 6/6", "##tour_springs=1", "#won=1",
+                                        "##tour_marbles=1", "#count_text=Marbles gone: 9/9"}))
         << first.log;
     {
         SCOPED_TRACE("guide");
@@ -301,15 +317,24 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     EXPECT_TRUE(Shot(player.shots / "gems_won").valid());
     EXPECT_TRUE(Shot(player.shots / "springs_won").valid());
     EXPECT_TRUE(Shot(player.shots / "marbles_won").valid());
+    // The works and the puzzles have their music, the moves are heard, and each of the four wins
+    // its fanfare.
+    EXPECT_EQ(countLines(first.log, "Replay: heard data/sounds/solve"), 4) << first.log;
+    for (const char *sound : {"music/works@", "music/puzzles@", "sounds/swap", "sounds/match", "sounds/shoot",
+                              "sounds/land", "sounds/burst"})
+        EXPECT_GT(countLines(first.log, std::string("Replay: heard data/") + sound), 0) << sound;
 
     const ProgramRun second = player.play(kContinueAndFinish);
     EXPECT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(replayErrors(second.log), "");
     EXPECT_EQ(second.log.find(", ERROR"), std::string::npos) << second.log;
-    EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"##tour_lock=1", "##tour_gems=1", "##tour_springs=1", "##tour_marbles=1",
-                                        "#won=1", "##tour_beads=1", "credits:#credits_ended=1"}))
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"##tour_lock=1", "##tour_gems=1", "##tour_springs=1",
+                                                          "##tour_marbles=1", "#won=1", "##tour_beads=1",
+                                                          "#count_text=Beads left: 0", "credits:#credits_ended=1"}))
         << second.log;
+    EXPECT_EQ(countLines(second.log, "Replay: heard data/sounds/solve"), 1) << second.log;
+    for (const char *sound : {"sounds/shoot", "sounds/burst", "sounds/fall"})
+        EXPECT_GT(countLines(second.log, std::string("Replay: heard data/") + sound), 0) << sound;
     {
         // The finale against the works as they were found: every station wears its green tick,
         // and the message stands over the backdrop, fully lit.
@@ -362,7 +387,8 @@ TEST(DemoTour, TheHintPassesSolvedPuzzlesWhichOpenAgainOnlyForAMoment) {
     EXPECT_EQ(run.log.find(", ERROR"), std::string::npos) << run.log;
     EXPECT_EQ(player.records(),
               (std::vector<std::string>{"hud:#hint_element=station_lock", "##tour_springs=1", "#won=1", "#destroyed=9",
-                                        "##tour_lock=1", "#won=1", "hud:#hint_element=station_gems"}))
+                                        "##tour_lock=1", "#count_text=Gems matched: 9/9", "#won=1",
+                                        "hud:#hint_element=station_gems"}))
         << run.log;
 }
 
@@ -374,7 +400,7 @@ TEST(DemoTour, PuzzlesLeftHalfPlayedStartOverAfterContinue) {
     if (!headless(first)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_EQ(first.exitCode, 0) << first.log;
     EXPECT_EQ(replayErrors(first.log), "");
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=6", "#destroyed=3", "#destroyed=3"}))
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=6", "#destroyed=3", "#destroyed=6"}))
         << first.log;
 
     const ProgramRun second = player.play(kContinueIntoThePuzzles);
@@ -382,6 +408,22 @@ TEST(DemoTour, PuzzlesLeftHalfPlayedStartOverAfterContinue) {
     EXPECT_EQ(replayErrors(second.log), "") << second.log;
     EXPECT_EQ(second.log.find(", ERROR"), std::string::npos) << second.log;
     EXPECT_EQ(player.records(), (std::vector<std::string>{"#destroyed=0", "#won=0", "#destroyed=3", "#destroyed=0",
-                                                          "#destroyed=0", "#destroyed=3"}))
+                                                          "#destroyed=0", "#destroyed=6"}))
         << second.log;
+}
+
+TEST(DemoTour, SkipPlatesFireNoShot) {
+    TempFolder root;
+    Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun run = player.play(std::string(kToTheWorks) + skipWithTheCannon("station_marbles") +
+                                       skipWithTheCannon("station_beads") + "quit\n");
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#won=1", "#count_text=Marbles gone: 9/9", "#won=1",
+                                                          "#count_text=Beads left: 0"}))
+        << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/shoot"), 0) << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/solve"), 2) << run.log;
 }

@@ -145,6 +145,14 @@ inline std::string replayErrors(const std::string &log) {
 }
 inline bool replayFailed(const std::string &log) { return !replayErrors(log).empty(); }
 
+// How many lines of the log hold `text`.
+inline int countLines(const std::string &log, const std::string &text) {
+    int count = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
+    return count;
+}
+
 // The run ended by itself with exit code 0, having played every command of its replay.
 inline void expectCleanRun(const ProgramRun &run) {
     EXPECT_EQ(run.exitCode, 0) << run.log;

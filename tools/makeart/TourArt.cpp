@@ -264,6 +264,27 @@ Picture drawPanel() {
     return picture;
 }
 
+// The escapement's field, 600 x 632: a darker inset of velvet 576 wide between two brass rails
+// of 12 (the walls the beads bounce off, at the edges of the field the runtime plays in), under a
+// brass bridge of 12 (its ceiling); open at the bottom, where the cannon stands.
+Picture drawBeadField() {
+    Picture picture(600, 632, {0, 0, 0, 0});
+    paint(picture, [](float x, float y, Colour &p) {
+        const bool rail = x < 12.0f || x > 588.0f, bridge = y < 12.0f;
+        if (rail || bridge) {
+            // Rounded bars: lit along the middle, dark at the edges.
+            const float across = rail ? std::fabs(std::fmod(x, 588.0f) - 6.0f) / 6.0f : std::fabs(y - 6.0f) / 6.0f;
+            p = mix(kBrassLight, kBrassDark, std::clamp(across, 0.0f, 1.0f));
+            return;
+        }
+        // The inset darkens toward the rails and fades out toward the open bottom.
+        const float side = std::min(x - 12.0f, 588.0f - x);
+        p = mix(kVelvetDark, kVelvet, std::clamp(side / 120.0f, 0.0f, 1.0f) * 0.5f);
+        p.a = 0.85f * smoothstep(632.0f, 520.0f, y);
+    });
+    return picture;
+}
+
 // A board of columns x rows cells of 64: dark walnut squares in a checker, brass lines between.
 Picture drawBoard(int columns, int rows) {
     Picture picture(columns * 64, rows * 64, {0, 0, 0, 1});
@@ -457,6 +478,7 @@ bool drawTourArt(const std::filesystem::path &out) {
     }
     ok = save(drawBoard(6, 6), works / "board_6x6.png") && ok;
     ok = save(drawBoard(4, 4), works / "board_4x4.png") && ok;
+    ok = save(drawBeadField(), works / "bead_field.png") && ok;
     std::vector<Picture> marbles, beadKinds;
     for (size_t k = 0; k < 4; k++) {
         marbles.push_back(drawMarkedSphere(32, kMarbleColours[k], 1.0f, int(k)));
