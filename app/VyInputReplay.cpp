@@ -73,17 +73,21 @@ ZSceneElement *shownInPopups(const std::vector<std::unique_ptr<ZMiniSceneInfo>> 
     return nullptr;
 }
 
-// The keys a text box reads, as the window sends them: the key message with the key's scan code,
-// the character it types, then the key's release.
+// The keys a replay presses, as the window sends them: the key message with the key's scan code,
+// the character it types, then the key's release. A text box reads the messages; the engine polls
+// Escape's state, so its tap is also made in the keyboard's state, as the window's pump makes a
+// real one (the next poll sees it once).
 struct ReplayKey {
     const char *name;
     uint32_t virtualKey;
     uint32_t scanCode;
     char16_t character;
+    bool polled;
 };
 constexpr ReplayKey kKeys[] = {
-    {"RETURN", OsVk::Return, 0x1C, u'\r'},
-    {"BACKSPACE", OsVk::Back, 0x0E, u'\b'},
+    {"RETURN", OsVk::Return, 0x1C, u'\r', false},
+    {"BACKSPACE", OsVk::Back, 0x0E, u'\b', false},
+    {"ESCAPE", OsVk::Escape, 0x01, char16_t(0x1B), true},
 };
 
 KWindow *hostWindow(VyEngine &engine) { return engine.host ? engine.host->hostWindow() : nullptr; }
@@ -263,6 +267,10 @@ bool VyInputReplay::pressKey(VyEngine &engine, const std::string &name) {
         window->postMessage(OsMsg::Char, key.character, lParam);
         window->postMessage(OsMsg::KeyUp, key.virtualKey,
                             int32_t(uint32_t(lParam) | OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit));
+        if (key.polled) {
+            OsInputState::set(key.virtualKey, true);
+            OsInputState::set(key.virtualKey, false);
+        }
         return true;
     }
     return false;

@@ -17,7 +17,8 @@
 //   drag FROM TO [N]    press FROM, move TO in N steps (10 by default), release
 //   type TEXT           the UTF-8 text after "type " comes as typed characters, through the
 //                       window's messages the way a keyboard sends them
-//   key KEY [N]         a key of a text box is pressed and released (N times): RETURN or BACKSPACE
+//   key KEY [N]         a key is pressed and released (N times): RETURN or BACKSPACE (a text box's)
+//                       or ESCAPE (several in one frame count once)
 //   screenshot SHOT [NAME...]
 //                       SHOT.png: the frame as drawn; SHOT.txt: "size W H" and "NAME x1 y1 x2 y2" in
 //                       the picture's pixels for each element named that is shown

@@ -429,6 +429,7 @@ private:
         VyContentInventory *inventory() const override { return m_content.m_inventory.get(); }
         bool isPaused() const override;
         bool isWaiting() const override;
+        bool pointerInWindow() const override { return m_content.input().pointerInWindow; }
         bool penaltyRunning() const override { return m_content.m_overclick.penaltyTicks() > 0; }
         int configInt(const char *key, int fallback) const override { return m_content.configInt(key, fallback); }
         float configFloat(const char *key, float fallback) const override {

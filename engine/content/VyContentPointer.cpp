@@ -106,7 +106,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
     VyScene *main = m_context.mainScene();
     int index = m_shape;
     float alpha = 1.0f;
-    if (!main || numberOtherThan(main->noPointerCell, 0.0f)) {
+    if (!main || numberOtherThan(main->noPointerCell, 0.0f) || !m_context.pointerInWindow()) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
     } else if (m_context.penaltyRunning() && !m_context.isPaused()) {
         index = kPenaltyShape;
@@ -288,6 +288,8 @@ void VyContentPointer::draw() {
     else findElementTooltip(text);
     if (!applySystemCursor()) drawShape(px, py);
     if (text.empty()) findPortalTooltip(text);
+    // Outside the window the tooltip fades out as it does when the pointer leaves its thing.
+    if (!m_context.pointerInWindow()) text.clear();
 
     if (!text.empty()) {
         if (!m_tooltip.showing || m_tooltip.text != text) {

@@ -67,6 +67,9 @@ public:
         virtual bool isPaused() const = 0;
         // The scripts wait for running work while no main-scene switch runs: the pointer dims.
         virtual bool isWaiting() const = 0;
+        // The system's pointer is over the game's window this tick: outside it, the pointer and
+        // its tooltip are hidden (the shape stays).
+        virtual bool pointerInWindow() const = 0;
         // The over-click penalty runs: the pointer shows its penalty shape unless paused.
         virtual bool penaltyRunning() const = 0;
         // game.cfg readings: the fallback without a configuration or the key.

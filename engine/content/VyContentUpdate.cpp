@@ -196,6 +196,7 @@ void VyContent::fillInputSnapshot() {
     }
     input.wheel = m_tickInput.wheel;
     input.typed = m_tickInput.typed;
+    input.pointerInWindow = !m_tickInput.pointerOutsideWindow;
     setTickInput(std::move(input));
 }
 

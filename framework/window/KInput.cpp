@@ -211,6 +211,8 @@ bool KInput::isKeyToggled(uint32_t virtualKey) { return OsInputState::isToggled(
 
 bool KInput::isMouseButtonDown(int index) { return OsInputState::isDown(index == 0 ? OsVk::LButton : OsVk::RButton); }
 
+bool KInput::takeKeyPress(uint32_t virtualKey) { return OsInputState::takePressed(virtualKey); }
+
 bool KInput::takeMouseButtonPress(int index) {
     // Both latches are taken every time, so a press seen in one mode is not reported after a switch.
     const bool pressed = OsInputState::takePressed(index == 0 ? OsVk::LButton : OsVk::RButton);

@@ -54,6 +54,9 @@ public:
     // is up again by now: a quick tap pressed and released between two polls still counts. With
     // touch emulation the primary button is the touch.
     static bool takeMouseButtonPress(int index);
+    // Whether a virtual key went down since the last call, even when it is up again by now: a key
+    // tapped between two polls (Escape, say) still counts once.
+    static bool takeKeyPress(uint32_t virtualKey);
 
     // State kept by the window's event handling.
     static bool touchEmulation;

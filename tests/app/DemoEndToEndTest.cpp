@@ -128,11 +128,13 @@ quit
 )";
 
 // The lantern is lit. A hint points at the workbench, whose drawer the brass key opens; in the
-// drawer the key, both coins and the gear are found, and the game goes back to the workshop. A
-// hint then points at the wall clock, to be wound in its close-up: the click on the clock only
-// opens the close-up, the click on the clock there winds it (with the chime), a click beside it
-// closes the close-up, and no hint is left. The ladder climbs to the loft, whose door leads up to
-// the clock tower.
+// drawer the three coins, the gear, the thimble and the loupe are found, a word of praise shows,
+// and the game goes back to the workshop. A hint then points at the wall clock, to be wound in its
+// close-up: the click on the clock only opens the close-up, the click on the clock there winds it
+// (with the chime), a click beside it closes the close-up, and with nothing left in the workshop
+// the hint points at the ladder, the way towards the puzzles of the works. The ladder climbs to
+// the loft, where the hint points at the door up, which leads to the clock tower, where it points
+// at the door into the works.
 const std::string kToTheEnd = R"(ticks 50
 click lantern
 ticks 20
@@ -142,9 +144,9 @@ record hud:#hint_element
 click ^brass_key
 ticks 20
 click workbench
-until ho_key
+until ho_thimble
 ticks 50
-screenshot drawer ho_key
+screenshot drawer ho_thimble
 click 500 300
 ticks 10
 click 500 300
@@ -157,8 +159,21 @@ click 500 300
 ticks 5
 screenshot barred
 ticks 300
-)" + std::string(kFindTheDrawersObjects) +
-                              R"(record ho_drawer:#drawer_done
+click ho_coin|1
+ticks 60
+click ho_coin|2
+ticks 60
+click ho_coin|3
+ticks 60
+click ho_gear
+ticks 60
+click ho_thimble
+ticks 60
+click ho_loupe
+until well_done 300
+screenshot well_done well_done
+until lantern
+record ho_drawer:#drawer_done
 click hint_button
 ticks 20
 record hud:#hint_element
@@ -174,16 +189,25 @@ screenshot wound clock_close
 click clock_close
 ticks 80
 click hint_button
-ticks 20
+until hint_marker 100
 record hud:#hint_shown
-screenshot nothing_left hint_none
+record hud:#hint_element
+screenshot to_the_ladder hint_marker portal_loft
+ticks 200
 click portal_loft
 until portal_tower
 screenshot loft portal_tower
+click hint_button
+ticks 20
+record hud:#hint_element
+ticks 200
 click portal_tower
 until portal_loft
 ticks 20
 screenshot tower
+click hint_button
+ticks 20
+record hud:#hint_element
 quit
 )";
 
@@ -342,9 +366,11 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(replayErrors(run.log), "");
-    EXPECT_EQ(player.records(), (std::vector<std::string>{"hud:#hint_element=workbench", "ho_drawer:#drawer_done=1",
-                                                          "hud:#hint_element=zz_clock", "#clock_wound=0",
-                                                          "#clock_wound=1", "hud:#hint_shown=0"}))
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"hud:#hint_element=workbench", "ho_drawer:#drawer_done=1",
+                                        "hud:#hint_element=zz_clock", "#clock_wound=0", "#clock_wound=1",
+                                        "hud:#hint_shown=2", "hud:#hint_element=portal_loft",
+                                        "hud:#hint_element=portal_tower", "hud:#hint_element=portal_clockworks"}))
         << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/music/workshop@"), 2)
         << "in the workshop, and back from the drawer";
@@ -357,8 +383,9 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         SCOPED_TRACE("drawer");
         const Shot drawer(player.shots / "drawer");
         ASSERT_TRUE(drawer.valid());
-        EXPECT_GT(distance(drawer.meanOf("ho_key"), drawer.mean(0, 0, drawer.image.width / 16, drawer.image.height)),
-                  12.0);
+        EXPECT_GT(
+            distance(drawer.meanOf("ho_thimble"), drawer.mean(0, 0, drawer.image.width / 16, drawer.image.height)),
+            12.0);
         // Five clicks on bare wood in quick succession bar the pointer: its barred ring reaches
         // above and left of the point it rests on (500, 300), where the arrow never does.
         const Shot barred(player.shots / "barred");
@@ -384,10 +411,24 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
                   12.0);
     }
     {
-        SCOPED_TRACE("nothing left");
-        const Shot shot(player.shots / "nothing_left");
+        SCOPED_TRACE("nothing left here");
+        // The hint's word is written at the ladder, the way out towards what is left.
+        const Shot shot(player.shots / "to_the_ladder");
         ASSERT_TRUE(shot.valid());
-        EXPECT_GT(inkShare(shot, "hint_none"), 0.01) << "the hint says that nothing is left";
+        ASSERT_EQ(shot.boxes.count("hint_marker"), 1u);
+        ASSERT_EQ(shot.boxes.count("portal_loft"), 1u);
+        EXPECT_GT(inkShare(shot, "hint_marker"), 0.01) << "the word is written";
+        const std::vector<int> &marker = shot.boxes.at("hint_marker"), &ladder = shot.boxes.at("portal_loft");
+        const int markerX = (marker[0] + marker[2]) / 2, markerY = (marker[1] + marker[3]) / 2;
+        EXPECT_TRUE(markerX >= ladder[0] && markerX <= ladder[2] && markerY >= ladder[1] && markerY <= ladder[3])
+            << "the word stands on the ladder";
+        EXPECT_EQ(shot.boxes.count("hint_none"), 0u) << "no word that nothing is left";
+    }
+    {
+        SCOPED_TRACE("well done");
+        const Shot shot(player.shots / "well_done");
+        ASSERT_TRUE(shot.valid());
+        EXPECT_GT(inkShare(shot, "well_done"), 0.02) << "the praise is written";
     }
     {
         SCOPED_TRACE("tower");
@@ -559,6 +600,177 @@ TEST_F(DemoEndToEnd, FadesThePointerAndATooltip) {
         SCOPED_TRACE("the tooltip");
         // Its plate comes up 40 px right of and 20 px below the pointer, and fades in.
         EXPECT_GT(differingShare(tooltip, arrow, {106, 362, 150, 382}), 0.2);
+    }
+}
+
+// What a player expects of the keyboard and of things that cannot be done yet (a popup takes
+// clicks once it has opened, a second after it shows). Escape on the title
+// asks whether to leave (No keeps the game running); on a fresh profile New game starts at once.
+// In the workshop the key in the bar names itself beside the pointer, and the workbench clicked
+// with empty hands says it is locked. Escape opens the pause menu, which holds the game still
+// until Resume; from it the main menu saves the game, and New game over that saved game asks
+// first, Yes starting afresh.
+const char *kComforts = R"(until new_game_button
+ticks 30
+key ESCAPE
+until confirm_no 200
+ticks 100
+screenshot quit_question confirm_quit confirm_new_game
+click confirm_no
+ticks 60
+click new_game_button
+until lantern
+ticks 50
+move 500 420
+ticks 30
+screenshot room msg_text
+move ^brass_key
+ticks 60
+screenshot key_name
+click workbench
+ticks 60
+screenshot locked msg_text
+key ESCAPE
+until pause_resume 200
+ticks 100
+screenshot paused pause_resume pause_options pause_main_menu
+record game:##paused
+click pause_resume
+ticks 60
+record game:##paused
+key ESCAPE
+until pause_main_menu 200
+ticks 100
+click pause_main_menu
+until new_game_button
+ticks 30
+click new_game_button
+until confirm_yes 200
+ticks 100
+screenshot new_question confirm_new_game confirm_quit
+click confirm_yes
+until lantern
+record workshop:#lantern_lit
+quit
+)";
+
+TEST_F(DemoEndToEnd, AnswersEscapeAndSaysWhatCannotBeDone) {
+    const ProgramRun run = player.play(kComforts);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    endtoend::expectCleanRun(run);
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"game:##paused=1", "game:##paused=0", "workshop:#lantern_lit=0"}))
+        << run.log;
+    struct {
+        const char *shot, *shown, *hidden;
+    } const questions[] = {{"quit_question", "confirm_quit", "confirm_new_game"},
+                           {"new_question", "confirm_new_game", "confirm_quit"}};
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.shot);
+        const Shot shot(player.shots / q.shot);
+        ASSERT_TRUE(shot.valid());
+        ASSERT_EQ(shot.boxes.count(q.shown), 1u);
+        EXPECT_EQ(shot.boxes.count(q.hidden), 0u);
+        EXPECT_GT(inkShare(shot, q.shown), 0.02) << "the question is written";
+    }
+    {
+        SCOPED_TRACE("pause menu");
+        const Shot paused(player.shots / "paused");
+        ASSERT_TRUE(paused.valid());
+        for (const char *button : {"pause_resume", "pause_options", "pause_main_menu"}) {
+            ASSERT_EQ(paused.boxes.count(button), 1u) << button;
+            EXPECT_GT(inkShare(paused, button), 0.02) << button;
+        }
+    }
+    const Shot room(player.shots / "room"), keyName(player.shots / "key_name"), locked(player.shots / "locked");
+    ASSERT_TRUE(room.valid() && keyName.valid() && locked.valid());
+    ASSERT_EQ(room.image.width, 1024);
+    {
+        SCOPED_TRACE("the key's name");
+        // The tooltip's plate comes up right of the key in the bar, over the bar's next slots.
+        EXPECT_GT(differingShare(keyName, room, {270, 740, 360, 762}), 0.2);
+    }
+    {
+        SCOPED_TRACE("locked");
+        ASSERT_EQ(locked.boxes.count("msg_text"), 1u);
+        EXPECT_GT(differingShare(locked, room, locked.boxes.at("msg_text")), 0.05) << "the message is written";
+    }
+}
+
+// The guide's contents line under the pointer lies on a lit band; Back on the contents and Next
+// on the last page are pale; the lock's page and the tray's show different pictures. The credits
+// roll under the panel's frame: a title passing the top edge leaves the frame as it was.
+const char *kGuideAndCredits = R"(until guide_button
+wait 20
+click guide_button
+until guide_next
+ticks 60
+move e_sg_toc_01
+ticks 30
+screenshot toc toc_band guide_prev guide_next guide_close
+click e_sg_toc_02
+ticks 30
+click guide_next
+ticks 20
+screenshot lock_page sg_image_01
+click guide_next
+ticks 20
+screenshot tray_page sg_image_01
+click guide_next
+ticks 20
+click guide_next
+ticks 20
+click guide_next
+ticks 20
+click guide_next
+ticks 20
+screenshot last_page guide_prev guide_next guide_close
+click guide_close
+until credits_button
+ticks 30
+click credits_button
+until e_credits_target
+ticks 450
+screenshot credits_start
+ticks 360
+screenshot credits_edge
+quit
+)";
+
+TEST_F(DemoEndToEnd, TheGuideShowsWhereItLeadsAndTheCreditsStayOnTheirPanel) {
+    const ProgramRun run = player.play(kGuideAndCredits);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    endtoend::expectCleanRun(run);
+    const Shot toc(player.shots / "toc"), last(player.shots / "last_page");
+    ASSERT_TRUE(toc.valid() && last.valid());
+    EXPECT_EQ(toc.boxes.count("toc_band"), 1u) << "the line under the pointer is lit";
+    auto brightness = [](const std::vector<double> &mean) {
+        return mean.size() == 3 ? mean[0] + mean[1] + mean[2] : 0.0;
+    };
+    // Pale: the plate stands out less from the paper than Close does.
+    EXPECT_GT(brightness(toc.meanOf("guide_prev")), brightness(toc.meanOf("guide_close")) + 90.0)
+        << "Back on the contents";
+    EXPECT_LT(distance(toc.meanOf("guide_next"), toc.meanOf("guide_close")), 20.0) << "Next on the contents leads on";
+    EXPECT_GT(brightness(last.meanOf("guide_next")), brightness(last.meanOf("guide_close")) + 90.0)
+        << "Next on the last page";
+    EXPECT_LT(distance(last.meanOf("guide_prev"), last.meanOf("guide_close")), 20.0);
+    {
+        SCOPED_TRACE("each puzzle its own picture");
+        const Shot lock(player.shots / "lock_page"), tray(player.shots / "tray_page");
+        ASSERT_TRUE(lock.valid() && tray.valid());
+        ASSERT_EQ(lock.boxes.count("sg_image_01"), 1u);
+        EXPECT_GT(differingShare(lock, tray, lock.boxes.at("sg_image_01")), 0.1);
+    }
+    {
+        SCOPED_TRACE("credits under the frame");
+        // The game's title has rolled from the middle to the top edge, under the frame's top.
+        const Shot start(player.shots / "credits_start"), edge(player.shots / "credits_edge");
+        ASSERT_TRUE(start.valid() && edge.valid());
+        ASSERT_EQ(start.image.width, 1024);
+        EXPECT_GT(differingShare(start, edge, {300, 360, 724, 392}), 0.005) << "the title has moved on";
+        EXPECT_LT(differingShare(start, edge, {0, 0, 1024, 30}), 0.002) << "nothing is drawn over the frame";
     }
 }
 

@@ -450,8 +450,8 @@ TEST(DemoGame, PlaysHeadlessIntoItsFirstLocation) {
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_startChecked) << "the engine start read no texts";
     EXPECT_EQ(log.find("Loading error"), std::string::npos) << log;
-    EXPECT_EQ(s_contentSeen, "adventure: game images pointers workshop workshop_zz_clock hud ho_drawer loft tower "
-                             "clockworks mg_lock match3_gems mg_untangle zuma bubbleshooter, main workshop, "
+    EXPECT_EQ(s_contentSeen, "adventure: game images pointers workshop workshop_zz_clock hud pause options ho_drawer "
+                             "loft tower clockworks mg_lock match3_gems mg_untangle zuma bubbleshooter, main workshop, "
                              "started 1, music data/music/workshop@")
         << log;
     EXPECT_GT(s_litPermille, 5) << "the workshop (its lantern and gears) was drawn";
@@ -508,12 +508,12 @@ TEST(DemoGame, HiddenObjectDrawerCanBeFinished) {
     const std::string log = playDemoWith<DrawerPlayer>();
     if (log.find("game window successfully created") == std::string::npos) GTEST_SKIP() << "no headless OpenGL";
     EXPECT_TRUE(s_drawer.shown);
-    EXPECT_EQ(s_drawer.listedAtStart, 3) << "key, coins and gear";
+    EXPECT_EQ(s_drawer.listedAtStart, 4) << "coins, gear, thimble and loupe";
     EXPECT_TRUE(s_drawer.hintListed) << "the hint points at an object on the list: " << s_drawer.hinted;
     EXPECT_TRUE(s_drawer.finished);
     EXPECT_EQ(s_drawer.doneFlag, 1.0f) << "ho_finished ran";
     EXPECT_TRUE(s_drawer.backInWorkshop);
-    EXPECT_EQ(s_drawer.clicks, 4) << "one click per object";
+    EXPECT_EQ(s_drawer.clicks, 6) << "one click per object";
     EXPECT_TRUE(s_drawer.frameDrawn);
     EXPECT_GT(s_litPermille, 500) << "the drawer was drawn";
 }

@@ -25,15 +25,19 @@ struct Player : endtoend::ReplayPlayer {
     }
 };
 
-// In the drawer: the key, both coins and the gear found, one after the other; the game goes back
-// to the workshop.
-inline const char *kFindTheDrawersObjects = R"(click ho_key
-ticks 60
-click ho_coin|1
+// In the drawer: the three coins, the gear, the thimble and the loupe found, one after the other;
+// the game goes back to the workshop.
+inline const char *kFindTheDrawersObjects = R"(click ho_coin|1
 ticks 60
 click ho_coin|2
 ticks 60
+click ho_coin|3
+ticks 60
 click ho_gear
+ticks 60
+click ho_thimble
+ticks 60
+click ho_loupe
 until lantern
 )";
 

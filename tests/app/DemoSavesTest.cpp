@@ -29,6 +29,16 @@ click new_game_button
 until lantern
 )";
 
+// New game over a saved game asks first; Yes starts afresh.
+const char *kNewGameOverTheSave = R"(until new_game_button
+wait 10
+click new_game_button
+until confirm_yes 200
+ticks 100
+click confirm_yes
+until lantern
+)";
+
 // A game to forget: the lantern lit, up to the loft and back, then the Menu, every step saved, so
 // the game has a save and a backup of it.
 const char *kPlayAndLeave = R"(ticks 50
@@ -44,14 +54,14 @@ until new_game_button
 quit
 )";
 
-// The brass key taken from the bar onto the workbench opens the drawer; its four objects found,
+// The brass key taken from the bar onto the workbench opens the drawer; its six objects found,
 // the game comes back to the workshop.
 const std::string kUseTheKey = R"(ticks 50
 record #^brass_key
 click ^brass_key
 ticks 20
 click workbench
-until ho_key
+until ho_thimble
 ticks 50
 )" + std::string(kFindTheDrawersObjects) +
                                R"(ticks 100
@@ -127,7 +137,7 @@ protected:
 TEST_F(DemoSaves, ContinueAfterNewGameFindsTheNewGameNotTheOldOne) {
     if (!playAGameToForget()) GTEST_SKIP() << "no headless OpenGL";
 
-    const ProgramRun second = player.play(std::string(kNewGame) + "quit\n");
+    const ProgramRun second = player.play(std::string(kNewGameOverTheSave) + "quit\n");
     expectCleanRun(second);
     EXPECT_FALSE(hasSaveFile(".bak")) << "the old game's backup went with it";
 
@@ -154,7 +164,7 @@ TEST_F(DemoSaves, AKillBetweenTheRemovalsOfNewGameNeverBringsTheOldGameBack) {
         fs::remove_all(userdata());
         fs::copy(kept, userdata(), fs::copy_options::recursive);
         const ProgramRun killed =
-            player.play(std::string(kNewGame) + "quit\n", "",
+            player.play(std::string(kNewGameOverTheSave) + "quit\n", "",
                         {"LD_PRELOAD=" VY_KILL_AFTER_UNLINK,
                          "VY_KILL_AFTER_UNLINK=" + std::to_string(removal) + ":profile_Player_adventure.", asan});
         EXPECT_EQ(killed.endSignal, SIGKILL) << killed.log;

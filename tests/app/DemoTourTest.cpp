@@ -202,6 +202,9 @@ until continue_button
 screenshot finished finished_message
 record ##main_scene
 click new_game_button
+until confirm_yes 200
+ticks 100
+click confirm_yes
 until lantern
 quit
 )";
@@ -360,8 +363,9 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     }
 
     // The game played to its end: Continue stays on the title, which says the story is told,
-    // instead of the finale and the credits again. New game then, quit in its first scene, is the
-    // game Continue finds: the workshop of a game with no puzzle solved.
+    // instead of the finale and the credits again. New game then (asked over the finished game and
+    // answered Yes), quit in its first scene, is the game Continue finds: the workshop of a game
+    // with no puzzle solved.
     const ProgramRun third = player.play(kContinueAfterTheEnd);
     EXPECT_EQ(third.exitCode, 0) << third.log;
     EXPECT_EQ(replayErrors(third.log), "") << third.log;

@@ -118,6 +118,14 @@ inline bool saveWithHover(const Picture &picture, const std::filesystem::path &p
 // white picture and tooltip plate pieces.
 bool drawInterfaceArt(const std::filesystem::path &out);
 
+// The workbench drawer's hidden-object scene (DrawerArt.cpp): the drawer full of odds and ends
+// (1024 x 768, opaque), the thimble (44 x 52) and the loupe (96 x 96) to find, and what lies over
+// some finds: a sheet of paper (kind 0, 200 x 150) or a cloth (kind 1, 300 x 130).
+Picture drawDrawerRoom();
+Picture drawThimble();
+Picture drawLoupe();
+Picture drawDrawerCover(int kind);
+
 // Draws the loft's room, the ladder and hatches between the locations and the clock close-up's
 // hands under out/data/adventure/data/scenes/.
 bool drawLocationArt(const std::filesystem::path &out);

@@ -120,22 +120,58 @@ float gearInside(float x, float y, float cx, float cy, float radius, int teeth, 
     return edge - r > 0.0f ? spokes : 0.0f;
 }
 
-// The works behind the great dial: a warm dark chamber of great gears in silhouette, a brass beam
-// along the top and a plank floor.
+// The works' great wheels: where each stands (its middle and radius), its teeth and its shade.
+// The scene turns them (elements of their own, works_gear_N.png); the backdrop keeps only faint
+// wheels far behind them.
+struct WorksGear {
+    float x, y, radius;
+    int teeth;
+    float shade;
+};
+constexpr WorksGear kWorksGears[] = {{150, 170, 150, 18, 0.35f},
+                                     {470, 110, 110, 14, 0.25f},
+                                     {860, 230, 180, 22, 0.4f},
+                                     {640, 430, 85, 12, 0.3f},
+                                     {960, 610, 110, 14, 0.3f}};
+
+// One of the great wheels on a transparent ground, as wide as its teeth reach.
+Picture drawWorksGear(const WorksGear &gear) {
+    const int size = int(gear.radius * 2.2f) + 4;
+    Picture picture(size, size, {0, 0, 0, 0});
+    const float c = float(size) * 0.5f;
+    paint(picture, [&](float x, float y, Colour &p) {
+        if (gearInside(x, y, c, c, gear.radius, gear.teeth, 0.0f) <= 0.0f) return;
+        const float a = std::atan2(y - c, x - c);
+        Colour metal = mix(mix(kBrassDark, kBrass, gear.shade), kBrassLight, 0.25f + 0.25f * std::sin(a + 2.3f));
+        metal = mix(metal, Colour{0.10f, 0.07f, 0.04f, 1}, 0.45f);
+        if (std::hypot(x - c, y - c) < gear.radius * 0.1f) metal = kBrassLight;  // the axle
+        p = metal;
+    });
+    return picture;
+}
+
+// The light that floods the works from the dial once the great clock runs again: warm, strongest
+// under the beam, gone well above the floor.
+Picture drawWorksGlow() {
+    Picture picture(1024, 768, {0, 0, 0, 0});
+    paint(picture, [](float x, float y, Colour &p) {
+        const float d = std::hypot((x - 512.0f) * 0.8f, y - 30.0f);
+        p = {1.0f, 0.86f, 0.55f, 0.55f * std::exp(-d / 170.0f)};
+    });
+    return picture;
+}
+
+// The works behind the great dial: a warm dark chamber with faint wheels far behind (the great
+// wheels are the scene's), a brass beam along the top and a plank floor.
 Picture drawClockworks() {
     Picture picture(1024, 768, {0, 0, 0, 1});
-    struct Gear {
-        float x, y, radius;
-        int teeth;
-        float shade;
-    };
-    const Gear gears[] = {{150, 180, 170, 18, 0.35f}, {470, 120, 120, 14, 0.25f}, {860, 230, 200, 22, 0.4f},
-                          {620, 420, 90, 12, 0.3f},   {80, 560, 140, 16, 0.28f},  {980, 620, 120, 14, 0.3f}};
+    const WorksGear far[] = {
+        {300, 300, 120, 16, 0.2f}, {760, 120, 100, 12, 0.2f}, {80, 560, 140, 16, 0.2f}, {560, 560, 90, 12, 0.2f}};
     paint(picture, [&](float x, float y, Colour &p) {
         p = mix(Colour{0.20f, 0.13f, 0.08f, 1}, Colour{0.07f, 0.05f, 0.04f, 1}, std::hypot(x - 512, y - 300) / 700.0f);
-        for (const Gear &g : gears)
+        for (const WorksGear &g : far)
             if (gearInside(x, y, g.x, g.y, g.radius, g.teeth, g.x * 0.01f) > 0.0f)
-                p = mix(p, mix(kBrassDark, kBrass, g.shade), 0.55f);
+                p = mix(p, mix(kBrassDark, kBrass, g.shade), 0.25f);
         if (y < 40.0f) p = mix(kBrassDark, kBrass, 0.4f + 0.3f * std::sin(y * 0.2f));
         if (y > 640.0f) {
             p = mix(kWalnut, kWalnutLight, 0.4f + 0.3f * std::sin(x * 0.05f + y * 0.01f));
@@ -168,63 +204,101 @@ Picture drawMedallion(F emblem) {
     return picture;
 }
 
+// The padlock of the lock's puzzle: its shackle over a body set with a board of gems, lined up
+// three of a kind along the middle row.
 Picture drawLockStation() {
     return drawMedallion([](float x, float y, Colour &e) {
-        // A padlock: its shackle, its body and a keyhole.
-        const float shackle = std::hypot(x, y + 8.0f);
-        if (y < -8.0f && shackle > 18.0f && shackle < 26.0f) e = kBrass;
-        if (std::fabs(x) < 30.0f && y > -10.0f && y < 36.0f) e = mix(kBrassLight, kBrassDark, (y + 10.0f) / 50.0f);
-        if (std::hypot(x, y - 6.0f) < 6.0f || (std::fabs(x) < 2.5f && y > 6.0f && y < 22.0f)) e = kVelvetDark;
+        const float shackle = std::hypot(x, y + 10.0f);
+        if (y < -10.0f && shackle > 20.0f && shackle < 28.0f) e = mix(kBrassLight, kBrassDark, (y + 40.0f) / 40.0f);
+        if (std::fabs(x) < 36.0f && y > -12.0f && y < 44.0f) e = mix(kBrassLight, kBrassDark, (y + 12.0f) / 60.0f);
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++) {
+                const float gx = float(col - 1) * 20.0f, gy = 2.0f + float(row) * 14.0f;
+                const float d = std::max(std::fabs(x - gx), std::fabs(y - gy)) +
+                                0.4f * std::min(std::fabs(x - gx), std::fabs(y - gy));
+                const int kind = row == 1 ? 1 : (row * 3 + col) % 4;
+                if (d < 7.0f) e = mix(kGemColours[size_t(kind)], Colour{1, 1, 1, 1}, d < 3.0f ? 0.35f : 0.0f);
+            }
     });
 }
 
+// The gem tray: a four by four board of walnut squares with a gem in each.
 Picture drawGemStation() {
     return drawMedallion([](float x, float y, Colour &e) {
-        for (int k = 0; k < 4; k++) {
-            const float gx = (k % 2 ? 20.0f : -20.0f), gy = (k / 2 ? 20.0f : -20.0f);
-            const float d =
-                std::max(std::fabs(x - gx), std::fabs(y - gy)) + 0.4f * std::min(std::fabs(x - gx), std::fabs(y - gy));
-            if (d < 15.0f) e = mix(kGemColours[size_t(k)], Colour{1, 1, 1, 1}, d < 6.0f ? 0.3f : 0.0f);
-        }
+        if (std::fabs(x) > 42.0f || std::fabs(y) > 42.0f) return;
+        const int col = std::clamp(int((x + 42.0f) / 21.0f), 0, 3), row = std::clamp(int((y + 42.0f) / 21.0f), 0, 3);
+        e = (col + row) % 2 ? kWalnut : kWalnutLight;
+        if (std::fabs(std::remainder(x + 42.0f, 21.0f)) < 0.8f || std::fabs(std::remainder(y + 42.0f, 21.0f)) < 0.8f)
+            e = kBrassDark;
+        const float gx = -31.5f + float(col) * 21.0f, gy = -31.5f + float(row) * 21.0f;
+        const float d =
+            std::max(std::fabs(x - gx), std::fabs(y - gy)) + 0.4f * std::min(std::fabs(x - gx), std::fabs(y - gy));
+        if (d < 7.5f)
+            e = mix(kGemColours[size_t((col * 3 + row * 2) % 4)], Colour{1, 1, 1, 1}, d < 3.0f ? 0.35f : 0.0f);
     });
 }
 
+// The mainspring's pins joined by coils, as its puzzle lays them: two coils still cross, glowing
+// copper red.
 Picture drawSpringStation() {
     return drawMedallion([](float x, float y, Colour &e) {
-        // A coiled spring: an Archimedean spiral of steel.
-        const float r = std::hypot(x, y), a = std::atan2(y, x);
-        const float turns = (r - a * 6.0f / kPi) / 12.0f;
-        if (r > 6.0f && r < 54.0f && std::fabs(turns - std::round(turns)) < 0.18f)
-            e = mix(Colour{0.85f, 0.87f, 0.9f, 1}, Colour{0.4f, 0.42f, 0.46f, 1}, r / 54.0f);
+        const float pins[5][2] = {{-36, -22}, {30, -34}, {40, 20}, {-8, 40}, {-40, 18}};
+        const int coils[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 2}, {1, 4}};
+        for (int k = 0; k < 6; k++) {
+            const float *a = pins[coils[k][0]], *b = pins[coils[k][1]];
+            const float ex = b[0] - a[0], ey = b[1] - a[1], len = std::hypot(ex, ey);
+            const float t = std::clamp(((x - a[0]) * ex + (y - a[1]) * ey) / (len * len), 0.0f, 1.0f);
+            const float d = std::hypot(x - a[0] - ex * t, y - a[1] - ey * t);
+            // A coil: a thin band with turns across it.
+            if (d < 3.5f && std::sin(t * len * 0.9f) > -0.3f)
+                e = k >= 4 ? Colour{0.90f, 0.38f, 0.22f, 1} : Colour{0.78f, 0.80f, 0.85f, 1};
+        }
+        for (const auto &pin : pins) {
+            const float d = std::hypot(x - pin[0], y - pin[1]);
+            if (d < 7.0f) e = d < 2.5f ? kVelvetDark : mix(kBrassLight, kBrassDark, d / 7.0f);
+        }
     });
 }
 
+// The marble wheel: a groove winding in to the hole at the hub, a chain of marbles rolling along
+// it, and the cannon at the middle.
 Picture drawMarbleStation() {
     return drawMedallion([](float x, float y, Colour &e) {
-        for (int k = 0; k < 8; k++) {
-            const float a = float(k) * kPi / 4.0f;
-            const float d = std::hypot(x - 38.0f * std::cos(a), y - 38.0f * std::sin(a));
-            const Colour &colour = kMarbleColours[size_t(k % 4)];
-            if (d < 10.0f)
-                e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.4f), mix(colour, Colour{0, 0, 0, 1}, 0.5f), d / 10.0f);
+        const float r = std::hypot(x, y), a = std::atan2(y, x);
+        // The groove: a spiral from the rim to the hub.
+        const float turns = (r + a * 9.0f / kPi) / 18.0f;
+        const bool groove = r > 16.0f && r < 58.0f && std::fabs(turns - std::round(turns)) < 0.28f;
+        if (groove) e = Colour{0.05f, 0.04f, 0.03f, 1};
+        for (int k = 0; k < 9; k++) {
+            const float t = 0.2f + float(k) * 0.42f, rr = 56.0f - t * 8.6f;
+            const float mx = rr * std::cos(t), my = rr * std::sin(t);
+            const float d = std::hypot(x - mx, y - my);
+            const Colour &colour = kMarbleColours[size_t(k / 2 % 4)];
+            if (d < 7.0f)
+                e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.4f), mix(colour, Colour{0, 0, 0, 1}, 0.5f), d / 7.0f);
         }
-        if (std::hypot(x, y) < 14.0f)
-            e = mix(Colour{0.6f, 0.6f, 0.62f, 1}, Colour{0.3f, 0.3f, 0.32f, 1}, y / 28.0f + 0.5f);
+        if (r < 12.0f) e = mix(kBrassLight, kBrassDark, r / 12.0f);  // the cannon's ring
+        if (std::fabs(x) < 3.5f && y > 0.0f && y < 20.0f) e = kBrass;
     });
 }
 
+// The escapement: a brass bridge with three strands of beads hanging from it in pairs of a
+// colour, and the cannon below that shoots at them.
 Picture drawBeadStation() {
     return drawMedallion([](float x, float y, Colour &e) {
-        // Beads hanging in a honeycomb under the rim.
-        for (int row = 0; row < 3; row++)
-            for (int k = 0; k < 4 - row; k++) {
-                const float bx = (float(k) - float(3 - row) * 0.5f) * 26.0f, by = -30.0f + float(row) * 23.0f;
+        if (y > -46.0f && y < -38.0f && std::fabs(x) < 48.0f) e = mix(kBrassLight, kBrassDark, (y + 46.0f) / 8.0f);
+        const int strands[3][4] = {{1, 1, 0, 0}, {3, 3, 2, 2}, {2, 2, 0, 0}};
+        for (int strand = 0; strand < 3; strand++)
+            for (int row = 0; row < 4; row++) {
+                const float bx = float(strand - 1) * 28.0f + float(row % 2) * 7.0f, by = -29.0f + float(row) * 15.0f;
                 const float d = std::hypot(x - bx, y - by);
-                const Colour &colour = kBeadColours[size_t(row + k) % 4];
-                if (d < 12.0f)
-                    e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.35f), mix(colour, Colour{0, 0, 0, 1}, 0.45f), d / 12.0f);
+                const Colour &colour = kBeadColours[size_t(strands[strand][row])];
+                if (d < 7.5f)
+                    e = mix(mix(colour, Colour{1, 1, 1, 1}, 0.35f), mix(colour, Colour{0, 0, 0, 1}, 0.45f), d / 7.5f);
             }
-        if (std::fabs(x) < 6.0f && y > 26.0f && y < 50.0f) e = kBrass;
+        const float cannon = std::hypot(x, y - 44.0f);
+        if (cannon < 9.0f) e = mix(kBrassLight, kBrassDark, cannon / 9.0f);
+        if (std::fabs(x) < 3.0f && y > 26.0f && y < 44.0f) e = kBrass;
     });
 }
 
@@ -281,6 +355,17 @@ Picture drawBeadField() {
         const float side = std::min(x - 12.0f, 588.0f - x);
         p = mix(kVelvetDark, kVelvet, std::clamp(side / 120.0f, 0.0f, 1.0f) * 0.5f);
         p.a = 0.85f * smoothstep(632.0f, 520.0f, y);
+    });
+    return picture;
+}
+
+// The backdrop's frame alone, its velvet left clear: drawn over the credits as they roll, so that
+// they pass under the frame instead of over it.
+Picture drawPanelFrame() {
+    Picture picture = drawPanel();
+    paint(picture, [](float x, float y, Colour &p) {
+        const float edge = std::min(std::min(x, 1024.0f - x), std::min(y, 768.0f - y));
+        if (edge >= 36.0f) p = {0, 0, 0, 0};
     });
     return picture;
 }
@@ -463,6 +548,9 @@ Picture drawGuideView(Picture scene, const std::vector<GuideProp> &props) {
 bool drawTourArt(const std::filesystem::path &out) {
     const std::filesystem::path works = out / "data" / "adventure" / "data" / "scenes" / "clockworks";
     bool ok = save(drawClockworks(), works / "clockworks_bg.png");
+    for (size_t i = 0; i < std::size(kWorksGears); i++)
+        ok = save(drawWorksGear(kWorksGears[i]), works / ("works_gear_" + std::to_string(i + 1) + ".png")) && ok;
+    ok = save(drawWorksGlow(), works / "works_glow.png") && ok;
     ok = saveWithHover(drawLockStation(), works / "station_lock.png") && ok;
     ok = saveWithHover(drawGemStation(), works / "station_gems.png") && ok;
     ok = saveWithHover(drawSpringStation(), works / "station_springs.png") && ok;
@@ -470,6 +558,7 @@ bool drawTourArt(const std::filesystem::path &out) {
     ok = saveWithHover(drawBeadStation(), works / "station_beads.png") && ok;
     ok = save(drawDoneMark(), works / "done.png") && ok;
     ok = save(drawPanel(), works / "panel_bg.png") && ok;
+    ok = save(drawPanelFrame(), out / "data" / "main" / "data" / "scenes" / "credits" / "credits_frame.png") && ok;
     ok = saveWithHover(drawPlate(180, 52), works / "skip.png") && ok;
     std::vector<Picture> gems;
     for (size_t k = 0; k < kGemColours.size(); k++) {
@@ -504,6 +593,14 @@ bool drawTourArt(const std::filesystem::path &out) {
     std::vector<std::array<float, 3>> grid;
     for (int i = 0; i < 16; i++) grid.push_back({48.0f + float(i % 4) * 40.0f, 20.0f + float(i / 4) * 40.0f, 0.65f});
     ok = save(drawGuideShot({&gems[0], &gems[1], &gems[2], &gems[3], &gems[1]}, grid), screens / "gems.png") && ok;
+    // The lock's board: six by six gems, smaller, a row of three of a kind waiting to be made.
+    std::vector<std::array<float, 3>> lockGrid;
+    std::vector<const Picture *> lockGems;
+    for (int i = 0; i < 36; i++) {
+        lockGrid.push_back({44.0f + float(i % 6) * 28.0f, 12.0f + float(i / 6) * 28.0f, 0.42f});
+        lockGems.push_back(&gems[size_t((i * 7 + i / 6) % 4)]);
+    }
+    ok = save(drawGuideShot(lockGems, lockGrid), screens / "lock.png") && ok;
     std::vector<std::array<float, 3>> chain;
     for (int i = 0; i < 9; i++)
         chain.push_back({20.0f + float(i) * 24.0f, 50.0f + 20.0f * std::sin(float(i) * 0.7f), 0.7f});

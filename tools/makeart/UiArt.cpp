@@ -1,6 +1,7 @@
 // The demo game's interface pictures: the pointers (one picture per shape and the 4 x 4 sheet of
 // them all), the tooltip plate's three pieces, the plain white picture the runtime draws fades
-// and backdrops with, the options popup's panel, boxes, ticks, buttons and pips, and the hover
+// and backdrops with, the options popup's panel, boxes, ticks, buttons and pips, the panels of
+// the pause menu and of the title's question, the HUD's message plate, and the hover
 // variant of a picture (the same picture lit warm, with a
 // bright rim, drawn over it while the pointer is on it).
 
@@ -238,6 +239,26 @@ bool drawInterfaceArt(const std::filesystem::path &out) {
     ok = save(drawTick(), options / "check_tick.png") && ok;
     ok = saveWithHover(drawPlate(40, 40, 18.0f, wood, 2.5f), options / "step_button.png") && ok;
     ok = save(drawPip(), options / "pip.png") && ok;
+    // The panels of the pause menu and of the title's question, and the plate of the HUD's
+    // message line.
+    ok = save(drawPlate(420, 320, 24.0f, wood, 4.0f),
+              out / "data" / "adventure" / "common" / "pause" / "pause_panel.png") &&
+         ok;
+    ok = save(drawPlate(520, 240, 24.0f, wood, 4.0f),
+              out / "data" / "main" / "common" / "confirm" / "confirm_panel.png") &&
+         ok;
+    ok = save(drawPlate(640, 48, 16.0f, Colour{0.12f, 0.07f, 0.04f, 0.92f}, 2.5f),
+              out / "data" / "adventure" / "common" / "hud" / "msg_plate.png") &&
+         ok;
+    // The band of warm light under the guide's contents line the pointer is on.
+    Picture band(720, 30, {0, 0, 0, 0});
+    for (int y = 0; y < band.height; y++)
+        for (int x = 0; x < band.width; x++) {
+            const float across = smoothstep(15.0f, 4.0f, std::fabs(float(y) + 0.5f - 15.0f));
+            const float along = smoothstep(360.0f, 250.0f, std::fabs(float(x) + 0.5f - 360.0f));
+            band.at(x, y) = {0.95f, 0.70f, 0.25f, 0.45f * across * along};
+        }
+    ok = save(band, out / "data" / "main" / "data" / "scenes" / "guide" / "toc_band.png") && ok;
     return ok;
 }
 

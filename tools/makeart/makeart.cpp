@@ -17,8 +17,8 @@
 // frame, 64 x 64, strung together by gear_turn.anim), workbench.png (620 x 240), wall_clock.png
 // (140 x 300; its hands are pictures of their own), zz_clock/clock_close.png (the same clock twice
 // the size, for its close-up), pendulum.png (30 x 120, hanging from its top) and note.png
-// (120 x 80); the hidden-object drawer's ho_drawer/drawer_bg.png (1024 x 768), key.png (96 x 40),
-// coin.png (48 x 48) and gear.png (64 x 64); tower/tower_bg.png (1024 x 768), the loft's door
+// (120 x 80); the hidden-object drawer's ho_drawer/ pictures (DrawerArt.cpp), coin.png (48 x 48)
+// and gear.png (64 x 64); tower/tower_bg.png (1024 x 768), the loft's door
 // loft/tower_door.png (160 x 260) and big gear loft/big_gear.png (192 x 192); the loft's room,
 // the ladder, the hatches and the clock hands (LocationArt.cpp); the clock's works and their
 // puzzles (TourArt.h).
@@ -320,48 +320,6 @@ Picture drawBrassKey() {
                 cover = std::max(cover, (v > 0.0f && v < 10.0f) ? 1.0f : 0.0f);
             if (cover <= 0.0f) continue;
             Colour c = mix(shade, light, 0.5f + 0.5f * std::sin((px - py) * 0.12f + 1.0f));
-            c.a = cover;
-            blend(picture.at(x, y), c);
-        }
-    }
-    return picture;
-}
-
-// The open drawer of the hidden-object scene: warm planks with their grain, a darker front rail
-// at the bottom under the list of things to find.
-Picture drawDrawer() {
-    const int width = 1024, height = 768;
-    Picture picture(width, height, {0, 0, 0, 1});
-    const Colour light{0.55f, 0.36f, 0.20f, 1}, dark{0.30f, 0.18f, 0.09f, 1}, rail{0.16f, 0.10f, 0.06f, 1};
-    for (int y = 0; y < height; y++) {
-        const int plank = y / 112;
-        for (int x = 0; x < width; x++) {
-            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.021f + float(plank) * 1.7f +
-                                                       3.0f * std::sin(float(y) * 0.05f + float(x) * 0.004f));
-            Colour c = mix(dark, light, 0.35f + 0.4f * grain);
-            if (y % 112 < 3) c = dark;  // the seam between two planks
-            if (y >= 672) c = mix(rail, dark, 0.15f * grain);
-            picture.at(x, y) = c;
-        }
-    }
-    return picture;
-}
-
-// A brass key lying flat: a ring bow, a shank and two bits.
-Picture drawKey() {
-    const int width = 96, height = 40;
-    Picture picture(width, height, {0, 0, 0, 0});
-    const Colour brass{0.88f, 0.70f, 0.30f, 1}, shade{0.50f, 0.36f, 0.12f, 1};
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-            const float ring = std::hypot(fx - 18.0f, fy - 20.0f);
-            float cover = smoothstep(17.0f, 15.5f, ring) * smoothstep(7.0f, 8.5f, ring);
-            if (fx > 32.0f && fx < 92.0f && std::fabs(fy - 20.0f) < 4.0f) cover = 1.0f;
-            if ((std::fabs(fx - 78.0f) < 4.0f || std::fabs(fx - 88.0f) < 3.0f) && fy > 20.0f && fy < 34.0f)
-                cover = 1.0f;
-            if (cover <= 0.0f) continue;
-            Colour c = mix(shade, brass, 0.6f + 0.4f * std::sin(fx * 0.2f));
             c.a = cover;
             blend(picture.at(x, y), c);
         }
@@ -742,8 +700,11 @@ int main(int argc, char **argv) {
     ok = save(drawPendulum(), workshop / "pendulum.png") && ok;
     ok = save(drawNote(), workshop / "note.png") && ok;
     const std::filesystem::path drawer = scenes / "ho_drawer";
-    ok = save(drawDrawer(), drawer / "drawer_bg.png") && ok;
-    ok = save(drawKey(), drawer / "key.png") && ok;
+    ok = save(drawDrawerRoom(), drawer / "drawer_bg.png") && ok;
+    ok = save(drawThimble(), drawer / "thimble.png") && ok;
+    ok = save(drawLoupe(), drawer / "loupe.png") && ok;
+    ok = save(drawDrawerCover(0), drawer / "cover_paper.png") && ok;
+    ok = save(drawDrawerCover(1), drawer / "cover_cloth.png") && ok;
     ok = save(drawCoin(), drawer / "coin.png") && ok;
     ok = save(drawGear(20.0f), drawer / "gear.png") && ok;
     ok = save(drawSongbirdPage(), out / "data" / "spine" / "songbird" / "songbird.png") && ok;
@@ -763,8 +724,17 @@ int main(int argc, char **argv) {
                             {{&workbench, 210, 490}, {&wallClock, 170, 150}, {&lantern, 732, 134}}),
               screens / "workshop.png") &&
          ok;
-    const Picture key = drawKey(), coin = drawCoin(), gear = drawGear(20.0f);
-    ok = save(drawGuideView(drawDrawer(), {{&key, 182, 160}, {&coin, 596, 116}, {&coin, 816, 446}, {&gear, 368, 488}}),
+    // The drawer as the scene lays it out (each prop by its top left corner), the covers over the finds.
+    const Picture coin = drawCoin(), gear = drawGear(20.0f), thimble = drawThimble(), loupe = drawLoupe();
+    const Picture paper = drawDrawerCover(0), cloth = drawDrawerCover(1);
+    ok = save(drawGuideView(drawDrawerRoom(), {{&coin, 276, 396},
+                                               {&coin, 741, 226},
+                                               {&coin, 536, 566},
+                                               {&gear, 188, 248},
+                                               {&thimble, 858, 494},
+                                               {&loupe, 552, 262},
+                                               {&paper, 270, 350},
+                                               {&cloth, 400, 600}}),
               screens / "drawer.png") &&
          ok;
     ok = save(drawGuideView(drawTowerRoom(), {}), screens / "tower.png") && ok;

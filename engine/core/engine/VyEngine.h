@@ -80,6 +80,8 @@ public:
         float pointerY;
         // UTF-8 text typed since the last tick (characters, no control keys).
         std::string typed;
+        // The system's pointer left the game's window (the window's last word on it, at the poll).
+        bool pointerOutsideWindow;
 
         void clear() { *this = InputState{}; }
     };

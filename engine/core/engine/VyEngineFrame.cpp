@@ -85,11 +85,17 @@ void VyEngine::swapInLoadedContent() {
 // ---- input ------------------------------------------------------------------------------------
 
 void VyEngine::pollInput() {
+    // A key tapped since the last poll (down and up again) is seen as held for this frame, as a
+    // button's click is, so the tap is not lost.
     bool keys[kKeyCount];
     for (int i = 0; i < kKeyCount; i++) {
         const uint32_t virtualKey = KInput::virtualKeyOf(i);
-        keys[i] = (i == kKeyNumLock || i == kKeyScrollLock) ? KInput::isKeyToggled(virtualKey)
-                                                            : KInput::isKeyDown(virtualKey);
+        if (i == kKeyNumLock || i == kKeyScrollLock) {
+            keys[i] = KInput::isKeyToggled(virtualKey);
+        } else {
+            const bool tapped = KInput::takeKeyPress(virtualKey);
+            keys[i] = KInput::isKeyDown(virtualKey) || tapped;
+        }
     }
 
     // A button pressed and released again since the last poll is seen as held for this frame, so
@@ -107,6 +113,8 @@ void VyEngine::pollInput() {
     const int16_t wheelDelta = KInput::touchEmulation ? 0 : KInput::wheelDelta;
     KInput::wheelDelta = 0;
     recordInput(keys, buttons, wheelDelta);
+    KWindow *window = host ? host->hostWindow() : nullptr;
+    input.pointerOutsideWindow = window && !window->isCursorInWindow();
 }
 
 void VyEngine::recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta) {

@@ -17,4 +17,7 @@ struct VyInputSnapshot {
     bool buttonPressed[kButtonCount] = {};  // went down since the last tick
     int16_t wheel = 0;                      // wheel steps since the last tick: up > 0, down < 0
     std::string typed;                      // UTF-8 text typed since the last tick
+    // The system's pointer is over the game's window; while it is outside, the game's own pointer
+    // and its tooltip are not drawn (they would stand still at the window's edge).
+    bool pointerInWindow = true;
 };

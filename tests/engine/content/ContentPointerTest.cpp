@@ -32,6 +32,7 @@ public:
     VyContentInventory *inventory() const override { return nullptr; }
     bool isPaused() const override { return paused; }
     bool isWaiting() const override { return waiting; }
+    bool pointerInWindow() const override { return inWindow; }
     bool penaltyRunning() const override { return penalty; }
     int configInt(const char *, int fallback) const override { return fallback; }
     float configFloat(const char *, float fallback) const override { return fallback; }
@@ -48,6 +49,7 @@ public:
     VyScene *active = nullptr;
     bool paused = false;
     bool waiting = false;
+    bool inWindow = true;
     bool penalty = false;
     std::map<std::string, std::string> texts;
     int hovered = 0;
@@ -77,7 +79,8 @@ protected:
 
 // Each kind of target under the pointer gives its own default shape unless its element names one;
 // over any of them the penalty shape wins while the penalty runs (not while paused), a waiting play
-// dims the arrow, and a hidden pointer (no main scene, "#no_pointer") keeps the shape it had.
+// dims the arrow, and a hidden pointer (no main scene, "#no_pointer", the system's pointer outside
+// the window) keeps the shape it had.
 TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
     ZSceneElement &plain = element("plain", -1);
     ZSceneElement &own = element("own", 9);
@@ -95,6 +98,7 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         bool noMain;
         int shape;  // -1: the shape before stays
         float alpha;
+        bool outside = false;  // the system's pointer is outside the window
     } cases[] = {
         {"nothing under it", kNone, nullptr, false, 0, false, false, false, false, 0, 1.0f},
         {"a look target", kLook, &plain, false, 0, false, false, false, false, 1, 1.0f},
@@ -113,6 +117,9 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         {"waiting dims the arrow", kLook, &own, false, 0, false, true, false, false, 0, 0.33f},
         {"hidden by the main scene", kLook, &own, false, 0, false, false, true, false, -1, 0.0f},
         {"no main scene", kLook, &own, false, 0, false, false, false, true, -1, 0.0f},
+        {"outside the window", kLook, &own, false, 0, false, false, false, false, -1, 0.0f, true},
+        {"outside the window while waiting", kNone, nullptr, false, 0, false, true, false, false, -1, 0.0f, true},
+        {"outside the window with the penalty", kNone, nullptr, false, 5, false, false, false, false, -1, 0.0f, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +134,7 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         context.paused = c.paused;
         context.waiting = c.waiting;
         context.main = c.noMain ? nullptr : &room;
+        context.inWindow = !c.outside;
         if (c.hidden) noPointer.setNumber(1.0f);
         else noPointer.clear();
         pointer.setShape(12);
@@ -138,7 +146,8 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
 
 // A text comes up with its counters at 0 and types out as the ticks count; the same text drawn
 // again keeps counting, another one starts over, and when nothing is named the last text fades
-// out over 25 ticks, its counter stopping at 0.
+// out over 25 ticks, its counter stopping at 0. The system's pointer leaving the window fades the
+// text out as well, over its thing or not.
 TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
     context.texts["tip_door"] = "An old door";
     ZSceneElement &door = element("door", -1);
@@ -156,6 +165,7 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
         const char *text;
         int fadeIn;
         int fadeOut;
+        bool outside = false;  // the system's pointer is outside the window
     } steps[] = {
         {"a text comes up", &door, 0, true, "An old door", 0, 0},
         {"the same text counts on", &door, 3, true, "An old door", 3, 0},
@@ -164,12 +174,15 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
         {"the fade counts down", nullptr, 10, false, "tip_lamp", 14, 15},
         {"and stops at 0", nullptr, 30, false, "tip_lamp", 44, 0},
         {"a text again", &door, 1, true, "An old door", 0, 0},
+        {"the pointer leaves the window", &door, 2, false, "An old door", 2, 25, true},
+        {"back in the window", &door, 1, true, "An old door", 0, 0},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         for (int i = 0; i < step.ticksBefore; i++) pointer.tick();
         context.tick.clearTargets();
         context.tick.look.hover = step.under;
+        context.inWindow = !step.outside;
         pointer.draw();
         const VyContentPointer::Tooltip &tooltip = pointer.tooltip();
         EXPECT_EQ(tooltip.showing, step.showing);

@@ -120,6 +120,18 @@ TEST_F(WindowEvents, FocusChangesInAWindowedGame) {
     ASSERT_EQ(types(), (std::vector<int>{14, 13}));
 }
 
+// The system's pointer leaving a windowed game's window is known to the game (which hides its own
+// pointer then) until the pointer moves over the window again.
+TEST_F(WindowEvents, ThePointerLeavingTheWindowIsKnownUntilItComesBack) {
+    ASSERT_TRUE(window->isCursorInWindow());
+    feed({motion(10, 10), windowEvent(SDL_WINDOWEVENT_LEAVE)});
+    EXPECT_FALSE(window->isCursorInWindow());
+    feed({windowEvent(SDL_WINDOWEVENT_ENTER)});
+    EXPECT_FALSE(window->isCursorInWindow()) << "not over the window until the pointer moves there";
+    feed({motion(12, 14)});
+    EXPECT_TRUE(window->isCursorInWindow());
+}
+
 TEST_F(WindowEvents, TouchEmulationRewritesThePointer) {
     window->setTouchEmulation(true);
     KInput::resetTouchEmulation();

@@ -187,9 +187,9 @@ TEST_F(EngineTest, TypedCharactersGoToTheNextTickAsText) {
     } const cases[] = {
         {{'h', 'i'}, "hi"},
         {{0xE9, 0x20AC}, "\xc3\xa9\xe2\x82\xac"},
-        {{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},     // a pair: one character outside the first plane
-        {{0xDE00, 'x'}, "x"},                            // a second unit without its first is dropped
-        {{0xD83D, 'y'}, "y"},                            // a first unit without its second is dropped
+        {{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},      // a pair: one character outside the first plane
+        {{0xDE00, 'x'}, "x"},                        // a second unit without its first is dropped
+        {{0xD83D, 'y'}, "y"},                        // a first unit without its second is dropped
         {{'\r', '\b', '\t', 0x1B, 0x7F, 'z'}, "z"},  // keys, not text
     };
     for (const Case &k : cases) {
@@ -217,6 +217,34 @@ TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
     engine->input.clear();
     engine->pollInput();
     EXPECT_EQ(engine->input.mouseHeld[0], 0) << "with the mouse on, Enter is only a key";
+    OsInputState::releaseAll();
+}
+
+// A key tapped between two polls (the pump saw its press and its release together) is held for the
+// one frame that polls it, so the tick sees its press; a key held across polls is pressed once.
+TEST_F(EngineTest, AKeyTappedBetweenTwoPollsIsNotLost) {
+    constexpr int kEscape = 24;  // the framework's key index of Escape
+    startEngine("", "main=m\n");
+    struct Case {
+        const char *name;
+        bool releasedBeforeThePoll;
+    };
+    for (const Case c : {Case{"tapped", true}, Case{"held", false}}) {
+        SCOPED_TRACE(c.name);
+        OsInputState::releaseAll();
+        engine->input.clear();
+        OsInputState::set(OsVk::Escape, true);
+        if (c.releasedBeforeThePoll) OsInputState::set(OsVk::Escape, false);
+        engine->pollInput();
+        EXPECT_EQ(engine->input.keyPressed[kEscape], 1);
+        EXPECT_EQ(engine->input.keyHeld[kEscape], 1);
+
+        const VyEngine::InputState tick = engine->takeTickInput();
+        EXPECT_EQ(tick.keyPressed[kEscape], 1) << "the tick sees the press";
+        engine->pollInput();
+        EXPECT_EQ(engine->input.keyHeld[kEscape], c.releasedBeforeThePoll ? 0 : 1);
+        EXPECT_EQ(engine->input.keyPressed[kEscape], 0) << "one press";
+    }
     OsInputState::releaseAll();
 }
 
