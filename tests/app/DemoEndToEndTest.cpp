@@ -376,6 +376,10 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         << "in the workshop, and back from the drawer";
     EXPECT_EQ(countLines(run.log, "Replay: heard data/voice/greeting!"), 1) << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/chime"), 2) << run.log;
+    // The hint, the key taken and turned in the lock, the lantern lit, the finds and the praise,
+    // the close-up opening and closing, the ways taken.
+    for (const char *sound : {"hint", "pickup", "unlock", "lantern", "found", "welldone", "open", "close", "travel"})
+        EXPECT_GE(countLines(run.log, std::string("Replay: heard data/sounds/") + sound), 1) << sound;
     // The title, the drawer, the loft and the tower each have a music of their own.
     for (const char *music : {"title", "drawer", "loft", "tower"})
         EXPECT_EQ(countLines(run.log, std::string("Replay: heard data/music/") + music + "@"), 1) << music;
@@ -662,6 +666,9 @@ TEST_F(DemoEndToEnd, AnswersEscapeAndSaysWhatCannotBeDone) {
     EXPECT_EQ(player.records(),
               (std::vector<std::string>{"game:##paused=1", "game:##paused=0", "workshop:#lantern_lit=0"}))
         << run.log;
+    // The buttons click, the pause menu opens with a breath of air, the locked bench rattles.
+    for (const char *sound : {"click", "open", "rattle"})
+        EXPECT_GE(countLines(run.log, std::string("Replay: heard data/sounds/") + sound), 1) << sound;
     struct {
         const char *shot, *shown, *hidden;
     } const questions[] = {{"quit_question", "confirm_quit", "confirm_new_game"},

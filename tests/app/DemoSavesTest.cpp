@@ -198,7 +198,8 @@ TEST_F(DemoSaves, ContinueKeepsTheKeyUsedAndPlaysNoOpeningAgain) {
 }
 
 // A game saved in the loft: Continue brings the player there and nothing of the workshop is heard,
-// only the loft's own music; down in the workshop only its music plays, not its opening.
+// only Continue's click and the loft's own music; down in the workshop (after the steps down) only
+// its music plays, not its opening.
 TEST_F(DemoSaves, ContinueIntoTheLoftPlaysOnlyTheLoftsSounds) {
     const ProgramRun first =
         player.play(std::string(kNewGame) + "ticks 150\nclick portal_loft\nuntil portal_tower\nticks 20\nquit\n");
@@ -213,8 +214,9 @@ TEST_F(DemoSaves, ContinueIntoTheLoftPlaysOnlyTheLoftsSounds) {
     EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=loft"})) << second.log;
     const std::vector<std::string> inTheLoft = heardAfter(second.log, "Replay: click continue_button");
     const std::vector<std::string> downstairs = heardAfter(second.log, "Replay: click portal_workshop");
-    EXPECT_EQ(inTheLoft, (std::vector<std::string>{"data/music/loft@", "data/music/workshop@"}))
-        << "only the loft's music heard in the loft\n"
+    EXPECT_EQ(inTheLoft, (std::vector<std::string>{"data/sounds/click", "data/music/loft@", "data/sounds/travel",
+                                                   "data/music/workshop@"}))
+        << "only Continue's click and the loft's music heard in the loft (then the steps down)\n"
         << second.log;
-    EXPECT_EQ(downstairs, (std::vector<std::string>{"data/music/workshop@"})) << second.log;
+    EXPECT_EQ(downstairs, (std::vector<std::string>{"data/sounds/travel", "data/music/workshop@"})) << second.log;
 }
