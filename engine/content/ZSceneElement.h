@@ -232,6 +232,9 @@ public:
     void updateHoverSound(VyEngine *engine);
     // Gives the emitters back to the pool and forgets them.
     void dropEmitters();
+    // Starts the emitter the element holds (if any) at the element, filled at once when the
+    // element emits, and marks it started.
+    void startHeldEmitter();
     // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
     // the play value ("emission") on and not past the stop frame, the video plays while "active"
     // and loops by the "loop" property, and its end calls the scene's "video_finished" once;

@@ -279,6 +279,13 @@ void ZSceneElement::dropEmitters() {
     }
 }
 
+void ZSceneElement::startHeldEmitter() {
+    emitterStarted = true;
+    if (!emitter) return;
+    emitter->start(this, true, ownerScene, this, 0.0f, 0.0f);
+    if (emission.numberOr0() > 0.5f && isActive()) emitter->preEmit();
+}
+
 void ZSceneElement::update(VySceneTickState *state) {
     VyScene *scene = ownerScene;
     int32_t busy = 0;
@@ -366,12 +373,8 @@ void ZSceneElement::updateEmitters() {
         return;
     }
     if (!emitterStarted && !emitter && particleSystem) {
-        emitterStarted = true;
         emitter = pool->takeInstance();
-        if (emitter) {
-            emitter->start(this, true, ownerScene, this, 0.0f, 0.0f);
-            if (emission.numberOr0() > 0.5f && isActive()) emitter->preEmit();
-        }
+        startHeldEmitter();
     }
     if (emitter) {
         if (active.numberOr0() < 0.0f) {

@@ -159,18 +159,7 @@ click 500 300
 ticks 5
 screenshot barred
 ticks 300
-click ho_coin|1
-ticks 60
-click ho_coin|2
-ticks 60
-click ho_coin|3
-ticks 60
-click ho_gear
-ticks 60
-click ho_thimble
-ticks 60
-click ho_loupe
-until well_done 300
+)" + kFindTheSixObjects + R"(until well_done 300
 screenshot well_done well_done
 until lantern
 record ho_drawer:#drawer_done

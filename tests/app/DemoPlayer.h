@@ -5,6 +5,7 @@
 // boxes of their named elements).
 
 #include <filesystem>
+#include <string>
 
 #include "tests/support/ProgramRun.h"
 
@@ -25,9 +26,8 @@ struct Player : endtoend::ReplayPlayer {
     }
 };
 
-// In the drawer: the three coins, the gear, the thimble and the loupe found, one after the other;
-// the game goes back to the workshop.
-inline const char *kFindTheDrawersObjects = R"(click ho_coin|1
+// In the drawer: the three coins, the gear, the thimble and the loupe found, one after the other.
+inline const std::string kFindTheSixObjects = R"(click ho_coin|1
 ticks 60
 click ho_coin|2
 ticks 60
@@ -38,7 +38,9 @@ ticks 60
 click ho_thimble
 ticks 60
 click ho_loupe
-until lantern
 )";
+
+// The six objects found; the game goes back to the workshop.
+inline const std::string kFindTheDrawersObjects = kFindTheSixObjects + "until lantern\n";
 
 }  // namespace demoplay

@@ -63,7 +63,7 @@ ticks 20
 click workbench
 until ho_thimble
 ticks 50
-)" + std::string(kFindTheDrawersObjects) +
+)" + kFindTheDrawersObjects +
                                R"(ticks 100
 record #^brass_key
 )";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/common/PngFile.h"
+#include "tools/common/XorShift.h"
 
 namespace makeart {
 
@@ -42,15 +43,9 @@ inline float smoothstep(float edge0, float edge1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// A small deterministic generator (xorshift) so that the stars land in the same places every time.
-struct Random {
-    uint32_t state = 0x9E3779B9u;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
+// The pictures' generator: the stars land in the same places every time.
+struct Random : vytools::XorShift32 {
+    Random() : XorShift32{0x9E3779B9u} {}
     float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
 };
 

@@ -8,20 +8,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/XorShift.h"
+
 namespace makesound {
 
 constexpr int kRate = 22050;
 constexpr double kTwoPi = 6.283185307179586;
 
-// A small fixed generator (xorshift), so that every build makes the same noise.
-struct Random {
-    uint32_t state = 0x2545F491u;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
+// The sounds' generator: every build makes the same noise.
+struct Random : vytools::XorShift32 {
+    Random() : XorShift32{0x2545F491u} {}
     // -1 .. 1
     double noise() { return double(next() & 0xFFFFFF) / double(0x800000) - 1.0; }
 };

@@ -206,11 +206,7 @@ void ZFigure::update() {
         pulseVelocityX = pulseVelocityX * 0.9f - x * 0.1f;
         pulseVelocityY = pulseVelocityY * 0.9f - y * 0.1f;
     }
-    if (element.emitter && !element.emitterStarted && element.visible) {
-        element.emitterStarted = true;
-        element.emitter->start(&element, true, element.ownerScene, &element, 0.0f, 0.0f);
-        if (element.emission.numberOr0() > 0.5f && element.isActive()) element.emitter->preEmit();
-    }
+    if (element.emitter && !element.emitterStarted && element.visible) element.startHeldEmitter();
     element.updateFrameAnimation();
     ZElement::update();
     placeElement();
