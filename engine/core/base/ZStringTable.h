@@ -5,9 +5,17 @@
 // to one canonical copy, and from then on names are compared by pointer. The canonical copies
 // live in a permanent store of 64 KB blocks (ZStringBuffer) and are never freed singly.
 //
+// The table is an array of slots, each holding a text's canonical pointer beside its hash and
+// length, searched from the slot the hash picks onward to the first empty one: a lookup compares
+// two numbers in the array and reads the bytes of a text only when both match. It keeps at least
+// half its slots empty, taking an array twice as large when the names reach half of them, so a
+// lookup's cost does not grow with the names a session has interned.
+//
 // Threads: the main thread and the content loader thread both intern. Every insertion and every
-// append to the store runs under the table's insertion lock; plain lookups take no lock and read
-// bucket chains that only ever grow at their heads (heads are published with release stores).
+// append to the store runs under the table's insertion lock; plain lookups take no lock. A slot is
+// filled once (its text pointer published last, with a release store) and only ever changes to a
+// newer copy of the same text (addString); a larger array is filled whole before it is published,
+// and the arrays it replaced are kept until the table ends, since a lookup may still be reading one.
 
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZProducer.h"
@@ -56,42 +64,27 @@ private:
 
 class ZStringTable {
 public:
+    // Buckets of a chained name table (the resource manager keeps one), for bucketOf.
     static constexpr int kBucketCount = 6151;
 
-    // next: the next entry of the same bucket; text: the canonical pointer (the interned handle);
-    // hash and length: the text's, kept beside it so that a chain walk compares two numbers per
-    // entry and reads the bytes of a text only when both match.
-    struct Entry {
-        Entry *next;
-        const char *text;
-        uint32_t hash;
-        uint32_t length;
-    };
-
-    ZStringTable() = default;
+    ZStringTable();
     ZStringTable(const ZStringTable &) = delete;
     ZStringTable &operator=(const ZStringTable &) = delete;
-    ~ZStringTable() = default;
+    ~ZStringTable();
 
     // The game's table. It lives until the process ends, so interned names stay valid to the
     // very end.
     static ZStringTable &instance();
 
+    // The bucket of text among kBucketCount buckets.
     static int bucketOf(const char *text) { return static_cast<int>(hashString(text) % kBucketCount); }
 
-    // The entry whose text equals text, searched from its bucket's head; null when absent or for
-    // null. Adds nothing, takes no lock.
-    const Entry *findStringEntry(const char *text) const;
+    // The interned handle of text when it is in the table, else null (also for null). Adds
+    // nothing, takes no lock.
+    ZInternedString find(const char *text) const;
 
-    // The interned handle of text when it is in the table, else null. Adds nothing.
-    ZInternedString find(const char *text) const {
-        const Entry *entry = findStringEntry(text);
-        return entry ? entry->text : nullptr;
-    }
-
-    // Links a new entry for an already permanent text at the head of its bucket and returns the
-    // text. Does not look for an existing entry: a text added twice has two entries and lookups
-    // find the newer one.
+    // Enters an already permanent text and returns it. A text already in the table is replaced by
+    // this copy: lookups find the newer one from then on (handles given out before stay valid).
     const char *addString(const char *permanentText);
 
     // The interned handle of text: the existing one, else a store copy that is added. A text
@@ -107,6 +100,7 @@ public:
     void registerPredefinedIdentifiers();
     bool predefinedIdentifiersRegistered() const;
 
+    // The texts added, each addString counting (also of a text already present).
     int count() const { return m_count.load(std::memory_order_relaxed); }
 
 private:
@@ -117,13 +111,17 @@ private:
         uint32_t length;
     };
     static Key keyOf(const char *text);
+    // The slot array with its size and the array it replaced (ZStringTable.cpp).
+    struct Slots;
 
-    const Entry *findKey(const Key &key) const;
+    const char *findKey(const Key &key) const;
     const char *addLocked(const char *permanentText, const Key &key);
+    // Moves the texts into an array twice as large when they fill half the slots.
+    void growLocked();
 
-    std::atomic<Entry *> m_buckets[kBucketCount] = {};
+    std::atomic<Slots *> m_slots;
     std::atomic<int> m_count{0};
-    ZProducer<Entry> m_entries;
+    int m_used = 0;  // slots holding a text; under the lock
     ZStringBuffer m_buffer;
     mutable std::mutex m_lock;
     bool m_predefinedRegistered = false;

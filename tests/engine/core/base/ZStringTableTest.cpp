@@ -124,6 +124,31 @@ TEST_F(StringTableTest, PredefinedIdentifiersAreTheProgramsOwnTexts) {
     EXPECT_EQ(table->find("leaderboard_set_image"), ZId::leaderboard_set_image);
 }
 
+TEST_F(StringTableTest, KeepsEveryNameThroughItsGrowth) {
+    // Far more names than a table starts with room for: it grows several times.
+    const int kNames = 100000;
+    const char *earlier = table->intern("count");
+    static const char constant[] = "count";
+    ASSERT_EQ(table->addString(constant), constant);
+    std::vector<std::string> names;
+    std::vector<const char *> handles;
+    for (int i = 0; i < kNames; i++) {
+        names.push_back("prop_" + std::to_string(i) + (i % 3 == 0 ? ".png" : ""));
+        handles.push_back(table->intern(names.back().c_str()));
+        ASSERT_NE(handles.back(), nullptr) << i;
+    }
+    EXPECT_EQ(table->count(), kNames + 2);
+    for (int i = 0; i < kNames; i++) {
+        EXPECT_EQ(table->find(names[i].c_str()), handles[i]) << names[i];
+        EXPECT_EQ(table->intern(names[i].c_str()), handles[i]) << names[i];
+    }
+    EXPECT_EQ(table->count(), kNames + 2);
+    // Of two entries of one text the newer is still the one found.
+    EXPECT_EQ(table->find("count"), constant);
+    EXPECT_NE(earlier, constant);
+    EXPECT_EQ(table->find("prop_"), nullptr);
+}
+
 TEST(StringBuffer, FillsBlocksFromTheFirst) {
     ZStringBuffer buffer;
     EXPECT_EQ(buffer.append(nullptr), nullptr);
@@ -148,28 +173,30 @@ TEST(StringBuffer, FillsBlocksFromTheFirst) {
 
 TEST(StringTableThreads, InternWhileAnotherThreadLooksUp) {
     ZStringTable table;
-    const int kNames = 3000;
+    // Enough names for the table to grow several times while the threads intern.
+    const int kNames = 20000;
     std::vector<std::string> names;
     for (int i = 0; i < kNames; i++) names.push_back("name_" + std::to_string(i));
 
     std::vector<const char *> firstHandles(kNames), secondHandles(kNames);
     std::atomic<bool> done{false};
-    std::atomic<int> readerHits{0};
+    // The names below it are in the table: the forward interner has had them.
+    std::atomic<int> internedBelow{0};
 
     auto interner = [&](std::vector<const char *> &out, bool reverse) {
         for (int k = 0; k < kNames; k++) {
             int i = reverse ? kNames - 1 - k : k;
             out[i] = table.intern(names[i].c_str());
+            if (!reverse) internedBelow.store(k + 1, std::memory_order_release);
         }
     };
     std::thread reader([&] {
         while (!done.load()) {
-            for (int i = 0; i < kNames; i += 7) {
+            const int present = internedBelow.load(std::memory_order_acquire);
+            for (int i = 0; i < kNames; i++) {
                 const char *found = table.find(names[i].c_str());
-                if (found) {
-                    EXPECT_STREQ(found, names[i].c_str());
-                    readerHits++;
-                }
+                if (found) EXPECT_STREQ(found, names[i].c_str());
+                else if (i < present) ADD_FAILURE() << names[i] << " was interned but not found";
             }
         }
     });
