@@ -2,6 +2,7 @@
 // compiled stream into a scene (elements, pictures, hotspots, tracks), and evaluating every track
 // of a scene once, the work a scene does each tick.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/content/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRuntime.h"
+#include "framework/system/KSystem.h"
 
 namespace {
 
@@ -31,15 +33,16 @@ public:
     }
 };
 
-// A location of `count` elements, each with a picture, a hotspot and three animated members.
-std::string sceneText(int count) {
+// A location of `count` elements, each with a picture, a hotspot and three animated members; its
+// elements are named `stem`_0, `stem`_1, ...
+std::string sceneText(int count, const char *stem = "prop") {
     std::string text;
     char line[160];
     for (int i = 0; i < count; i++) {
-        std::snprintf(line, sizeof line, "O prop_%d:prop_%d.png\nI prop_%d.png\nW 64\nH 48\n", i, i, i);
+        std::snprintf(line, sizeof line, "O %s_%d:%s_%d.png\nI %s_%d.png\nW 64\nH 48\n", stem, i, stem, i, stem, i);
         text += line;
         if (i > 0) {
-            std::snprintf(line, sizeof line, "P prop_%d\n", i / 2);
+            std::snprintf(line, sizeof line, "P %s_%d\n", stem, i / 2);
             text += line;
         }
         text += "q 1\nQ 4\nu -32\nv 24\nu 32\nv 24\nu 32\nv -24\nu -32\nv -24\n";
@@ -56,8 +59,22 @@ void BM_CompileSceneText(benchmark::State &state) {
 }
 BENCHMARK(BM_CompileSceneText)->Arg(100)->Arg(1000);
 
-void BM_LoadCompiledScene(benchmark::State &state) {
+// Loads run in a process set up as the game's: its allocator settings (which decide whether the
+// memory a large scene gave back is faulted in again by the next load) and its predefined names.
+void setUpAsTheGame() {
+    KSystem::initialize();
     ZStringTable::instance().registerPredefinedIdentifiers();
+}
+
+// Page faults of the calling thread so far.
+long threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+void BM_LoadCompiledScene(benchmark::State &state) {
+    setUpAsTheGame();
     const std::string text = sceneText(static_cast<int>(state.range(0)));
     const std::vector<uint8_t> stream = ZSceneLoader::compile(text.data(), text.size());
     BenchContent content;
@@ -70,46 +87,57 @@ void BM_LoadCompiledScene(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadCompiledScene)->Arg(100)->Arg(1000)->Arg(10000);
 
-// How the load grows: loads of 1,000 and of 10,000 elements alternate (each with the scene's
-// destruction, as above), timed by the thread's CPU clock; each timed load follows an untimed one
-// of the same size, so both find the heap as a repeated load of their size leaves it. ratio is the
-// large scene's time per element over the small one's, 1.0 for a load linear in its elements.
+// How the load grows: the time of a scene of 10,000 elements over that of one of 1,000 (10 for a
+// load linear in its elements; growth). Each size is timed as BM_LoadCompiledScene times it: a run
+// of loads of that size alone (each with the scene's destruction), the first one untimed, by the
+// thread's CPU clock, the median load counting. The small size's run comes first, and the two
+// scenes name their elements apart, so that neither finds the other's names in the string table
+// and the small one is timed before the large one's names are in it. Also the page faults per load
+// of each (memory the allocator gave back and takes again).
 void BM_LoadCompiledSceneGrowth(benchmark::State &state) {
-    ZStringTable::instance().registerPredefinedIdentifiers();
-    constexpr int kSmall = 1000;
-    constexpr int kLarge = 10000;
-    const std::string smallText = sceneText(kSmall);
-    const std::string largeText = sceneText(kLarge);
-    const std::vector<uint8_t> smallStream = ZSceneLoader::compile(smallText.data(), smallText.size());
-    const std::vector<uint8_t> largeStream = ZSceneLoader::compile(largeText.data(), largeText.size());
-    BenchContent content;
-    auto timedLoad = [&content](const std::vector<uint8_t> &stream) {
-        const double start = vy_bench::threadSeconds();
-        {
-            StreamScene scene(content);
-            scene.loadStream(stream);
-            benchmark::DoNotOptimize(scene.elements().count());
-        }
-        return vy_bench::threadSeconds() - start;
+    setUpAsTheGame();
+    struct Size {
+        int elements;
+        int timedLoads;
+        std::vector<uint8_t> stream;
+        std::vector<double> times;
+        double faults = 0;
     };
-    std::vector<double> smallTimes;
-    std::vector<double> largeTimes;
-    for (auto _ : state) {
-        timedLoad(smallStream);
-        smallTimes.push_back(timedLoad(smallStream));
-        timedLoad(largeStream);
-        largeTimes.push_back(timedLoad(largeStream));
+    Size sizes[] = {{1000, 40, {}, {}}, {10000, 6, {}, {}}};
+    for (Size &size : sizes) {
+        const std::string text = sceneText(size.elements, size.elements == 1000 ? "small" : "large");
+        size.stream = ZSceneLoader::compile(text.data(), text.size());
     }
-    const double perSmall = vy_bench::median(smallTimes) / kSmall;
-    const double perLarge = vy_bench::median(largeTimes) / kLarge;
-    state.counters["ns_per_element_1000"] = perSmall * 1e9;
-    state.counters["ns_per_element_10000"] = perLarge * 1e9;
-    state.counters["ratio"] = perSmall > 0.0 ? perLarge / perSmall : 0.0;
+    BenchContent content;
+    auto load = [&content](const std::vector<uint8_t> &stream) {
+        StreamScene scene(content);
+        scene.loadStream(stream);
+        benchmark::DoNotOptimize(scene.elements().count());
+    };
+    for (auto _ : state) {
+        for (Size &size : sizes) {
+            load(size.stream);
+            const long faultsBefore = threadPageFaults();
+            for (int i = 0; i < size.timedLoads; i++) {
+                const double start = vy_bench::threadSeconds();
+                load(size.stream);
+                size.times.push_back(vy_bench::threadSeconds() - start);
+            }
+            size.faults = double(threadPageFaults() - faultsBefore) / size.timedLoads;
+        }
+    }
+    const double small = vy_bench::median(sizes[0].times), large = vy_bench::median(sizes[1].times);
+    state.counters["ms_1000"] = small * 1e3;
+    state.counters["ms_10000"] = large * 1e3;
+    state.counters["growth"] = small > 0.0 ? large / small : 0.0;
+    state.counters["faults_per_load_1000"] = sizes[0].faults;
+    state.counters["faults_per_load_10000"] = sizes[1].faults;
 }
-BENCHMARK(BM_LoadCompiledSceneGrowth)->Iterations(15)->Unit(benchmark::kMillisecond);
+// One iteration: a second would time the small scene after the large one.
+BENCHMARK(BM_LoadCompiledSceneGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateTracks(benchmark::State &state) {
-    ZStringTable::instance().registerPredefinedIdentifiers();
+    setUpAsTheGame();
     const std::string text = sceneText(static_cast<int>(state.range(0)));
     const std::vector<uint8_t> stream = ZSceneLoader::compile(text.data(), text.size());
     BenchContent content;

@@ -75,9 +75,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
     BenchContent content;
     std::vector<std::unique_ptr<ZSceneElement>> elements;  // outlive the scene
     auto scene = std::make_unique<VyScene>(content, s.engine);
-    std::srand(7);
-    std::vector<float> positions(size_t(count) * 2);
-    for (float &p : positions) p = float(std::rand() % 960);
+    const std::vector<float> positions = vy_bench::spritePositions(count);
     char name[32];
     for (int i = 0; i < count; ++i) {
         auto element = std::make_unique<ZSceneElement>();

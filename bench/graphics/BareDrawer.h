@@ -7,11 +7,18 @@
 // sheet as the engine's side does (nearest texel, or bilinear for the scene's sprites), so both
 // draw the same picture. Used by bench/graphics and bench/content.
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
+//
+// The figures are main-thread CPU time. The software GL fills pixels on threads of its own, one
+// for each processor the program may use, and on the calling thread when it may use only one (as
+// under taskset -c N): the fill would then count as the main thread's and push every ratio
+// toward 1. benchWindow therefore asks for one fill thread (LP_NUM_THREADS=1) unless the caller
+// set LP_NUM_THREADS, so a pinned run measures what an unpinned one does.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -31,6 +38,7 @@ using vy::d3d9::gl;
 // presenting without a frame limit, made at the first call and kept; null when it could not open.
 inline KWindowD3D9 *benchWindow() {
     static KWindowD3D9 *window = [] {
+        setenv("LP_NUM_THREADS", "1", 0);  // before the first GL context
         KSystem::initialize();
         KSystem::rendererType = 3;
         KGraphicD3D9::installDeviceHooks();
@@ -60,6 +68,17 @@ inline std::vector<uint32_t> sheetPixels() {
     std::vector<uint32_t> pixels(kSheet * kSheet);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | uint32_t(i * 2654435761u >> 8);
     return pixels;
+}
+
+// Where the benchmarks put their sprites: `count` pairs (x, y), each sprite's 32 x 32 square
+// having its top-left corner at (x, 0.75 y). Turned about its centre, a square reaches 6.7 pixels
+// beyond its sides, so x and y lie in 10..959: every turned square stays inside the 1024 x 768
+// screen and none is clipped by its edges.
+inline std::vector<float> spritePositions(int count) {
+    std::srand(7);
+    std::vector<float> positions(size_t(count) * 2);
+    for (float &p : positions) p = float(10 + std::rand() % 950);
+    return positions;
 }
 
 // The bare drawer: its own window and context, a textured-quad program, one vertex buffer.
@@ -175,7 +194,10 @@ private:
 // bilinearly when `linear` (as the engine's frame does). Reports main-thread CPU
 // time per frame (medians) of both and their ratio, GL calls of both and GL draw calls of the
 // engine per frame; afterFrame runs after each engine frame (extra counts of the caller).
-// Skips with an error when the bare drawer cannot start.
+// Skips with an error when the bare drawer cannot start. A fresh GL context draws its first
+// frames several times slower than later ones (the driver builds and caches its drawing states),
+// so both draw kWarmUpFrames untimed frames before the timed ones.
+inline constexpr int kWarmUpFrames = 150;
 template <class EngineFrame, class AfterFrame>
 void compareWithBare(benchmark::State &state, const std::vector<float> &positions, int sprites, bool linear,
                      EngineFrame &&engineFrame, AfterFrame &&afterFrame) {
@@ -185,6 +207,13 @@ void compareWithBare(benchmark::State &state, const std::vector<float> &position
     if (!bare.start(linear)) {
         state.SkipWithError("no bare OpenGL context");
         return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        SDL_GL_MakeCurrent(engineWindow, engineContext);
+        engineFrame();
+        afterFrame();
+        bare.makeCurrent();
+        bare.frame(positions, sprites);
     }
     vy::d3d9::d3d9CountGlCalls(true);
     std::vector<double> engineTimes, bareTimes;

@@ -34,9 +34,7 @@ void BM_QuadsPerFrame(benchmark::State &state) {
     sheet.loadFromPixels(pixels.data(), kSheet, kSheet, true, true);
     KBatchD3D9 batch;
     batch.allocate(1024);
-    std::srand(7);
-    std::vector<float> positions(size_t(sprites) * 2);
-    for (float &p : positions) p = float(std::rand() % 960);
+    const std::vector<float> positions = vy_bench::spritePositions(sprites);
 
     auto engineFrame = [&] {
         window->setWorldView(0, 0, 0, 1, true);
@@ -48,12 +46,13 @@ void BM_QuadsPerFrame(benchmark::State &state) {
         window->flipBackBuffer(false);
     };
     KBatchD3D9::takeDrawCallCount();
-    int64_t batches = 0;
+    int64_t batches = 0, frames = 0;  // over the warm-up frames too
     // The sheet keeps its point filter: the floor samples the nearest texel too.
-    vy_bench::compareWithBare(state, positions, sprites, false, engineFrame,
-                              [&] { batches += KBatchD3D9::takeDrawCallCount(); });
-    const double frames = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["batch_flushes_per_frame"] = double(batches) / frames;
+    vy_bench::compareWithBare(state, positions, sprites, false, engineFrame, [&] {
+        batches += KBatchD3D9::takeDrawCallCount();
+        frames++;
+    });
+    state.counters["batch_flushes_per_frame"] = double(batches) / double(std::max<int64_t>(frames, 1));
 }
 BENCHMARK(BM_QuadsPerFrame)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -156,19 +156,22 @@ BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMilliseco
 // presents from the game's first frame on.
 //
 // With VY_BENCH_TRACE=<file>, each run also keeps the game's frame trace (VY_FRAME_TRACE) and the
-// frames over 33 ms of every run are written to that file, one a line: the run, the frame's index
-// (frame i ends with the game's present i, the window's opening presents not counted), its time
-// and where its time went on the game thread. The trace reads the clock around each part of a
+// frames over 33 ms of every run (of every repetition) are written to that file, one a line: the
+// run, the frame's index (frame i ends with the game's present i, the window's opening presents
+// not counted), its time and where its time went on the game thread. The trace reads the clock around each part of a
 // frame, so the counters of a traced run are a little high.
 void BM_DemoWalkthrough(benchmark::State &state) {
     namespace fs = std::filesystem;
     const fs::path work = fs::temp_directory_path() / ("vy_bench_walkthrough_" + std::to_string(getpid()));
     std::vector<double> medians, p99s, longest, runtimeRss, bareRss, onceRss, frames;
     std::vector<double> pictures, pictureMiB, oncePictures, onceMiB, overLimit;
-    const char *tracePath = std::getenv("VY_BENCH_TRACE");
-    std::ofstream traceOut;
-    if (tracePath && *tracePath) traceOut.open(tracePath);
-    int run = 0;
+    // One file for the whole program: with --benchmark_repetitions the frames of every repetition's
+    // runs are kept, their runs numbered on from the repetition before.
+    static std::ofstream traceOut = [] {
+        const char *tracePath = std::getenv("VY_BENCH_TRACE");
+        return tracePath && *tracePath ? std::ofstream(tracePath) : std::ofstream();
+    }();
+    static int run = 0;
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work / "state");
