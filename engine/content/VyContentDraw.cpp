@@ -10,6 +10,25 @@
 #include "engine/objects/VyRenderable.h"
 #include "framework/graphics/KGraphic.h"
 
+namespace {
+
+// What the fade of a main-scene switch draws over the frame.
+enum class VyFadeOverlay { kNone, kTransitionScene, kBlackVeil };
+
+VyFadeOverlay fadeOverlayOf(const VySceneTransition &transition, const ZValue *transitionSceneCell,
+                            const VyScene *main) {
+    if (transition.visibility() >= 1.0f) return VyFadeOverlay::kNone;
+    if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object)
+        return VyFadeOverlay::kTransitionScene;
+    // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
+    const bool leaving =
+        transition.state() == VySceneTransition::kFadingOut || transition.state() == VySceneTransition::kSwitching;
+    if (leaving && main && transition.target() && transition.target() == main->fadeToScene) return VyFadeOverlay::kNone;
+    return VyFadeOverlay::kBlackVeil;
+}
+
+}  // namespace
+
 void VyContent::drawScene(VyScene *scene, float alpha) {
     if (scene) m_drawState.drawScene(*scene, alpha);
 }
@@ -64,11 +83,20 @@ void VyContent::draw() {
     m_drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene();
+    // A black fade gone all the way (the switch, a wait for the next content) hides everything
+    // drawn before it: the veil alone is drawn, so those frames fill the screen once.
+    if (m_transition.visibility() <= 0.0f && whiteTexture() &&
+        fadeOverlayOf(m_transition, m_transitionSceneCell, main) == VyFadeOverlay::kBlackVeil) {
+        drawBlackVeil(1.0f);
+        m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+        return;
+    }
     if (main) {
-        // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades.
+        // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades
+        // (and is not drawn once it has faded away).
         if (m_transition.target() && m_transition.target() == main->fadeToScene) {
             drawScene(m_transition.target(), 1.0f);
-            drawScene(main, m_transition.visibility());
+            if (m_transition.visibility() > 0.0f) drawScene(main, m_transition.visibility());
         } else {
             drawScene(main, 1.0f);
         }
@@ -88,13 +116,11 @@ void VyContent::draw() {
 
 void VyContent::drawFadeOverlay() {
     const float v = m_transition.visibility();
-    if (v >= 1.0f) return;
-    if (m_transitionSceneCell && m_transitionSceneCell->type == ZValueType::Scene && m_transitionSceneCell->object) {
-        drawScene(static_cast<VyScene *>(m_transitionSceneCell->object), 1.0f - v);
-        return;
+    switch (fadeOverlayOf(m_transition, m_transitionSceneCell, mainScene())) {
+        case VyFadeOverlay::kTransitionScene:
+            drawScene(static_cast<VyScene *>(m_transitionSceneCell->object), 1.0f - v);
+            break;
+        case VyFadeOverlay::kBlackVeil: drawBlackVeil(1.0f - v); break;
+        case VyFadeOverlay::kNone: break;
     }
-    // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
-    const bool leaving = m_transition.state() == kTransitionFadingOut || m_transition.state() == kTransitionSwitching;
-    if (leaving && mainScene() && m_transition.target() && m_transition.target() == mainScene()->fadeToScene) return;
-    drawBlackVeil(1.0f - v);
 }

@@ -198,6 +198,30 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     EXPECT_EQ(main.mainDrawCount, 3);
 }
 
+// A black fade gone all the way (the switch, a wait for the next content) hides the whole frame:
+// only the veil is drawn, not the main scene nor the popup open over it. Toward the fade-to scene
+// the main scene, faded away, is not drawn, and the scene under it shows whole below the popup.
+TEST_F(ContentDrawGolden, AFadeGoneBlackDrawsOnlyTheVeil) {
+    VyScene &main = greyMainScene();
+    VyScene &next = scene("next");
+    element(next, "floor", red, 32, 32, 64, 64);
+    finish(next);
+    openPopup(1.0f, 1.0f, false);
+
+    content->gotoScene(&next, nullptr);
+    content->setTransitionFactor(0.0f);
+    clearFrame(0xFF0000FFu);
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF000000u)));
+    EXPECT_EQ(main.mainDrawCount, 0);
+
+    clearFrame();
+    main.fadeToScene = &next;
+    content->draw();
+    EXPECT_TRUE(framesNear(readFrame(), filled(0xFF400000u, 24, 24, 40, 40, 0xFFFF0000u)))
+        << "red under the popup's backdrop, the red card over it";
+}
+
 // A switch decodes the next scene's pictures while the scene before fades out: those its elements
 // will load, not one already in use, and none of a scene whose elements load when drawn.
 TEST_F(ContentDrawGolden, TheNextScenesPicturesAreDecodedAhead) {
