@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VySceneScript.h"

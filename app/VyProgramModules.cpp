@@ -2,7 +2,7 @@
 
 #include "app/VyInputReplay.h"
 
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"

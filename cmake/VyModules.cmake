@@ -20,9 +20,8 @@ set(VY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # UnityCheck.Targets (tools/unitycheck) finds such names in every build. The files below are
 # compiled on their own until their names are made unique (repository paths).
 set(VY_UNITY_APART
-    engine/content/VyContentSave.cpp
-    engine/content/VyContentScenes.cpp
-    engine/content/ZSceneElementScripts.cpp
+    engine/content/package/VyContentScenes.cpp
+    engine/content/element/ZSceneElementScripts.cpp
     engine/content/builtins/VyGameFlowBuiltins.cpp
     engine/content/builtins/VySoundBuiltins.cpp
     engine/gameplay/VySceneIho.cpp
@@ -66,9 +65,15 @@ function(vy_fuzz_coverage target)
   endif()
 endfunction()
 
+# A module is its folder's sources, and those of the sub-folders named in ROOMS (the rooms of a
+# large module: one module still, one library, one unity file).
 function(vy_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE;ROOMS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(room ${ARG_ROOMS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.c)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()

@@ -10,9 +10,9 @@
 
 #include "bench/content/BenchContent.h"
 #include "bench/graphics/BareDrawer.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "framework/system/KSystem.h"

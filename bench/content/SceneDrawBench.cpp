@@ -14,9 +14,9 @@
 
 #include "bench/content/BenchContent.h"
 #include "bench/graphics/BareDrawer.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneDrawState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyResources.h"

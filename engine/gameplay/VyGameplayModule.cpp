@@ -1,7 +1,7 @@
 #include "engine/gameplay/VyGameplayModule.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VySceneHo.h"

@@ -1,7 +1,7 @@
 // The HUD message (a text over a background with a face icon that fades in, stays and fades out)
 // and the pointer lights (a light animation on the pointer at regular intervals).
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/gameplay/VyInventory.h"
 

@@ -4,8 +4,8 @@
 // block, reading a pointer index, offering to the hint search). Made on the stack by each handler
 // (VyInteractionBuiltins.cpp, VySlideHandler.cpp); observes everything. Main thread only.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"

@@ -3,7 +3,7 @@
 
 #include "engine/gameplay/VyInteractionBuiltins.h"
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

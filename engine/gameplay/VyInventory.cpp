@@ -2,9 +2,9 @@
 
 #include "engine/gameplay/VyInventory.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/core/base/ZIdentifiers.h"

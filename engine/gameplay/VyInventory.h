@@ -24,9 +24,9 @@
 // A picking animation that carries an item sets `pickingWithItem` while it flies (the bar slides
 // in for it), and one that flies an item back to its slot sets the item's `flyingBack`.
 
-#include "engine/content/VyContentInventory.h"
-#include "engine/content/VyContentSaves.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/components/VyContentSaves.h"
+#include "engine/content/element/ZSceneElement.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 // The inventory bar: adding and removing items, scrolling, the slide state machine, the hot zone,
 // the arrows, the bar input, the items' presence fades and the bar's drawing.
 
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneTickState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"

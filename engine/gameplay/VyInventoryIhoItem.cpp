@@ -3,9 +3,9 @@
 
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneTickState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"

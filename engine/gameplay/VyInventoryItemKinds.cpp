@@ -3,8 +3,8 @@
 
 #include "engine/gameplay/VyInventoryItemKinds.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/gameplay/VyInventory.h"

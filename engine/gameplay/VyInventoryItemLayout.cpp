@@ -2,7 +2,7 @@
 
 #include "engine/gameplay/VyInventoryItem.h"
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"

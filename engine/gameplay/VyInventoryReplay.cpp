@@ -1,7 +1,7 @@
 // What the inventory keeps of scenes that were replayed from their loaded state: re-pointed at
 // the new script contexts and elements (VySceneReplay), or cleared.
 
-#include "engine/content/VySceneReplay.h"
+#include "engine/content/scene/VySceneReplay.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"

@@ -2,8 +2,8 @@
 // its slot, and the built-ins use (units of an item used up) and untake (what the pointer carries
 // let go).
 
-#include "engine/content/VySceneTickState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/gameplay/VyInteractionBuiltins.h"

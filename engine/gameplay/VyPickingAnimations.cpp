@@ -4,9 +4,9 @@
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneCamera.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"

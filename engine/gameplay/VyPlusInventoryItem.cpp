@@ -2,8 +2,8 @@
 
 #include "engine/gameplay/VyPlusInventoryItem.h"
 
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyResources.h"

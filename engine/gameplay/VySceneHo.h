@@ -19,7 +19,7 @@
 // records come from the scene's record pool and hang in the elements' extension slots
 // (VySceneHoRecords.h). Main thread only (built on the content loader's thread).
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/gameplay/VySceneHoRecords.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // offers itself while its list is played; otherwise the unfound objects of the listed items are
 // offered, so a hint points at something the list still asks for.
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/gameplay/VySceneHo.h"
 

@@ -3,8 +3,8 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

@@ -1,9 +1,9 @@
 // Collecting, carrying and placing hidden objects: what a click on a listed object does to its
 // element and its hidden-object record, and the calls into the scene's script that follow.
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneHost.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VySceneHoRecords.h"
 

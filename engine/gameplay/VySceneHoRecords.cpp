@@ -1,6 +1,6 @@
 #include "engine/gameplay/VySceneHoRecords.h"
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VySceneHo.h"

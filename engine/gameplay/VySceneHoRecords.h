@@ -12,7 +12,7 @@
 //
 // Threads: main thread, except that records are attached on the thread that builds the content.
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZArray.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"

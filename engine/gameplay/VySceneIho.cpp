@@ -1,6 +1,6 @@
 #include "engine/gameplay/VySceneIho.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"

@@ -8,7 +8,7 @@
 //
 // Ownership: the scene owns its items. Main thread only (built on the content loader's thread).
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // second arrow fills as the drag goes on, and the block runs once the distance is reached. The
 // work is done in the scan of the input step, which runs every tick for the active scene.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

@@ -410,3 +410,33 @@ void VySceneScript::reportErrorf(const char *format, const char *a, const char *
 #pragma GCC diagnostic pop
     reportError(message, nullptr, 0);
 }
+
+void VySceneScript::loadSceneScripts() {
+    struct Common {
+        int kind;
+        const char *name;
+    };
+    const int kinds = m_scene ? m_content.sceneKinds(m_scene) : 0;
+    char path[kMaxPath + 1];
+    auto compileCommon = [&](const char *name) {
+        snprintf(path, sizeof path, "data/scripts/%s.script", name);
+        compileFile(path, topBlock, name);
+    };
+
+    compileCommon("common_pre");
+    const Common byKind[] = {
+        {kVySceneGameplay, "common_gameplay"},
+        {kVySceneZoomZone, "common_zz"},
+        {kVySceneMiniGame, "common_mg"},
+    };
+    for (const Common &common : byKind)
+        if (kinds & common.kind) compileCommon(common.name);
+    if (kinds & kVySceneHiddenObject) compileCommon(kinds & kVySceneZoomZone ? "common_mho" : "common_ho");
+    if (kinds & kVySceneInteractiveHiddenObject) compileCommon("common_iho");
+    if (kinds & kVySceneKho) compileCommon("common_kho");
+    if (m_scene) {
+        snprintf(path, sizeof path, "%s/%s.script", m_content.sceneFolder(m_scene), m_content.sceneShortName(m_scene));
+        compileFile(path, topBlock, m_content.sceneName(m_scene));
+    }
+    compileCommon("common_post");
+}

@@ -59,36 +59,6 @@ bool VySceneScript::isSafeFileName(const char *name) {
 
 // ---- files and texts --------------------------------------------------------------------------
 
-void VySceneScript::loadSceneScripts() {
-    struct Common {
-        int kind;
-        const char *name;
-    };
-    const int kinds = m_scene ? m_content.sceneKinds(m_scene) : 0;
-    char path[kMaxPath + 1];
-    auto compileCommon = [&](const char *name) {
-        snprintf(path, sizeof path, "data/scripts/%s.script", name);
-        compileFile(path, topBlock, name);
-    };
-
-    compileCommon("common_pre");
-    const Common byKind[] = {
-        {kVySceneGameplay, "common_gameplay"},
-        {kVySceneZoomZone, "common_zz"},
-        {kVySceneMiniGame, "common_mg"},
-    };
-    for (const Common &common : byKind)
-        if (kinds & common.kind) compileCommon(common.name);
-    if (kinds & kVySceneHiddenObject) compileCommon(kinds & kVySceneZoomZone ? "common_mho" : "common_ho");
-    if (kinds & kVySceneInteractiveHiddenObject) compileCommon("common_iho");
-    if (kinds & kVySceneKho) compileCommon("common_kho");
-    if (m_scene) {
-        snprintf(path, sizeof path, "%s/%s.script", m_content.sceneFolder(m_scene), m_content.sceneShortName(m_scene));
-        compileFile(path, topBlock, m_content.sceneName(m_scene));
-    }
-    compileCommon("common_post");
-}
-
 void VySceneScript::compileFile(const char *path, VyScriptBlock &block, const char *sourceName) {
     const char *file = path ? internString(path) : nullptr;
     if (!file || m_openFiles.count() >= kMaxIncludeDepth) return;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/VyProgramModules.h"
-#include "engine/content/VyContent.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"

@@ -3,8 +3,8 @@
 // "adventure". The tests that play a location leave the title the way its buttons do, through the
 // title script's own functions: New game (start_new_game) or Continue (resume_game).
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VySceneScript.h"

@@ -6,9 +6,9 @@
 // The content observes its scenes (whoever makes them owns them); elements belong to their scene's
 // pool. Main thread only.
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VySceneImage.h"

@@ -5,9 +5,9 @@
 
 #include "engine/content/builtins/VyElementBuiltins.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/script/VySceneScript.h"

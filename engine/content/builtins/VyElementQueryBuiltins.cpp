@@ -1,8 +1,8 @@
 // The built-ins that ask about elements and texts: a localised text, the width of an element's
 // text, the elements of a name, whether a point hits an element, whether two elements overlap.
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"

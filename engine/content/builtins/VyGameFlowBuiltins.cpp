@@ -5,9 +5,9 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/content/builtins/VySceneBuiltins.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"

@@ -1,6 +1,6 @@
 // check_location_tasks: whether a location (and the scenes below it) has something left to do,
 // from the content's hint search (VyHintSearch::checkLocationTasks).
-#include "engine/content/VyContent.h"
+#include "engine/content/package/VyContent.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/script/VySceneScript.h"

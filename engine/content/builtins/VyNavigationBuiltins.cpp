@@ -3,11 +3,11 @@
 
 #include "engine/content/builtins/VySceneBuiltins.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneReplay.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneReplay.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

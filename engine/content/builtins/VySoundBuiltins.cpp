@@ -3,9 +3,9 @@
 
 #include "engine/content/builtins/VySceneBuiltins.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"

@@ -4,8 +4,8 @@
 // (a HUD, a room with a picture, a close-up) is then started with it: the engine reads its lists,
 // builds and loads the "main" content, enters the first scene and runs a few ticks.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

@@ -4,8 +4,8 @@
 // a HUD and a room with elements and variables, an engine with the script and content modules, and
 // the loaded content with profile 1 ("Anna") selected. Saves go to the folder's "state" sub-folder.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VyScriptModule.h"

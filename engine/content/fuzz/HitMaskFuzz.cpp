@@ -1,7 +1,7 @@
 // libFuzzer target for ".hit" mask files: the input is read as a mask, and when it gives one,
 // every cell of a small rectangle stretched over it is looked up, as the hit test does.
 
-#include "engine/content/ZHitMask.h"
+#include "engine/content/draw/ZHitMask.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and its output always passes validation), then taken as a compiled form: when it validates, its
 // records are loaded into a scene, exactly as a ".sceneb" file would be.
 
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "tests/support/TestScenes.h"
 

@@ -1,7 +1,7 @@
 #include "engine/minigames/ballchain/VyBallChainModule.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/ballchain/VySceneZuma.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "engine/script/VyScriptRecords.h"

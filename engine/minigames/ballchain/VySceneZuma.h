@@ -15,7 +15,7 @@
 // gap holder) and its render hook; balls are figure trees (VyFigure) of the kind elements, which
 // the scene's pools own. Main thread only, inside the content's tick and draw.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/minigames/ballchain/VyZumaPath.h"
 #include "engine/minigames/figure/VyFigure.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"

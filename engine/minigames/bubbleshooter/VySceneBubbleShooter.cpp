@@ -6,7 +6,7 @@
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/core/base/ZMath.h"
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "engine/script/VyScriptContent.h"

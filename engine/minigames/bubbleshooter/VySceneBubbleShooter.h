@@ -13,7 +13,7 @@
 // the grid, the layouts and its render hook; bubbles are figure trees (VyFigure) of template
 // elements, which the scene's pools own. Main thread only, inside the content's tick and draw.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/minigames/bubbleshooter/VyBubbleGrid.h"
 #include "engine/minigames/bubbleshooter/VyBubbleLayouts.h"
 #include "engine/minigames/figure/VyFigure.h"

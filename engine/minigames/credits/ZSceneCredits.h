@@ -15,7 +15,7 @@
 // (the scene frees them); the document is the scene's. Templates, target and script functions are
 // observed. Built on the content loader's thread, then main thread only.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/minigames/credits/ZCreditsDocument.h"
 
 #include <cstdint>

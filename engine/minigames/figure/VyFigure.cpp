@@ -1,8 +1,8 @@
 #include "engine/minigames/figure/VyFigure.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneHost.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyParticlePool.h"

@@ -16,7 +16,7 @@
 // Ownership: the table-of-contents lines and the slot pictures come from the scene's pools; the
 // document is the scene's. Built on the content loader's thread, then main thread only.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/minigames/guide/VyStrategyGuideDocument.h"
 
 #include <cstdint>

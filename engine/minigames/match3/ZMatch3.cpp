@@ -3,7 +3,7 @@
 #include "engine/minigames/match3/ZMatch3Names.h"
 #include "engine/minigames/match3/ZMatch3Script.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRuntime.h"

@@ -13,7 +13,7 @@
 #include "engine/minigames/match3/ZMatch3LevelFile.h"
 #include "engine/minigames/match3/ZMatch3Table.h"
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 
 #include <memory>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include "engine/minigames/match3/ZMatch3Element.h"
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "engine/minigames/match3/ZMatch3.h"
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 
 namespace NSMatch3 {

@@ -4,7 +4,7 @@
 #include "engine/minigames/match3/ZMatch3Effects.h"
 #include "engine/minigames/match3/ZMatch3Table.h"
 
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "framework/system/KRandom.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "engine/minigames/match3/ZMatch3Names.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VySceneScript.h"
 

@@ -19,7 +19,7 @@
 // through its base. Figures are never freed singly: a pool record is taken and freed in place,
 // so a pointer to a figure stays a valid record for the life of the board. Main thread only.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 
 #include <array>
 #include <cstdint>

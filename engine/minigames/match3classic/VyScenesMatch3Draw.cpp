@@ -4,8 +4,8 @@
 
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
-#include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"

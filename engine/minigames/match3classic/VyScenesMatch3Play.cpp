@@ -4,7 +4,7 @@
 
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 
-#include "engine/content/VySceneHost.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
 

@@ -1,7 +1,7 @@
 #include "engine/minigames/shooter/VyShooterSupport.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/system/KRandom.h"

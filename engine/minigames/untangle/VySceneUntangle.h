@@ -13,7 +13,7 @@
 // Ownership: the scene owns its strings and their figures; pins and templates are the scene's
 // elements, observed. Built on the content loader's thread, then main thread only.
 
-#include "engine/content/VyScene.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/minigames/untangle/VyUntangleGeometry.h"
 
 #include <cstdint>

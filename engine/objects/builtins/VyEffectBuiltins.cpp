@@ -3,9 +3,9 @@
 // and the completion parameters (VyEffect::start). effect_finish and effect_remove act on an
 // effect of the running script's scene by id; invert and its fx form start element fades.
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/objects/VyEffectBlackHole.h"

@@ -2,11 +2,11 @@
 // particle definition or faded out (particles), free-running emitters of the content (emit),
 // pre-emission (pre_emit), and a group of elements drawn into a picture an element shows (render).
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneCamera.h"
-#include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyCustomImage.h"

@@ -2,8 +2,8 @@
 // element's skeletal animation, wait for its ends, loops and events, attach elements to its slots,
 // and load or unload it. Misuse is a script error; the script goes on.
 
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/objects/SpineAnimation.h"

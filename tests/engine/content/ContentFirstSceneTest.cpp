@@ -3,10 +3,10 @@
 // or on the main thread (a goto into another content builds it there), and whether it opens its
 // start-up scene or one the current content names.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/core/resources/VyTexture.h"

@@ -2,10 +2,10 @@
 // the pointer and from the state of the play, the tooltip's counters as texts come, change and go,
 // and the text buffer the tooltips are drawn from.
 
-#include "engine/content/VyContentPointer.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneTickState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/components/VyContentPointer.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "framework/text/KTextFace.h"
 #include "tests/support/TestScenes.h"

@@ -3,10 +3,10 @@
 // root scene; the pointer's shapes as system cursors.
 
 #include "ContentTestSupport.h"
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/locale/VyLocale.h"

@@ -2,7 +2,7 @@
 // Shared by the content tests: hosts without a window, and a content that records the script
 // functions it calls instead of running them. (The screen layout guard is in TestScenes.h.)
 
-#include "engine/content/VyContent.h"
+#include "engine/content/package/VyContent.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/script/VyScriptRecords.h"
 #include "tests/support/TestScenes.h"

@@ -1,7 +1,7 @@
 #include "SceneTestSupport.h"
 
-#include "engine/content/VyTextInput.h"
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

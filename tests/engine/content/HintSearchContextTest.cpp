@@ -2,9 +2,9 @@
 // offers what the case gives it (a candidate, a zoom zone, a portal to another location), and the
 // search's choice is read back from the HUD scene's "#hint_..." variables.
 
-#include "engine/content/VyContentHints.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/components/VyContentHints.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "tests/support/TestScenes.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "SceneTestSupport.h"
 
-#include "engine/content/VySceneCamera.h"
-#include "engine/content/ZHitMask.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/draw/ZHitMask.h"
 #include "engine/core/base/ZMath.h"
 #include "ContentTestSupport.h"
 #include "engine/core/engine/VyScreenLayout.h"

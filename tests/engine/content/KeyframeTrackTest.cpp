@@ -1,6 +1,6 @@
-#include "engine/content/VyElementIdleMotion.h"
-#include "engine/content/ZSceneElement.h"
-#include "engine/content/ZSceneElementProperty.h"
+#include "engine/content/element/VyElementIdleMotion.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/content/element/ZSceneElementProperty.h"
 #include "engine/core/base/ZProducer.h"
 #include "framework/system/KRandom.h"
 

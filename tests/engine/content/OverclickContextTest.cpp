@@ -2,10 +2,10 @@
 // within their window start the penalty at the limit, a click a scene takes starts the count
 // again, and the penalty counts down (keeping the game busy) except while the game is paused.
 
-#include "engine/content/VyContentOverclick.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneDrawState.h"
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "tests/support/TestScenes.h"
 

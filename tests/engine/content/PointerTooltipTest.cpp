@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ContentTestSupport.h"
-#include "engine/content/VyContent.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
 

@@ -2,10 +2,10 @@
 // scene is left, plus popups closing each other, the main camera following only the bottom popup
 // opened from an element, the zoom zone a loaded game reopens, and the close of every popup.
 
-#include "engine/content/VyContentPopups.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneCamera.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/components/VyContentPopups.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "tests/support/TestScenes.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // damaged file does (nothing of the player's is deleted), and profile names as file names.
 
 #include "ContentTestSupport.h"
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/VySaveArchive.h"

@@ -9,9 +9,9 @@
 
 #include "ContentTestSupport.h"
 #include "SceneTestSupport.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneDrawState.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VyEffectGradient.h"

@@ -2,12 +2,12 @@
 // class), and a kind made here that draws under and over its elements through the scene's hooks,
 // takes its own tick and input steps and offers its own hint candidate.
 #include "ContentTestSupport.h"
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneHost.h"
-#include "engine/content/VySceneKindRegistry.h"
-#include "engine/content/ZSceneElement.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/script/VyScriptModule.h"

@@ -3,8 +3,8 @@
 
 #include "SceneTestSupport.h"
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VyTextInput.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VyTextInput.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptClosure.h"

@@ -2,9 +2,9 @@
 // A content for scene tests: the script view of scenes from the content module, with a list of
 // scenes that findScene searches by full name.
 
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneScriptContent.h"
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/script/VyScriptRuntime.h"

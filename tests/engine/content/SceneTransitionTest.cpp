@@ -2,10 +2,10 @@
 // switch tick by tick (fade-out, the content's part of the switch in its order, fade-in), after a
 // transition scene's time, and toward the scene's fade-to scene.
 
-#include "engine/content/VyContentMusic.h"
-#include "engine/content/VyContentTransition.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneCamera.h"
+#include "engine/content/components/VyContentMusic.h"
+#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
 #include "tests/support/TestScenes.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/VyTextInput.h"
+#include "engine/content/scene/VyTextInput.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KEvent.h"
 #include "tests/engine/content/SceneTestSupport.h"

@@ -1,9 +1,9 @@
 #include "SceneRecords.h"
 #include "SceneTestSupport.h"
 
-#include "engine/content/VyElementIdleMotion.h"
-#include "engine/content/VySceneCamera.h"
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/element/VyElementIdleMotion.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "tests/support/LogCapture.h"

@@ -1,6 +1,6 @@
 #include "SceneTestSupport.h"
 
-#include "engine/content/VyElementIdleMotion.h"
+#include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyRenderable.h"
 

@@ -1,4 +1,4 @@
-#include "engine/content/ZSceneLoader.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 
 #include "tests/support/GameFolder.h"
 #include "tests/support/LogCapture.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/save/VySaveArchive.h"

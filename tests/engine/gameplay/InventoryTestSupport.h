@@ -4,10 +4,10 @@
 // loads it. The pointer is placed through the framework's touch emulation on the shared hidden
 // test window (the framework then reads the mouse from the emulated touch).
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"

@@ -1,10 +1,10 @@
 // The built-in scene kinds as the program registers them: the content module's generic kinds and
 // mini-game stand-ins, and the hidden-object kinds of the gameplay module, each with its class and
 // its flags; the hidden-object classes are made by their makers.
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyScene.h"
-#include "engine/content/VySceneKindRegistry.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/package/VySceneKindRegistry.h"
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/gameplay/VySceneIho.h"

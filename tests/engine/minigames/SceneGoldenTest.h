@@ -3,7 +3,7 @@
 // cull against it), and a draw of the scene is read back from it. The content, and so its layout,
 // is the test's.
 
-#include "engine/content/VySceneDrawState.h"
+#include "engine/content/draw/VySceneDrawState.h"
 #include "tests/engine/content/ContentTestSupport.h"
 #include "tests/engine/content/SceneTestSupport.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"

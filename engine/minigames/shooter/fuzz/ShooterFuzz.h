@@ -3,7 +3,7 @@
 // scene of it with event functions that count their calls, its elements, and the ticks of a
 // player who points, clicks and right-clicks as the input says.
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptValue.h"

@@ -4,10 +4,10 @@
 // from them. Scripts are driven by calling their functions and ticking the content; the engine's
 // reports (script errors, engine messages) are collected.
 
-#include "engine/content/VyContent.h"
-#include "engine/content/VyContentModule.h"
-#include "engine/content/VyContentScripts.h"
-#include "engine/content/VyScene.h"
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"

@@ -2,7 +2,7 @@
 // and the profile's save read into it on the loader thread while the current content's frames go
 // on; the scripts of the current content hear how the load went before the swap.
 
-#include "engine/content/VyContentSaves.h"
+#include "engine/content/components/VyContentSaves.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/save/VySaveWriter.h"
 #include "engine/script/VyScriptModule.h"

@@ -2,7 +2,7 @@
 // by one or all together, once only when sounds load at run time), effects and loops through the
 // engine's sound lists, the content's music cross-fade, and the video built-ins' reports.
 
-#include "engine/content/VyContentModule.h"
+#include "engine/content/package/VyContentModule.h"
 #include "engine/content/builtins/VySceneBuiltins.h"
 #include "engine/core/media/VySound.h"
 #include "engine/core/media/VyVideo.h"

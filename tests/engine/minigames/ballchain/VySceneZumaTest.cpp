@@ -5,7 +5,7 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/minigames/ballchain/VyZumaPath.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
 
-#include "engine/content/VySceneTickState.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -4,7 +4,7 @@
 
 #include "Match3TestSupport.h"
 
-#include "engine/content/VySceneDrawState.h"
+#include "engine/content/draw/VySceneDrawState.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
 namespace {

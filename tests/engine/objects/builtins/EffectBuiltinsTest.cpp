@@ -9,7 +9,7 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "engine/content/VySceneCamera.h"
+#include "engine/content/scene/VySceneCamera.h"
 #include "engine/objects/VyEffectGhost.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 #include "tests/engine/content/SceneTestSupport.h"

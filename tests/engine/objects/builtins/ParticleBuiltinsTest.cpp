@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/VySceneDrawState.h"
+#include "engine/content/draw/VySceneDrawState.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"

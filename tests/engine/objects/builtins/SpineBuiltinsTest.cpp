@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/VySceneDrawState.h"
+#include "engine/content/draw/VySceneDrawState.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/SpineAnimation.h"

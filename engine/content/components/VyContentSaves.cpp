@@ -1,0 +1,207 @@
+// The content's game saves: one per profile and content, "profile_<name>_<content>.sav" in the
+// per-user state folder, written through the save-file sequence (.temp, .sav, .bak).
+
+#include "engine/content/components/VyContentSaves.h"
+
+#include "engine/content/components/VyContentMusic.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/save/VySaveArchive.h"
+#include "engine/core/save/VySaveFile.h"
+#include "engine/core/save/VySaveWriter.h"
+#include "engine/persist/VyScriptSaveArchive.h"
+#include "engine/script/VySceneScript.h"
+#include "framework/system/KLog.h"
+#include "framework/system/KSystem.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kHudMessageVersion = 12;
+
+bool tag(VyScriptSaveArchive &archive, char code) { return archive.serializeBytes(&code, 1); }
+
+}  // namespace
+
+bool VyContentSaveParts::serializeHudMessage(VyScriptSaveArchive &archive) {
+    bool showing = false;
+    int32_t length = 0, fade = 0;
+    return archive.serializeFlag(showing) && archive.serializeInt(length) && archive.serializeInt(fade);
+}
+
+bool VyContentSaves::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
+    VySound *sound = archive.isLoading() ? nullptr : m_music.current();
+    float volume = m_music.volume();
+    if (!archive.serializeSoundRef(sound) || !archive.serializeFloat(volume)) return false;
+    if (archive.isLoading() && requestOnLoad && sound != m_music.current()) m_music.request(sound, false, volume);
+    return true;
+}
+
+bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
+    if (archive.version() < kProfileListVersion) return true;
+    VyContentSaveParts defaults;
+    VyContentSaveParts &parts = m_parts ? *m_parts : defaults;
+    const bool loading = archive.isLoading();
+
+    VyScene *scene = m_context.sceneToSave();
+    if (!archive.serializeSceneRef(scene)) return false;
+    if (loading && scene) {
+        // The saved location opens first; the music read next then stays the next music, not
+        // the one the location asks for.
+        m_restoredScene = scene;
+        m_context.openSavedScene(scene);
+    }
+    if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
+    if (!serializeMusic(archive, scene && !scene->isCutscene)) return false;
+
+    if (!loading) {
+        if (!parts.writeItems(archive)) return false;
+        ZSceneElement *opener = nullptr;
+        if (VyScene *zone = m_context.zoomZoneToSave(opener)) {
+            const char *popup = zone->fullName;
+            const char *from = opener ? opener->name : ZStringTable::instance().intern("");
+            if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from)) return false;
+        }
+        const int count = m_scripts.sceneCount();
+        for (int index = 0; index < count; index++) {
+            VyScene *saved = m_scripts.sceneAt(index);
+            if (m_context.isSceneSaved(saved) && !saved->serialize(archive)) return false;
+        }
+        return true;
+    }
+
+    for (;;) {
+        if (archive.archive().atEnd()) break;
+        char code = 0;
+        if (!archive.serializeBytes(&code, 1)) return false;
+        switch (code) {
+            case 'I':
+                if (!parts.readItem(archive)) return false;
+                break;
+            case 'K': {
+                const char *item = nullptr;
+                if (!archive.serializeString(item)) return false;
+                if (item) parts.readBarEntry(item);
+                break;
+            }
+            case 'M': {
+                const char *popup = nullptr, *from = nullptr;
+                if (!archive.serializeString(popup) || !archive.serializeString(from)) return false;
+                VyScene *zone = popup ? m_scripts.findScene(popup) : nullptr;
+                m_context.openZoomZoneAfterFadeIn(zone, zone && scene && from ? scene->findElement(from) : nullptr);
+                break;
+            }
+            case 'S': {
+                const char *name = nullptr;
+                if (!archive.serializeString(name)) return false;
+                VyScene *saved = name ? m_scripts.findScene(name) : nullptr;
+                if (!saved) {
+                    KLog::error("Save", "the save names the scene '%s', which this content lacks", name ? name : "");
+                    return false;
+                }
+                if (!saved->serialize(archive)) return false;
+                break;
+            }
+            default: KLog::error("Save", "Unknown serialization type"); return false;
+        }
+    }
+    if (VyScene *root = m_scripts.rootScene())
+        if (ZValue *cell = root->variable("##hud_deserialized")) cell->setNumber(1.0f);
+    return true;
+}
+
+bool VyContentSaves::saveGame() {
+    const int slot = currentSlot();
+    if (slot < 1 || slot > kProfileSlots) return false;
+    VyScene *active = m_scripts.activeScene();
+    VyScene *deciding = active && active->isGameplay ? active : m_scripts.mainScene();
+    if (deciding && deciding->variableIsOne("#singleplay")) return false;
+    if (m_mainContent) return false;
+    const std::string stem = gameSaveStem(profileName(slot), m_contentName);
+    if (stem.empty()) {
+        KLog::error("Save", "profile %d has no name that can name its save", slot);
+        return false;
+    }
+
+    // The state is saved at rest.
+    m_context.settleBeforeSave(deciding);
+
+    VySaveArchive archive;
+    if (!archive.beginWrite()) return false;
+    bool serialized = false;
+    {
+        VyScriptSaveArchive script(archive, m_scripts);
+        serialized = serializeState(script);
+    }
+    if (serialized) handOver(stem, archive.bytes());
+    else KLog::error("Save", "the state of '%s' could not be written; the previous save stays", stem.c_str());
+    saveProfileList();
+    return true;
+}
+
+void VyContentSaves::handOver(const std::string &stem, const std::vector<uint8_t> &bytes) {
+    if (m_engine) m_engine->saveWriter().write(stem, bytes, fileOps());
+    else VySaveFile::write(stem.c_str(), bytes.data(), bytes.size(), fileOps());
+}
+
+void VyContentSaves::waitForWrites() {
+    if (m_engine) m_engine->saveWriter().wait();
+}
+
+bool VyContentSaves::loadGame(const char *path) {
+    if (!path || !path[0]) return true;
+    // A save still on its way to the disk is read whole.
+    waitForWrites();
+    std::string full = path;
+    if (full[0] != '/') full = KSystem::makeDataFilePath(path);
+    std::string stem = full;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".sav") == 0) stem.resize(stem.size() - 4);
+    VySaveFileOps &ops = fileOps();
+    // A save whose deletion was cut short is no save: what is left of it is never loaded.
+    if (VySaveFile::finishRemoval(stem.c_str(), ops)) return true;
+    const std::string sav = VySaveFile::savName(stem.c_str());
+    if (!ops.exists(sav.c_str())) {
+        // A save whose last write stopped between its two moves is in .bak alone.
+        const std::string bak = VySaveFile::backupName(stem.c_str());
+        if (!ops.exists(bak.c_str())) return true;
+        if (!ops.replace(bak.c_str(), sav.c_str())) return false;
+    }
+
+    VySaveArchive archive;
+    bool read = archive.openForRead(sav.c_str());
+    if (read) {
+        read = archive.fileVersion() >= kOldestGameSave;
+        if (read) {
+            archive.setResolving(true);
+            VyScriptSaveArchive script(archive, m_scripts);
+            read = serializeState(script);
+        } else {
+            KLog::error("Save", "'%s' is of version %d, older than %d", sav.c_str(), int(archive.fileVersion()),
+                        int(kOldestGameSave));
+        }
+    }
+    archive.close();
+    if (!read) {
+        // Kept aside, never deleted; the previous save takes its place for the next try.
+        VySaveFile::keepDamaged(stem.c_str(), sav, ops);
+        const std::string bak = VySaveFile::backupName(stem.c_str());
+        if (ops.exists(bak.c_str())) ops.replace(bak.c_str(), sav.c_str());
+        return false;
+    }
+
+    loadProfileList();
+    if (VyScene *root = m_scripts.rootScene()) {
+        if (ZValue *cell = root->variable("##hd_support")) cell->setNumber(1.0f);
+        const bool wide = m_engine && m_engine->host && m_engine->host->gameDescription().wideScreen;
+        if (ZValue *cell = root->variable("##widescreen")) cell->setNumber(wide ? 1.0f : 0.0f);
+    }
+    return true;
+}
+
+std::string VyContentSaves::profileSavePath(const char *contentName) const {
+    const std::string stem = gameSaveStem(profileName(currentSlot()), contentName);
+    return stem.empty() ? stem : VySaveFile::savName(stem.c_str());
+}

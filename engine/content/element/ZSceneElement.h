@@ -1,0 +1,507 @@
+#pragma once
+// One thing of a scene: a picture, an animation, a text, a clickable hotspot, a video, an emitter.
+//
+// Scripts see an element as a value of type element and read and write its members through
+// getMember: every member is a ZValue cell inside the element, so a pointer to it stays valid as
+// long as the element. Any other member name is a custom property.
+//
+// Ownership: the scene owns its elements (its element pool, or separately for clones) and the
+// records they point at from its pools (renderable, hotspots, tracks). Of what an element owns
+// itself, the hit mask, text input, shader, Spine skeleton and idle motion are shared with its
+// copies (copyFrom) through counted pointers: whichever of source and copy goes last frees them,
+// and a release or a re-load on one never leaves the other with a freed one. Resources of the
+// resource manager are used, not owned: an element releases only the uses it acquired.
+//
+// Threads: built on the thread that builds its scene's content (main or content loader); after
+// the content is swapped in, main thread only.
+
+#include "engine/content/draw/VySceneView.h"
+#include "engine/content/draw/ZHitMask.h"
+#include "engine/content/scenefiles/ZSceneTypes.h"
+#include "engine/objects/VyDrawnElement.h"
+#include "engine/script/VyScriptClosure.h"
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZPropertiesArray.h"
+#include "engine/core/base/ZValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VyResourceManager;
+class VyScriptSaveArchive;
+class VySound;
+class VyScene;
+class VyRenderable;
+class VyResource;
+class VyElementIdleMotion;
+class VyTextInput;
+class VyShader;
+class SpineAnimation;
+class VyParticlePool;
+class VyParticleSystemInstance;
+class VyScriptSignal;
+struct VySceneTickState;
+struct VySceneDrawState;
+
+// Something drawn right after an element's picture and text, at the element's place in its
+// scene's order (the inventory bar on its background). Observed by the element; the one who sets
+// it clears it before going.
+class VyElementDrawHook {
+public:
+    virtual void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) = 0;
+
+protected:
+    ~VyElementDrawHook() = default;
+};
+
+// What a scene kind keeps per element, hung in the element's extension slot. The kind that
+// attaches it owns it and keeps it alive as long as its scene; the element only observes it. One
+// kind per element: the tag (the address of a static member of the attaching kind's extension
+// class, kExtensionKind) tells which, so that ZSceneElement::extensionAs finds only its own.
+class VyElementExtension {
+public:
+    explicit VyElementExtension(const void *kindTag) : m_kindTag(kindTag) {}
+    VyElementExtension(const VyElementExtension &) = delete;
+    VyElementExtension &operator=(const VyElementExtension &) = delete;
+    virtual ~VyElementExtension() = default;
+
+    const void *kindTag() const { return m_kindTag; }
+
+    // What the element's scene and content ask of the kind's record, with the answers of an
+    // element the kind leaves alone:
+    // The element is being taken off the picture (a found object's copy): the elements drawn after
+    // it are drawn unclipped, whatever clip was on.
+    virtual bool vanishing() const { return false; }
+    // How far (0 to 1) the element's picture is being swept away from its left edge while drawn;
+    // below 0 when it is not.
+    virtual float sweepProgress() const { return -1.0f; }
+    // The element, carried by the pointer, is put back by its kind; true when the kind did.
+    virtual bool untake(ZSceneElement &element) { return false; }
+    // Where the carried element goes, or null.
+    virtual ZSceneElement *carriedTarget() const { return nullptr; }
+    // What the pointer shows while carrying the element, or null for the element itself.
+    virtual ZSceneElement *carriedPicture() const { return nullptr; }
+    // A second element shown with the element's hint, or null.
+    virtual ZSceneElement *hintPartner() const { return nullptr; }
+
+private:
+    const void *m_kindTag;
+};
+
+// A script text made from an element's name, and the source name its errors are reported under.
+struct ZGeneratedScript {
+    std::string text;
+    const char *source = nullptr;
+};
+
+// The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
+// elements) is the scene objects' VyDrawnElement.
+// Effects act on it through VyEffectTarget (ZSceneElementUpdate.cpp); the scene's effect list
+// owns them.
+class ZSceneElement : public VyDrawnElement, public VyEffectTarget {
+public:
+    static constexpr int kMaxNameLength = 255;
+    static constexpr size_t kMaxPathLength = 259;
+
+    // An element not yet initialised (init gives it its scene, names and defaults): what the
+    // scene's pool constructs.
+    ZSceneElement();
+    // A copy of source (copyFrom).
+    ZSceneElement(const ZSceneElement &source);
+    ZSceneElement &operator=(const ZSceneElement &) = delete;
+    virtual ~ZSceneElement();
+
+    // Binds the element to its scene and resets it: name and picture from text (see
+    // splitNameAndPicture), every member to its default.
+    virtual void init(VyScene *scene, const char *text);
+    // The live cell of a member (name interned), or null when the name is no built-in member.
+    virtual ZValue *getMember(const char *name);
+    // Takes a use of what the element shows (renderable, video, font) and gives it back.
+    virtual void acquireResources();
+    virtual void releaseResources();
+
+    // Copies the source's state except its custom properties; shared attachments are shared,
+    // pending work (closures, emitters) and resource uses are not copied.
+    void copyFrom(const ZSceneElement &source);
+
+    // The custom property of that name (interned here, added when new), or null.
+    ZNamedValue *findCustomProperty(const char *name, bool create);
+
+    // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
+    // idle-motion restart.
+    void finishLoading();
+    // The script text and links that the element's name conventions ask for (ZSceneElementScripts.cpp):
+    // inventory zones and slots, portals, hidden-object scenes, zoom zones, dialogues and
+    // mini-games. Compiled at the front of the scene's top-level block; run by the scene's init
+    // once every scene of the content exists.
+    void generateScripts();
+    // The texts generateScripts compiles, in order, with the links made.
+    std::vector<ZGeneratedScript> makeScripts();
+    // "pro_active" / "no_hint" rounded is not 0: what the hint search may point at.
+    bool isProActive() const;
+    bool isNoHint() const;
+    // The particle definition a ".particles" picture name names (under "paths.particles"), from
+    // the resource manager; none without one.
+    void bindParticleSystem();
+    // Loads the material of shaderFile and gives it the pointer cells "##pointer_x"/"##pointer_y"
+    // of the root context; a material that does not load is dropped (it logged why).
+    void loadShader();
+
+    // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
+    VyDrawnElement &effectDrawn() override { return *this; }
+    ZValue &effectValue(Value which) override;
+    float &effectBaseWidth() override { return baseWidth; }
+    float &effectBaseHeight() override { return baseHeight; }
+    VyEffectList *effectList() override;
+    VySceneScript *effectScript() override;
+    const ZValue *effectSelfValue() override { return &selfValue; }
+    ZValue *effectProperty(const char *internedName, bool create) override;
+    // An element value names a scene element, which is an effect target as well.
+    VyEffectTarget *effectTargetOf(const ZValue &value) override {
+        return value.type == ZValueType::Element && value.object ? static_cast<ZSceneElement *>(value.object) : nullptr;
+    }
+    int effectContentTick() override;
+    VyEngine *effectEngine() override;
+    // (ZSceneElementEffects.cpp) Ghost copies are the scene's (VyScene::makeGhostClone).
+    VyEffectTarget *effectClone() override;
+    void effectDeleteClone(VyEffectTarget *clone) override;
+    void effectStartFade(bool show, int ticks, bool fx) override;
+    void effectSetVisible(bool show) override;
+    bool effectShowsParticlesOrVideo() override;
+    // One more pending action for the content's tick.
+    void effectCountBusy() override;
+    // The element's quad draw: through its mask element (the frame's masked drawer) or its wave
+    // grid when it has them.
+    void effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) override;
+    // Clips to the axis-aligned screen bounds of the clip element's quad through the scene camera,
+    // through the engine host's clip state.
+    bool effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) override;
+    void effectEndClip(const VyClipState &saved) override;
+    // The screen rectangle (x1, y1, x2, y2) around an element's turned quad, seen through this
+    // element's scene camera.
+    void screenBounds(const VyDrawnElement &element, float box[4]) const;
+
+    // ---- hit testing (ZSceneElementHit.cpp) ----
+    // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what
+    // they have); a missing file leaves no mask.
+    void loadHitMask();
+    // Whether the pointer at point (logical screen coordinates, offsets included) is over the
+    // element: its hotspot polygons of 3 or more points when it has any, else its drawn rectangle
+    // refined by its mask. The scene camera is undone first. local, when given, receives the
+    // point in the rectangle's own unturned coordinates (0, 0 at its top-left corner), hit or
+    // not.
+    bool hitTest(const VyPoint &point, VyPoint *local = nullptr) const;
+    // The same through a given view of the camera.
+    bool hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local = nullptr) const;
+    // The screen layout of the element's scene (an empty one outside a scene).
+    const VyScreenLayout &layout() const;
+
+    // ---- per-tick update (ZSceneElementUpdate.cpp) ----
+    // "active" rounded half away from zero is above 0.
+    bool isActive() const;
+    // One tick of the frame counter: the animation step while active, then the completion.
+    void updateFrameAnimation();
+    // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
+    // The closure (replacing an earlier one) runs in the timed pass after the animation completes.
+    // A curve the element still follows ends (VyScene::dropCurveTracks).
+    void startFrameAnimation(float speed, float first, float last, bool fx,
+                             std::unique_ptr<VyScriptClosure> closure = nullptr);
+    // Shows or hides over ticks; a fade started while one runs keeps the proportion done, unless
+    // either fade has a closure: the running one is then finished first. The closure runs in the
+    // timed pass after the fade finishes.
+    void startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure = nullptr);
+    void finishFade();
+    // Deletes the pending closures without running them (a scene that is left, a scene that goes).
+    void dropClosures();
+    // The element's tick after the tracks: busy counting, fade, hover, typing, transform,
+    // parallax, idle motion, alpha and emitters. state is the content's (null: none).
+    void update(VySceneTickState *state);
+    // The world values from the member cells and the parent's world values.
+    void updateTransform();
+    // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
+    // it by seconds (the frame step advances it; the tick's last step only poses it).
+    void syncSpine(float seconds);
+    void resetHoverSound() { hoverSoundTarget = 0.0f; }
+    // The scene's hover pass: this element's hover sound is the one heard, its level rising.
+    void claimHoverSound();
+    // The hover-sound level one step toward its target; then, when this element owns its hover
+    // sound, the sound plays at the hover volume times the level (started when it is loaded, not
+    // playing and audible).
+    void updateHoverSound(VyEngine *engine);
+    // Gives the emitters back to the pool and forgets them.
+    void dropEmitters();
+    // Starts the emitter the element holds (if any) at the element, filled at once when the
+    // element emits, and marks it started.
+    void startHeldEmitter();
+    // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
+    // the play value ("emission") on and not past the stop frame, the video plays while "active"
+    // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
+    // otherwise it stops, and "active" becomes 0 once the range reached its stop frame.
+    void updateVideo();
+
+    // ---- saving and taking (ZSceneElementSave.cpp) ----
+    // Writes the element's changeable state into a save, or reads it back, by the archive's
+    // direction and file version; false at the first archive failure (fields read before it keep
+    // their new values). Marks the element modified: one saved or loaded stays in every save.
+    // A parent read back is set but the update order is the scene's to rebuild.
+    virtual bool serialize(VyScriptSaveArchive &archive);
+    // The pointer takes the element (it fades out over 5 ticks; a previously taken one is put
+    // back first), and puts it back (it fades in again; the root's "on_untake_element" runs, or
+    // the kind of an element that carries its extension puts it back: VyElementExtension::untake).
+    void take();
+    void untake();
+    // Runs the "on_end_move" handlers of this element's tasks in its scene's script at once, as
+    // if its drag had just ended (a save, or a popup opening while it is dragged).
+    void fireOnEndMove();
+
+    // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
+    // kMaxNameLength bytes.
+    static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
+
+    // ---- drawing (ZSceneElementDraw.cpp) ----
+    // Draws the element with its parent's alpha: picture (cut by the "x1"/"x2" and "y1"/"y2"
+    // pairs, clipped by its crop or mask element), then text, then the glow when pass is 0 (the
+    // front-most element). runtimeLoading acquires resources on first draw and releases them
+    // while hidden. A zero-sized element or a missing picture is logged once and skipped.
+    virtual void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    // What draw draws of a visible element between the material's bind and unbind: a canvas or a
+    // rendered picture alone, else the picture or particles, then the text.
+    void drawContent(float alpha, VySceneDrawState &state);
+    // The layers of draw (picture, emitters, text, glow) under the view draw chose.
+    void drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    void drawPicture(float alpha, VySceneDrawState &state);
+    void drawText(float alpha, VySceneDrawState &state);
+    // The second emitter, then the main one.
+    void drawEmitters(float alpha);
+    // The video's latest frame, flipped by "flip_x"/"flip_y", tinted, through the mask element
+    // when there is one (ZSceneElementVideo.cpp); nothing without a clip or a frame.
+    void drawVideo(float alpha, VySceneDrawState &state);
+    void drawGlow(VySceneDrawState &state);
+    // Puts the element's crop element into the stencil (or switches the stencil off).
+    void applyCrop(VySceneDrawState &state);
+    // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
+    // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
+    bool pictureQuad(int frame, float source[4], float corners[8]) const;
+    // The element shows its whole picture again: the "x1"/"x2" and "y1"/"y2" pairs already taken
+    // go back to 0 and 1.
+    void resetRangeValues();
+    bool drawWarned = false;  // a drawing problem of this element was logged
+    bool textWarned = false;  // its text box of no width was logged
+
+    // ---- identity and links ----
+    VyScene *ownerScene = nullptr;
+    const char *name = nullptr;        // interned
+    const char *imageName = nullptr;   // interned picture or resource name
+    const char *parentName = nullptr;  // interned parent name from the scene file, resolved by the build
+    ZSceneElement *parent = nullptr;
+    ZValue sceneValue;                   // "scene"
+    ZValue selfValue;                    // the element as a value
+    ZValue nameValue;                    // "name"
+    ZValue parentValue;                  // "parent", refilled on every read
+    ZSceneElement *prototype = nullptr;  // lends its renderable
+    // set_image: the element whose image this one shows, and the renderable it showed before the
+    // first such change (kept through later ones). Both observed.
+    ZSceneElement *imageSource = nullptr;
+    VyRenderable *originalRenderable = nullptr;
+    VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
+
+    // ---- transform ----
+    ZValue x, y, z, offsetZ, angle, sx, sy;
+    ZValue a;       // base alpha ("alpha", the effective one, is recomputed every tick)
+    ZValue cx, cy;  // world position of the hotspot centre
+    ZValue currentFrame;
+    float baseWidth = 0.0f;  // picture size at scale 1
+    float baseHeight = 0.0f;
+    float worldZ = 0.0f;
+    float worldScaleX = 1.0f;  // written by the transform step with the quad
+    float worldScaleY = 1.0f;
+    // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
+    // sixth and ninth are only kept and copied).
+    bool inherit[9] = {};
+    // A z set by scripts: while on, the transform step copies it into "z" on every tick, as it
+    // does the pending position, angle and colour, so that tracks cannot move it away.
+    bool pendingZSet = false;
+    float pendingZ = 0.0f;
+    float hotspotCentre[2] = {};
+
+    // ---- frame animation, fade, visibility ----
+    int32_t frameCount = 0;  // largest key time of the element's tracks
+    bool visible = true;
+    float alphaFactor = 1.0f;
+
+    // ---- frame animation and fade (the counter is frameTime) ----
+    float firstFrame = 0.0f;
+    float lastFrame = 0.0f;
+    float frameSpeed = 1.0f;
+    bool frameAnimRunning = false;
+    bool frameAnimFx = false;
+    bool afterAnimatePending = false;  // complete once more when the free-running loop wraps
+    bool afterAnimateFx = false;
+    std::unique_ptr<VyScriptClosure> frameDoneClosure;
+    std::unique_ptr<VyScriptClosure> afterAnimateClosure;
+    bool fadeIsShow = false;
+    bool fadeFx = false;
+    int32_t fadeLength = 0;  // ticks
+    int32_t fadeCounter = 0;
+    std::unique_ptr<VyScriptClosure> fadeDoneClosure;
+
+    // ---- interaction marks: cleared and set again by every input step's scan ----
+    enum Mark : uint16_t {
+        kMarkLook = 1 << 0,
+        kMarkPick = 1 << 1,
+        kMarkUseTarget = 1 << 2,
+        kMarkSecondUseTarget = 1 << 3,
+        kMarkMove = 1 << 4,
+        kMarkRotate = 1 << 5,
+        kMarkGoTo = 1 << 6,
+        kMarkClick = 1 << 7,
+        kMarkSlide = 1 << 8,
+    };
+    uint16_t marks = 0;
+    bool takeOnPress = false;  // a click takes the element (kept across input steps)
+    // The element an on_use handler accepts this one on once it is taken (observed).
+    ZSceneElement *dropTarget = nullptr;
+    bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
+
+    // ---- hover sound: played while the pointer is over the element (set by hover_sound) ----
+    float hoverSoundTarget = 0.0f;
+    float hoverSoundLevel = 0.0f;
+    VySound *hoverSound = nullptr;  // the resource manager's; played while hovered
+    float hoverSoundVolume = 1.0f;
+
+    // ---- dragging: the element a drag drops onto and the drag mode (0 to 3), set by on_move ----
+    // The pressed element follows the pointer inside moveTarget (none: it stays): 0 both axes,
+    // 1 x only, 2 free through "pre_process_move", 3 y only; dragging while it does.
+    static constexpr int8_t kMaxDragMode = 3;
+    ZSceneElement *moveTarget = nullptr;
+    int8_t dragMode = 0;
+    bool dragging = false;
+
+    // ---- pickup shrink: a picked element first shrinks in place before its flight ----
+    // While the counter runs, the transform step uses scaleX and scaleY (the picking animation
+    // lowers them every tick) in place of the "sx" and "sy" cells, which keep the element's own
+    // scale. Counter and duration are ticks; a counter of 0 is no shrink.
+    struct PickupShrink {
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        int32_t counter = 0;
+        int32_t duration = 0;
+    };
+    PickupShrink pickupShrink;
+    bool isShrinking() const { return pickupShrink.counter > 0; }
+
+    // ---- timeline events (the built-in event): each raises its signal whenever the rounded
+    // frame position, taken modulo the loop length for positions of 0 or more, equals its time ----
+    struct TimelineEvent {
+        VyScriptSignal *signal = nullptr;  // of a script context of the content
+        int32_t time = 0;                  // ticks
+    };
+    std::vector<TimelineEvent> timelineEvents;
+    // Raises the signals of the events at the current frame position (VyScene::update calls it
+    // through updateFrameAnimation, whether or not the element is active).
+    void raiseTimelineEvents();
+
+    // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
+    VyParticleSystemInstance *emitter = nullptr;
+    VyParticleSystemInstance *secondEmitter = nullptr;
+    float secondEmitterDecay = 0.0f;
+    bool emitterStarted = false;
+
+    // ---- parallax, idle motion, wave grid ----
+    float parallaxX = 0.0f;  // eased pointer offset
+    float parallaxY = 0.0f;
+    float parallaxAmount = 0.0f;
+    float parallaxSmoothing = 0.0f;
+    int32_t parallaxOnX = 0;
+    int32_t parallaxOnY = 0;
+    std::shared_ptr<VyElementIdleMotion> idleMotion;
+
+    // ---- interaction ----
+    int8_t pointerIndex = -1;
+    bool isHudElement = false;
+    bool isJournalImage = false;
+    bool pickedUp = false;  // `pick` sent it to its inventory item once
+    bool hasTextInput = false;
+    bool modified = false;
+
+    // ---- hit area ----
+    ZSceneElementHotspot *hotspots = nullptr;  // from the scene's pool
+    int hotspotCount = 0;
+    std::shared_ptr<ZHitMask> hitMask;
+
+    // ---- the scene kind's own ----
+    // What the element's scene kind keeps for it, or null; observed (the kind owns it). A copy of
+    // the element shares its source's.
+    VyElementExtension *extension = nullptr;
+    // The extension when the kind whose class is T attached it (T::kExtensionKind is its tag),
+    // else null.
+    template <class T>
+    T *extensionAs() const {
+        return extension && extension->kindTag() == &T::kExtensionKind ? static_cast<T *>(extension) : nullptr;
+    }
+
+    // ---- attachments ----
+    VyResource *video = nullptr;  // a video of the resource manager
+    std::shared_ptr<SpineAnimation> spineAnimation;
+    bool spineEnabled = false;
+    std::shared_ptr<VyTextInput> textInput;
+    std::shared_ptr<VyShader> shader;
+    // A ".shader" element's material file (interned), loaded by the first draw: the device shader
+    // is made on the main thread, and scenes may be built on the content loader's.
+    const char *shaderFile = nullptr;
+    const char *tooltipKey = nullptr;
+    // Scenes the element's name leads to (generateScripts): through a "portal_" element, the zoom
+    // zone of a "zz_" or "mho" element, the hidden-object scene of an "ho" or "mho" element.
+    // Observed; all scenes of a content live as long as the content.
+    VyScene *portalScene = nullptr;
+    VyScene *linkedScene = nullptr;
+    VyScene *hoScene = nullptr;
+    bool isBackPortal = false;              // a portal whose picture is "back"
+    VyElementDrawHook *drawHook = nullptr;  // observed; not copied
+
+    // ---- text ----
+    ZValue text, textKey;
+    int32_t fontIndex = 0;
+    ZValue textColorR, textColorG, textColorB;
+    ZTextStyle textStyle;
+    ZValue charsCount, charsSpeed, vspace, textOffsetX, textOffsetY, textHoverForce;
+
+    // ---- other cells ----
+    ZValue noSerialize, ignoreCamera, tooltipActive, active, proActive, noHint, index, inventory;
+    ZValue emission;  // particle emission and video play switch
+
+    ZPropertiesArray customProperties;
+    bool resourcesAcquired = false;
+    bool fontAcquired = false;
+    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share,
+    // when the figures took them (figuresTookResources; the scene's own uses stay with the scene).
+    int32_t figureCount = 0;
+    bool figuresTookResources = false;
+    bool placedInUpdateOrder = false;
+
+private:
+    void updateEmitters();
+    // The particle pool of the scene's host that the element's emitters come from; null without
+    // one (the element then runs no emitters).
+    VyParticlePool *particlePool() const;
+    // Moves a pending closure to the scene script's timed closures (it runs in the next timed
+    // pass; a non-fx one counts as pending work).
+    void queueClosure(std::unique_ptr<VyScriptClosure> &closure);
+    void resetMembers();
+    VyResourceManager *resourceManager() const;
+    bool usesFont() const;
+    // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
+    ZValue *rangePair(ZValue *&pair, bool second);
+    void sortHotspot(ZSceneElementHotspot &hotspot);
+
+    VyRenderable *m_takenPicture = nullptr;  // the picture take() holds a use of, until untake()
+    ZValue *m_rangeX = nullptr;              // two cells of the scene's value pool
+    ZValue *m_rangeY = nullptr;
+};
+
+// Stable insertion sorts of an element list, ascending by world z, respectively by picture area
+// (base width x base height): an element moves before another only on a strictly smaller key.
+void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list);
+void sortElementsByArea(ZArray<ZSceneElement *, 0> &list);

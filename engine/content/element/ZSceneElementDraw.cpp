@@ -1,0 +1,321 @@
+// How a scene element draws itself: picture (cut, cropped, masked), text and glow.
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/objects/SpineAnimation.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyEffect.h"
+#include "engine/objects/VyParticleSystemInstance.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/objects/VyShader.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KLog.h"
+#include "framework/text/KTrueText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Inside the visible area of the camera view (or the layout is not set up, as in tools).
+bool visibleOnScreen(const float corners[8], const VySceneDrawState &state, const VyScreenLayout &screen) {
+    if (screen.wideScreenWidth <= 0.0f || screen.visibleHeight <= 0.0f) return true;
+    float minX = corners[0], maxX = corners[0], minY = corners[1], maxY = corners[1];
+    for (int k = 1; k < 4; k++) {
+        minX = std::min(minX, corners[2 * k]);
+        maxX = std::max(maxX, corners[2 * k]);
+        minY = std::min(minY, corners[2 * k + 1]);
+        maxY = std::max(maxY, corners[2 * k + 1]);
+    }
+    const float k = state.viewScale > 0.0f ? state.viewScale : 1.0f;
+    return minX < screen.wideScreenWidth * k - state.viewX / k && minY < screen.visibleHeight * k - state.viewY / k &&
+           maxX >= -state.viewX / k && maxY >= -state.viewY / k;
+}
+
+float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
+
+}  // namespace
+
+bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) const {
+    if (!renderable) return false;
+    source[0] = source[1] = source[2] = source[3] = 0.0f;
+    renderable->frameRect(frame, source);
+    quad.corners(corners);
+    // Cuts move the source edges and the matching quad edges by the same fractions.
+    if (m_rangeX) {
+        const float f1 = m_rangeX[0].numberOr0(), f2 = cellNumber(m_rangeX[1], 1.0f);
+        const float left = source[0], width = source[2] - source[0];
+        source[0] = left + width * f1;
+        source[2] = left + width * f2;
+        const float top[4] = {corners[0], corners[1], corners[2], corners[3]};
+        const float bottom[4] = {corners[6], corners[7], corners[4], corners[5]};  // BL, BR
+        corners[0] = top[0] + (top[2] - top[0]) * f1, corners[1] = top[1] + (top[3] - top[1]) * f1;
+        corners[2] = top[0] + (top[2] - top[0]) * f2, corners[3] = top[1] + (top[3] - top[1]) * f2;
+        corners[6] = bottom[0] + (bottom[2] - bottom[0]) * f1, corners[7] = bottom[1] + (bottom[3] - bottom[1]) * f1;
+        corners[4] = bottom[0] + (bottom[2] - bottom[0]) * f2, corners[5] = bottom[1] + (bottom[3] - bottom[1]) * f2;
+    }
+    if (m_rangeY) {
+        const float f1 = m_rangeY[0].numberOr0(), f2 = cellNumber(m_rangeY[1], 1.0f);
+        const float top = source[1], height = source[3] - source[1];
+        source[1] = top + height * f1;
+        source[3] = top + height * f2;
+        const float left[4] = {corners[0], corners[1], corners[6], corners[7]};   // TL, BL
+        const float right[4] = {corners[2], corners[3], corners[4], corners[5]};  // TR, BR
+        corners[0] = left[0] + (left[2] - left[0]) * f1, corners[1] = left[1] + (left[3] - left[1]) * f1;
+        corners[6] = left[0] + (left[2] - left[0]) * f2, corners[7] = left[1] + (left[3] - left[1]) * f2;
+        corners[2] = right[0] + (right[2] - right[0]) * f1, corners[3] = right[1] + (right[3] - right[1]) * f1;
+        corners[4] = right[0] + (right[2] - right[0]) * f2, corners[5] = right[1] + (right[3] - right[1]) * f2;
+    }
+    return true;
+}
+
+void ZSceneElement::applyCrop(VySceneDrawState &state) {
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    if (engine) engine->unbindTexture();
+    state.currentCrop = cropElement;
+    if (!state.masks) return;
+    if (cropElement) {
+        state.masks->beginElementStencilMask(*cropElement);
+        state.stencilUsed = true;
+    } else if (state.stencilUsed) {
+        state.masks->endStencilMask();
+        state.stencilUsed = false;
+    }
+}
+
+void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    // An element drawn without the camera sits on the plain screen; the camera's view comes back
+    // afterwards. Quads already batched are drawn with the view they were made for.
+    if (!(ignoreCamera.isNumber() && ignoreCamera.number == 1.0f)) {
+        drawLayers(parentAlpha, runtimeLoading, pass, state);
+        return;
+    }
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    const VySceneDrawState::View saved = state.view;
+    if (engine) engine->unbindTexture();
+    state.setWorldView(VySceneDrawState::screenView(layout()));
+    drawLayers(parentAlpha, runtimeLoading, pass, state);
+    if (engine) engine->unbindTexture();
+    state.setWorldView(saved);
+}
+
+void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    if (ownerScene) ownerScene->drawBeforeElement(*this, state);
+    // An effect that takes over the element decides first, whether the element is visible or not.
+    if (drawThroughEffect(*this, parentAlpha)) return;
+    if (!visible) {
+        if (runtimeLoading && (renderable || video) && resourcesAcquired) releaseResources();
+        return;
+    }
+    if (runtimeLoading && !resourcesAcquired) acquireResources();
+    if (shaderFile) loadShader();
+    // The material is bound around everything the element draws.
+    if (shader) shader->bind();
+    drawContent(parentAlpha, state);
+    if (drawHook) drawHook->drawAfter(*this, parentAlpha, state);
+    if (shader) shader->unbind();
+    if (pass == 0 && state.highlight) drawGlow(state);
+}
+
+void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
+    if (renderable && renderable->kind == VyRenderable::kDrawableImage) {
+        // A canvas draws itself over the element's box, with the element's alpha times the draw's.
+        renderable->draw(this, parentAlpha, nullptr, nullptr);
+        return;
+    }
+    if (renderable && renderable->kind == VyRenderable::kCustomImage) {
+        // The rendered picture: its own rectangle (moved by its offset) into the element's quad.
+        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        renderable->frameRect(0, rect);
+        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+        float corners[8];
+        quad.corners(corners);
+        renderable->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
+        return;
+    }
+    if (cropElement != state.currentCrop) applyCrop(state);
+    // A video element shows its video, an element with emitters its particles, instead of a picture.
+    if (video) drawVideo(parentAlpha, state);
+    else if (emitter || secondEmitter) drawEmitters(parentAlpha);
+    else if (renderable) drawPicture(parentAlpha, state);
+    else if (spineAnimation && spineEnabled) {
+        // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
+        if (maskElement && !cropElement) cropElement = maskElement;
+        spineAnimation->maskElement = maskElement;
+        spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
+    }
+    if (textInput) textInput->draw(alpha.numberOr0() * parentAlpha);
+
+    if (vspace.isNumber() && (text.isText() || textKey.isText())) {
+        VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+        VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+        const float previous = face ? face->getLineSpacing() : 0.0f;
+        if (face) face->setLineSpacing(vspace.number);
+        drawText(parentAlpha, state);
+        if (face) face->setLineSpacing(previous);
+    } else {
+        drawText(parentAlpha, state);
+    }
+}
+
+void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    if (drawnAlpha < 0.001f) {
+        state.highlight = nullptr;
+        return;
+    }
+    // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    const bool disappearing = extension && extension->vanishing();
+    const float sweep = disappearing ? extension->sweepProgress() : -1.0f;
+    if (sweep >= 0.0f) {
+        if (engine) engine->unbindTexture();
+        if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(sweep);
+    }
+    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
+    KGraphic *picture = renderable->graphic();
+    if (w == 0.0f || h == 0.0f || !picture) {
+        if (!drawWarned) {
+            drawWarned = true;
+            KLog::warning("Scene element", "%s has %s, not drawn", name ? name : "(unnamed)",
+                          picture ? "no size" : "no picture");
+        }
+        return;
+    }
+    // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
+    // clock instead of the element's counter.
+    int frame = roundedFrameTime(*this);
+    if (currentFrame.isNumber()) frame = roundToInt(currentFrame.number);
+    static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
+    if (const ZNamedValue *animate = customProperties.find(kAnimateFrames, false)) {
+        if (animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
+        if (animate->value.isNumber() && animate->value.number > 0.0f) frame = state.contentTick;
+    }
+    float source[4], corners[8];
+    pictureQuad(frame, source, corners);
+    if (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f) return;
+
+    const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
+    drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
+    if (disappearing && engine && engine->host) {
+        // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
+        // copy itself is drawn first with the clip it was given.
+        engine->unbindTexture();
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        engine->host->setClipState(false, none);
+    }
+
+    if (this == state.dragTarget || this == state.pressed) {
+        state.highlight = this;
+        std::copy(source, source + 4, state.highlightSource);
+    } else {
+        state.highlight = nullptr;
+    }
+}
+
+void ZSceneElement::drawEmitters(float parentAlpha) {
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    if (secondEmitter) secondEmitter->draw(drawnAlpha);
+    if (emitter) emitter->draw(drawnAlpha);
+}
+
+void ZSceneElement::drawGlow(VySceneDrawState &state) {
+    ZSceneElement *glowing = state.highlight;
+    state.highlight = nullptr;
+    if (glowing != this || !renderable) return;
+    KGraphic *picture = renderable->graphic();
+    if (!picture) return;
+    VyEngine *engine = renderable->engine();
+    if (engine) engine->unbindTexture();
+    float corners[8];
+    quad.corners(corners);
+    const float source[8] = {state.highlightSource[0], state.highlightSource[1], state.highlightSource[2],
+                             state.highlightSource[1], state.highlightSource[2], state.highlightSource[3],
+                             state.highlightSource[0], state.highlightSource[3]};
+    // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
+    // the glow would only blend the picture over itself.
+    const int8_t own = renderable->blendMode;
+    renderable->blendMode = 2;
+    renderable->draw(this, 0.1f, source, corners);
+    if (engine) engine->unbindTexture();
+    renderable->blendMode = own;
+    applyEngineBlendMode(picture, own);
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
+    // Most elements have no text: they are done before the engine's modules are searched.
+    if (!text.isText() && !textKey.isText()) return;
+    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+    if (!face) return;
+    const int encoding = face->getEncoding();
+    const char *shown =
+        text.isText() ? VyScene::convertForFont(text.text, encoding) : locale->getLocalizedText(textKey.text, encoding);
+    if (!shown) return;
+    // A text box of no width puts each character on a line of its own: most likely a scale of 0
+    // left in the data.
+    if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !textWarned) {
+        textWarned = true;
+        KLog::warning("Scene element", "%s has a text but no width", name ? name : "(unnamed)");
+    }
+    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    float corners[8];
+    quad.corners(corners);
+    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f))
+        return;
+
+    const float colour[4] = {cellNumber(textColorR, 1.0f), cellNumber(textColorG, 1.0f), cellNumber(textColorB, 1.0f),
+                             drawnAlpha};
+    // Pictures batched so far (this element's own, the ones under it) go to the screen first, or
+    // they would cover the text when the batch is flushed later.
+    engine->unbindTexture();
+    if (textStyle.quadMode) {
+        if (textStyle.rotateWithElement)
+            engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);
+        return;
+    }
+    // A text turning with its element: its anchor turns back about the screen centre and the whole
+    // view turns by the element's angle, so the anchor lands where it was and the text is turned.
+    float anchorX = quad.x.numberOr0(), anchorY = quad.y.numberOr0();
+    const bool turned = textStyle.rotateWithElement;
+    const VySceneDrawState::View saved = state.view;
+    if (turned) {
+        constexpr float kRadians = 3.14159265f / 180.0f;
+        const float cx = layout().centreX, cy = layout().centreY;
+        const float dx = anchorX - cx, dy = cy - anchorY;
+        const float turn = quad.angle.numberOr0();
+        const float psi = std::atan2(dy, dx) - turn * kRadians, r = std::hypot(dx, dy);
+        anchorX = cx + r * std::cos(psi);
+        anchorY = cy - r * std::sin(psi);
+        engine->unbindTexture();
+        state.setWorldView(VySceneDrawState::View{saved.x, saved.y, saved.angle + turn, saved.zoom});
+    }
+    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
+    const float x1 = anchorX + textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
+    float y = anchorY + textOffsetY.numberOr0();
+    if (!textStyle.centred) y -= quad.pivotY.numberOr0() * h;
+    const bool hovered = this == state.hovered || textHoverForce.numberOr0() == 1.0f;
+    const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
+                              hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
+    const int count = charsCount.isNumber() ? roundToInt(charsCount.number) : -1;
+    if (textStyle.centred)
+        engine->drawTextBlockCentred(face, shown, count, x1, x1 + w, y, outline, colour, textStyle.spacing,
+                                     textStyle.outlineRadius);
+    else
+        engine->drawTextBlock(face, shown, count, textStyle.rightAligned ? 1 : 0, x1, x1 + w, y, outline, colour,
+                              textStyle.spacing, textStyle.outlineRadius);
+    if (turned) {
+        engine->unbindTexture();
+        state.setWorldView(saved);
+    }
+}

@@ -1,0 +1,186 @@
+// The script text that an element's name asks for. Game data names its elements by convention
+// ("iz_", "portal_", "zz_", "dialog_", "mg_", pictures "inventory", "ho", "iho", "kho", "mho"); for
+// each the element gets a task or action that includes a shared block of the game's common
+// scripts ("task_iz", "task_portal" ...), and links to the scenes and items its name names.
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
+#include "engine/script/VySceneScript.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool isOrStarts(const char *picture, const char *word) {
+    if (!picture) return false;
+    const size_t n = std::strlen(word);
+    return std::strncmp(picture, word, n) == 0 && (picture[n] == 0 || picture[n] == '_');
+}
+
+// text cut to at most `bytes` bytes, after its last whole UTF-8 character.
+std::string cutWhole(std::string text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end--;
+    text.resize(end);
+    return text;
+}
+
+std::string joined(const char *a, const char *b) { return std::string(a ? a : "") + "_" + (b ? b : ""); }
+
+// The scene of that full name, or null (a name never interned names no scene).
+VyScene *sceneNamed(VyScene &own, const std::string &name) {
+    const char *interned = ZStringTable::instance().find(name.c_str());
+    return interned ? own.content().findScene(interned) : nullptr;
+}
+
+void setSceneProperty(ZSceneElement &element, const char *name, VyScene *scene) {
+    if (ZNamedValue *property = element.findCustomProperty(name, true))
+        property->value.setObject(scene, ZValueType::Scene);
+}
+
+// The target scene's variable names this scene's task of the element's name.
+void pointVariableAtTask(VyScene &target, const char *variable, VyScene &own, const char *taskName) {
+    VyScriptTask *task = own.script().task(taskName);
+    ZValue *cell = target.variable(variable);
+    if (task && cell) cell->setObject(task, ZValueType::Task);
+}
+
+// The text of a task that sets "#@.<kind>_scene" to the hidden-object scene's name first.
+std::string hoTaskText(const char *name, const char *kind, const std::string &sceneName, const char *block) {
+    return std::string("task ") + name + " $" + name + " { \n init { \n set #@." + kind + "_scene c'" + sceneName +
+           " \n } \n include " + block + " \n }";
+}
+
+}  // namespace
+
+bool ZSceneElement::isProActive() const { return roundToInt(proActive.numberOr0()) != 0; }
+bool ZSceneElement::isNoHint() const { return roundToInt(noHint.numberOr0()) != 0; }
+
+void ZSceneElement::generateScripts() {
+    if (!ownerScene) return;
+    for (const ZGeneratedScript &script : makeScripts())
+        ownerScene->script().compileText(script.text.c_str(), ownerScene->script().topBlock, script.source, true);
+}
+
+std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
+    std::vector<ZGeneratedScript> made;
+    VyScene *own = ownerScene;
+    if (!own || !name) return made;
+    auto compile = [&made](VyScene &, std::string text, const char *source) {
+        made.push_back({std::move(text), source});
+    };
+    const char *n = name;
+    const char *s = own->fullName;
+    const char *picture = imageName;
+    // The texts are built whole: a long element name gives a longer text, never a cut one that
+    // the compiler would misread.
+    const std::string plainTask = std::string(" ") + n + " $" + n + " { include ";
+
+    // Inventory zone.
+    if (own->isTopLevel && startsWith(n, "iz_")) {
+        const char *owner = own->parentScene ? own->parentScene->fullName : s;
+        tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
+        compile(*own, "action" + plainTask + "task_iz }", "inline task_iz");
+    }
+
+    // Inventory slot: "name_NN" holds part NN of a multi-part item.
+    if (picture && std::strcmp(picture, "inventory") == 0) {
+        std::string itemName = cutWhole(n, 63);
+        const size_t length = itemName.size();
+        const bool part = length >= 4 && itemName[length - 3] == '_' &&
+                          std::isdigit((unsigned char)itemName[length - 2]) &&
+                          std::isdigit((unsigned char)itemName[length - 1]);
+        if (part) itemName.resize(length - 3);
+        const char *interned = ZStringTable::instance().find(itemName.c_str());
+        VyScriptContent &scripts = own->content();
+        if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
+            if (part && own->host()) own->host()->setItemHasParts(item);
+            inventory.setObject(item, ZValueType::InventoryItem);
+            ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));
+            ZValue *most = scripts.itemMember(item, ZStringTable::instance().intern("max_count"));
+            if (total) {
+                total->setNumber(static_cast<float>(roundToInt(total->numberOr0()) + 1));
+                if (most) most->setNumber(total->number);
+            }
+        }
+        compile(*own, "task" + plainTask + "task_inventory }", "inline task_inventory");
+    }
+
+    // Portal.
+    if (((own->isTopLevel && own->isGameplay) || own->isZoomZone) && startsWith(n, "portal_")) {
+        portalScene = sceneNamed(*own, n + 7);
+        if (portalScene) {
+            setSceneProperty(*this, "portal_scene", portalScene);
+            struct Pointer {
+                const char *picture;
+                int index;
+            };
+            static const Pointer kPointers[] = {{"up", 2},    {"down", 7}, {"left", 6},
+                                                {"right", 3}, {"pick", 4}, {"back", 7}};
+            for (const Pointer &pointer : kPointers) {
+                if (!picture || std::strcmp(picture, pointer.picture) != 0) continue;
+                if (ZNamedValue *property = findCustomProperty("pointer_index", true))
+                    property->value.setNumber(static_cast<float>(pointer.index));
+                if (std::strcmp(pointer.picture, "back") == 0) isBackPortal = true;
+            }
+            compile(*own, "action" + plainTask + "task_portal }", "inline task_portal");
+        }
+    }
+
+    // Hidden-object scenes opened from the location.
+    if (own->isTopLevel) {
+        const std::string hoName = cutWhole(joined(s, n), 63);
+        if (isOrStarts(picture, "ho")) {
+            hoScene = sceneNamed(*own, hoName);
+            compile(*own, hoTaskText(n, "ho", hoName, "task_ho"), "inline task_ho");
+            if (hoScene) pointVariableAtTask(*hoScene, "#ho_task", *own, n);
+        }
+        if (isOrStarts(picture, "iho")) compile(*own, hoTaskText(n, "iho", hoName, "task_iho"), "inline task_ho");
+        if (isOrStarts(picture, "kho")) compile(*own, hoTaskText(n, "kho", hoName, "task_kho"), "inline task_ho");
+    }
+
+    // Zoom zone: a sub-scene of this scene, else of its parent.
+    if (startsWith(n, "zz_")) {
+        VyScene *found = sceneNamed(*own, joined(s, n));
+        if (!found && own->parentScene) found = sceneNamed(*own, joined(own->parentScene->fullName, n));
+        if (found && found != own) {
+            linkedScene = found;
+            if (own->hasKind(kVySceneHiddenObject)) {
+                found->parentScene = own;
+                found->parentValue.setObject(own, ZValueType::Scene);
+            }
+            setSceneProperty(*this, "zz_scene", found);
+            compile(*own, "task" + plainTask + "task_zz }", "inline task_zz");
+            pointVariableAtTask(*found, "#zz_task", *own, n);
+        }
+    }
+
+    // Hidden-object zoom zone.
+    if (isOrStarts(picture, "mho")) {
+        VyScene *found = sceneNamed(*own, joined(s, n));
+        if (found && found != own) {
+            linkedScene = hoScene = found;
+            setSceneProperty(*this, "zz_scene", found);
+            compile(*own, hoTaskText(n, "ho", found->fullName ? found->fullName : "", "task_mho"), "inline task_mho");
+            pointVariableAtTask(*found, "#zz_task", *own, n);
+            pointVariableAtTask(*found, "#ho_task", *own, n);
+        }
+    }
+
+    if (startsWith(n, "dialog_")) compile(*own, "task" + plainTask + "task_dialog }", "inline task_dialog");
+
+    // Mini-game: the property names its scene, or holds an empty scene value.
+    if (own->isTopLevel && startsWith(n, "mg_"))
+        setSceneProperty(*this, "goto_scene", sceneNamed(*own, cutWhole(joined(s, n), 99)));
+
+    // What the scene's kind keeps for the element.
+    own->attachElement(*this);
+    return made;
+}

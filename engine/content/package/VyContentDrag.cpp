@@ -1,0 +1,78 @@
+// Dragging: the element pressed by the scene input follows the pointer inside its move target
+// while the primary button is held.
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
+
+namespace {
+
+// The lower bound is applied first, then the upper one (a band narrower than nothing keeps the
+// upper bound).
+float limited(float value, float low, float high) {
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
+}  // namespace
+
+void VyContent::updateDrag() {
+    VySceneTickState &state = sceneTick();
+    ZSceneElement *element = state.pressed;
+    if (!element) return;
+    if (!m_tickInput.mouseHeld[0]) {
+        state.released = element;
+        state.pressed = nullptr;
+        element->dragging = false;
+        return;
+    }
+    if (state.dragProgress == 0.0f) state.dragStarted = element;
+    state.dragProgress += 1.0f;
+    state.dragged = element;
+    ZSceneElement *target = element->moveTarget;
+    if (!target) return;
+    element->dragging = true;
+
+    const float px = state.pointer.x + state.grabOffset.x, py = state.pointer.y + state.grabOffset.y;
+    const VyQuadTransform &band = target->quad;
+    const float w = band.width.numberOr0(), h = band.height.numberOr0();
+    const float ax = band.x.numberOr0(), ay = band.y.numberOr0();
+    const float pivotX = band.pivotX.numberOr0(), pivotY = band.pivotY.numberOr0();
+    const float x = limited(px, ax - w * pivotX, ax + (1.0f - pivotX) * w);
+    const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
+    const ZSceneElement *parent = element->parent;
+    switch (element->dragMode) {
+        case 0:
+            element->x.setNumber(x);
+            element->y.setNumber(y);
+            break;
+        case 1: element->x.setNumber(x - (parent ? parent->quad.x.numberOr0() : 0.0f)); break;
+        case 2: {
+            element->findCustomProperty("forced_x", true)->value.setNumber(px);
+            element->findCustomProperty("forced_y", true)->value.setNumber(py);
+            element->x.setNumber(px);
+            element->y.setNumber(py);
+            if (VyScene *scene = element->ownerScene) {
+                ZValue argument;
+                argument.setObject(element, ZValueType::Element);
+                callScript(scene->script().function("pre_process_move"), &argument);
+            }
+            break;
+        }
+        case 3: element->y.setNumber(y - (parent ? parent->quad.y.numberOr0() : 0.0f)); break;
+        default: break;
+    }
+}
+
+void VyContent::endDrag() {
+    VySceneTickState &state = sceneTick();
+    ZSceneElement *element = state.pressed;
+    if (!element || !element->dragging) return;
+    element->fireOnEndMove();
+    // The drag is over: the button held on makes no new drag, its release no second end.
+    element->dragging = false;
+    if (state.pressed == element) state.pressed = nullptr;
+    if (state.dragged == element) state.dragged = nullptr;
+    state.dragProgress = 0.0f;
+}

@@ -1,0 +1,126 @@
+// The frame of a content: its scenes back to front, each through its own camera, the darkening
+// backdrops of popups, the pointer and its tooltips, and the black fade of a main-scene switch.
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/resources/VyTexture.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
+#include "framework/graphics/KGraphic.h"
+
+namespace {
+
+// What the fade of a main-scene switch draws over the frame.
+enum class VyFadeOverlay { kNone, kTransitionScene, kBlackVeil };
+
+VyFadeOverlay fadeOverlayOf(const VySceneTransition &transition, const ZValue *transitionSceneCell,
+                            const VyScene *main) {
+    if (transition.visibility() >= 1.0f) return VyFadeOverlay::kNone;
+    if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object)
+        return VyFadeOverlay::kTransitionScene;
+    // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
+    const bool leaving =
+        transition.state() == VySceneTransition::kFadingOut || transition.state() == VySceneTransition::kSwitching;
+    if (leaving && main && transition.target() && transition.target() == main->fadeToScene) return VyFadeOverlay::kNone;
+    return VyFadeOverlay::kBlackVeil;
+}
+
+}  // namespace
+
+void VyContent::drawScene(VyScene *scene, float alpha) {
+    if (scene) m_drawState.drawScene(*scene, alpha);
+}
+
+VyTexture *VyContent::whiteTexture() const {
+    VyScene *images = layer(Layer::Images);
+    ZSceneElement *white = images ? images->findElement("white") : nullptr;
+    VyTexture *texture = white && white->renderable ? white->renderable->texture() : nullptr;
+    return texture && texture->graphic ? texture : nullptr;
+}
+
+void VyContent::drawBlackVeil(float alpha) {
+    VyTexture *white = whiteTexture();
+    if (!white) return;
+    if (m_engine) m_engine->unbindTexture();
+    m_drawState.setWorldView(VySceneDrawState::View{});
+    KGraphic *picture = white->graphic;
+    picture->setBlendFactors(4, 5);
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    // A unit past every side: with its edges on pixel centres the top row was left to the device's
+    // fill rule, which left it out; the view clips what lies beyond the screen.
+    picture->drawRect(-1.0f, -1.0f, layout().wideScreenWidth + 1.0f, layout().visibleHeight + 1.0f, 0.0f, 0.0f, 0.0f,
+                      alpha);
+}
+
+void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {
+    for (const auto &popup : stack) {
+        VyScene *scene = popup->scene;
+        if (!scene || popup->openAmount <= 0.0f) continue;
+        if (!scene->openedTransparent) {
+            const ZValue *fade = scene->backgroundFadeCell;
+            const float strength = fade && fade->isNumber() ? fade->number : 0.0f;
+            drawBlackVeil(popup->openAmount * 0.75f * strength);
+        }
+        drawScene(scene, popup->drawAlpha);
+    }
+}
+
+VyMaskedDrawer *VyContent::maskedDrawer() {
+    if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
+    return m_masks.get();
+}
+
+void VyContent::draw() {
+    m_drawState.masks = maskedDrawer();
+    m_drawState.host = m_engine ? m_engine->host : nullptr;
+    m_drawState.contentTick = m_tickCounter;
+    const VySceneTickState &tick = sceneTick();
+    m_drawState.hovered = tick.underPointer;
+    m_drawState.pressed = tick.pressed;
+    m_drawState.dragTarget = tick.drag.hover;
+    m_drawState.setWorldView(VySceneDrawState::View{});
+
+    VyScene *main = mainScene();
+    // A black fade gone all the way (the switch, a wait for the next content) hides everything
+    // drawn before it: the veil alone is drawn, so those frames fill the screen once.
+    if (m_transition.visibility() <= 0.0f && whiteTexture() &&
+        fadeOverlayOf(m_transition, m_transitionSceneCell, main) == VyFadeOverlay::kBlackVeil) {
+        drawBlackVeil(1.0f);
+        m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+        return;
+    }
+    if (main) {
+        // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades
+        // (and is not drawn once it has faded away).
+        if (m_transition.target() && m_transition.target() == main->fadeToScene) {
+            drawScene(m_transition.target(), 1.0f);
+            if (m_transition.visibility() > 0.0f) drawScene(main, m_transition.visibility());
+        } else {
+            drawScene(main, 1.0f);
+        }
+    }
+    drawPopupStack(m_popups.lower());
+    if (isHudShown()) drawScene(layer(Layer::Hud), 1.0f);
+    drawPopupStack(m_popups.upper());
+    drawScene(layer(Layer::OverHud), 1.0f);
+    drawScene(layer(Layer::SystemMessages), 1.0f);
+    if (main) main->mainDrawCount++;
+    // The penalty emitter sparks under the pointer.
+    m_overclick.drawEmitter();
+    m_pointer.draw();
+    drawFadeOverlay();
+    m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+}
+
+void VyContent::drawFadeOverlay() {
+    const float v = m_transition.visibility();
+    switch (fadeOverlayOf(m_transition, m_transitionSceneCell, mainScene())) {
+        case VyFadeOverlay::kTransitionScene:
+            drawScene(static_cast<VyScene *>(m_transitionSceneCell->object), 1.0f - v);
+            break;
+        case VyFadeOverlay::kBlackVeil: drawBlackVeil(1.0f - v); break;
+        case VyFadeOverlay::kNone: break;
+    }
+}

@@ -1,0 +1,274 @@
+// The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents and
+// kind flags, the per-scene load, the system set-up of the root scene, and the hint search's way
+// into the scripts (its hint pass and the natives of the hint functions).
+
+#include "engine/content/package/VyContent.h"
+#include "engine/content/package/VyContentModule.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/package/VySceneFactory.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/base/ZTextReaders.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/script/VySceneScript.h"
+#include "framework/system/KLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The folder of a parent scene is a prefix of the child's folder, followed there by '/'.
+bool isParentFolder(const char *parent, const char *child) {
+    const size_t n = std::strlen(parent);
+    return std::strncmp(parent, child, n) == 0 && child[n] == '/';
+}
+
+// The part of a scene folder that decides its kind: what follows its second '/', or the whole
+// folder when it has fewer.
+const char *kindPart(const char *folder) {
+    const char *first = std::strchr(folder, '/');
+    const char *second = first ? std::strchr(first + 1, '/') : nullptr;
+    return second ? second + 1 : folder;
+}
+
+}  // namespace
+
+// ---- scene list ----------------------------------------------------------------------------------
+
+void VyContent::loadScenes() {
+    const VySceneKindRegistry *kinds = nullptr;
+    if (m_engine)
+        if (VyContentModule *module = m_engine->module<VyContentModule>()) kinds = &module->sceneKinds();
+    VySceneFactory factory(*this, kinds);
+    m_factory = &factory;
+
+    m_root = createScene("data", nullptr, "game", 1);
+
+    char path[kMaxNameBuffer + 1];
+    std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_folder);
+    VyConfiguration *list = nullptr;
+    std::unique_ptr<VyConfiguration> ownList;
+    if (m_engine && m_engine->resourceManager) {
+        list = m_engine->resourceManager->getConfiguration(path);
+        if (list) m_engine->resourceManager->acquire(list);
+    } else {
+        ownList = std::make_unique<VyConfiguration>(path);
+        ownList->load();
+        list = ownList.get();
+    }
+
+    // A generated content makes only some of the package's scenes, once the whole list is read.
+    const ZGeneratedContentInfo *generated = m_engine && m_name ? m_engine->findGeneratedContent(m_name) : nullptr;
+    std::vector<std::pair<std::string, std::string>> generatedLines;
+    VyScene *previous = nullptr;
+    if (list) {
+        for (const VyConfigurationValue *line : list->values()) {
+            std::string text = line->value();
+            const size_t slash = text.rfind('/');
+            if (slash == std::string::npos) continue;
+            const std::string sceneFolder = text.substr(0, slash);
+            const std::string sceneName = text.substr(slash + 1);
+            if (generated) {
+                generatedLines.emplace_back(sceneFolder, sceneName);
+                continue;
+            }
+            VyScene *parent = previous;
+            while (parent && !isParentFolder(parent->folder, sceneFolder.c_str())) parent = parent->parentScene;
+            previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
+        }
+        if (m_engine && m_engine->resourceManager) m_engine->resourceManager->release(list);
+    }
+    if (generated) createGeneratedScenes(*generated, generatedLines);
+    m_factory = nullptr;
+}
+
+VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
+    if (!m_factory || !sceneName || !sceneFolder) return nullptr;
+    const VySceneKindEntry *kindEntry = m_factory->kindOf(sceneName);
+    std::unique_ptr<VyScene> made =
+        kindEntry ? m_factory->make(*kindEntry, sceneName) : m_factory->createScene(sceneName);
+    if (!made) return nullptr;
+    VyScene *scene = made.get();
+    ZStringTable &strings = ZStringTable::instance();
+
+    scene->localName = strings.intern(sceneName);
+    scene->localNameValue.setText(scene->localName);
+    scene->parentScene = parent;
+    if (parent) scene->parentValue.setObject(parent, ZValueType::Scene);
+    char fullName[kMaxNameBuffer + 1];
+    if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->fullName, sceneName);
+    else std::snprintf(fullName, sizeof fullName, "%s", sceneName);
+    scene->fullName = strings.intern(fullName);
+    scene->nameValue.setText(scene->fullName);
+    scene->folder = strings.intern(sceneFolder);
+
+    // Kind flags from the folder, under the prefixes game.cfg may change.
+    const VyConfiguration *config = gameConfiguration();
+    auto prefix = [config](const char *key, const char *fallback) {
+        return config ? config->getText(key, fallback) : fallback;
+    };
+    const char *kind = kindPart(scene->folder);
+    const bool customSystem = configInt("scenes.custom_system_scenes", 0) == 1;
+    if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
+        scene->isSystem = true;
+        if (customSystem && m_engine && m_engine->systemScenesConfig) {
+            bool listed = false;
+            for (const VyConfigurationValue *entry : m_engine->systemScenesConfig->values())
+                if (std::strcmp(entry->value(), scene->folder) == 0) listed = true;
+            scene->isSystem = listed;
+        }
+    }
+    if (startsWith(kind, prefix("scenes.paths.gameplay", "data/scenes/"))) scene->isGameplay = true;
+    if (startsWith(kind, prefix("scenes.paths.cutscenes", "data/cutscenes/")))
+        scene->isCutscene = scene->isGameplay = true;
+    if (startsWith(kind, prefix("scenes.paths.inventory", "data/inventory/"))) scene->isZoomZone = scene->isPlus = true;
+    if (customSystem && !scene->isSystem) scene->loadsOnFirstOpen = true;
+    if (forceSystem) scene->isSystem = true;
+
+    // A gameplay sub-scene of a registered kind carries the kind's flags and is a member of its
+    // parent under its local name.
+    if (scene->isGameplay && parent && kindEntry && kindEntry->flags != 0) {
+        const int kinds = kindEntry->flags;
+        if (kinds & kVySceneZoomZone) scene->isZoomZone = true;
+        if (kinds & kVySceneMiniGame) scene->isMiniGame = true;
+        scene->kindFlags |= kinds;
+        if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
+            member->value.setObject(scene, ZValueType::Scene);
+    }
+    if (!parent && !scene->isZoomZone) scene->isTopLevel = true;
+
+    const struct {
+        const char *name;
+        bool on;
+    } flags[] = {{"is_system", scene->isSystem},
+                 {"is_gameplay", scene->isGameplay},
+                 {"is_zoom_zone", scene->isZoomZone},
+                 {"is_mini_game", scene->isMiniGame},
+                 {"is_ho", scene->hasKind(kVySceneHiddenObject)},
+                 {"is_iho", scene->hasKind(kVySceneInteractiveHiddenObject)},
+                 {"is_kho", scene->hasKind(kVySceneKho)},
+                 {"is_plus", scene->isPlus},
+                 {"is_cutscene", scene->isCutscene}};
+    for (const auto &flag : flags)
+        if (ZNamedValue *property = scene->customProperties.find(strings.intern(flag.name), true))
+            property->value.setNumber(flag.on ? 1.0f : 0.0f);
+
+    m_scenes.push_back(std::move(made));
+    return scene;
+}
+
+void VyContent::loadAllScenes() {
+    const float n = m_scenes.empty() ? 1.0f : static_cast<float>(m_scenes.size());
+    for (const auto &scene : m_scenes) {
+        scene->script().loadSceneScripts();
+        addLoadingPercentage(16.0f / n);
+        scene->build();
+        addLoadingPercentage(32.0f / n);
+    }
+    for (const auto &scene : m_scenes) scene->init();
+}
+
+// ---- system set-up ----------------------------------------------------------------------------------
+
+void VyContent::setSystemVariable(const char *name, const ZValue &value) {
+    if (!m_root) return;
+    VyScriptVariable *variable = m_root->script().variable(name);
+    if (!variable || !variable->value) return;
+    *variable->value = value;
+    variable->serialize = false;
+}
+
+void VyContent::setupSystem() {
+    if (!m_root) return;
+    VySceneScript &root = m_root->script();
+    ZStringTable &strings = ZStringTable::instance();
+
+    m_invalidUseFunction = root.function("on_invalid_use");
+    m_genericDummyUseFunction = root.function("on_generic_dummy_use");
+    m_genericRightClickFunction = root.function("on_generic_right_click");
+
+    ZValue value;
+    value.setText(m_name ? m_name : strings.intern(""));
+    setSystemVariable("##content_name", value);
+    value.setText(strings.intern("WIN"));
+    setSystemVariable("##platform", value);
+    value.setText(strings.intern("PC_QPX_UDID"));
+    setSystemVariable("##UDID", value);
+    const char *version = "";
+    if (m_engine && m_engine->host) version = m_engine->host->gameDescription().gameVersion.c_str();
+    value.setText(strings.intern(version));
+    setSystemVariable("##version", value);
+    value.setText(strings.intern("PC_session_id"));
+    setSystemVariable("##sessionId", value);
+    value.setNumber(0.0f);
+    setSystemVariable("##streaming", value);
+    // Every OpenGL device the runtime accepts has textures of 4096 and more.
+    value.setNumber(1.0f);
+    setSystemVariable("##hd_support", value);
+    const bool wide = m_engine && m_engine->host && m_engine->host->gameDescription().wideScreen;
+    value.setNumber(wide ? 1.0f : 0.0f);
+    setSystemVariable("##widescreen", value);
+
+    bindOptionVariables();
+
+    auto cell = [this](const char *name) { return m_root->variable(name); };
+    m_pointer.bindPositionCells(cell("##pointer_x"), cell("##pointer_y"));
+    m_transitionSceneCell = cell("##transition_scene");
+    m_activeSceneCell = cell("##active_scene");
+    m_mainSceneCell = cell("##main_scene");
+    m_rootSceneCell = cell("##root_scene");
+    m_inventorySceneCell = cell("##inventory_scene");
+    m_pausedCell = cell("##paused");
+    m_saves->setProfileIndexCell(cell("##profile_index"));
+
+    m_pointer.loadCursors();
+    findJournalObjectives();
+    if (VyScene *inventory = layer(Layer::Inventory); inventory && m_inventorySceneCell)
+        m_inventorySceneCell->setObject(inventory, ZValueType::Scene);
+    bindHintFunctions();
+}
+
+const VyContent::JournalObjective &VyContent::journalObjective(int index) const {
+    static const JournalObjective kNone;
+    return index >= 0 && index < kObjectiveCount ? m_journalObjectives[index] : kNone;
+}
+
+void VyContent::findJournalObjectives() {
+    for (int i = 0; i < kObjectiveCount; i++) {
+        JournalObjective &objective = m_journalObjectives[i];
+        objective = JournalObjective{};
+        if (!layer(Layer::Journal)) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "objective_title_%.2d", i);
+        objective.title = layer(Layer::Journal)->findElement(name);
+        std::snprintf(name, sizeof name, "objective_text_%.2d", i);
+        objective.text = layer(Layer::Journal)->findElement(name);
+        std::snprintf(name, sizeof name, "completed_title_%.2d", i);
+        objective.completedTitle = layer(Layer::Journal)->findElement(name);
+    }
+}
+
+// ---- the hint search's way into the scripts ----
+
+void VyContent::HintContext::runHintPass(VyScene &scene, bool glitter) {
+    VyScriptProbePass pass(m_content, glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
+    scene.script().topBlock.tick(scene.script());
+}
+
+void VyContent::bindHintFunctions() {
+    auto bind = [](VyScene *layer, const char *name, VyScriptFunction::NativeHandler handler) {
+        if (!layer) return;
+        if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
+    };
+    bind(layer(Layer::Hud), "engine_request_hint", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().requestHint();
+    });
+    bind(layer(Layer::Hud), "engine_request_glitter_hint", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().requestGlitterHint();
+    });
+    bind(layer(Layer::Journal), "check_location_tasks", [](VySceneScript &script, int) {
+        if (auto *content = VyContent::of(script)) content->hints().checkLocationTasks(nullptr, nullptr);
+    });
+}

@@ -1,0 +1,75 @@
+// Using held things: the drop of a taken element into the empty part of its scene, the first
+// element that took the tick's click, and the use that nothing took (the held item flies back to
+// its slot, the taken element is put back).
+
+#include "engine/content/package/VyContent.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/base/ZStringTable.h"
+
+#include <cstdio>
+
+namespace {
+
+// Puts the taken element back the element's own way (a hidden object through its scene) and
+// forgets it.
+void untakeElement(VySceneTickState &state) {
+    ZSceneElement *taken = state.takenElement;
+    if (!taken) return;
+    taken->untake();
+    state.takenElement = nullptr;
+}
+
+}  // namespace
+
+ZSceneElement *VyContent::pendingClickTarget() const {
+    const VySceneTickState &s = sceneTick();
+    ZSceneElement *dragged = s.pressedThisTick ? s.pressed : nullptr;
+    for (ZSceneElement *element :
+         {s.look.clicked, s.pick.clicked, s.useOn.clicked, s.goTo.clicked, s.slide.clicked, s.clickedElement, dragged})
+        if (element) return element;
+    return nullptr;
+}
+
+bool VyContent::dropTakenElementOnClick(VyScene *scene) {
+    VySceneTickState &s = sceneTick();
+    ZSceneElement *taken = s.takenElement;
+    if (!s.clicked || !taken) return false;
+    const ZSceneElement *target = taken->extension ? taken->extension->carriedTarget() : nullptr;
+    if (scene && (scene == taken->ownerScene || (target && scene == target->ownerScene))) {
+        untakeElement(s);
+        s.clicked = false;
+    }
+    return true;
+}
+
+void VyContent::handleMissedUse() {
+    VySceneTickState &s = sceneTick();
+    if (!s.useAttempt) return;
+    s.useAttempt = false;
+    if (s.takenElement && s.useOn.clicked) {
+        untakeElement(s);
+        s.useHandled = true;
+    }
+    if (s.useHandled || pendingClickTarget()) return;
+
+    if (VyInventoryItem *item = s.heldItem) {
+        if (m_inventory) m_inventory->flyBackToSlot(item);
+        const char *name = itemName(item);
+        const ZSceneElement *on = s.useTarget.clicked ? s.useTarget.clicked : s.underPointer;
+        char key[1024];
+        bool found = false;
+        if (on && on->name) {
+            std::snprintf(key, sizeof key, "%s_miss_%s", name ? name : "", on->name);
+            found = localizedText(key) != nullptr;
+        }
+        if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");
+        ZValue text;
+        text.setText(ZStringTable::instance().intern(key));
+        callScript(m_invalidUseFunction, &text);
+    } else {
+        callScript(m_invalidUseFunction, nullptr);
+    }
+    s.heldItem = nullptr;
+    untakeElement(s);
+}

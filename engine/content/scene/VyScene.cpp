@@ -1,0 +1,396 @@
+#include "engine/content/scene/VyScene.h"
+
+#include "engine/content/element/VyElementIdleMotion.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scene/VyTextInput.h"
+#include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptContent.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+// ---- ZSceneGroup ----
+
+void ZSceneGroup::init(VyScene *scene, const char *groupName) {
+    owner = scene;
+    name = ZStringTable::instance().intern(groupName ? groupName : "");
+    selfValue.setObject(this, ZValueType::Group);
+    changed = false;
+}
+
+void ZSceneGroup::bindCropOrMask() {
+    if (!owner || !name) return;
+    const bool crop = std::strncmp(name, "crop_", 5) == 0;
+    const bool mask = std::strncmp(name, "mask_", 5) == 0;
+    if (!crop && !mask) return;
+    ZSceneElement *shape = owner->findElement(name);
+    if (!shape) return;
+    if (mask) {
+        if (!shape->renderable) return;
+        shape->visible = false;
+    }
+    for (ZSceneElement *member : elements) {
+        if (crop) member->cropElement = shape;
+        else member->maskElement = shape;
+    }
+}
+
+// ---- VyScene ----
+
+VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
+    : m_content(content), m_host(content.sceneHost()), m_engine(engine) {
+    groups.setGrowStep(10);
+    tracks.setGrowStep(10);
+    updateOrder.setGrowStep(10);
+    rootGroup.init(this, "*");
+    rootGroup.elements.setGrowStep(50);
+    m_script = std::make_unique<VySceneScript>(content, this, valuePool);
+}
+
+const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
+    static const VyScreenLayout kNone;
+    return scene && scene->m_host ? scene->m_host->layout() : kNone;
+}
+
+const VyScreenLayout &VyScene::layout() const { return layoutOf(this); }
+
+VyScene::~VyScene() {
+    camera.reset();
+    // Effects and pending closures refer to the elements and the script context: they go first.
+    effects.clear();
+    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
+    for (ZSceneElement *element : rootGroup.elements)
+        if (element->resourcesAcquired) element->releaseResources();
+    updateOrder.clear();
+    rootGroup.elements.clear();
+    m_clones.clear();
+    m_ghostClones.clear();
+    m_script.reset();
+    // The pools go in the reverse order of their declaration, as members do.
+}
+
+ZValue *VyScene::getMember(const char *memberName) {
+    if (memberName == ZId::name) return &nameValue;
+    if (memberName == ZId::local_name) return &localNameValue;
+    if (memberName == ZId::parent_scene) return &parentValue;
+    if (memberName == ZId::main_group) return &mainGroupValue;
+    if (!camera) return nullptr;
+    auto snapshot = [](ZValue &member, float value) {
+        member.setNumber(value);
+        return &member;
+    };
+    if (memberName == ZId::scale) return snapshot(camera->scaleMember, camera->zoom);
+    if (memberName == ZId::x) return snapshot(camera->xMember, camera->centreX);
+    if (memberName == ZId::y) return snapshot(camera->yMember, camera->centreY);
+    return nullptr;
+}
+
+namespace {
+
+// An element's parent as an index into the element list, or one of these.
+constexpr int kNoParent = -1, kPlacedParentOutside = -2, kUnplacedParentOutside = -3;
+
+// The order is that of repeated passes over the list: first the elements without a parent, then
+// pass after pass the elements whose parent is already placed, each pass in list order, until a
+// pass places none; the members of parent cycles (and their descendants) go last, in list order.
+// An element's pass follows from its parent's: the parent's own pass when the parent comes
+// earlier in the list, for then that pass places the parent first, else the pass after it (the
+// elements placed before the passes count as pass 0, so their children are placed in pass 1).
+// Each element's pass is found once, so a deep parent chain costs no more than a flat one.
+void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vector<int> &parentAt,
+                          ZArray<ZSceneElement *, 0> &updateOrder) {
+    constexpr int kUnknown = -1, kVisiting = -2, kNever = -3;
+    const int count = list.count();
+    std::vector<int> pass(size_t(count), kUnknown);
+    auto passFromParent = [&](int i) {
+        const int parent = parentAt[size_t(i)];
+        if (parent == kNoParent) return 0;
+        if (parent == kPlacedParentOutside) return 1;
+        if (parent == kUnplacedParentOutside) return kNever;
+        const int parentPass = pass[size_t(parent)];
+        if (parentPass == kNever) return kNever;
+        if (parentPass == 0) return 1;
+        return parent < i ? parentPass : parentPass + 1;
+    };
+    std::vector<int> chain;
+    int lastPass = 0;
+    for (int start = 0; start < count; start++) {
+        // Up the parents to one whose pass is known (or to a cycle), then back down.
+        for (int i = start; i >= 0 && pass[size_t(i)] == kUnknown; i = parentAt[size_t(i)]) {
+            pass[size_t(i)] = kVisiting;
+            chain.push_back(i);
+        }
+        const bool cycle = !chain.empty() && parentAt[size_t(chain.back())] >= 0 &&
+                           pass[size_t(parentAt[size_t(chain.back())])] == kVisiting;
+        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+            pass[size_t(*at)] = cycle ? kNever : passFromParent(*at);
+            lastPass = std::max(lastPass, pass[size_t(*at)]);
+        }
+        chain.clear();
+    }
+
+    // Elements by pass, each pass in list order; the never placed after the last.
+    std::vector<int> firstOfPass(size_t(lastPass) + 3, 0);
+    auto slotOf = [lastPass](int p) { return p == kNever ? lastPass + 1 : p; };
+    for (int i = 0; i < count; i++) firstOfPass[size_t(slotOf(pass[size_t(i)])) + 1]++;
+    for (size_t p = 1; p < firstOfPass.size(); p++) firstOfPass[p] += firstOfPass[p - 1];
+    std::vector<ZSceneElement *> ordered(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) ordered[size_t(firstOfPass[size_t(slotOf(pass[size_t(i)]))]++)] = list[i];
+
+    updateOrder.clear();
+    for (ZSceneElement *element : ordered) {
+        updateOrder.append(element);
+        element->placedInUpdateOrder = true;
+    }
+}
+
+// The list index of the first element of each name, keyed by the interned name's address in an
+// open-addressed table of at least twice as many slots as elements: a lookup probes a few
+// neighbouring slots of one array instead of following a node per entry.
+class FirstElementOfName {
+public:
+    explicit FirstElementOfName(const ZArray<ZSceneElement *, 0> &list) {
+        int bits = 4;
+        while ((size_t(1) << bits) < size_t(list.count()) * 2) bits++;
+        m_slots.assign(size_t(1) << bits, Slot{});
+        m_mask = (size_t(1) << bits) - 1;
+        m_shift = 64 - bits;
+        for (int i = 0; i < list.count(); i++) {
+            const char *name = list[i]->name;
+            if (!name) continue;
+            Slot &slot = m_slots[find(name)];
+            if (!slot.name) slot = Slot{name, i};
+        }
+    }
+
+    // The index of the first element named name, or -1.
+    int indexOf(const char *name) const {
+        const Slot &slot = m_slots[find(name)];
+        return slot.name ? slot.index : -1;
+    }
+
+private:
+    struct Slot {
+        const char *name = nullptr;
+        int index = -1;
+    };
+
+    // The slot holding name, else the empty slot where it would go.
+    size_t find(const char *name) const {
+        // The product's top bits, which every bit of the address stirs.
+        size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[at].name && m_slots[at].name != name) at = (at + 1) & m_mask;
+        return at;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    int m_shift = 64;
+};
+
+}  // namespace
+
+ZSceneElement *VyScene::findElement(const char *elementName) const {
+    const char *interned = ZStringTable::instance().find(elementName);
+    if (!interned) return nullptr;
+    for (ZSceneElement *element : rootGroup.elements)
+        if (element->name == interned) return element;
+    return nullptr;
+}
+
+ZSceneGroup *VyScene::findGroup(const char *groupName) const {
+    const char *interned = ZStringTable::instance().find(groupName);
+    return interned ? groups.find(interned) : nullptr;
+}
+
+ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
+    auto copy = std::make_unique<ZSceneElement>(source);
+    copy->modified = false;
+    copy->noSerialize.setNumber(0.0f);
+    copy->name = ZStringTable::instance().intern(newName ? newName : "");
+    copy->nameValue.setText(copy->name);
+    copy->imageName = nullptr;
+    copy->placedInUpdateOrder = true;
+    ZSceneElement *element = copy.get();
+    m_clones.push_back(std::move(copy));
+    rootGroup.elements.append(element);
+    updateOrder.append(element);
+    return element;
+}
+
+bool VyScene::isClone(const ZSceneElement *element) const {
+    for (const auto &clone : m_clones)
+        if (clone.get() == element) return true;
+    return false;
+}
+
+bool VyScene::isInventoryAllowed() const {
+    if (!noInventoryCell) return false;
+    return !(noInventoryCell->isNumber() && noInventoryCell->number != 0.0f);
+}
+
+ZValue *VyScene::variable(const char *variableName) {
+    VyScriptVariable *found = m_script->variable(variableName ? variableName : "");
+    return found ? found->value : nullptr;
+}
+
+void VyScene::buildUpdateOrder() {
+    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    // Names are interned, so the first element of each name is found by its name's address; a
+    // scan per parent would make a large scene's load quadratic. A parent name is interned as
+    // well (read so, or taken from the parent itself), so it is looked up as it is.
+    const FirstElementOfName byName(list);
+    std::vector<int> parentAt(size_t(list.count()), kNoParent);
+    for (int i = 0; i < list.count(); i++) {
+        ZSceneElement *element = list[i];
+        element->parent = nullptr;
+        if (!element->parentName) continue;
+        const int found = byName.indexOf(element->parentName);
+        if (found < 0 || found == i) continue;
+        element->parent = list[found];
+        parentAt[size_t(i)] = found;
+    }
+    orderByParentIndices(list, parentAt, updateOrder);
+}
+
+void VyScene::orderByParents() {
+    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    std::unordered_map<const ZSceneElement *, int> indexOf;
+    indexOf.reserve(size_t(list.count()));
+    for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
+    std::vector<int> parentAt(size_t(list.count()), kNoParent);
+    for (int i = 0; i < list.count(); i++) {
+        const ZSceneElement *parent = list[i]->parent;
+        if (!parent) continue;
+        const auto found = indexOf.find(parent);
+        if (found != indexOf.end()) parentAt[size_t(i)] = found->second;
+        else parentAt[size_t(i)] = parent->placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
+    }
+    orderByParentIndices(list, parentAt, updateOrder);
+}
+
+void VyScene::build() {
+    load(folder, localName);
+    const int elementsBefore = rootGroup.elements.count();
+    const int tracksBefore = tracks.count();
+
+    // A zoom zone without its own backdrop takes the frame scene of its background's size.
+    bool frameLoaded = false;
+    ZSceneElement *background = findElement("BACKGROUND");
+    if (isZoomZone && !findElement("BACKDROP") && background) {
+        char frameName[100];
+        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->baseWidth),
+                      roundToInt(background->baseHeight));
+        const char *frameFullName = ZStringTable::instance().find(frameName);
+        if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
+            load(frame->folder, frame->localName);
+            frameLoaded = true;
+            // The frame's script goes into this scene's context.
+            char scriptPath[VySceneScript::kMaxPath + 1];
+            std::snprintf(scriptPath, sizeof scriptPath, "%s/%s.script", frame->folder ? frame->folder : "", frameName);
+            m_script->compileFile(scriptPath, m_script->topBlock, scriptPath);
+        }
+    }
+
+    buildUpdateOrder();
+
+    ZSceneElement *root = frameLoaded ? findElement("BACKGROUND_ROOT") : nullptr;
+    if (!root) return;
+    const float dx = root->x.numberOr0(), dy = root->y.numberOr0(), dz = root->z.numberOr0();
+    for (int i = 0; i < elementsBefore; i++) {
+        ZSceneElement *element = rootGroup.elements[i];
+        if (!element->parent) {
+            element->x.setNumber(element->x.numberOr0() + dx);
+            element->y.setNumber(element->y.numberOr0() + dy);
+        }
+        element->z.setNumber(element->z.numberOr0() + dz);
+    }
+    for (int i = 0; i < tracksBefore; i++) {
+        ZSceneElementProperty *track = tracks[i];
+        ZSceneElement *element = track->element;
+        if (!element) continue;
+        float offset = 0.0f;
+        if (track->target == &element->x && !element->parent) offset = dx;
+        else if (track->target == &element->y && !element->parent) offset = dy;
+        else if (track->target == &element->z) offset = dz;
+        else continue;
+        for (int k = 0; k < track->count; k++) track->values[k] += offset;
+    }
+}
+
+void VyScene::init() {
+    initialising = true;
+    mainGroupValue.setObject(&rootGroup, ZValueType::Group);
+    for (ZSceneElement *element : rootGroup.elements) element->finishLoading();
+    for (ZSceneGroup *group : groups) group->bindCropOrMask();
+    parallaxFollowsPointer = true;
+
+    zoomScaleCell = variable("#zoom_scale");
+    zoomAlphaCell = variable("#zoom_alpha");
+    struct Default {
+        ZValue *VyScene::*cell;
+        const char *name;
+        float value;
+    };
+    // "#background_fade" takes game.cfg's "scenes.background_fade" when the game sets it.
+    float backgroundFade = 1.0f;
+    if (const VyConfiguration *configuration = m_content.gameConfiguration())
+        if (const VyConfigurationValue *value = configuration->findValue("scenes.background_fade"))
+            backgroundFade = value->number;
+    const Default defaults[] = {
+        {&VyScene::noInventoryCell, "#no_inventory", 0.0f},
+        {&VyScene::noPointerCell, "#no_pointer", 0.0f},
+        {&VyScene::noHudCell, "#no_hud", 0.0f},
+        {&VyScene::layerCell, "#layer", 0.0f},
+        {&VyScene::openTimeCell, "#open_time", 0.5f},
+        {&VyScene::closeTimeCell, "#close_time", 0.5f},
+        {&VyScene::backgroundFadeCell, "#background_fade", backgroundFade},
+        {&VyScene::nonBlockingCell, "#non_blocking", 0.0f},
+    };
+    for (const Default &entry : defaults) {
+        this->*entry.cell = variable(entry.name);
+        if (this->*entry.cell) (this->*entry.cell)->setNumber(entry.value);
+    }
+    backgroundMusicCell = variable("#background_music");
+    backgroundMusicRandomSeekCell = variable("#background_music_random_seek");
+
+    camera = std::make_unique<VySceneCamera>(this);
+    camera->bindVariables();
+
+    update();
+    for (ZSceneElement *element : rootGroup.elements) element->generateScripts();
+    initialising = false;
+    punishmentFunction = m_script->function("ho_punishment");
+}
+
+ZSceneElement *VyScene::findFocusedTextInput() const {
+    for (ZSceneElement *element : updateOrder)
+        if (element && element->textInput && element->textInput->focused) return element;
+    return nullptr;
+}
+
+VySceneView VyScene::cameraView() const {
+    VySceneView view;
+    view.screen = layout();
+    if (camera) {
+        view.zoom = camera->zoom;
+        view.centreX = camera->centreX;
+        view.centreY = camera->centreY;
+        view.cameraElement = camera->cameraElement;
+        return view;
+    }
+    // Before init made the camera: an unmoved one, on the visible area's centre.
+    view.centreX = view.screen.offsetX + view.screen.centreX;
+    view.centreY = view.screen.offsetY + view.screen.centreY;
+    view.cameraElement = findElement("CAMERA");
+    return view;
+}

@@ -1,0 +1,407 @@
+#pragma once
+// The base class of every scene kind (location, zoom zone, popup, layer, hidden-object scene,
+// mini-game): a named set of elements read from scene files, with groups, keyframe tracks and
+// scene variables.
+//
+// A kind attaches through the scene-kind registry (VySceneKindRegistry) and these virtual hooks,
+// each a no-op here: drawUnder and drawOver (its own drawing under and over the elements),
+// tickStep (its own step after the elements' update), inputStep (its own pointer handling before
+// the elements'), collectHints (its hint candidates) and serializeKind (its save record). What a
+// kind keeps per element hangs in the element's extension slot (ZSceneElement::extension). It
+// reaches its content only through host() (VySceneHost).
+//
+// Ownership: a scene owns its elements, groups, tracks and every small record they point at,
+// through its pools (blocks of 100, freed with the scene; nothing is freed singly) and, for
+// elements made by cloneElement, through its clone list. The content that created it owns the
+// scene. The scene owns its script context. The content (through its script interface) and the
+// engine are observed; without an engine (tools and tests) pictures are named but not bound to
+// textures, animations and videos are not loaded.
+//
+// Threads: built and initialised on the thread that builds the content; afterwards main thread
+// only. The scene holds no lock.
+
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/content/draw/VySceneView.h"
+#include "engine/content/element/ZSceneElementProperty.h"
+#include "engine/content/scenefiles/ZSceneTypes.h"
+#include "engine/core/base/ZArray.h"
+#include "engine/core/base/ZProducer.h"
+#include "engine/core/base/ZPropertiesArray.h"
+#include "engine/core/base/ZValue.h"
+#include "engine/objects/VyAnimatedImage.h"
+#include "engine/objects/VyCustomImage.h"
+#include "engine/objects/VyEffectList.h"
+#include "engine/objects/VyEffectScriptRunner.h"
+#include "engine/objects/VyDrawableImage.h"
+#include "engine/objects/VySceneImage.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptContent.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VyContent;
+class VyEngine;
+class VySaveArchive;
+class VySceneHost;
+struct VyScreenLayout;
+struct VySceneTickState;
+class VyScriptContent;
+class VyScriptSaveArchive;
+class VyScene;
+class VySceneCamera;
+class ZSceneLoader;
+struct VySceneDrawState;
+
+// A named set of elements of one scene. Groups named "crop_" or "mask_" give their members a
+// crop or mask element (bindCropOrMask).
+class ZSceneGroup {
+public:
+    ZSceneGroup() { elements.setGrowStep(10); }
+    ZSceneGroup(const ZSceneGroup &) = delete;
+    ZSceneGroup &operator=(const ZSceneGroup &) = delete;
+
+    // Binds the scene, interns the name, makes the self value; the changed flag clear.
+    void init(VyScene *scene, const char *groupName);
+    void bindCropOrMask();
+
+    VyScene *owner = nullptr;
+    const char *name = nullptr;  // interned
+    ZValue selfValue;
+    ZNamedArray<ZSceneElement *> elements;  // not owned
+    int32_t declared[2] = {};               // the two integers of the group's declaration, kept only
+    bool changed = false;
+};
+
+class VyScene {
+public:
+    // Includes nest at most this deep; deeper ones are refused.
+    static constexpr int kMaxIncludeDepth = 16;
+
+    VyScene(VyScriptContent &content, VyEngine *engine = nullptr);
+    VyScene(const VyScene &) = delete;
+    VyScene &operator=(const VyScene &) = delete;
+    virtual ~VyScene();
+
+    // Script-visible members ("name", "local_name", "parent_scene", "main_group", and once the
+    // camera exists its "scale", "x" and "y"), else null.
+    virtual ZValue *getMember(const char *memberName);
+    // Loads the scene file and builds the update order.
+    virtual void build();
+    virtual void start() {}
+    // Reads one scene file into the scene: "<folder>/<name>.scene" (compiled form first), else
+    // "data/templates/<name>.scene". A name with '/' is a path relative to the folder.
+    virtual void load(const char *folder, const char *sceneName);
+    // Initialisation after every scene was built: finishes the elements, binds crop and mask
+    // groups, sets the '#' variable defaults.
+    virtual void init();
+    virtual void onContentLoaded() {}
+    // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
+    // keyframe tracks, every element's update (parents first), the sort by world z, then the
+    // kind's tickStep.
+    virtual void update();
+    // The kind's own step of a tick, after its elements were updated and sorted.
+    virtual void tickStep() {}
+    // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
+    // animation started on it afterwards is not a walk along that curve.
+    void dropCurveTracks(const ZSceneElement &element);
+    // Stable sorts of the element list by world z, respectively by picture area.
+    virtual void sortElementsByZ();
+    virtual void sortElementsByArea();
+
+    // ---- input (VySceneInput.cpp) ----
+    // The input of one tick on the content's tick state: the elements' interaction marks are set
+    // again by the script's scan, then the pointer is routed to the frontmost element that takes
+    // it. True when the scene took the pointer; a click that nothing took goes to
+    // "on_dummy_click".
+    virtual bool handleInput();
+    // Marks the elements that still wait for an item (an interactive hidden-object ancestor does
+    // it for the scene).
+    virtual void markItemTargets();
+    // The kind's own pointer handling, after the script's scan and before the elements get the
+    // pointer: true when the kind took this tick's pointer (the elements then get none, and the
+    // scene counts as having taken it).
+    virtual bool inputStep(VySceneTickState &state) { return false; }
+
+    // ---- life cycle (VySceneLifecycle.cpp) ----
+    // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
+    virtual void loadResources();
+    virtual void unloadResources();
+    // Appends the names of the pictures loadResources would acquire now (what the elements that
+    // hold none yet show, in this scene, its fade-to scene and the children that go with it), so
+    // that they can be decoded ahead.
+    void namePicturesToLoad(ZArray<const char *, 0> &names);
+    // Loading tied to opening and closing ("#lock_on_open", loading on first open).
+    virtual void loadOnOpen();
+    virtual void unloadOnClose();
+    // Becoming and ceasing to be the main scene, and a popup's four steps.
+    virtual void enter();
+    virtual void entered();
+    virtual void leaving();
+    virtual void leave();
+    virtual void open();
+    virtual void opened();
+    virtual void close();
+    virtual void closed();
+    // Finds or creates the signal of the scene's script and fires it.
+    void raiseSignal(const char *signalName);
+    // The scene variable (found or created) holds the number 1.
+    bool variableIsOne(const char *variableName);
+
+    // Videos of the scene stopped while another scene takes the input, and started again
+    // (VySceneReset.cpp).
+    virtual void pauseVideos();
+    virtual void resumeVideos();
+
+    // ---- clean restart (VySceneReset.cpp) ----
+    // A scene replayed from its loaded state (the built-in goto_clean, VySceneReplay) runs,
+    // between two ticks: clearPlayState and replaceScript on it and its direct children, then
+    // forgetElements and build, init, the compile and the link on each, then the mending of
+    // what the content still holds of the old contexts, then the init pass on each.
+    //
+    // The play state that does not live in the script context or the elements: a hidden-object
+    // scene deletes its item list, clears its item counters and forgets the cells its init bound
+    // (init binds them again). The base scene keeps none.
+    virtual void clearPlayState() {}
+    // Makes a new, empty script context and hands back the old one, already out of the content's
+    // list of contexts; it goes when the caller lets it go (after mending what points into it).
+    std::unique_ptr<VySceneScript> replaceScript();
+    // Forgets every element, group, track and effect so that build reads the scene file afresh:
+    // closures and emitters dropped, resources given back, the content's pointer targets on them
+    // cleared. The records stay in the scene's pools (never freed singly), so a pointer kept
+    // elsewhere still reaches valid, detached memory.
+    void forgetElements();
+
+    // The main scene's own inventory HUD, drawn by the HUD's inventory bar in place of its items
+    // (the hidden-object list); false when the scene has none and the bar is drawn.
+    virtual bool drawHudInventory(VySceneDrawState &state) { return false; }
+    // Its per-tick update in place of the bar's (the interactive hidden-object strip); false when
+    // the scene has none.
+    virtual bool updateHudInventory() { return false; }
+
+    // ---- drawing (VySceneDraw.cpp) ----
+    // Draws a group's elements (null: every element) from the last to the first, so that the
+    // element of index 0 ends up in front, with the draw alpha; afterwards the stencil is off and
+    // the batch flushed. A scene without elements is logged once.
+    void draw(float drawAlpha, ZSceneGroup *group, VySceneDrawState &state);
+    // A UTF-8 text in a font's text encoding (codes 0 to 5), in a buffer shared by all callers and
+    // valid until the next conversion; a text too long for the buffer is cut after its last whole
+    // character. Encoding 1 gives the text itself, a null text null.
+    static const char *convertForFont(const char *text, int encoding);
+    // The kind's own drawing when the whole scene is drawn (not a single group), in the scene's
+    // view with the draw alpha in drawAlpha: under its elements, and over them after the
+    // content's emitters of the scene (a hidden-object scene's dissolves, a board's pieces).
+    virtual void drawUnder(VySceneDrawState &state) {}
+    virtual void drawOver(VySceneDrawState &state) {}
+    // A kind's own drawing just before one of the scene's elements is drawn, in the element's view
+    // and whether or not the element shows: what a kind lays between its elements (a puzzle's
+    // strings at their depth).
+    virtual void drawBeforeElement(ZSceneElement &element, VySceneDrawState &state) {}
+    float drawAlpha = 1.0f;
+    bool emptyDrawWarned = false;
+    // Frames this scene was drawn as the content's main scene (culling follows its camera's
+    // scale only from the first).
+    int32_t mainDrawCount = 0;
+
+    // After an element of the scene had the scripts of its name made
+    // (ZSceneElement::generateScripts): the kind attaches what it keeps per element, in the
+    // element's extension slot.
+    virtual void attachElement(ZSceneElement &element) {}
+    // The kind's part of the hint search (glitter: the glitter hint rather than the pointing
+    // one): offers its candidates through host()->scriptContent().addHintCandidate and answers true
+    // when that settled the scene; false lets the scene's script run in the hint pass.
+    virtual bool collectHints(bool glitter) { return false; }
+    // While the scene is the active one, the hint points only at what is in it (a hidden-object
+    // zoom zone whose list is being played).
+    virtual bool keepsHints() const { return false; }
+    // The kind's part of the pointer routing (VySceneInput.cpp). takeClick: a click on one of the
+    // scene's click-marked elements that the kind takes itself (before the element's own
+    // take-on-press); true when it did. dropCarried: the kind places the element the pointer
+    // carries (state.takenElement) itself: true when it decided, with overTarget telling whether the
+    // pointer is over the place (the elements then get only hover sounds).
+    virtual bool takeClick(ZSceneElement &element) { return false; }
+    virtual bool dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) { return false; }
+
+    // ---- saving (VySceneSave.cpp) ----
+    // Writes the scene's state into a save ('S' and the full name, the changed elements with their
+    // custom properties, the saved variables, the tasks, the live signals, the changed groups,
+    // 'X'), or reads it back after the content has read 'S' and the name. Elements made by
+    // cloneElement are not written: the save never names an element a fresh load lacks. An
+    // archive that neither writes nor resolves does nothing and answers true. Read back, every
+    // text box shows the text its "#<element name>" variable holds (the box keeps no state of
+    // its own in a save).
+    virtual bool serialize(VyScriptSaveArchive &archive);
+    // The kind's own record, after the scene's data, in both directions (called when the archive
+    // writes or resolves); false on an archive failure.
+    virtual bool serializeKind(VySaveArchive &archive) { return true; }
+    // Runs pending work of the scene at once, the nearest first: timed closures, frame-animation
+    // completions and fades (a fade without a closure ends at once). Repeated until nothing is
+    // left or maxRounds candidates ran; the number that ran.
+    virtual int completePendingActions(int maxRounds = kMaxPendingRounds);
+    static constexpr int kMaxPendingRounds = 1000;
+
+    // ---- lookups ----
+    // Names are looked up without being interned: a name never interned finds nothing.
+    ZSceneElement *findElement(const char *elementName) const;
+    ZSceneGroup *findGroup(const char *groupName) const;
+    // The first element in update order whose text input has the keyboard focus, or null.
+    ZSceneElement *findFocusedTextInput() const;
+    // A copy of source named newName, appended to the element list and the update order.
+    ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
+    // The ghost effect's copies (ZSceneElementEffects.cpp): a copy of source under its name with a
+    // copy of its picture, appended to the element list and the update order, never saved, with
+    // no idle motion; its resources are taken when the scene's are loaded. Deleting takes every
+    // occurrence out of both lists, gives back what it took and frees it with its picture.
+    ZSceneElement *makeGhostClone(const ZSceneElement &source);
+    void deleteGhostClone(ZSceneElement *clone);
+    // False while "#no_inventory" is unbound or holds a non-zero number.
+    bool isInventoryAllowed() const;
+
+    // ---- camera (ZSceneElementHit.cpp) ----
+    // The camera as the pointer mapping sees it this moment.
+    VySceneView cameraView() const;
+    // Turns a pointer position (screen, offsets included) into scene coordinates in place,
+    // undoing the camera (VySceneView::toScenePoint).
+    void screenToScene(VyPoint &point) const { point = cameraView().toScenePoint(point); }
+
+    // What the scene may use of its content, or null when the content hosts no scenes (a bare
+    // script content of tools and tests).
+    VySceneHost *host() const { return m_host; }
+    // The screen layout of the host; an empty one (all sizes 0) without a host.
+    const VyScreenLayout &layout() const;
+    // The same for a scene that may be null (an element not in a scene).
+    static const VyScreenLayout &layoutOf(const VyScene *scene);
+
+    // ---- scene variables ----
+    // The value cell of the scene variable of that name in the scene's script context, found or
+    // created; it lives as long as the scene. Null only when memory runs out.
+    ZValue *variable(const char *variableName);
+
+    // ---- names and state ----
+    VyScriptContent &content() const { return m_content; }
+    VySceneScript &script() const { return *m_script; }
+    VyEngine *engine() const { return m_engine; }
+    const char *localName = nullptr;  // interned
+    const char *fullName = nullptr;   // interned
+    const char *folder = nullptr;     // interned
+    ZValue localNameValue;
+    ZValue nameValue;
+    VyScene *parentScene = nullptr;
+    ZValue parentValue;
+
+    // Every element (the root group "*"): file order until sorted by world z.
+    ZSceneGroup rootGroup;
+    ZValue mainGroupValue;
+    ZNamedArray<ZSceneGroup *> groups;
+    ZArray<ZSceneElementProperty *, 0> tracks;
+    ZArray<ZSceneElement *, 0> updateOrder;
+    ZPropertiesArray customProperties;
+
+    ZArray<ZSceneElement *, 0> &elements() { return rootGroup.elements; }
+    const ZArray<ZSceneElement *, 0> &elements() const { return rootGroup.elements; }
+
+    // Kind flags, set by the content when it creates the scene.
+    bool isGameplay = false;
+    bool isSystem = false;
+    bool isZoomZone = false;
+    bool isMiniGame = false;
+    bool isCutscene = false;
+    bool isTopLevel = false;
+    bool isPlus = false;
+    bool loadsOnFirstOpen = false;
+    bool loadedOnOpen = false;
+    bool isLeaving = false;  // while leave runs: the scene's scripts start no sound
+    // VySceneKind bits: those of the registry entry the scene was made by (given to a gameplay
+    // sub-scene), and those a kind's class gives itself. hasKind: any of the bits asked.
+    int kindFlags = 0;
+    bool hasKind(int kinds) const { return (kindFlags & kinds) != 0; }
+
+    // Cells of the '#' variables the content reads, bound by init.
+    ZValue *zoomScaleCell = nullptr;
+    ZValue *zoomAlphaCell = nullptr;
+    ZValue *noInventoryCell = nullptr;
+    ZValue *noPointerCell = nullptr;
+    ZValue *noHudCell = nullptr;
+    ZValue *layerCell = nullptr;
+    ZValue *openTimeCell = nullptr;
+    ZValue *closeTimeCell = nullptr;
+    ZValue *backgroundFadeCell = nullptr;
+    ZValue *nonBlockingCell = nullptr;
+    ZValue *backgroundMusicCell = nullptr;
+    ZValue *backgroundMusicRandomSeekCell = nullptr;
+
+    bool initialising = false;
+    // The effects of the scene's elements: ticked by update, dropped by unloadResources; their
+    // completion blocks and callbacks run through the runner.
+    VyEffectScriptRunner effectRunner;
+    VyEffectList effects{&effectRunner};
+    // The frame being drawn while draw runs (what effects drawing an element need), else null.
+    VySceneDrawState *drawing = nullptr;
+    bool resourcesLoaded = false;    // between loadResources and unloadResources
+    VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
+    bool openedTransparent = false;  // opened as a popup over a scene that stays visible
+    // The scene's camera, made by init; null before.
+    std::unique_ptr<VySceneCamera> camera;
+    int32_t updateCounter = 0;
+    bool parallaxFollowsPointer = false;
+    float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
+    float parallaxPointerY = 0.0f;
+    // "ho_punishment" of the scene's script, called by the content's over-click penalty.
+    VyScriptFunction *punishmentFunction = nullptr;
+
+    // ---- pools ----
+    ZProducer<int32_t> keyTimePool;
+    ZProducer<float> keyValuePool;
+    ZProducer<ZScenePoint> pointPool;
+    ZProducer<ZSceneElement> elementPool;
+    ZProducer<VySceneImage> imagePool;
+    ZProducer<VyAnimatedImage> animatedImagePool;
+    ZProducer<VyDrawableImage> drawableImagePool;  // canvases made by draw_init
+    ZProducer<VyCustomImage> customImagePool;      // pictures made by render
+    ZProducer<ZSceneElementProperty> trackPool;
+    ZProducer<ZSceneElementHotspot> hotspotPool;
+    ZProducer<ZSceneGroup> groupPool;
+    ZProducer<ZValue> valuePool;
+
+protected:
+    // The scene's own part of serialize, up to and including its 'X'.
+    bool serializeScene(VyScriptSaveArchive &archive);
+    // Reads one record stream into the scene; an include ('L') loads through the virtual load.
+    void readRecords(ZSceneLoader &loader, const char *folder);
+    // What an 'O' record does after creating the element: its "$" variable, its index, its video.
+    void bindElement(ZSceneElement &element, const char *currentFolder);
+    // The picture of an 'I' record: the plain image that the sprite-sheet records set, or null (an
+    // animated image, or a path outside the game folder).
+    VySceneImage *bindImage(ZSceneElement &element, const char *currentFolder, const char *file);
+    void bindVideo(ZSceneElement &element, const char *currentFolder);
+    // Builds the update order from the parent names: parents before their children.
+    void buildUpdateOrder();
+    // The same from the elements' current parents.
+    void orderByParents();
+    // An element made by cloneElement.
+    bool isClone(const ZSceneElement *element) const;
+    // The steps of handleInput (VySceneInput.cpp).
+    bool findDropTarget(VySceneTickState &state);
+    void routePointer(VySceneTickState &state, bool handled);
+    void finishInput(VySceneTickState &state, bool notHud);
+
+private:
+    // The life cycle's steps (VySceneLifecycle.cpp).
+    VyScene *fadeToSceneToLoad();
+    bool loadsElementsWhenDrawn();
+    void namePicturesOfElements(ZArray<const char *, 0> &names);
+
+    VyScriptContent &m_content;  // observed
+    VySceneHost *m_host;         // observed, the content's, may be null
+    VyEngine *m_engine;          // observed, may be null
+    std::unique_ptr<VySceneScript> m_script;
+    std::vector<std::unique_ptr<ZSceneElement>> m_clones;
+    // Ghost copies with the picture each one shows (null when the source's kind cannot be copied).
+    struct GhostClone {
+        std::unique_ptr<ZSceneElement> element;
+        std::unique_ptr<VyRenderable> picture;
+    };
+    std::vector<GhostClone> m_ghostClones;
+    std::vector<std::string> m_includeChain;  // normalised paths of the files being read
+};

@@ -1,0 +1,55 @@
+// How a scene draws its elements.
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyLocalization.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "framework/system/KLog.h"
+#include "framework/text/KTextFace.h"
+#include "framework/window/KWindowD3D9.h"
+
+void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
+    drawAlpha = alpha;
+    if (!group) group = &rootGroup;
+    // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
+    bool runtimeLoading = false;
+    if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
+
+    const int count = group->elements.count();
+    if (count == 0 && !emptyDrawWarned) {
+        emptyDrawWarned = true;
+        KLog::warning("Scene", "%s has no elements to draw", fullName ? fullName : "(unnamed)");
+    }
+    drawing = &state;
+    const bool wholeScene = group == &rootGroup;
+    if (wholeScene) drawUnder(state);
+    for (int i = count - 1; i >= 0; i--) {
+        if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
+    }
+    drawing = nullptr;
+    if (m_engine) m_engine->unbindTexture();
+    if (state.stencilUsed && state.masks) state.masks->endStencilMask();
+    state.stencilUsed = false;
+    // The content's free-running emitters of this scene, over its elements.
+    if (m_host) {
+        m_host->drawEmitters(this);
+        if (m_engine) m_engine->unbindTexture();
+    }
+    if (wholeScene) {
+        drawing = &state;
+        drawOver(state);
+        drawing = nullptr;
+    }
+    if (m_engine) m_engine->unbindTexture();
+    state.currentCrop = nullptr;
+    state.highlight = nullptr;
+}
+
+const char *VyScene::convertForFont(const char *text, int encoding) {
+    if (!text || encoding == KTextFace::kEncodingUtf8) return text;
+    return VyLocalization::convert(text, encoding);
+}

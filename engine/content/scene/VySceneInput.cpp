@@ -1,0 +1,171 @@
+// The input step of a scene: the interaction marks set again by the script's scan, the drop
+// target of a held item or a taken element, and the pointer routed to the frontmost element that
+// takes it (the element list is in world-z order, smallest first).
+
+#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
+
+namespace {
+
+constexpr uint16_t kScannedMarks = ZSceneElement::kMarkLook | ZSceneElement::kMarkPick | ZSceneElement::kMarkUseTarget |
+                                   ZSceneElement::kMarkSecondUseTarget | ZSceneElement::kMarkMove |
+                                   ZSceneElement::kMarkRotate | ZSceneElement::kMarkGoTo | ZSceneElement::kMarkClick |
+                                   ZSceneElement::kMarkSlide;
+
+void take(VySceneTickState::Pair &pair, ZSceneElement *element, bool clicked) {
+    pair.hover = element;
+    if (clicked) pair.clicked = element;
+}
+
+}  // namespace
+
+bool VyScene::handleInput() {
+    if (!m_host) return false;
+    VySceneTickState *state = &m_host->sceneTick();
+
+    for (ZSceneElement *element : rootGroup.elements) {
+        element->marks &= static_cast<uint16_t>(~kScannedMarks);
+        element->pointerIndex = -1;
+        if (element->hasTextInput) element->marks |= ZSceneElement::kMarkClick;
+    }
+
+    // The event handlers mark the elements they handle instead of running.
+    {
+        VyScriptProbePass scan(content(), VyScriptProbePass::Scan);
+        m_script->topBlock.tick(*m_script);
+    }
+
+    markItemTargets();
+    if (inputStep(*state)) return true;
+
+    const bool dropTarget = findDropTarget(*state);
+    if (!dropTarget && m_host && m_host->dropTakenElementOnClick(this)) return true;
+    routePointer(*state, dropTarget);
+    const char *hud = ZStringTable::instance().find("hud");
+    finishInput(*state, !hud || fullName != hud);
+
+    if (state->anyHoverTarget()) return true;
+    if (state->clicked)
+        if (VyScriptFunction *dummy = m_script->function("on_dummy_click")) dummy->call(true, 0);
+    return false;
+}
+
+void VyScene::markItemTargets() {
+    for (VyScene *ancestor = parentScene; ancestor; ancestor = ancestor->parentScene) {
+        if (ancestor->hasKind(kVySceneInteractiveHiddenObject)) {
+            ancestor->markItemTargets();
+            return;
+        }
+    }
+    // The elements on_use handlers offered to the items this tick take the use (hidden-object
+    // targets are the hidden-object scenes' to mark).
+    if (VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr) inventory->markItemTargets();
+}
+
+bool VyScene::findDropTarget(VySceneTickState &state) {
+    if (state.heldItem) {
+        VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
+        const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
+        const char *hud = ZStringTable::instance().find("hud");
+        const bool ours = content().activeScene() == this || (hud && fullName == hud);
+        if (targets && ours && state.pointerInVisibleArea(layout())) {
+            // Later targets win.
+            for (ZSceneElement *target : *targets) {
+                if (!target || target->ownerScene != this || !target->hitTest(state.pointer)) continue;
+                state.useOn.hover = target;
+                if (state.clicked) {
+                    state.useOn.clicked = target;
+                    state.itemUsed = state.heldItem;
+                }
+            }
+        }
+        return state.useOn.hover != nullptr;
+    }
+    ZSceneElement *taken = state.takenElement;
+    bool overTarget = false;
+    if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
+    // A taken element is dropped only on the active scene; the others let the pointer be.
+    if (!taken) return false;
+    if (content().activeScene() != this) return true;
+    if (!state.pointerInVisibleArea(layout())) return false;
+    for (ZSceneElement *target : state.dropTargets) {
+        if (!target || !target->hitTest(state.pointer)) continue;
+        state.useOn.hover = target;
+        if (state.clicked) state.useOn.clicked = target;
+        return true;
+    }
+    return false;
+}
+
+void VyScene::routePointer(VySceneTickState &state, bool handled) {
+    if (!state.pointerInVisibleArea(layout())) return;
+    const bool clicked = state.clicked;
+    // The visit goes on past the handled element until a hover sound was claimed: the front-most
+    // element with one is heard even when the click went elsewhere.
+    bool soundClaimed = false;
+    for (ZSceneElement *element : rootGroup.elements) {
+        if (handled && soundClaimed) break;
+        const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
+        if (!takesPart || !element->hitTest(state.pointer)) continue;
+        if (!soundClaimed && element->hoverSound) {
+            element->claimHoverSound();
+            soundClaimed = true;
+        }
+        if (handled) continue;
+
+        if (element->hasMark(ZSceneElement::kMarkClick)) {
+            if (element->isActive()) state.underPointer = element;
+            if (clicked) {
+                state.clickedElement = element;
+                if (!takeClick(*element) && element->takeOnPress) {
+                    if (m_host) m_host->clearMissedClicks();
+                    element->take();
+                }
+            }
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkLook)) {
+            take(state.look, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkPick)) {
+            take(state.pick, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkUseTarget)) {
+            state.underPointer = element;
+            take(state.useTarget, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkSlide)) {
+            take(state.slide, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkGoTo)) {
+            state.underPointer = element;
+            take(state.goTo, element, clicked);
+            handled = true;
+        } else if (element->hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
+            state.underPointer = element;
+            state.drag.hover = element;
+            if (clicked) {
+                state.pressed = element;
+                state.pressPosition = state.pointer;
+                state.grabOffset = {element->quad.x.numberOr0() - state.pointer.x,
+                                    element->quad.y.numberOr0() - state.pointer.y};
+                state.dragProgress = 0.0f;
+            }
+            handled = true;
+        }
+    }
+}
+
+void VyScene::finishInput(VySceneTickState &state, bool notHud) {
+    if (state.anyClickedTarget() && m_host) {
+        m_host->clearMissedClicks();
+        m_host->endOverclickPenalty();
+    }
+    if (notHud && (state.heldItem || state.takenElement) && state.clicked) state.useAttempt = true;
+}

@@ -1,0 +1,173 @@
+// A scene's resource life cycle (loaded with the scenes that go with it, on opening, on first
+// open) and the steps the content runs when the scene becomes or stops being the main scene or a
+// popup.
+
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/objects/VyRenderable.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/system/KFrameTrace.h"
+
+namespace {
+
+// A child that is loaded and unloaded with its parent: not loaded on its own opening, and a zoom
+// zone or no gameplay scene.
+bool goesWithParent(VyScene &child) {
+    return !child.variableIsOne("#lock_on_open") && (child.isZoomZone || !child.isGameplay);
+}
+
+template <class Step>
+void forEachChild(VyScene &scene, Step step) {
+    VySceneHost *host = scene.host();
+    if (!host) return;
+    for (int i = 0; i < host->sceneCount(); i++) {
+        VyScene *child = host->sceneAt(i);
+        if (child && child != &scene && child->parentScene == &scene && goesWithParent(*child)) step(*child);
+    }
+}
+
+}  // namespace
+
+bool VyScene::variableIsOne(const char *variableName) {
+    const ZValue *cell = variable(variableName);
+    return cell && cell->isNumber() && cell->number == 1.0f;
+}
+
+void VyScene::raiseSignal(const char *signalName) {
+    if (VyScriptSignal *signal = m_script->signal(signalName)) signal->fired = true;
+}
+
+// The scene's fade-to scene when loading this scene loads it too, else null.
+VyScene *VyScene::fadeToSceneToLoad() {
+    const ZValue *fadeTo = variable("#e_fade_to_scene");
+    if (!fadeTo || fadeTo->type != ZValueType::Scene) return nullptr;
+    auto *other = static_cast<VyScene *>(fadeTo->object);
+    return other && other != this && other->isTopLevel && !other->resourcesLoaded ? other : nullptr;
+}
+
+// Under runtime loading the elements acquire what they show when first drawn. The pointers layer
+// always loads whole: it is drawn every frame.
+bool VyScene::loadsElementsWhenDrawn() {
+    const char *pointers = ZStringTable::instance().find("pointers");
+    return variableIsOne("#runtime_loading") && !(pointers && fullName == pointers);
+}
+
+void VyScene::loadResources() {
+    KFrameTrace::Span span("scene load");
+    if (VyScene *other = fadeToSceneToLoad()) {
+        other->loadResources();
+        fadeToScene = other;
+    }
+    resourcesLoaded = true;
+    if (!loadsElementsWhenDrawn())
+        for (ZSceneElement *element : rootGroup.elements) element->acquireResources();
+    {
+        KFrameTrace::Span soundSpan("sounds");
+        m_script->topBlock.preloadSounds(*m_script);
+    }
+    forEachChild(*this, [](VyScene &child) { child.loadResources(); });
+}
+
+void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
+    // One step along fade-to scenes: a scene faded to from the one faded to loads with it anyway.
+    if (VyScene *other = fadeToSceneToLoad()) other->namePicturesOfElements(names);
+    namePicturesOfElements(names);
+}
+
+void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
+    if (!loadsElementsWhenDrawn())
+        for (ZSceneElement *element : rootGroup.elements) {
+            if (element->resourcesAcquired) continue;
+            if (element->renderable && !element->prototype) element->renderable->collectResourceNames(names);
+            if (element->ownRenderable) element->ownRenderable->collectResourceNames(names);
+        }
+    forEachChild(*this, [&names](VyScene &child) { child.namePicturesOfElements(names); });
+}
+
+void VyScene::unloadResources() {
+    if (resourcesLoaded) {
+        // Under runtime loading only what drawing acquired on demand is held; release gives back
+        // only uses that were taken either way.
+        for (ZSceneElement *element : rootGroup.elements) element->releaseResources();
+        m_script->releaseSounds();
+        resourcesLoaded = false;
+        effects.clear();
+    }
+    forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
+    if (VyScene *other = fadeToScene) {
+        const VyScene *target = m_host ? m_host->transitionTarget() : nullptr;
+        if (other->resourcesLoaded && other != target) {
+            other->unloadResources();
+            fadeToScene = nullptr;
+        }
+    }
+}
+
+void VyScene::loadOnOpen() {
+    if (loadsOnFirstOpen) {
+        if (loadedOnOpen) return;
+        loadResources();
+        loadedOnOpen = true;
+    } else if (variableIsOne("#lock_on_open")) {
+        loadResources();
+    }
+}
+
+void VyScene::unloadOnClose() {
+    if (loadsOnFirstOpen) {
+        if (!loadedOnOpen) return;
+        unloadResources();
+        loadedOnOpen = false;
+    } else if (variableIsOne("#lock_on_open") || variableIsOne("#runtime_loading")) {
+        unloadResources();
+    }
+}
+
+void VyScene::enter() {
+    loadOnOpen();
+    if (camera) {
+        camera->zoom = 1.0f;
+        camera->centreX = layout().offsetX + layout().centreX;
+        camera->centreY = layout().offsetY + layout().centreY;
+        camera->bounceX = camera->bounceY = 0.0f;
+    }
+    raiseSignal("enter");
+    for (ZSceneElement *element : rootGroup.elements) {
+        if (element->frameTime > 0.0f) element->frameTime = 0.0f;
+        if (element->renderable) element->hoverAmount = 0.0f;
+    }
+}
+
+void VyScene::entered() { raiseSignal("entered"); }
+
+void VyScene::leaving() { raiseSignal("leaving"); }
+
+void VyScene::leave() {
+    unloadOnClose();
+    raiseSignal("leave");
+    isLeaving = true;
+    m_script->flushTimedClosures();
+    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
+    isLeaving = false;
+    if (m_host) m_host->setHeldItem(nullptr);
+}
+
+void VyScene::open() {
+    loadOnOpen();
+    raiseSignal("open");
+    for (ZSceneElement *element : rootGroup.elements)
+        if (element->renderable) element->hoverAmount = 0.0f;
+}
+
+void VyScene::opened() { raiseSignal("opened"); }
+
+void VyScene::close() { raiseSignal("close"); }
+
+void VyScene::closed() {
+    unloadOnClose();
+    raiseSignal("closed");
+}

@@ -1,0 +1,417 @@
+// Scene loading: the records of a scene file into elements, groups, tracks and includes.
+
+#include "engine/content/element/VyElementIdleMotion.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scenefiles/VyScenePaths.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
+#include "engine/core/base/VyResource.h"
+#include "engine/core/base/ZMath.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/objects/SpineAnimation.h"
+#include "framework/resource/KResource.h"
+#include "framework/system/KLog.h"
+#include "framework/system/KSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool endsWith(const char *text, const char *suffix, size_t minLength) {
+    const size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
+    return length > minLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+int limit(int value, int high) { return std::clamp(value, 0, high); }
+
+// An element whose picture name ends ".spine" shows the skeletal animation named after the element
+// (without its "_NN" index unless that is 00).
+void bindSpine(ZSceneElement &element, VyEngine *engine, bool indexed) {
+    if (!engine || !engine->resourceManager) return;
+    constexpr size_t kMaxBaseName = 99;
+    std::string base(element.name, std::min(std::strlen(element.name), kMaxBaseName));
+    if (indexed && base.size() > 3) base.resize(base.size() - 3);
+    std::string atlasPath, jsonPath;
+    if (!SpineAnimation::pathsFor(base.c_str(), atlasPath, jsonPath)) return;
+    auto animation =
+        std::make_shared<SpineAnimation>(engine->resourceManager.get(), atlasPath.c_str(), jsonPath.c_str());
+    if (!animation->load()) return;
+    element.spineAnimation = std::move(animation);
+    element.spineEnabled = true;
+}
+
+// A key record holds at least its header and a value.
+constexpr int kSmallestKeyRecord = 12;
+
+// The loader state of one file (an include has its own).
+struct LoaderState {
+    ZSceneElement *element = nullptr;
+    ZValue *pendingTarget = nullptr;
+    ZSceneElementProperty *track = nullptr;
+    float trackScale = 0.0f;
+    int hotspotIndex = 0;
+    VySceneImage *image = nullptr;  // the plain picture the sprite-sheet records set
+    ZSceneElementHotspot *polygon = nullptr;
+    int pointIndex = 0;
+    ZSceneGroup *group = nullptr;
+
+    // What an 'O' record resets.
+    void newElement(ZSceneElement *created) {
+        element = created;
+        image = nullptr;
+        pendingTarget = nullptr;
+        track = nullptr;
+        hotspotIndex = 0;
+        polygon = nullptr;
+        pointIndex = 0;
+    }
+};
+
+// The member a track header animates.
+ZValue *trackTarget(ZSceneElement &element, char code) {
+    switch (code) {
+        case 'X': return &element.x;
+        case 'Y': return &element.y;
+        case 'Z': return &element.z;
+        case 'R': return &element.sx;
+        case 'S': return &element.sy;
+        case 'A': return &element.angle;
+        case 'B': return &element.a;
+        case 'E': return &element.emission;
+        case 'r': return &element.red;
+        case 'g': return &element.green;
+        case 'b': return &element.blue;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void VyScene::load(const char *fromFolder, const char *sceneName) {
+    // Files being read: the outermost is the scene's own, each further one an include.
+    const int depth = static_cast<int>(m_includeChain.size());
+    std::string sceneFolder, name;
+    if (!VyScenePaths::splitSceneName(fromFolder, sceneName, sceneFolder, name)) return;
+    const std::string path = sceneFolder + "/" + name + ".scene";
+
+    if (depth > kMaxIncludeDepth) {
+        KLog::error("Scene", "%s is included more than %d levels deep, not loaded", path.c_str(), kMaxIncludeDepth);
+        return;
+    }
+    if (std::find(m_includeChain.begin(), m_includeChain.end(), path) != m_includeChain.end()) {
+        KLog::error("Scene", "%s includes itself, not loaded again", path.c_str());
+        return;
+    }
+
+    ZSceneLoader loader;
+    ZSceneLoader::OpenResult opened = loader.open(path.c_str());
+    if (opened == ZSceneLoader::OpenResult::Missing) {
+        const std::string templatePath = "data/templates/" + name + ".scene";
+        opened = loader.open(templatePath.c_str());
+    }
+    if (opened != ZSceneLoader::OpenResult::Opened) return;
+
+    m_includeChain.push_back(path);
+    readRecords(loader, ZStringTable::instance().intern(sceneFolder.c_str()));
+    m_includeChain.pop_back();
+}
+
+void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
+    LoaderState state;
+    int keyCapacity = 0;
+
+    while (!loader.atEnd()) {
+        char code = 0;
+        int alternative = 0;
+        if (!loader.readHeader(code, alternative)) break;
+        ZSceneElement *element = state.element;
+
+        if (code == 'O') {
+            const char *recordText = loader.readString();
+            ZSceneElement *created = elementPool.allocate();
+            if (!created) break;
+            rootGroup.elements.append(created);
+            created->init(this, recordText);
+            state.newElement(created);
+            bindElement(*created, currentFolder);
+            continue;
+        }
+        if (code == 'C') {
+            const char *groupName = loader.readString();
+            int32_t declared[2] = {};
+            if (alternative == 0) declared[0] = loader.readInt(), declared[1] = loader.readInt();
+            ZSceneGroup *group = groupPool.allocate();
+            if (!group) break;
+            group->init(this, groupName);
+            group->declared[0] = declared[0];
+            group->declared[1] = declared[1];
+            group->elements.clear();
+            groups.append(group);
+            state.group = group;
+            continue;
+        }
+        if (code == 'c') {
+            ZSceneElement *member = findElement(loader.readString());
+            if (state.group && member) state.group->elements.append(member);
+            continue;
+        }
+        if (code == 'L') {
+            const std::string included = loader.readString();
+            load(currentFolder, included.c_str());
+            continue;
+        }
+        if (code == 'K') {
+            const int32_t time = alternative == 0 ? loader.readInt() : 0;
+            const float value = loader.readFloat() * state.trackScale;
+            if (element) element->frameCount = std::max(element->frameCount, time);
+            if (state.pendingTarget) {
+                state.pendingTarget->setNumber(value);
+                state.pendingTarget = nullptr;
+            }
+            if (state.track) state.track->addKey(time, value);
+            continue;
+        }
+        if (!element) {  // element records before the first 'O' are skipped value by value
+            loader.skipValues(code, alternative);
+            continue;
+        }
+
+        switch (code) {
+            case 'p':
+                element->parallaxAmount = loader.readFloat();
+                element->parallaxOnX = loader.readInt();
+                element->parallaxOnY = loader.readInt();
+                element->parallaxSmoothing = loader.readFloat();
+                break;
+            case 'T': {
+                VyWaveSettings &wave = element->wave;
+                wave.columns = limit(loader.readInt(), VyWaveSettings::kMaxCells);
+                wave.columnSpeed = loader.readFloat();
+                wave.columnAmplitude = loader.readFloat();
+                wave.rows = limit(loader.readInt(), VyWaveSettings::kMaxCells);
+                wave.rowSpeed = loader.readFloat();
+                wave.rowAmplitude = loader.readFloat();
+                wave.mode = loader.readInt() & 0xFF;
+                wave.shadeColour = static_cast<uint32_t>(loader.readInt());
+                break;
+            }
+            case 'P': element->parentName = loader.readInternedString(); break;
+            case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
+            case 'm': {
+                const int32_t mode = loader.readInt();
+                if (state.image) state.image->blendMode = static_cast<int8_t>(mode & 0xFF);
+                break;
+            }
+            case 'f': {
+                const float fps = loader.readFloat();
+                if (state.image) state.image->fps = fps;
+                break;
+            }
+            case 's': {
+                const int32_t first = loader.readInt();
+                if (state.image) state.image->firstFrame = first & 0xFF;
+                break;
+            }
+            case 'd': {
+                const float seconds = loader.readFloat();
+                if (state.image) state.image->delay = static_cast<int16_t>(roundToInt(seconds * 100.0f));
+                break;
+            }
+            case 'w':
+            case 'h': {
+                const float fraction = loader.readFloat();
+                const int cells = fraction > 0.0f ? roundToInt(1.0f / fraction) : 1;
+                if (state.image) (code == 'w' ? state.image->columns : state.image->rows) = cells;
+                break;
+            }
+            case 'W': element->baseWidth = loader.readFloat(); break;
+            case 'H': element->baseHeight = loader.readFloat(); break;
+            case 'U': element->quad.pivotX.setNumber(loader.readFloat()); break;
+            case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
+            case 'q': {
+                const int count = limit(loader.readInt(), 100);
+                element->hotspots = count > 0 ? hotspotPool.allocate(count) : nullptr;
+                element->hotspotCount = element->hotspots ? count : 0;
+                state.hotspotIndex = 0;
+                state.polygon = nullptr;
+                break;
+            }
+            case 'Q': {
+                const int count = limit(loader.readInt(), ZSceneElementHotspot::kMaxPoints);
+                if (state.hotspotIndex >= element->hotspotCount) break;
+                ZSceneElementHotspot &polygon = element->hotspots[state.hotspotIndex++];
+                polygon.points = pointPool.allocate(count + 1);
+                polygon.count = polygon.points ? count : 0;
+                state.polygon = &polygon;
+                state.pointIndex = 0;
+                break;
+            }
+            case 'u':
+            case 'v': {
+                const float value = loader.readFloat();
+                ZSceneElementHotspot *polygon = state.polygon;
+                if (!polygon || state.pointIndex >= polygon->count) break;
+                if (code == 'u') {
+                    polygon->points[state.pointIndex].x = value;
+                } else {
+                    polygon->points[state.pointIndex].y = -value;
+                    state.pointIndex++;
+                }
+                break;
+            }
+            case 'F': {
+                const char *flags = loader.readString();
+                for (int i = 0; i < 9 && flags[i]; i++) element->inherit[i] = flags[i] == '1';
+                element->inherit[2] = false;
+                break;
+            }
+            case 'X':
+            case 'Y':
+            case 'Z':
+            case 'R':
+            case 'S':
+            case 'A':
+            case 'B':
+            case 'E':
+            case 'r':
+            case 'g':
+            case 'b': {
+                keyCapacity = loader.readInt();
+                state.pendingTarget = trackTarget(*element, code);
+                state.trackScale = code == 'r' || code == 'g' || code == 'b' ? 1.0f / 255.0f : 1.0f;
+                state.track = nullptr;
+                if (keyCapacity > 1) {
+                    ZSceneElementProperty *track = trackPool.allocate();
+                    if (!track) break;
+                    // Room for no more keys than the rest of the file can hold: a damaged count
+                    // never asks for more memory than the file justifies.
+                    const int keysLeft = (loader.size - loader.position) / kSmallestKeyRecord;
+                    const int room = std::max(1, std::min(keyCapacity, keysLeft));
+                    track->init(element, room, keyTimePool, keyValuePool, state.pendingTarget);
+                    tracks.append(track);
+                    state.track = track;
+                }
+                break;
+            }
+            case 't': {
+                element->textKey.setText(loader.readInternedString());
+                break;
+            }
+            case 'G': {
+                ZTextStyle &style = element->textStyle;
+                element->fontIndex = loader.readInt();
+                style.centred = loader.readInt() != 0;
+                element->textColorR.setNumber(loader.readFloat() / 255.0f);
+                element->textColorG.setNumber(loader.readFloat() / 255.0f);
+                element->textColorB.setNumber(loader.readFloat() / 255.0f);
+                style.rotateWithElement = loader.readInt() != 0;
+                style.quadMode = loader.readInt() != 0;
+                style.spacing = loader.readFloat();
+                style.wrap = loader.readInt() != 0;
+                style.outlineRadius = loader.readInt();
+                style.rightAligned = loader.readInt() == 1;
+                break;
+            }
+            case 'D': {
+                auto motion = std::make_shared<VyElementIdleMotion>();
+                motion->init(element);
+                VyElementIdleMotion::Settings &s = motion->settings;
+                s.enabled = loader.readInt();
+                s.swingPeriod = loader.readFloat();
+                s.swingAmplitude = loader.readFloat();
+                s.swingRandom = loader.readInt();
+                s.pulsePeriod = loader.readFloat();
+                s.pulseAmplitudeX = loader.readFloat();
+                s.pulseAmplitudeY = loader.readFloat();
+                s.pulseRandom = loader.readInt();
+                s.easedCurve = loader.readInt();
+                s.swayPeriod = loader.readFloat();
+                s.swayDistanceX = loader.readFloat();
+                s.swayDistanceY = loader.readFloat();
+                s.swayRandomX = loader.readInt();
+                s.swayRandomY = loader.readInt();
+                s.opacityPeriod = loader.readFloat();
+                s.opacityAmplitude = loader.readFloat();
+                s.opacityRandom = loader.readInt();
+                element->idleMotion = std::move(motion);
+                break;
+            }
+            default: loader.skipValues(code, alternative); break;
+        }
+    }
+}
+
+void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
+    char variableName[64];
+    std::snprintf(variableName, sizeof variableName, "$%s", element.name);
+    if (VyScriptVariable *found = m_script->variable(variableName)) {
+        found->serialize = false;
+        if (found->value) found->value->setObject(&element, ZValueType::Element);
+    }
+
+    // "lamp_07" is index 7.
+    const size_t length = std::strlen(element.name);
+    const char *tail = element.name + length - 3;
+    int index = 0;
+    if (length > 3 && tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9') {
+        index = (tail[1] - '0') * 10 + (tail[2] - '0');
+        element.index.setNumber(static_cast<float>(index));
+    }
+
+    if (endsWith(element.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
+    if (endsWith(element.imageName, ".spine", 7)) bindSpine(element, m_engine, index != 0);
+    // A material is named after the element, whatever the rest of the picture name says.
+    if (endsWith(element.imageName, ".shader", 7)) {
+        if (!VySceneScript::isSafeFileName(element.name)) {
+            KLog::error("Scene", "shader of element \"%s\" is not a file name, not used", element.name);
+        } else {
+            char path[ZSceneElement::kMaxPathLength + 1];
+            std::snprintf(path, sizeof path, "data/shaders/%s.shader", element.name);
+            element.shaderFile = ZStringTable::instance().intern(path);
+        }
+    }
+}
+
+VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
+    if (endsWith(element.imageName, ".anim", 5)) {
+        // An animation names its own pictures in its definition.
+        VyAnimatedImage *animation = animatedImagePool.allocate();
+        if (!animation) return nullptr;
+        if (m_engine) animation->load(*m_engine, currentFolder, element.imageName);
+        element.renderable = animation;
+        return nullptr;
+    }
+    std::string path;
+    if (!VyScenePaths::resolveFile(currentFolder, file, path)) return nullptr;
+    VySceneImage *image = imagePool.allocate();
+    if (!image) return nullptr;
+    const char *interned = ZStringTable::instance().intern(path.c_str());
+    if (m_engine) image->setImage(*m_engine, interned);
+    else image->name = interned;
+    element.renderable = image;
+    return image;
+}
+
+void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
+    element.active.setNumber(1.0f);
+    std::string path;
+    if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.imageName, path)) {
+        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
+        return;
+    }
+    char fullPath[KSystem::kPathSize];
+    KSystem::makeDataFilePath(path.c_str(), fullPath);
+    KResourceFileInfo info;
+    if (!KResource::getFileInfo(fullPath, &info) || info.modificationTime == 0) {
+        if (!VyScenePaths::normalise(std::string("data/movies/") + element.imageName, path)) {
+            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
+            return;
+        }
+    }
+    if (m_engine && m_engine->resourceManager)
+        element.video = m_engine->resourceManager->getResource(path.c_str(), kVyResourceVideo, false);
+}

@@ -1,0 +1,125 @@
+#include "engine/content/scene/VySceneScriptContent.h"
+
+#include "engine/content/scene/VyScene.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/script/VyScriptCommand.h"
+
+#include <algorithm>
+
+VySceneScript *VySceneScriptContent::sceneScript(VyScene *scene) { return scene ? &scene->script() : nullptr; }
+
+const char *VySceneScriptContent::sceneName(VyScene *scene) { return scene ? scene->fullName : nullptr; }
+
+const char *VySceneScriptContent::sceneShortName(VyScene *scene) { return scene ? scene->localName : nullptr; }
+
+const char *VySceneScriptContent::sceneFolder(VyScene *scene) { return scene ? scene->folder : nullptr; }
+
+VyScene *VySceneScriptContent::parentScene(VyScene *scene) { return scene ? scene->parentScene : nullptr; }
+
+int VySceneScriptContent::sceneKinds(VyScene *scene) {
+    if (!scene) return 0;
+    return (scene->isGameplay ? kVySceneGameplay : 0) | (scene->isZoomZone ? kVySceneZoomZone : 0) |
+           (scene->isMiniGame ? kVySceneMiniGame : 0) |
+           (scene->kindFlags & (kVySceneHiddenObject | kVySceneInteractiveHiddenObject | kVySceneKho));
+}
+
+ZValue *VySceneScriptContent::sceneMember(VyScene *scene, const char *name) {
+    return scene ? scene->getMember(name) : nullptr;
+}
+
+ZValue *VySceneScriptContent::sceneProperty(VyScene *scene, const char *name, bool create) {
+    if (!scene || !name) return nullptr;
+    ZNamedValue *property = scene->customProperties.find(ZStringTable::instance().intern(name), create);
+    return property ? &property->value : nullptr;
+}
+
+ZSceneElement *VySceneScriptContent::findElement(VyScene *scene, const char *name) {
+    return scene ? scene->findElement(name) : nullptr;
+}
+
+ZSceneGroup *VySceneScriptContent::findGroup(VyScene *scene, const char *name) {
+    return scene ? scene->findGroup(name) : nullptr;
+}
+
+const char *VySceneScriptContent::elementName(ZSceneElement *element) { return element ? element->name : nullptr; }
+
+VyScene *VySceneScriptContent::elementScene(ZSceneElement *element) { return element ? element->ownerScene : nullptr; }
+
+ZValue *VySceneScriptContent::elementSelfValue(ZSceneElement *element) {
+    return element ? &element->selfValue : nullptr;
+}
+
+void VySceneScriptContent::markElement(ZSceneElement *element) {
+    if (element) element->modified = true;
+}
+
+ZValue *VySceneScriptContent::elementMember(ZSceneElement *element, const char *name) {
+    return element ? element->getMember(name) : nullptr;
+}
+
+ZValue *VySceneScriptContent::elementProperty(ZSceneElement *element, const char *name, bool create) {
+    ZNamedValue *property = element ? element->findCustomProperty(name, create) : nullptr;
+    return property ? &property->value : nullptr;
+}
+
+const char *VySceneScriptContent::groupName(ZSceneGroup *group) { return group ? group->name : nullptr; }
+
+ZValue *VySceneScriptContent::groupSelfValue(ZSceneGroup *group) { return group ? &group->selfValue : nullptr; }
+
+int VySceneScriptContent::groupElementCount(ZSceneGroup *group) { return group ? group->elements.count() : 0; }
+
+ZSceneElement *VySceneScriptContent::groupElement(ZSceneGroup *group, int index) {
+    return group && index >= 0 && index < group->elements.count() ? group->elements[index] : nullptr;
+}
+
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i, bool mark) {
+    ZValue *value = command.param(script, i);
+    if (!value || value->type != ZValueType::Element || !value->object) return nullptr;
+    auto *element = static_cast<ZSceneElement *>(value->object);
+    if (mark) script.content().markElement(element);
+    return element;
+}
+
+VyScene *VySceneScriptContent::groupScene(ZSceneGroup *group) { return group ? group->owner : nullptr; }
+
+// The content's free-running particle emitters: started from an element's particle definition,
+// ticked once per content tick, drawn by the scene they belong to and given back to the content's
+// pool when they stop.
+
+VySceneScriptContent::VySceneScriptContent(VyScriptRuntime &runtime) : VyScriptContent(runtime) {}
+
+// The emitters are the pool's and go with it; the list only observes them.
+VySceneScriptContent::~VySceneScriptContent() = default;
+
+VyParticleSystemInstance *VySceneScriptContent::startEmitter(VyDrawnElement *element, VyDrawnElement *anchor,
+                                                             bool looping, VyScene *scene, float x, float y,
+                                                             bool keepRunning) {
+    if (!element) return nullptr;
+    VyParticleSystemInstance *emitter = m_particlePool.takeInstance();
+    if (!emitter) return nullptr;
+    emitter->start(element, looping, scene, anchor, x, y);
+    if (keepRunning) m_runningEmitters.push_back(emitter);
+    return emitter;
+}
+
+void VySceneScriptContent::updateEmitters() {
+    for (size_t i = m_runningEmitters.size(); i-- > 0;) {
+        VyParticleSystemInstance *emitter = m_runningEmitters[i];
+        emitter->update(2);
+        if (emitter->running) continue;
+        // The last entry takes the freed place.
+        m_runningEmitters[i] = m_runningEmitters.back();
+        m_runningEmitters.pop_back();
+        m_particlePool.giveBackInstance(emitter);
+    }
+}
+
+void VySceneScriptContent::drawEmitters(VyScene *scene) {
+    for (size_t i = m_runningEmitters.size(); i-- > 0;)
+        if (m_runningEmitters[i]->scene == scene) m_runningEmitters[i]->draw(1.0f);
+}
+
+void VySceneScriptContent::stopEmitters() {
+    for (VyParticleSystemInstance *emitter : m_runningEmitters) m_particlePool.giveBackInstance(emitter);
+    m_runningEmitters.clear();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The script language's view of scenes, elements and groups (VyScriptContent), answered from the
+// content module's own classes, and the scenes' host (VySceneHost) of a content without a
+// package: no inventory, nothing to take or drop, no popups. The content package derives from
+// this and adds its scene list, its root scene, its inventory and its popups.
+//
+// Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
+
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyParticlePool.h"
+#include "engine/script/VyScriptContent.h"
+
+#include <utility>
+#include <vector>
+
+class VyDrawnElement;
+class VyMaskedDrawer;
+
+class VySceneScriptContent : public VyScriptContent, public VySceneHost {
+public:
+    // The tick state's particle pool is the content's own.
+    explicit VySceneScriptContent(VyScriptRuntime &runtime);
+    ~VySceneScriptContent() override;
+
+    // ---- the scenes' host ----
+    VySceneHost *sceneHost() override { return this; }
+    VySceneTickState &sceneTick() override { return m_tickState; }
+    const VySceneTickState &sceneTick() const { return m_tickState; }
+    int32_t tickCount() const override { return m_tickState.contentTick; }
+    const VyInputSnapshot &input() const override { return m_input; }
+    void reportBusy() override {}
+    VyScriptContent &scriptContent() override { return *this; }
+    VyEngine *engine() const override { return nullptr; }
+    const VyScreenLayout &layout() const override { return m_layout; }
+    VyParticlePool &particles() override { return m_particlePool; }
+    VyContentInventory *inventory() const override { return nullptr; }
+    bool dropTakenElementOnClick(VyScene *scene) override { return false; }
+    void putBackTakenElement() override {}
+    void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {}
+    void closePopupScene(VyScene *scene, int frames) override {}
+    // No over-click here: the content package counts missed clicks.
+    void clearMissedClicks() override {}
+    void endOverclickPenalty() override {}
+    // This tick's input: the content's input step hands it over once per tick (tools and tests
+    // hand in their own).
+    void setTickInput(VyInputSnapshot input) { m_input = std::move(input); }
+    // The layout layout() answers for a content without an engine (tools, tests); a content
+    // package answers with its engine's instead.
+    void setLayout(const VyScreenLayout &layout) { m_layout = layout; }
+
+    VySceneScript *sceneScript(VyScene *scene) override;
+    const char *sceneName(VyScene *scene) override;
+    const char *sceneShortName(VyScene *scene) override;
+    const char *sceneFolder(VyScene *scene) override;
+    VyScene *parentScene(VyScene *scene) override;
+    int sceneKinds(VyScene *scene) override;
+    ZValue *sceneMember(VyScene *scene, const char *name) override;
+    ZValue *sceneProperty(VyScene *scene, const char *name, bool create) override;
+    ZSceneElement *findElement(VyScene *scene, const char *name) override;
+    ZSceneGroup *findGroup(VyScene *scene, const char *name) override;
+    VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override { return nullptr; }
+
+    const char *elementName(ZSceneElement *element) override;
+    VyScene *elementScene(ZSceneElement *element) override;
+    ZValue *elementSelfValue(ZSceneElement *element) override;
+    void markElement(ZSceneElement *element) override;
+    ZValue *elementMember(ZSceneElement *element, const char *name) override;
+    ZValue *elementProperty(ZSceneElement *element, const char *name, bool create) override;
+
+    const char *groupName(ZSceneGroup *group) override;
+    ZValue *groupSelfValue(ZSceneGroup *group) override;
+    int groupElementCount(ZSceneGroup *group) override;
+    ZSceneElement *groupElement(ZSceneGroup *group, int index) override;
+    VyScene *groupScene(ZSceneGroup *group) override;
+
+    VyMaskedDrawer *maskedDrawer() override { return nullptr; }
+
+    // ---- particles (VySceneEmitters.cpp) ----
+    // Free-running emitters (emit, picking, hidden-object finds), from the content's particle
+    // pool: ticked by updateEmitters, drawn by their scene after its elements, given back once
+    // they stop running.
+    const std::vector<VyParticleSystemInstance *> &runningEmitters() const { return m_runningEmitters; }
+    // An emitter from the pool's free list (kept running when keepRunning is set).
+    VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
+                                           VyScene *scene, float x, float y, bool keepRunning) override;
+    // One spawn-and-age tick of every running emitter, last to first; one that stopped goes back
+    // to the pool.
+    void updateEmitters();
+    // Draws the running emitters of that scene, last to first, at full alpha.
+    void drawEmitters(VyScene *scene) override;
+    // Gives every running emitter back to the pool (a main-scene switch, the content's end).
+    void stopEmitters();
+    // No scene list here: the content package answers.
+    int sceneCount() override { return 0; }
+    VyScene *sceneAt(int index) override { return nullptr; }
+    VyScene *transitionTarget() override { return nullptr; }
+    void setItemHasParts(VyInventoryItem *item) override {}
+
+    const char *itemName(VyInventoryItem *item) override { return nullptr; }
+    ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
+    ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
+
+private:
+    VySceneTickState m_tickState;  // shared with the scenes' update and input of every tick
+    VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
+    VyScreenLayout m_layout;  // without an engine
+    // Particles and emitters of every element, built-in and free-running emitter of the content;
+    // they go with the content, after its scenes.
+    VyParticlePool m_particlePool;
+    std::vector<VyParticleSystemInstance *> m_runningEmitters;  // from m_particlePool
+};
+
+// Parameter i of a statement when it is an element, marked for the save (the built-ins' rule for
+// every element they read, unless mark is off); else null.
+ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i, bool mark = true);
