@@ -76,7 +76,9 @@ until station_lock
 const std::string kIntoTheLock = "click station_lock\nuntil match3\nticks 50\n";
 const std::string kLockFirstSwap = "drag 416 240 416 304 10\nticks 150\n";
 const std::string kLockSecondSwap = "drag 480 304 480 368 10\nticks 150\n";
-const std::string kOpenTheLock = kIntoTheLock + kLockFirstSwap + kLockSecondSwap + R"(drag 672 368 672 432 10
+// The ruby and emerald of the top left corner swapped line nothing up: they slide back.
+const std::string kLockRefusedSwap = "drag 352 240 416 240 10\nticks 150\n";
+const std::string kOpenTheLock = kIntoTheLock + kLockRefusedSwap + kLockFirstSwap + kLockSecondSwap + R"(drag 672 368 672 432 10
 ticks 100
 record #destroyed
 record ##tour_lock
@@ -320,11 +322,11 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
     EXPECT_TRUE(Shot(player.shots / "gems_won").valid());
     EXPECT_TRUE(Shot(player.shots / "springs_won").valid());
     EXPECT_TRUE(Shot(player.shots / "marbles_won").valid());
-    // The works and the puzzles have their music, the moves are heard, and each of the four wins
-    // its fanfare.
+    // The works and the puzzles have their music, the moves are heard (a swap that lines nothing
+    // up slides back with a sound of its own), and each of the four wins its fanfare.
     EXPECT_EQ(countLines(first.log, "Replay: heard data/sounds/solve"), 4) << first.log;
-    for (const char *sound : {"music/works@", "music/puzzles@", "sounds/swap", "sounds/match", "sounds/shoot",
-                              "sounds/land", "sounds/burst"})
+    for (const char *sound : {"music/works@", "music/puzzles@", "sounds/swap", "sounds/swap_back", "sounds/match",
+                              "sounds/shoot", "sounds/land", "sounds/burst"})
         EXPECT_GT(countLines(first.log, std::string("Replay: heard data/") + sound), 0) << sound;
 
     const ProgramRun second = player.play(kContinueAndFinish);
