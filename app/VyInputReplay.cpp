@@ -233,15 +233,16 @@ void VyInputReplay::listenForSounds(VyEngine &engine) {
         const auto *sound = static_cast<VySound *>(resource);
         if (!sound->sound) return;
         // A short sound may start and end between two frames of a loaded machine: it was heard
-        // when it started since the last frame, even if it no longer plays. Two contents may each
-        // hold a sound of one name, so the counts are kept by sound, not by name.
+        // when it started since the last frame, even if it no longer plays, and when it started
+        // again while it still played. Two contents may each hold a sound of one name, so the
+        // counts are kept by sound, not by name.
         const uint32_t count = sound->sound->startCount();
         starts[sound->sound] = count;
         const auto before = m_starts.find(sound->sound);
         const bool startedSince = count > (before == m_starts.end() ? 0u : before->second);
         const bool playingNow = sound->sound->isPlaying();
         if (playingNow) playing.insert(sound->name());
-        if ((playingNow || startedSince) && !m_playing.count(sound->name()) && heard.insert(sound->name()).second)
+        if ((startedSince || (playingNow && !m_playing.count(sound->name()))) && heard.insert(sound->name()).second)
             KLog::info("Replay", "heard %s", sound->name());
     });
     m_playing = std::move(playing);

@@ -365,6 +365,8 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         << "in the workshop, and back from the drawer";
     EXPECT_EQ(countLines(run.log, "Replay: heard data/voice/greeting!"), 1) << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/chime"), 2) << run.log;
+    // Each of the six finds sparkles, though the last one's sparkle may still ring.
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/found"), 6) << run.log;
     // The hint, the key taken and turned in the lock, the lantern lit, the finds and the praise,
     // the close-up opening and closing, the ways taken.
     for (const char *sound : {"hint", "pickup", "unlock", "lantern", "found", "welldone", "open", "close", "travel"})
