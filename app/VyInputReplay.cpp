@@ -19,6 +19,7 @@
 #include "engine/script/VyVariableSet.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VySound.h"
 #include "engine/gameplay/VyInventory.h"
@@ -310,9 +311,9 @@ bool VyInputReplay::runPointerStep(VyEngine &engine) {
     if (m_pointerSteps.empty()) return false;
     const PointerStep next = m_pointerSteps.front();
     m_pointerSteps.pop_front();
-    VyEngine::InputState &input = engine.input;
-    // The frame's input was polled before the replay runs: the button's state is written into it
-    // as well as into the emulated touch the next polls read.
+    VyInputProducer &input = engine.input();
+    // The frame's input was read before the replay runs: the button's state goes to the producer
+    // as well as into the emulated touch the next readings see.
     switch (next.kind) {
         case PointerStep::kPlace:
             KInput::touchX = int(next.x - engine.layout().offsetX);
@@ -321,16 +322,15 @@ bool VyInputReplay::runPointerStep(VyEngine &engine) {
         case PointerStep::kClick:
             // Down and up again before the next tick: the tick sees a press of a button not held.
             KInput::touchDown = false;
-            input.mousePressed[0] = input.mouseDown[0] = 1;
-            input.mouseHeld[0] = 0;
+            input.press(0, false);
             break;
         case PointerStep::kPress:
             KInput::touchDown = true;
-            input.mousePressed[0] = input.mouseDown[0] = input.mouseHeld[0] = 1;
+            input.press(0, true);
             break;
         case PointerStep::kRelease:
             KInput::touchDown = false;
-            input.mouseHeld[0] = 0;
+            input.release(0);
             break;
     }
     m_stepRan = true;

@@ -242,8 +242,7 @@ void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
     if (!h.running() || !s || !h.content || !h.element || s->handlerPressed != h.element) return;
-    const VyEngine::InputState &input = h.content->tickInput();
-    if (input.mouseHeld[0] || !input.mouseDown[0]) return;
+    if (!h.content->input().buttonReleased[0]) return;
     h.fire(1);
     s->handlerPressed = nullptr;
 }

@@ -247,9 +247,7 @@ bool VyInventory::handleBarInput() {
     VySceneTickState &state = tickState();
     VyScene *main = m_context.mainScene(), *active = m_context.activeScene();
 
-    VyEngine::InputState &input = m_context.tickInput();
-    if ((heldItem() || state.takenElement) && input.mousePressed[1]) {
-        input.mousePressed[1] = 0;
+    if ((heldItem() || state.takenElement) && m_context.tickInput().buttonPressed[1]) {
         setHeldItem(nullptr);
         if (ZSceneElement *taken = state.takenElement) {
             callFunction(functions.genericRightClick, nullptr);

@@ -104,7 +104,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     empty->pointerIndex = static_cast<int8_t>(pointer && pointer->isNumber() ? std::trunc(pointer->number) : 4.0f);
     empty->angle.setNumber(direction - 360.0f);
 
-    if (!h.content || !h.content->tickInput().mouseHeld[0]) {
+    if (!h.content || !h.content->input().buttonHeld[0]) {
         setFill(slide, 0.0f);
         slide.progress = slide.highest = 0.0f;
         slide.active = false;

@@ -17,6 +17,7 @@
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VySplashScreen.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/locale/VyLocale.h"
@@ -352,7 +353,7 @@ public:
                 continue;
             KInput::touchX = roundToInt(element->quad.x.numberOr0());
             KInput::touchY = roundToInt(element->quad.y.numberOr0());
-            engine.input.mousePressed[0] = 1;
+            engine.input().press(0, false);
             s_drawer.clicks++;
             return;
         }
@@ -398,7 +399,7 @@ public:
             KInput::touchX = roundToInt(key->centreX());
             KInput::touchY = roundToInt(key->centreY());
             if (inventory->heldItem() == key) s_key.held = true;
-            else if (inventory->slideState == VyInventory::kShown) engine.input.mousePressed[0] = 1;
+            else if (inventory->slideState == VyInventory::kShown) engine.input().press(0, false);
             return;
         }
         ZSceneElement *bench = main->findElement("workbench");
@@ -406,7 +407,7 @@ public:
         KInput::touchX = roundToInt(bench->quad.x.numberOr0());
         KInput::touchY = roundToInt(bench->quad.y.numberOr0());
         if (++m_onBench < 3) return;
-        engine.input.mousePressed[0] = 1;
+        engine.input().press(0, false);
         s_key.usedOnBench = true;
     }
 

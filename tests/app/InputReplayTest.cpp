@@ -81,7 +81,7 @@ protected:
             // The ticks the frame owes, which the replay may hold to fewer.
             const int n = pattern[frame % pattern.size()];
             content->setForcedTicks(n);
-            engine->pollInput();
+            engine->input().readWindow(nullptr);
             player.frame(*engine);
             if (n && !engine->quitRequested) content->update();
             player.frameDrawn(*engine);

@@ -246,8 +246,6 @@ public:
     void chooseActiveScene();
     void updateScenes();
     void processInput();
-    // The scenes' input snapshot of this tick, from the pointer and the engine's input state.
-    void fillInputSnapshot();
     // The pressed element follows the pointer inside its move target while the button is held
     // (VyContentDrag.cpp).
     void updateDrag();
@@ -291,9 +289,6 @@ public:
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
                                                   float x, float y, bool keepRunning);
-    // This tick's input as the engine handed it over at the tick's start (processInput); what the
-    // tick consumes (the click, the escape key, the secondary button) is cleared here only.
-    VyEngine::InputState &tickInput() { return m_tickInput; }
     // The first element that took this tick's click, or null.
     ZSceneElement *pendingClickTarget() const;
     bool isInVisibleArea(float x, float y) const;
@@ -527,7 +522,6 @@ private:
     PopupContext m_popupContext{*this};
     VyPopupStack m_popups{m_popupContext};
 
-    VyEngine::InputState m_tickInput{};
     // The tick count, the time not yet ticked away, and the busy model's other counts.
     int32_t m_tickCounter = 0;
     double m_accumulatedTime = 0.0;
@@ -638,7 +632,7 @@ private:
         explicit InventoryContext(VyContent &content) : m_content(content) {}
         VyEngine *engine() const override { return m_content.m_engine; }
         VySceneTickState &tickState() const override { return m_content.sceneTick(); }
-        VyEngine::InputState &tickInput() const override { return m_content.m_tickInput; }
+        const VyInputSnapshot &tickInput() const override { return m_content.input(); }
         int32_t tickCount() const override { return m_content.tickCount(); }
         const VyScreenLayout &layout() const override { return m_content.layout(); }
         bool isInVisibleArea(float x, float y) const override { return m_content.isInVisibleArea(x, y); }

@@ -21,7 +21,7 @@ void VyContent::updateDrag() {
     VySceneTickState &state = sceneTick();
     ZSceneElement *element = state.pressed;
     if (!element) return;
-    if (!m_tickInput.mouseHeld[0]) {
+    if (!input().buttonHeld[0]) {
         state.released = element;
         state.pressed = nullptr;
         element->dragging = false;

@@ -12,6 +12,7 @@
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputSnapshot.h"
 
 #include <cstdint>
 #include <string>
@@ -40,8 +41,8 @@ public:
         // The tick state the content shares with its scenes (the held item, the taken element,
         // the pointer, the particle pool).
         virtual VySceneTickState &tickState() const = 0;
-        // This tick's input; what the bar consumes (the secondary button) is cleared in it.
-        virtual VyEngine::InputState &tickInput() const = 0;
+        // This tick's input (VySceneHost::input).
+        virtual const VyInputSnapshot &tickInput() const = 0;
         virtual int32_t tickCount() const = 0;
         virtual const VyScreenLayout &layout() const = 0;
         virtual bool isInVisibleArea(float x, float y) const = 0;

@@ -7,18 +7,13 @@
 #include "engine/content/scene/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/media/VyVideo.h"
 #include "engine/script/VySceneScript.h"
 
 #include <cmath>
-
-namespace {
-
-constexpr int kKeyEscape = 24;
-
-}  // namespace
 
 void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {
     VyContentScripts::call(function, argument);
@@ -185,21 +180,6 @@ void VyContent::updateHoverSounds() {
 
 // ---- input ------------------------------------------------------------------------------------
 
-void VyContent::fillInputSnapshot() {
-    VyInputSnapshot input;
-    input.pointerX = m_pointer.position().x;
-    input.pointerY = m_pointer.position().y;
-    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) {
-        input.buttonDown[i] = m_tickInput.mouseDown[i] != 0;
-        input.buttonHeld[i] = m_tickInput.mouseHeld[i] != 0;
-        input.buttonPressed[i] = m_tickInput.mousePressed[i] != 0;
-    }
-    input.wheel = m_tickInput.wheel;
-    input.typed = m_tickInput.typed;
-    input.pointerInWindow = !m_tickInput.pointerOutsideWindow;
-    setTickInput(std::move(input));
-}
-
 bool VyContent::isInVisibleArea(float x, float y) const {
     return layout().offsetX <= x && x < layout().offsetX + layout().visibleWidth && layout().offsetY <= y &&
            y < layout().offsetY + layout().visibleHeight;
@@ -212,24 +192,18 @@ void VyContent::processInput() {
     state.clicked = false;
     state.pressedThisTick = false;
 
-    // The tick's input, handed over by the engine; without one the pointer is at the screen's
-    // origin and nothing is pressed.
-    if (m_engine) {
-        m_tickInput = m_engine->takeTickInput();
-    } else {
-        m_tickInput = VyEngine::InputState{};
-        m_tickInput.pointerX = layout().offsetX;
-        m_tickInput.pointerY = layout().offsetY;
-    }
-    m_pointer.moveTo(m_tickInput.pointerX, m_tickInput.pointerY);
+    // The tick's input, handed over by the engine's producer; without an engine the pointer is at
+    // the screen's origin and nothing is pressed. The scenes and the content's parts read it
+    // through input() from here on.
+    setTickInput(m_engine ? m_engine->input().takeTick(layout())
+                          : VyInputProducer().takeTickAt(layout().offsetX, layout().offsetY));
+    m_pointer.moveTo(input().pointerX, input().pointerY);
     state.pointer = m_pointer.position();
-    fillInputSnapshot();
     if (m_inventory) m_inventory->updateInventorySlide();
 
-    if (m_tickInput.mousePressed[0]) {
+    if (input().buttonPressed[0]) {
         state.clicked = true;
         state.pressedThisTick = true;
-        m_tickInput.mousePressed[0] = 0;
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (activeScene())
@@ -298,8 +272,7 @@ void VyContent::updateHud() {
 }
 
 void VyContent::handleEscape() {
-    if (waiting() || !m_tickInput.keyPressed[kKeyEscape]) return;
-    m_tickInput.keyPressed[kKeyEscape] = 0;
+    if (waiting() || !input().keyPressed[VyInputSnapshot::kKeyEscape]) return;
     putBackTakenElement();
     sceneTick().heldItem = nullptr;
     VyScene *active = activeScene();
@@ -328,7 +301,7 @@ void VyContent::raiseGenericClick() {
 
 void VyContent::raiseWheelSignals() {
     if (!activeScene()) return;
-    const int16_t wheel = m_tickInput.wheel;
+    const int16_t wheel = input().wheel;
     if (wheel > 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_up"));
     else if (wheel < 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_down"));
 }

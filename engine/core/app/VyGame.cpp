@@ -8,6 +8,7 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/pack/ZArchiveResourceLoader.h"
 #include "framework/resource/KResource.h"
 #include "framework/sound/KSound.h"
@@ -187,7 +188,7 @@ bool VyGame::onWindowEvent(KEvent *event) {
     VyEngine *engine = game->engine && game->engine->initialised ? game->engine.get() : nullptr;
     switch (event->type) {
         case KEvent::kChar:
-            if (engine) engine->noteTypedUnit(event->character);
+            if (engine) engine->input().noteTypedUnit(event->character);
             [[fallthrough]];
         case KEvent::kButtonDown:
         case KEvent::kKeyDown:

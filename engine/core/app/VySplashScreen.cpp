@@ -5,7 +5,7 @@
 
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputSnapshot.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KInput.h"
@@ -63,7 +63,7 @@ void VySplashScreen::loadNextPicture() {
 bool VySplashScreen::readSkipInput() {
     if (s_skipInput) return s_skipInput();
     if (KInput::touchEmulation) return KInput::touchDown;
-    if (!KInput::mouseEnabled) return KInput::isKeyDown(KInput::virtualKeyOf(VyEngine::kKeyEnter));
+    if (!KInput::mouseEnabled) return KInput::isKeyDown(KInput::virtualKeyOf(VyInputSnapshot::kKeyEnter));
     return KInput::isMouseButtonDown(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/save/VySaveWriter.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/sound/KSound.h"
@@ -25,7 +26,8 @@ constexpr const char *kHoColorKeys[12] = {
 }  // namespace
 
 VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
-    : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()) {
+    : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()),
+      m_input(std::make_unique<VyInputProducer>()) {
     resourceManager = std::make_unique<VyResourceManager>(this);
     for (const auto &m : m_modules) m->attach(*this);
 
@@ -149,7 +151,7 @@ void VyEngine::loadAtlasMaps() {
 void VyEngine::createBatch() {
     boundGraphic = nullptr;
     boundBlendMode = 0;
-    input.clear();
+    m_input->clear();
     if (batch) return;
     batch.reset(KBatch::create());
     if (batch && !batch->allocate(kBatchQuads)) KLog::error("Game", "cannot allocate the engine batch");

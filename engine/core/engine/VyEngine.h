@@ -1,13 +1,13 @@
 #pragma once
 // The engine object: one per run (rebuilt for a restart), passed by reference to what needs it.
 // It owns the resource manager, the engine configuration (data/game.cfg, links.cfg), the content
-// list and the content packages, the quad batch every engine drawing goes through, the engine
-// input state, and its modules (VyEngineModule.h: resources and atlases, sounds and videos,
+// list and the content packages, the quad batch every engine drawing goes through, the input
+// producer, and its modules (VyEngineModule.h: resources and atlases, sounds and videos,
 // fonts and localisation, and the subsystems above). It reaches the program only through its
 // host (VyEngineHost.h). Main thread, except what VyEngineContent.h allows the content loader.
 //
 // VyEngine.cpp: construction, start-up sequence, destruction;
-// VyEngineFrame.cpp: the per-frame work, input, content switching, options, texture binding,
+// VyEngineFrame.cpp: the per-frame work, content switching, options, texture binding,
 // error report, survey link, the text-scale bracket, pause and resume, the HD/SD graphics switch;
 // VyEngineText.cpp: the text drawing operations.
 
@@ -33,6 +33,7 @@
 class KBatch;
 class KGraphic;
 class VyConfiguration;
+class VyInputProducer;
 class VySaveWriter;
 
 // A content package named in data/content.cfg.
@@ -52,39 +53,9 @@ struct ZGeneratedContentInfo {
 class VyEngine {
 public:
     static constexpr int kBatchQuads = 1024;
-    static constexpr int kKeyCount = 100;
     static constexpr int kRestartSceneNameSize = 64;
     static constexpr int kLanguageSize = 32;
     static constexpr int kMaxReportText = 259;
-
-    // Framework key indexes the engine reads itself.
-    static constexpr int kKeyEnter = 7;
-    static constexpr int kKeyNumLock = 80;
-    static constexpr int kKeyScrollLock = 81;
-
-    // The engine input state, filled once per frame by pollInput and handed to the content once
-    // per logic tick (takeTickInput), which rolls it over. Index 0 of the mouse tables is the
-    // primary button. Held: down as this frame's poll saw it; down: held as of the last tick;
-    // pressed: went down since the last tick.
-    struct InputState {
-        uint8_t keyDown[kKeyCount];
-        uint8_t keyHeld[kKeyCount];
-        uint8_t keyPressed[kKeyCount];
-        uint8_t mouseDown[2];
-        uint8_t mouseHeld[2];
-        uint8_t mousePressed[2];
-        int16_t wheel;
-        // Where the pointer is, in game coordinates with the screen offsets added (set in the
-        // copies takeTickInput hands out).
-        float pointerX;
-        float pointerY;
-        // UTF-8 text typed since the last tick (characters, no control keys).
-        std::string typed;
-        // The system's pointer left the game's window (the window's last word on it, at the poll).
-        bool pointerOutsideWindow;
-
-        void clear() { *this = InputState{}; }
-    };
 
     using ErrorCallback = void (*)(const char *text, void *user);
 
@@ -128,18 +99,9 @@ public:
     // ---- per frame (VyEngineFrame.cpp) ----
 
     void frame();
-    void pollInput();
-    // Fills the held states of the input state the way the poll does (the tests call it with
-    // their own readings): a press sets down and pressed once until the down state is released.
-    void recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta);
-    // The input of the next logic tick, for the content: the state as the frame's poll left it,
-    // with the pointer where it is now. Handing it out rolls the state over as the tick ends: a
-    // press is seen by one tick, down follows held, the wheel starts again from 0.
-    InputState takeTickInput();
-    // One UTF-16 unit of a typed character, as the window reports it: a character outside the
-    // first plane comes as two units, the first kept until its partner arrives (a unit without
-    // one is dropped). Control characters (return, backspace, tab, escape) are keys, not text.
-    void noteTypedUnit(uint32_t unit);
+    // The engine's one input producer: it reads the window once a frame (in frame) and hands each
+    // logic tick of the content its input (VyInputProducer::takeTick).
+    VyInputProducer &input() { return *m_input; }
 
     // ---- pause, resume, graphics switch ----
 
@@ -316,8 +278,6 @@ public:
     std::unique_ptr<KBatch> batch;
     KGraphic *boundGraphic = nullptr;
     int boundBlendMode = 0;
-    InputState input{};
-    uint32_t typedHighSurrogate = 0;  // the first unit of a typed pair, until the second comes
     int qpxAdsPosition = -1;
     VyConfiguration *gameConfig = nullptr;
     VyConfiguration *linksConfig = nullptr;
@@ -375,6 +335,7 @@ private:
     // The layout of an engine without a host.
     VyScreenLayout m_ownLayout;
     std::unique_ptr<VySaveWriter> m_saveWriter;
+    std::unique_ptr<VyInputProducer> m_input;
     // The content the loader thread builds (interned): set before the thread starts.
     const char *m_loaderContentName = nullptr;
     // A build for a switch (startContentBuild) runs until finishContentBuild: its random numbers'

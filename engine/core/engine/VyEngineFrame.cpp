@@ -1,4 +1,4 @@
-// The engine's per-frame work, its input state, the content loader thread and the content swap,
+// The engine's per-frame work, the content loader thread and the content swap,
 // the options applied every tick, texture binding, error reports, the survey link, the
 // text-scale bracket, pause and resume, and the HD/SD graphics switch.
 
@@ -11,13 +11,13 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
-#include "framework/system/KTextEncoding.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
@@ -35,7 +35,7 @@ void VyEngine::frame() {
     std::lock_guard<std::recursive_mutex> guard(engineLock);
     if (loading.load()) currentContent->showLoadingPercentage(loadingPercentage.load());
     if (active) {
-        pollInput();
+        m_input->readWindow(host ? host->hostWindow() : nullptr);
         {
             KFrameTrace::Span span("modules");
             for (const auto &m : m_modules) m->frame(*this);
@@ -80,79 +80,6 @@ void VyEngine::swapInLoadedContent() {
     loadedContent.store(nullptr);
     if (strcmp(loaded->contentName() ? loaded->contentName() : "", "se") == 0)
         ZNotificationCenter::defaultCenter().postNotificationName("data_se_content_loaded");
-}
-
-// ---- input ------------------------------------------------------------------------------------
-
-void VyEngine::pollInput() {
-    // A key tapped since the last poll (down and up again) is seen as held for this frame, as a
-    // button's click is, so the tap is not lost.
-    bool keys[kKeyCount];
-    for (int i = 0; i < kKeyCount; i++) {
-        const uint32_t virtualKey = KInput::virtualKeyOf(i);
-        if (i == kKeyNumLock || i == kKeyScrollLock) {
-            keys[i] = KInput::isKeyToggled(virtualKey);
-        } else {
-            const bool tapped = KInput::takeKeyPress(virtualKey);
-            keys[i] = KInput::isKeyDown(virtualKey) || tapped;
-        }
-    }
-
-    // A button pressed and released again since the last poll is seen as held for this frame, so
-    // the click is not lost.
-    const bool pressed[2] = {KInput::takeMouseButtonPress(0), KInput::takeMouseButtonPress(1)};
-    bool buttons[2];
-    if (KInput::touchEmulation) {
-        buttons[0] = KInput::touchDown || pressed[0];
-        buttons[1] = false;
-    } else {
-        buttons[0] = KInput::mouseEnabled ? KInput::isMouseButtonDown(0) || pressed[0] : keys[kKeyEnter];
-        buttons[1] = KInput::isMouseButtonDown(1) || pressed[1];
-    }
-
-    const int16_t wheelDelta = KInput::touchEmulation ? 0 : KInput::wheelDelta;
-    KInput::wheelDelta = 0;
-    recordInput(keys, buttons, wheelDelta);
-    KWindow *window = host ? host->hostWindow() : nullptr;
-    input.pointerOutsideWindow = window && !window->isCursorInWindow();
-}
-
-void VyEngine::recordInput(const bool (&keys)[kKeyCount], const bool (&buttons)[2], int16_t wheelDelta) {
-    for (int i = 0; i < kKeyCount; i++) {
-        input.keyHeld[i] = keys[i] ? 1 : 0;
-        if (keys[i] && !input.keyDown[i]) input.keyDown[i] = input.keyPressed[i] = 1;
-    }
-    for (int i = 0; i < 2; i++) {
-        input.mouseHeld[i] = buttons[i] ? 1 : 0;
-        if (buttons[i] && !input.mouseDown[i]) input.mouseDown[i] = input.mousePressed[i] = 1;
-    }
-    input.wheel = wheelDelta;
-}
-
-VyEngine::InputState VyEngine::takeTickInput() {
-    InputState tick = input;
-    tick.pointerX = static_cast<float>(KInput::getMouseX()) + layout().offsetX;
-    tick.pointerY = static_cast<float>(KInput::getMouseY()) + layout().offsetY;
-    input.wheel = 0;
-    input.typed.clear();
-    for (int i = 0; i < kKeyCount; i++) {
-        input.keyDown[i] = input.keyHeld[i];
-        input.keyPressed[i] = 0;
-    }
-    for (int i = 0; i < 2; i++) {
-        input.mouseDown[i] = input.mouseHeld[i];
-        input.mousePressed[i] = 0;
-    }
-    return tick;
-}
-
-void VyEngine::noteTypedUnit(uint32_t unit) {
-    const uint32_t code = KTextEncoding::joinUtf16Unit(typedHighSurrogate, unit);
-    if (code < 0x20 || code == 0x7F) return;
-    char bytes[4];
-    int length = 0;
-    KTextEncoding::encodeChar(bytes, length, code, KTextEncoding::kEncodingUtf8);
-    input.typed.append(bytes, static_cast<size_t>(length));
 }
 
 // ---- content switching ------------------------------------------------------------------------

@@ -114,7 +114,7 @@ void VyScenesMatch3::freeBoard() {
     tickCounter = inputLockedUntil = destroyedCount = tutorialPosition = 0;
     hintCounter = 0.0f;
     tutorial = false;
-    buttonPressed = buttonReleased = buttonWasDown = pointerMoved = false;
+    pointerMoved = false;
     topLayer = kTopLayer;
 }
 

@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+struct VyInputSnapshot;
+
 class VyParticleSystemInstance;
 class VyRenderable;
 class VyTexture;
@@ -193,13 +195,6 @@ public:
     // A figure event of the scene's script.
     enum class Event { Droped, Click, Selected, StartDestroying, Destroyed };
 
-    // What the play loop reads of the pointer each tick: the position in game coordinates (the
-    // layout's offsets included, as the content's input gives it) and the primary button.
-    struct PointerInput {
-        float x = 0.0f, y = 0.0f;
-        bool down = false;
-    };
-
     // The match-shape table: six (column, row) steps per row, each relative to the previous
     // position, the number of real steps and the special kind the shape makes.
     struct Shape {
@@ -269,9 +264,6 @@ public:
     void swap(Figure &a, Cell &target);
 
     // ---- play (VyScenesMatch3Play.cpp) ----
-    // The pointer of this tick from the host's input (a click that went down and up between two
-    // ticks counts as down for this one); without a host, where it was last and up.
-    PointerInput readPointer() const;
     // Shows the selected figure (layer 2) and its swap partner (layer 1) as selected.
     void showSelection();
     void clearSelection();
@@ -336,11 +328,10 @@ public:
     Figure *partner = nullptr;
     Figure *hovered = nullptr;
 
-    float mouseX = 0.0f, mouseY = 0.0f;
     float localX = 0.0f, localY = 0.0f;
     float previousLocalX = 0.0f, previousLocalY = 0.0f;
     float pressX = 0.0f, pressY = 0.0f;
-    bool buttonPressed = false, buttonReleased = false, buttonWasDown = false, pointerMoved = false;
+    bool pointerMoved = false;
 
     LinkedList<std::unique_ptr<Effect>> boardEffects;
     EffectShakeTable *runningShake = nullptr;
@@ -352,9 +343,11 @@ private:
     // Forgets every figure pointer and board effect before the pool is made again.
     void forgetFigures();
     // The steps of the update (VyScenesMatch3Play.cpp).
-    void readButton();
-    void takeInput();
-    void updatePointer();
+    // The input of the tick: the host's (its pointer in game coordinates, the layout's offsets
+    // included), or nothing pressed at the origin without a host.
+    const VyInputSnapshot &tickInput() const;
+    void takeInput(const VyInputSnapshot &input);
+    void updatePointer(float x, float y);
     void hover(Cell *cell);
     void press(Cell *cell);
     void drag();

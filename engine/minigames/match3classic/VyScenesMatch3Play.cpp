@@ -20,31 +20,17 @@ constexpr int kMaxLockTicks = 100 * 60 * 60 * 24;
 
 void VyScenesMatch3::tickStep() {
     m_stepping++;
-    readButton();
+    tickCounter++;
     if (!created) {
         readSettings(variable("#mg_match3Properties"));
     } else {
         runTutorialCells();
-        if (inputLockedUntil < tickCounter) takeInput();
+        if (inputLockedUntil < tickCounter) takeInput(tickInput());
         updateCells();
         updateHints();
     }
     m_stepping--;
     finishStep();
-}
-
-void VyScenesMatch3::readButton() {
-    const PointerInput input = readPointer();
-    mouseX = input.x;
-    mouseY = input.y;
-    if (input.down == buttonWasDown) {
-        buttonPressed = buttonReleased = false;
-    } else {
-        buttonPressed = input.down;
-        buttonReleased = !input.down;
-    }
-    tickCounter++;
-    buttonWasDown = input.down;
 }
 
 // ---- tutorial ----
@@ -95,28 +81,26 @@ VyScenesMatch3::Figure *VyScenesMatch3::hintFigure() {
 
 // ---- input ----
 
-VyScenesMatch3::PointerInput VyScenesMatch3::readPointer() const {
+const VyInputSnapshot &VyScenesMatch3::tickInput() const {
+    static const VyInputSnapshot kNoInput;
     const VySceneHost *sceneHost = host();
-    if (!sceneHost) return PointerInput{mouseX, mouseY, false};
-    const VyInputSnapshot &input = sceneHost->input();
-    return PointerInput{input.pointerX, input.pointerY, input.buttonDown[0] || input.buttonPressed[0]};
+    return sceneHost ? sceneHost->input() : kNoInput;
 }
 
-void VyScenesMatch3::takeInput() {
+void VyScenesMatch3::takeInput(const VyInputSnapshot &input) {
     hover(cellUnderPointer());
-    updatePointer();
+    updatePointer(input.pointerX, input.pointerY);
     Cell *cell = cellUnderPointer();
-    if (buttonPressed) press(cell);
-    if (buttonWasDown && pointerMoved && pressed) drag();
-    if (buttonReleased) release(cell);
+    if (input.buttonPressed[0]) press(cell);
+    if (input.buttonDown[0] && pointerMoved && pressed) drag();
+    if (input.buttonReleased[0]) release(cell);
 }
 
-void VyScenesMatch3::updatePointer() {
+void VyScenesMatch3::updatePointer(float mx, float my) {
     previousLocalX = localX;
     previousLocalY = localY;
     const ZSceneElement *table = frame.element;
     // The pointer is in game coordinates: the layout's offset is already part of it.
-    const float mx = mouseX, my = mouseY;
     const float dx = (table ? table->x.numberOr0() : frame.elementX) - mx;
     const float dy = (table ? table->y.numberOr0() : frame.elementY) - my;
     const float r = std::sqrt(dx * dx + dy * dy);

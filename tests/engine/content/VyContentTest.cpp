@@ -12,6 +12,7 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
@@ -262,7 +263,7 @@ TEST_F(ContentTest, ScenesSeeTheTextTypedForTheirTick) {
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
     const VySceneHost *host = scene("room")->host();
     ASSERT_NE(host, nullptr);
-    for (const char32_t unit : {U'a', U'\u00e9'}) engine->noteTypedUnit(unit);
+    for (const char32_t unit : {U'a', U'\u00e9'}) engine->input().noteTypedUnit(unit);
     c.updateOnce();
     EXPECT_EQ(host->input().typed, "a\xc3\xa9");
     c.updateOnce();
@@ -405,7 +406,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     c.updateOnce();  // the tick after the fade-in is the first one not waiting
     ASSERT_FALSE(c.waiting());
 
-    const bool keys[VyEngine::kKeyCount] = {};
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
     const bool release[2] = {false, false};
     // A steady scene takes the click itself, once, with the pointer in game coordinates (the
@@ -413,7 +414,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     engine->layout().offsetX = 128.0f;
     engine->layout().offsetY = 16.0f;
     const int before = room->inputs;
-    engine->recordInput(keys, press, 0);
+    engine->input().record(keys, press, 0);
     c.updateOnce();
     EXPECT_EQ(room->inputs, before + 1);
     EXPECT_EQ(room->clicksSeen, 1);
@@ -424,7 +425,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     EXPECT_EQ(room->clicksSeen, 1);
     engine->layout().offsetX = engine->layout().offsetY = 0.0f;
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 0);
-    engine->recordInput(keys, release, 0);
+    engine->input().record(keys, release, 0);
     c.updateOnce();
 
     // Something running (a popup opening) makes the next tick wait: the scene gets no input and
@@ -436,12 +437,12 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     c.updateOnce();
     ASSERT_TRUE(c.waiting());
     const int during = room->inputs;
-    engine->recordInput(keys, press, 0);
+    engine->input().record(keys, press, 0);
     c.updateOnce();
     EXPECT_EQ(room->inputs, during);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_dummy_click"), 1);
-    EXPECT_EQ(engine->input.mousePressed[0], 0) << "a press is seen by one tick only";
-    engine->recordInput(keys, release, 0);
+    EXPECT_FALSE(engine->input().pending().buttonPressed[0]) << "a press is seen by one tick only";
+    engine->input().record(keys, release, 0);
 }
 
 // A popup of the upper layers is offered a click first; a click it does not take goes on to the
@@ -457,7 +458,7 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
     ASSERT_TRUE(room && menu);
     c.gotoScene(nullptr, nullptr);
     ticksToIdle(c);
-    const bool keys[VyEngine::kKeyCount] = {};
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
     const bool release[2] = {false, false};
     ZValue *hudClicks = c.rootScene()->variable("##hud_clicks");
@@ -475,9 +476,9 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
         ASSERT_FALSE(c.waiting());
         hudClicks->setNumber(0.0f);
         menu->clicksSeen = 0;
-        engine->recordInput(keys, press, 0);
+        engine->input().record(keys, press, 0);
         c.updateOnce();
-        engine->recordInput(keys, release, 0);
+        engine->input().record(keys, release, 0);
         c.updateOnce();
         EXPECT_EQ(hudClicks->numberOr0(), 1.0f) << "the HUD had the click";
         EXPECT_EQ(menu->clicksSeen, k.menuClicks);
@@ -502,12 +503,12 @@ TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
         ASSERT_TRUE(box && box->textInput) << name;
         box->textInput->focused = true;
     }
-    const bool keys[VyEngine::kKeyCount] = {};
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
     const bool release[2] = {false, false};
-    engine->recordInput(keys, press, 0);
+    engine->input().record(keys, press, 0);
     c.updateOnce();
-    engine->recordInput(keys, release, 0);
+    engine->input().record(keys, release, 0);
     EXPECT_EQ(room->findFocusedTextInput(), nullptr);
 }
 
@@ -583,7 +584,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     holder.quad.x.setNumber(30.0f);
     holder.quad.y.setNumber(40.0f);
 
-    const bool keys[VyEngine::kKeyCount] = {};
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool held[2] = {true, false};
     const bool released[2] = {false, false};
     struct Case {
@@ -610,7 +611,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         c.sceneTick().pressed = &piece;
         c.sceneTick().grabOffset = {k.grabX, k.grabY};
         c.sceneTick().dragProgress = 0.0f;
-        engine->recordInput(keys, held, 0);
+        engine->input().record(keys, held, 0);
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().dragStarted, &piece);
         EXPECT_EQ(c.sceneTick().dragged, &piece);
@@ -621,7 +622,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         EXPECT_EQ(c.sceneTick().dragStarted, nullptr) << "started on the first tick only";
         EXPECT_EQ(c.sceneTick().dragged, &piece);
 
-        engine->recordInput(keys, released, 0);
+        engine->input().record(keys, released, 0);
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().released, &piece);
         EXPECT_EQ(c.sceneTick().pressed, nullptr);
@@ -634,11 +635,11 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     piece.moveTarget = nullptr;
     piece.x.setNumber(7.0f);
     c.sceneTick().pressed = &piece;
-    engine->recordInput(keys, held, 0);
+    engine->input().record(keys, held, 0);
     c.updateOnce();
     EXPECT_EQ(c.sceneTick().dragged, &piece);
     EXPECT_FLOAT_EQ(piece.x.numberOr0(), 7.0f);
-    engine->recordInput(keys, released, 0);
+    engine->input().record(keys, released, 0);
     c.updateOnce();
 }
 
@@ -687,7 +688,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         {"a single-play scene", 2, 0.0f, true, 6, 0, 0},
         {"a scene cleared the count after the second", 2, 0.0f, false, 6, 2, 5},
     };
-    const bool keys[VyEngine::kKeyCount] = {};
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
     const bool release[2] = {false, false};
     for (const Case &t : cases) {
@@ -708,9 +709,9 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
 
         int punishedAt = 0;
         for (int click = 1; click <= t.clicks; click++) {
-            engine->recordInput(keys, press, 0);
+            engine->input().record(keys, press, 0);
             c.updateOnce();
-            engine->recordInput(keys, release, 0);
+            engine->input().record(keys, release, 0);
             if (std::count(c.calls.begin(), c.calls.end(), "ho_punishment") > 0) {
                 punishedAt = click;
                 break;

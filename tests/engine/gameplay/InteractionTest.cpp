@@ -100,9 +100,9 @@ protected:
 
     // The primary button goes down (a press seen by the next tick) or up, and stays so.
     void holdButton(bool down) {
-        const bool keys[VyEngine::kKeyCount] = {};
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
         const bool buttons[2] = {down, false};
-        engine->recordInput(keys, buttons, 0);
+        engine->input().record(keys, buttons, 0);
     }
 
     VyScene *room = nullptr;
@@ -246,11 +246,11 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         ticks(2);
         ASSERT_EQ(content->sceneTick().underPointer, element("lamp"));
 
-        const bool keys[VyEngine::kKeyCount] = {};
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
         const bool press[2] = {true, false}, release[2] = {false, false};
-        engine->recordInput(keys, press, 0);
+        engine->input().record(keys, press, 0);
         ticks(1);
-        engine->recordInput(keys, release, 0);
+        engine->input().record(keys, release, 0);
         ASSERT_EQ(content->popups().lower().size(), 1u) << "the click opened the menu";
         EXPECT_EQ(content->sceneTick().mouseOut, nullptr);
 
@@ -581,9 +581,9 @@ task lever $lamp {
         ticks(2);
     }
     void hold(bool down) {
-        const bool keys[VyEngine::kKeyCount] = {};
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
         const bool buttons[2] = {down, false};
-        engine->recordInput(keys, buttons, 0);
+        engine->input().record(keys, buttons, 0);
     }
     float fill() { return element("e__arrow_full_")->getMember(ZStringTable::instance().intern("x2"))->numberOr0(); }
     VyScriptSlide &slide() { return *room->script().task("lever")->slide; }

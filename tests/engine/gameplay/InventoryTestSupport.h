@@ -12,6 +12,7 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/resources/VyResources.h"
@@ -136,12 +137,12 @@ protected:
     }
     // A press and release of a button (0 primary, 1 secondary), one tick each.
     void click(int button = 0) {
-        const bool keys[VyEngine::kKeyCount] = {};
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
         bool press[2] = {button == 0, button == 1};
         const bool release[2] = {false, false};
-        engine->recordInput(keys, press, 0);
+        engine->input().record(keys, press, 0);
         content->updateOnce();
-        engine->recordInput(keys, release, 0);
+        engine->input().record(keys, release, 0);
         content->updateOnce();  // the release is seen before the next press
     }
 

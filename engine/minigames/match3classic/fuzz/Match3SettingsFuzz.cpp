@@ -5,6 +5,7 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 #include "engine/objects/VySceneImage.h"
 #include "engine/script/VyScriptRecords.h"
@@ -111,13 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VyScriptFunction *settings = scene->script().function("m3");
     builder.properties(*settings, kBoardNames, int(std::size(kBoardNames)), 0);
     scene->variable("#mg_match3Properties")->setObject(settings, ZValueType::Function);
+    // The engine's producer makes each tick's input from the button read for it.
+    VyInputProducer producer;
     for (int tick = 0; tick < 2000 && (input.more() || tick < 50); tick++) {
         const uint8_t x = input.byte(), y = input.byte();
-        VyInputSnapshot tickInput = content.input();
-        tickInput.pointerX = float(x) + 100.0f;
-        tickInput.pointerY = float(y) + 100.0f;
-        tickInput.buttonDown[0] = ((x ^ y) & 1) != 0;
-        content.setTickInput(tickInput);
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
+        const bool buttons[VyInputSnapshot::kButtonCount] = {((x ^ y) & 1) != 0, false};
+        producer.record(keys, buttons, 0);
+        content.setTickInput(producer.takeTickAt(float(x) + 100.0f, float(y) + 100.0f));
         scene->update();
         scene->drawKind();
     }

@@ -7,6 +7,7 @@
 
 #include "EngineFixtures.h"
 #include "engine/core/app/VySplashScreen.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
@@ -125,56 +126,65 @@ TEST_F(EngineTest, OnlyOneContentLoadsAtATime) {
 
 TEST_F(EngineTest, APressIsSeenOnceWhileAKeyOrButtonIsHeld) {
     startEngine("", "main=m\n");
-    VyEngine::InputState &input = engine->input;
-    bool keys[VyEngine::kKeyCount] = {};
+    VyInputProducer &input = engine->input();
+    const VyInputSnapshot &next = input.pending();
+    bool keys[VyInputSnapshot::kKeyCount] = {};
     bool buttons[2] = {};
 
     keys[4] = true;
     buttons[1] = true;
-    engine->recordInput(keys, buttons, 120);
-    EXPECT_EQ(input.keyPressed[4], 1);
-    EXPECT_EQ(input.mousePressed[1], 1);
-    EXPECT_EQ(input.wheel, 120);
-    input.keyPressed[4] = input.mousePressed[1] = 0;  // consumed by one tick
+    input.record(keys, buttons, 120);
+    EXPECT_TRUE(next.keyPressed[4]);
+    EXPECT_TRUE(next.buttonPressed[1]);
+    EXPECT_EQ(next.wheel, 120);
+    input.takeTickAt(0.0f, 0.0f);  // consumed by one tick
 
     for (int frame = 0; frame < 3; frame++) {
-        engine->recordInput(keys, buttons, 0);
-        EXPECT_EQ(input.keyHeld[4], 1);
-        EXPECT_EQ(input.keyPressed[4], 0) << "held, not pressed again";
-        EXPECT_EQ(input.mousePressed[1], 0);
+        input.record(keys, buttons, 0);
+        EXPECT_TRUE(next.keyHeld[4]);
+        EXPECT_FALSE(next.keyPressed[4]) << "held, not pressed again";
+        EXPECT_FALSE(next.buttonPressed[1]);
     }
 
     keys[4] = false;
-    engine->recordInput(keys, buttons, 0);
-    EXPECT_EQ(input.keyHeld[4], 0);
-    EXPECT_EQ(input.keyDown[4], 1) << "down follows held after the next logic tick";
-    input.keyDown[4] = input.keyHeld[4];  // the content update's roll-over
+    input.record(keys, buttons, 0);
+    EXPECT_FALSE(next.keyHeld[4]);
+    EXPECT_TRUE(next.keyDown[4]) << "down follows held after the next logic tick";
+    input.takeTickAt(0.0f, 0.0f);
     keys[4] = true;
-    engine->recordInput(keys, buttons, 0);
-    EXPECT_EQ(input.keyPressed[4], 1);
+    input.record(keys, buttons, 0);
+    EXPECT_TRUE(next.keyPressed[4]);
 }
 
 TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
     startEngine("", "main=m\n");
-    bool keys[VyEngine::kKeyCount] = {};
+    bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
+    const bool release[2] = {false, false};
     keys[24] = true;
     engine->layout().offsetX = 128.0f;  // no window: the pointer is the screen offset
-    engine->recordInput(keys, press, -120);
+    engine->input().record(keys, press, -120);
 
-    const VyEngine::InputState first = engine->takeTickInput();
-    EXPECT_EQ(first.mousePressed[0], 1);
-    EXPECT_EQ(first.mouseHeld[0], 1);
-    EXPECT_EQ(first.keyPressed[24], 1);
+    const VyInputSnapshot first = engine->input().takeTick(engine->layout());
+    EXPECT_TRUE(first.buttonPressed[0]);
+    EXPECT_TRUE(first.buttonHeld[0]);
+    EXPECT_FALSE(first.buttonReleased[0]);
+    EXPECT_TRUE(first.keyPressed[24]);
     EXPECT_EQ(first.wheel, -120);
     EXPECT_EQ(first.pointerX, 128.0f);
     // The second tick of the frame sees the button held, not pressed again.
-    const VyEngine::InputState second = engine->takeTickInput();
-    EXPECT_EQ(second.mousePressed[0], 0);
-    EXPECT_EQ(second.mouseDown[0], 1);
-    EXPECT_EQ(second.mouseHeld[0], 1);
-    EXPECT_EQ(second.keyPressed[24], 0);
+    const VyInputSnapshot second = engine->input().takeTick(engine->layout());
+    EXPECT_FALSE(second.buttonPressed[0]);
+    EXPECT_TRUE(second.buttonDown[0]);
+    EXPECT_TRUE(second.buttonHeld[0]);
+    EXPECT_FALSE(second.keyPressed[24]);
     EXPECT_EQ(second.wheel, 0);
+    // The next frame reads the button up: the tick sees the release, once.
+    engine->input().record(keys, release, 0);
+    const VyInputSnapshot third = engine->input().takeTick(engine->layout());
+    EXPECT_TRUE(third.buttonReleased[0]);
+    EXPECT_TRUE(third.buttonDown[0]) << "down as the tick sees it";
+    EXPECT_FALSE(engine->input().takeTick(engine->layout()).buttonReleased[0]);
     engine->layout().offsetX = 0.0f;
 }
 
@@ -192,39 +202,45 @@ TEST_F(EngineTest, TypedCharactersGoToTheNextTickAsText) {
         {{0xD83D, 'y'}, "y"},                        // a first unit without its second is dropped
         {{'\r', '\b', '\t', 0x1B, 0x7F, 'z'}, "z"},  // keys, not text
     };
+    VyInputProducer &input = engine->input();
     for (const Case &k : cases) {
-        for (const uint32_t unit : k.units) engine->noteTypedUnit(unit);
-        EXPECT_EQ(engine->takeTickInput().typed, k.text) << k.text;
-        EXPECT_EQ(engine->takeTickInput().typed, "") << "taken once: " << k.text;
+        for (const uint32_t unit : k.units) input.noteTypedUnit(unit);
+        EXPECT_EQ(input.takeTickAt(0.0f, 0.0f).typed, k.text) << k.text;
+        EXPECT_EQ(input.takeTickAt(0.0f, 0.0f).typed, "") << "taken once: " << k.text;
     }
 }
 
 TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
     startEngine("", "main=m\n");
+    VyInputProducer &input = engine->input();
+    const VyInputSnapshot &next = input.pending();
     KInput::touchEmulation = false;
     KInput::mouseEnabled = false;
     OsInputState::releaseAll();
     OsInputState::set(OsVk::Return, true);
     KInput::wheelDelta = -240;
-    engine->pollInput();
-    EXPECT_EQ(engine->input.keyHeld[VyEngine::kKeyEnter], 1);
-    EXPECT_EQ(engine->input.mouseHeld[0], 1);
-    EXPECT_EQ(engine->input.mousePressed[0], 1);
-    EXPECT_EQ(engine->input.wheel, -240);
+    input.readWindow(nullptr);
+    EXPECT_TRUE(next.keyHeld[VyInputSnapshot::kKeyEnter]);
+    EXPECT_TRUE(next.buttonHeld[0]);
+    EXPECT_TRUE(next.buttonPressed[0]);
+    EXPECT_EQ(next.wheel, -240);
     EXPECT_EQ(KInput::wheelDelta, 0);
 
     KInput::mouseEnabled = true;
-    engine->input.clear();
-    engine->pollInput();
-    EXPECT_EQ(engine->input.mouseHeld[0], 0) << "with the mouse on, Enter is only a key";
+    input.clear();
+    input.readWindow(nullptr);
+    EXPECT_FALSE(next.buttonHeld[0]) << "with the mouse on, Enter is only a key";
     OsInputState::releaseAll();
 }
 
-// A key tapped between two polls (the pump saw its press and its release together) is held for the
-// one frame that polls it, so the tick sees its press; a key held across polls is pressed once.
+// A key tapped between two readings (the pump saw its press and its release together) is held for
+// the one frame that reads it, so the tick sees its press; a key held across readings is pressed
+// once.
 TEST_F(EngineTest, AKeyTappedBetweenTwoPollsIsNotLost) {
-    constexpr int kEscape = 24;  // the framework's key index of Escape
+    constexpr int kEscape = VyInputSnapshot::kKeyEscape;
     startEngine("", "main=m\n");
+    VyInputProducer &input = engine->input();
+    const VyInputSnapshot &next = input.pending();
     struct Case {
         const char *name;
         bool releasedBeforeThePoll;
@@ -232,24 +248,26 @@ TEST_F(EngineTest, AKeyTappedBetweenTwoPollsIsNotLost) {
     for (const Case c : {Case{"tapped", true}, Case{"held", false}}) {
         SCOPED_TRACE(c.name);
         OsInputState::releaseAll();
-        engine->input.clear();
+        input.clear();
         OsInputState::set(OsVk::Escape, true);
         if (c.releasedBeforeThePoll) OsInputState::set(OsVk::Escape, false);
-        engine->pollInput();
-        EXPECT_EQ(engine->input.keyPressed[kEscape], 1);
-        EXPECT_EQ(engine->input.keyHeld[kEscape], 1);
+        input.readWindow(nullptr);
+        EXPECT_TRUE(next.keyPressed[kEscape]);
+        EXPECT_TRUE(next.keyHeld[kEscape]);
 
-        const VyEngine::InputState tick = engine->takeTickInput();
-        EXPECT_EQ(tick.keyPressed[kEscape], 1) << "the tick sees the press";
-        engine->pollInput();
-        EXPECT_EQ(engine->input.keyHeld[kEscape], c.releasedBeforeThePoll ? 0 : 1);
-        EXPECT_EQ(engine->input.keyPressed[kEscape], 0) << "one press";
+        const VyInputSnapshot tick = input.takeTickAt(0.0f, 0.0f);
+        EXPECT_TRUE(tick.keyPressed[kEscape]) << "the tick sees the press";
+        input.readWindow(nullptr);
+        EXPECT_EQ(next.keyHeld[kEscape], !c.releasedBeforeThePoll);
+        EXPECT_FALSE(next.keyPressed[kEscape]) << "one press";
     }
     OsInputState::releaseAll();
 }
 
 TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
     startEngine("", "main=m\n");
+    VyInputProducer &input = engine->input();
+    const VyInputSnapshot &next = input.pending();
     KInput::mouseEnabled = true;
     struct Case {
         const char *name;
@@ -262,8 +280,8 @@ TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
         KInput::touchEmulation = c.touch;
         OsInputState::releaseAll();
         KInput::resetTouchEmulation();
-        engine->input.clear();
-        // The pump saw both the press and the release before the frame polled.
+        input.clear();
+        // The pump saw both the press and the release before the frame read them.
         if (c.touch) {
             KInput::touchDown = KInput::touchPressed = true;
             KInput::touchDown = false;
@@ -272,15 +290,14 @@ TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
             OsInputState::set(vk, true);
             OsInputState::set(vk, false);
         }
-        engine->pollInput();
-        EXPECT_EQ(engine->input.mousePressed[c.button], 1);
-        EXPECT_EQ(engine->input.mouseHeld[c.button], 1) << "held for the one frame that saw the tap";
+        input.readWindow(nullptr);
+        EXPECT_TRUE(next.buttonPressed[c.button]);
+        EXPECT_TRUE(next.buttonHeld[c.button]) << "held for the one frame that saw the tap";
 
-        engine->input.mousePressed[c.button] = 0;  // the tick's roll-over
-        engine->input.mouseDown[c.button] = engine->input.mouseHeld[c.button];
-        engine->pollInput();
-        EXPECT_EQ(engine->input.mouseHeld[c.button], 0) << "released on the next frame";
-        EXPECT_EQ(engine->input.mousePressed[c.button], 0) << "one tap, one press";
+        input.takeTickAt(0.0f, 0.0f);
+        input.readWindow(nullptr);
+        EXPECT_FALSE(next.buttonHeld[c.button]) << "released on the next frame";
+        EXPECT_FALSE(next.buttonPressed[c.button]) << "one tap, one press";
     }
     KInput::touchEmulation = false;
     OsInputState::releaseAll();

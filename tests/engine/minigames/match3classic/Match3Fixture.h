@@ -6,6 +6,7 @@
 #include "tests/engine/content/SceneTestSupport.h"
 
 #include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/minigames/match3classic/VyScenesMatch3.h"
 #include "engine/minigames/match3classic/VyScenesMatch3Effects.h"
@@ -55,6 +56,8 @@ protected:
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
         KRandom::seed(11);
+        input.clear();
+        pointerX = pointerY = 0.0f;
         content.setTickInput(VyInputSnapshot{});
         scene = &content.addScene<VyScenesMatch3>("", "match3_test", sceneEngine());
     }
@@ -162,13 +165,19 @@ protected:
         return rows;
     }
 
+    // One update of the scene, then the next tick's input from the producer (the button as last
+    // read: a press is seen by one tick only).
+    void tick() {
+        scene->update();
+        content.setTickInput(input.takeTickAt(pointerX, pointerY));
+    }
     void ticks(int n) {
-        for (int i = 0; i < n; i++) scene->update();
+        for (int i = 0; i < n; i++) tick();
     }
     // Updates until nothing moves or changes any more (at most maxTicks).
     void settle(int maxTicks = 2000) {
         for (int i = 0; i < maxTicks; i++) {
-            scene->update();
+            tick();
             scene->stepBoardEffects();
             bool busy = !scene->boardEffects.empty();
             for (Figure &f : scene->board.pool)
@@ -179,13 +188,14 @@ protected:
         }
     }
 
-    // The pointer the next ticks read (game coordinates) and the primary button.
+    // The pointer the next ticks read (game coordinates) and a reading of the primary button.
     void pointer(float x, float y, bool down) {
-        VyInputSnapshot input = content.input();
-        input.pointerX = x;
-        input.pointerY = y;
-        input.buttonDown[0] = down;
-        content.setTickInput(input);
+        pointerX = x;
+        pointerY = y;
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
+        const bool buttons[VyInputSnapshot::kButtonCount] = {down, false};
+        input.record(keys, buttons, 0);
+        content.setTickInput(input.takeTickAt(x, y));
     }
     // The pointer over a cell's centre, button as given.
     void pointAt(int column, int row, bool down) {
@@ -194,13 +204,15 @@ protected:
     }
     void click(int column, int row) {
         pointAt(column, row, true);
-        scene->update();
+        tick();
         pointAt(column, row, false);
-        scene->update();
+        tick();
     }
 
     float number(const char *name) { return scene->variable(name)->numberOr0(); }
 
     Match3Content content;
+    VyInputProducer input;  // makes the ticks' input, as the engine's does
+    float pointerX = 0.0f, pointerY = 0.0f;
     VyScenesMatch3 *scene = nullptr;
 };

@@ -55,12 +55,12 @@ TEST_F(Match3Test, PressingANeighbourSwapsWithThatNeighbourWhereverThePressesFal
         Figure *b = figureAt(2, 1), *a = figureAt(3, 1);
         const Cell &selected = cell(3, 1), &neighbour = cell(2, 1);
         pointer(selected.centreX + c.firstX, selected.centreY + c.firstY, true);
-        scene->update();
+        tick();
         pointer(selected.centreX + c.firstX, selected.centreY + c.firstY, false);
-        scene->update();
+        tick();
         ASSERT_EQ(scene->selected, a);
         pointer(neighbour.centreX + c.secondX, neighbour.centreY + c.secondY, true);
-        scene->update();
+        tick();
         EXPECT_EQ(scene->partner, b);
         EXPECT_EQ(figureAt(3, 1), b);
         EXPECT_EQ(figureAt(2, 1), a);
@@ -72,14 +72,14 @@ TEST_F(Match3Test, ASwapWithoutAShapeMovesBackAndLocksInputThreeTimesTheTravel) 
     Figure *first = figureAt(0, 0), *second = figureAt(1, 0);
     click(0, 0);
     pointAt(1, 0, true);
-    scene->update();
+    tick();
     EXPECT_EQ(scene->partner, second);
     EXPECT_EQ(scene->inputLockedUntil, scene->tickCounter + 30) << "40 pixels at 4 a tick, three times";
     EXPECT_EQ(figureAt(0, 0), first) << "the cells keep their figures";
     pointAt(1, 0, false);
     int ticksUntilBack = 0;
     while ((first->hasEffects() || second->hasEffects()) && ticksUntilBack < 100) {
-        scene->update();
+        tick();
         ticksUntilBack++;
     }
     EXPECT_FLOAT_EQ(first->x, cell(0, 0).centreX);
@@ -147,10 +147,10 @@ TEST_F(Match3Test, DraggingFarEnoughSwapsWithTheNeighbourInTheMainDirection) {
         Figure *dragged = figureAt(test.column, test.row);
         Figure *other = test.swappedColumn >= 0 ? figureAt(test.swappedColumn, test.swappedRow) : nullptr;
         pointAt(test.column, test.row, true);
-        scene->update();
+        tick();
         const Cell &from = cell(test.column, test.row);
         pointer(from.centreX + test.dx, from.centreY + test.dy, true);
-        scene->update();
+        tick();
         EXPECT_EQ(scene->partner, other);
         if (other) {
             EXPECT_EQ(dragged->effects.front()->kind, Scene::Effect::kMove);
@@ -182,16 +182,16 @@ TEST_F(Match3Test, EventsReportScreenCentresAndOnDestroyedAddsTheLayoutOffset) {
     const float screenX = f->screenX;
     // The pointer is in game coordinates, the offset part of it: the table at x 320 is at 320.
     pointAt(2, 0, true);
-    scene->update();
+    tick();
     pointAt(2, 0, false);
-    scene->update();
+    tick();
     EXPECT_EQ(number("#clicks"), 1.0f);
     EXPECT_FLOAT_EQ(number("#cx"), screenX);
     EXPECT_EQ(number("#ccol"), 2.0f);
     EXPECT_EQ(number("#crow"), 0.0f);
     EXPECT_EQ(number("#cdef"), 0.0f);
     scene->addEffect(std::make_unique<Scene::EffectRemoveFigure>(*scene, *f));
-    scene->update();
+    tick();
     EXPECT_FLOAT_EQ(number("#dx"), screenX + 64);
 }
 
@@ -217,10 +217,10 @@ TEST_F(Match3Test, NativesChangeCellsAndFiguresAndTellTheHint) {
     EXPECT_FLOAT_EQ(number("#hy"), hint->screenY + 5);
 
     run("call &match3_changeFigure 1 16 0 0");
-    scene->update();
+    tick();
     EXPECT_EQ(figureAt(0, 0)->type, Scene::kSpecial);
     run("call &match3_changeFigure 7 0 1 0\ncall &match3_changeFigure 1 16 -1 0");
-    scene->update();
+    tick();
     EXPECT_EQ(figureAt(1, 0)->colour, 1u);
 }
 
@@ -259,7 +259,7 @@ protected:
 TEST_F(Match3Tutorial, StagesGateTheCellsAndMoveTheHint) {
     begin();
     ASSERT_NE(scene->tutorialFigures[0], nullptr);
-    scene->update();
+    tick();
     EXPECT_TRUE(scene->tutorial);
     EXPECT_TRUE(enabled(4, 3));
     EXPECT_TRUE(enabled(4, 4));
@@ -269,7 +269,7 @@ TEST_F(Match3Tutorial, StagesGateTheCellsAndMoveTheHint) {
 
     scene->freeFigure(*scene->tutorialFigures[0]);
     scene->tutorialFigures[0] = nullptr;
-    scene->update();
+    tick();
     EXPECT_FALSE(enabled(4, 3));
     EXPECT_TRUE(enabled(3, 6));
     EXPECT_TRUE(enabled(3, 7));
@@ -282,21 +282,21 @@ TEST_F(Match3Tutorial, StagesGateTheCellsAndMoveTheHint) {
 
     scene->freeFigure(*scene->tutorialFigures[1]);
     scene->tutorialFigures[1] = nullptr;
-    scene->update();
+    tick();
     EXPECT_FALSE(enabled(3, 6));
     EXPECT_TRUE(enabled(5, 5));
     EXPECT_TRUE(enabled(5, 6));
     EXPECT_EQ(scene->hintFigure(), figureAt(5, 5));
 
     run("call &match3_skipTutorial");
-    scene->update();
+    tick();
     EXPECT_FALSE(scene->tutorial);
     for (Cell &c : scene->board.cells) EXPECT_TRUE(c.inputEnabled);
 }
 
 TEST_F(Match3Tutorial, RefillsFollowTheSequenceAndTheDestroyedCountMovesTheStages) {
     begin();
-    scene->update();
+    tick();
     ASSERT_TRUE(scene->tutorial);
     scene->destroyedCount = 3;
     Cell &source = cell(0, 0);
@@ -325,7 +325,7 @@ TEST_F(Match3Tutorial, AShortDropTableDropsNothingForIndexesPastItsEnd) {
     std::vector<FigureKind> kinds = plainKinds(3);
     kinds.push_back({20, 0, 0});
     makeBoard({"ABCAB", "BCABC", "CABCA", "ABCAB", "BCABC"}, kinds, "set &m3.hintTime 0\nset &m3.tutorial1 3\n");
-    scene->update();
+    tick();
     ASSERT_TRUE(scene->tutorial);
     Cell &source = cell(0, 0);
     scene->freeFigure(*source.figure);
@@ -343,7 +343,7 @@ TEST_F(Match3Test, NativesBeforeTheBoardExistsDoNothing) {
     start();
     run("call &match3_fieldInputEnable 1 1 0\ncall &match3_changeFigure 1 0 0 0\ncall &match3_skipTutorial\n"
         "set #found 3\ncall &match3_hintPosition #found #hx #hy\ncall &match3_reset 5");
-    scene->update();
+    tick();
     EXPECT_FALSE(scene->created);
     EXPECT_EQ(number("#found"), 0.0f);
 }
