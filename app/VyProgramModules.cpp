@@ -1,6 +1,6 @@
 #include "app/VyProgramModules.h"
 
-#include "app/VyInputReplay.h"
+#include "engine/replay/VyInputReplay.h"
 
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/builtins/VyElementBuiltins.h"

@@ -18,6 +18,9 @@ public:
     // A new picture for the active renderer (KSystem::rendererType 0 or 3), null for any other
     // renderer. The caller owns it.
     static KGraphic *create();
+    // Calls visit with the path and size of each picture alive that was loaded from a file and
+    // holds its texture (render targets aside): what a game holds, for a test tool's lists.
+    static void forEachLoadedFile(void (*visit)(void *user, const char *path, int width, int height), void *user);
 
     ~KGraphic() override = default;
 

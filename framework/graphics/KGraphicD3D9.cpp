@@ -45,6 +45,14 @@ KGraphic *KGraphic::create() {
     return nullptr;
 }
 
+void KGraphic::forEachLoadedFile(void (*visit)(void *user, const char *path, int width, int height), void *user) {
+    KGraphicD3D9::liveList().forEach([&](KGraphicD3D9 *picture) {
+        const char *path = picture->getPath();
+        if (!path[0] || picture->isRenderTarget() || !picture->getTexture()) return;
+        visit(user, path, int(picture->getWidth()), int(picture->getHeight()));
+    });
+}
+
 KGraphicD3D9::KGraphicD3D9() { liveList().append(this); }
 
 KGraphicD3D9::~KGraphicD3D9() {

@@ -3,7 +3,11 @@
 #include "framework/system/KSystem.h"
 #include "framework/window/KDeviceHooks.h"
 #include "framework/window/KWindow.h"
+#include "platform/os/OsKeys.h"
 #include "platform/os/OsWindow.h"
+
+#include <cstring>
+#include <vector>
 
 KWindow *KInput::s_window = nullptr;
 int KInput::s_keyMap[256];
@@ -220,6 +224,29 @@ bool KInput::takeMouseButtonPress(int index) {
     const bool touched = touchPressed;
     touchPressed = false;
     return touched;
+}
+
+bool KInput::postText(const char *utf8) {
+    OsWindow *os = s_window ? s_window->getHwnd() : nullptr;
+    if (!os || !utf8) return false;
+    std::vector<char16_t> units(strlen(utf8) + 1);
+    const int count = osUtf8ToUtf16Units(utf8, units.data(), static_cast<int>(units.size()));
+    for (int i = 0; i < count; i++) os->postMessage(OsMsg::Char, units[static_cast<size_t>(i)], 1);
+    return true;
+}
+
+bool KInput::postKeyTap(uint32_t virtualKey, uint32_t scanCode, char16_t character) {
+    OsWindow *os = s_window ? s_window->getHwnd() : nullptr;
+    if (!os) return false;
+    const int32_t lParam = static_cast<int32_t>(1u | (scanCode << 16));
+    os->postMessage(OsMsg::KeyDown, virtualKey, lParam);
+    os->postMessage(OsMsg::Char, character, lParam);
+    os->postMessage(
+        OsMsg::KeyUp, virtualKey,
+        static_cast<int32_t>(static_cast<uint32_t>(lParam) | OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit));
+    OsInputState::set(virtualKey, true);
+    OsInputState::set(virtualKey, false);
+    return true;
 }
 
 // ---- touch emulation ----------------------------------------------------------------------------

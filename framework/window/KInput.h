@@ -58,6 +58,13 @@ public:
     // tapped between two polls (Escape, say) still counts once.
     static bool takeKeyPress(uint32_t virtualKey);
 
+    // Input the program makes itself (a test's replay), queued behind what the system sent: the
+    // characters of a UTF-8 text as the keyboard types them; a key pressed and released, with the
+    // character it types, its down state set and cleared as the pump does for a real key (so the
+    // next reading sees the tap). False without a window.
+    static bool postText(const char *utf8);
+    static bool postKeyTap(uint32_t virtualKey, uint32_t scanCode, char16_t character);
+
     // State kept by the window's event handling.
     static bool touchEmulation;
     static bool touchDown;

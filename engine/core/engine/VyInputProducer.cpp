@@ -23,7 +23,10 @@ void VyInputProducer::readWindow(KWindow *window) {
     // so the click is not lost.
     const bool pressed[2] = {KInput::takeMouseButtonPress(0), KInput::takeMouseButtonPress(1)};
     bool buttons[2];
-    if (KInput::touchEmulation) {
+    if (m_pointerTakenOver) {
+        buttons[0] = m_placedHeld[0];
+        buttons[1] = m_placedHeld[1];
+    } else if (KInput::touchEmulation) {
         buttons[0] = KInput::touchDown || pressed[0];
         buttons[1] = false;
     } else {
@@ -32,7 +35,7 @@ void VyInputProducer::readWindow(KWindow *window) {
         buttons[1] = KInput::isMouseButtonDown(1) || pressed[1];
     }
 
-    const int16_t wheel = KInput::touchEmulation ? 0 : KInput::wheelDelta;
+    const int16_t wheel = KInput::touchEmulation || m_pointerTakenOver ? 0 : KInput::wheelDelta;
     KInput::wheelDelta = 0;
     record(keys, buttons, wheel);
     m_pending.pointerInWindow = !window || window->isCursorInWindow();
@@ -55,11 +58,17 @@ void VyInputProducer::record(const bool (&keys)[VyInputSnapshot::kKeyCount],
 void VyInputProducer::press(int button, bool held) {
     if (button < 0 || button >= VyInputSnapshot::kButtonCount) return;
     m_pending.buttonPressed[button] = m_pending.buttonDown[button] = true;
-    m_pending.buttonHeld[button] = held;
+    m_pending.buttonHeld[button] = m_placedHeld[button] = held;
 }
 
 void VyInputProducer::release(int button) {
-    if (button >= 0 && button < VyInputSnapshot::kButtonCount) m_pending.buttonHeld[button] = false;
+    if (button >= 0 && button < VyInputSnapshot::kButtonCount)
+        m_pending.buttonHeld[button] = m_placedHeld[button] = false;
+}
+
+void VyInputProducer::placePointer(int x, int y) {
+    m_placedX = x;
+    m_placedY = y;
 }
 
 void VyInputProducer::noteTypedUnit(uint32_t unit) {
@@ -72,8 +81,9 @@ void VyInputProducer::noteTypedUnit(uint32_t unit) {
 }
 
 VyInputSnapshot VyInputProducer::takeTick(const VyScreenLayout &layout) {
-    return takeTickAt(static_cast<float>(KInput::getMouseX()) + layout.offsetX,
-                      static_cast<float>(KInput::getMouseY()) + layout.offsetY);
+    const int x = m_pointerTakenOver ? m_placedX : KInput::getMouseX();
+    const int y = m_pointerTakenOver ? m_placedY : KInput::getMouseY();
+    return takeTickAt(static_cast<float>(x) + layout.offsetX, static_cast<float>(y) + layout.offsetY);
 }
 
 VyInputSnapshot VyInputProducer::takeTickAt(float x, float y) {

@@ -30,6 +30,13 @@ public:
     void press(int button, bool held);
     // The button came up (a replay's or a test's).
     void release(int button);
+    // From now on the pointer and the buttons are the program's (a test's replay), no longer the
+    // window's: placePointer puts the pointer, press and release move the buttons, the wheel
+    // stays still. The keys and the typed text still come from the window.
+    void takeOverPointer() { m_pointerTakenOver = true; }
+    // The taken-over pointer, in the framework's game pixels (the layout's offsets not added), as
+    // the window reports a pointer.
+    void placePointer(int x, int y);
     // One UTF-16 unit of a typed character, as the window reports it: a character outside the
     // first plane comes as two units, the first kept until its partner arrives (a unit without
     // one is dropped). Control characters (return, backspace, tab, escape) are keys, not text.
@@ -51,4 +58,7 @@ public:
 private:
     VyInputSnapshot m_pending;
     uint32_t m_highSurrogate = 0;  // the first unit of a typed pair, until the second comes
+    bool m_pointerTakenOver = false;
+    int m_placedX = 0, m_placedY = 0;                       // the taken-over pointer
+    bool m_placedHeld[VyInputSnapshot::kButtonCount] = {};  // the taken-over buttons
 };

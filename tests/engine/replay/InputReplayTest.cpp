@@ -3,7 +3,7 @@
 // in ticks, what record writes (globals read without being made, elements and scenes by name) and
 // the pictures a play held.
 
-#include "app/VyInputReplay.h"
+#include "engine/replay/VyInputReplay.h"
 #include "tests/engine/gameplay/InventoryTestSupport.h"
 
 #include <algorithm>
@@ -142,7 +142,7 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_GE(roomNumber("#moves"), 5.0f);
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
-        EXPECT_FALSE(KInput::touchDown) << "released";
+        EXPECT_FALSE(engine->input().pending().buttonHeld[0]) << "released";
     }
     // The same by its steps: press, moves, release.
     ZSceneElement *knob = content->mainScene()->findElement("knob");

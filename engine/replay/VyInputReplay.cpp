@@ -1,4 +1,4 @@
-#include "app/VyInputReplay.h"
+#include "engine/replay/VyInputReplay.h"
 
 #include <cctype>
 #include <cmath>
@@ -25,7 +25,6 @@
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryItem.h"
 #include "framework/graphics/KGraphic.h"
-#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/image/KImage.h"
 #include "framework/sound/KSound.h"
 #include "framework/system/KRandom.h"
@@ -33,9 +32,6 @@
 #include "framework/system/KLog.h"
 #include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
-#include "platform/os/OsEvents.h"
-#include "platform/os/OsKeys.h"
-#include "platform/os/OsWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -74,29 +70,22 @@ ZSceneElement *shownInPopups(const std::vector<std::unique_ptr<ZMiniSceneInfo>> 
     return nullptr;
 }
 
-// The keys a replay presses, as the window sends them: the key message with the key's scan code,
-// the character it types, then the key's release. A text box reads the messages; the engine polls
-// Escape's state, so its tap is also made in the keyboard's state, as the window's pump makes a
-// real one (the next poll sees it once).
+// The keys a replay presses, as the window sends them (KInput::postKeyTap): the key message with
+// the key's scan code, the character it types, then the key's release. A text box reads the
+// messages; the engine's input producer reads Escape's tap at its next reading, once.
 struct ReplayKey {
     const char *name;
-    uint32_t virtualKey;
+    int keyCode;  // the framework's key code
     uint32_t scanCode;
     char16_t character;
-    bool polled;
 };
 constexpr ReplayKey kKeys[] = {
-    {"RETURN", OsVk::Return, 0x1C, u'\r', false},
-    {"BACKSPACE", OsVk::Back, 0x0E, u'\b', false},
-    {"ESCAPE", OsVk::Escape, 0x01, char16_t(0x1B), true},
+    {"RETURN", VyInputSnapshot::kKeyEnter, 0x1C, u'\r'},
+    {"BACKSPACE", 22 /* the framework's Backspace */, 0x0E, u'\b'},
+    {"ESCAPE", VyInputSnapshot::kKeyEscape, 0x01, char16_t(0x1B)},
 };
 
 KWindow *hostWindow(VyEngine &engine) { return engine.host ? engine.host->hostWindow() : nullptr; }
-
-OsWindow *gameWindow(VyEngine &engine) {
-    KWindow *window = hostWindow(engine);
-    return window ? window->getHwnd() : nullptr;
-}
 
 // What follows the command's word and one blank, kept as written (blanks inside and at the end too).
 std::string textAfterVerb(const std::string &line) {
@@ -207,6 +196,7 @@ VyInputReplay::VyInputReplay(std::vector<std::string> lines, fs::path outFolder)
     : m_lines(std::move(lines)), m_out(std::move(outFolder)) {}
 
 void VyInputReplay::frame(VyEngine &engine) {
+    engine.input().takeOverPointer();
     if (KFrameTrace::isOn()) labelTracedFrame(engine);
     listenForSounds(engine);
     if (!m_done && m_pendingShot.empty()) step(engine);
@@ -251,30 +241,14 @@ void VyInputReplay::listenForSounds(VyEngine &engine) {
 }
 
 bool VyInputReplay::typeText(VyEngine &engine, const std::string &text) {
-    OsWindow *window = gameWindow(engine);
-    if (!window) return false;
-    std::vector<char16_t> units(text.size() + 1);
-    const int count = osUtf8ToUtf16Units(text.c_str(), units.data(), int(units.size()));
-    for (int i = 0; i < count; i++) window->postMessage(OsMsg::Char, units[size_t(i)], 1);
-    return true;
+    return hostWindow(engine) && KInput::postText(text.c_str());
 }
 
 bool VyInputReplay::pressKey(VyEngine &engine, const std::string &name) {
-    OsWindow *window = gameWindow(engine);
-    for (const ReplayKey &key : kKeys) {
-        if (name != key.name) continue;
-        if (!window) return false;
-        const int32_t lParam = int32_t(1u | (key.scanCode << 16));
-        window->postMessage(OsMsg::KeyDown, key.virtualKey, lParam);
-        window->postMessage(OsMsg::Char, key.character, lParam);
-        window->postMessage(OsMsg::KeyUp, key.virtualKey,
-                            int32_t(uint32_t(lParam) | OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit));
-        if (key.polled) {
-            OsInputState::set(key.virtualKey, true);
-            OsInputState::set(key.virtualKey, false);
-        }
-        return true;
-    }
+    for (const ReplayKey &key : kKeys)
+        if (name == key.name)
+            return hostWindow(engine) &&
+                   KInput::postKeyTap(KInput::virtualKeyOf(key.keyCode), key.scanCode, key.character);
     return false;
 }
 
@@ -311,27 +285,21 @@ bool VyInputReplay::runPointerStep(VyEngine &engine) {
     if (m_pointerSteps.empty()) return false;
     const PointerStep next = m_pointerSteps.front();
     m_pointerSteps.pop_front();
+    // The frame's input was read before the replay runs: what it does goes to the producer, for
+    // this frame's ticks and the next readings.
     VyInputProducer &input = engine.input();
-    // The frame's input was read before the replay runs: the button's state goes to the producer
-    // as well as into the emulated touch the next readings see.
     switch (next.kind) {
         case PointerStep::kPlace:
-            KInput::touchX = int(next.x - engine.layout().offsetX);
-            KInput::touchY = int(next.y - engine.layout().offsetY);
+            m_pointerX = int(next.x - engine.layout().offsetX);
+            m_pointerY = int(next.y - engine.layout().offsetY);
+            input.placePointer(m_pointerX, m_pointerY);
             break;
         case PointerStep::kClick:
             // Down and up again before the next tick: the tick sees a press of a button not held.
-            KInput::touchDown = false;
             input.press(0, false);
             break;
-        case PointerStep::kPress:
-            KInput::touchDown = true;
-            input.press(0, true);
-            break;
-        case PointerStep::kRelease:
-            KInput::touchDown = false;
-            input.release(0);
-            break;
+        case PointerStep::kPress: input.press(0, true); break;
+        case PointerStep::kRelease: input.release(0); break;
     }
     m_stepRan = true;
     return true;
@@ -369,7 +337,7 @@ bool VyInputReplay::queuePointer(VyEngine &engine, VyContent *content, const std
     };
     if (verb == "move") {
         const VyScreenLayout &layout = engine.layout();
-        moveTo(float(KInput::touchX) + layout.offsetX, float(KInput::touchY) + layout.offsetY, from.x, from.y, steps);
+        moveTo(float(m_pointerX) + layout.offsetX, float(m_pointerY) + layout.offsetY, from.x, from.y, steps);
         return true;
     }
     // The pointer comes onto the target first and presses on the next tick, as a hand does: what
@@ -534,15 +502,21 @@ std::string pictureList(const std::map<std::string, std::pair<int, int>> &pictur
 }  // namespace
 
 void VyInputReplay::notePictures(VyEngine &engine) {
-    std::map<std::string, std::pair<int, int>> now;
-    int64_t pixels = 0;
-    KGraphicD3D9::liveList().forEach([&](KGraphicD3D9 *picture) {
-        const char *path = picture->getPath();
-        if (!path[0] || picture->isRenderTarget() || !picture->getTexture()) return;
-        const std::pair<int, int> size{int(picture->getWidth()), int(picture->getHeight())};
-        if (m_pictures.insert_or_assign(path, size).second) m_picturesWritten = false;
-        if (now.insert_or_assign(path, size).second) pixels += int64_t(size.first) * size.second;
-    });
+    struct Visit {
+        VyInputReplay &replay;
+        std::map<std::string, std::pair<int, int>> now;
+        int64_t pixels = 0;
+    } visit{*this, {}, 0};
+    KGraphic::forEachLoadedFile(
+        [](void *user, const char *path, int width, int height) {
+            auto &v = *static_cast<Visit *>(user);
+            const std::pair<int, int> size{width, height};
+            if (v.replay.m_pictures.insert_or_assign(path, size).second) v.replay.m_picturesWritten = false;
+            if (v.now.insert_or_assign(path, size).second) v.pixels += int64_t(width) * height;
+        },
+        &visit);
+    std::map<std::string, std::pair<int, int>> &now = visit.now;
+    const int64_t pixels = visit.pixels;
     if (pixels > m_mostPixels) {
         m_mostPixels = pixels;
         m_mostPictures = std::move(now);

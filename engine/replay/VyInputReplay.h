@@ -74,7 +74,8 @@ public:
     // gives a log line and a replay that ends the game at once.
     static std::unique_ptr<VyInputReplay> fromEnvironment();
     // Before the game starts, when VY_INPUT_REPLAY is set: the splash pictures are cut short and
-    // the pointer is the replay's (touch emulation).
+    // the window's pointer is kept from the game (touch emulation); once the replay runs, the
+    // engine's input producer takes its pointer and button from the replay alone.
     static void prepare();
 
     VyInputReplay(std::vector<std::string> lines, std::filesystem::path outFolder);
@@ -127,6 +128,7 @@ private:
     std::vector<std::string> m_pendingShot;  // the shot's name and elements, written once drawn
     bool m_done = false;
     std::deque<PointerStep> m_pointerSteps;  // queued by the pointer commands, one a tick
+    int m_pointerX = 0, m_pointerY = 0;      // where the last step put the pointer (game pixels, no offsets)
     bool m_stepRan = false;                  // a step ran and no tick has seen it yet
     const void *m_countedContent = nullptr;  // the content whose ticks ticksPassed counts
     int32_t m_countedTicks = 0;
