@@ -50,7 +50,9 @@ bool readable(const std::string &path) {
 }  // namespace
 
 VyInventory::VyInventory(Context &context)
-    : m_context(context), m_picking(std::make_unique<VyPickingAnimations>(*this)) {
+    : m_context(context), m_picking(std::make_unique<VyPickingAnimations>(*this)),
+      m_backgroundDrawer(VyElementExtension::Draws::AfterContent,
+                         [this](float, VySceneDrawState &state) { drawOnBackground(state); }) {
     context.setSaveParts(this);
 }
 
@@ -59,7 +61,7 @@ VyInventory::~VyInventory() {
     // Flights end first: they hand their units to the items.
     m_picking.reset();
     setHeldItem(nullptr);
-    if (background && background->drawHook == this) background->drawHook = nullptr;
+    m_backgroundDrawer.takeOff();
     // Items go before the scenes their frames mirror (the content deletes this first). Every item
     // gives back what it holds while all of them still exist: a plus item asks the others whether
     // its frame scene is still in use.
@@ -316,8 +318,9 @@ void VyInventory::findHudElements() {
         std::snprintf(name, sizeof name, "pointer_light_%.2d", i);
         lights.elements[i] = pointers ? pointers->findElement(name) : nullptr;
     }
+    if (!background) m_backgroundDrawer.takeOff();
     if (background) {
-        background->drawHook = this;
+        m_backgroundDrawer.hangOn(*background);
         background->updateTransform();
         const ZValue *ax = background->getMember(ZId::abs_x), *ay = background->getMember(ZId::abs_y);
         const ZValue *w = background->getMember(ZId::w), *h = background->getMember(ZId::h);

@@ -24,6 +24,7 @@
 // A picking animation that carries an item sets `pickingWithItem` while it flies (the bar slides
 // in for it), and one that flies an item back to its slot sets the item's `flyingBack`.
 
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/components/VyContentSaves.h"
 #include "engine/content/element/ZSceneElement.h"
@@ -44,7 +45,7 @@ class ZSceneElement;
 struct VySceneDrawState;
 struct VySceneTickState;
 
-class VyInventory final : public VyContentInventory, public VyContentSaveParts, public VyElementDrawHook {
+class VyInventory final : public VyContentInventory, public VyContentSaveParts {
 public:
     // Slide states of the bar.
     static constexpr int kHidden = 0;
@@ -137,9 +138,8 @@ public:
     void updateInventoryItemFades();
     // Sets the scroll index and a speed that gets there in 40 ticks (the native "scroll_inventory").
     void scrollTo(int index);
-    // The bar's drawing: hover emitters, the items, their count texts (the background's hook).
+    // The bar's drawing: hover emitters, the items, their count texts.
     void drawBar();
-    void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) override;
     // Calls a root function when it is declared: with a value (locals kept) or without (reset).
     void callFunction(VyScriptFunction *function, const ZValue *argument);
     void callWithNumber(VyScriptFunction *function, float number);
@@ -221,8 +221,12 @@ private:
     void findHudElements();
     bool overrideAnimation() const;
     void slideTo(int state, bool in);
+    // What is drawn after the background: the main scene's own HUD inventory (a hidden-object
+    // list) in place of the bar, else the bar.
+    void drawOnBackground(VySceneDrawState &state);
 
     Context &m_context;                                     // observed; its content owns this
     std::vector<std::unique_ptr<VyInventoryItem>> m_items;  // list order
     std::unique_ptr<VyPickingAnimations> m_picking;         // stepped by the HUD tick
+    VyElementDrawer m_backgroundDrawer;                     // drawOnBackground, on background
 };

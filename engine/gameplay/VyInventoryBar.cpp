@@ -318,8 +318,7 @@ bool VyInventory::handleBarInput() {
 
 // ---- drawing ----------------------------------------------------------------------------------
 
-void VyInventory::drawAfter(ZSceneElement &element, float, VySceneDrawState &state) {
-    if (&element != background) return;
+void VyInventory::drawOnBackground(VySceneDrawState &state) {
     // A hidden-object main scene shows its list of things to find in place of the bar.
     VyScene *main = m_context.mainScene();
     if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) && main->drawHudInventory(state))

@@ -66,7 +66,9 @@ int hoCallArgument(VySceneScript &script, int i, int fallback) {
     return value && value->isNumber() ? roundToInt(value->number) : fallback;
 }
 
-VySceneHo::VySceneHo(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
+VySceneHo::VySceneHo(VyScriptContent &content, VyEngine *engine)
+    : VyScene(content, engine),
+      m_listDrawer(VyElementExtension::Draws::AfterContent, [this](float, VySceneDrawState &) { drawItemList(); }) {
     kindFlags |= kVySceneHiddenObject;
     currentIterationValue.setNumber(0.0f);
     totalItemsValue.setNumber(0.0f);
@@ -676,4 +678,6 @@ void VySceneHo::drawEmittersOf(const VyScene *drawnBy) {
         if (owned.instance->running && owned.instance->scene == drawnBy) owned.instance->draw(1.0f);
 }
 
-void VySceneHo::drawOver(VySceneDrawState &) { drawEmittersOf(this); }
+void VySceneHo::drawKind(DrawStep step, ZSceneElement *, VySceneDrawState &) {
+    if (step == DrawStep::OverElements) drawEmittersOf(this);
+}

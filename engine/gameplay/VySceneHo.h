@@ -19,6 +19,7 @@
 // records come from the scene's record pool and hang in the elements' extension slots
 // (VySceneHoRecords.h). Main thread only (built on the content loader's thread).
 
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/gameplay/VySceneHoRecords.h"
 
@@ -31,7 +32,7 @@ class VySaveArchive;
 class VyScriptSaveArchive;
 class VyParticleSystemInstance;
 
-class VySceneHo : public VyScene, public VyElementDrawHook {
+class VySceneHo : public VyScene {
 public:
     static constexpr int kDefaultCount = 12;
     static constexpr int kMaxForced = 12;
@@ -46,13 +47,11 @@ public:
     // Listed hidden objects that wait to be found take clicks, and targets of carried objects
     // take the drop, even where the scripts declare no click handler for them.
     void markItemTargets() override;
-    // A zoom zone's list is drawn on its "inventory_mho_background" (drawAfter), so the HUD
-    // draws nothing in its place.
+    // A zoom zone's list is drawn on its "inventory_mho_background" (after that element, in the
+    // zone's view), so the HUD draws nothing in its place.
     bool drawHudInventory(VySceneDrawState &state) override;
-    // The draw hook of "inventory_mho_background" in a zoom zone: the list, in the zone's view.
-    void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) override;
-    // The dissolve emitters, after the scene's elements, in its camera's view.
-    void drawOver(VySceneDrawState &state) override;
+    // The dissolve emitters, over the scene's elements, in its camera's view.
+    void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) override;
     // Before a clean replay (goto_clean): the items and the silhouette state go, every emitter is
     // stopped and forgotten, and every cell init bound is forgotten (the script context that held
     // them is about to be rebuilt; init binds them again).
@@ -196,6 +195,7 @@ private:
 
     std::vector<OwnedEmitter> m_emitters;
     ZProducer<VySceneElementHoInfo> m_records;  // the elements' hidden-object records
+    VyElementDrawer m_listDrawer;               // a zoom zone's list on its background
 };
 
 // Rounded argument i (1-3) of the running `call`, or fallback when absent or not a number.

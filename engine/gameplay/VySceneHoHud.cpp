@@ -88,7 +88,7 @@ void VySceneHo::tickStep() {
 void VySceneHo::hookListBackground() {
     if (!isZoomZone) return;
     if (ZSceneElement *background = findElement("inventory_mho_background")) {
-        background->drawHook = this;
+        m_listDrawer.hangOn(*background);
         return;
     }
     char text[VyEngine::kMaxReportText + 1];
@@ -320,8 +320,6 @@ bool VySceneHo::drawHudInventory(VySceneDrawState &) {
     if (!isZoomZone) drawItemList();
     return true;
 }
-
-void VySceneHo::drawAfter(ZSceneElement &, float, VySceneDrawState &) { drawItemList(); }
 
 void VySceneHo::drawItemList() {
     if (variableIsOne("#e_ho_disable_items")) return;

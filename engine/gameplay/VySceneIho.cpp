@@ -33,10 +33,7 @@ void VySceneIho::clearPlayState() {
     scrollOffset = scrollRemaining = 0.0f;
 }
 
-VyInventory *VySceneIho::inventory() const {
-    VySceneHost *sceneHost = host();
-    return sceneHost ? dynamic_cast<VyInventory *>(sceneHost->inventory()) : nullptr;
-}
+VyInventory *VySceneIho::inventory() const { return VyInventory::of(script()); }
 
 void VySceneIho::init() {
     VyScene::init();

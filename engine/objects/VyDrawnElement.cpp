@@ -68,9 +68,13 @@ void drawElementImageQuad(VyDrawnElement &element, float alpha, const float sour
         renderable->draw(&element, alpha, corners, quad);
     }
 
-    VyEngine *engine = renderable->engine();
+    whitenBlitColours(*renderable);
+}
+
+void whitenBlitColours(VyRenderable &renderable) {
+    VyEngine *engine = renderable.engine();
     KGraphic *bound = engine ? engine->boundGraphic : nullptr;
     if (bound) bound->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    KGraphic *graphic = renderable->graphic();
+    KGraphic *graphic = renderable.graphic();
     if (graphic && graphic != bound) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }

@@ -95,3 +95,6 @@ void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneT
 // corners (TL, TR, BR, BL): for elements that draw part of their picture into part of their quad.
 void drawElementImageQuad(VyDrawnElement &element, float alpha, const float source[4], const float destination[8],
                           int sceneTick, VyMaskedDrawer *masks);
+// The blit colour of the picture bound to the engine's batch and of the renderable's own picture
+// white again, after a draw that may have tinted them.
+void whitenBlitColours(VyRenderable &renderable);

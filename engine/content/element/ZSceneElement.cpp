@@ -255,6 +255,8 @@ void ZSceneElement::resetRangeValues() {
 
 ZValue *ZSceneElement::getMember(const char *member) {
     if (!member) return nullptr;
+    if (extension)
+        if (ZValue *own = extension->member(*this, member)) return own;
     struct Entry {
         const char *id;
         ZValue ZSceneElement::*cell;

@@ -45,24 +45,21 @@ class VyScriptSignal;
 struct VySceneTickState;
 struct VySceneDrawState;
 
-// Something drawn right after an element's picture and text, at the element's place in its
-// scene's order (the inventory bar on its background). Observed by the element; the one who sets
-// it clears it before going.
-class VyElementDrawHook {
-public:
-    virtual void drawAfter(ZSceneElement &element, float alpha, VySceneDrawState &state) = 0;
-
-protected:
-    ~VyElementDrawHook() = default;
-};
-
 // What a scene kind keeps per element, hung in the element's extension slot. The kind that
-// attaches it owns it and keeps it alive as long as its scene; the element only observes it. One
-// kind per element: the tag (the address of a static member of the attaching kind's extension
-// class, kExtensionKind) tells which, so that ZSceneElement::extensionAs finds only its own.
+// attaches it (or the content part: the inventory bar on its background) owns it, keeps it alive
+// as long as the element's scene and takes it off before going; the element only observes it.
+// One kind per element: the tag (the address of a static member of the attaching kind's
+// extension class, kExtensionKind) tells which, so that ZSceneElement::extensionAs finds only its
+// own.
 class VyElementExtension {
 public:
-    explicit VyElementExtension(const void *kindTag) : m_kindTag(kindTag) {}
+    // Where the element's draw calls draw: never, in place of the element's picture, right after
+    // its picture, or after its picture and text. The picture steps come only when the element
+    // draws a picture (visible, not transparent, sized, on the screen), with its drawn alpha; the
+    // last whenever the element shows, with the alpha its parents hand down.
+    enum class Draws : uint8_t { Nothing, InsteadOfPicture, OverPicture, AfterContent };
+
+    explicit VyElementExtension(const void *kindTag, Draws draws = Draws::Nothing) : draws(draws), m_kindTag(kindTag) {}
     VyElementExtension(const VyElementExtension &) = delete;
     VyElementExtension &operator=(const VyElementExtension &) = delete;
     virtual ~VyElementExtension() = default;
@@ -85,6 +82,14 @@ public:
     virtual ZSceneElement *carriedPicture() const { return nullptr; }
     // A second element shown with the element's hint, or null.
     virtual ZSceneElement *hintPartner() const { return nullptr; }
+    // The kind's own script member of the element, found before the element's own; null for
+    // none.
+    virtual ZValue *member(ZSceneElement &element, const char *name) { return nullptr; }
+    // The kind's drawing at the element (see Draws), through the engine's batch. Copies of the
+    // element share its extension: a kind that draws only at the element it attached to checks.
+    virtual void draw(ZSceneElement &element, float alpha, VySceneDrawState &state) {}
+
+    const Draws draws;
 
 private:
     const void *m_kindTag;
@@ -458,8 +463,7 @@ public:
     VyScene *portalScene = nullptr;
     VyScene *linkedScene = nullptr;
     VyScene *hoScene = nullptr;
-    bool isBackPortal = false;              // a portal whose picture is "back"
-    VyElementDrawHook *drawHook = nullptr;  // observed; not copied
+    bool isBackPortal = false;  // a portal whose picture is "back"
 
     // ---- text ----
     ZValue text, textKey;

@@ -107,7 +107,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
 }
 
 void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
-    if (ownerScene) ownerScene->drawBeforeElement(*this, state);
+    if (ownerScene) ownerScene->drawKind(VyScene::DrawStep::BeforeElement, this, state);
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {
@@ -119,7 +119,8 @@ void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass,
     // The material is bound around everything the element draws.
     if (shader) shader->bind();
     drawContent(parentAlpha, state);
-    if (drawHook) drawHook->drawAfter(*this, parentAlpha, state);
+    if (extension && extension->draws == VyElementExtension::Draws::AfterContent)
+        extension->draw(*this, parentAlpha, state);
     if (shader) shader->unbind();
     if (pass == 0 && state.highlight) drawGlow(state);
 }
@@ -203,8 +204,18 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     pictureQuad(frame, source, corners);
     if (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f) return;
 
-    const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
-    drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
+    const VyElementExtension::Draws kindDraws = extension ? extension->draws : VyElementExtension::Draws::Nothing;
+    if (kindDraws == VyElementExtension::Draws::InsteadOfPicture) {
+        extension->draw(*this, drawnAlpha, state);
+        whitenBlitColours(*renderable);
+    } else {
+        const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
+        drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
+        if (kindDraws == VyElementExtension::Draws::OverPicture) {
+            extension->draw(*this, drawnAlpha, state);
+            whitenBlitColours(*renderable);
+        }
+    }
     if (disappearing && engine && engine->host) {
         // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
         // copy itself is drawn first with the clip it was given.

@@ -3,12 +3,13 @@
 // mini-game): a named set of elements read from scene files, with groups, keyframe tracks and
 // scene variables.
 //
-// A kind attaches through the scene-kind registry (VySceneKindRegistry) and these virtual hooks,
-// each a no-op here: drawUnder and drawOver (its own drawing under and over the elements),
-// tickStep (its own step after the elements' update), inputStep (its own pointer handling before
-// the elements'), collectHints (its hint candidates) and serializeKind (its save record). What a
-// kind keeps per element hangs in the element's extension slot (ZSceneElement::extension). It
-// reaches its content only through host() (VySceneHost).
+// A kind attaches through the scene-kind registry (VySceneKindRegistry) and the virtual hooks
+// that the scene's fixed steps call, each a no-op here: update calls tickStep (its own step after
+// the elements'), draw calls drawKind (its own drawing, through the engine's batch), handleInput
+// calls markItemTargets, takeClick and dropCarried (its part of the pointer), serialize calls
+// serializeKind (its save record), the hint search collectHints. What a kind keeps per element,
+// and what it draws at one of its elements, hangs in the element's extension slot
+// (ZSceneElement::extension). It reaches its content only through host() (VySceneHost).
 //
 // Ownership: a scene owns its elements, groups, tracks and every small record they point at,
 // through its pools (blocks of 100, freed with the scene; nothing is freed singly) and, for
@@ -100,7 +101,7 @@ public:
     // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
     // keyframe tracks, every element's update (parents first), the sort by world z, then the
     // kind's tickStep.
-    virtual void update();
+    void update();
     // The kind's own step of a tick, after its elements were updated and sorted.
     virtual void tickStep() {}
     // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
@@ -115,14 +116,10 @@ public:
     // again by the script's scan, then the pointer is routed to the frontmost element that takes
     // it. True when the scene took the pointer; a click that nothing took goes to
     // "on_dummy_click".
-    virtual bool handleInput();
+    bool handleInput();
     // Marks the elements that still wait for an item (an interactive hidden-object ancestor does
     // it for the scene).
     virtual void markItemTargets();
-    // The kind's own pointer handling, after the script's scan and before the elements get the
-    // pointer: true when the kind took this tick's pointer (the elements then get none, and the
-    // scene counts as having taken it).
-    virtual bool inputStep(VySceneTickState &state) { return false; }
 
     // ---- life cycle (VySceneLifecycle.cpp) ----
     // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
@@ -189,15 +186,16 @@ public:
     // valid until the next conversion; a text too long for the buffer is cut after its last whole
     // character. Encoding 1 gives the text itself, a null text null.
     static const char *convertForFont(const char *text, int encoding);
-    // The kind's own drawing when the whole scene is drawn (not a single group), in the scene's
-    // view with the draw alpha in drawAlpha: under its elements, and over them after the
-    // content's emitters of the scene (a hidden-object scene's dissolves, a board's pieces).
-    virtual void drawUnder(VySceneDrawState &state) {}
-    virtual void drawOver(VySceneDrawState &state) {}
-    // A kind's own drawing just before one of the scene's elements is drawn, in the element's view
-    // and whether or not the element shows: what a kind lays between its elements (a puzzle's
-    // strings at their depth).
-    virtual void drawBeforeElement(ZSceneElement &element, VySceneDrawState &state) {}
+    // The kind's own drawing, through the engine's batch, at a step of draw: BeforeElement just
+    // before one of the scene's elements is drawn (element), in the element's view and whether or
+    // not it shows (what a kind lays between its elements: a puzzle's strings at their depth);
+    // OverElements, with no element, when the whole scene is drawn (not a single group), in the
+    // scene's view with the draw alpha in drawAlpha, over the elements and the content's emitters
+    // of the scene (a hidden-object scene's dissolves, a board's pieces). What a kind draws at one
+    // of its elements (in place of its picture, over it, after it) goes through the element's
+    // extension (VyElementExtension::draw).
+    enum class DrawStep : uint8_t { BeforeElement, OverElements };
+    virtual void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) {}
     float drawAlpha = 1.0f;
     bool emptyDrawWarned = false;
     // Frames this scene was drawn as the content's main scene (culling follows its camera's
@@ -231,7 +229,7 @@ public:
     // archive that neither writes nor resolves does nothing and answers true. Read back, every
     // text box shows the text its "#<element name>" variable holds (the box keeps no state of
     // its own in a save).
-    virtual bool serialize(VyScriptSaveArchive &archive);
+    bool serialize(VyScriptSaveArchive &archive);
     // The kind's own record, after the scene's data, in both directions (called when the archive
     // writes or resolves); false on an archive failure.
     virtual bool serializeKind(VySaveArchive &archive) { return true; }
@@ -365,8 +363,6 @@ public:
     ZProducer<ZValue> valuePool;
 
 protected:
-    // The scene's own part of serialize, up to and including its 'X'.
-    bool serializeScene(VyScriptSaveArchive &archive);
     // Reads one record stream into the scene; an include ('L') loads through the virtual load.
     void readRecords(ZSceneLoader &loader, const char *folder);
     // What an 'O' record does after creating the element: its "$" variable, its index, its video.
@@ -387,6 +383,8 @@ protected:
     void finishInput(VySceneTickState &state, bool notHud);
 
 private:
+    // The scene's own part of serialize, up to and including its 'X'.
+    bool serializeScene(VyScriptSaveArchive &archive);
     // The life cycle's steps (VySceneLifecycle.cpp).
     VyScene *fadeToSceneToLoad();
     bool loadsElementsWhenDrawn();

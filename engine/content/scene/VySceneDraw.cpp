@@ -26,7 +26,6 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     }
     drawing = &state;
     const bool wholeScene = group == &rootGroup;
-    if (wholeScene) drawUnder(state);
     for (int i = count - 1; i >= 0; i--) {
         if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
     }
@@ -41,7 +40,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     }
     if (wholeScene) {
         drawing = &state;
-        drawOver(state);
+        drawKind(DrawStep::OverElements, nullptr, state);
         drawing = nullptr;
     }
     if (m_engine) m_engine->unbindTexture();

@@ -43,7 +43,6 @@ bool VyScene::handleInput() {
     }
 
     markItemTargets();
-    if (inputStep(*state)) return true;
 
     const bool dropTarget = findDropTarget(*state);
     if (!dropTarget && m_host && m_host->dropTakenElementOnClick(this)) return true;

@@ -1,6 +1,5 @@
 #include "engine/minigames/ballchain/VyBallChainModule.h"
 
-#include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/ballchain/VySceneZuma.h"

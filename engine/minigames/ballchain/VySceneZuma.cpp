@@ -31,10 +31,7 @@ VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(c
     reset();
 }
 
-VySceneZuma::~VySceneZuma() {
-    if (m_renderHook) m_renderHook->uninstall();
-    clear(false);
-}
+VySceneZuma::~VySceneZuma() { clear(false); }
 
 void VySceneZuma::reset() {
     isSetUp = false;
@@ -135,8 +132,7 @@ void VySceneZuma::requestReset() {
     else clear(true);
 }
 
-void VySceneZuma::update() {
-    VyScene::update();
+void VySceneZuma::tickStep() {
     bindNative(*this, "zuma_reset", nativeReset);
     m_inUpdate = true;
     if (isSetUp) play();

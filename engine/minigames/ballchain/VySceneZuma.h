@@ -12,7 +12,7 @@
 // drives it with the natives "zuma_reset" and "swap_bullets".
 //
 // Ownership: the scene owns its balls (the chain, the dying list, the markers, the shot and the
-// gap holder) and its render hook; balls are figure trees (VyFigure) of the kind elements, which
+// gap holder) and its render drawer; balls are figure trees (VyFigure) of the kind elements, which
 // the scene's pools own. Main thread only, inside the content's tick and draw.
 
 #include "engine/content/scene/VyScene.h"
@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-class VyShooterRenderHook;
+class VyElementDrawer;
 class ZSceneGroup;
 
 // One ball of the game: a figure of its kind element with its place on the path.
@@ -51,7 +51,8 @@ public:
     explicit VySceneZuma(VyScriptContent &content, VyEngine *engine = nullptr);
     ~VySceneZuma() override;
 
-    void update() override;
+    // The game's step of a tick, after the scene's elements: set up, or play.
+    void tickStep() override;
 
     // "zuma_reset": clears and sets up again; asked while the scene's own tick runs (from an
     // event), it waits for the end of that tick, so no step works on balls that went.
@@ -147,7 +148,7 @@ private:
     void readSettings();
     void bindNatives();
     void readKinds();
-    void installRenderHook();
+    void hangRenderDrawer();
     std::unique_ptr<VyZumaBall> makeBall(ZSceneElement *element, int type, int kindIndex);
     // A new ball at the emission point (chain index 0).
     void emitBall();
@@ -172,5 +173,5 @@ private:
     bool m_resetPending = false;
     bool m_pathRefusalLogged = false;  // a refused path is logged once until a reset
     float m_speedCarry = 0.0f;         // chain speeds below 1 pile up here until they make a pixel
-    std::unique_ptr<VyShooterRenderHook> m_renderHook;
+    std::unique_ptr<VyElementDrawer> m_renderDrawer;
 };

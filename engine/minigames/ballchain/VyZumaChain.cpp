@@ -37,17 +37,17 @@ void VySceneZuma::readKinds() {
     }
 }
 
-void VySceneZuma::installRenderHook() {
-    // A reset keeps the hook: the render element stays where it was.
-    if (!m_renderHook && updateCounter > 1)
-        m_renderHook = VyShooterRenderHook::installOn(*this, "render", [this](float alpha) { drawBalls(alpha); });
-    if (m_renderHook) renderElement = m_renderHook->element();
+void VySceneZuma::hangRenderDrawer() {
+    // A reset keeps the drawer: the render element stays where it was.
+    if (!m_renderDrawer && updateCounter > 1)
+        m_renderDrawer = drawInPlaceOf(*this, "render", [this](float alpha) { drawBalls(alpha); });
+    if (m_renderDrawer) renderElement = m_renderDrawer->element();
 }
 
 bool VySceneZuma::setUp() {
     if (!points) points = arrayOf(*variable("#zuma_main_points"));
     if (ballKinds.empty()) readKinds();
-    installRenderHook();
+    hangRenderDrawer();
     place0 = findElement("place_00");
     place1 = findElement("place_01");
     if (place0) place0->visible = true;

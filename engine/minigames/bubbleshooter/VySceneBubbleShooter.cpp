@@ -62,10 +62,7 @@ VySceneBubbleShooter::VySceneBubbleShooter(VyScriptContent &content, VyEngine *e
     reset();
 }
 
-VySceneBubbleShooter::~VySceneBubbleShooter() {
-    if (m_renderHook) m_renderHook->uninstall();
-    clean();
-}
+VySceneBubbleShooter::~VySceneBubbleShooter() { clean(); }
 
 void VySceneBubbleShooter::clean() {
     bullet.reset();
@@ -155,10 +152,9 @@ void VySceneBubbleShooter::loadLayouts() {
     if (file.readFile(path.c_str())) layouts.parse(file.data, path.c_str());
 }
 
-void VySceneBubbleShooter::installRenderHook() {
-    if (!m_renderHook)
-        m_renderHook = VyShooterRenderHook::installOn(*this, "render", [this](float alpha) { drawBubbles(alpha); });
-    if (m_renderHook) renderElement = m_renderHook->element();
+void VySceneBubbleShooter::hangRenderDrawer() {
+    if (!m_renderDrawer) m_renderDrawer = drawInPlaceOf(*this, "render", [this](float alpha) { drawBubbles(alpha); });
+    if (m_renderDrawer) renderElement = m_renderDrawer->element();
 }
 
 VyPoint VySceneBubbleShooter::placeCentre() const {
@@ -168,7 +164,7 @@ VyPoint VySceneBubbleShooter::placeCentre() const {
 
 bool VySceneBubbleShooter::setUp() {
     if (!layoutsLoaded) loadLayouts();
-    installRenderHook();
+    hangRenderDrawer();
     gun = findElement("gun");
     place0 = findElement("place_00");
     place1 = findElement("place_01");
@@ -398,8 +394,7 @@ void VySceneBubbleShooter::drawBubbles(float alpha) {
     if (VyEngine *host = engine()) host->unbindTexture();
 }
 
-void VySceneBubbleShooter::update() {
-    VyScene::update();
+void VySceneBubbleShooter::tickStep() {
     m_inUpdate = true;
     if (updateCounter >= 2) {
         if (!ready) setUp();

@@ -10,7 +10,7 @@
 // gun's bubbles and push a row.
 //
 // Ownership: the scene owns its bubbles (the field, bursting and dropping lists and the shot),
-// the grid, the layouts and its render hook; bubbles are figure trees (VyFigure) of template
+// the grid, the layouts and its render drawer; bubbles are figure trees (VyFigure) of template
 // elements, which the scene's pools own. Main thread only, inside the content's tick and draw.
 
 #include "engine/content/scene/VyScene.h"
@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-class VyShooterRenderHook;
+class VyElementDrawer;
 
 // One bubble: a figure of its template with what the play keeps of it.
 struct VyBubble {
@@ -50,7 +50,8 @@ public:
     explicit VySceneBubbleShooter(VyScriptContent &content, VyEngine *engine = nullptr);
     ~VySceneBubbleShooter() override;
 
-    void update() override;
+    // The game's step of a tick, after the scene's elements: set up, or play.
+    void tickStep() override;
 
     // ---- field, rows and gun (VySceneBubbleShooter.cpp) ----
     // Clears every state member and reads the settings again.
@@ -136,7 +137,7 @@ private:
 
     void readSettings();
     void bindNatives();
-    void installRenderHook();
+    void hangRenderDrawer();
     void loadLayouts();
     // The preset layout "#_combination" names, or null (none named, or none of that index).
     const VyBubbleLayout *presetLayout() const;
@@ -172,5 +173,5 @@ private:
     bool m_resetPending = false;
     bool m_sizeWarned = false;
     int m_disabledRowModifier = 0;
-    std::unique_ptr<VyShooterRenderHook> m_renderHook;
+    std::unique_ptr<VyElementDrawer> m_renderDrawer;
 };

@@ -173,8 +173,7 @@ void ZSceneCredits::callHook(VyScriptFunction *function, ZSceneElement &line, bo
     function->call(resetLocals, 0);
 }
 
-void ZSceneCredits::update() {
-    VyScene::update();
+void ZSceneCredits::tickStep() {
     if (m_lines.empty() || numberOr(m_paused, 0.0f) >= 0.5f) return;
     const float speed = numberOr(m_speed, 1.0f);
     for (size_t i = 0; i < m_lines.size(); ++i) {

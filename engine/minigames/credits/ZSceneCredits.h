@@ -33,8 +33,8 @@ public:
     void init() override;
     // Reads and lays out the credits and makes the lines.
     void onContentLoaded() override;
-    // One tick: the scene's, then the roll.
-    void update() override;
+    // The roll's step of a tick, after the scene's elements.
+    void tickStep() override;
     // The roll starts again from the first entry.
     void enter() override;
 

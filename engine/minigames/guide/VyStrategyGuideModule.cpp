@@ -1,6 +1,5 @@
 #include "engine/minigames/guide/VyStrategyGuideModule.h"
 
-#include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/guide/VySceneStrategyGuide.h"

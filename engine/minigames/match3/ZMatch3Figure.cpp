@@ -39,12 +39,12 @@ void copyProperties(const ZSceneElement &from, ZSceneElement &to) {
 
 }  // namespace
 
-ZValue *ZFigureElement::getMember(const char *memberName) {
-    if (ZValue *value = figure.getMember(memberName)) return value;
-    return ZSceneElement::getMember(memberName);
+ZValue *ZFigureLink::member(ZSceneElement &element, const char *name) {
+    return &element == &figure.element ? figure.getMember(name) : nullptr;
 }
 
-ZFigure::ZFigure() : ZElement(kFigure), element(*this) {
+ZFigure::ZFigure() : ZElement(kFigure) {
+    element.extension = &link;
     allowDrop.setNumber(1.0f);
     allowSelect.setNumber(1.0f);
     allowMatch.setNumber(1.0f);
@@ -55,8 +55,8 @@ ZFigure::ZFigure() : ZElement(kFigure), element(*this) {
 ZFigure::~ZFigure() = default;
 
 ZFigure *ZFigure::of(ZSceneElement *element) {
-    auto *part = dynamic_cast<ZFigureElement *>(element);
-    return part ? &part->figure : nullptr;
+    ZFigureLink *found = element ? element->extensionAs<ZFigureLink>() : nullptr;
+    return found && &found->figure.element == element ? &found->figure : nullptr;
 }
 
 void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDrawList) {
@@ -66,6 +66,7 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
     element.init(scene, "");
     if (source) {
         element.copyFrom(*source);
+        element.extension = &link;
         copyProperties(*source, element);
         // The template's tracks replay on the figure: each targets the same cell of the element.
         for (const ZSceneElementProperty *track : scene->tracks) {
@@ -118,6 +119,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
     wasBusy = false;
 
     element.copyFrom(prototype.element);
+    element.extension = &link;
     copyProperties(prototype.element, element);
     kindId = prototype.kindId;
     board = prototype.board;

@@ -2,7 +2,7 @@
 // A figure: one playing piece of a match-3 board. It is a node of the board's tree (placed in its
 // cell, carrying the match-3 state) and owns a scene element that is not in the scene's element
 // list: a copy of the scene's template element of its kind, which gives it its picture, frame
-// animation and script members. Scripts see a figure as that element; its members "row",
+// animation and script members, with the figure's link in its extension slot. Scripts see a figure as that element; its members "row",
 // "column", "isAllowedDrop", "isAllowedSelect", "isAllowedMatch", "emit_pulse", "sleep_time" and
 // the names of its child figures come first.
 //
@@ -25,11 +25,14 @@ class ZField;
 class ZFigure;
 class ZTable;
 
-// The scene element part of a figure.
-class ZFigureElement : public ZSceneElement {
+// A figure's record in the extension slot of its element: scripts reach the figure's members
+// through the element, and ZFigure::of finds the figure.
+class ZFigureLink : public VyElementExtension {
 public:
-    explicit ZFigureElement(ZFigure &figure) : figure(figure) {}
-    ZValue *getMember(const char *memberName) override;
+    static constexpr char kExtensionKind = 0;
+    explicit ZFigureLink(ZFigure &figure) : VyElementExtension(&kExtensionKind), figure(figure) {}
+    // The figure's members on its own element (not on copies of it).
+    ZValue *member(ZSceneElement &element, const char *name) override;
 
     ZFigure &figure;
 };
@@ -77,7 +80,8 @@ public:
     bool maySelect() const { return permits(allowSelect); }
     bool mayMatch() const { return permits(allowMatch); }
 
-    ZFigureElement element;
+    ZSceneElement element;
+    ZFigureLink link{*this};  // in element's extension slot
     int kindId = -1;
     ZValue allowDrop, allowSelect, allowMatch;
     std::shared_ptr<ZFigureTracks> tracks;

@@ -2,7 +2,6 @@
 
 #include "engine/minigames/match3/ZMatch3.h"
 
-#include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 

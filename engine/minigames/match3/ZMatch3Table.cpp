@@ -2,6 +2,7 @@
 
 #include "engine/minigames/match3/ZMatch3Names.h"
 
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
@@ -13,37 +14,6 @@
 
 namespace NSMatch3 {
 
-// ---- renderer ----
-
-ZRenderer::ZRenderer(ZTable &board, VyRenderable *previous) : board(board), previous(previous) {}
-
-VyTexture *ZRenderer::texture() { return previous ? previous->texture() : nullptr; }
-KGraphic *ZRenderer::graphic() { return previous ? previous->graphic() : nullptr; }
-
-void ZRenderer::frameRect(int time, float rect[4], bool flag) {
-    if (previous) return previous->frameRect(time, rect, flag);
-    rect[0] = rect[1] = 0.0f;
-    rect[2] = board.element.baseWidth;
-    rect[3] = board.element.baseHeight;
-}
-
-bool ZRenderer::loopPosition(int time, int *position) { return previous && previous->loopPosition(time, position); }
-void ZRenderer::acquire() {
-    if (previous) previous->acquire();
-}
-void ZRenderer::release() {
-    if (previous) previous->release();
-}
-
-void ZRenderer::draw(VyDrawnElement *drawn, float drawAlpha, const float source[8], const float destination[8]) {
-    if (previous) previous->draw(drawn, drawAlpha, source, destination);
-    board.draw(drawAlpha);
-}
-
-void ZRenderer::collectResourceNames(ZArray<const char *, 0> &list) {
-    if (previous) previous->collectResourceNames(list);
-}
-
 // ---- board ----
 
 ZTable::ZTable(VyScene &scene, ZSceneElement &element, const ZTemplates &templates)
@@ -52,15 +22,16 @@ ZTable::ZTable(VyScene &scene, ZSceneElement &element, const ZTemplates &templat
     nameValue.setText(name);
     ownValue.setObject(static_cast<VyScriptFunction *>(this), ZValueType::Function);
     context = &scene.script();
-    m_renderer = std::make_unique<ZRenderer>(*this, element.renderable);
-    element.renderable = m_renderer.get();
+    m_drawer = std::make_unique<VyElementDrawer>(VyElementExtension::Draws::OverPicture,
+                                                 [this](float alpha, VySceneDrawState &) { draw(alpha); });
+    m_drawer->hangOn(element);
     events = std::make_unique<ZEvents>(scene.script());
     clear();
 }
 
 ZTable::~ZTable() {
+    m_drawer.reset();
     clear();
-    if (element.renderable == m_renderer.get()) element.renderable = m_renderer->previous;
 }
 
 ZTable *ZTable::of(const ZValue *value) {

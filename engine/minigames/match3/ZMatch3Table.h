@@ -3,15 +3,15 @@
 // the figures living in it, gravity toward any of four sides with refills from the spawners, the
 // player's moves, matches, hints and shuffles. The board belongs to one scene element ("match3" or
 // "match3_..."): it takes that element's position, size, scale and turn every tick and draws
-// itself as the element's picture. It is also a script function object, so scripts read and write
+// itself over the element's picture (its background). It is also a script function object, so scripts read and write
 // its properties and hand it to the match-3 built-ins; what it does is offered to the script
 // through ten events, most of which can veto.
 //
 // Ownership: the scene owns its boards. A board owns its cells, its figure pool (figures are
 // never freed singly: released ones wait on the free list), the prototypes and special figures
-// (pool members), its detached-figure list and its renderer; it observes its element, its scene
-// and the scene's template slots. The renderer is the element's renderable while the board
-// lives; the element gets its previous one back when the board goes. Main thread only.
+// (pool members), its detached-figure list and its drawer, which hangs in the element's extension
+// slot while the board lives; it observes its element, its scene and the scene's template slots.
+// Main thread only.
 
 #include "engine/minigames/match3/ZMatch3Element.h"
 #include "engine/minigames/match3/ZMatch3Field.h"
@@ -19,7 +19,6 @@
 #include "engine/minigames/match3/ZMatch3LevelFile.h"
 
 #include "engine/core/base/ZValue.h"
-#include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"
 
@@ -29,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class VyElementDrawer;
 class VyScene;
 class VySceneScript;
 class ZSceneElement;
@@ -55,24 +55,6 @@ struct ZEvents {
     VyScriptFunction *onSelect, *onDiselect, *onDrag, *onDrop, *onDropToBorder, *onSpawn, *onMix, *onMatch,
         *onIdleReset, *onArrowNeeded;
     ZValue *answer;
-};
-
-// The board's picture: the element's own picture first (the board's background), then the board.
-class ZRenderer : public VyRenderable {
-public:
-    ZRenderer(ZTable &board, VyRenderable *previous);
-
-    VyTexture *texture() override;
-    KGraphic *graphic() override;
-    void frameRect(int time, float rect[4], bool flag) override;
-    bool loopPosition(int time, int *position) override;
-    void acquire() override;
-    void release() override;
-    void draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) override;
-    void collectResourceNames(ZArray<const char *, 0> &names) override;
-
-    ZTable &board;
-    VyRenderable *previous;  // observed; given back to the element by the board
 };
 
 class ZTable : public ZElement, public VyScriptFunction {
@@ -234,9 +216,9 @@ private:
 
     std::vector<std::unique_ptr<ZFigure>> m_pool;
     std::vector<Detached> m_detached;
-    std::deque<HandedOut> m_handedOut;  // get_figures (kept in place as it grows)
-    HandedOut m_eventArrays[2];         // the two lists of e_m3_on_match
-    std::unique_ptr<ZRenderer> m_renderer;
+    std::deque<HandedOut> m_handedOut;          // get_figures (kept in place as it grows)
+    HandedOut m_eventArrays[2];                 // the two lists of e_m3_on_match
+    std::unique_ptr<VyElementDrawer> m_drawer;  // the board over the element's picture
     void newFillGeneration();
 
     // willBeFilled's answers: the generation they were found in (shifted left) and the answer in

@@ -1,6 +1,5 @@
 #include "engine/minigames/match3classic/VyMatch3ClassicModule.h"
 
-#include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/minigames/match3classic/VyScenesMatch3.h"

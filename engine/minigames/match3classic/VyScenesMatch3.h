@@ -218,7 +218,7 @@ public:
     // exists, the tutorial's cells, the input, the cells and the hints.
     void tickStep() override;
     // The figures and the board effects, drawn over the scene's elements and its emitters.
-    void drawOver(VySceneDrawState &state) override;
+    void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) override;
     // A clean replay rebuilds the elements and the script context the board points into.
     void clearPlayState() override;
 
@@ -282,8 +282,8 @@ public:
     void drawQuad(Visual &visual, float left, float top, float width, float height, float rotation);
     // The visual's source rectangle at the content clock.
     void visualFrame(Visual &visual);
-    // The scene's elements, then the figures and the board effects.
-    void drawKind();
+    // The figures, then the board effects, through the engine's batch.
+    void drawBoard();
 
     // ---- script (VyScenesMatch3.cpp) ----
     void raise(Event event, Figure &figure);

@@ -141,13 +141,24 @@ void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
 void VyScenesMatch3::drawQuad(Visual &visual, float left, float top, float width, float height, float rotation) {
     visualFrame(visual);
     VyTexture *texture = visual.renderable ? visual.renderable->texture() : nullptr;
-    if (!visual.visible || !texture || !texture->graphic) return;
-    // The figures are blitted straight onto the screen, after what the batch holds.
-    if (VyEngine *e = engine()) e->unbindTexture();
-    texture->graphic->setBlendFactors(4, 5);
+    VyEngine *e = engine();
+    if (!visual.visible || !texture || !texture->graphic || !e) return;
+    // The rectangle turned about its centre (a positive angle turns it anticlockwise on the
+    // screen), corners from the top left clockwise, into the engine's batch in the plain blend.
+    const float radians = (frame.angle + rotation) / kRadiansToDegrees;
+    const float c = std::cos(radians), s = std::sin(radians);
+    const float cx = left + width / 2.0f, cy = top + height / 2.0f;
+    const float u[4] = {-width / 2.0f, width / 2.0f, width / 2.0f, -width / 2.0f};
+    const float v[4] = {-height / 2.0f, -height / 2.0f, height / 2.0f, height / 2.0f};
+    float corners[8];
+    for (int k = 0; k < 4; k++) {
+        corners[2 * k] = cx + u[k] * c + v[k] * s;
+        corners[2 * k + 1] = cy - u[k] * s + v[k] * c;
+    }
+    const float source[8] = {visual.x1, visual.y1, visual.x2, visual.y1, visual.x2, visual.y2, visual.x1, visual.y2};
+    VyTexture::bindTexture(e, texture, 0);
     texture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    texture->blit(visual.x1, visual.y1, visual.x2, visual.y2, left, top, left + width, top + height, 1.0f,
-                  frame.angle + rotation);
+    texture->drawQuad(e, source, corners);
 }
 
 void VyScenesMatch3::drawFigures() {
@@ -181,9 +192,11 @@ void VyScenesMatch3::drawFigures() {
 
 // The figures' rectangles are on the screen already (the camera's zoom is in them); a main
 // scene's camera at rest draws with the plain view.
-void VyScenesMatch3::drawOver(VySceneDrawState &) { drawKind(); }
+void VyScenesMatch3::drawKind(DrawStep step, ZSceneElement *, VySceneDrawState &) {
+    if (step == DrawStep::OverElements) drawBoard();
+}
 
-void VyScenesMatch3::drawKind() {
+void VyScenesMatch3::drawBoard() {
     m_stepping++;
     drawFigures();
     stepBoardEffects();

@@ -1,5 +1,6 @@
 #include "engine/minigames/shooter/VyShooterSupport.h"
 
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZValue.h"
@@ -70,38 +71,12 @@ VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element) {
     return parent.addChild(std::move(child));
 }
 
-std::unique_ptr<VyShooterRenderHook> VyShooterRenderHook::installOn(VyScene &scene, const char *elementName,
-                                                                    Drawer drawer) {
+std::unique_ptr<VyElementDrawer> drawInPlaceOf(VyScene &scene, const char *elementName,
+                                               std::function<void(float alpha)> drawing) {
     ZSceneElement *element = scene.findElement(elementName);
-    if (!element) return nullptr;
-    auto hook = std::make_unique<VyShooterRenderHook>(std::move(drawer));
-    return hook->install(*element) ? std::move(hook) : nullptr;
-}
-
-bool VyShooterRenderHook::install(ZSceneElement &element) {
-    VyRenderable *previous = element.renderable;
-    if (!previous || previous == this) return false;
-    if (VyEngine *engine = previous->engine()) setImage(*engine, previous->name);
-    else name = previous->name;
-    if (element.resourcesAcquired) {
-        acquire();
-        previous->release();
-    }
-    m_element = &element;
-    m_previous = previous;
-    element.renderable = this;
-    return true;
-}
-
-void VyShooterRenderHook::uninstall() {
-    if (!m_element) return;
-    if (m_element->renderable == this) {
-        if (m_element->resourcesAcquired) {
-            release();
-            m_previous->acquire();
-        }
-        m_element->renderable = m_previous;
-    }
-    m_element = nullptr;
-    m_previous = nullptr;
+    if (!element || !element->renderable || !drawing) return nullptr;
+    auto drawer = std::make_unique<VyElementDrawer>(
+        VyElementExtension::Draws::InsteadOfPicture,
+        [drawing = std::move(drawing)](float alpha, VySceneDrawState &) { drawing(alpha); });
+    return drawer->hangOn(*element) ? std::move(drawer) : nullptr;
 }

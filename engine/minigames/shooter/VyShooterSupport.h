@@ -1,15 +1,14 @@
 #pragma once
 // What the shooting mini-games (the ball chain and the bubble shooter) share: showing a ball kind
 // on one of the gun's places, script events that take numbers, the random draws that decide a
-// play, the picture that draws a game's balls in place of the render element's own, and figures
-// made from template elements.
+// play, the drawer of a game's balls in place of the render element's picture, and figures made
+// from template elements.
 //
-// Everything here observes the scene and its elements; the render hook is owned by the game that
-// installs it, which gives the element its previous picture back before the hook goes. Main
-// thread only.
+// Everything here observes the scene and its elements; the render element's drawer is owned by
+// the game that hangs it. Main thread only.
 
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/minigames/figure/VyFigure.h"
-#include "engine/objects/VySceneImage.h"
 #include "engine/script/VyScriptRecords.h"
 
 #include <cstdint>
@@ -66,31 +65,9 @@ std::unique_ptr<VyFigure> makeFigure(VyScene &scene, ZSceneElement *element);
 // owns it); the child, or null without an element.
 VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element);
 
-// The render element's picture while a shooting game runs: bound to the same image as the
-// element's previous picture (so the element keeps its size and place in the drawing order), it
-// draws the game's balls instead of that image.
-class VyShooterRenderHook : public VySceneImage {
-public:
-    using Drawer = std::function<void(float alpha)>;
-    explicit VyShooterRenderHook(Drawer drawer) : m_drawer(std::move(drawer)) {}
-
-    void draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) override {
-        if (m_drawer) m_drawer(alpha);
-    }
-
-    // A hook on the scene's element of that name, or null when the element or its picture is
-    // missing.
-    static std::unique_ptr<VyShooterRenderHook> installOn(VyScene &scene, const char *elementName, Drawer drawer);
-    // Puts the hook on the element in place of its picture: the hook is bound to the same image
-    // and acquired, the previous picture released and kept. False without an element picture.
-    bool install(ZSceneElement &element);
-    // Gives the element its previous picture back (the hook's use is given back first).
-    void uninstall();
-    // The element the hook is on, or null.
-    ZSceneElement *element() const { return m_element; }
-
-private:
-    Drawer m_drawer;
-    ZSceneElement *m_element = nullptr;  // observed while installed
-    VyRenderable *m_previous = nullptr;  // observed: the scene's pools own it
-};
+// The drawer of a shooting game's render element: the game's balls (drawing, with the element's
+// drawn alpha) in place of the picture of the scene's element of that name, which keeps its size
+// and place in the drawing order. Null when the element or its picture is missing, or when the
+// element carries another extension.
+std::unique_ptr<VyElementDrawer> drawInPlaceOf(VyScene &scene, const char *elementName,
+                                               std::function<void(float alpha)> drawing);

@@ -8,7 +8,6 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/minigames/figure/VyFigure.h"
 #include "engine/objects/VyRenderable.h"
-#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
@@ -135,8 +134,7 @@ bool VySceneUntangle::checkTangles() {
     return !any;
 }
 
-void VySceneUntangle::update() {
-    VyScene::update();
+void VySceneUntangle::tickStep() {
     if (!armed) return;
     if (!checkTangles() || m_strings.empty() || numberOr("#UNTANGLE_BLOCK_CHECK", 0.0f) == 1.0f) return;
     armed = false;
@@ -147,8 +145,8 @@ bool VySceneUntangle::drawsStringsBefore(const ZSceneElement &element) const {
     return !m_strings.empty() && element.renderable && element.z.numberOr0() == stringLayer;
 }
 
-void VySceneUntangle::drawBeforeElement(ZSceneElement &element, VySceneDrawState &) {
-    if (drawsStringsBefore(element)) drawStrings();
+void VySceneUntangle::drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &) {
+    if (step == DrawStep::BeforeElement && element && drawsStringsBefore(*element)) drawStrings();
 }
 
 void VySceneUntangle::drawStrings() {
@@ -175,11 +173,7 @@ void VySceneUntangle::drawStrings() {
     }
 }
 
-bool VySceneUntangle::serialize(VyScriptSaveArchive &scriptArchive) {
-    if (!VyScene::serialize(scriptArchive)) return false;
-    // A loading pass that does not resolve reads nothing of the scene.
-    if (scriptArchive.isLoading() && !scriptArchive.isResolving()) return true;
-    VySaveArchive &archive = scriptArchive.archive();
+bool VySceneUntangle::serializeKind(VySaveArchive &archive) {
     int32_t count = static_cast<int32_t>(m_strings.size());
     if (archive.isWriting()) {
         if (!archive.serializeInt(count)) return false;

@@ -47,10 +47,10 @@ public:
 
     // The pins, the settings; armed when there are pins.
     void start() override;
-    // The scene's tick, then the tangle check.
-    void update() override;
-    // The scene's data, then the strings by the names of their pins.
-    bool serialize(VyScriptSaveArchive &archive) override;
+    // The tangle check, after the scene's elements were updated.
+    void tickStep() override;
+    // The strings by the names of their pins, after the scene's data.
+    bool serializeKind(VySaveArchive &archive) override;
 
     // A string between two elements (pins), drawn with figures of the two templates; false (with
     // an error report) when a template is missing.
@@ -62,8 +62,8 @@ public:
     // depth), and drawing them.
     bool drawsStringsBefore(const ZSceneElement &element) const;
     void drawStrings();
-    // The element draw's step before each element: the strings, before an element at their depth.
-    void drawBeforeElement(ZSceneElement &element, VySceneDrawState &state) override;
+    // The strings, just before each element at their depth.
+    void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) override;
 
     // The two built-ins (new_untangle_string, clear_untangle_strings) in the runtime's table.
     static void installBuiltins(VyScriptRuntime &runtime);

@@ -11,6 +11,7 @@
 #include "SceneTestSupport.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyDrawableImage.h"
@@ -200,6 +201,59 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
         const float none[4] = {};
         host.setClipState(false, none);
         copy.extension = nullptr;
+    }
+}
+
+// What a kind draws at an element through its extension: in place of the element's picture, over
+// it, or after the element; only while the element shows, and the picture steps only when the
+// picture is drawn (not while the element is transparent).
+TEST_F(SceneDrawGolden, KindDrawingAtAnElement) {
+    VySceneImage *image = sceneImage("data/golden/scene_at_element.png", blocks(8, 8, 1, 1, {0xFFFF0000u}));
+    VySceneImage *mark = sceneImage("data/golden/scene_at_element_mark.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
+    using Draws = VyElementExtension::Draws;
+    struct Case {
+        const char *name;
+        Draws draws;
+        bool visible;
+        float alpha;
+        bool picture;  // the element's red picture shows
+        int calls;     // the kind's blue mark shows as often
+    } cases[] = {
+        {"in place of the picture", Draws::InsteadOfPicture, true, 1.0f, false, 1},
+        {"over the picture", Draws::OverPicture, true, 1.0f, true, 1},
+        {"after the element", Draws::AfterContent, true, 1.0f, true, 1},
+        {"hidden, in place", Draws::InsteadOfPicture, false, 1.0f, false, 0},
+        {"hidden, after", Draws::AfterContent, false, 1.0f, false, 0},
+        {"transparent, in place", Draws::InsteadOfPicture, true, 0.0f, false, 0},
+        {"transparent, after", Draws::AfterContent, true, 0.0f, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        scene->rootGroup.elements.clear();
+        ZSceneElement &e = element("at", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
+        e.visible = c.visible;
+        e.alpha.setNumber(c.alpha);
+        int calls = 0;
+        VyElementDrawer drawer(c.draws, [&calls, mark](float alpha, VySceneDrawState &) {
+            calls++;
+            float source[8];
+            rectCorners(0, 0, 8, 8, source);
+            const float destination[8] = {16, 12, 24, 12, 24, 20, 16, 20};
+            mark->draw(nullptr, alpha > 0.0f ? 1.0f : 0.0f, source, destination);
+        });
+        ASSERT_TRUE(drawer.hangOn(e));
+        scene->draw(1.0f, nullptr, state);
+
+        std::vector<uint32_t> expected = solidFrame(0xFF000000u);
+        auto fill = [&expected](int left, int top, int right, int bottom, uint32_t colour) {
+            for (int y = top; y < bottom; y++)
+                for (int x = left; x < right; x++) expected[size_t(y) * kFrame + x] = colour;
+        };
+        if (c.picture) fill(8, 8, 40, 24, 0xFFFF0000u);
+        if (c.calls > 0) fill(16, 12, 24, 20, 0xFF0000FFu);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_TRUE(framesNear(readFrame(), expected));
     }
 }
 

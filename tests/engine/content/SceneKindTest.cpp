@@ -1,6 +1,7 @@
 // Scene kinds as a module attaches them: the registry (a kind by name, by prefix, by templates
-// class), and a kind made here that draws under and over its elements through the scene's hooks,
-// takes its own tick and input steps and offers its own hint candidate.
+// class), and a kind made here that draws between and over its elements and at one of them through
+// the scene's hooks and an element's extension, takes its own tick step and offers its own hint
+// candidate.
 #include "ContentTestSupport.h"
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
@@ -47,22 +48,16 @@ TEST(SceneKindRegistry, FindsByExactNameThenLongestPrefixAndClassesApart) {
     EXPECT_STREQ(kinds.findByName("board_special")->className, "Built");
 }
 
-// A kind of scene made by the test: it counts its hooks, draws around its elements and offers its
-// "piece" element as its hint.
+// A kind of scene made by the test: it counts its hooks, draws between and over its elements and
+// offers its "piece" element as its hint.
 class BoardScene : public VyScene {
 public:
     using VyScene::VyScene;
-    void drawUnder(VySceneDrawState &) override { log += "under "; }
-    void drawOver(VySceneDrawState &) override { log += "over "; }
-    void drawBeforeElement(ZSceneElement &element, VySceneDrawState &) override {
-        log += std::string("before:") + element.name + " ";
+    void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &) override {
+        if (step == DrawStep::BeforeElement) log += std::string("before:") + element->name + " ";
+        else log += "over ";
     }
     void tickStep() override { log += "tick(" + std::to_string(updateCounter) + ") "; }
-    bool inputStep(VySceneTickState &) override {
-        log += "input ";
-        return takesPointer;
-    }
-    bool takesPointer = true;
     bool collectHints(bool glitter) override {
         ZSceneElement *piece = findElement("piece");
         if (!piece || !host()) return false;
@@ -116,11 +111,11 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // A registered sub-scene is a member of its parent.
     EXPECT_NE(hall->customProperties.find(ZStringTable::instance().intern("board_clock"), false), nullptr);
 
-    // Drawing the whole scene runs both drawing hooks around the elements, and the kind's step
-    // before each element, back to front; drawing one group of it runs only the element steps.
+    // Drawing the whole scene runs the kind's step before each element, back to front, and its
+    // step over them; drawing one group of it runs only the element steps.
     board->log.clear();
     content->drawState().drawScene(*board, 1.0f);
-    EXPECT_EQ(board->log, "under before:frame before:piece over ");
+    EXPECT_EQ(board->log, "before:frame before:piece over ");
     board->log.clear();
     ZSceneGroup pieces;
     pieces.init(board, "pieces");
@@ -132,13 +127,6 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     const int counter = board->updateCounter;
     board->update();
     EXPECT_EQ(board->log, "tick(" + std::to_string(counter + 1) + ") ");
-
-    // The kind's input step comes before the elements': taking the pointer answers for the scene.
-    board->log.clear();
-    EXPECT_TRUE(board->handleInput());
-    board->takesPointer = false;
-    EXPECT_FALSE(board->handleInput());
-    EXPECT_EQ(board->log, "input input ");
 
     // The hint search asks the kind for its candidates.
     content->setScenesInPlay(board, board);

@@ -28,17 +28,17 @@
 
 namespace {
 
-// A scene that counts the content's calls of its life-cycle operations.
+// A scene that counts the content's calls of its life-cycle operations, and of its input step
+// through the first hook that step calls.
 class CountingScene : public VyScene {
 public:
     using VyScene::VyScene;
-    bool handleInput() override {
+    void markItemTargets() override {
         inputs++;
         if (VySceneHost *sceneHost = host()) {
             clicksSeen += sceneHost->clickedThisTick() ? 1 : 0;
             pointerSeen = sceneHost->pointer();
         }
-        return false;
     }
     void open() override { log += "open "; }
     void opened() override { log += "opened "; }

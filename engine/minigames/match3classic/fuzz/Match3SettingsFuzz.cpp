@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         producer.record(keys, buttons, 0);
         content.setTickInput(producer.takeTickAt(float(x) + 100.0f, float(y) + 100.0f));
         scene->update();
-        scene->drawKind();
+        scene->drawBoard();
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
+#include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/minigames/ballchain/VyZumaPath.h"
 #include "engine/minigames/shooter/VyShooterSupport.h"
@@ -557,28 +558,40 @@ TEST_F(Zuma, DrawingGoesThroughTheRenderElement) {
     build();
     holdChain();
     addBall(0, 200);
-    // Drawn without pictures bound, the balls draw nothing but must not fail.
+    // The render element keeps its picture; its extension draws the balls in the picture's place.
     ZSceneElement *render = scene->findElement("render");
-    render->renderable->draw(render, 1.0f, nullptr, nullptr);
     EXPECT_STREQ(render->renderable->name, "render.png");
+    ASSERT_NE(render->extension, nullptr);
+    EXPECT_EQ(render->extension->draws, VyElementExtension::Draws::InsteadOfPicture);
+    // Drawn without pictures bound, the balls draw nothing but must not fail.
+    VySceneDrawState state;
+    render->extension->draw(*render, 1.0f, state);
 }
 
-TEST_F(Zuma, RenderHookGivesThePreviousPictureBack) {
+TEST_F(Zuma, RenderDrawerDrawsOnlyAtItsElementAndComesOffWhenItGoes) {
     ZSceneElement &render = addElement(*scene, "render", 400, 300, 800, 600, "render.png");
-    VyRenderable *previous = render.renderable;
-    int draws = 0;
-    auto hook = VyShooterRenderHook::installOn(*scene, "render", [&draws](float) { draws++; });
-    ASSERT_NE(hook, nullptr);
-    EXPECT_EQ(render.renderable, hook.get());
-    EXPECT_STREQ(hook->name, "render.png");
-    render.renderable->draw(&render, 1.0f, nullptr, nullptr);
-    EXPECT_EQ(draws, 1);
-    hook->uninstall();
-    EXPECT_EQ(render.renderable, previous);
-    // Nothing to hook without an element or a picture.
-    EXPECT_EQ(VyShooterRenderHook::installOn(*scene, "nothing", [](float) {}), nullptr);
+    VyRenderable *picture = render.renderable;
+    std::vector<float> drawn;
+    VySceneDrawState state;
+    {
+        auto drawer = drawInPlaceOf(*scene, "render", [&drawn](float alpha) { drawn.push_back(alpha); });
+        ASSERT_NE(drawer, nullptr);
+        EXPECT_EQ(render.extension, drawer.get());
+        EXPECT_EQ(render.renderable, picture);
+        render.extension->draw(render, 0.5f, state);
+        // A copy shares the extension but is not the render element.
+        ZSceneElement *copy = scene->cloneElement(render, "render_copy");
+        ASSERT_NE(copy, nullptr);
+        copy->extension->draw(*copy, 1.0f, state);
+        EXPECT_EQ(drawn, std::vector<float>{0.5f});
+        // The element carries one extension: a second drawer is refused.
+        EXPECT_EQ(drawInPlaceOf(*scene, "render", [](float) {}), nullptr);
+    }
+    EXPECT_EQ(render.extension, nullptr);
+    // Nothing to draw in place of without an element or a picture.
+    EXPECT_EQ(drawInPlaceOf(*scene, "nothing", [](float) {}), nullptr);
     addElement(*scene, "bare", 0, 0);
-    EXPECT_EQ(VyShooterRenderHook::installOn(*scene, "bare", [](float) {}), nullptr);
+    EXPECT_EQ(drawInPlaceOf(*scene, "bare", [](float) {}), nullptr);
 }
 
 }  // namespace

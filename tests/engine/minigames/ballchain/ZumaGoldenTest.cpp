@@ -1,8 +1,9 @@
 // A golden frame of the ball chain: three balls of two kinds on a straight path, turned with the
-// path, and a shot in flight, drawn through the render element's picture.
+// path, and a shot in flight, drawn in place of the render element's picture.
 
 #include "engine/minigames/ballchain/VySceneZuma.h"
 
+#include "engine/content/draw/VySceneDrawState.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
@@ -63,7 +64,9 @@ TEST_F(ZumaGolden, BallsTurnWithThePathAndTheShotFlies) {
     scene->bullet->figure->setX(40);
     scene->bullet->figure->setY(50);
 
-    scene->findElement("render")->renderable->draw(nullptr, 1.0f, nullptr, nullptr);
+    ZSceneElement *render = scene->findElement("render");
+    VySceneDrawState drawState;
+    render->extension->draw(*render, 1.0f, drawState);
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], corners[8];

@@ -1,8 +1,9 @@
 // A golden frame of the bubble shooter: bubbles of two kinds in the hexagonal field (an even and
-// a shifted row) and a shot in flight, drawn through the render element's picture.
+// a shifted row) and a shot in flight, drawn in place of the render element's picture.
 
 #include "engine/minigames/bubbleshooter/VySceneBubbleShooter.h"
 
+#include "engine/content/draw/VySceneDrawState.h"
 #include "tests/engine/minigames/ShooterTestSupport.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
@@ -54,7 +55,9 @@ TEST_F(BubbleGolden, BubbleFieldAndShot) {
     scene.bullet = std::make_unique<VyBubble>(scene, &kind1, 1);
     scene.bullet->moveTo(40, 48);
 
-    scene.findElement("render")->renderable->draw(nullptr, 1.0f, nullptr, nullptr);
+    ZSceneElement *render = scene.findElement("render");
+    VySceneDrawState drawState;
+    render->extension->draw(*render, 1.0f, drawState);
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], corners[8];

@@ -55,7 +55,7 @@ TEST_F(Match3Golden, BoardOfFiguresWithACentredForeground) {
     element("inner", 600, 20, 8, 8);
     makeBoard({"AB", "CA"}, plainKinds(3), "set &m3.hintTime 0\nset &fig2.foreground $inner\n");
     ASSERT_TRUE(scene->created);
-    scene->drawKind();
+    scene->drawBoard();
 
     std::vector<uint32_t> expected = objects_test::solidFrame(0xFF000000u);
     fill(expected, 16, 16, 16, kFigureColours[0]);

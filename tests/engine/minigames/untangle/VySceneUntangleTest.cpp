@@ -189,12 +189,15 @@ TEST_F(UntangleScene, TheStringsGoIntoTheSave) {
     EXPECT_STREQ(scene->strings()[0]->pinB->name, "untangle_pin_c");
     EXPECT_STREQ(scene->strings()[2]->pinB->name, "untangle_pin_b");
 
-    // A count that no save of this scene can hold is refused before anything is made of it.
+    // A count that no save of this scene can hold is refused before anything is made of it: the
+    // scene's part as a plain scene of its name writes it, then the count.
     VySaveArchive huge;
     ASSERT_TRUE(huge.beginWrite());
     {
+        VyScene plain(content);
+        plain.fullName = scene->fullName;
         VyScriptSaveArchive archive(huge, content);
-        ASSERT_TRUE(scene->VyScene::serialize(archive));
+        ASSERT_TRUE(plain.serialize(archive));
         int32_t count = 1 << 30;
         ASSERT_TRUE(huge.serializeInt(count));
     }
