@@ -12,7 +12,7 @@
 #include "engine/core/resources/VyTexture.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VyInventory.h"
-#include "engine/minigames/figure/VyFigure.h"
+#include "engine/objects/figure/VyFigure.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 

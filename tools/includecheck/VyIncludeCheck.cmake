@@ -9,8 +9,8 @@
 #
 # Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems, app/. The
 # engine subsystems are ranked among themselves, lowest first: script, persist, objects, content,
-# the built-ins (engine/<x>/builtins), the mini-games (engine/minigames/<game>, the figure tree
-# among them), gameplay; an engine folder not named here ranks with gameplay. A module may include
+# the built-ins (engine/<x>/builtins) and the figure tree (engine/objects/figure, which mirrors
+# scene elements), the mini-games (engine/minigames/<game>), gameplay; an engine folder not named here ranks with gameplay. A module may include
 # its own files, and those of a declared dependency on its own layer or rank or below. The engine and the program (engine/core/ and up) include no SDL,
 # OpenGL, FFmpeg or POSIX header: they reach those through the framework. Folders outside the
 # layers (tools, games) are not checked. Each bad include is one line
@@ -35,7 +35,7 @@ function(vy_layer_of dir out)
     set(layer 3)
   elseif(dir MATCHES "^engine/persist(/|$)")
     set(layer 4)
-  elseif(dir MATCHES "^engine/[^/]+/builtins(/|$)")
+  elseif(dir MATCHES "^engine/[^/]+/builtins(/|$)" OR dir MATCHES "^engine/objects/figure(/|$)")
     set(layer 7)
   elseif(dir MATCHES "^engine/objects(/|$)")
     set(layer 5)
