@@ -29,7 +29,8 @@ void VyInventory::showHudMessage(const char *textKey, int ticks, bool onTop) {
     if (fade < ticks) {
         message.duration = ticks;
         message.counter = k;
-        if (message.text) message.text->textKey.setText(textKey ? ZStringTable::instance().intern(textKey) : "");
+        if (message.text)
+            message.text->makeTextPart().textKey.setText(textKey ? ZStringTable::instance().intern(textKey) : "");
     } else {
         // Too short to show: the message on screen fades out from where it is.
         message.duration = fade;

@@ -95,9 +95,10 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         what && what->type == ZValueType::Element ? static_cast<ZSceneElement *>(what->object) : nullptr;
     // The element to carry is taken by a click and dropped on this one, in every mode.
     if (dragged && e) {
-        dragged->takeOnPress = true;
+        ZSceneElementDrag &drag = dragged->makeDragPart();
+        drag.takeOnPress = true;
         dragged->marks |= ZSceneElement::kMarkClick;
-        dragged->dropTarget = e;
+        drag.dropTarget = e;
     }
     if (!e || (!item && !dragged)) return;
     VySceneTickState *s = h.state();
@@ -191,13 +192,14 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
         if (!VyInteraction::takesPart(e)) return;
         e->marks |= ZSceneElement::kMarkMove;
         const ZValue *target = command.param(script, 0);
-        e->moveTarget =
+        ZSceneElementDrag &drag = e->makeDragPart();
+        drag.moveTarget =
             target && target->type == ZValueType::Element ? static_cast<ZSceneElement *>(target->object) : nullptr;
         // The first index is how a press drags the element in its target (0 both axes, 1 x only,
         // 2 free, 3 y only; any other number drags on both axes); the second is the pointer shown
         // over it.
         const int mode = h.roundedParam(1, 0);
-        e->dragMode = static_cast<int8_t>(mode >= 0 && mode <= ZSceneElement::kMaxDragMode ? mode : 0);
+        drag.mode = static_cast<int8_t>(mode >= 0 && mode <= ZSceneElementDrag::kMaxMode ? mode : 0);
         h.setPointer(e, h.roundedParam(2, -1));
         return;
     }

@@ -243,7 +243,7 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
     record.savedScaleX = numberOf(element.sx);
     record.savedScaleY = numberOf(element.sy);
     const auto ticks = static_cast<int32_t>(m_inventory.configFloat("hud_inventory_scale_anim_time", 0.2f) * 100.0f);
-    element.pickupShrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
+    element.makePickupPart().shrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
     // A single item without a picked variant flies as its bar picture (the inventory folder's
     // picture of the element's name, else the item's own).
     VyInventoryItem *item = record.item;
@@ -270,7 +270,7 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
 
 void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
     ZSceneElement &element = *record.element;
-    ZSceneElement::PickupShrink &shrink = element.pickupShrink;
+    ZSceneElementPickup::Shrink &shrink = element.makePickupPart().shrink;
     shrink.counter--;
     element.visible = true;
     const float f = shrink.duration > 0 ? float(shrink.counter) / float(shrink.duration) : 0.0f;
@@ -361,7 +361,7 @@ void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
     record.image = nullptr;
     // A shrink cut short leaves the element hidden at its own scale, never half-shrunk.
     if (record.element && record.element->isShrinking()) {
-        record.element->pickupShrink.counter = 0;
+        record.element->pickupPart()->shrink.counter = 0;
         record.element->visible = false;
     }
     deliverPicked(record);
@@ -524,11 +524,12 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
     VyPickingAnimations *picks = picksOf(script);
     if (element->inventory.type == ZValueType::InventoryItem && element->inventory.object) {
         auto *item = static_cast<VyInventoryItem *>(element->inventory.object);
-        if (element->pickedUp) {
+        ZSceneElementPickup &pickup = element->makePickupPart();
+        if (pickup.pickedUp) {
             element->visible = false;
             return;
         }
-        element->pickedUp = true;
+        pickup.pickedUp = true;
         element->visible = false;
         if (picks) picks->startPicking(VyPickingAnimation::kToItem, element, item, signal);
         else item->add(1, 0);

@@ -212,16 +212,16 @@ std::string s_hinted;
 void checkName(VyContent &content, VyScene &title) {
     ZSceneElement *plate = title.findElement("KUIEdit_profile_name");
     s_nameKept = "(no plate)";
-    if (!plate || !plate->textInput) return;
-    plate->textInput->setText("");
-    plate->textInput->focused = true;
+    if (!plate || !plate->textInput()) return;
+    plate->textInput()->setText("");
+    plate->textInput()->focused = true;
     for (uint32_t c : {uint32_t('A'), uint32_t('n'), uint32_t(' '), uint32_t(0xE9), uint32_t('a'), uint32_t(13)}) {
         KEvent event{};
         event.type = KEvent::kChar;
         event.character = c;
         content.routeTextInputEvent(&event);
     }
-    plate->textInput->update();
+    plate->textInput()->update();
     const ZValue *name = content.rootScene()->variable("##profile_name_01");
     s_nameKept = name && name->isText() ? name->text : "(none)";
 }

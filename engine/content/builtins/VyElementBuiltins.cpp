@@ -55,24 +55,24 @@ void runShow(VySceneScript &script, VyScriptCommand &command) {
     });
     // A text box shown on its own also takes the keyboard; a group only shows its members.
     if (command.groupParam(script)) return;
-    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput) {
-        element->textInput->enabled = true;
-        element->textInput->focused = true;
+    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput()) {
+        element->textInput()->enabled = true;
+        element->textInput()->focused = true;
     }
 }
 
 void runHide(VySceneScript &script, VyScriptCommand &command) {
     forEachTarget(script, command, [](ZSceneElement &element) { element.visible = false; });
     if (command.groupParam(script)) return;
-    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput) {
-        element->textInput->enabled = false;
-        element->textInput->focused = false;
+    if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput()) {
+        element->textInput()->enabled = false;
+        element->textInput()->focused = false;
     }
 }
 
 void runClearFocus(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (element && element->textInput) element->textInput->focused = false;
+    if (element && element->textInput()) element->textInput()->focused = false;
 }
 
 void runSetFont(VySceneScript &script, VyScriptCommand &command) {
@@ -87,12 +87,13 @@ void runSetFont(VySceneScript &script, VyScriptCommand &command) {
     int font = 1;
     if (std::isfinite(wanted) && std::fabs(wanted) < 1e6f && locale && locale->hasFont(static_cast<int>(wanted)))
         font = static_cast<int>(wanted);
-    if (element->fontIndex > 0 && element->fontAcquired) {
-        if (locale) locale->setFontInUse(*engine, element->fontIndex, false);
-        element->fontIndex = font;
+    ZSceneElementText &part = element->makeTextPart();
+    if (part.fontIndex > 0 && element->fontAcquired) {
+        if (locale) locale->setFontInUse(*engine, part.fontIndex, false);
+        part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
     } else {
-        element->fontIndex = font;
+        part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
         element->fontAcquired = locale != nullptr;
     }
@@ -156,10 +157,10 @@ void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
     if (!element || !element->name) return;
     char text[4096];
     joinScriptParams(script, command, 1, 8, false, text, sizeof text);
-    if (element->textInput) {
-        element->textInput->enabled = true;
-        element->textInput->focused = true;
-        element->textInput->setText(text);
+    if (element->textInput()) {
+        element->textInput()->enabled = true;
+        element->textInput()->focused = true;
+        element->textInput()->setText(text);
     }
     const std::string variableName = std::string("#") + element->name;
     if (VyScriptVariable *variable = script.variable(variableName.c_str()); variable && variable->value)

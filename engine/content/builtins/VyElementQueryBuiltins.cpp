@@ -44,14 +44,15 @@ void runGetLocalText(VySceneScript &script, VyScriptCommand &command) {
 void runTextWidth(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     VyLocale *locale = localeOf(script);
-    KTextFace *face = element && locale ? locale->getFontFace(element->fontIndex) : nullptr;
+    KTextFace *face = element && locale ? locale->getFontFace(element->fontIndex()) : nullptr;
     if (!face) return;
     const int encoding = face->getEncoding();
     const char *shown = nullptr;
-    if (element->text.isText()) {
-        shown = VyScene::convertForFont(element->text.text, encoding);
-    } else if (element->textKey.isText()) {
-        const char *key = ZStringTable::instance().find(element->textKey.text);
+    const ZSceneElementText *text = element->textPart();
+    if (text && text->text.isText()) {
+        shown = VyScene::convertForFont(text->text.text, encoding);
+    } else if (text && text->textKey.isText()) {
+        const char *key = ZStringTable::instance().find(text->textKey.text);
         shown = key ? locale->getLocalizedText(key, encoding) : nullptr;
     } else {
         return;

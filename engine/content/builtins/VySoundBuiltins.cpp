@@ -76,9 +76,10 @@ void runSound(VySceneScript &script, VyScriptCommand &command) {
 void runHoverSound(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    if (element->hoverSound) stopSound(*element->hoverSound);
-    element->hoverSound = command.soundParam(script, 1);
-    element->hoverSoundVolume = command.numberParam(script, 2, 1.0f);
+    if (VySound *previous = element->hoverSound()) stopSound(*previous);
+    ZSceneElementHoverSound &part = element->makeHoverSoundPart();
+    part.sound = command.soundParam(script, 1);
+    part.volume = command.numberParam(script, 2, 1.0f);
 }
 
 void runMusic(VySceneScript &script, VyScriptCommand &command) {
@@ -129,8 +130,8 @@ void runControlSound(VySceneScript &script, VyScriptCommand &command) {
 // The video of a video element (marked), else null.
 VyVideo *videoParam(VySceneScript &script, VyScriptCommand &command, ZSceneElement *&element) {
     element = elementParam(script, command, 0);
-    if (!element || !element->video || element->video->kind() != kVyResourceVideo) return nullptr;
-    return static_cast<VyVideo *>(element->video);
+    if (!element || !element->video() || element->video()->kind() != kVyResourceVideo) return nullptr;
+    return static_cast<VyVideo *>(element->video());
 }
 
 void runVideo(VySceneScript &script, VyScriptCommand &command) {

@@ -197,7 +197,7 @@ void VySceneTransition::switchMainScene() {
     }
     if (!m_target) m_target = m_context.startupScene();
     VyEngine *engine = m_context.engine();
-    if (engine) engine->loaderThread.reset();
+    if (engine) engine->waitForLoader();
     // The pictures the build decoded for this scene wait for its load with the decode-ahead.
     if (!m_firstPictures.empty() && m_target == m_decodedScene && engine)
         if (VyResources *resources = engine->module<VyResources>())

@@ -88,19 +88,19 @@ void ZSceneElement::resetMembers() {
     x.setNumber(screen.visibleWidth * 0.5f);
     y.setNumber(screen.visibleHeight * 0.5f);
     quad.reset();
-    for (ZValue *cell : {&z,           &offsetZ,      &angle,       &sx,          &sy,
-                         &flipX,       &flipY,        &cx,          &cy,          &currentFrame,
-                         &text,        &charsSpeed,   &textOffsetX, &textOffsetY, &textHoverForce,
-                         &noSerialize, &ignoreCamera, &proActive,   &noHint,      &index,
-                         &emission})
+    for (ZValue *cell : {&z, &offsetZ, &angle, &sx, &sy, &flipX, &flipY, &cx, &cy, &currentFrame, &noSerialize,
+                         &ignoreCamera, &proActive, &noHint, &index, &emission})
         cell->setNumber(0.0f);
-    for (ZValue *cell :
-         {&a, &alpha, &red, &green, &blue, &textColorR, &textColorG, &textColorB, &tooltipActive, &active})
-        cell->setNumber(1.0f);
-    charsCount.setNumber(-1.0f);
-    textKey.clear();
-    vspace.clear();
+    for (ZValue *cell : {&a, &alpha, &red, &green, &blue, &tooltipActive, &active}) cell->setNumber(1.0f);
     inventory.clear();
+    m_text.reset();
+    m_hoverSound.reset();
+    m_pickup.reset();
+    if (m_drag) {
+        m_drag->moveTarget = nullptr;
+        m_drag->mode = 0;
+        m_drag->takeOnPress = false;
+    }
     baseWidth = baseHeight = 0.0f;
     worldZ = 0.0f;
     worldScaleX = worldScaleY = 1.0f;
@@ -114,13 +114,11 @@ void ZSceneElement::resetMembers() {
     frameAnimRunning = frameAnimFx = afterAnimatePending = afterAnimateFx = false;
     fadeIsShow = fadeFx = false;
     fadeLength = fadeCounter = 0;
-    hoverSoundTarget = hoverSoundLevel = 0.0f;
     emitter = secondEmitter = nullptr;
     secondEmitterDecay = 0.0f;
     emitterStarted = false;
     parallaxX = parallaxY = 0.0f;
     marks = 0;
-    takeOnPress = false;
     visible = true;
     alphaFactor = 1.0f;
     hoverAmount = 0.0f;
@@ -130,32 +128,24 @@ void ZSceneElement::resetMembers() {
     wave = VyWaveSettings();
 
     pointerIndex = -1;
-    isHudElement = isJournalImage = pickedUp = hasTextInput = modified = false;
+    isHudElement = isJournalImage = hasTextInput = modified = false;
     hotspots = nullptr;
     hotspotCount = 0;
     hitMask.reset();
 
     timelineEvents.clear();
-    video = nullptr;
+    m_video = nullptr;
     particleSystem = nullptr;
     spineAnimation.reset();
     spineEnabled = false;
-    textInput.reset();
     shader.reset();
     shaderFile = nullptr;
     cropElement = maskElement = nullptr;
     tooltipKey = nullptr;
     portalScene = linkedScene = hoScene = nullptr;
     isBackPortal = false;
-    fontIndex = 0;
-    textStyle = ZTextStyle();
 
     resourcesAcquired = fontAcquired = placedInUpdateOrder = false;
-    hoverSound = nullptr;
-    hoverSoundVolume = 1.0f;
-    moveTarget = nullptr;
-    dragMode = 0;
-    pickupShrink = PickupShrink();
     m_rangeX = m_rangeY = nullptr;
 }
 
@@ -201,28 +191,42 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 
     pointerIndex = s.pointerIndex;
     isHudElement = s.isHudElement, isJournalImage = s.isJournalImage;
-    pickedUp = s.pickedUp;
+    if (s.m_pickup || m_pickup) makePickupPart().pickedUp = s.m_pickup && s.m_pickup->pickedUp;
     hasTextInput = s.hasTextInput, modified = s.modified;
     hotspots = s.hotspots, hotspotCount = s.hotspotCount;
     hitMask = s.hitMask;
 
-    video = s.video, particleSystem = s.particleSystem;
+    m_video = s.m_video, particleSystem = s.particleSystem;
     spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
-    textInput = s.textInput, shader = s.shader, shaderFile = s.shaderFile;
+    shader = s.shader, shaderFile = s.shaderFile;
     extension = s.extension;
     cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
     portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
 
-    text = s.text, textKey = s.textKey, fontIndex = s.fontIndex;
-    textColorR = s.textColorR, textColorG = s.textColorG, textColorB = s.textColorB;
-    textStyle = s.textStyle;
-    charsCount = s.charsCount, charsSpeed = s.charsSpeed, vspace = s.vspace;
-    textOffsetX = s.textOffsetX, textOffsetY = s.textOffsetY, textHoverForce = s.textHoverForce;
+    // The text is copied whole but for its warning; the copy warns of its own.
+    if (s.m_text) {
+        const bool warned = m_text && m_text->warned;
+        makeTextPart() = *s.m_text;
+        m_text->warned = warned;
+    } else if (m_text) {
+        const bool warned = m_text->warned;
+        *m_text = ZSceneElementText();
+        m_text->warned = warned;
+    }
     noSerialize = s.noSerialize, ignoreCamera = s.ignoreCamera, tooltipActive = s.tooltipActive;
     active = s.active, proActive = s.proActive, noHint = s.noHint, index = s.index, inventory = s.inventory;
     emission = s.emission;
-    hoverSound = s.hoverSound, hoverSoundVolume = s.hoverSoundVolume;
-    moveTarget = s.moveTarget, dragMode = s.dragMode;
+    // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
+    if (s.m_hoverSound || m_hoverSound) {
+        const ZSceneElementHoverSound from = s.m_hoverSound ? *s.m_hoverSound : ZSceneElementHoverSound();
+        makeHoverSoundPart().sound = from.sound;
+        m_hoverSound->volume = from.volume;
+    }
+    if (s.m_drag || m_drag) {
+        const ZSceneElementDrag from = s.m_drag ? *s.m_drag : ZSceneElementDrag();
+        makeDragPart().moveTarget = from.moveTarget;
+        m_drag->mode = from.mode;
+    }
     m_rangeX = s.m_rangeX;
     m_rangeY = s.m_rangeY;
 
@@ -235,6 +239,31 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool create) {
     if (!propertyName) return nullptr;
     return customProperties.find(ZStringTable::instance().intern(propertyName), create);
+}
+
+ZSceneElementText &ZSceneElement::makeTextPart() {
+    if (!m_text) m_text = std::make_unique<ZSceneElementText>();
+    return *m_text;
+}
+
+const ZSceneElementText &ZSceneElement::textLook() const {
+    static const ZSceneElementText kPlain;
+    return m_text ? *m_text : kPlain;
+}
+
+ZSceneElementHoverSound &ZSceneElement::makeHoverSoundPart() {
+    if (!m_hoverSound) m_hoverSound = std::make_unique<ZSceneElementHoverSound>();
+    return *m_hoverSound;
+}
+
+ZSceneElementDrag &ZSceneElement::makeDragPart() {
+    if (!m_drag) m_drag = std::make_unique<ZSceneElementDrag>();
+    return *m_drag;
+}
+
+ZSceneElementPickup &ZSceneElement::makePickupPart() {
+    if (!m_pickup) m_pickup = std::make_unique<ZSceneElementPickup>();
+    return *m_pickup;
 }
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
@@ -287,22 +316,31 @@ ZValue *ZSceneElement::getMember(const char *member) {
         {ZId::pro_active, &ZSceneElement::proActive},
         {ZId::no_hint, &ZSceneElement::noHint},
         {ZId::tooltip_active, &ZSceneElement::tooltipActive},
-        {ZId::text, &ZSceneElement::text},
-        {ZId::text_key, &ZSceneElement::textKey},
-        {ZId::chars_count, &ZSceneElement::charsCount},
-        {ZId::chars_speed, &ZSceneElement::charsSpeed},
-        {ZId::vspace, &ZSceneElement::vspace},
-        {ZId::text_color_r, &ZSceneElement::textColorR},
-        {ZId::text_color_g, &ZSceneElement::textColorG},
-        {ZId::text_color_b, &ZSceneElement::textColorB},
-        {ZId::text_offset_x, &ZSceneElement::textOffsetX},
-        {ZId::text_offset_y, &ZSceneElement::textOffsetY},
-        {ZId::text_hover_force, &ZSceneElement::textHoverForce},
         {ZId::no_serialize, &ZSceneElement::noSerialize},
         {ZId::ignore_camera, &ZSceneElement::ignoreCamera},
     };
     for (const Entry &entry : kCells)
         if (member == entry.id) return &(this->*entry.cell);
+    // The text's cells: naming one makes the element's text part.
+    struct TextEntry {
+        const char *id;
+        ZValue ZSceneElementText::*cell;
+    };
+    static const TextEntry kTextCells[] = {
+        {ZId::text, &ZSceneElementText::text},
+        {ZId::text_key, &ZSceneElementText::textKey},
+        {ZId::chars_count, &ZSceneElementText::charsCount},
+        {ZId::chars_speed, &ZSceneElementText::charsSpeed},
+        {ZId::vspace, &ZSceneElementText::vspace},
+        {ZId::text_color_r, &ZSceneElementText::textColorR},
+        {ZId::text_color_g, &ZSceneElementText::textColorG},
+        {ZId::text_color_b, &ZSceneElementText::textColorB},
+        {ZId::text_offset_x, &ZSceneElementText::textOffsetX},
+        {ZId::text_offset_y, &ZSceneElementText::textOffsetY},
+        {ZId::text_hover_force, &ZSceneElementText::textHoverForce},
+    };
+    for (const TextEntry &entry : kTextCells)
+        if (member == entry.id) return &(makeTextPart().*entry.cell);
     if (member == ZId::abs_x) return &quad.x;
     if (member == ZId::abs_y) return &quad.y;
     if (member == ZId::w) return &quad.width;
@@ -356,7 +394,7 @@ void ZSceneElement::finishLoading() {
     for (int h = 0; h < hotspotCount; h++) {
         ZSceneElementHotspot &hotspot = hotspots[h];
         if (!hotspot.points) continue;
-        if (!textStyle.rotateWithElement) sortHotspot(hotspot);
+        if (!(m_text && m_text->textStyle.rotateWithElement)) sortHotspot(hotspot);
         if (hotspot.count > 0) hotspot.points[hotspot.count] = hotspot.points[0];
         for (int i = 0; i < hotspot.count; i++) sumX += hotspot.points[i].x, sumY += hotspot.points[i].y;
         points += hotspot.count;
@@ -368,9 +406,10 @@ void ZSceneElement::finishLoading() {
     isHudElement = startsWith(name, "_hud_");
     isJournalImage = imageName && std::strcmp(imageName, "journal") == 0;
     hasTextInput = startsWith(name, "KUIEdit_");
-    if (hasTextInput && !textInput) {
-        textInput = std::make_shared<VyTextInput>();
-        textInput->bind(this);
+    if (hasTextInput && !textInput()) {
+        ZSceneElementText &part = makeTextPart();
+        part.textInput = std::make_shared<VyTextInput>();
+        part.textInput->bind(this);
     }
     bindParticleSystem();
     if (idleMotion) idleMotion->restart();
@@ -405,7 +444,9 @@ VyResourceManager *ZSceneElement::resourceManager() const {
     return engine ? engine->resourceManager.get() : nullptr;
 }
 
-bool ZSceneElement::usesFont() const { return textKey.isText() || fontIndex > 0 || hasTextInput; }
+bool ZSceneElement::usesFont() const {
+    return (m_text && (m_text->textKey.isText() || m_text->fontIndex > 0)) || hasTextInput;
+}
 
 void ZSceneElement::acquireResources() {
     // Uses are taken once and given back once: a second acquire without a release does nothing.
@@ -415,12 +456,12 @@ void ZSceneElement::acquireResources() {
     if (ownRenderable) ownRenderable->acquire();
     loadHitMask();
     if (particleSystem) particleSystem->acquireImages();
-    if (video)
-        if (VyResourceManager *resources = resourceManager()) resources->acquire(video);
+    if (m_video)
+        if (VyResourceManager *resources = resourceManager()) resources->acquire(m_video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     if (usesFont() && !fontAcquired && locale) {
-        locale->setFontInUse(*engine, fontIndex, true);
+        locale->setFontInUse(*engine, fontIndex(), true);
         fontAcquired = true;
     }
     if (spineEnabled && spineAnimation) spineAnimation->acquireAtlasTextures();
@@ -437,11 +478,11 @@ void ZSceneElement::releaseResources() {
         ownRenderable = nullptr;
     }
     if (particleSystem) particleSystem->releaseImages();
-    if (video)
-        if (VyResourceManager *resources = resourceManager()) resources->release(video);
+    if (m_video)
+        if (VyResourceManager *resources = resourceManager()) resources->release(m_video);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (fontAcquired && locale) locale->setFontInUse(*engine, fontIndex, false);
+    if (fontAcquired && locale) locale->setFontInUse(*engine, fontIndex(), false);
     fontAcquired = false;
     if (spineEnabled && spineAnimation) spineAnimation->releaseAtlasTextures();
 }

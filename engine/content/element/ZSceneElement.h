@@ -17,6 +17,7 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/ZSceneElementParts.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/script/VyScriptClosure.h"
@@ -228,7 +229,9 @@ public:
     // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
     // it by seconds (the frame step advances it; the tick's last step only poses it).
     void syncSpine(float seconds);
-    void resetHoverSound() { hoverSoundTarget = 0.0f; }
+    void resetHoverSound() {
+        if (m_hoverSound) m_hoverSound->target = 0.0f;
+    }
     // The scene's hover pass: this element's hover sound is the one heard, its level rising.
     void claimHoverSound();
     // The hover-sound level one step toward its target; then, when this element owns its hover
@@ -270,7 +273,7 @@ public:
     // pairs, clipped by its crop or mask element), then text, then the glow when pass is 0 (the
     // front-most element). runtimeLoading acquires resources on first draw and releases them
     // while hidden. A zero-sized element or a missing picture is logged once and skipped.
-    virtual void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
     // What draw draws of a visible element between the material's bind and unbind: a canvas or a
     // rendered picture alone, else the picture or particles, then the text.
     void drawContent(float alpha, VySceneDrawState &state);
@@ -293,7 +296,6 @@ public:
     // go back to 0 and 1.
     void resetRangeValues();
     bool drawWarned = false;  // a drawing problem of this element was logged
-    bool textWarned = false;  // its text box of no width was logged
 
     // ---- identity and links ----
     VyScene *ownerScene = nullptr;
@@ -365,37 +367,40 @@ public:
         kMarkSlide = 1 << 8,
     };
     uint16_t marks = 0;
-    bool takeOnPress = false;  // a click takes the element (kept across input steps)
-    // The element an on_use handler accepts this one on once it is taken (observed).
-    ZSceneElement *dropTarget = nullptr;
     bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
 
-    // ---- hover sound: played while the pointer is over the element (set by hover_sound) ----
-    float hoverSoundTarget = 0.0f;
-    float hoverSoundLevel = 0.0f;
-    VySound *hoverSound = nullptr;  // the resource manager's; played while hovered
-    float hoverSoundVolume = 1.0f;
+    // ---- parts an element has only when it uses them (ZSceneElementParts.h) ----
+    // Each is null until made (the make... call, on first write); copyFrom copies them, init
+    // drops them. Readers take a missing part as one of defaults.
+    const ZSceneElementText *textPart() const { return m_text.get(); }
+    ZSceneElementText *textPart() { return m_text.get(); }
+    ZSceneElementText &makeTextPart();
+    // The text part, or one of defaults shared by every element without one.
+    const ZSceneElementText &textLook() const;
+    // Shows a text of its own or a localised one.
+    bool showsText() const { return m_text && m_text->showsText(); }
+    // The text field of a "KUIEdit_" element, or null; shared with its copies.
+    VyTextInput *textInput() const { return m_text ? m_text->textInput.get() : nullptr; }
+    int32_t fontIndex() const { return m_text ? m_text->fontIndex : 0; }
 
-    // ---- dragging: the element a drag drops onto and the drag mode (0 to 3), set by on_move ----
-    // The pressed element follows the pointer inside moveTarget (none: it stays): 0 both axes,
-    // 1 x only, 2 free through "pre_process_move", 3 y only; dragging while it does.
-    static constexpr int8_t kMaxDragMode = 3;
-    ZSceneElement *moveTarget = nullptr;
-    int8_t dragMode = 0;
-    bool dragging = false;
+    const ZSceneElementHoverSound *hoverSoundPart() const { return m_hoverSound.get(); }
+    ZSceneElementHoverSound &makeHoverSoundPart();
+    VySound *hoverSound() const { return m_hoverSound ? m_hoverSound->sound : nullptr; }
 
-    // ---- pickup shrink: a picked element first shrinks in place before its flight ----
-    // While the counter runs, the transform step uses scaleX and scaleY (the picking animation
-    // lowers them every tick) in place of the "sx" and "sy" cells, which keep the element's own
-    // scale. Counter and duration are ticks; a counter of 0 is no shrink.
-    struct PickupShrink {
-        float scaleX = 1.0f;
-        float scaleY = 1.0f;
-        int32_t counter = 0;
-        int32_t duration = 0;
-    };
-    PickupShrink pickupShrink;
-    bool isShrinking() const { return pickupShrink.counter > 0; }
+    const ZSceneElementDrag *dragPart() const { return m_drag.get(); }
+    ZSceneElementDrag *dragPart() { return m_drag.get(); }
+    ZSceneElementDrag &makeDragPart();
+    bool isDragging() const { return m_drag && m_drag->dragging; }
+    bool takesOnPress() const { return m_drag && m_drag->takeOnPress; }
+    // Ends a drag (nothing when none runs).
+    void stopDragging() {
+        if (m_drag) m_drag->dragging = false;
+    }
+
+    const ZSceneElementPickup *pickupPart() const { return m_pickup.get(); }
+    ZSceneElementPickup *pickupPart() { return m_pickup.get(); }
+    ZSceneElementPickup &makePickupPart();
+    bool isShrinking() const { return m_pickup && m_pickup->shrink.counter > 0; }
 
     // ---- timeline events (the built-in event): each raises its signal whenever the rounded
     // frame position, taken modulo the loop length for positions of 0 or more, equals its time ----
@@ -448,10 +453,12 @@ public:
     }
 
     // ---- attachments ----
-    VyResource *video = nullptr;  // a video of the resource manager
+    // The video the element plays (the resource manager's; its playing state is the video's own),
+    // or null.
+    VyResource *video() const { return m_video; }
+    void setVideo(VyResource *resource) { m_video = resource; }
     std::shared_ptr<SpineAnimation> spineAnimation;
     bool spineEnabled = false;
-    std::shared_ptr<VyTextInput> textInput;
     std::shared_ptr<VyShader> shader;
     // A ".shader" element's material file (interned), loaded by the first draw: the device shader
     // is made on the main thread, and scenes may be built on the content loader's.
@@ -464,13 +471,6 @@ public:
     VyScene *linkedScene = nullptr;
     VyScene *hoScene = nullptr;
     bool isBackPortal = false;  // a portal whose picture is "back"
-
-    // ---- text ----
-    ZValue text, textKey;
-    int32_t fontIndex = 0;
-    ZValue textColorR, textColorG, textColorB;
-    ZTextStyle textStyle;
-    ZValue charsCount, charsSpeed, vspace, textOffsetX, textOffsetY, textHoverForce;
 
     // ---- other cells ----
     ZValue noSerialize, ignoreCamera, tooltipActive, active, proActive, noHint, index, inventory;
@@ -500,6 +500,11 @@ private:
     ZValue *rangePair(ZValue *&pair, bool second);
     void sortHotspot(ZSceneElementHotspot &hotspot);
 
+    std::unique_ptr<ZSceneElementText> m_text;
+    std::unique_ptr<ZSceneElementHoverSound> m_hoverSound;
+    std::unique_ptr<ZSceneElementDrag> m_drag;
+    std::unique_ptr<ZSceneElementPickup> m_pickup;
+    VyResource *m_video = nullptr;
     VyRenderable *m_takenPicture = nullptr;  // the picture take() holds a use of, until untake()
     ZValue *m_rangeX = nullptr;              // two cells of the scene's value pool
     ZValue *m_rangeY = nullptr;

@@ -111,7 +111,7 @@ void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass,
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
     if (!visible) {
-        if (runtimeLoading && (renderable || video) && resourcesAcquired) releaseResources();
+        if (runtimeLoading && (renderable || m_video) && resourcesAcquired) releaseResources();
         return;
     }
     if (runtimeLoading && !resourcesAcquired) acquireResources();
@@ -143,7 +143,7 @@ void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
     }
     if (cropElement != state.currentCrop) applyCrop(state);
     // A video element shows its video, an element with emitters its particles, instead of a picture.
-    if (video) drawVideo(parentAlpha, state);
+    if (m_video) drawVideo(parentAlpha, state);
     else if (emitter || secondEmitter) drawEmitters(parentAlpha);
     else if (renderable) drawPicture(parentAlpha, state);
     else if (spineAnimation && spineEnabled) {
@@ -152,14 +152,16 @@ void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
         spineAnimation->maskElement = maskElement;
         spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
     }
-    if (textInput) textInput->draw(alpha.numberOr0() * parentAlpha);
-
-    if (vspace.isNumber() && (text.isText() || textKey.isText())) {
+    // Most elements have no text part: they are done here.
+    if (!m_text) return;
+    if (m_text->textInput) m_text->textInput->draw(alpha.numberOr0() * parentAlpha);
+    if (!m_text->showsText()) return;
+    if (m_text->vspace.isNumber()) {
         VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
         VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-        KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(m_text->fontIndex) : nullptr;
         const float previous = face ? face->getLineSpacing() : 0.0f;
-        if (face) face->setLineSpacing(vspace.number);
+        if (face) face->setLineSpacing(m_text->vspace.number);
         drawText(parentAlpha, state);
         if (face) face->setLineSpacing(previous);
     } else {
@@ -263,20 +265,22 @@ void ZSceneElement::drawGlow(VySceneDrawState &state) {
 }
 
 void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
-    // Most elements have no text: they are done before the engine's modules are searched.
-    if (!text.isText() && !textKey.isText()) return;
+    if (!showsText()) return;
+    const ZSceneElementText &part = *m_text;
+    const ZValue &text = part.text;
+    const ZTextStyle &textStyle = part.textStyle;
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    KTextFace *face = locale ? locale->getFontFace(fontIndex) : nullptr;
+    KTextFace *face = locale ? locale->getFontFace(part.fontIndex) : nullptr;
     if (!face) return;
     const int encoding = face->getEncoding();
-    const char *shown =
-        text.isText() ? VyScene::convertForFont(text.text, encoding) : locale->getLocalizedText(textKey.text, encoding);
+    const char *shown = text.isText() ? VyScene::convertForFont(text.text, encoding)
+                                      : locale->getLocalizedText(part.textKey.text, encoding);
     if (!shown) return;
     // A text box of no width puts each character on a line of its own: most likely a scale of 0
     // left in the data.
-    if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !textWarned) {
-        textWarned = true;
+    if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !part.warned) {
+        m_text->warned = true;
         KLog::warning("Scene element", "%s has a text but no width", name ? name : "(unnamed)");
     }
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
@@ -285,8 +289,8 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f))
         return;
 
-    const float colour[4] = {cellNumber(textColorR, 1.0f), cellNumber(textColorG, 1.0f), cellNumber(textColorB, 1.0f),
-                             drawnAlpha};
+    const float colour[4] = {cellNumber(part.textColorR, 1.0f), cellNumber(part.textColorG, 1.0f),
+                             cellNumber(part.textColorB, 1.0f), drawnAlpha};
     // Pictures batched so far (this element's own, the ones under it) go to the screen first, or
     // they would cover the text when the batch is flushed later.
     engine->unbindTexture();
@@ -312,13 +316,13 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
         state.setWorldView(VySceneDrawState::View{saved.x, saved.y, saved.angle + turn, saved.zoom});
     }
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    const float x1 = anchorX + textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
-    float y = anchorY + textOffsetY.numberOr0();
+    const float x1 = anchorX + part.textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
+    float y = anchorY + part.textOffsetY.numberOr0();
     if (!textStyle.centred) y -= quad.pivotY.numberOr0() * h;
-    const bool hovered = this == state.hovered || textHoverForce.numberOr0() == 1.0f;
+    const bool hovered = this == state.hovered || part.textHoverForce.numberOr0() == 1.0f;
     const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
                               hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
-    const int count = charsCount.isNumber() ? roundToInt(charsCount.number) : -1;
+    const int count = part.charsCount.isNumber() ? roundToInt(part.charsCount.number) : -1;
     if (textStyle.centred)
         engine->drawTextBlockCentred(face, shown, count, x1, x1 + w, y, outline, colour, textStyle.spacing,
                                      textStyle.outlineRadius);

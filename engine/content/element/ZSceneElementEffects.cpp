@@ -58,7 +58,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     clone.ownRenderable = nullptr;
     clone.imageSource = nullptr;
     clone.originalRenderable = nullptr;
-    clone.video = nullptr;
+    clone.setVideo(nullptr);
     clone.particleSystem = nullptr;
     clone.pending.sxSet = clone.pending.sySet = true;
     ghost.picture = copyPicture(source.renderable, m_engine);
@@ -95,7 +95,7 @@ void ZSceneElement::effectStartFade(bool show, int ticks, bool fx) { startFade(s
 
 void ZSceneElement::effectSetVisible(bool show) { visible = show; }
 
-bool ZSceneElement::effectShowsParticlesOrVideo() { return particleSystem || emitter || secondEmitter || video; }
+bool ZSceneElement::effectShowsParticlesOrVideo() { return particleSystem || emitter || secondEmitter || m_video; }
 
 void ZSceneElement::effectCountBusy() {
     if (ownerScene) ownerScene->content().countPending();

@@ -77,18 +77,24 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     if (!serializeMark(archive, marks, kMarkLook) || !serializeMark(archive, marks, kMarkPick) ||
         !serializeMark(archive, marks, kMarkGoTo) || !serializeMark(archive, marks, kMarkMove))
         return false;
-    if (!archive.serializeElementRef(moveTarget)) return false;
-    int8_t mode = dragMode;
-    if (!archive.serializeBytes(&mode, 1)) return false;
-    if (mode < 0 || mode > kMaxDragMode) {
-        KLog::error("Save", "element '%s' has the drag mode %d", name ? name : "", int(mode));
+    // The drag part is made on a read only when the save holds more than its defaults.
+    ZSceneElementDrag drag = m_drag ? *m_drag : ZSceneElementDrag();
+    if (!archive.serializeElementRef(drag.moveTarget)) return false;
+    if (loading && (m_drag || drag.moveTarget)) makeDragPart().moveTarget = drag.moveTarget;
+    if (!archive.serializeBytes(&drag.mode, 1)) return false;
+    if (drag.mode < 0 || drag.mode > ZSceneElementDrag::kMaxMode) {
+        KLog::error("Save", "element '%s' has the drag mode %d", name ? name : "", int(drag.mode));
         return false;
     }
-    dragMode = mode;
+    if (loading && (m_drag || drag.mode != 0)) makeDragPart().mode = drag.mode;
     if (!serializeMark(archive, marks, kMarkRotate) || !serializeMark(archive, marks, kMarkClick) ||
         !serializeMark(archive, marks, kMarkSlide))
         return false;
-    if (version >= kTakeOnPressVersion && !archive.serializeFlag(takeOnPress)) return false;
+    if (version >= kTakeOnPressVersion) {
+        bool takeOnPress = takesOnPress();
+        if (!archive.serializeFlag(takeOnPress)) return false;
+        if (loading && (m_drag || takeOnPress)) makeDragPart().takeOnPress = takeOnPress;
+    }
     if (!archive.serializeBytes(&pointerIndex, 1)) return false;
     if (version >= kNoHintVersion && !archive.serializeValue(noHint)) return false;
 
@@ -109,10 +115,27 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         prototype = savedPrototype;
         renderable = savedPrototype->renderable;
     }
-    if (!archive.serializeSoundRef(hoverSound) || !archive.serializeFloat(hoverSoundVolume)) return false;
-    for (ZValue *cell : {&text, &textKey, &textColorR, &textColorG, &textColorB})
-        if (!archive.serializeValue(*cell)) return false;
-    return true;
+    ZSceneElementHoverSound hover = m_hoverSound ? *m_hoverSound : ZSceneElementHoverSound();
+    if (!archive.serializeSoundRef(hover.sound) || !archive.serializeFloat(hover.volume)) return false;
+    if (loading && (m_hoverSound || hover.sound || hover.volume != 1.0f)) {
+        makeHoverSoundPart().sound = hover.sound;
+        m_hoverSound->volume = hover.volume;
+    }
+    ZSceneElementText text = m_text ? *m_text : ZSceneElementText();
+    const ZSceneElementText plain;
+    bool differs = false, read = true;
+    for (ZValue ZSceneElementText::*cell :
+         {&ZSceneElementText::text, &ZSceneElementText::textKey, &ZSceneElementText::textColorR,
+          &ZSceneElementText::textColorG, &ZSceneElementText::textColorB}) {
+        ZValue &value = text.*cell;
+        read = archive.serializeValue(value);
+        if (!read) break;
+        const ZValue &before = plain.*cell;
+        differs = differs || value.type != before.type || value.integer64 != before.integer64;
+    }
+    // The cells read before a failure keep their new values.
+    if (loading && (m_text || differs)) makeTextPart() = std::move(text);
+    return read;
 }
 
 void ZSceneElement::take() {

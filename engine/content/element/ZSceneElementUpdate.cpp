@@ -202,8 +202,8 @@ void ZSceneElement::updateTransform() {
     quad.x.setNumber(x.numberOr0());
     quad.y.setNumber(y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = isShrinking() ? pickupShrink.scaleX : sx.numberOr0();
-    const float scaleY = isShrinking() ? pickupShrink.scaleY : sy.numberOr0();
+    const float scaleX = isShrinking() ? m_pickup->shrink.scaleX : sx.numberOr0();
+    const float scaleY = isShrinking() ? m_pickup->shrink.scaleY : sy.numberOr0();
     worldScaleX = scaleX;
     worldScaleY = scaleY;
     quad.angle.setNumber(angle.numberOr0());
@@ -244,24 +244,26 @@ void ZSceneElement::updateTransform() {
 }
 
 void ZSceneElement::claimHoverSound() {
-    if (!hoverSound) return;
-    hoverSoundTarget = 1.0f;
-    hoverSound->hoverOwner = this;
+    if (!hoverSound()) return;
+    m_hoverSound->target = 1.0f;
+    m_hoverSound->sound->hoverOwner = this;
 }
 
 void ZSceneElement::updateHoverSound(VyEngine *engine) {
-    if (hoverSoundLevel < hoverSoundTarget)
-        hoverSoundLevel = std::min(hoverSoundLevel + kHoverSoundRise, hoverSoundTarget);
-    else if (hoverSoundLevel > hoverSoundTarget)
-        hoverSoundLevel = std::max(hoverSoundLevel - kHoverSoundFall, hoverSoundTarget);
+    // An element without a hover sound has its level and target at 0: nothing moves.
+    if (!m_hoverSound) return;
+    ZSceneElementHoverSound &part = *m_hoverSound;
+    if (part.level < part.target) part.level = std::min(part.level + kHoverSoundRise, part.target);
+    else if (part.level > part.target) part.level = std::max(part.level - kHoverSoundFall, part.target);
+    VySound *hoverSound = part.sound;
     if (!hoverSound || hoverSound->hoverOwner != this) return;
-    const float volume = hoverSoundVolume * hoverSoundLevel;
+    const float volume = part.volume * part.level;
     if (hoverSound->sound && hoverSound->sound->isPlaying()) {
         hoverSound->setVolume(volume, engine);
         return;
     }
     // A sound that ended is not started again in silence once the pointer has left.
-    if (engine && engine->currentContent && hoverSound->isLoaded() && hoverSoundLevel > 0.0f)
+    if (engine && engine->currentContent && hoverSound->isLoaded() && part.level > 0.0f)
         hoverSound->play(volume, engine, false, false);
 }
 
@@ -298,6 +300,7 @@ void ZSceneElement::update(VySceneTickState *state) {
     }
 
     // The highlight holds while the game waits.
+    VyTextInput *textInput = this->textInput();
     if ((renderable || textInput) && !(scene && scene->content().waiting())) {
         if (state && state->underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
@@ -310,8 +313,11 @@ void ZSceneElement::update(VySceneTickState *state) {
         }
     }
 
-    if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
-        charsCount.setNumber(charsCount.number + charsSpeed.numberOr0());
+    if (m_text) {
+        ZValue &charsCount = m_text->charsCount;
+        if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
+            charsCount.setNumber(charsCount.number + m_text->charsSpeed.numberOr0());
+    }
 
     updateTransform();
 
@@ -352,7 +358,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     updateEmitters();
     if (spineAnimation && visible && spineEnabled) syncSpine(0.0f);
-    if (video) updateVideo();
+    if (m_video) updateVideo();
 
     // A copy shares its source's box; only the owner ticks it.
     if (textInput && textInput->owner == this) textInput->update();

@@ -26,7 +26,7 @@ VyVideo *videoWithClip(VyResource *resource) {
 }  // namespace
 
 void ZSceneElement::updateVideo() {
-    VyVideo *video = videoWithClip(this->video);
+    VyVideo *video = videoWithClip(m_video);
     if (!video) return;
     if (video->seekFrame != -1) {
         video->seekToFrame(video->seekFrame);
@@ -64,7 +64,7 @@ void ZSceneElement::updateVideo() {
 }
 
 void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
-    VyVideo *video = videoWithClip(this->video);
+    VyVideo *video = videoWithClip(m_video);
     if (!video) return;
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
     if (video->isPlaying()) video->uploadFrame();

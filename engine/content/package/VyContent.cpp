@@ -295,7 +295,7 @@ void VyContent::setLoadingPercentage(float percentage) {
 }
 
 void VyContent::addLoadingPercentage(float step) {
-    if (m_engine) m_engine->setLoadingPercentage(m_engine->loadingPercentage.load() + step);
+    if (m_engine) m_engine->setLoadingPercentage(m_engine->loadingPercentage() + step);
 }
 
 bool VyContent::load() {

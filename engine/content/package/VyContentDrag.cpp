@@ -24,15 +24,16 @@ void VyContent::updateDrag() {
     if (!input().buttonHeld[0]) {
         state.released = element;
         state.pressed = nullptr;
-        element->dragging = false;
+        element->stopDragging();
         return;
     }
     if (state.dragProgress == 0.0f) state.dragStarted = element;
     state.dragProgress += 1.0f;
     state.dragged = element;
-    ZSceneElement *target = element->moveTarget;
+    ZSceneElementDrag *drag = element->dragPart();
+    ZSceneElement *target = drag ? drag->moveTarget : nullptr;
     if (!target) return;
-    element->dragging = true;
+    drag->dragging = true;
 
     const float px = state.pointer.x + state.grabOffset.x, py = state.pointer.y + state.grabOffset.y;
     const VyQuadTransform &band = target->quad;
@@ -42,7 +43,7 @@ void VyContent::updateDrag() {
     const float x = limited(px, ax - w * pivotX, ax + (1.0f - pivotX) * w);
     const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
     const ZSceneElement *parent = element->parent;
-    switch (element->dragMode) {
+    switch (drag->mode) {
         case 0:
             element->x.setNumber(x);
             element->y.setNumber(y);
@@ -68,10 +69,10 @@ void VyContent::updateDrag() {
 void VyContent::endDrag() {
     VySceneTickState &state = sceneTick();
     ZSceneElement *element = state.pressed;
-    if (!element || !element->dragging) return;
+    if (!element || !element->isDragging()) return;
     element->fireOnEndMove();
     // The drag is over: the button held on makes no new drag, its release no second end.
-    element->dragging = false;
+    element->stopDragging();
     if (state.pressed == element) state.pressed = nullptr;
     if (state.dragged == element) state.dragged = nullptr;
     state.dragProgress = 0.0f;

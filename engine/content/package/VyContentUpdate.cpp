@@ -207,7 +207,8 @@ void VyContent::processInput() {
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (activeScene())
-            while (ZSceneElement *focused = activeScene()->findFocusedTextInput()) focused->textInput->focused = false;
+            while (ZSceneElement *focused = activeScene()->findFocusedTextInput())
+                focused->textInput()->focused = false;
     }
     raiseGenericClick();
     updateDrag();
@@ -309,5 +310,5 @@ void VyContent::raiseWheelSignals() {
 bool VyContent::routeTextInputEvent(KEvent *event) {
     ZSceneElement *focused = event && activeScene() ? activeScene()->findFocusedTextInput() : nullptr;
     if (!focused) return false;
-    return focused->textInput->handleEvent(*event);
+    return focused->textInput()->handleEvent(*event);
 }

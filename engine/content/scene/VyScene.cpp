@@ -374,7 +374,7 @@ void VyScene::init() {
 
 ZSceneElement *VyScene::findFocusedTextInput() const {
     for (ZSceneElement *element : updateOrder)
-        if (element && element->textInput && element->textInput->focused) return element;
+        if (element && element->textInput() && element->textInput()->focused) return element;
     return nullptr;
 }
 

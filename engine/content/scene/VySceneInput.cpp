@@ -113,7 +113,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
         if (handled && soundClaimed) break;
         const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(state.pointer)) continue;
-        if (!soundClaimed && element->hoverSound) {
+        if (!soundClaimed && element->hoverSound()) {
             element->claimHoverSound();
             soundClaimed = true;
         }
@@ -123,7 +123,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (element->isActive()) state.underPointer = element;
             if (clicked) {
                 state.clickedElement = element;
-                if (!takeClick(*element) && element->takeOnPress) {
+                if (!takeClick(*element) && element->takesOnPress()) {
                     if (m_host) m_host->clearMissedClicks();
                     element->take();
                 }

@@ -298,16 +298,17 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 break;
             }
             case 't': {
-                element->textKey.setText(loader.readInternedString());
+                element->makeTextPart().textKey.setText(loader.readInternedString());
                 break;
             }
             case 'G': {
-                ZTextStyle &style = element->textStyle;
-                element->fontIndex = loader.readInt();
+                ZSceneElementText &part = element->makeTextPart();
+                ZTextStyle &style = part.textStyle;
+                part.fontIndex = loader.readInt();
                 style.centred = loader.readInt() != 0;
-                element->textColorR.setNumber(loader.readFloat() / 255.0f);
-                element->textColorG.setNumber(loader.readFloat() / 255.0f);
-                element->textColorB.setNumber(loader.readFloat() / 255.0f);
+                part.textColorR.setNumber(loader.readFloat() / 255.0f);
+                part.textColorG.setNumber(loader.readFloat() / 255.0f);
+                part.textColorB.setNumber(loader.readFloat() / 255.0f);
                 style.rotateWithElement = loader.readInt() != 0;
                 style.quadMode = loader.readInt() != 0;
                 style.spacing = loader.readFloat();
@@ -413,5 +414,5 @@ void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
         }
     }
     if (m_engine && m_engine->resourceManager)
-        element.video = m_engine->resourceManager->getResource(path.c_str(), kVyResourceVideo, false);
+        element.setVideo(m_engine->resourceManager->getResource(path.c_str(), kVyResourceVideo, false));
 }

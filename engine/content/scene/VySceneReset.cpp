@@ -15,8 +15,8 @@ namespace {
 
 // The video of an element that has a clip, else null.
 VyVideo *videoOf(const ZSceneElement &element) {
-    if (!element.video || element.video->kind() != kVyResourceVideo) return nullptr;
-    auto *video = static_cast<VyVideo *>(element.video);
+    if (!element.video() || element.video()->kind() != kVyResourceVideo) return nullptr;
+    auto *video = static_cast<VyVideo *>(element.video());
     return video->clip ? video : nullptr;
 }
 

@@ -61,12 +61,12 @@ bool readProperty(VyScriptSaveArchive &archive, ZPropertiesArray *properties) {
 // told nothing changed: the scripts already hold that text.
 void showSavedTexts(ZArray<ZSceneElement *, 0> &elements, VySceneScript &context) {
     for (ZSceneElement *element : elements) {
-        if (!element || !element->textInput || element->textInput->owner != element || !element->name) continue;
+        if (!element || !element->textInput() || element->textInput()->owner != element || !element->name) continue;
         const std::string name = std::string("#") + element->name;
         const char *interned = ZStringTable::instance().find(name.c_str());
         VyScriptVariable *variable = interned ? context.variables.find(interned) : nullptr;
         if (variable && variable->value && variable->value->isText())
-            element->textInput->setText(variable->value->text);
+            element->textInput()->setText(variable->value->text);
     }
 }
 

@@ -73,11 +73,12 @@ void VyTextInput::syncWithElement() {
     right = left + w;
     top = owner->quad.y.numberOr0() - h / 2.0f;
     bottom = top + h;
-    fontIndex = owner->fontIndex;
-    const ZValue *channels[3] = {&owner->textColorR, &owner->textColorG, &owner->textColorB};
+    const ZSceneElementText &look = owner->makeTextPart();
+    fontIndex = look.fontIndex;
+    const ZValue *channels[3] = {&look.textColorR, &look.textColorG, &look.textColorB};
     for (int i = 0; i < 3; i++) colour[i] = channels[i]->isNumber() ? channels[i]->number : 1.0f;
-    spacing = owner->textStyle.spacing;
-    centred = owner->textStyle.centred;
+    spacing = look.textStyle.spacing;
+    centred = look.textStyle.centred;
 }
 
 KTextFace *VyTextInput::face() const {
@@ -112,7 +113,10 @@ const char *VyTextInput::textUtf8() {
     return m_utf8;
 }
 
-float VyTextInput::margin() const { return owner && owner->textOffsetX.isNumber() ? owner->textOffsetX.number : 10.0f; }
+float VyTextInput::margin() const {
+    const ZSceneElementText *look = owner ? owner->textPart() : nullptr;
+    return look && look->textOffsetX.isNumber() ? look->textOffsetX.number : 10.0f;
+}
 
 void VyTextInput::measure(KTextFace *font) {
     const int from = font ? font->getEncoding() : KTextFace::kEncodingUtf8;

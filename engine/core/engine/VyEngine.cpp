@@ -158,7 +158,7 @@ void VyEngine::createBatch() {
 }
 
 VyEngine::~VyEngine() {
-    loaderThread.reset();
+    m_loaderThread.reset();
     initialised = false;
     shuttingDown = true;
 
@@ -166,7 +166,7 @@ VyEngine::~VyEngine() {
     {
         // A package waiting for the swap goes first, then a pushed one, then the current one.
         std::lock_guard<std::mutex> guard(m_handOverLock);
-        for (VyEngineContent *content : {loadedContent.exchange(nullptr), pushedContent, currentContent})
+        for (VyEngineContent *content : {m_loadedContent.exchange(nullptr), pushedContent, currentContent})
             if (content) deleteContent(content);
         pushedContent = currentContent = nullptr;
         m_ownedContents.clear();

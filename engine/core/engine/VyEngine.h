@@ -157,7 +157,13 @@ public:
     // scripts to hear how that went: the current content stays in its switching state.
     bool switchOnHold() const { return m_switchProfile.attached || m_switchProfile.announced; }
     // A content waits to be swapped in, or is being built for a switch.
-    bool hasWaitingContent() const { return m_switchBuild || loadedContent.load(); }
+    bool hasWaitingContent() const { return m_switchBuild || m_loadedContent.load(); }
+    // The content the loader built and handed over, waiting to be swapped in (null: none). Any
+    // thread.
+    VyEngineContent *loadedContent() const { return m_loadedContent.load(); }
+    // Makes content the loaded one, observed and not owned (null: none): a test's own package
+    // standing for one the loader built. Main thread, with no loader running.
+    void observeLoadedContent(VyEngineContent *content) { m_loadedContent.store(content); }
     // Loads the current profile's game save into the package the loader builds, before it
     // becomes current: the scripts of the current package get "profile_loaded", or, when the save
     // does not load, the loaded package is deleted and either built again, loading the previous
@@ -169,8 +175,9 @@ public:
     // Makes a package the current one; the engine owns it from now on (null: none).
     void setCurrentContent(std::unique_ptr<VyEngineContent> content);
     // The content loader's progress report.
-    void setLoadingPercentage(float percentage) { loadingPercentage.store(percentage); }
-    bool isLoading() const { return loading.load(); }
+    void setLoadingPercentage(float percentage) { m_loadingPercentage.store(percentage); }
+    float loadingPercentage() const { return m_loadingPercentage.load(); }
+    bool isLoading() const { return m_loading.load(); }
     // True on the thread that made the engine (the main thread), false on the loader thread.
     bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
     // The player's options as they stood when the loader thread started, copied on the main
@@ -179,6 +186,9 @@ public:
     ZValue optionsAtLoadStart[VyEngineHost::kOptionCount];
     // True while a loader thread exists that has not finished.
     bool isLoaderRunning() const;
+    // Waits for the content loader thread to end and lets it go (nothing without one). Main
+    // thread.
+    void waitForLoader();
 
     // ---- options, drawing, reports ----
 
@@ -251,18 +261,12 @@ public:
     std::vector<std::unique_ptr<ZGeneratedContentInfo>> generatedContents;
     // The packages: owned by the engine (setCurrentContent, the loader), observed here.
     VyEngineContent *currentContent = nullptr;
-    std::atomic<VyEngineContent *> loadedContent{nullptr};
     VyEngineContent *pushedContent = nullptr;
     bool initialised = false;
     bool active = false;
     bool quitRequested = false;
     bool restartRequested = false;
     bool shuttingDown = false;
-    std::atomic<float> loadingPercentage{0.0f};
-    std::atomic<bool> loading{false};
-    std::recursive_mutex engineLock;
-    // The content loader; resetting it waits for the thread to end.
-    std::unique_ptr<KThread, KThread::Joiner> loaderThread;
     std::unique_ptr<VyResourceManager> resourceManager;
     // The texture format game.cfg chose (selectTextureFormat): atlases on, and the atlas picture
     // format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).
@@ -323,6 +327,15 @@ private:
 
     // The destructor deletes the packages and the resource manager before the modules go.
     VyEngineModuleList m_modules;
+    // The package the loader built, handed over for the swap (observes one of m_ownedContents,
+    // or a test's own); the loader's progress and whether a load for the current content runs.
+    std::atomic<VyEngineContent *> m_loadedContent{nullptr};
+    std::atomic<float> m_loadingPercentage{0.0f};
+    std::atomic<bool> m_loading{false};
+    // Held by the main thread around a frame's update and draw; never taken by the loader thread.
+    std::recursive_mutex m_engineLock;
+    // The content loader; resetting it waits for the thread to end.
+    std::unique_ptr<KThread, KThread::Joiner> m_loaderThread;
     // Guards the hand-over between the loader thread and the main thread (loaded and pushed
     // contents, and the packages owned). The engine lock is never taken by the loader thread.
     std::mutex m_handOverLock;

@@ -32,8 +32,8 @@ void VyEngine::frame() {
         swapInLoadedContent();
     }
 
-    std::lock_guard<std::recursive_mutex> guard(engineLock);
-    if (loading.load()) currentContent->showLoadingPercentage(loadingPercentage.load());
+    std::lock_guard<std::recursive_mutex> guard(m_engineLock);
+    if (m_loading.load()) currentContent->showLoadingPercentage(m_loadingPercentage.load());
     if (active) {
         m_input->readWindow(host ? host->hostWindow() : nullptr);
         {
@@ -66,7 +66,7 @@ void VyEngine::swapInLoadedContent() {
     // lock, which its thread takes to hand the content over).
     if (currentContent->transitionState() == VyEngineContent::kTransitionSwitching) finishContentBuild();
     std::lock_guard<std::mutex> guard(m_handOverLock);
-    VyEngineContent *loaded = loadedContent.load();
+    VyEngineContent *loaded = m_loadedContent.load();
     if (!loaded) return;
     if (currentContent->transitionState() != VyEngineContent::kTransitionSwitching) return;
 
@@ -77,14 +77,16 @@ void VyEngine::swapInLoadedContent() {
         deleteContent(currentContent);
     }
     currentContent = loaded;
-    loadedContent.store(nullptr);
+    m_loadedContent.store(nullptr);
     if (strcmp(loaded->contentName() ? loaded->contentName() : "", "se") == 0)
         ZNotificationCenter::defaultCenter().postNotificationName("data_se_content_loaded");
 }
 
 // ---- content switching ------------------------------------------------------------------------
 
-bool VyEngine::isLoaderRunning() const { return loaderThread && !loaderThread->isFinished(); }
+bool VyEngine::isLoaderRunning() const { return m_loaderThread && !m_loaderThread->isFinished(); }
+
+void VyEngine::waitForLoader() { m_loaderThread.reset(); }
 
 void VyEngine::noteOptionsAtLoadStart() {
     if (!host) return;
@@ -102,7 +104,7 @@ bool VyEngine::startContentLoad(const char *name) {
         KLog::error("Game", "content \"%s\" is not loaded while another content loads", name ? name : "");
         return false;
     }
-    loaderThread.reset();
+    m_loaderThread.reset();
     if (currentContent && configInt("scenes.transition.on_content_change", 0) == 1) {
         currentContent->setTransitionState(VyEngineContent::kTransitionContentChange);
         currentContent->setTransitionFactor(1.0f);
@@ -117,7 +119,7 @@ bool VyEngine::startContentLoad(const char *name) {
         KLog::error("Game", "cannot start the content loader thread");
         return false;
     }
-    loaderThread.reset(thread.release());
+    m_loaderThread.reset(thread.release());
     return true;
 }
 
@@ -187,7 +189,7 @@ void VyEngine::contentLoadThread(const char *name) {
         pushed->reloadProfiles();
         pushed->replayBackgroundMusic();
         std::lock_guard<std::mutex> guard(m_handOverLock);
-        loadedContent.store(pushed);
+        m_loadedContent.store(pushed);
         pushedContent = nullptr;
         return;
     }
@@ -197,7 +199,7 @@ void VyEngine::contentLoadThread(const char *name) {
 
 void VyEngine::buildContent(const char *folder, const char *name, VyEngineContent *current) {
     const bool forSwitch = current == nullptr;
-    if (!forSwitch) loading.store(true);
+    if (!forSwitch) m_loading.store(true);
     std::unique_ptr<VyEngineContent> content = createContent(folder, name);
     if (content) content->load();
     if (content && forSwitch && m_afterSwitchBuild) m_afterSwitchBuild(*content);
@@ -205,16 +207,16 @@ void VyEngine::buildContent(const char *folder, const char *name, VyEngineConten
     if (!forSwitch) current->signalContentLoaded();
     {
         std::lock_guard<std::mutex> guard(m_handOverLock);
-        loadedContent.store(content.get());
+        m_loadedContent.store(content.get());
         if (content) m_ownedContents.push_back(std::move(content));
     }
-    if (!forSwitch) loading.store(false);
+    if (!forSwitch) m_loading.store(false);
 }
 
 bool VyEngine::startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild) {
     // Not from inside another build (a goto in the init blocks of a content being built).
-    if (!name || !onMainThread() || loading.load() || !currentContent || m_switchBuild || isLoaderRunning() ||
-        loadedContent.load())
+    if (!name || !onMainThread() || m_loading.load() || !currentContent || m_switchBuild || isLoaderRunning() ||
+        m_loadedContent.load())
         return false;
     name = ZStringTable::instance().intern(name);
     const ZContentInfo *info = findContent(name);
@@ -222,7 +224,7 @@ bool VyEngine::startContentBuild(const char *name, std::function<void(VyEngineCo
     if ((!info && !generated) || currentContent->contentName() == name) return false;
     if (pushedContent && pushedContent->contentName() == name) return false;
 
-    loaderThread.reset();
+    m_loaderThread.reset();
     noteOptionsAtLoadStart();
     m_loaderContentName = name;
     m_afterSwitchBuild = std::move(afterBuild);
@@ -236,7 +238,7 @@ bool VyEngine::startContentBuild(const char *name, std::function<void(VyEngineCo
         m_switchRandom.reset();
         return false;
     }
-    loaderThread.reset(thread.release());
+    m_loaderThread.reset(thread.release());
     currentContent->signalContentLoaded();
     return true;
 }
@@ -259,7 +261,7 @@ void VyEngine::finishContentBuild() {
     m_switchBuild = false;
     {
         KFrameTrace::Span span("build wait");
-        loaderThread.reset();
+        m_loaderThread.reset();
     }
     KRandom::join(*m_switchRandom);
     m_switchRandom.reset();
@@ -268,13 +270,13 @@ void VyEngine::finishContentBuild() {
     if (!m_switchProfile.attached) return;
     m_switchProfile.attached = false;
     m_switchProfile.announced = true;
-    if (VyEngineContent *loaded = loadedContent.load())
+    if (VyEngineContent *loaded = m_loadedContent.load())
         profileLoaded(loaded, m_switchProfile.path, m_switchProfile.read, std::move(afterBuild));
 }
 
 VyEngineContent *VyEngine::waitingContent() {
     finishContentBuild();
-    return loadedContent.load();
+    return m_loadedContent.load();
 }
 
 VyEngineContent *VyEngine::contentReadyToSwap() {
@@ -285,7 +287,7 @@ VyEngineContent *VyEngine::contentReadyToSwap() {
     }
     if (m_switchProfile.announced) {
         m_switchProfile.announced = false;
-        return loadedContent.load();
+        return m_loadedContent.load();
     }
     return waitingContent();
 }

@@ -8,7 +8,7 @@
 
 void VyEngine::loadProfile() {
     if (attachProfileLoad()) return;
-    loaderThread.reset();  // waits for the loader to end
+    m_loaderThread.reset();  // waits for the loader to end
     VyEngineContent *current = currentContent;
     VyEngineContent *loaded = waitingContent();
     if (!current || !loaded) return;
@@ -49,7 +49,7 @@ void VyEngine::profileLoaded(VyEngineContent *loaded, std::string path, bool rea
     const char *name = loaded->contentName();
     {
         std::lock_guard<std::mutex> guard(m_handOverLock);
-        loadedContent.store(nullptr);
+        m_loadedContent.store(nullptr);
         deleteContent(loaded);
     }
     // A failed load put the previous save in the bad one's place: the package is built again and

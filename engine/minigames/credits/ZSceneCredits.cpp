@@ -28,7 +28,7 @@ constexpr int kCentredStyle = 2;
 
 KTextFace *fontOf(const ZSceneElement &element, VyEngine *engine) {
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    return locale ? locale->getFontFace(element.fontIndex) : nullptr;
+    return locale ? locale->getFontFace(element.fontIndex()) : nullptr;
 }
 
 }  // namespace
@@ -133,13 +133,7 @@ void ZSceneCredits::placeLine(size_t index) {
     line.baseHeight = look.baseHeight;
     line.sx = look.sx;
     line.sy = look.sy;
-    line.fontIndex = look.fontIndex;
-    line.textColorR = look.textColorR;
-    line.textColorG = look.textColorG;
-    line.textColorB = look.textColorB;
-    line.textStyle = look.textStyle;
-    line.textOffsetX = look.textOffsetX;
-    line.textOffsetY = look.textOffsetY;
+    line.makeTextPart().takeLook(look.textLook());
     line.z.setNumber(m_target->worldZ);
 
     const char *text = entry.hasText ? ZStringTable::instance().intern(entry.text.c_str()) : nullptr;
@@ -149,9 +143,9 @@ void ZSceneCredits::placeLine(size_t index) {
             line.baseHeight = float(
                 face->getMultilineHeight(shown, -1, 0, truncateToInt(line.baseWidth), 0, kCentredStyle, 0.0f, -1.0f));
         }
-        line.text.setText(text);
+        line.makeTextPart().text.setText(text);
     } else {
-        line.text.clear();
+        line.makeTextPart().text.clear();
     }
     callHook(m_onSet, line, false);
     m_lastPlaced = index;
@@ -163,7 +157,7 @@ void ZSceneCredits::callHook(VyScriptFunction *function, ZSceneElement &line, bo
     if (!function) return;
     VyScriptCommand *declaration = function->declaration;
     if (function->context && declaration && declaration->parameterCount() > kBodyPosition) {
-        const ZValue arguments[2] = {line.selfValue, line.text.isText() ? line.text : ZValue()};
+        const ZValue arguments[2] = {line.selfValue, line.textLook().text.isText() ? line.textLook().text : ZValue()};
         for (int i = 0; i < 2; ++i) {
             ZValue &formal = declaration->parameters[kFirstFormal + i];
             if (formal.isNone()) continue;

@@ -93,12 +93,12 @@ void VySceneStrategyGuide::buildTocLines() {
     if (VyEngine *owner = engine()) {
         // The lines are as high as the template's font; without one there are none.
         VyLocale *locale = owner->module<VyLocale>();
-        KTextFace *face = locale ? locale->getFontFace(look->fontIndex) : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(look->fontIndex()) : nullptr;
         if (!face) return;
         height = face->getHeight() / (layout().textScale > 0.0f ? layout().textScale : 1.0f);
     }
-    const float x = look->x.numberOr0() + look->textOffsetX.numberOr0();
-    float y = look->y.numberOr0() + look->textOffsetY.numberOr0() -
+    const float x = look->x.numberOr0() + look->textLook().textOffsetX.numberOr0();
+    float y = look->y.numberOr0() + look->textLook().textOffsetY.numberOr0() -
               look->baseHeight * look->sy.numberOr0() * look->quad.pivotY.numberOr0() + height / 2.0f;
     const std::vector<std::string> &entries =
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
@@ -122,18 +122,12 @@ void VySceneStrategyGuide::buildTocLines() {
         line->z = look->z;
         line->baseWidth = look->baseWidth;
         line->sx = look->sx;
-        line->fontIndex = look->fontIndex;
-        line->textColorR = look->textColorR;
-        line->textColorG = look->textColorG;
-        line->textColorB = look->textColorB;
-        line->textStyle = look->textStyle;
-        line->textOffsetX = look->textOffsetX;
-        line->textOffsetY = look->textOffsetY;
+        line->makeTextPart().takeLook(look->textLook());
         line->baseHeight = height;
         line->sy.setNumber(1.0f);
         line->quad.pivotX.setNumber(0.5f);
         line->quad.pivotY.setNumber(0.5f);
-        line->text.setText(intern(entries[i]));
+        line->makeTextPart().text.setText(intern(entries[i]));
         m_tocLines.push_back(line);
         y += height;
     }
@@ -216,17 +210,17 @@ void VySceneStrategyGuide::showPage() {
     const StrategyGuidePage *shown = page(currentChapter, currentPage);
     if (!shown) currentChapter = -1;
     if (currentChapter < 0) {
-        m_tocTitle->text.setText(intern(m_guide.toc.title));
+        m_tocTitle->makeTextPart().text.setText(intern(m_guide.toc.title));
         m_tocTitle->visible = m_tocText->visible = true;
         const size_t count = std::min(m_tocLines.size(), size_t(std::max(m_guide.tocCount, 0)));
         for (size_t i = 0; i < count; ++i) m_tocLines[i]->visible = true;
         variable("#e_sg_chapter_current_page")->setNumber(-1.0f);
     } else {
         const StrategyGuideChapter &chapter = m_guide.chapters[size_t(currentChapter)];
-        m_title->text.setText(intern(chapter.title));
+        m_title->makeTextPart().text.setText(intern(chapter.title));
         std::string text;
         for (const std::string &step : shown->lines) text += step + "\n";
-        m_text->text.setText(intern(text));
+        m_text->makeTextPart().text.setText(intern(text));
         m_title->visible = m_text->visible = true;
         for (size_t k = 0; k < std::min<size_t>(shown->screenshots.size(), kSlots); ++k) m_slots[k]->visible = true;
         variable("#e_sg_chapter_current_page")->setNumber(float(currentPage + 1));

@@ -56,7 +56,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (engine) engine->loaderThread.reset();
+        if (engine) engine->waitForLoader();
         engine.reset();
     }
 
@@ -100,11 +100,11 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
 
         if (c.onLoaderThread) {
             ASSERT_TRUE(engine->startContentLoad("second"));
-            engine->loaderThread.reset();
+            engine->waitForLoader();
         } else {
             engine->contentLoadThread(engine->intern("second"));
         }
-        auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+        auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
         ASSERT_NE(second, nullptr);
         if (c.named) second->transition().setFirstScene(second->findScene(engine->intern(c.named)));
         engine->module<VyResources>()->decodeAhead().wait();

@@ -186,10 +186,10 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
         heard = host.optionVolume(VyEngineHost::kMusic);
         host.setOption(VyEngineHost::kSfx, float(ticks % 2));
     }
-    engine->loaderThread.reset();
+    engine->waitForLoader();
     EXPECT_FLOAT_EQ(heard, 0.5f);
     EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kMusic), 0.5f);
-    auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
     ASSERT_NE(second, nullptr);
     VyScriptVariable *music = second->rootScene()->script().variable("##music_volume");
     VyScriptVariable *voice = second->rootScene()->script().variable("##voice_volume");
@@ -213,7 +213,7 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
 TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {
     VyContent &c = load(nullptr);
     EXPECT_FALSE(rootVariable("##music_volume")->serialize);
-    EXPECT_FLOAT_EQ(engine->loadingPercentage.load(), 100.0f);
+    EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
     EXPECT_EQ(c.scenes().size(), 1u);
 }
 

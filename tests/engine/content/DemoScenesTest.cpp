@@ -58,7 +58,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_EQ(scene.findGroup("clockwork")->elements.count(), 2);
         EXPECT_EQ(scene.tracks.count(), 3);
         EXPECT_NE(scene.findElement("lantern")->idleMotion, nullptr);
-        EXPECT_STREQ(scene.findElement("note")->textKey.text, "WORKSHOP_NOTE");
+        EXPECT_STREQ(scene.findElement("note")->textLook().textKey.text, "WORKSHOP_NOTE");
         EXPECT_EQ(scene.findElement("lantern_flame")->emission.numberOr0(), 1.0f) << "it emits from the start";
         EXPECT_STREQ(scene.findElement("songbird")->imageName, "songbird.spine");
         std::ostringstream digest;
@@ -78,14 +78,14 @@ TEST_F(DemoScenes, TheTitleMenuTakesThePlayersName) {
     scene.init();
     EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
     ASSERT_NE(scene.findElement("KUIEdit_profile_name"), nullptr);
-    EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput, nullptr) << "the name plate takes typing";
+    EXPECT_NE(scene.findElement("KUIEdit_profile_name")->textInput(), nullptr) << "the name plate takes typing";
     const std::pair<const char *, const char *> buttons[] = {{"continue_button", "menu_continue"},
                                                              {"new_game_button", "menu_new_game"},
                                                              {"options_button", "menu_options"},
                                                              {"quit_button", "menu_quit"}};
     for (const auto &[name, key] : buttons) {
         ASSERT_NE(scene.findElement(name), nullptr) << name;
-        EXPECT_STREQ(scene.findElement(name)->textKey.text, key);
+        EXPECT_STREQ(scene.findElement(name)->textLook().textKey.text, key);
     }
 }
 

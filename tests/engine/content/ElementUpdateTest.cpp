@@ -195,12 +195,12 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 
     // The sound fades in over 100 ticks and out over 200.
-    e.hoverSoundTarget = 1.0f;
+    e.makeHoverSoundPart().target = 1.0f;
     int in = 0;
-    while (e.hoverSoundLevel < 1.0f && in < 1000) e.updateHoverSound(nullptr), in++;
+    while (e.hoverSoundPart()->level < 1.0f && in < 1000) e.updateHoverSound(nullptr), in++;
     e.resetHoverSound();
     int out = 0;
-    while (e.hoverSoundLevel > 0.0f && out < 1000) e.updateHoverSound(nullptr), out++;
+    while (e.hoverSoundPart()->level > 0.0f && out < 1000) e.updateHoverSound(nullptr), out++;
     EXPECT_NEAR(in, 100, 1);
     EXPECT_NEAR(out, 200, 1);
 }

@@ -49,7 +49,7 @@ protected:
     void TearDown() override {
         // Contents a test handed to the engine are the test's own.
         engine->currentContent = nullptr;
-        engine->loadedContent.store(nullptr);
+        engine->observeLoadedContent(nullptr);
         contents.clear();
         engine.reset();
     }
@@ -305,17 +305,17 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
         return raised;
     };
     RecordingContent &loaded = load();
-    engine->loadedContent.store(&loaded);
+    engine->observeLoadedContent(&loaded);
     engine->loadProfile();
     EXPECT_TRUE(signalRequested("profile_loaded"));
-    EXPECT_EQ(engine->loadedContent.load(), &loaded) << "it stays to be swapped in";
+    EXPECT_EQ(engine->loadedContent(), &loaded) << "it stays to be swapped in";
 
     // A save that does not load, without a backup: the scripts hear of a corrupted profile.
     writeGameFile(fs::relative(file("profile_Anna_pack.sav"), gameFolder()).string(), "damaged");
     fs::remove(file("profile_Anna_pack.bak"));
     engine->loadProfile();
     EXPECT_TRUE(signalRequested("corrupted_profile"));
-    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    EXPECT_EQ(engine->loadedContent(), nullptr);
     engine->currentContent = nullptr;
 }
 

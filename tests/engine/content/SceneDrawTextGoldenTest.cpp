@@ -89,7 +89,7 @@ protected:
     void onBluePicture(VyScene &scene, ZSceneElement &element, const char *name, const std::string &path) {
         element.init(&scene, name);
         element.renderable = solid(path, 0xFF0000FFu);
-        element.fontIndex = 1;
+        element.makeTextPart().fontIndex = 1;
         place(element, 32, 32, 56, 40);
     }
     // The frame of the scene drawn with the element alone in it.
@@ -131,9 +131,9 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
     VyScene scene(scripts, textEngine());
     ZSceneElement sign;
     sign.init(&scene, "sign");
-    sign.fontIndex = 1;
-    sign.text.setText(ZStringTable::instance().intern("Hi"));
-    sign.textStyle.rotateWithElement = true;
+    sign.makeTextPart().fontIndex = 1;
+    sign.makeTextPart().text.setText(ZStringTable::instance().intern("Hi"));
+    sign.makeTextPart().textStyle.rotateWithElement = true;
     place(sign, 40, 24, 40, 20, 90);
     const std::vector<uint32_t> drawn = drawnAlone(scene, sign);
 
@@ -160,8 +160,8 @@ TEST_F(SceneTextGolden, TextStandsOnItsElementsPicture) {
     VyScene scene(scripts, textEngine());
     ZSceneElement button;
     onBluePicture(scene, button, "button", "data/button/blue.png");
-    button.text.setText(ZStringTable::instance().intern("Hi"));
-    button.textStyle.centred = true;
+    button.makeTextPart().text.setText(ZStringTable::instance().intern("Hi"));
+    button.makeTextPart().textStyle.centred = true;
     const auto [plane, ink] = drawnPlaneAndInk(scene, button);
     EXPECT_GT(plane, 500) << "the picture is drawn";
     EXPECT_GT(ink, 20) << "the text shows on the picture";
@@ -175,9 +175,9 @@ TEST_F(SceneTextGolden, LineSpacingOfOneElement) {
     VyScene scene(scripts, textEngine());
     ZSceneElement note;
     note.init(&scene, "note");
-    note.fontIndex = 1;
-    note.text.setText(ZStringTable::instance().intern("Hi Hi"));
-    note.vspace.setNumber(4.0f);
+    note.makeTextPart().fontIndex = 1;
+    note.makeTextPart().text.setText(ZStringTable::instance().intern("Hi Hi"));
+    note.makeTextPart().vspace.setNumber(4.0f);
     place(note, 32, 32, 24, 40);  // two lines of "Hi"
     const float before = face->getLineSpacing();
     const std::vector<uint32_t> drawn = drawnAlone(scene, note);
@@ -205,8 +205,8 @@ TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
     const float widths[3] = {0.0f, 40.0f, 0.0f};
     for (int i = 0; i < 3; i++) {
         elements[i].init(&scene, names[i]);
-        elements[i].fontIndex = 1;
-        if (i < 2) elements[i].text.setText(ZStringTable::instance().intern("Hi"));
+        elements[i].makeTextPart().fontIndex = 1;
+        if (i < 2) elements[i].makeTextPart().text.setText(ZStringTable::instance().intern("Hi"));
         place(elements[i], 32, 32, widths[i], 20);
         scene.rootGroup.elements.append(&elements[i]);
     }
@@ -231,8 +231,8 @@ TEST_F(SceneTextGolden, TypedTextStandsOnItsBoxsPicture) {
     ZSceneElement plate;
     onBluePicture(scene, plate, "KUIEdit_name", "data/plate/blue.png");
     plate.finishLoading();
-    ASSERT_NE(plate.textInput, nullptr);
-    plate.textInput->setText("Hi");
+    ASSERT_NE(plate.textInput(), nullptr);
+    plate.textInput()->setText("Hi");
     const auto [plane, ink] = drawnPlaneAndInk(scene, plate);
     EXPECT_GT(plane, 500) << "the picture is drawn";
     EXPECT_GT(ink, 20) << "the typed text shows on the picture";

@@ -70,13 +70,13 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     lamp->pending.y = -3.0f;
     lamp->colourPending = true;
     lamp->pendingColour[1] = 0.25f;
-    lamp->dragMode = 2;
+    lamp->makeDragPart().mode = 2;
     lamp->marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
     lamp->pointerIndex = 4;
-    lamp->text.setText(ZStringTable::instance().intern("lit"));
+    lamp->makeTextPart().text.setText(ZStringTable::instance().intern("lit"));
     lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
     lamp->parent = frame;
-    lamp->moveTarget = shade;
+    lamp->makeDragPart().moveTarget = shade;
     // Changed but marked not to be saved, and never changed: neither is written.
     shade->modified = true;
     shade->noSerialize.setNumber(1.0f);
@@ -120,16 +120,16 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_FLOAT_EQ(lamp2->pending.y, -3.0f);
     EXPECT_TRUE(lamp2->colourPending);
     EXPECT_FLOAT_EQ(lamp2->pendingColour[1], 0.25f);
-    EXPECT_EQ(lamp2->dragMode, 2);
+    EXPECT_EQ(lamp2->dragPart()->mode, 2);
     EXPECT_EQ(lamp2->marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
     EXPECT_EQ(lamp2->pointerIndex, 4);
-    EXPECT_STREQ(lamp2->text.text, "lit");
+    EXPECT_STREQ(lamp2->textLook().text.text, "lit");
     ZNamedValue *glow = lamp2->findCustomProperty("glow", false);
     ASSERT_NE(glow, nullptr);
     EXPECT_FLOAT_EQ(glow->value.number, 0.5f);
     // References resolve into the fresh scene, and the restored parent reorders the update.
     EXPECT_EQ(lamp2->parent, frame2);
-    EXPECT_EQ(lamp2->moveTarget, restored.findElement("shade"));
+    EXPECT_EQ(lamp2->dragPart()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
     for (int i = 0; i < restored.updateOrder.count(); i++) {
         if (restored.updateOrder[i] == lamp2) lampAt = i;
@@ -165,10 +165,10 @@ TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
     VyScene &saved = loadText("O KUIEdit_name\nO KUIEdit_code\nO KUIEdit_blank\n");
     saved.init();  // the boxes are made as the scene starts
     ZSceneElement *name = saved.findElement("KUIEdit_name");
-    ASSERT_TRUE(name && name->textInput);
-    name->textInput->setText("Zoë");
-    name->textInput->changed = true;
-    name->textInput->update();  // the variable takes the text
+    ASSERT_TRUE(name && name->textInput());
+    name->textInput()->setText("Zoë");
+    name->textInput()->changed = true;
+    name->textInput()->update();  // the variable takes the text
     saved.variable("#KUIEdit_code")->setNumber(42.0f);
     const std::vector<uint8_t> bytes = save(saved);
 
@@ -184,18 +184,18 @@ TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
     } cases[] = {{"KUIEdit_name", "Zoë"}, {"KUIEdit_code", ""}, {"KUIEdit_blank", ""}};
     for (const auto &c : cases) {
         ZSceneElement *element = restored.findElement(c.element);
-        ASSERT_TRUE(element && element->textInput) << c.element;
-        EXPECT_STREQ(element->textInput->text, c.text) << c.element;
-        EXPECT_FALSE(element->textInput->changed) << c.element;
+        ASSERT_TRUE(element && element->textInput()) << c.element;
+        EXPECT_STREQ(element->textInput()->text, c.text) << c.element;
+        EXPECT_FALSE(element->textInput()->changed) << c.element;
     }
-    EXPECT_EQ(restored.findElement("KUIEdit_name")->textInput->caret, 3) << "the caret stands after the text";
+    EXPECT_EQ(restored.findElement("KUIEdit_name")->textInput()->caret, 3) << "the caret stands after the text";
 }
 
 TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *lamp = scene.findElement("lamp");
     lamp->colourPending = true;
-    lamp->takeOnPress = true;
+    lamp->makeDragPart().takeOnPress = true;
     VySaveArchive archive;
     ASSERT_TRUE(archive.beginWrite());
     VyScriptSaveArchive script(archive, content);
@@ -219,7 +219,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->noHint.setNumber(1.0f);
     lamp->frameSpeed = 2.5f;
     lamp->parent = saved.findElement("frame");
-    lamp->takeOnPress = true;
+    lamp->makeDragPart().takeOnPress = true;
     lamp->colourPending = true;
     lamp->pendingColour[2] = 0.5f;
     const char *savedName = saved.fullName;
@@ -248,7 +248,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         EXPECT_EQ(lamp2->noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->parent, version >= 29 ? restored.findElement("frame") : nullptr);
-        EXPECT_EQ(lamp2->takeOnPress, version >= 34);
+        EXPECT_EQ(lamp2->takesOnPress(), version >= 34);
         EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
     }
 }
@@ -300,7 +300,7 @@ TEST_F(SceneSave, DragModesOutsideTheRangeAreRefused) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *lamp = scene.findElement("lamp");
     for (int mode : {-1, 4, 100}) {
-        lamp->dragMode = int8_t(mode);
+        lamp->makeDragPart().mode = int8_t(mode);
         VySaveArchive archive;
         ASSERT_TRUE(archive.beginWrite());
         VyScriptSaveArchive writer(archive, content);

@@ -86,14 +86,14 @@ protected:
         element->baseWidth = 200;
         element->baseHeight = 30;
         made.init();
-        EXPECT_NE(element->textInput, nullptr);
-        element->textInput->useFace(&face);
+        EXPECT_NE(element->textInput(), nullptr);
+        element->textInput()->useFace(&face);
         if (!scripts.empty()) {
             made.script().compileText(scripts.c_str(), made.script().topBlock, "test", false);
             made.script().link();
             made.script().runInit();
         }
-        return *element->textInput;
+        return *element->textInput();
     }
 
     static void send(VyTextInput &box, const std::vector<KEvent> &events) {
@@ -267,7 +267,7 @@ TEST_F(TextInputTest, ElementRulesFocusAndBlink) {
     EXPECT_FLOAT_EQ(box.right, 300.0f);
     EXPECT_FLOAT_EQ(box.top, 85.0f);
     EXPECT_FLOAT_EQ(box.bottom, 115.0f);
-    EXPECT_EQ(scene->findElement("other")->textInput, nullptr);
+    EXPECT_EQ(scene->findElement("other")->textInput(), nullptr);
 
     EXPECT_EQ(scene->findFocusedTextInput(), nullptr);
     box.focused = true;
@@ -286,7 +286,7 @@ TEST_F(TextInputTest, ElementRulesFocusAndBlink) {
 
 TEST_F(TextInputTest, PressPlacesTheCaret) {
     VyTextInput &box = makeBox();
-    scene->findElement("KUIEdit_name")->textOffsetX.setNumber(10);
+    scene->findElement("KUIEdit_name")->makeTextPart().textOffsetX.setNumber(10);
     send(box, typed("abcd"));
     KEvent press{};
     press.type = KEvent::kButtonDown;

@@ -228,7 +228,7 @@ TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {
     RecordingContent &c = loadContent("");
     ASSERT_EQ(c.scenes().size(), 1u);
     EXPECT_EQ(c.rootScene(), scene("game"));
-    EXPECT_FLOAT_EQ(engine->loadingPercentage.load(), 100.0f);
+    EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
     EXPECT_EQ(c.contentType()->kind, 0);
     EXPECT_EQ(ZContentType("main").kind, 10);
     EXPECT_EQ(ZContentType("se").kind, 20);
@@ -500,8 +500,8 @@ TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
     VyScene *room = scene("room");
     for (const char *name : {"KUIEdit_first", "KUIEdit_third"}) {
         ZSceneElement *box = room->findElement(name);
-        ASSERT_TRUE(box && box->textInput) << name;
-        box->textInput->focused = true;
+        ASSERT_TRUE(box && box->textInput()) << name;
+        box->textInput()->focused = true;
     }
     const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
@@ -551,11 +551,11 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
         first->updateOnce();
         ticks++;
     }
-    engine->loaderThread.reset();
+    engine->waitForLoader();
     // The loader may finish before the first content's start-up transition has shown "a":
     // the current content keeps running until it has.
     for (int i = 0; i < 1000 && first->mainScene() != first->findScene("a"); ++i) first->updateOnce();
-    auto *second = dynamic_cast<VyContent *>(engine->loadedContent.load());
+    auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->contentName(), "second");
     EXPECT_NE(second->findScene("b_zz_c"), nullptr);
@@ -606,8 +606,8 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         piece.x.setNumber(7.0f);
         piece.y.setNumber(7.0f);
         piece.parent = k.withParent ? &holder : nullptr;
-        piece.moveTarget = &target;
-        piece.dragMode = int8_t(k.mode);
+        piece.makeDragPart().moveTarget = &target;
+        piece.makeDragPart().mode = int8_t(k.mode);
         c.sceneTick().pressed = &piece;
         c.sceneTick().grabOffset = {k.grabX, k.grabY};
         c.sceneTick().dragProgress = 0.0f;
@@ -615,7 +615,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().dragStarted, &piece);
         EXPECT_EQ(c.sceneTick().dragged, &piece);
-        EXPECT_TRUE(piece.dragging);
+        EXPECT_TRUE(piece.isDragging());
         EXPECT_FLOAT_EQ(piece.x.numberOr0(), k.x);
         EXPECT_FLOAT_EQ(piece.y.numberOr0(), k.y);
         c.updateOnce();
@@ -626,13 +626,13 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().released, &piece);
         EXPECT_EQ(c.sceneTick().pressed, nullptr);
-        EXPECT_FALSE(piece.dragging);
+        EXPECT_FALSE(piece.isDragging());
     }
     EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "pre_process_move"), 2);
 
     // Without a target the element is dragged but stays where it is.
-    piece.moveTarget = nullptr;
+    piece.makeDragPart().moveTarget = nullptr;
     piece.x.setNumber(7.0f);
     c.sceneTick().pressed = &piece;
     engine->input().record(keys, held, 0);

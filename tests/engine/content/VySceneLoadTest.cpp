@@ -86,14 +86,14 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_TRUE(lamp.inherit[3]);
     EXPECT_TRUE(lamp.inherit[4]) << "flags past the string keep their value";
 
-    EXPECT_STREQ(lamp.textKey.text, "HELLO_KEY");
-    EXPECT_EQ(lamp.fontIndex, 2);
-    EXPECT_TRUE(lamp.textStyle.centred);
-    EXPECT_FLOAT_EQ(number(lamp.textColorB), 0.2f);
-    EXPECT_TRUE(lamp.textStyle.rotateWithElement);
-    EXPECT_FLOAT_EQ(lamp.textStyle.spacing, 1.5f);
-    EXPECT_EQ(lamp.textStyle.outlineRadius, 3);
-    EXPECT_TRUE(lamp.textStyle.rightAligned);
+    EXPECT_STREQ(lamp.textLook().textKey.text, "HELLO_KEY");
+    EXPECT_EQ(lamp.fontIndex(), 2);
+    EXPECT_TRUE(lamp.textLook().textStyle.centred);
+    EXPECT_FLOAT_EQ(number(lamp.textLook().textColorB), 0.2f);
+    EXPECT_TRUE(lamp.textLook().textStyle.rotateWithElement);
+    EXPECT_FLOAT_EQ(lamp.textLook().textStyle.spacing, 1.5f);
+    EXPECT_EQ(lamp.textLook().textStyle.outlineRadius, 3);
+    EXPECT_TRUE(lamp.textLook().textStyle.rightAligned);
 
     // Every element is a scene variable "$name" that saves leave out.
     VyScriptVariable *variable = scene.script().variables.find(ZStringTable::instance().find("$lamp_07"));

@@ -221,7 +221,7 @@ TEST_F(InteractionTest, HoverHandlersAndTheMessage) {
     EXPECT_TRUE(inventory->message.showing);
     EXPECT_EQ(inventory->message.duration, 200) << "2 seconds";
     ASSERT_NE(inventory->message.text, nullptr);
-    EXPECT_STREQ(inventory->message.text->textKey.text, "lamp_lit");
+    EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "lamp_lit");
 }
 
 // A popup the lamp's click opens leaves the lamp: it is the mouse-out target of the next tick
@@ -285,7 +285,7 @@ TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
         EXPECT_EQ(content->isBlocked(), k.holds) << k.function;
         ticks(1);
         EXPECT_FALSE(content->isBlocked()) << k.function << ": only for one tick";
-        EXPECT_STREQ(inventory->message.text->textKey.text, "note") << k.function;
+        EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "note") << k.function;
     }
     EXPECT_TRUE(inventory->message.onTop);
     EXPECT_EQ(element("lamp")->imageSource, element("door"));
@@ -312,14 +312,14 @@ init {
     click();
     EXPECT_STREQ(rootText("#dummy_key"), "msg_dummy_use");
     EXPECT_EQ(roomNumber("#dummies"), 1.0f);
-    EXPECT_STREQ(inventory->message.text->textKey.text, "rusty");
+    EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "rusty");
     EXPECT_EQ(rootNumber("#unique"), 0.0f);
 
     content->rootScene()->variable("##unique_dummy")->setNumber(0.0f);
-    inventory->message.text->textKey.setText("");
+    inventory->message.text->makeTextPart().textKey.setText("");
     click();
     EXPECT_EQ(roomNumber("#dummies"), 2.0f);
-    EXPECT_STREQ(inventory->message.text->textKey.text, "") << "no message in the quiet mode";
+    EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "") << "no message in the quiet mode";
     EXPECT_EQ(rootNumber("#unique"), 1.0f);
 }
 
@@ -358,9 +358,9 @@ fun pre_process_move %moved {
         ZSceneElement *knob = element("knob");
         pointerAt(500, 400);
         ticks(1);
-        EXPECT_EQ(knob->dragMode, c.mode <= 3 ? c.mode : 0);
+        EXPECT_EQ(knob->dragPart()->mode, c.mode <= 3 ? c.mode : 0);
         EXPECT_EQ(knob->pointerIndex, 6);
-        EXPECT_EQ(knob->moveTarget, element("track"));
+        EXPECT_EQ(knob->dragPart()->moveTarget, element("track"));
 
         holdButton(true);
         ticks(1);
@@ -370,7 +370,7 @@ fun pre_process_move %moved {
         ticks(1);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 1.0f);
-        EXPECT_TRUE(knob->dragging);
+        EXPECT_TRUE(knob->isDragging());
         ticks(2);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
@@ -387,7 +387,7 @@ fun pre_process_move %moved {
         ticks(1);
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
-        EXPECT_FALSE(knob->dragging);
+        EXPECT_FALSE(knob->isDragging());
         EXPECT_EQ(content->sceneTick().pressed, nullptr);
         ticks(2);
         EXPECT_EQ(roomNumber("#ends"), 1.0f) << "once a release";

@@ -211,7 +211,7 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     pickCoin();
     ASSERT_EQ(inv.picking().running().size(), 2u);
     EXPECT_EQ(inv.picking().running()[1]->image, item("coin").image);
-    EXPECT_EQ(coin->pickupShrink.duration, 50);
+    EXPECT_EQ(coin->pickupPart()->shrink.duration, 50);
     ticks(10);
     ASSERT_TRUE(coin->isShrinking());
     EXPECT_TRUE(coin->visible);

@@ -460,7 +460,7 @@ TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
         return text->alphaFactor;
     };
     inventory->showHudMessage("hello", 300, false);
-    EXPECT_STREQ(text->textKey.text, "hello");
+    EXPECT_STREQ(text->textLook().textKey.text, "hello");
     EXPECT_FLOAT_EQ(run(25), 0.5f);
     EXPECT_FLOAT_EQ(run(25), 1.0f);
     EXPECT_FLOAT_EQ(run(200), 1.0f);
@@ -475,9 +475,9 @@ TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
     run(100);
     inventory->showHudMessage("second", 300, true);
     EXPECT_FLOAT_EQ(run(1), 1.0f);
-    EXPECT_STREQ(text->textKey.text, "second");
+    EXPECT_STREQ(text->textLook().textKey.text, "second");
     inventory->showHudMessage("short", 30, false);
-    EXPECT_STREQ(text->textKey.text, "second");
+    EXPECT_STREQ(text->textLook().textKey.text, "second");
     EXPECT_FLOAT_EQ(run(25), 0.5f);
     run(25);
     EXPECT_FALSE(inventory->message.showing);

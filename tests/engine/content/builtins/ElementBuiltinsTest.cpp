@@ -425,8 +425,8 @@ TEST_F(ElementBuiltins, TextBoxes) {
     VyScene &scene = loadText("O KUIEdit_name\nO label\nC boxes:0:0\nc KUIEdit_name\n", "boxes");
     scene.init();
     ZSceneElement &field = at(scene, "KUIEdit_name");
-    ASSERT_NE(field.textInput, nullptr);
-    VyTextInput &box = *field.textInput;
+    ASSERT_NE(field.textInput(), nullptr);
+    VyTextInput &box = *field.textInput();
 
     run(scene, "hide KUIEdit_name");
     EXPECT_FALSE(field.visible);
@@ -463,7 +463,7 @@ TEST_F(ElementBuiltins, TextBoxes) {
     // Without a font of that number the element takes font 1 (a scene without an engine knows
     // no fonts).
     run(scene, "set_font $label 3");
-    EXPECT_EQ(at(scene, "label").fontIndex, 1);
+    EXPECT_EQ(at(scene, "label").fontIndex(), 1);
 }
 
 // elements_by_name, in_element and is_collided on a scene of named and sized elements.

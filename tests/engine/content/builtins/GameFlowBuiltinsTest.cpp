@@ -176,9 +176,9 @@ TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
     EXPECT_EQ(engine->pushedContent, &c);
     call(room, "push");
     EXPECT_TRUE(reported("Pushed content exist!"));
-    engine->loaderThread.reset();  // the other content finishes loading
-    ASSERT_NE(engine->loadedContent.load(), nullptr);
-    EXPECT_STREQ(engine->loadedContent.load()->contentName(), "other");
+    engine->waitForLoader();  // the other content finishes loading
+    ASSERT_NE(engine->loadedContent(), nullptr);
+    EXPECT_STREQ(engine->loadedContent()->contentName(), "other");
 
     call(room, "scenes");
     const ZValue *hall = room->variable("#hall");

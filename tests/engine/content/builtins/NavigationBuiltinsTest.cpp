@@ -244,7 +244,7 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
         } else {
             // What the goto did at once before its build moved.
             engine->contentLoadThread(engine->intern("other"));
-            auto *waiting = dynamic_cast<VyContent *>(engine->loadedContent.load());
+            auto *waiting = dynamic_cast<VyContent *>(engine->loadedContent());
             if (!waiting) return result;
             waiting->transition().setFirstScene(scene(*waiting, "shed"));
             c.gotoScene(nullptr, nullptr);
@@ -301,10 +301,10 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     // A popup that opens over a drag ends it: the element is let go and drags no further.
     ZSceneElement *dragged = room->findElement("zz_shelf");
     c.sceneTick().pressed = dragged;
-    dragged->dragging = true;
+    dragged->makeDragPart().dragging = true;
     call(room, "open_shelf");
     EXPECT_EQ(c.sceneTick().pressed, nullptr);
-    EXPECT_FALSE(dragged->dragging);
+    EXPECT_FALSE(dragged->isDragging());
 }
 
 // A new picture (set_image) or a music change holds the main-scene switch for the tick after it

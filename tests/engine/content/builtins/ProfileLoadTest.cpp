@@ -186,7 +186,7 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         EXPECT_EQ(heard, float(k.contentLoaded + 1)) << "heard after content_loaded, before the swap";
         if (!k.location) {
             EXPECT_EQ(engine->currentContent, &title);
-            EXPECT_EQ(engine->loadedContent.load(), nullptr);
+            EXPECT_EQ(engine->loadedContent(), nullptr);
             EXPECT_EQ(title.mainScene(), room) << "the title opens its start-up scene again";
             continue;
         }

@@ -134,7 +134,7 @@ TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
     EXPECT_TRUE(hum->sound->isPlaying());
     EXPECT_NEAR(hum->requestedVolume, 0.5f * 0.01f, 1e-5);
     tick(c, 99);
-    EXPECT_NEAR(front->hoverSoundLevel, 1.0f, 1e-4);
+    EXPECT_NEAR(front->hoverSoundPart()->level, 1.0f, 1e-4);
     EXPECT_NEAR(hum->requestedVolume, 0.5f, 1e-4);
 
     // The pointer leaves: nothing claims it, the level falls and the volume with it (the move
@@ -142,7 +142,7 @@ TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
     front->x.setNumber(500.0f);
     back->x.setNumber(500.0f);
     tick(c, 101);
-    EXPECT_NEAR(front->hoverSoundLevel, 0.5f, 1e-3);
+    EXPECT_NEAR(front->hoverSoundPart()->level, 0.5f, 1e-3);
     EXPECT_NEAR(hum->requestedVolume, 0.25f, 1e-3);
     EXPECT_FALSE(beep->sound->isPlaying());
 }
@@ -282,8 +282,8 @@ TEST_F(SoundBuiltins, VideoReports) {
     VyScene *room = scene(c, "room");
     ZSceneElement *clip = room->findElement("clip");
     ASSERT_NE(clip, nullptr);
-    ASSERT_NE(clip->video, nullptr);
-    auto *video = static_cast<VyVideo *>(clip->video);
+    ASSERT_NE(clip->video(), nullptr);
+    auto *video = static_cast<VyVideo *>(clip->video());
     ASSERT_EQ(video->clip, nullptr) << "the movie does not exist";
 
     call(room, "normal");
@@ -310,7 +310,7 @@ TEST_F(SoundBuiltins, VideoElementPlaysPausesAndSeeks) {
                              "fun resume {\n video clip\n}\n"
                              "fun range {\n video_play clip 5 8\n}\n");
     VyScene *room = scene(c, "room");
-    auto *video = static_cast<VyVideo *>(room->findElement("clip")->video);
+    auto *video = static_cast<VyVideo *>(room->findElement("clip")->video());
     ASSERT_NE(video->clip, nullptr);
     tick(c, 5);
     EXPECT_FALSE(video->playing) << "the play value is off until a script starts it";
@@ -351,7 +351,7 @@ TEST_F(SoundBuiltins, VideoElementDrawsItsFrame) {
     VyContent &c = startRoom("fun play {\n video clip 1 0\n}\n");
     VyScene *room = scene(c, "room");
     ZSceneElement *clip = room->findElement("clip");
-    auto *video = static_cast<VyVideo *>(clip->video);
+    auto *video = static_cast<VyVideo *>(clip->video());
     ASSERT_NE(video->clip, nullptr);
     call(room, "play");
     tick(c, 2);

@@ -16,7 +16,7 @@
 
 namespace {
 
-void joinLoader(VyEngine &engine) { engine.loaderThread.reset(); }
+void joinLoader(VyEngine &engine) { engine.waitForLoader(); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ TEST_F(EngineTest, ALoadedContentWaitsForTheSwitchingStateAndReplacesTheCurrentO
     Journal::take();
 
     engine->contentLoadThread("other");
-    auto *other = static_cast<FakeContent *>(engine->loadedContent.load());
+    auto *other = static_cast<FakeContent *>(engine->loadedContent());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->folder(), "o");
     EXPECT_EQ(main->loadedSignals.load(), 1);
@@ -44,7 +44,7 @@ TEST_F(EngineTest, ALoadedContentWaitsForTheSwitchingStateAndReplacesTheCurrentO
     engine->frame();
     EXPECT_EQ(engine->currentContent, other);
     EXPECT_EQ(other->state.load(), VyEngineContent::kTransitionSwitching);
-    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    EXPECT_EQ(engine->loadedContent(), nullptr);
     EXPECT_EQ(other->updates, 1);
     const std::vector<std::string> calls = Journal::take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "stop music main"), calls.end());
@@ -65,7 +65,7 @@ TEST_F(EngineTest, APushedContentComesBackWithoutBeingRebuilt) {
     Journal::take();
 
     engine->contentLoadThread("main");  // called directly: runs on this thread
-    EXPECT_EQ(engine->loadedContent.load(), main);
+    EXPECT_EQ(engine->loadedContent(), main);
     EXPECT_EQ(engine->pushedContent, nullptr);
     engine->frame();
     EXPECT_EQ(engine->currentContent, main);
@@ -86,10 +86,11 @@ TEST_F(EngineTest, UnknownOrCurrentContentNamesChangeNothing) {
     EXPECT_EQ(reported, "ERROR: The requested content \"nowhere\" does not exist!");
     engine->pushContent("nowhere");
     EXPECT_EQ(engine->pushedContent, nullptr);
-    EXPECT_EQ(engine->loaderThread, nullptr);
+    EXPECT_FALSE(engine->isLoaderRunning()) << "no load is started";
+    EXPECT_FALSE(engine->isLoading());
 
     engine->contentLoadThread("main");
-    EXPECT_EQ(engine->loadedContent.load(), nullptr);
+    EXPECT_EQ(engine->loadedContent(), nullptr);
     EXPECT_EQ(current()->loadedSignals.load(), 1) << "the current content is told it is loaded";
 
     reported.clear();
@@ -113,15 +114,15 @@ TEST_F(EngineTest, OnlyOneContentLoadsAtATime) {
     FakeContent::holdLoads = false;
     joinLoader(*engine);
     EXPECT_FALSE(engine->isLoading());
-    ASSERT_NE(engine->loadedContent.load(), nullptr);
-    EXPECT_STREQ(engine->loadedContent.load()->contentName(), "other");
+    ASSERT_NE(engine->loadedContent(), nullptr);
+    EXPECT_STREQ(engine->loadedContent()->contentName(), "other");
 
     // A finished loader does not block the next load; the engine joins it first.
     current()->state = VyEngineContent::kTransitionSwitching;
     engine->frame();
     ASSERT_TRUE(engine->startContentLoad("third"));
     joinLoader(*engine);
-    EXPECT_STREQ(engine->loadedContent.load()->contentName(), "third");
+    EXPECT_STREQ(engine->loadedContent()->contentName(), "third");
 }
 
 TEST_F(EngineTest, APressIsSeenOnceWhileAKeyOrButtonIsHeld) {

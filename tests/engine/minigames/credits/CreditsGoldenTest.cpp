@@ -15,11 +15,11 @@ protected:
     // A template of the look of titles or names: the test font, centred, in a colour.
     void look(const char *name, float red, float green, float blue) {
         ZSceneElement &element = addTestElement(*scene, name, -100, -100, 60, 16);
-        element.fontIndex = 1;
-        element.textStyle.centred = true;
-        element.textColorR.setNumber(red);
-        element.textColorG.setNumber(green);
-        element.textColorB.setNumber(blue);
+        element.makeTextPart().fontIndex = 1;
+        element.makeTextPart().textStyle.centred = true;
+        element.makeTextPart().textColorR.setNumber(red);
+        element.makeTextPart().textColorG.setNumber(green);
+        element.makeTextPart().textColorB.setNumber(blue);
     }
 
     ZSceneCredits *scene = nullptr;

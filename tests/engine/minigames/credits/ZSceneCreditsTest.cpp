@@ -86,8 +86,8 @@ TEST_F(CreditsScene, LinesTakeTheirPlacesBelowTheTarget) {
         EXPECT_EQ(lines[i]->x.numberOr0(), xs[i]) << i;
         EXPECT_EQ(lines[i]->y.numberOr0(), ys[i]) << i;
     }
-    EXPECT_STREQ(lines[5]->text.text, "Name 1");
-    EXPECT_TRUE(lines[2]->text.isText()) << "an empty cell";
+    EXPECT_STREQ(lines[5]->textLook().text.text, "Name 1");
+    EXPECT_TRUE(lines[2]->textLook().text.isText()) << "an empty cell";
     EXPECT_EQ(calls("e_on_text_set"), 2 * 17) << "made, then placed again by enter";
     EXPECT_EQ(textOf("e_on_text_set"), "Name 12");
     EXPECT_EQ(lineOf("e_on_text_set"), lines[16]);

@@ -47,7 +47,7 @@ protected:
     float number(const char *name) { return scene->variable(name)->numberOr0(); }
     bool shown(const char *name) { return scene->findElement(name)->visible; }
     std::string text(const char *name) {
-        const ZValue &value = scene->findElement(name)->text;
+        const ZValue &value = scene->findElement(name)->textLook().text;
         return value.isText() ? value.text : "(none)";
     }
     std::vector<std::string> shownSlots() {
@@ -68,7 +68,7 @@ TEST_F(GuideScene, OpensOnTheTableOfContents) {
     ASSERT_EQ(scene->tocLines().size(), 3u);
     const ZSceneElement &first = *scene->tocLines()[0];
     EXPECT_STREQ(first.name, "e_sg_toc_01");
-    EXPECT_STREQ(first.text.text, "Entry 1");
+    EXPECT_STREQ(first.textLook().text.text, "Entry 1");
     EXPECT_EQ(first.index.numberOr0(), 1.0f);
     EXPECT_EQ(first.x.numberOr0(), 100.0f);
     // The template's top (100 - 20 x 0.5) plus half a line.
