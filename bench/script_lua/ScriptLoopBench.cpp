@@ -70,7 +70,7 @@ public:
     const char *sceneShortName(VyScene *) override { return "bench"; }
     const char *sceneFolder(VyScene *) override { return ""; }
     VyScene *parentScene(VyScene *) override { return nullptr; }
-    int sceneKinds(VyScene *) override { return 0; }
+    int sceneFlags(VyScene *) override { return 0; }
     ZValue *sceneMember(VyScene *, const char *) override { return nullptr; }
     ZValue *sceneProperty(VyScene *, const char *, bool) override { return nullptr; }
     ZSceneElement *findElement(VyScene *, const char *) override { return nullptr; }

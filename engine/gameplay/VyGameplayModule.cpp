@@ -4,8 +4,7 @@
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/gameplay/VyInventory.h"
-#include "engine/gameplay/VySceneHo.h"
-#include "engine/gameplay/VySceneIho.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 #include "engine/script/VyScriptModule.h"
 
 namespace {
@@ -14,26 +13,27 @@ std::unique_ptr<VyContentInventory> makeInventory(VyContentInventory::Context &c
     return std::make_unique<VyInventory>(context);
 }
 
-std::unique_ptr<VyScene> makeHoScene(VyScriptContent &content, VyEngine *engine) {
-    return std::make_unique<VySceneHo>(content, engine);
-}
-
-std::unique_ptr<VyScene> makeIhoScene(VyScriptContent &content, VyEngine *engine) {
-    return std::make_unique<VySceneIho>(content, engine);
-}
+// data/game.cfg keys of the hidden-object colours, in the order of VyGameplayModule::hoColorsOf.
+constexpr const char *kHoColorKeys[VyGameplayModule::kColourCount] = {
+    "ho.color.normal_r",  "ho.color.normal_g",  "ho.color.normal_b",  "ho.color.complex_r",
+    "ho.color.complex_g", "ho.color.complex_b", "ho.color.hidden_r",  "ho.color.hidden_g",
+    "ho.color.hidden_b",  "ho.color.subzone_r", "ho.color.subzone_g", "ho.color.subzone_b",
+};
 
 }  // namespace
 
-void VyGameplayModule::registerSceneKinds(VySceneKindRegistry &kinds) {
-    kinds.addWord("ho", {"VySceneHo", makeHoScene, kVySceneHiddenObject});
-    // A hidden-object scene shown as a zoom zone of its parent.
-    kinds.addWord("mho", {"VySceneHo", makeHoScene, kVySceneHiddenObject | kVySceneZoomZone});
-    kinds.addWord("iho", {"VySceneIho", makeIhoScene, kVySceneInteractiveHiddenObject});
-    // The key hidden-object scene has no class of its own: a plain scene with its flag.
-    kinds.addWord("kho", {"VyScene", nullptr, kVySceneKho});
+void VyGameplayModule::registerSceneKinds(VySceneKindRegistry &kinds) { VyHiddenObjectKind::registerAll(kinds); }
+
+const float *VyGameplayModule::hoColorsOf(const VyEngine *engine) {
+    static constexpr float kWhite[kColourCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                   1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const VyGameplayModule *module = engine ? engine->module<VyGameplayModule>() : nullptr;
+    return module ? module->m_hoColors : kWhite;
 }
 
 void VyGameplayModule::start(VyEngine &engine) {
+    for (int i = 0; i < kColourCount; i++)
+        m_hoColors[i] = static_cast<float>(engine.configInt(kHoColorKeys[i], 255)) / 255.0f;
     if (VyContentModule *content = engine.module<VyContentModule>()) {
         content->setInventoryMaker(makeInventory);
         registerSceneKinds(content->sceneKinds());

@@ -15,6 +15,7 @@
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "framework/text/KTrueText.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 #include <cstring>
 #include <algorithm>
@@ -97,11 +98,11 @@ void VyInventory::scrollTo(int index) {
 void VyInventory::updateInventoryBar() {
     VyScene *main = m_context.mainScene();
     // An interactive hidden-object main scene lays out its own strip instead.
-    if (main && main->hasKind(kVySceneInteractiveHiddenObject)) {
+    if (main && VyHiddenObjectKind::isInteractive(main)) {
         main->updateHudInventory();
         return;
     }
-    if (main && !main->hasKind(kVySceneHiddenObject)) {
+    if (main && !VyHiddenObjectKind::isHiddenObject(main)) {
         if (VyInventoryItem *item = scrollToItem) {
             const int b = scrollIndex, c = item->slotIndex, v = visibleSlots;
             const int target = c < b ? c : c < b + v ? b : c - v + 1;
@@ -143,7 +144,7 @@ void VyInventory::updateInventoryItemFades() {
 
 void VyInventory::updateHud() {
     VyScene *main = m_context.mainScene();
-    if (m_context.activeScene() && !(main && main->hasKind(kVySceneHiddenObject))) updateInventoryItemFades();
+    if (m_context.activeScene() && !(main && VyHiddenObjectKind::isHiddenObject(main))) updateInventoryItemFades();
     updateHudMessage();
     m_picking->update();
 }
@@ -185,7 +186,7 @@ void VyInventory::updateInventorySlide() {
     if (!active) return;
 
     bool want = false;
-    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject)) {
+    if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main)) {
         want = true;
     } else {
         if (main && isOff(main->noHudCell) && isOff(active->noInventoryCell) && !inventoryDisabled(active)) {
@@ -211,7 +212,7 @@ void VyInventory::resetInventorySlide() {
     // Flights end with the scene they started in: their items get their units now.
     m_picking->finishAll();
     VyScene *main = m_context.mainScene();
-    const bool ho = main && main->hasKind(kVySceneHiddenObject);
+    const bool ho = main && VyHiddenObjectKind::isHiddenObject(main);
     if (VyScene *hud = m_context.hudLayer()) {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
@@ -235,7 +236,7 @@ void VyInventory::updateInventoryScrollArrows() {
     leftArrowEnabled = rightArrowEnabled = false;
     VyScene *main = m_context.mainScene();
     if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) ||
-        main->hasKind(kVySceneHiddenObject) || !main->isInventoryAllowed())
+        VyHiddenObjectKind::isHiddenObject(main) || !main->isInventoryAllowed())
         return;
     leftArrowEnabled = scrollIndex > 0;
     rightArrowEnabled = visibleSlots + scrollIndex < static_cast<int>(bar.size());
@@ -257,7 +258,7 @@ bool VyInventory::handleBarInput() {
     }
 
     bool overBackground = false;
-    const bool itemsAllowed = main && !main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) &&
+    const bool itemsAllowed = main && !VyHiddenObjectKind::isHiddenObjectOrInteractive(main) &&
                               !isNonZeroNumber(active ? active->variable("#block_inventory_item_input") : nullptr);
     if (itemsAllowed && (slideState == kSlidingIn || slideState == kShown || overrideAnimation())) {
         VyPoint point = state.pointer;
@@ -321,8 +322,7 @@ bool VyInventory::handleBarInput() {
 void VyInventory::drawOnBackground(VySceneDrawState &state) {
     // A hidden-object main scene shows its list of things to find in place of the bar.
     VyScene *main = m_context.mainScene();
-    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject) && main->drawHudInventory(state))
-        return;
+    if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main) && main->drawHudInventory(state)) return;
     drawBar();
 }
 
@@ -335,7 +335,7 @@ void VyInventory::drawHeldItem(float x, float y, float alpha) {
 
 void VyInventory::drawBar() {
     VyScene *main = m_context.mainScene();
-    if (main && main->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject)) return;
+    if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main)) return;
     VyEngine *e = engine();
     for (VyInventoryItem *item : bar)
         if (item->hoverEmitter) item->hoverEmitter->draw(1.0f);

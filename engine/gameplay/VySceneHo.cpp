@@ -18,6 +18,7 @@
 #include "framework/system/KRandom.h"
 #include "framework/text/KTextFace.h"
 #include "framework/text/KTrueText.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,7 @@ void itemKey(const char *elementName, char (&key)[VySceneHOItem::kMaxName + 1]) 
 
 VySceneHo *hoSceneOf(VySceneScript &script) {
     auto *scene = dynamic_cast<VySceneHo *>(script.scene());
-    return scene && scene->hasKind(kVySceneHiddenObject) ? scene : nullptr;
+    return scene && VyHiddenObjectKind::isHiddenObject(scene) ? scene : nullptr;
 }
 
 void nativeDoInit(VySceneScript &script, int) {
@@ -69,7 +70,7 @@ int hoCallArgument(VySceneScript &script, int i, int fallback) {
 VySceneHo::VySceneHo(VyScriptContent &content, VyEngine *engine)
     : VyScene(content, engine),
       m_listDrawer(VyElementExtension::Draws::AfterContent, [this](float, VySceneDrawState &) { drawItemList(); }) {
-    kindFlags |= kVySceneHiddenObject;
+    setKind(VyHiddenObjectKind::of(VyHiddenObjectKind::Ho));
     currentIterationValue.setNumber(0.0f);
     totalItemsValue.setNumber(0.0f);
 }
@@ -149,7 +150,7 @@ void VySceneHo::clearPlayState() {
 }
 
 void VySceneHo::attachElement(ZSceneElement &element) {
-    if (!hasKind(kVySceneHiddenObject) || !element.name) return;
+    if (!VyHiddenObjectKind::isHiddenObject(this) || !element.name) return;
     const char *n = element.name;
     if (startsWith(n, "ho_")) {
         std::string key = parentScene ? std::string(parentScene->fullName ? parentScene->fullName : "") + "_" + n : n;
@@ -176,14 +177,14 @@ VySceneElementHoInfo *VySceneHo::attachRecord(ZSceneElement &element, bool whole
 }
 
 bool VySceneHo::takeClick(ZSceneElement &element) {
-    VySceneElementHoInfo *record = hasKind(kVySceneHiddenObject) ? hoRecord(&element) : nullptr;
+    VySceneElementHoInfo *record = VyHiddenObjectKind::isHiddenObject(this) ? hoRecord(&element) : nullptr;
     if (!record || !record->item) return false;
     takeHoObject(element);
     return true;
 }
 
 bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) {
-    VySceneElementHoInfo *record = hasKind(kVySceneHiddenObject) ? hoRecord(&taken) : nullptr;
+    VySceneElementHoInfo *record = VyHiddenObjectKind::isHiddenObject(this) ? hoRecord(&taken) : nullptr;
     if (!record) return false;
     ZSceneElement *target = record->target;
     overTarget = content().activeScene() == this && target && target->ownerScene == this && target->visible &&

@@ -22,6 +22,7 @@
 #include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/gameplay/VySceneHoRecords.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,7 @@ public:
     // so the scene's script runs its hint pass.
     bool collectHints(bool glitter) override;
     // A hidden-object zoom zone keeps the hint while its list is played.
-    bool keepsHints() const override { return hasKind(kVySceneHiddenObject) && isZoomZone && active; }
+    bool keepsHints() const override { return VyHiddenObjectKind::isHiddenObject(this) && isZoomZone && active; }
 
     // ---- the list (VySceneHo.cpp) ----
     void initItems(bool debug, int count, int iterations);

@@ -5,6 +5,7 @@
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/gameplay/VySceneHo.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool waitsOnList(const ZSceneElement &element, int32_t slotCount) {
 }  // namespace
 
 bool VySceneHo::collectHints(bool glitter) {
-    if (!hasKind(kVySceneHiddenObject) || !host()) return false;
+    if (!VyHiddenObjectKind::isHiddenObject(this) || !host()) return false;
     VyScriptContent &content = host()->scriptContent();
     if (isZoomZone && this != content.activeScene()) {
         // The zone is a way to something to do while its list is played (the glitter also while

@@ -11,6 +11,7 @@
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocale.h"
+#include "engine/gameplay/VyGameplayModule.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptContent.h"
@@ -355,7 +356,7 @@ void VySceneHo::drawItemList() {
         if (shown.empty()) continue;
         const float x = float(roundToInt(item.hudX - width / 2.0f)), y = item.hudY - 10.0f;
 
-        const float *colours = eng->hoColors;
+        const float *colours = VyGameplayModule::hoColorsOf(eng);
         int colour = 0;  // normal, complex, hidden, subzone
         if (item.hasTarget) colour = isNumberAbove0(*element, "subzone") ? 3 : 1;
         else if (isNumberAbove0(*element, "concealed")) colour = 2;

@@ -6,6 +6,7 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VySceneHoRecords.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int32_t kTakeFadeTicks = 5;
 // In a hidden-object scene: "#ho_found_object" = element, then the scene's function runs.
 void callHoFunction(ZSceneElement &element, const char *functionName) {
     VyScene *scene = element.ownerScene;
-    if (!scene || !scene->hasKind(kVySceneHiddenObject)) return;
+    if (!scene || !VyHiddenObjectKind::isHiddenObject(scene)) return;
     if (ZValue *found = scene->variable("#ho_found_object")) found->setObject(&element, ZValueType::Element);
     if (VyScriptFunction *function = scene->script().function(functionName)) function->call(true, 0);
 }

@@ -13,6 +13,7 @@
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptContent.h"
 #include "framework/system/KLog.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +22,7 @@
 #include <string>
 
 VySceneIho::VySceneIho(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    kindFlags |= kVySceneInteractiveHiddenObject;
+    setKind(VyHiddenObjectKind::of(VyHiddenObjectKind::Iho));
 }
 
 VySceneIho::~VySceneIho() { items.clear(); }

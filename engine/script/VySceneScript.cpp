@@ -413,10 +413,10 @@ void VySceneScript::reportErrorf(const char *format, const char *a, const char *
 
 void VySceneScript::loadSceneScripts() {
     struct Common {
-        int kind;
+        int flag;
         const char *name;
     };
-    const int kinds = m_scene ? m_content.sceneKinds(m_scene) : 0;
+    const int flags = m_scene ? m_content.sceneFlags(m_scene) : 0;
     char path[kMaxPath + 1];
     auto compileCommon = [&](const char *name) {
         snprintf(path, sizeof path, "data/scripts/%s.script", name);
@@ -424,16 +424,14 @@ void VySceneScript::loadSceneScripts() {
     };
 
     compileCommon("common_pre");
-    const Common byKind[] = {
+    const Common byFlag[] = {
         {kVySceneGameplay, "common_gameplay"},
         {kVySceneZoomZone, "common_zz"},
         {kVySceneMiniGame, "common_mg"},
     };
-    for (const Common &common : byKind)
-        if (kinds & common.kind) compileCommon(common.name);
-    if (kinds & kVySceneHiddenObject) compileCommon(kinds & kVySceneZoomZone ? "common_mho" : "common_ho");
-    if (kinds & kVySceneInteractiveHiddenObject) compileCommon("common_iho");
-    if (kinds & kVySceneKho) compileCommon("common_kho");
+    for (const Common &common : byFlag)
+        if (flags & common.flag) compileCommon(common.name);
+    if (const char *kindScript = m_scene ? m_content.sceneKindScript(m_scene) : nullptr) compileCommon(kindScript);
     if (m_scene) {
         snprintf(path, sizeof path, "%s/%s.script", m_content.sceneFolder(m_scene), m_content.sceneShortName(m_scene));
         compileFile(path, topBlock, m_content.sceneName(m_scene));

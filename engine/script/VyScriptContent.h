@@ -33,14 +33,11 @@ struct VyScriptBlock;
 struct VyScriptCommand;
 struct VyScriptVariable;
 
-// Scene kinds, set by the content from the scene's path and name.
-enum VySceneKind : int {
+// What the content made of a scene from its path and name, as the scripts see it.
+enum VySceneFlag : int {
     kVySceneGameplay = 1 << 0,
     kVySceneZoomZone = 1 << 1,
     kVySceneMiniGame = 1 << 2,
-    kVySceneHiddenObject = 1 << 3,
-    kVySceneInteractiveHiddenObject = 1 << 4,
-    kVySceneKho = 1 << 5,
 };
 
 class VyScriptContent {
@@ -94,8 +91,11 @@ public:
     virtual const char *sceneShortName(VyScene *scene) = 0;
     virtual const char *sceneFolder(VyScene *scene) = 0;
     virtual VyScene *parentScene(VyScene *scene) = 0;
-    // VySceneKind flags.
-    virtual int sceneKinds(VyScene *scene) = 0;
+    // VySceneFlag bits.
+    virtual int sceneFlags(VyScene *scene) = 0;
+    // The common script (data/scripts/<name>.script) of the scene's kind, compiled after those of
+    // its flags; null when its kind has none.
+    virtual const char *sceneKindScript(VyScene *scene) { return nullptr; }
     // A member the scene defines, or null; its custom property (created when asked), or null.
     virtual ZValue *sceneMember(VyScene *scene, const char *name) = 0;
     virtual ZValue *sceneProperty(VyScene *scene, const char *name, bool create) = 0;

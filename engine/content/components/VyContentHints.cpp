@@ -122,8 +122,8 @@ void VyHintSearch::collectScene(VyScene *scene, bool glitter) {
     m_glitterPass = glitter;
     m_context.runHintPass(*scene, glitter);
     m_glitterPass = false;
-    // Hints do not search beyond a hidden-object scene.
-    if (scene->hasKind(kVySceneHiddenObject) && !scene->isZoomZone) m_state.found.clear();
+    // Hints do not search beyond a scene whose kind ends the search.
+    if (scene->kind().endsHintSearch(*scene)) m_state.found.clear();
 }
 
 namespace {
@@ -179,11 +179,11 @@ void VyHintSearch::search() {
         ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
         hints.found.push_back({element, scene});
     }
-    const bool hoMain = mainScene && mainScene->hasKind(kVySceneHiddenObject | kVySceneInteractiveHiddenObject);
+    const bool plusScenes = !mainScene || mainScene->kind().hintsPlusScenes();
     ZStringTable &strings = ZStringTable::instance();
     for (int i = 0; i < sceneCount; i++) {
         VyScene *scene = m_context.sceneAt(i);
-        if (!scene || !scene->isPlus || hoMain) continue;
+        if (!scene || !scene->isPlus || !plusScenes) continue;
         VyInventoryItem *item = m_context.findInventoryItem(scene, scene->fullName);
         if (!item) continue;
         const ZValue *disabled = m_context.itemMember(item, strings.intern("disable_scene"));

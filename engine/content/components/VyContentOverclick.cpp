@@ -64,7 +64,7 @@ void VyOverclick::update() {
 
     if (m_context.isWaiting() || !active || !s.clicked) return;
     const ZValue *hasOverclick = active->variable("#has_overclick");
-    if (!active->hasKind(kVySceneHiddenObject) &&
+    if (!active->kind().countsMissedClicks() &&
         !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f))
         return;
     if (!missed) {

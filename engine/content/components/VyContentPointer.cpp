@@ -164,18 +164,12 @@ bool VyContentPointer::drawCarried(float x, float y) {
     }
     ZSceneElement *taken = s.takenElement;
     if (!taken) return false;
-    // A hidden object shows the element that stands for it, and may sit off the pointer by the
-    // scene's "#<name>_delta".
+    // The active scene's kind may show another element for it, off the pointer.
     const ZSceneElement *shown = taken;
-    VyScene *active = m_context.activeScene();
-    if (active && active->hasKind(kVySceneHiddenObject)) {
-        if (ZSceneElement *picture = taken->extension ? taken->extension->carriedPicture() : nullptr) shown = picture;
-        if (taken->name) {
-            char name[160];
-            std::snprintf(name, sizeof name, "#%.127s_delta", taken->name);
-            const ZValue *delta = active->variable(name);
-            if (numberOtherThan(delta, 0.0f)) m_carryOffsetX = m_carryOffsetY = delta->number;
-        }
+    if (VyScene *active = m_context.activeScene()) {
+        const VySceneKind::Carried carried = active->kind().carried(*active, *taken);
+        if (carried.shown) shown = carried.shown;
+        if (carried.moved) m_carryOffsetX = m_carryOffsetY = carried.offset;
     }
     VyTexture *texture = shown->renderable ? shown->renderable->texture() : nullptr;
     if (!texture || !texture->graphic) return true;

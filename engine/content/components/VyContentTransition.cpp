@@ -250,9 +250,8 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     if (!mainScene || !m_element || !mainScene->camera) return;
     float z = configFloat("scenes.transition.camera_zoom", 2.0f);
     float special = 0.0f;
-    if (m_target && m_target->hasKind(kVySceneHiddenObject) &&
-        configNumber("scenes.transition_ho.camera_zoom", special) && special > 0.0f)
-        z = special;
+    const char *kindKey = m_target ? m_target->kind().transitionZoomKey() : nullptr;
+    if (kindKey && configNumber(kindKey, special) && special > 0.0f) z = special;
     else if (m_target && m_target->isMiniGame && configNumber("scenes.transition_mg.camera_zoom", special) &&
              special > 0.0f)
         z = special;

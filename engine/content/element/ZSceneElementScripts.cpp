@@ -1,9 +1,11 @@
 // The script text that an element's name asks for. Game data names its elements by convention
-// ("iz_", "portal_", "zz_", "dialog_", "mg_", pictures "inventory", "ho", "iho", "kho", "mho"); for
-// each the element gets a task or action that includes a shared block of the game's common
-// scripts ("task_iz", "task_portal" ...), and links to the scenes and items its name names.
+// ("iz_", "portal_", "zz_", "dialog_", "mg_", the picture "inventory", and the picture words of the
+// registered scene kinds); for each the element gets a task or action that includes a shared block
+// of the game's common scripts ("task_iz", "task_portal" ...), and links to the scenes and items
+// its name names.
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
+#include "engine/content/package/VySceneKindRegistry.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -52,11 +54,14 @@ void pointVariableAtTask(VyScene &target, const char *variable, VyScene &own, co
     if (task && cell) cell->setObject(task, ZValueType::Task);
 }
 
-// The text of a task that sets "#@.<kind>_scene" to the hidden-object scene's name first.
-std::string hoTaskText(const char *name, const char *kind, const std::string &sceneName, const char *block) {
-    return std::string("task ") + name + " $" + name + " { \n init { \n set #@." + kind + "_scene c'" + sceneName +
-           " \n } \n include " + block + " \n }";
+// The text of a task that sets "#@.<key>_scene" to the name of the scene of a kind first.
+std::string kindTaskText(const char *name, const char *key, const std::string &sceneName, const char *block) {
+    return std::string("task ") + name + " $" + name + " { \n init { \n set #@." + (key ? key : "") + "_scene c'" +
+           sceneName + " \n } \n include " + (block ? block : "") + " \n }";
 }
+
+// The variable of the scene of a kind that names the task leading to it: "#<key>_task".
+std::string taskVariable(const char *key) { return std::string("#") + (key ? key : "") + "_task"; }
 
 }  // namespace
 
@@ -134,16 +139,28 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         }
     }
 
-    // Hidden-object scenes opened from the location.
+    // The registered kinds' element words, in the order the kinds were registered.
+    const VySceneKindRegistry *registry = own->host() ? own->host()->sceneKinds() : nullptr;
+    static const std::vector<const VySceneKind *> kNoKinds;
+    const std::vector<const VySceneKind *> &kinds = registry ? registry->kinds() : kNoKinds;
+    using Word = VySceneKind::ElementWord;
+    auto wordOf = [picture](const VySceneKind *kind, bool zoomZone) -> const Word * {
+        const Word &word = kind->elementWord();
+        if (!word.word || (word.way == Word::ZoomZone) != zoomZone || !isOrStarts(picture, word.word)) return nullptr;
+        return &word;
+    };
+
+    // Scenes of a kind opened from the location.
     if (own->isTopLevel) {
-        const std::string hoName = cutWhole(joined(s, n), 63);
-        if (isOrStarts(picture, "ho")) {
-            hoScene = sceneNamed(*own, hoName);
-            compile(*own, hoTaskText(n, "ho", hoName, "task_ho"), "inline task_ho");
-            if (hoScene) pointVariableAtTask(*hoScene, "#ho_task", *own, n);
+        const std::string kindSceneName = cutWhole(joined(s, n), 63);
+        for (const VySceneKind *kind : kinds) {
+            const Word *word = wordOf(kind, false);
+            if (!word) continue;
+            VyScene *opened = nullptr;
+            if (word->way == Word::FromLocationLinked) hoScene = opened = sceneNamed(*own, kindSceneName);
+            compile(*own, kindTaskText(n, word->sceneKey, kindSceneName, word->block), word->source);
+            if (opened) pointVariableAtTask(*opened, taskVariable(word->sceneKey).c_str(), *own, n);
         }
-        if (isOrStarts(picture, "iho")) compile(*own, hoTaskText(n, "iho", hoName, "task_iho"), "inline task_ho");
-        if (isOrStarts(picture, "kho")) compile(*own, hoTaskText(n, "kho", hoName, "task_kho"), "inline task_ho");
     }
 
     // Zoom zone: a sub-scene of this scene, else of its parent.
@@ -152,7 +169,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         if (!found && own->parentScene) found = sceneNamed(*own, joined(own->parentScene->fullName, n));
         if (found && found != own) {
             linkedScene = found;
-            if (own->hasKind(kVySceneHiddenObject)) {
+            if (own->kind().adoptsZoomZones()) {
                 found->parentScene = own;
                 found->parentValue.setObject(own, ZValueType::Scene);
             }
@@ -162,16 +179,17 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         }
     }
 
-    // Hidden-object zoom zone.
-    if (isOrStarts(picture, "mho")) {
-        VyScene *found = sceneNamed(*own, joined(s, n));
-        if (found && found != own) {
-            linkedScene = hoScene = found;
-            setSceneProperty(*this, "zz_scene", found);
-            compile(*own, hoTaskText(n, "ho", found->fullName ? found->fullName : "", "task_mho"), "inline task_mho");
-            pointVariableAtTask(*found, "#zz_task", *own, n);
-            pointVariableAtTask(*found, "#ho_task", *own, n);
-        }
+    // Zoom zones of a kind.
+    for (const VySceneKind *kind : kinds) {
+        const Word *word = wordOf(kind, true);
+        VyScene *found = word ? sceneNamed(*own, joined(s, n)) : nullptr;
+        if (!found || found == own) continue;
+        linkedScene = hoScene = found;
+        setSceneProperty(*this, "zz_scene", found);
+        compile(*own, kindTaskText(n, word->sceneKey, found->fullName ? found->fullName : "", word->block),
+                word->source);
+        pointVariableAtTask(*found, "#zz_task", *own, n);
+        pointVariableAtTask(*found, taskVariable(word->sceneKey).c_str(), *own, n);
     }
 
     if (startsWith(n, "dialog_")) compile(*own, "task" + plainTask + "task_dialog }", "inline task_dialog");

@@ -7,19 +7,25 @@
 #include "engine/script/VyScriptModule.h"
 #include "framework/system/KLog.h"
 
+namespace {
+
+// A gameplay sub-scene named "zz_..." is a zoom zone of its parent, one named "mg_..." a
+// mini-game; both are plain scenes unless a module claims the name.
+const VySceneKind &zoomZoneKind() {
+    static const VySceneKind kind({.zoomZone = true});
+    return kind;
+}
+
+const VySceneKind &miniGameKind() {
+    static const VySceneKind kind({.miniGame = true});
+    return kind;
+}
+
+}  // namespace
+
 VyContentModule::VyContentModule() {
-    m_kinds.addPrefix("zz_", {"VyScene", nullptr, kVySceneZoomZone});
-    m_kinds.addPrefix("mg_", {"VyScene", nullptr, kVySceneMiniGame});
-    // The mini-game kinds a game may name, until their modules replace them.
-    const VySceneKindEntry match3{"VyScenesMatch3", nullptr, kVySceneMiniGame};
-    m_kinds.addName("alt_ho_match3", match3);
-    m_kinds.addPrefix("match3_", match3);
-    m_kinds.addName("zuma", {"VySceneZuma", nullptr, kVySceneMiniGame});
-    m_kinds.addName("bubbleshooter", {"VySceneBubbleShooter", nullptr, kVySceneMiniGame});
-    m_kinds.addName("mg_untangle", {"VySceneUntangle", nullptr, kVySceneMiniGame});
-    m_kinds.addName("zz_untangle", {"VySceneUntangle", nullptr, kVySceneZoomZone});
-    for (const char *className : {"VySceneStrategyGuide", "ZSceneCredits", "NSMatch3::ZMatch3"})
-        m_kinds.addClass({className, nullptr, 0});
+    m_kinds.addPrefix("zz_", zoomZoneKind());
+    m_kinds.addPrefix("mg_", miniGameKind());
 }
 
 std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine, const char *folder,

@@ -1,10 +1,9 @@
 #pragma once
 // The content module: builds the engine's content packages (VyContent) and keeps the registry of
 // scene kinds (VySceneKindRegistry) and the maker of each package's inventory (the gameplay
-// module's). It registers the generic kinds itself ("zz_" zoom zones, "mg_" mini-games) and a
-// stand-in, without a maker, for each mini-game kind a game may name; the subsystems above the
-// content register theirs when they start (hidden-object scenes, each mini-game), replacing the
-// stand-ins. Listed after the script module, whose runtime the packages use. Main thread;
+// module's). It registers the generic kinds itself ("zz_" zoom zones, "mg_" mini-games); the
+// modules above the content register theirs when they start (hidden-object scenes, each
+// mini-game). Listed after the script module, whose runtime the packages use. Main thread;
 // createContent also on the content loader thread (the registry is only read there).
 
 #include "engine/content/package/VyContentInventory.h"

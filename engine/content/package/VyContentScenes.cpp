@@ -1,5 +1,5 @@
-// The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents and
-// kind flags, the per-scene load, the system set-up of the root scene, and the hint search's way
+// The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents,
+// flags and kinds, the per-scene load, the system set-up of the root scene, and the hint search's way
 // into the scripts (its hint pass and the natives of the hint functions).
 
 #include "engine/content/package/VyContent.h"
@@ -41,6 +41,7 @@ void VyContent::loadScenes() {
     const VySceneKindRegistry *kinds = nullptr;
     if (m_engine)
         if (VyContentModule *module = m_engine->module<VyContentModule>()) kinds = &module->sceneKinds();
+    setSceneKinds(kinds);
     VySceneFactory factory(*this, kinds);
     m_factory = &factory;
 
@@ -86,9 +87,9 @@ void VyContent::loadScenes() {
 
 VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
     if (!m_factory || !sceneName || !sceneFolder) return nullptr;
-    const VySceneKindEntry *kindEntry = m_factory->kindOf(sceneName);
+    const VySceneKind *kindOfName = m_factory->kindOf(sceneName);
     std::unique_ptr<VyScene> made =
-        kindEntry ? m_factory->make(*kindEntry, sceneName) : m_factory->createScene(sceneName);
+        kindOfName ? m_factory->make(*kindOfName, sceneName) : m_factory->createScene(sceneName);
     if (!made) return nullptr;
     VyScene *scene = made.get();
     ZStringTable &strings = ZStringTable::instance();
@@ -127,33 +128,39 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     if (customSystem && !scene->isSystem) scene->loadsOnFirstOpen = true;
     if (forceSystem) scene->isSystem = true;
 
-    // A gameplay sub-scene of a registered kind carries the kind's flags and is a member of its
-    // parent under its local name.
-    if (scene->isGameplay && parent && kindEntry && kindEntry->flags != 0) {
-        const int kinds = kindEntry->flags;
-        if (kinds & kVySceneZoomZone) scene->isZoomZone = true;
-        if (kinds & kVySceneMiniGame) scene->isMiniGame = true;
-        scene->kindFlags |= kinds;
+    // A gameplay sub-scene named for a kind plays as that kind and is a member of its parent under
+    // its local name.
+    if (scene->isGameplay && parent && kindOfName && kindOfName->classifiesSubScenes()) {
+        if (kindOfName->zoomZone()) scene->isZoomZone = true;
+        if (kindOfName->miniGame()) scene->isMiniGame = true;
+        scene->setKind(*kindOfName);
         if (ZNamedValue *member = parent->customProperties.find(scene->localName, true))
             member->value.setObject(scene, ZValueType::Scene);
     }
     if (!parent && !scene->isZoomZone) scene->isTopLevel = true;
 
-    const struct {
-        const char *name;
-        bool on;
-    } flags[] = {{"is_system", scene->isSystem},
-                 {"is_gameplay", scene->isGameplay},
-                 {"is_zoom_zone", scene->isZoomZone},
-                 {"is_mini_game", scene->isMiniGame},
-                 {"is_ho", scene->hasKind(kVySceneHiddenObject)},
-                 {"is_iho", scene->hasKind(kVySceneInteractiveHiddenObject)},
-                 {"is_kho", scene->hasKind(kVySceneKho)},
-                 {"is_plus", scene->isPlus},
-                 {"is_cutscene", scene->isCutscene}};
-    for (const auto &flag : flags)
-        if (ZNamedValue *property = scene->customProperties.find(strings.intern(flag.name), true))
-            property->value.setNumber(flag.on ? 1.0f : 0.0f);
+    // The flags, the registered kinds' among them, each 1 or 0.
+    const char *kindFlag = scene->kind().flagName();
+    auto setFlag = [&](const char *name, bool on) {
+        if (ZNamedValue *property = scene->customProperties.find(strings.intern(name), true))
+            property->value.setNumber(on ? 1.0f : 0.0f);
+    };
+    setFlag("is_system", scene->isSystem);
+    setFlag("is_gameplay", scene->isGameplay);
+    setFlag("is_zoom_zone", scene->isZoomZone);
+    setFlag("is_mini_game", scene->isMiniGame);
+    bool kindFlagSet = !kindFlag;
+    if (const VySceneKindRegistry *kinds = sceneKinds()) {
+        for (const char *name : kinds->flagNames()) {
+            const bool on = kindFlag && std::strcmp(kindFlag, name) == 0;
+            setFlag(name, on);
+            kindFlagSet = kindFlagSet || on;
+        }
+    }
+    // A class's own kind that no module registered still shows.
+    if (!kindFlagSet) setFlag(kindFlag, true);
+    setFlag("is_plus", scene->isPlus);
+    setFlag("is_cutscene", scene->isCutscene);
 
     m_scenes.push_back(std::move(made));
     return scene;

@@ -9,12 +9,6 @@
 
 #include <cstring>
 
-namespace {
-
-const VySceneKindEntry kPlainKind{};
-
-}  // namespace
-
 VySceneFactory::VySceneFactory(VyContent &content, const VySceneKindRegistry *kinds)
     : m_content(content), m_kinds(kinds) {
     if (VyEngine *engine = content.engine()) {
@@ -37,15 +31,15 @@ const char *VySceneFactory::templatesClass(const char *sceneName) const {
     return value ? value->value() : nullptr;
 }
 
-const VySceneKindEntry *VySceneFactory::kindOf(const char *sceneName) const {
+const VySceneKind *VySceneFactory::kindOf(const char *sceneName) const {
     if (!sceneName) return nullptr;
     if (const char *className = templatesClass(sceneName)) return m_kinds ? m_kinds->findClass(className) : nullptr;
-    const VySceneKindEntry *kind = m_kinds ? m_kinds->findByName(sceneName) : nullptr;
-    return kind ? kind : &kPlainKind;
+    const VySceneKind *kind = m_kinds ? m_kinds->findByName(sceneName) : nullptr;
+    return kind ? kind : &VySceneKind::plain();
 }
 
 std::unique_ptr<VyScene> VySceneFactory::createScene(const char *sceneName) {
-    const VySceneKindEntry *kind = kindOf(sceneName);
+    const VySceneKind *kind = kindOf(sceneName);
     if (!kind) {
         const char *className = templatesClass(sceneName);
         KLog::error("Scene",
@@ -57,9 +51,8 @@ std::unique_ptr<VyScene> VySceneFactory::createScene(const char *sceneName) {
     return make(*kind, sceneName);
 }
 
-std::unique_ptr<VyScene> VySceneFactory::make(const VySceneKindEntry &kind, const char *sceneName) {
-    if (kind.maker) return kind.maker(m_content, m_content.engine());
-    if (&kind != &kPlainKind && std::strcmp(kind.className, "VyScene") != 0)
-        KLog::warning("Scene", "%s is not built yet, scene \"%s\" is a plain scene", kind.className, sceneName);
-    return std::make_unique<VyScene>(m_content, m_content.engine());
+std::unique_ptr<VyScene> VySceneFactory::make(const VySceneKind &kind, const char *sceneName) {
+    if (!kind.hasMaker() && kind.className() && std::strcmp(kind.className(), "VyScene") != 0)
+        KLog::warning("Scene", "%s is not built yet, scene \"%s\" is a plain scene", kind.className(), sceneName);
+    return kind.make(m_content, m_content.engine());
 }

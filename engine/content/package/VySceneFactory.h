@@ -3,8 +3,8 @@
 // to the scene name whose value names a class) and from the scene kinds the modules registered
 // (VySceneKindRegistry), and the unloaded scene of that kind.
 //
-// A kind whose module is not built has no maker: its scene is made as a plain VyScene with a log
-// line, so a game that names it still loads. A templates class no module registered is refused.
+// A kind without a maker is made as a plain VyScene (with a log line when it names another class).
+// A templates class no module registered is refused.
 //
 // The factory holds the templates configuration acquired while one content's scene list loads and
 // releases it when it goes. Threads: the thread that builds the content; the registry is filled at
@@ -28,13 +28,13 @@ public:
     ~VySceneFactory();
 
     // The kind a scene of that name is made as: the class the templates name for it, else the kind
-    // registered for its name; the plain kind ("VyScene", no maker, no flags) when none is. Null
-    // when the templates name a class no module registered (refused).
-    const VySceneKindEntry *kindOf(const char *sceneName) const;
+    // registered for its name; VySceneKind::plain() when none is. Null when the templates name a
+    // class no module registered (refused).
+    const VySceneKind *kindOf(const char *sceneName) const;
     // The unloaded scene of its kind, or null (refused, with a log line).
     std::unique_ptr<VyScene> createScene(const char *sceneName);
     // The same for a kind already found.
-    std::unique_ptr<VyScene> make(const VySceneKindEntry &kind, const char *sceneName);
+    std::unique_ptr<VyScene> make(const VySceneKind &kind, const char *sceneName);
 
 private:
     // The class data/templates.cfg names for the scene, or null.

@@ -1,61 +1,53 @@
 #pragma once
-// The scene kinds the program knows: which class a scene of the scene list is made of and which
-// kind flags it carries, filled by the modules when they are made or start (the content module its
-// generic kinds and the stand-ins of kinds not built yet, the gameplay module the hidden-object
-// kinds, each mini-game module its own) and read by the scene factory and the content's flag code.
+// The scene kinds the program knows (VySceneKind), each under the scene names it claims, filled by
+// the modules when they are made or start (the content module its generic zoom-zone and mini-game
+// kinds, the gameplay module the hidden-object kinds, each mini-game module its own) and read by
+// the scene factory, the content's scene creation and the element-name scripts.
 //
 // A kind is found for a scene by, first to last: the class data/templates.cfg names for it (a key
 // equal to the scene name), its exact name, the longest registered prefix of its name. Adding a
-// kind under a key that is already taken replaces the entry, so a module that builds a kind
-// replaces the content module's stand-in for it.
+// kind under a key that is already taken replaces the entry.
 //
-// Owns its keys (copies); entries are values. Threads: filled on the main thread before the first
-// content is built, only read afterwards (also by the content loader thread).
+// Owns its keys (copies); the kinds are observed and live as long as the program (VySceneKind.h).
+// Threads: filled on the main thread before the first content is built, only read afterwards
+// (also by the content loader thread).
 
-#include "engine/script/VyScriptContent.h"
+#include "engine/content/scene/VySceneKind.h"
 
 #include <map>
-#include <memory>
 #include <string>
-
-class VyEngine;
-class VyScene;
-
-// One kind of scene.
-struct VySceneKindEntry {
-    // Makes a new, not yet loaded scene owned by the content given.
-    using Maker = std::unique_ptr<VyScene> (*)(VyScriptContent &content, VyEngine *engine);
-
-    // The kind's class name, as logs and data/templates.cfg name it (a string literal or other
-    // text that lives as long as the program).
-    const char *className = "VyScene";
-    // Null: the kind is not built in this program; a plain VyScene stands in, with a log line.
-    Maker maker = nullptr;
-    // VySceneKind bits (kVySceneZoomZone, kVySceneMiniGame, kVySceneHiddenObject, ...) a
-    // gameplay scene of this kind with a parent scene gets; such a scene is also a member of its
-    // parent under its local name.
-    int flags = 0;
-};
+#include <vector>
 
 class VySceneKindRegistry {
 public:
     // A scene named exactly sceneName.
-    void addName(const char *sceneName, const VySceneKindEntry &kind);
+    void addName(const char *sceneName, const VySceneKind &kind);
     // A scene whose name begins with prefix.
-    void addPrefix(const char *prefix, const VySceneKindEntry &kind);
+    void addPrefix(const char *prefix, const VySceneKind &kind);
     // A scene named word itself or word + "_" + anything ("ho", "ho_attic").
-    void addWord(const char *word, const VySceneKindEntry &kind);
-    // A scene data/templates.cfg gives kind.className.
-    void addClass(const VySceneKindEntry &kind);
+    void addWord(const char *word, const VySceneKind &kind);
+    // A scene data/templates.cfg gives kind.className().
+    void addClass(const VySceneKind &kind);
 
     // The kind registered for that scene name (exact name first, then the longest prefix), or
-    // null: a plain scene without kind flags.
-    const VySceneKindEntry *findByName(const char *sceneName) const;
+    // null: a plain scene.
+    const VySceneKind *findByName(const char *sceneName) const;
     // The kind registered under that templates class name, or null.
-    const VySceneKindEntry *findClass(const char *className) const;
+    const VySceneKind *findClass(const char *className) const;
+
+    // Every kind registered, once, in the order it was first added (element-name words are tried
+    // in this order).
+    const std::vector<const VySceneKind *> &kinds() const { return m_order; }
+    // The kinds' scene flags ("is_..."), each once, in the order their kinds were first added:
+    // every scene gets each of them, 1 for a scene of a kind with that flag.
+    const std::vector<const char *> &flagNames() const { return m_flagNames; }
 
 private:
-    std::map<std::string, VySceneKindEntry> m_names;
-    std::map<std::string, VySceneKindEntry> m_prefixes;
-    std::map<std::string, VySceneKindEntry> m_classes;
+    void remember(const VySceneKind &kind);
+
+    std::map<std::string, const VySceneKind *> m_names;
+    std::map<std::string, const VySceneKind *> m_prefixes;
+    std::map<std::string, const VySceneKind *> m_classes;
+    std::vector<const VySceneKind *> m_order;
+    std::vector<const char *> m_flagNames;
 };

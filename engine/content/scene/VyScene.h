@@ -3,7 +3,8 @@
 // mini-game): a named set of elements read from scene files, with groups, keyframe tracks and
 // scene variables.
 //
-// A kind attaches through the scene-kind registry (VySceneKindRegistry) and the virtual hooks
+// A kind attaches through its descriptor (VySceneKind, registered in VySceneKindRegistry; what
+// the content asks of a scene it asks kind()) and the virtual hooks
 // that the scene's fixed steps call, each a no-op here: update calls tickStep (its own step after
 // the elements'), draw calls drawKind (its own drawing, through the engine's batch), handleInput
 // calls markItemTargets, takeClick and dropCarried (its part of the pointer), serialize calls
@@ -22,6 +23,7 @@
 // only. The scene holds no lock.
 
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scene/VySceneKind.h"
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/element/ZSceneElementProperty.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
@@ -310,10 +312,11 @@ public:
     bool loadsOnFirstOpen = false;
     bool loadedOnOpen = false;
     bool isLeaving = false;  // while leave runs: the scene's scripts start no sound
-    // VySceneKind bits: those of the registry entry the scene was made by (given to a gameplay
-    // sub-scene), and those a kind's class gives itself. hasKind: any of the bits asked.
-    int kindFlags = 0;
-    bool hasKind(int kinds) const { return (kindFlags & kinds) != 0; }
+    // The kind the scene plays as: the registered kind its name claims when it is a gameplay
+    // sub-scene, else the one its class gives itself (VySceneKind::plain() for a plain scene).
+    // The content asks it what a scene of that kind wants; observed.
+    const VySceneKind &kind() const { return *m_kind; }
+    void setKind(const VySceneKind &kind) { m_kind = &kind; }
 
     // Cells of the '#' variables the content reads, bound by init.
     ZValue *zoomScaleCell = nullptr;
@@ -390,9 +393,10 @@ private:
     bool loadsElementsWhenDrawn();
     void namePicturesOfElements(ZArray<const char *, 0> &names);
 
-    VyScriptContent &m_content;  // observed
-    VySceneHost *m_host;         // observed, the content's, may be null
-    VyEngine *m_engine;          // observed, may be null
+    VyScriptContent &m_content;                         // observed
+    VySceneHost *m_host;                                // observed, the content's, may be null
+    VyEngine *m_engine;                                 // observed, may be null
+    const VySceneKind *m_kind = &VySceneKind::plain();  // observed
     std::unique_ptr<VySceneScript> m_script;
     std::vector<std::unique_ptr<ZSceneElement>> m_clones;
     // Ghost copies with the picture each one shows (null when the source's kind cannot be copied).

@@ -19,6 +19,7 @@ class VyMaskedDrawer;
 class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
+class VySceneKindRegistry;
 class VyScriptContent;
 struct VyScreenLayout;
 class ZSceneElement;
@@ -68,6 +69,8 @@ public:
     virtual int sceneCount() = 0;
     virtual VyScene *sceneAt(int index) = 0;
     virtual VyScene *transitionTarget() = 0;
+    // The scene kinds the program registered (their element-name words), or null.
+    virtual const VySceneKindRegistry *sceneKinds() const = 0;
 
     // ---- particles and drawing ----
     // The particle pool element emitters come from.

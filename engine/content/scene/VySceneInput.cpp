@@ -58,7 +58,7 @@ bool VyScene::handleInput() {
 
 void VyScene::markItemTargets() {
     for (VyScene *ancestor = parentScene; ancestor; ancestor = ancestor->parentScene) {
-        if (ancestor->hasKind(kVySceneInteractiveHiddenObject)) {
+        if (ancestor->kind().marksSubSceneItemTargets()) {
             ancestor->markItemTargets();
             return;
         }

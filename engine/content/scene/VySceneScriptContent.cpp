@@ -16,11 +16,14 @@ const char *VySceneScriptContent::sceneFolder(VyScene *scene) { return scene ? s
 
 VyScene *VySceneScriptContent::parentScene(VyScene *scene) { return scene ? scene->parentScene : nullptr; }
 
-int VySceneScriptContent::sceneKinds(VyScene *scene) {
+int VySceneScriptContent::sceneFlags(VyScene *scene) {
     if (!scene) return 0;
     return (scene->isGameplay ? kVySceneGameplay : 0) | (scene->isZoomZone ? kVySceneZoomZone : 0) |
-           (scene->isMiniGame ? kVySceneMiniGame : 0) |
-           (scene->kindFlags & (kVySceneHiddenObject | kVySceneInteractiveHiddenObject | kVySceneKho));
+           (scene->isMiniGame ? kVySceneMiniGame : 0);
+}
+
+const char *VySceneScriptContent::sceneKindScript(VyScene *scene) {
+    return scene ? scene->kind().commonScript(*scene) : nullptr;
 }
 
 ZValue *VySceneScriptContent::sceneMember(VyScene *scene, const char *name) {

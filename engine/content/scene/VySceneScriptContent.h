@@ -55,7 +55,8 @@ public:
     const char *sceneShortName(VyScene *scene) override;
     const char *sceneFolder(VyScene *scene) override;
     VyScene *parentScene(VyScene *scene) override;
-    int sceneKinds(VyScene *scene) override;
+    int sceneFlags(VyScene *scene) override;
+    const char *sceneKindScript(VyScene *scene) override;
     ZValue *sceneMember(VyScene *scene, const char *name) override;
     ZValue *sceneProperty(VyScene *scene, const char *name, bool create) override;
     ZSceneElement *findElement(VyScene *scene, const char *name) override;
@@ -96,6 +97,10 @@ public:
     int sceneCount() override { return 0; }
     VyScene *sceneAt(int index) override { return nullptr; }
     VyScene *transitionTarget() override { return nullptr; }
+    const VySceneKindRegistry *sceneKinds() const override { return m_kinds; }
+    // The kinds the content's scenes are made of and named for (observed; none: every scene is
+    // plain and element names open no kind).
+    void setSceneKinds(const VySceneKindRegistry *kinds) { m_kinds = kinds; }
     void setItemHasParts(VyInventoryItem *item) override {}
 
     const char *itemName(VyInventoryItem *item) override { return nullptr; }
@@ -103,9 +108,10 @@ public:
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
 
 private:
-    VySceneTickState m_tickState;  // shared with the scenes' update and input of every tick
-    VyInputSnapshot m_input;  // this tick's, read by the scenes through input()
-    VyScreenLayout m_layout;  // without an engine
+    VySceneTickState m_tickState;                  // shared with the scenes' update and input of every tick
+    VyInputSnapshot m_input;                       // this tick's, read by the scenes through input()
+    VyScreenLayout m_layout;                       // without an engine
+    const VySceneKindRegistry *m_kinds = nullptr;  // observed
     // Particles and emitters of every element, built-in and free-running emitter of the content;
     // they go with the content, after its scenes.
     VyParticlePool m_particlePool;

@@ -14,17 +14,6 @@
 #include "framework/system/KSystem.h"
 #include "framework/system/KThread.h"
 
-namespace {
-
-// data/game.cfg keys of the hidden-object colours, in the order of VyEngine::hoColors.
-constexpr const char *kHoColorKeys[12] = {
-    "ho.color.normal_r",  "ho.color.normal_g",  "ho.color.normal_b",  "ho.color.complex_r",
-    "ho.color.complex_g", "ho.color.complex_b", "ho.color.hidden_r",  "ho.color.hidden_g",
-    "ho.color.hidden_b",  "ho.color.subzone_r", "ho.color.subzone_g", "ho.color.subzone_b",
-};
-
-}  // namespace
-
 VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
     : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()),
       m_input(std::make_unique<VyInputProducer>()) {
@@ -35,7 +24,6 @@ VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
     linksConfig = getConfiguration("links.cfg");
 
     localizationCharset = configInt("localization.charset", 0);
-    for (int i = 0; i < 12; i++) hoColors[i] = static_cast<float>(configInt(kHoColorKeys[i], 255)) / 255.0f;
     qpxAdsPosition = configInt("ios.qpx.ads.position", -1);
 }
 

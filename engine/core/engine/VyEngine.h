@@ -285,8 +285,6 @@ public:
     int qpxAdsPosition = -1;
     VyConfiguration *gameConfig = nullptr;
     VyConfiguration *linksConfig = nullptr;
-    // normal, complex, hidden, subzone; r, g, b each, 0..1.
-    float hoColors[12] = {};
     int reportLevel = 0;
     bool fullscreenState = false;
     // The script function "on_forced_fullscreen_mode", bound by the content set-up.

@@ -10,9 +10,13 @@ std::unique_ptr<VyScene> makeZumaScene(VyScriptContent &content, VyEngine *engin
     return std::make_unique<VySceneZuma>(content, engine);
 }
 
+const VySceneKind &zumaKind() {
+    static const VySceneKind kind({.className = "VySceneZuma", .maker = makeZumaScene, .miniGame = true});
+    return kind;
+}
+
 }  // namespace
 
 void VyBallChainModule::start(VyEngine &engine) {
-    if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneKinds().addName("zuma", {"VySceneZuma", makeZumaScene, kVySceneMiniGame});
+    if (VyContentModule *content = engine.module<VyContentModule>()) content->sceneKinds().addName("zuma", zumaKind());
 }

@@ -10,10 +10,15 @@ std::unique_ptr<VyScene> makeBubbleShooterScene(VyScriptContent &content, VyEngi
     return std::make_unique<VySceneBubbleShooter>(content, engine);
 }
 
+const VySceneKind &bubbleShooterKind() {
+    static const VySceneKind kind(
+        {.className = "VySceneBubbleShooter", .maker = makeBubbleShooterScene, .miniGame = true});
+    return kind;
+}
+
 }  // namespace
 
 void VyBubbleShooterModule::start(VyEngine &engine) {
     if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneKinds().addName("bubbleshooter",
-                                      {"VySceneBubbleShooter", makeBubbleShooterScene, kVySceneMiniGame});
+        content->sceneKinds().addName("bubbleshooter", bubbleShooterKind());
 }

@@ -10,9 +10,13 @@ std::unique_ptr<VyScene> makeCredits(VyScriptContent &content, VyEngine *engine)
     return std::make_unique<ZSceneCredits>(content, engine);
 }
 
+const VySceneKind &creditsKind() {
+    static const VySceneKind kind({.className = "ZSceneCredits", .maker = makeCredits});
+    return kind;
+}
+
 }  // namespace
 
 void VyCreditsModule::start(VyEngine &engine) {
-    if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneKinds().addClass({"ZSceneCredits", makeCredits, 0});
+    if (VyContentModule *content = engine.module<VyContentModule>()) content->sceneKinds().addClass(creditsKind());
 }

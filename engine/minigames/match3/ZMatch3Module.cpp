@@ -13,11 +13,15 @@ std::unique_ptr<VyScene> makeMatch3Scene(VyScriptContent &content, VyEngine *eng
     return std::make_unique<ZMatch3>(content, engine);
 }
 
+const VySceneKind &match3Kind() {
+    static const VySceneKind kind({.className = "NSMatch3::ZMatch3", .maker = makeMatch3Scene});
+    return kind;
+}
+
 }  // namespace
 
 void ZMatch3Module::start(VyEngine &engine) {
-    if (VyContentModule *content = engine.module<VyContentModule>())
-        content->sceneKinds().addClass({"NSMatch3::ZMatch3", makeMatch3Scene, 0});
+    if (VyContentModule *content = engine.module<VyContentModule>()) content->sceneKinds().addClass(match3Kind());
 }
 
 }  // namespace NSMatch3

@@ -10,12 +10,16 @@ std::unique_ptr<VyScene> makeScene(VyScriptContent &content, VyEngine *engine) {
     return std::make_unique<VyScenesMatch3>(content, engine);
 }
 
+const VySceneKind &match3Kind() {
+    static const VySceneKind kind({.className = "VyScenesMatch3", .maker = makeScene, .miniGame = true});
+    return kind;
+}
+
 }  // namespace
 
 void VyMatch3ClassicModule::registerSceneKinds(VySceneKindRegistry &kinds) {
-    const VySceneKindEntry match3{"VyScenesMatch3", makeScene, kVySceneMiniGame};
-    kinds.addName("alt_ho_match3", match3);
-    kinds.addPrefix("match3_", match3);
+    kinds.addName("alt_ho_match3", match3Kind());
+    kinds.addPrefix("match3_", match3Kind());
 }
 
 void VyMatch3ClassicModule::start(VyEngine &engine) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/engine/content/SceneTestSupport.h"
+#include "engine/content/package/VySceneKindRegistry.h"
 #include "tests/support/LogCapture.h"
 
 class VyInventoryItem;
@@ -46,11 +47,35 @@ public:
     std::vector<std::string> attached;
 };
 
+// Kinds with the element words of the gameplay module's hidden-object kinds; the "ho" one adopts
+// the zoom zones its scenes' elements open.
+class AdoptingKind : public VySceneKind {
+public:
+    using VySceneKind::VySceneKind;
+    bool adoptsZoomZones() const override { return true; }
+};
+
+const VySceneKindRegistry &wordKinds() {
+    using Word = VySceneKind::ElementWord;
+    static const AdoptingKind ho({.elementWord = {"ho", Word::FromLocationLinked, "ho", "task_ho", "inline task_ho"}});
+    static const VySceneKind mho({.elementWord = {"mho", Word::ZoomZone, "ho", "task_mho", "inline task_mho"}});
+    static const VySceneKind iho({.elementWord = {"iho", Word::FromLocation, "iho", "task_iho", "inline task_ho"}});
+    static const VySceneKind kho({.elementWord = {"kho", Word::FromLocation, "kho", "task_kho", "inline task_ho"}});
+    static const VySceneKindRegistry kinds = [] {
+        VySceneKindRegistry made;
+        for (const VySceneKind *kind : {static_cast<const VySceneKind *>(&ho), &mho, &iho, &kho})
+            made.addWord(kind->elementWord().word, *kind);
+        return made;
+    }();
+    return kinds;
+}
+
 class GeneratedScripts : public ::testing::Test {
 protected:
     void SetUp() override {
         gameFolder();
         ZStringTable::instance().registerPredefinedIdentifiers();
+        content.setSceneKinds(&wordKinds());
         hall = &addScene("hall", nullptr);
         hall->isTopLevel = hall->isGameplay = true;
         cellar = &addScene("cellar", nullptr);
@@ -259,11 +284,29 @@ TEST_F(GeneratedScripts, InventorySlotsCountTheirItem) {
 
 TEST_F(GeneratedScripts, TheSceneKindAttachesEachElementOnceItsScriptsAreMade) {
     auto &desk = static_cast<RecordingScene &>(addScene("desk_ho", nullptr, true));
-    desk.kindFlags |= kVySceneHiddenObject;
+    desk.setKind(*wordKinds().findByName("ho"));
     for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(desk, name);
     for (ZSceneElement *e : desk.elements()) e->makeScripts();
     const std::vector<std::string> expected = {"ho_key|2", "picked_ho_key", "target_lock", "lamp"};
     EXPECT_EQ(desk.attached, expected);
+}
+
+// A zoom zone that an element of a scene opens becomes that scene's child when the scene's kind
+// adopts zoom zones; a plain scene leaves its parent alone.
+TEST_F(GeneratedScripts, AKindThatAdoptsZoomZonesBecomesTheirParent) {
+    ZStringTable &strings = ZStringTable::instance();
+    VyScene *zone = content.findScene(strings.intern("hall_zz_box"));
+    VyScene *desk = content.findScene(strings.intern("hall_ho_desk"));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(desk, nullptr);
+    element(*hall, "zz_box").makeScripts();
+    EXPECT_EQ(zone->parentScene, hall);
+    desk->setKind(*wordKinds().findByName("ho"));
+    ZSceneElement &opener = element(*desk, "zz_box");
+    opener.makeScripts();
+    EXPECT_EQ(opener.linkedScene, zone) << "the parent's zoom zone of that name";
+    EXPECT_EQ(zone->parentScene, desk);
+    EXPECT_EQ(zone->parentValue.object, desk);
 }
 
 // Scene init compiles the texts at the front of the scene's top-level block, the element compiled

@@ -364,9 +364,22 @@ private:
     ZSceneElement *m_standIn;
 };
 
-// A taken hidden object shows the element that stands for it, at that element's size, off the
-// pointer by the scene's "#<name>_delta"; elsewhere a taken element shows its own picture.
-TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
+// A kind that shows the stand-in its record names for a carried element, off the pointer by its
+// offset when that is not 0.
+class StandInKind : public VySceneKind {
+public:
+    Carried carried(VyScene &, const ZSceneElement &taken) const override {
+        Carried shown{taken.extension ? taken.extension->carriedPicture() : &taken};
+        shown.moved = offset != 0.0f;
+        shown.offset = offset;
+        return shown;
+    }
+    float offset = 0.0f;
+};
+
+// A taken element shows what the active scene's kind answers for it, at that element's size and
+// off the pointer as the kind says; a plain scene shows its own picture where the pointer is.
+TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     VyScene &main = greyMainScene();
     content->setActiveScene(&main);
     VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
@@ -375,38 +388,38 @@ TEST_F(ContentDrawGolden, TakenHiddenObjectShowsItsStandIn) {
     coin.baseWidth = coin.baseHeight = 8.0f;
     standIn.baseWidth = standIn.baseHeight = 12.0f;
     coin.visible = standIn.visible = false;  // carried, not in the scene
-    // The hidden-object kind's record of the carried object names its stand-in.
+    // The kind's record of the carried element names its stand-in.
     StandInRecord record(&standIn);
     coin.extension = &record;
     content->sceneTick().takenElement = &coin;
     content->pointer().moveTo(20.0f, 30.0f);
 
+    StandInKind standInKind;
     struct Case {
         const char *what;
-        bool hiddenObjectScene;
-        float delta;  // "#coin_delta"; 0: not a number
+        const VySceneKind *kind;
+        float offset;
         int x, y, half;
         uint32_t colour;
     } cases[] = {
-        {"the stand-in in a hidden-object scene", true, 0.0f, 20, 30, 6, 0xFF0000FFu},
-        {"moved by the scene's delta", true, 8.0f, 28, 38, 6, 0xFF0000FFu},
-        {"its own picture in another scene", false, 8.0f, 20, 30, 4, 0xFFFF0000u},
+        {"the stand-in", &standInKind, 0.0f, 20, 30, 6, 0xFF0000FFu},
+        {"moved by the kind's offset", &standInKind, 8.0f, 28, 38, 6, 0xFF0000FFu},
+        {"its own picture in a plain scene", &VySceneKind::plain(), 0.0f, 20, 30, 4, 0xFFFF0000u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        main.kindFlags = c.hiddenObjectScene ? kVySceneHiddenObject : 0;
-        if (c.delta != 0.0f) main.variable("#coin_delta")->setNumber(c.delta);
-        else main.variable("#coin_delta")->clear();
+        main.setKind(*c.kind);
+        standInKind.offset = c.offset;
         content->pointer().resetCarryOffset();
         clearFrame();
         content->draw();
         EXPECT_TRUE(framesNear(readFrame(),
                                filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
     }
-    EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "outside hidden-object scenes the delta is not read";
+    EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "a plain scene moves nothing";
     content->sceneTick().takenElement = nullptr;
     coin.extension = nullptr;
-    main.kindFlags = 0;
+    main.setKind(VySceneKind::plain());
 }
 
 // In a wide-screen picture shown on a narrower screen, the main scene is placed in the wide

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,26 +27,39 @@ std::unique_ptr<VyScene> plainMaker(VyScriptContent &content, VyEngine *engine) 
 }
 
 TEST(SceneKindRegistry, FindsByExactNameThenLongestPrefixAndClassesApart) {
+    const VySceneKind board({.className = "Board", .maker = plainMaker, .miniGame = true, .flagName = "is_board"});
+    const VySceneKind shortKind({.className = "Short"});
+    const VySceneKind special({.className = "Special", .maker = plainMaker, .zoomZone = true, .flagName = "is_board"});
+    const VySceneKind templateBoard({.className = "TemplateBoard", .maker = plainMaker, .flagName = "is_template"});
+    const VySceneKind built({.className = "Built", .maker = plainMaker, .miniGame = true});
     VySceneKindRegistry kinds;
-    kinds.addWord("board", {"Board", plainMaker, kVySceneMiniGame});
-    kinds.addPrefix("bo", {"Short", nullptr, 0});
-    kinds.addName("board_special", {"Special", plainMaker, kVySceneZoomZone});
-    kinds.addClass({"TemplateBoard", plainMaker, kVySceneMiniGame});
+    kinds.addWord("board", board);
+    kinds.addPrefix("bo", shortKind);
+    kinds.addName("board_special", special);
+    kinds.addClass(templateBoard);
     const std::pair<const char *, const char *> cases[] = {
         {"board", "Board"},  {"board_1", "Board"}, {"board_special", "Special"}, {"boat", "Short"},
         {"boardx", "Short"}, {"hall", nullptr},    {"TemplateBoard", nullptr},  // a templates class is not a scene name
     };
     for (const auto &[name, className] : cases) {
-        const VySceneKindEntry *kind = kinds.findByName(name);
-        EXPECT_STREQ(kind ? kind->className : nullptr, className) << name;
+        const VySceneKind *kind = kinds.findByName(name);
+        EXPECT_STREQ(kind ? kind->className() : nullptr, className) << name;
     }
-    ASSERT_NE(kinds.findClass("TemplateBoard"), nullptr);
-    EXPECT_EQ(kinds.findClass("TemplateBoard")->maker, plainMaker);
+    EXPECT_EQ(kinds.findClass("TemplateBoard"), &templateBoard);
     EXPECT_EQ(kinds.findClass("Board"), nullptr);
     EXPECT_EQ(kinds.findByName(nullptr), nullptr);
-    // A module that builds a kind replaces the stand-in registered before it.
-    kinds.addName("board_special", {"Built", plainMaker, kVySceneMiniGame});
-    EXPECT_STREQ(kinds.findByName("board_special")->className, "Built");
+    // A later kind under a taken name replaces the one registered before it.
+    kinds.addName("board_special", built);
+    EXPECT_STREQ(kinds.findByName("board_special")->className(), "Built");
+    // Every kind once, in the order first added; each flag once, in its kind's order.
+    const std::vector<const VySceneKind *> order = {&board, &shortKind, &special, &templateBoard, &built};
+    EXPECT_EQ(kinds.kinds(), order);
+    ASSERT_EQ(kinds.flagNames().size(), 2u);
+    EXPECT_STREQ(kinds.flagNames()[0], "is_board");
+    EXPECT_STREQ(kinds.flagNames()[1], "is_template");
+    // Only a kind that makes its gameplay sub-scenes something claims them.
+    EXPECT_TRUE(board.classifiesSubScenes());
+    EXPECT_FALSE(shortKind.classifiesSubScenes());
 }
 
 // A kind of scene made by the test: it counts its hooks, draws between and over its elements and
@@ -67,6 +81,15 @@ public:
     std::string log;
 };
 
+const VySceneKind &boardKind() {
+    static const VySceneKind kind({.className = "BoardScene",
+                                   .maker = [](VyScriptContent &c, VyEngine *e) -> std::unique_ptr<VyScene> {
+                                       return std::make_unique<BoardScene>(c, e);
+                                   },
+                                   .miniGame = true});
+    return kind;
+}
+
 class SceneKind : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,12 +100,7 @@ protected:
         modules.push_back(std::make_unique<VyScriptModule>());
         modules.push_back(std::make_unique<VyContentModule>());
         engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        engine->module<VyContentModule>()->sceneKinds().addWord(
-            "board", {"BoardScene",
-                      [](VyScriptContent &c, VyEngine *e) -> std::unique_ptr<VyScene> {
-                          return std::make_unique<BoardScene>(c, e);
-                      },
-                      kVySceneMiniGame});
+        engine->module<VyContentModule>()->sceneKinds().addWord("board", boardKind());
         engine->init();
     }
     void TearDown() override {
@@ -107,6 +125,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     auto *board = dynamic_cast<BoardScene *>(content->findScene(ZStringTable::instance().intern("hall_board_clock")));
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isMiniGame);
+    EXPECT_EQ(&board->kind(), &boardKind());
     EXPECT_EQ(board->host(), static_cast<VySceneHost *>(content.get()));
     // A registered sub-scene is a member of its parent.
     EXPECT_NE(hall->customProperties.find(ZStringTable::instance().intern("board_clock"), false), nullptr);

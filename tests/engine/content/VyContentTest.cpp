@@ -53,6 +53,20 @@ public:
     std::string log;
 };
 
+std::unique_ptr<VyScene> makeCountingScene(VyScriptContent &owner, VyEngine *engine) {
+    return std::make_unique<CountingScene>(owner, engine);
+}
+
+// Kinds of the test, named as the hidden-object ones of the gameplay module.
+const VySceneKind &contentTestKind(const char *word) {
+    static const VySceneKind ho({.className = "CountingScene", .maker = makeCountingScene, .flagName = "is_ho"});
+    static const VySceneKind mho(
+        {.className = "CountingScene", .maker = makeCountingScene, .zoomZone = true, .flagName = "is_ho"});
+    static const VySceneKind kho({.flagName = "is_kho"});
+    const std::string name = word;
+    return name == "ho" ? ho : name == "mho" ? mho : kho;
+}
+
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override { gameFolder(); }
@@ -75,15 +89,8 @@ protected:
         layout.visibleHeight = 768.0f;
         layout.centreX = 512.0f;
         layout.centreY = 384.0f;
-        // Kinds of the test, named as the hidden-object ones of the gameplay module.
         VySceneKindRegistry &kinds = engine->module<VyContentModule>()->sceneKinds();
-        const VySceneKindEntry::Maker counting = [](VyScriptContent &owner,
-                                                    VyEngine *engineOf) -> std::unique_ptr<VyScene> {
-            return std::make_unique<CountingScene>(owner, engineOf);
-        };
-        kinds.addWord("ho", {"CountingScene", counting, kVySceneHiddenObject});
-        kinds.addWord("mho", {"CountingScene", counting, kVySceneHiddenObject | kVySceneZoomZone});
-        kinds.addWord("kho", {"VyScene", nullptr, kVySceneKho});
+        for (const char *word : {"ho", "mho", "kho"}) kinds.addWord(word, contentTestKind(word));
         engine->init();
     }
 
@@ -104,19 +111,17 @@ protected:
     std::unique_ptr<RecordingContent> content;
 };
 
+bool hasFlag(const VyScene &s, const char *flag) {
+    return s.kind().flagName() && std::string(s.kind().flagName()) == flag;
+}
+
 std::string flagsOf(const VyScene &s) {
     std::string flags;
-    const std::pair<bool, const char *> all[] = {{s.isSystem, "system "},
-                                                 {s.isGameplay, "gameplay "},
-                                                 {s.isZoomZone, "zz "},
-                                                 {s.isMiniGame, "mg "},
-                                                 {s.isCutscene, "cut "},
-                                                 {s.isTopLevel, "top "},
-                                                 {s.isPlus, "plus "},
-                                                 {s.hasKind(kVySceneHiddenObject), "ho "},
-                                                 {s.hasKind(kVySceneInteractiveHiddenObject), "iho "},
-                                                 {s.hasKind(kVySceneKho), "kho "},
-                                                 {s.loadsOnFirstOpen, "lazy "}};
+    const std::pair<bool, const char *> all[] = {
+        {s.isSystem, "system "},      {s.isGameplay, "gameplay "},  {s.isZoomZone, "zz "},
+        {s.isMiniGame, "mg "},        {s.isCutscene, "cut "},       {s.isTopLevel, "top "},
+        {s.isPlus, "plus "},          {hasFlag(s, "is_ho"), "ho "}, {hasFlag(s, "is_kho"), "kho "},
+        {s.loadsOnFirstOpen, "lazy "}};
     for (const auto &[on, name] : all)
         if (on) flags += name;
     return flags;
@@ -160,9 +165,12 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
         EXPECT_EQ(s, scene(c.fullName));
         EXPECT_EQ(s->parentScene, c.parent ? scene(c.parent) : nullptr);
         EXPECT_EQ(flagsOf(*s), c.flags);
-        ZNamedValue *isHo = s->customProperties.find(ZStringTable::instance().intern("is_ho"), false);
-        ASSERT_NE(isHo, nullptr);
-        EXPECT_EQ(isHo->value.numberOr0(), s->hasKind(kVySceneHiddenObject) ? 1.0f : 0.0f);
+        // Every scene has every kind's flag, 1 for its own kind's.
+        for (const char *flag : {"is_ho", "is_kho"}) {
+            ZNamedValue *property = s->customProperties.find(ZStringTable::instance().intern(flag), false);
+            ASSERT_NE(property, nullptr) << flag;
+            EXPECT_EQ(property->value.numberOr0(), hasFlag(*s, flag) ? 1.0f : 0.0f) << flag;
+        }
     }
     // Named sub-scenes are members of their parent; "desk" is not.
     VyScene *hall2 = scene("hall2");
@@ -182,35 +190,29 @@ TEST_F(ContentTest, FactoryKindsOfTheContentModuleByNameAndTemplates) {
     VySceneFactory factory(c, &engine->module<VyContentModule>()->sceneKinds());
     ZStringTable::instance().intern("credits_room");
     ZStringTable::instance().intern("odd");
-    // The content module's generic kinds and its stand-ins of the mini-game kinds.
+    // The content module's generic kinds; a mini-game or templates class no module registered
+    // gives a plain scene or none.
     const struct {
         const char *name;
         const char *className;
-        int flags;
+        bool zoomZone, miniGame;
     } cases[] = {
-        {"credits_room", "ZSceneCredits", 0},
-        {"ho", "CountingScene", kVySceneHiddenObject},
-        {"hox", "VyScene", 0},
-        {"match3_1", "VyScenesMatch3", kVySceneMiniGame},
-        {"alt_ho_match3", "VyScenesMatch3", kVySceneMiniGame},
-        {"zuma", "VySceneZuma", kVySceneMiniGame},
-        {"bubbleshooter", "VySceneBubbleShooter", kVySceneMiniGame},
-        {"mg_untangle", "VySceneUntangle", kVySceneMiniGame},
-        {"zz_untangle", "VySceneUntangle", kVySceneZoomZone},
-        {"zz_desk", "VyScene", kVySceneZoomZone},
-        {"mg_lock", "VyScene", kVySceneMiniGame},
-        {"hall", "VyScene", 0},
+        {"ho", "CountingScene", false, false}, {"hox", "VyScene", false, false},
+        {"zuma", "VyScene", false, false},     {"mg_untangle", "VyScene", false, true},
+        {"zz_desk", "VyScene", true, false},   {"mg_lock", "VyScene", false, true},
+        {"hall", "VyScene", false, false},
     };
     for (const auto &k : cases) {
-        const VySceneKindEntry *kind = factory.kindOf(k.name);
+        const VySceneKind *kind = factory.kindOf(k.name);
         ASSERT_NE(kind, nullptr) << k.name;
-        EXPECT_STREQ(kind->className, k.className) << k.name;
-        EXPECT_EQ(kind->flags, k.flags) << k.name;
+        EXPECT_STREQ(kind->className(), k.className) << k.name;
+        EXPECT_EQ(kind->zoomZone(), k.zoomZone) << k.name;
+        EXPECT_EQ(kind->miniGame(), k.miniGame) << k.name;
     }
-    // A kind not built yet stands in as a plain scene.
     std::unique_ptr<VyScene> zuma = factory.createScene("zuma");
     ASSERT_NE(zuma, nullptr);
     EXPECT_EQ(dynamic_cast<CountingScene *>(zuma.get()), nullptr);
+    EXPECT_EQ(factory.kindOf("credits_room"), nullptr) << "the credits module registers its class";
     // A templates class no module registered is refused, with one log line that names it.
     EXPECT_EQ(factory.kindOf("odd"), nullptr);
     LogCapture log;

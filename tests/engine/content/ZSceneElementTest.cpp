@@ -172,14 +172,22 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
 
 namespace {
 
+// A kind whose scenes compile their own common script.
+class LampKind : public VySceneKind {
+public:
+    const char *commonScript(const VyScene &) const override { return "common_lamp"; }
+};
+
 TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     VyScene &scene = loadText("O lamp\nC lights:0:0\nc lamp\n");
     scene.isGameplay = true;
-    scene.kindFlags |= kVySceneKho;
+    static const LampKind kLampKind;
+    scene.setKind(kLampKind);
     ZSceneElement *lamp = scene.findElement("lamp");
     VyScriptContent &view = content;
     EXPECT_EQ(view.sceneScript(&scene), &scene.script());
-    EXPECT_EQ(view.sceneKinds(&scene), kVySceneGameplay | kVySceneKho);
+    EXPECT_EQ(view.sceneFlags(&scene), kVySceneGameplay);
+    EXPECT_STREQ(view.sceneKindScript(&scene), "common_lamp");
     EXPECT_EQ(view.findElement(&scene, ZStringTable::instance().find("lamp")), lamp);
     EXPECT_EQ(view.elementScene(lamp), &scene);
     EXPECT_EQ(view.elementSelfValue(lamp)->object, lamp);

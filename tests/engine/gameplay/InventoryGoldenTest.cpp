@@ -15,6 +15,7 @@
 #include "framework/image/KImage.h"
 #include "tests/support/TestFont.h"
 #include "tests/support/TestPictures.h"
+#include "engine/gameplay/VyHiddenObjectKind.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -262,7 +263,7 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
           "data/pack/data/scenes/ho_box/ho_box\n", kSmallHud);
     VyScene *box = content->findScene(ZStringTable::instance().find("ho_box"));
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(box->hasKind(kVySceneHiddenObject));
+    ASSERT_TRUE(VyHiddenObjectKind::isHiddenObject(box));
     content->gotoScene(box, nullptr);
     for (int i = 0;
          i < 1000 && (content->mainScene() != box || content->transitionState() != VyContent::kTransitionIdle); i++)

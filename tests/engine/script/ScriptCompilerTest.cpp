@@ -329,30 +329,32 @@ TEST_F(ScriptFiles, IncludesStayInTheGameFolder) {
                                }));
 }
 
-TEST_F(ScriptFiles, SceneScriptsCompileInOrderByKind) {
-    const char *names[] = {"common_pre", "common_gameplay", "common_zz",  "common_mg",  "common_ho",
-                           "common_mho", "common_iho",      "common_kho", "common_post"};
+TEST_F(ScriptFiles, SceneScriptsCompileInOrderByFlagsAndKind) {
+    const char *names[] = {"common_pre", "common_gameplay", "common_zz", "common_mg", "common_ho", "common_post"};
     for (const char *name : names)
         writeGameFile(std::string("data/scripts/") + name + ".script", std::string("print ") + name + "\n");
     writeGameFile("data/scenes/attic/attic.script", "print own\n");
     struct Case {
-        int kinds;
+        int flags;
+        const char *kindScript;
         const char *order;
     } cases[] = {
-        {0, "common_pre own common_post "},
-        {kVySceneGameplay | kVySceneZoomZone | kVySceneMiniGame,
+        {0, nullptr, "common_pre own common_post "},
+        {kVySceneGameplay | kVySceneZoomZone | kVySceneMiniGame, nullptr,
          "common_pre common_gameplay common_zz common_mg own common_post "},
-        {kVySceneHiddenObject, "common_pre common_ho own common_post "},
-        {kVySceneHiddenObject | kVySceneZoomZone, "common_pre common_zz common_mho own common_post "},
-        {kVySceneInteractiveHiddenObject | kVySceneKho, "common_pre common_iho common_kho own common_post "},
+        {0, "common_ho", "common_pre common_ho own common_post "},
+        {kVySceneGameplay | kVySceneZoomZone, "common_ho",
+         "common_pre common_gameplay common_zz common_ho own common_post "},
+        {0, "common_missing", "common_pre own common_post "},
     };
     for (const Case &c : cases) {
-        TestScene *attic = content.addScene("attic", "data/scenes/attic", nullptr, c.kinds);
+        TestScene *attic = content.addScene("attic", "data/scenes/attic", nullptr, c.flags);
+        attic->kindScript = c.kindScript;
         attic->script->loadSceneScripts();
         std::string order;
         for (VyScriptCommand *command : attic->script->topBlock.commands)
             order += std::string(command->parameters[0].text) + " ";
-        EXPECT_EQ(order, c.order) << c.kinds;
+        EXPECT_EQ(order, c.order) << c.flags << " " << (c.kindScript ? c.kindScript : "");
     }
     for (const char *name : names) removeGameFile(std::string("data/scripts/") + name + ".script");
 }

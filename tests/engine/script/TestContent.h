@@ -59,7 +59,8 @@ struct TestScene {
     const char *shortName = nullptr;
     const char *folder = nullptr;
     TestScene *parent = nullptr;
-    int kinds = 0;
+    int flags = 0;                     // VySceneFlag bits
+    const char *kindScript = nullptr;  // its kind's common script
     ZProducer<ZValue> values;
     std::unique_ptr<VySceneScript> script;
     std::vector<std::unique_ptr<TestElement>> elements;
@@ -90,13 +91,13 @@ public:
 
     // A scene with its script context; the first one made is the root ("game" by convention).
     TestScene *addScene(const char *name, const char *folder = "data/scenes", TestScene *parent = nullptr,
-                        int kinds = 0) {
+                        int flags = 0) {
         auto scene = std::make_unique<TestScene>();
         scene->name = internText(name);
         scene->shortName = scene->name;
         scene->folder = internText(folder);
         scene->parent = parent;
-        scene->kinds = kinds;
+        scene->flags = flags;
         TestScene *made = scene.get();
         scenes.push_back(std::move(scene));
         made->script = std::make_unique<VySceneScript>(*this, as(made), made->values);
@@ -167,7 +168,8 @@ public:
     const char *sceneShortName(VyScene *scene) override { return fake(scene)->shortName; }
     const char *sceneFolder(VyScene *scene) override { return fake(scene)->folder; }
     VyScene *parentScene(VyScene *scene) override { return as(fake(scene)->parent); }
-    int sceneKinds(VyScene *scene) override { return fake(scene)->kinds; }
+    int sceneFlags(VyScene *scene) override { return fake(scene)->flags; }
+    const char *sceneKindScript(VyScene *scene) override { return fake(scene)->kindScript; }
     ZValue *sceneMember(VyScene *scene, const char *name) override { return nullptr; }
     ZValue *sceneProperty(VyScene *scene, const char *name, bool create) override {
         ZNamedValue *value = fake(scene)->custom.find(name, create);

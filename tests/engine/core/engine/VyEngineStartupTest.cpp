@@ -70,12 +70,7 @@ TEST_F(EngineTest, ContentListEdgeCases) {
 }
 
 TEST_F(EngineTest, ConfigurationReadingsHaveDefaults) {
-    startEngine("ho.color.normal_r=0\nho.color.hidden_b=51\nios.qpx.ads.position=2\nlocalization.charset=1\n"
-                "textures.atlas_format=tga\n",
-                "main=m\n");
-    EXPECT_FLOAT_EQ(engine->hoColors[0], 0.0f);
-    EXPECT_FLOAT_EQ(engine->hoColors[1], 1.0f);
-    EXPECT_FLOAT_EQ(engine->hoColors[8], 0.2f);
+    startEngine("ios.qpx.ads.position=2\nlocalization.charset=1\ntextures.atlas_format=tga\n", "main=m\n");
     EXPECT_EQ(engine->qpxAdsPosition, 2);
     EXPECT_EQ(VyEngine::localizationCharset, 1);
     EXPECT_EQ(engine->atlasFormat, 4);

@@ -10,10 +10,10 @@ TEST(Match3Kind, TheModuleRegistersItsMakerForItsScenes) {
     EXPECT_EQ(kinds.findByName("match3_cellar"), nullptr);
     VyMatch3ClassicModule::registerSceneKinds(kinds);
     for (const char *name : {"alt_ho_match3", "match3_cellar"}) {
-        const VySceneKindEntry *kind = kinds.findByName(name);
+        const VySceneKind *kind = kinds.findByName(name);
         ASSERT_NE(kind, nullptr) << name;
-        EXPECT_NE(kind->maker, nullptr) << name;
-        EXPECT_EQ(kind->flags, kVySceneMiniGame) << name;
+        EXPECT_TRUE(kind->hasMaker()) << name;
+        EXPECT_TRUE(kind->miniGame()) << name;
     }
     EXPECT_EQ(kinds.findByName("match3"), nullptr);
 }
