@@ -48,10 +48,10 @@ TEST(BuiltInSceneKinds, ClassSubSceneAndScriptsOfEveryKind) {
         // the mini-games' own modules register theirs
         {"mg_untangle", "VyScene", false, true, nullptr, nullptr, nullptr},
         {"zz_untangle", "VyScene", true, false, nullptr, nullptr, nullptr},
-        {"match3_1", nullptr},
-        {"zuma", nullptr},
-        {"hox", nullptr},
-        {"hall", nullptr},
+        {"match3_1", nullptr, false, false, nullptr, nullptr, nullptr},
+        {"zuma", nullptr, false, false, nullptr, nullptr, nullptr},
+        {"hox", nullptr, false, false, nullptr, nullptr, nullptr},
+        {"hall", nullptr, false, false, nullptr, nullptr, nullptr},
     };
     VyScriptRuntime runtime;
     VyContent scripts(nullptr, runtime, "pack", "pack");
