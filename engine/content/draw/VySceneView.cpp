@@ -17,21 +17,16 @@ bool usableZoom(float zoom) { return std::fabs(zoom) >= kMinZoom && std::isfinit
 
 }  // namespace
 
-void VySceneView::negatedSineCosine(float degrees, float &s, float &c) {
-    const int i = ZTrigTables::index(-degrees);
-    s = ZTrigTables::sine()[i];
-    c = ZTrigTables::cosine()[i];
-}
-
 bool VySceneView::toHitPoint(const VyPoint &p, bool ignoreCameraElement, VyPoint &q) const {
     const float cx = screen.centreX, cy = screen.centreY;
     const float ox = screen.offsetX, oy = screen.offsetY;
     const ZSceneElement *camera = cameraElement;
     if (camera && camera->visible && !ignoreCameraElement) {
         const float s = camera->worldScaleX;
-        float sn, c;
-        negatedSineCosine(camera->angle.numberOr0(), sn, c);
-        const float sinPhi = -sn;  // sn is the sine of the negated angle
+        // The sine and cosine of the negated angle, from the tables as the drawing uses them.
+        const float sn = ZTrigTables::sinDeg(-camera->angle.numberOr0());
+        const float c = ZTrigTables::cosDeg(-camera->angle.numberOr0());
+        const float sinPhi = -sn;
         const float dx = (p.x - cx) * s + camera->cx.numberOr0() - s * ox - cx;
         const float dy = (p.y - cy) * s + camera->cy.numberOr0() - cy;
         q.x = cx + dx * c - dy * sinPhi;
@@ -58,8 +53,8 @@ VyPoint VySceneView::toScenePoint(const VyPoint &pointer) const {
         const float s = camera->worldScaleX;
         const float x1 = (x - cx) * s + camera->cx.numberOr0() + ox;
         const float y1 = (y - cy) * s + camera->cy.numberOr0() + oy;
-        float sn, c;
-        negatedSineCosine(camera->angle.numberOr0(), sn, c);
+        const float sn = ZTrigTables::sinDeg(-camera->angle.numberOr0());
+        const float c = ZTrigTables::cosDeg(-camera->angle.numberOr0());
         x = cx + (x1 - cx) * c + (y1 - cy) * sn;
         y = cy + (y1 - cy) * c - (x1 - cx) * sn;
     }

@@ -25,7 +25,4 @@ struct VySceneView {
     // The pointer in scene coordinates as text entry places it; a zoom of 0 leaves the zoom step
     // out.
     VyPoint toScenePoint(const VyPoint &pointer) const;
-
-    // Sine and cosine of the negated angle, from the tables as the drawing uses them.
-    static void negatedSineCosine(float degrees, float &s, float &c);
 };

@@ -50,8 +50,9 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
 
     const float dx = q.x - quad.x.numberOr0();
     const float dy = q.y - quad.y.numberOr0();
-    float s, c;
-    VySceneView::negatedSineCosine(quad.angle.numberOr0(), s, c);
+    // The sine and cosine of the negated angle, from the tables as the drawing uses them.
+    const float s = ZTrigTables::sinDeg(-quad.angle.numberOr0());
+    const float c = ZTrigTables::cosDeg(-quad.angle.numberOr0());
     const float lx = dx * c + dy * s;
     const float ly = dy * c - dx * s;
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
