@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -13,15 +14,16 @@
 #include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/TestWindow.h"
 
 TEST(ProgramModules, EveryBuiltInCommandIsInstalled) {
     gameFolder();
     if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
     ZStringTable::instance().registerPredefinedIdentifiers();
-    VyEngine engine(nullptr, vyProgramModules());
-    for (const auto &module : engine.modules()) module->start(engine);
-    const VyScriptModule *script = engine.module<VyScriptModule>();
+    std::unique_ptr<VyEngine> engine = TestEngineBuilder().with(vyProgramModules()).make();
+    for (const auto &module : engine->modules()) module->start(*engine);
+    const VyScriptModule *script = engine->module<VyScriptModule>();
     ASSERT_NE(script, nullptr);
     ASSERT_NE(script->runtime(), nullptr);
 

@@ -14,6 +14,7 @@
 #include "engine/script/VyScriptModule.h"
 #include "framework/image/KImage.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
@@ -44,8 +45,6 @@ protected:
     void SetUp() override {
         gameFolder();
         if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
-        writeGameFile("data/game.cfg", "startup=b\n");
-        writeGameFile("data/content.cfg", "main=first\nsecond=second\n");
         writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/b/b\n");
         writeGameFile("data/first/data/scenes/b/b.scene", "O spot\nW 4\nH 4\n");
         writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\ndata/second/data/scenes/c/c\n");
@@ -60,13 +59,16 @@ protected:
         engine.reset();
     }
 
-    void makeEngine(bool init = true) {
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyResources>());
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        if (init) engine->init();
+    // An engine with the resources, script and content modules and that content list, started
+    // when asked.
+    void makeEngine(bool init = true, const std::string &contentCfg = "main=first\nsecond=second\n") {
+        TestEngineBuilder builder;
+        builder.with<VyResources>()
+            .with<VyScriptModule>()
+            .with<VyContentModule>()
+            .gameCfg("startup=b\n")
+            .contentCfg(contentCfg);
+        engine = init ? builder.start() : builder.make();
     }
 
     // The texture of a scene's "floor" element.
@@ -136,7 +138,6 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
 // pictures of its system scenes and of its first scene are decoded between them, so the second
 // step and the first frame take what was decoded.
 TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOfTheStart) {
-    writeGameFile("data/content.cfg", "main=third\n");
     writeGameFile("data/third/scenes.cfg", "data/third/common/menu/menu\ndata/third/data/scenes/b/b\n");
     const std::string menu = "data/third/common/menu/", first = "data/third/data/scenes/b/";
     writeGameFile(menu + "menu.scene", pictureScene("menu_plate.png"));
@@ -144,7 +145,7 @@ TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOf
     writeGameFile(menu + "menu_plate.png", squarePicture(8, 0xFF2040C0u));
     writeGameFile(first + "b_floor.png", squarePicture(8, 0xFF2040C0u));
 
-    makeEngine(false);
+    makeEngine(false, "main=third\n");
     engine->beginInit();
     engine->module<VyResources>()->decodeAhead().wait();
     // The files change between the steps: what shows is what was decoded before.

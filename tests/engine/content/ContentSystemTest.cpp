@@ -57,8 +57,6 @@ class ContentSystem : public ::testing::Test {
 protected:
     void SetUp() override {
         gameFolder();
-        writeGameFile("data/game.cfg", "");
-        writeGameFile("data/content.cfg", "none=none\n");
         writeGameFile("data/pack/scenes.cfg", "");
     }
     void TearDown() override {
@@ -69,15 +67,8 @@ protected:
     }
 
     VyContent &load(VyEngineHost *host) {
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyLocale>());
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(host, std::move(modules));
-        engine->init();
-        content =
-            std::make_unique<VyContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
-        EXPECT_TRUE(content->load());
+        engine = TestEngineBuilder().with<VyLocale>().with<VyScriptModule>().with<VyContentModule>().host(host).start();
+        content = loadTestContent<VyContent>(*engine);
         return *content;
     }
 
@@ -164,17 +155,17 @@ TEST_F(ContentSystem, OptionVariablesShareTheGamesOptionCells) {
 // writes them (ThreadSanitizer watches); what its scripts set reaches the game at the swap, the
 // save runs then, and from then on its variables share the game's cells.
 TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
-    writeGameFile("data/game.cfg", "startup=a\n");
-    writeGameFile("data/content.cfg", "main=first\nsecond=second\n");
     writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
     writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\n");
     writeGameFile("data/second/data/scenes/b/b.script",
                   "init {\n  set ##music_volume 0.25\n  call &&save_settings\n  call &&update_hardware_cursor\n}\n");
-    VyEngineModuleList modules;
-    modules.push_back(std::make_unique<VyScriptModule>());
-    modules.push_back(std::make_unique<VyContentModule>());
-    engine = std::make_unique<VyEngine>(&host, std::move(modules));
-    engine->init();
+    engine = TestEngineBuilder()
+                 .with<VyScriptModule>()
+                 .with<VyContentModule>()
+                 .host(&host)
+                 .gameCfg("startup=a\n")
+                 .contentCfg("main=first\nsecond=second\n")
+                 .start();
     auto *first = dynamic_cast<VyContent *>(engine->currentContent);
     ASSERT_NE(first, nullptr);
 

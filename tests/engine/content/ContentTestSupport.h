@@ -1,12 +1,19 @@
 #pragma once
-// Shared by the content tests: hosts without a window, and a content that records the script
-// functions it calls instead of running them. (The screen layout guard is in TestScenes.h.)
+// Shared by the tests of the content and the modules above it: hosts without a window, a content
+// that records the script functions it calls instead of running them, and a package loaded on an
+// engine made by tests/support/TestEngine.h. (The screen layout guard is in TestScenes.h.)
 
 #include "engine/content/package/VyContent.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
+#include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/TestScenes.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,3 +60,12 @@ protected:
         if (function) calls.push_back(function->name);
     }
 };
+
+// A package of the game folder's content folder, made on the engine's script runtime (the engine
+// has the script module) and loaded; Content is VyContent or a test's own kind of it.
+template <class Content = RecordingContent>
+std::unique_ptr<Content> loadTestContent(VyEngine &engine, const char *folder = "pack", const char *name = "pack") {
+    auto content = std::make_unique<Content>(&engine, *engine.module<VyScriptModule>()->runtime(), folder, name);
+    EXPECT_TRUE(content->load()) << "the package " << folder;
+    return content;
+}

@@ -28,8 +28,6 @@ protected:
     void SetUp() override {
         gameFolder();
         ZStringTable::instance().registerPredefinedIdentifiers();
-        writeGameFile("data/game.cfg", "");
-        writeGameFile("data/content.cfg", "none=none\n");
         writeGameFile("data/pack/scenes.cfg", "");
         writeGameFile("data/texts/Localization.loc",
                       "<LOCALIZATION>"
@@ -37,15 +35,8 @@ protected:
                       "<TEXT><TEXT_KEY>portal_cellar</TEXT_KEY><TEXT_VALUE>Down to the cellar</TEXT_VALUE></TEXT>"
                       "<TEXT><TEXT_KEY>tip_door</TEXT_KEY><TEXT_VALUE>An old door</TEXT_VALUE></TEXT>"
                       "</LOCALIZATION>");
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyLocale>());
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        engine->init();
-        content = std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
-                                                     "pack");
-        EXPECT_TRUE(content->load());
+        engine = TestEngineBuilder().with<VyLocale>().with<VyScriptModule>().with<VyContentModule>().start();
+        content = loadTestContent(*engine);
         removeGameFile("data/texts/Localization.loc");
     }
     void TearDown() override {

@@ -35,16 +35,16 @@ protected:
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         state = (gameFolder() / "state" / info->name()).string();
         fs::create_directories(state);
-        writeGameFile("data/game.cfg", "startup=room\n");
-        writeGameFile("data/content.cfg", "pack=pack\n");
         writeGameFile("data/pack/scenes.cfg", "data/pack/data/scenes/room/room\n");
         writeGameFile("data/pack/data/scenes/room/room.scene", "O door:door.png\nW 10\nH 10\n");
         host = std::make_unique<StateHost>(state);
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(host.get(), std::move(modules));
-        engine->init();
+        engine = TestEngineBuilder()
+                     .with<VyScriptModule>()
+                     .with<VyContentModule>()
+                     .host(host.get())
+                     .gameCfg("startup=room\n")
+                     .contentCfg("pack=pack\n")
+                     .start();
     }
     void TearDown() override {
         // Contents a test handed to the engine are the test's own.
@@ -55,9 +55,7 @@ protected:
     }
 
     RecordingContent &load(const char *name = "pack") {
-        contents.push_back(std::make_unique<RecordingContent>(
-            engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", name));
-        EXPECT_TRUE(contents.back()->load());
+        contents.push_back(loadTestContent(*engine, "pack", name));
         return *contents.back();
     }
 

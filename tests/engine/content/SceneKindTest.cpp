@@ -93,13 +93,7 @@ const VySceneKind &boardKind() {
 class SceneKind : public ::testing::Test {
 protected:
     void SetUp() override {
-        gameFolder();
-        writeGameFile("data/game.cfg", "");
-        writeGameFile("data/content.cfg", "none=none\n");
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
+        engine = TestEngineBuilder().with<VyScriptModule>().with<VyContentModule>().make();
         engine->module<VyContentModule>()->sceneKinds().addWord("board", boardKind());
         engine->init();
     }
@@ -118,9 +112,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     writeGameFile("data/pack/scenes.cfg", "data/pack/common/hud/hud\n"
                                           "data/pack/data/scenes/hall/hall\n"
                                           "data/pack/data/scenes/hall/board_clock/board_clock\n");
-    content =
-        std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
-    ASSERT_TRUE(content->load());
+    content = loadTestContent(*engine);
     VyScene *hall = content->findScene(ZStringTable::instance().intern("hall"));
     auto *board = dynamic_cast<BoardScene *>(content->findScene(ZStringTable::instance().intern("hall_board_clock")));
     ASSERT_NE(board, nullptr);

@@ -78,17 +78,12 @@ protected:
     // An engine with the script and content modules, in a game folder with these files; its own
     // main content is not built (its content list names none).
     void startEngine(const std::string &gameCfg, const std::string &contentCfg = "none=none\n") {
-        writeGameFile("data/game.cfg", gameCfg);
-        writeGameFile("data/content.cfg", contentCfg);
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        VyScreenLayout &layout = engine->layout();
-        layout.visibleWidth = 1024.0f;
-        layout.visibleHeight = 768.0f;
-        layout.centreX = 512.0f;
-        layout.centreY = 384.0f;
+        engine = TestEngineBuilder()
+                     .with<VyScriptModule>()
+                     .with<VyContentModule>()
+                     .gameCfg(gameCfg)
+                     .contentCfg(contentCfg)
+                     .make();
         VySceneKindRegistry &kinds = engine->module<VyContentModule>()->sceneKinds();
         for (const char *word : {"ho", "mho", "kho"}) kinds.addWord(word, contentTestKind(word));
         engine->init();
@@ -97,9 +92,7 @@ protected:
     // A content of the folder "pack" with that scene list, loaded.
     RecordingContent &loadContent(const std::string &scenesCfg) {
         writeGameFile("data/pack/scenes.cfg", scenesCfg);
-        content = std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack",
-                                                     "pack");
-        EXPECT_TRUE(content->load());
+        content = loadTestContent(*engine);
         return *content;
     }
 
@@ -858,9 +851,7 @@ TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTree
                                           "data/pack/data/scenes/hall/zz_desk/zz_desk\n"
                                           "data/pack/data/scenes/kitchen/kitchen\n"
                                           "data/pack/data/scenes/kitchen/zz_oven/zz_oven\n");
-    content =
-        std::make_unique<RecordingContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "gen");
-    ASSERT_TRUE(content->load());
+    content = loadTestContent(*engine, "pack", "gen");
     std::vector<std::string> names;
     for (const auto &s : content->scenes()) names.push_back(s->fullName);
     EXPECT_EQ(names, (std::vector<std::string>{"game", "hud", "hud_tips", "kitchen", "kitchen_zz_oven"}));

@@ -19,7 +19,6 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VyGameplayModule.h"
 #include "engine/gameplay/VyInteractionBuiltins.h"
 #include "engine/gameplay/VySceneHo.h"
@@ -27,6 +26,7 @@
 #include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
+#include "tests/engine/content/ContentTestSupport.h"
 #include "tests/support/GameFolder.h"
 
 namespace {
@@ -41,22 +41,11 @@ class HintSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         gameFolder();
-        writeGameFile("data/game.cfg", "");
-        writeGameFile("data/content.cfg", "none=none\n");
         // The game's shared blocks: zoom zones and portals are ways on.
         writeGameFile("data/scripts/task_zz.script", "on_goto 0 { }\n");
         writeGameFile("data/scripts/task_portal.script", "on_goto 0 { }\n");
         writeGameFile("data/scripts/task_mho.script", "on_goto 0 { }\n");
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        VyScreenLayout &layout = engine->layout();
-        layout.visibleWidth = 1024.0f;
-        layout.visibleHeight = 768.0f;
-        layout.centreX = 512.0f;
-        layout.centreY = 384.0f;
-        engine->init();
+        engine = TestEngineBuilder().with<VyScriptModule>().with<VyContentModule>().start();
         VyScriptRuntime &runtime = *engine->module<VyScriptModule>()->runtime();
         installElementBuiltins(runtime);
         installInteractionBuiltins(runtime);
@@ -78,9 +67,7 @@ protected:
             list += folder + "/" + name + "\n";
         }
         writeGameFile("data/pack/scenes.cfg", list);
-        content =
-            std::make_unique<VyContent>(engine.get(), *engine->module<VyScriptModule>()->runtime(), "pack", "pack");
-        EXPECT_TRUE(content->load());
+        content = loadTestContent<VyContent>(*engine);
         // The game's scripts enable their tasks; here every declared task starts enabled.
         for (const auto &made : content->scenes())
             for (VyScriptTask *task : made->script().tasks)

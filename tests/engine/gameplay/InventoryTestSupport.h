@@ -25,6 +25,7 @@
 #include "framework/image/KImage.h"
 #include "framework/window/KInput.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 
@@ -62,10 +63,8 @@ protected:
         gameFolder();
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
-        screen.visibleWidth = screen.wideScreenWidth = 1024.0f;
-        screen.visibleHeight = 768.0f;
-        screen.centreX = 512.0f;
-        screen.centreY = 384.0f;
+        screen = TestEngineBuilder::screen1024();
+        screen.wideScreenWidth = 1024.0f;
         if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
         KInput::touchEmulation = true;
         KInput::touchX = KInput::touchY = 0;
@@ -80,23 +79,20 @@ protected:
     // and enters the room.
     VyInventory &start(const std::string &inventoryCfg, const std::string &gameCfg = "",
                        const std::string &moreScenes = "", const std::string &hudScene = kHudScene) {
-        writeGameFile("data/game.cfg", "startup=room\n" + gameCfg);
-        writeGameFile("data/content.cfg", "none=none\n");
         writeGameFile("data/pack/data/inventory/inventory.cfg", inventoryCfg);
         writeGameFile("data/pack/common/hud/hud.scene", hudScene);
         writeGameFile("data/pack/data/scenes/room/room.scene", roomScene);
         writeGameFile("data/pack/scenes.cfg",
                       "data/pack/common/hud/hud\ndata/pack/data/scenes/room/room\n" + moreScenes);
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyResources>());
-        modules.push_back(std::make_unique<VyScriptModule>());
-        if (withLocale) modules.push_back(std::make_unique<VyLocale>());
-        if (elementBuiltins) modules.push_back(std::make_unique<VyElementBuiltinsModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        modules.push_back(std::make_unique<VyGameplayModule>());
-        engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-        engine->layout() = screen;
-        engine->init();
+        TestEngineBuilder builder;
+        builder.with<VyResources>().with<VyScriptModule>();
+        if (withLocale) builder.with<VyLocale>();
+        if (elementBuiltins) builder.with<VyElementBuiltinsModule>();
+        engine = builder.with<VyContentModule>()
+                     .with<VyGameplayModule>()
+                     .gameCfg("startup=room\n" + gameCfg)
+                     .screen(screen)
+                     .start();
         content = makeContent();
         EXPECT_TRUE(content->load());
         inventory = VyInventory::of(*content);

@@ -14,9 +14,11 @@
 #include "engine/gameplay/VySceneIho.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -169,13 +171,8 @@ TEST(BuiltInSceneKinds, ACarriedHiddenObjectShowsItsStandIn) {
 // The list's colours come from game.cfg when the engine starts (255 when absent); an engine
 // without the gameplay module gives white.
 TEST(BuiltInSceneKinds, HiddenObjectColoursFromTheGameConfiguration) {
-    gameFolder();
-    writeGameFile("data/game.cfg", "ho.color.normal_r=0\nho.color.hidden_b=51\n");
-    writeGameFile("data/content.cfg", "none=none\n");
-    VyEngineModuleList modules;
-    modules.push_back(std::make_unique<VyGameplayModule>());
-    auto engine = std::make_unique<VyEngine>(nullptr, std::move(modules));
-    engine->init();
+    std::unique_ptr<VyEngine> engine =
+        TestEngineBuilder().with<VyGameplayModule>().gameCfg("ho.color.normal_r=0\nho.color.hidden_b=51\n").start();
     const float *colours = VyGameplayModule::hoColorsOf(engine.get());
     EXPECT_FLOAT_EQ(colours[0], 0.0f);
     EXPECT_FLOAT_EQ(colours[1], 1.0f);

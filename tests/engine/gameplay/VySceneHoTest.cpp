@@ -230,8 +230,8 @@ TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
         SCOPED_TRACE(c.phone ? "phone" : "desktop");
         QuietHost host;
         host.info.iPhone = c.phone;
-        VyEngine engine(&host);
-        remake(&engine);
+        std::unique_ptr<VyEngine> engine = TestEngineBuilder().host(&host).make();
+        remake(engine.get());
         struct Forget {
             std::function<void()> run;
             ~Forget() { run(); }

@@ -1,8 +1,7 @@
 // The built-ins of the language itself: comparisons and control flow, numbers, texts, type and
 // geometry predicates, object dumps. Each case runs a few statements and reads the variables.
 
-#include "ScriptRunner.h"
-#include "TestContent.h"
+#include "ScriptRoomTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +15,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ScriptBuiltin : public ::testing::Test {
+// The room's door and lamp are the members of its group "shelf".
+class ScriptBuiltin : public ScriptRoomTest {
 protected:
     void SetUp() override {
-        root = content.addScene("game");
-        room = content.addScene("room", "data/scenes/room", nullptr, kVySceneGameplay);
-        door = content.addElement(room, "door");
-        lamp = content.addElement(room, "lamp");
+        ScriptRoomTest::SetUp();
         shelf = content.addGroup(room, "shelf");
         shelf->members = {door, lamp};
-        script = room->script.get();
     }
 
-    // Compiles and links the statements into a fresh block of the room and runs it.
-    void run(const std::string &text) {
-        VyScriptBlock *block = script->blockPool.allocate();
-        script->compileText(text.c_str(), *block, "test", false);
-        block->linkCommands(*script);
-        block->run(*script);
-    }
-
-    std::string text(const char *name) { return textOf(*script->variable(name)->value, &content); }
-    float number(const char *name) { return script->variable(name)->value->numberOr0(); }
-    ZValue &value(const char *name) { return *script->variable(name)->value; }
-
-    VyScriptRuntime runtime;
-    TestContent content{runtime};
-    ScriptRunner runner{content};
-    TestScene *root = nullptr;
-    TestScene *room = nullptr;
-    TestElement *door = nullptr;
-    TestElement *lamp = nullptr;
     TestGroup *shelf = nullptr;
-    VySceneScript *script = nullptr;
 };
 
 TEST_F(ScriptBuiltin, Comparisons) {

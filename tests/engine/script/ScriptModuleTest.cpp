@@ -3,8 +3,11 @@
 
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -12,19 +15,17 @@ namespace {
 // at stop; a restarted engine's module makes a new one.
 TEST(ScriptModule, StartMakesTheRuntimeStopDropsIt) {
     for (int run = 0; run < 2; run++) {
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyScriptModule>());
-        VyEngine engine(nullptr, std::move(modules));
-        auto *script = engine.module<VyScriptModule>();
+        std::unique_ptr<VyEngine> engine = TestEngineBuilder().with<VyScriptModule>().make();
+        auto *script = engine->module<VyScriptModule>();
         ASSERT_NE(script, nullptr);
         EXPECT_STREQ(script->moduleName(), "script");
         EXPECT_EQ(script->runtime(), nullptr);
 
-        script->start(engine);
+        script->start(*engine);
         ASSERT_NE(script->runtime(), nullptr);
         EXPECT_EQ(script->runtime()->commands().tableCount(), 1);
         EXPECT_NE(script->runtime()->commands().find(ZId::goto_), nullptr);
-        script->stop(engine);
+        script->stop(*engine);
         EXPECT_EQ(script->runtime(), nullptr);
     }
 }

@@ -1,8 +1,7 @@
 // The declaration, init and tick passes, tasks at run time, closures, signals and function calls,
 // run tick by tick over small scripts of the test content.
 
-#include "ScriptRunner.h"
-#include "TestContent.h"
+#include "ScriptRoomTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +13,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ScriptPass : public ::testing::Test {
+class ScriptPass : public ScriptRoomTest {
 protected:
     void SetUp() override {
-        root = content.addScene("game");
-        room = content.addScene("room", "data/scenes/room", nullptr, kVySceneGameplay);
-        door = content.addElement(room, "door");
-        lamp = content.addElement(room, "lamp");
+        ScriptRoomTest::SetUp();
         chest = content.addElement(room, "chest");
     }
 
-    // Compiles the text into the room, links and inits every scene, and forgets the reports of
-    // plain statements at the top level.
-    void load(const char *text) {
-        runner.compile(room, text);
-        runner.load();
-    }
-
-    VyScriptTask *task(const char *name) { return room->script->tasks.find(internText(name)); }
-    ZValue *variable(const char *name) { return room->script->variable(name)->value; }
-    float number(const char *name) { return variable(name)->numberOr0(); }
-
-    VyScriptRuntime runtime;
-    TestContent content{runtime};
-    ScriptRunner runner{content};
-    TestScene *root = nullptr;
-    TestScene *room = nullptr;
-    TestElement *door = nullptr;
-    TestElement *lamp = nullptr;
     TestElement *chest = nullptr;
 };
 

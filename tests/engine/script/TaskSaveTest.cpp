@@ -2,8 +2,7 @@
 // versions where the format changes, and damaged saves.
 
 #include "MemoryArchive.h"
-#include "ScriptRunner.h"
-#include "TestContent.h"
+#include "ScriptRoomTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +11,14 @@
 
 namespace {
 
-class TaskSave : public ::testing::Test {
+// The room has a third element, the chest, and declares the task t and the action a.
+class TaskSave : public ScriptRoomTest {
 protected:
     void SetUp() override {
-        content.addScene("game");
-        room = content.addScene("room", "data/scenes/room", nullptr, kVySceneGameplay);
-        door = content.addElement(room, "door");
-        lamp = content.addElement(room, "lamp");
-        chest = content.addElement(room, "chest");
-        runner.compile(room, "task t $door {\n}\naction a $lamp {\n}\n");
-        runner.load();
+        ScriptRoomTest::SetUp();
+        content.addElement(room, "chest");
+        ScriptRoomTest::load("task t $door {\n}\naction a $lamp {\n}\n");
     }
-
-    VyScriptTask *task(const char *name) { return room->script->tasks.find(internText(name)); }
 
     std::string save(VyScriptTask *saved, int version) {
         MemoryArchive out(version, false, {}, &content);
@@ -36,14 +30,6 @@ protected:
         MemoryArchive in(version, true, bytes, &content);
         return loaded->serialize(in);
     }
-
-    VyScriptRuntime runtime;
-    TestContent content{runtime};
-    ScriptRunner runner{content};
-    TestScene *room = nullptr;
-    TestElement *door = nullptr;
-    TestElement *lamp = nullptr;
-    TestElement *chest = nullptr;
 };
 
 TEST_F(TaskSave, RoundTripsAtTheVersionGates) {

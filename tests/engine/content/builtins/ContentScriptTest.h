@@ -11,10 +11,10 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +42,17 @@ protected:
     // listed), and ticks until its start-up scene has faded in.
     VyContent &start(const std::string &scenesCfg, const std::string &gameCfg = "startup=room\n",
                      const std::string &moreContents = "") {
-        writeGameFile("data/game.cfg", gameCfg);
-        writeGameFile("data/content.cfg", "main=pack\n" + moreContents);
         writeGameFile("data/pack/scenes.cfg", scenesCfg);
-        VyEngineModuleList modules;
-        modules.push_back(std::make_unique<VyMedia>());
-        modules.push_back(std::make_unique<VyScriptModule>());
-        modules.push_back(std::make_unique<VyElementBuiltinsModule>());
-        modules.push_back(std::make_unique<VyContentModule>());
-        engine = std::make_unique<VyEngine>(engineHost, std::move(modules));
-        VyScreenLayout &layout = engine->layout();
-        layout.visibleWidth = 1024.0f;
-        layout.visibleHeight = 768.0f;
-        layout.centreX = 512.0f;
-        layout.centreY = 384.0f;
-        engine->errorCallback = [](const char *text, void *user) {
-            static_cast<ContentScriptTest *>(user)->reports.emplace_back(text);
-        };
-        engine->errorUserData = this;
-        engine->init();
+        engine = TestEngineBuilder()
+                     .with<VyMedia>()
+                     .with<VyScriptModule>()
+                     .with<VyElementBuiltinsModule>()
+                     .with<VyContentModule>()
+                     .host(engineHost)
+                     .gameCfg(gameCfg)
+                     .contentCfg("main=pack\n" + moreContents)
+                     .reportsTo(reports)
+                     .start();
         auto *made = dynamic_cast<VyContent *>(engine->currentContent);
         EXPECT_NE(made, nullptr);
         settle(*made);

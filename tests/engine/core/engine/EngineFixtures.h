@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/GameFolder.h"
+#include "tests/support/TestEngine.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
@@ -139,11 +140,14 @@ protected:
     }
 
     void startEngine(const std::string &gameCfg, const std::string &contentCfg) {
-        writeGameFile("data/game.cfg", gameCfg);
-        writeGameFile("data/content.cfg", contentCfg);
         if (!game) game = std::make_unique<VyGame>(&journalModules);
-        engine = std::make_unique<VyEngine>(game.get(), journalModules());
-        engine->init();
+        engine = TestEngineBuilder()
+                     .with(journalModules())
+                     .host(game.get())
+                     .keepScreen()
+                     .gameCfg(gameCfg)
+                     .contentCfg(contentCfg)
+                     .start();
         engine->initialised = engine->active = true;
     }
 

@@ -455,10 +455,7 @@ TEST_F(EngineTest, FramesOptionsAndTheGraphicsSwitchReachTheModules) {
 
 // Without a host (tools, tests) the engine starts and runs on its defaults.
 TEST_F(EngineTest, RunsWithoutAHost) {
-    writeGameFile("data/game.cfg", "");
-    writeGameFile("data/content.cfg", "main=m\n");
-    engine = std::make_unique<VyEngine>(nullptr, journalModules());
-    engine->init();
+    engine = TestEngineBuilder().with(journalModules()).keepScreen().contentCfg("main=m\n").start();
     engine->initialised = engine->active = true;
     ASSERT_NE(current(), nullptr);
     engine->frame();
