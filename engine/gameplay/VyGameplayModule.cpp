@@ -3,6 +3,7 @@
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyHiddenObjectKind.h"
 #include "engine/script/VyScriptModule.h"
@@ -34,6 +35,9 @@ const float *VyGameplayModule::hoColorsOf(const VyEngine *engine) {
 void VyGameplayModule::start(VyEngine &engine) {
     for (int i = 0; i < kColourCount; i++)
         m_hoColors[i] = static_cast<float>(engine.configInt(kHoColorKeys[i], 255)) / 255.0f;
+    // The inventory's counts and the hidden-object lists are drawn from the first frame on.
+    VyLocale::useConfiguredFonts(engine,
+                                 {"hud.inventory.font", "hud.ho.inventory_font", "hud.ho_riddle.inventory_font"});
     if (VyContentModule *content = engine.module<VyContentModule>()) {
         content->setInventoryMaker(makeInventory);
         registerSceneKinds(content->sceneKinds());

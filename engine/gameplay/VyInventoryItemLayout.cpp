@@ -148,11 +148,16 @@ void VyInventoryItem::layoutUpdate() {
 float VyInventoryItem::barAlpha() const { return stripFade * presence * member(m_inventory.background, ZId::a, 1.0f); }
 
 void VyInventoryItem::drawPicture(VyTexture *texture, float x1, float y1, float x2, float y2, float alpha) const {
-    if (!texture || !texture->graphic) return;
-    if (VyEngine *engine = m_inventory.engine()) engine->unbindTexture();
+    VyEngine *engine = m_inventory.engine();
+    if (!texture || !texture->graphic || !engine) return;
+    // The whole picture stretched over the rectangle, into the engine's batch in the plain blend.
+    const float w = texture->width, h = texture->height;
+    const float source[8] = {0.0f, 0.0f, w, 0.0f, w, h, 0.0f, h};
+    const float quad[8] = {x1, y1, x2, y1, x2, y2, x1, y2};
+    VyTexture::bindTexture(engine, texture, 0);
+    texture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, alpha);
+    texture->drawQuad(engine, source, quad);
     texture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
-    texture->graphic->setBlendFactors(4, 5);
-    texture->blit(0.0f, 0.0f, texture->width, texture->height, x1, y1, x2, y2, alpha, 0.0f);
 }
 
 void VyInventoryItem::draw(float upscaleSize) { drawBase(upscaleSize); }

@@ -4,6 +4,7 @@
 #include "engine/content/package/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
 #include "engine/script/VyScriptModule.h"
 #include "framework/system/KLog.h"
 
@@ -41,6 +42,7 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
 }
 
 void VyContentModule::start(VyEngine &engine) {
+    VyLocale::useConfiguredFonts(engine, {"hud.tooltip.font"});
     // Looked up at each call: the content that is current then gets it, whichever built it.
     engine.forcedFullscreenHandler = [&engine] {
         VyContent *content = VyContent::of(engine.currentContent);

@@ -8,18 +8,6 @@
 #include "framework/system/KLog.h"
 #include "framework/text/KTrueText.h"
 
-namespace {
-
-// Fonts the HUD uses from the start.
-constexpr const char *kHudFontKeys[4] = {
-    "hud.inventory.font",
-    "hud.tooltip.font",
-    "hud.ho.inventory_font",
-    "hud.ho_riddle.inventory_font",
-};
-
-}  // namespace
-
 VyLocale::VyLocale() = default;
 
 VyLocale::~VyLocale() = default;
@@ -29,7 +17,6 @@ void VyLocale::attach(VyEngine &engine) { VyFont::registerKind(*engine.resourceM
 void VyLocale::start(VyEngine &engine) {
     loadGlyphSets(engine);
     runFontGenerator(engine);
-    for (const char *key : kHudFontKeys) setFontInUse(engine, engine.configInt(key, 0), true);
     loadLocalization();
 }
 
@@ -73,6 +60,12 @@ KTrueText *VyLocale::getFontFace(int slot) const {
 bool VyLocale::hasFont(int slot) const {
     const int index = resolveFontSlot(fonts, fontRemap, slot);
     return index >= 0 && fonts[index] != nullptr;
+}
+
+void VyLocale::useConfiguredFonts(VyEngine &engine, std::initializer_list<const char *> configKeys) {
+    VyLocale *locale = engine.module<VyLocale>();
+    if (!locale) return;
+    for (const char *key : configKeys) locale->setFontInUse(engine, engine.configInt(key, 0), true);
 }
 
 void VyLocale::setFontInUse(VyEngine &engine, int slot, bool inUse) {

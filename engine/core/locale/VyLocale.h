@@ -2,9 +2,10 @@
 // The locale module: localisation and fonts for the engine. It registers the font resource kind
 // (7, VyFont) with the engine's resource manager and owns the text table with its glyph sets and
 // the font table of fonts.cfg. At engine start-up it reads the glyph sets into the framework's
-// character set, makes the fonts of fonts.cfg, takes the HUD's fonts into use and reads the text
-// table. One per engine; main thread (texts are converted in a shared buffer).
+// character set, makes the fonts of fonts.cfg and reads the text table; the modules that draw
+// with fonts named in game.cfg take them into use when they start. One per engine; main thread (texts are converted in a shared buffer).
 
+#include <initializer_list>
 #include <memory>
 
 #include "engine/core/base/ZArray.h"
@@ -21,7 +22,7 @@ public:
 
     const char *moduleName() const override { return "locale"; }
     void attach(VyEngine &engine) override;
-    // Glyph sets, fonts, the HUD's fonts in use, the text table.
+    // Glyph sets, fonts, the text table.
     void start(VyEngine &engine) override;
     // The text table and the font table go (the fonts themselves belong to the resource manager).
     void stop(VyEngine &engine) override;
@@ -43,7 +44,11 @@ public:
     // not.
     bool hasFont(int slot) const;
     // Acquires (true) or releases (false) the font of a font number; nothing for an unknown one.
+    // Fonts taken into use stay loaded until the engine stops.
     void setFontInUse(VyEngine &engine, int slot, bool inUse);
+    // Takes into use, for as long as the engine runs, the fonts whose numbers the configuration
+    // keys hold (0 when a key is missing); nothing when the engine has no locale module.
+    static void useConfiguredFonts(VyEngine &engine, std::initializer_list<const char *> configKeys);
 
     // The text table and glyph sets; null before the first glyph sets or texts are read.
     VyLocalization *localization() const { return m_localization.get(); }

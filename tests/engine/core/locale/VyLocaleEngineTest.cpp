@@ -78,16 +78,20 @@ TEST_F(LocaleEngine, AttachingRegistersTheFontKind) {
     EXPECT_STREQ(locale().moduleName(), "locale");
 }
 
-// The module's start reads the fonts and takes the HUD's four fonts into use (a key not set is
-// font 0, which is font 1).
-TEST_F(LocaleEngine, StartTakesTheHudFontsIntoUse) {
+// The module's start reads the fonts and takes none into use; a module that draws with fonts named
+// in game.cfg takes those (a key not set is font 0, which is font 1), and they stay until the stop.
+TEST_F(LocaleEngine, StartReadsTheFontsAndModulesTakeTheirConfiguredOnesIntoUse) {
     start("hud.inventory.font=3\nhud.tooltip.font=2\ntextures.atlas_format=png\n", "A\nB\nC\n");
     locale().start(*engine);
     ASSERT_EQ(locale().fonts.count(), 4);
+    for (int slot = 1; slot <= 3; slot++) EXPECT_EQ(locale().fonts[slot]->useCount(), 0) << "font " << slot;
+    ASSERT_NE(locale().localization(), nullptr) << "the text table was read";
+
+    VyLocale::useConfiguredFonts(
+        *engine, {"hud.inventory.font", "hud.tooltip.font", "hud.ho.inventory_font", "hud.ho_riddle.inventory_font"});
     EXPECT_EQ(locale().fonts[1]->useCount(), 2);
     EXPECT_EQ(locale().fonts[2]->useCount(), 1);
     EXPECT_EQ(locale().fonts[3]->useCount(), 1);
-    ASSERT_NE(locale().localization(), nullptr) << "the text table was read";
 
     locale().stop(*engine);
     EXPECT_EQ(locale().fonts.count(), 0);
