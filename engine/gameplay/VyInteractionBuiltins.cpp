@@ -53,7 +53,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->look.clicked == e) h.fire(1);
+    if (s && s->targets.look.clicked == e) h.fire(1);
 }
 
 void runOnPick(VySceneScript &script, VyScriptCommand &command) {
@@ -66,7 +66,7 @@ void runOnPick(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->pick.clicked == e) h.fire(1);
+    if (s && s->targets.pick.clicked == e) h.fire(1);
 }
 
 void callDummyUse(VyInteraction &h) {
@@ -109,7 +109,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
             if (item->usableOn.indexOf(e) < 0) item->usableOn.append(e);
         } else {
             e->marks |= ZSceneElement::kMarkUseTarget;
-            if (s && s->dropTargets.indexOf(e) < 0) s->dropTargets.append(e);
+            if (s && s->handlers.dropTargets.indexOf(e) < 0) s->handlers.dropTargets.append(e);
         }
         return;
     }
@@ -132,25 +132,27 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     if (!s) return;
-    if (s->useTarget.hover == e || s->useOn.clicked == e) h.setPointer(e, h.roundedParam(1, -1));
-    if (s->useOn.clicked == e && ((item && item == s->itemUsed) || (dragged && dragged == s->takenElement))) {
+    const VyPointerTargets &t = s->targets;
+    ZSceneElement *taken = s->carried.takenElement;
+    if (t.useTarget.hover == e || t.useOn.clicked == e) h.setPointer(e, h.roundedParam(1, -1));
+    if (t.useOn.clicked == e && ((item && item == t.itemUsed) || (dragged && dragged == taken))) {
         h.fire(2);
-        s->useHandled = true;
+        s->handlers.useHandled = true;
         return;
     }
-    if (s->heldItem || (s->useTarget.clicked != e && (s->useOn.clicked != e || dragged == s->takenElement))) {
-        if (s->useTarget.hover == e) s->lastUsedItem = item;
+    if (s->carried.heldItem || (t.useTarget.clicked != e && (t.useOn.clicked != e || dragged == taken))) {
+        if (t.useTarget.hover == e) s->handlers.lastUsedItem = item;
         return;
     }
     // Clicked with nothing that fits it.
     callDummyUse(h);
-    s->useHandled = true;
+    s->handlers.useHandled = true;
 }
 
 void runOnDummyUse(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.element || s->useTarget.clicked != h.element || s->heldItem) return;
+    if (!h.running() || !s || !h.element || s->targets.useTarget.clicked != h.element || s->carried.heldItem) return;
     VySceneScript *root = h.scripts.rootScript();
     VyScriptVariable *unique = root ? root->variable("##unique_dummy") : nullptr;
     const ZValue *value = unique ? unique->value : nullptr;
@@ -181,7 +183,7 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->goTo.clicked == e) h.runBlock(1);
+    if (s && s->targets.goTo.clicked == e) h.runBlock(1);
 }
 
 void runOnMove(VySceneScript &script, VyScriptCommand &command) {
@@ -205,7 +207,7 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     }
     // Every tick the element is dragged, from the first tick the button is held after the press.
     VySceneTickState *s = h.state();
-    if (h.running() && s && s->dragged == e) h.runBlock(3);
+    if (h.running() && s && s->drag.dragged == e) h.runBlock(3);
 }
 
 void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
@@ -215,7 +217,9 @@ void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkRotate, -1);
     VySceneTickState *s = h.state();
     // The rotate element: pressed by this tick's click (once a press; holding it rotates no more).
-    if (h.running() && s && s->pressedThisTick && s->pressed == e && e->hasMark(ZSceneElement::kMarkRotate)) h.fire(0);
+    if (h.running() && s && s->pointer.pressedThisTick && s->drag.pressed == e &&
+        e->hasMark(ZSceneElement::kMarkRotate))
+        h.fire(0);
 }
 
 void runOnClick(VySceneScript &script, VyScriptCommand &command) {
@@ -229,34 +233,34 @@ void runOnClick(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->clickedElement == e) h.fire(1);
+    if (s && s->targets.clickedElement == e) h.fire(1);
 }
 
 void runOnPressed(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.element || s->underPointer != h.element || !s->pressedThisTick) return;
+    if (!h.running() || !s || !h.element || s->targets.underPointer != h.element || !s->pointer.pressedThisTick) return;
     h.fire(1);
-    s->handlerPressed = h.element;
+    s->handlers.handlerPressed = h.element;
 }
 
 void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.content || !h.element || s->handlerPressed != h.element) return;
+    if (!h.running() || !s || !h.content || !h.element || s->handlers.handlerPressed != h.element) return;
     if (!h.content->input().buttonReleased[0]) return;
     h.fire(1);
-    s->handlerPressed = nullptr;
+    s->handlers.handlerPressed = nullptr;
 }
 
 // The handlers that, when running, run their block while the tick names their element in one
-// field: on_start_move (dragStarted), on_end_move (released), on_hover (hoverEntered),
-// on_hovering (underPointer) and on_mouse_out (mouseOut).
-template <ZSceneElement *VySceneTickState::*Field>
+// field of one of its records: on_start_move (drag.started), on_end_move (drag.released), on_hover
+// (pointer.hoverEntered), on_hovering (targets.underPointer) and on_mouse_out (pointer.mouseOut).
+template <class Record, Record VySceneTickState::*Part, ZSceneElement *Record::*Field>
 void runWhenTickNames(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->*Field == h.element) h.runBlock(0);
+    if (h.running() && s && h.element && s->*Part.*Field == h.element) h.runBlock(0);
 }
 
 // ---- the HUD message ----
@@ -322,16 +326,19 @@ void installInteractionBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::on_use, runOnUse);
     runtime.setHandler(ZId::on_dummy_use, runOnDummyUse);
     runtime.setHandler(ZId::on_goto, runOnGoto);
-    runtime.setHandler(ZId::on_start_move, runWhenTickNames<&VySceneTickState::dragStarted>);
+    runtime.setHandler(ZId::on_start_move, runWhenTickNames<VyTickDrag, &VySceneTickState::drag, &VyTickDrag::started>);
     runtime.setHandler(ZId::on_move, runOnMove);
-    runtime.setHandler(ZId::on_end_move, runWhenTickNames<&VySceneTickState::released>);
+    runtime.setHandler(ZId::on_end_move, runWhenTickNames<VyTickDrag, &VySceneTickState::drag, &VyTickDrag::released>);
     runtime.setHandler(ZId::on_rotate, runOnRotate);
     runtime.setHandler(ZId::on_click, runOnClick);
     runtime.setHandler(ZId::on_pressed, runOnPressed);
     runtime.setHandler(ZId::on_released, runOnReleased);
-    runtime.setHandler(ZId::on_hover, runWhenTickNames<&VySceneTickState::hoverEntered>);
-    runtime.setHandler(ZId::on_hovering, runWhenTickNames<&VySceneTickState::underPointer>);
-    runtime.setHandler(ZId::on_mouse_out, runWhenTickNames<&VySceneTickState::mouseOut>);
+    runtime.setHandler(ZId::on_hover,
+                       runWhenTickNames<VyTickPointer, &VySceneTickState::pointer, &VyTickPointer::hoverEntered>);
+    runtime.setHandler(ZId::on_hovering,
+                       runWhenTickNames<VyPointerTargets, &VySceneTickState::targets, &VyPointerTargets::underPointer>);
+    runtime.setHandler(ZId::on_mouse_out,
+                       runWhenTickNames<VyTickPointer, &VySceneTickState::pointer, &VyTickPointer::mouseOut>);
     runtime.setHandler(ZId::msg, runMsg);
     runtime.setHandler(ZId::msg_top, runMsgTop);
     installSlideHandler(runtime);

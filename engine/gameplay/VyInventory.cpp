@@ -109,9 +109,9 @@ std::string VyInventory::inventoryFolder(const char *fallback) const {
     return text ? text : fallback;
 }
 
-VyInventoryItem *VyInventory::heldItem() const { return m_context.tickState().heldItem; }
+VyInventoryItem *VyInventory::heldItem() const { return m_context.tickState().carried.heldItem; }
 
-void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.tickState().heldItem = item; }
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.tickState().carried.heldItem = item; }
 
 bool VyInventory::contentBlocked() const { return m_context.isBlocked(); }
 

@@ -245,15 +245,17 @@ void VyInventory::updateInventoryScrollArrows() {
 bool VyInventory::handleBarInput() {
     updateInventoryScrollArrows();
     takeCandidate = hoveredItem = nullptr;
-    VySceneTickState &state = tickState();
+    VySceneTickState &tick = tickState();
+    const VyTickPointer &pointer = tick.pointer;
+    VyTickCarried &carried = tick.carried;
     VyScene *main = m_context.mainScene(), *active = m_context.activeScene();
 
-    if ((heldItem() || state.takenElement) && m_context.tickInput().buttonPressed[1]) {
+    if ((heldItem() || carried.takenElement) && m_context.tickInput().buttonPressed[1]) {
         setHeldItem(nullptr);
-        if (ZSceneElement *taken = state.takenElement) {
+        if (ZSceneElement *taken = carried.takenElement) {
             callFunction(functions.genericRightClick, nullptr);
             taken->untake();
-            state.takenElement = nullptr;
+            carried.takenElement = nullptr;
         }
     }
 
@@ -261,10 +263,11 @@ bool VyInventory::handleBarInput() {
     const bool itemsAllowed = main && !VyHiddenObjectKind::isHiddenObjectOrInteractive(main) &&
                               !isNonZeroNumber(active ? active->variable("#block_inventory_item_input") : nullptr);
     if (itemsAllowed && (slideState == kSlidingIn || slideState == kShown || overrideAnimation())) {
-        VyPoint point = state.pointer;
-        if (heldItem() || state.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
+        VyPoint point = pointer.position;
+        if (heldItem() || carried.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
         pointerOverBar = false;
-        if (background && m_context.isInVisibleArea(state.pointer.x, state.pointer.y) && background->hitTest(point)) {
+        if (background && m_context.isInVisibleArea(pointer.position.x, pointer.position.y) &&
+            background->hitTest(point)) {
             overBackground = true;
             for (VyInventoryItem *item : bar) {
                 if (!(item->left <= point.x && point.x < item->left + item->width && item->top <= point.y &&
@@ -278,7 +281,7 @@ bool VyInventory::handleBarInput() {
                 break;
             }
         }
-        if (state.clicked) {
+        if (pointer.clicked) {
             if (VyInventoryItem *item = takeCandidate) {
                 if (item == heldItem()) {
                     setHeldItem(nullptr);
@@ -297,8 +300,10 @@ bool VyInventory::handleBarInput() {
     }
 
     bool arrowClicked = false;
-    if (state.clicked) {
-        auto hit = [&state](ZSceneElement *arrow) { return arrow && arrow->visible && arrow->hitTest(state.pointer); };
+    if (pointer.clicked) {
+        auto hit = [&pointer](ZSceneElement *arrow) {
+            return arrow && arrow->visible && arrow->hitTest(pointer.position);
+        };
         const int n = static_cast<int>(bar.size());
         if (leftArrowEnabled && hit(leftArrow)) {
             arrowClicked = true;

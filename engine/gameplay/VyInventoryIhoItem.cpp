@@ -127,11 +127,11 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         copyTransformTo(*silhouette);
         VyScene *hud = content.hudLayer();
         silhouette->ownerScene = hud ? hud : home;
-        VySceneTickState &state = content.tickState();
+        const VyTickPointer &pointer = content.tickState().pointer;
         VyScene *active = content.activeScene();
         const bool hoverable = !m_strip.moving && active && (active != content.mainScene() || active == m_strip.scene);
-        if (hoverable && !taken && silhouette->hitTest(state.pointer)) {
-            if (state.pressedThisTick && !inventory().heldItem()) {
+        if (hoverable && !taken && silhouette->hitTest(pointer.position)) {
+            if (pointer.pressedThisTick && !inventory().heldItem()) {
                 inventory().setHeldItem(this);
                 ZValue value;
                 value.setObject(this, ZValueType::InventoryItem);

@@ -44,7 +44,7 @@ void runUse(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *value = command.param(script, 0);
     VyInventoryItem *item = value && value->type == ZValueType::InventoryItem
                                 ? static_cast<VyInventoryItem *>(value->object)
-                                : (inventory ? inventory->tickState().itemUsed : nullptr);
+                                : (inventory ? inventory->tickState().targets.itemUsed : nullptr);
     if (!item) return;
     const ZValue *amount = command.param(script, 1);
     const int n = amount && amount->isNumber() ? roundToInt(amount->number) : 1;
@@ -61,12 +61,12 @@ void runUse(VySceneScript &script, VyScriptCommand &command) {
 void runUntake(VySceneScript &script, VyScriptCommand &command) {
     VyInventory *inventory = VyInventory::of(script);
     if (!inventory) return;
-    VySceneTickState &state = inventory->tickState();
-    if (ZSceneElement *taken = state.takenElement) {
+    VyTickCarried &carried = inventory->tickState().carried;
+    if (ZSceneElement *taken = carried.takenElement) {
         taken->untake();
-        state.takenElement = nullptr;
+        carried.takenElement = nullptr;
     }
-    VyInventoryItem *held = state.heldItem;
+    VyInventoryItem *held = carried.heldItem;
     if (!held) return;
     const ZValue *value = command.param(script, 0);
     if (value && value->isNumber() && value->number == 1.0f) inventory->flyBackToSlot(held);

@@ -188,11 +188,11 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     if (!record) return false;
     ZSceneElement *target = record->target;
     overTarget = content().activeScene() == this && target && target->ownerScene == this && target->visible &&
-                 state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer);
+                 state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer.position);
     if (!overTarget) return true;
-    state.useOn.hover = target;
-    if (state.clicked) {
-        state.useOn.clicked = target;
+    state.targets.useOn.hover = target;
+    if (state.pointer.clicked) {
+        state.targets.useOn.clicked = target;
         pickHoObject(taken);
     }
     return true;

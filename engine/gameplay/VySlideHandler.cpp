@@ -83,7 +83,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     VyScriptSlide &slide = *h.task->slide;
     ZSceneElement *e = h.element;
     ZSceneElement *empty = slide.emptyArrow, *full = slide.fullArrow;
-    VySceneTickState *s = h.state();
+    const VyTickPointer *s = h.state() ? &h.state()->pointer : nullptr;
     if (!empty || !full || !e || !s) return;
 
     if (h.hinting()) {
@@ -111,10 +111,10 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     if (!slide.active) {
-        if (s->pressedThisTick && empty->hitTest(s->pointer)) {
+        if (s->pressedThisTick && empty->hitTest(s->position)) {
             slide.active = true;
-            slide.startX = s->pointer.x;
-            slide.startY = s->pointer.y;
+            slide.startX = s->position.x;
+            slide.startY = s->position.y;
         }
         if (!slide.active) return;
     }
@@ -123,7 +123,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     const bool wraps = direction - tolerance < 0.0f;
     const float lo = wraps ? direction - tolerance + 360.0f : direction - tolerance;
     const float hi = wraps ? direction + tolerance + 360.0f : direction + tolerance;
-    const float dx = s->pointer.x - slide.startX, dy = s->pointer.y - slide.startY;
+    const float dx = s->position.x - slide.startX, dy = s->position.y - slide.startY;
     float angle = -std::atan2(dy, dx) * 180.0f / kPi;
     angle = hi > 360.0f ? angle + 360.0f : wrapDegrees(angle);
 

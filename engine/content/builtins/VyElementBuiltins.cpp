@@ -285,7 +285,7 @@ void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
     VySceneHost *host = script.content().sceneHost();
-    ZSceneElement *taken = host ? host->sceneTick().takenElement : nullptr;
+    ZSceneElement *taken = host ? host->sceneTick().carried.takenElement : nullptr;
     if (taken) out->setObject(taken, ZValueType::Element);
     else out->clear();
 }

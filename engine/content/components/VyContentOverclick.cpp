@@ -45,7 +45,7 @@ void VyOverclick::drawEmitter() {
 }
 
 void VyOverclick::update() {
-    VySceneTickState &s = m_context.tickState();
+    VyTickPointer &s = m_context.tickState().pointer;
     VyScene *active = m_context.activeScene();
     const bool missed = s.clicked && !m_context.clickTaken();
     if (missed && active) m_context.raiseMissedClick(*active);
@@ -71,7 +71,7 @@ void VyOverclick::update() {
         m_missedClicks = 0;
         return;
     }
-    if (m_windowTicks > 0 && s.pointer.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
+    if (m_windowTicks > 0 && s.position.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
         m_missedClicks++;
         VyScene *root = m_context.rootScene();
         const ZValue *limitCell = root ? root->variable("##overclick_limit") : nullptr;

@@ -102,7 +102,8 @@ void VyContentPointer::unbindTexture() const {
 // ---- the pointer ------------------------------------------------------------------------------
 
 void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under) {
-    const VySceneTickState &s = m_context.tickState();
+    const VyPointerTargets &s = m_context.tickState().targets;
+    const VyTickCarried &carried = m_context.tickState().carried;
     VyScene *main = m_context.mainScene();
     int index = m_shape;
     float alpha = 1.0f;
@@ -125,7 +126,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
         index = pointerOf(s.useTarget.hover, 5);
     } else if (s.goTo.hover) {
         index = pointerOf(s.goTo.hover, 0);
-    } else if ((s.heldItem || s.takenElement) && s.useOn.hover) {
+    } else if ((carried.heldItem || carried.takenElement) && s.useOn.hover) {
         index = pointerOf(s.useOn.hover, 5);
     } else if (const ZSceneElement *other = s.drag.hover     ? s.drag.hover
                                             : s.underPointer ? s.underPointer
@@ -136,7 +137,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
     }
 
     VyScene *root = m_context.rootScene();
-    if (s.heldItem && root) {
+    if (carried.heldItem && root) {
         const ZValue *take = root->variable("##pointer_take");
         if (take && take->isNumber()) index = static_cast<int>(take->number);
     }
@@ -156,7 +157,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
 // The carried item or element, at the pointer (x, y) moved by the carry offset; true when it
 // carries one.
 bool VyContentPointer::drawCarried(float x, float y) {
-    const VySceneTickState &s = m_context.tickState();
+    const VyTickCarried &s = m_context.tickState().carried;
     if (s.heldItem) {
         if (VyContentInventory *inventory = m_context.inventory())
             inventory->drawHeldItem(x + m_carryOffsetX, y + m_carryOffsetY, m_alpha);
@@ -183,7 +184,7 @@ bool VyContentPointer::drawCarried(float x, float y) {
 }
 
 void VyContentPointer::findElementTooltip(std::string &text) const {
-    const VySceneTickState &s = m_context.tickState();
+    const VyPointerTargets &s = m_context.tickState().targets;
     const ZSceneElement *candidates[] = {s.look.hover,      s.pick.hover,   s.useOn.hover,
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
@@ -200,7 +201,7 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
 // A portal under the pointer (a way to go, else one to look at) is named by the localised text of
 // its element's name.
 void VyContentPointer::findPortalTooltip(std::string &text) const {
-    const VySceneTickState &s = m_context.tickState();
+    const VyPointerTargets &s = m_context.tickState().targets;
     const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->portalScene   ? s.goTo.hover
                                   : s.look.hover && s.look.hover->portalScene ? s.look.hover
                                                                               : nullptr;

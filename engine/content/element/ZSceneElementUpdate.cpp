@@ -302,9 +302,9 @@ void ZSceneElement::update(VySceneTickState *state) {
     // The highlight holds while the game waits.
     VyTextInput *textInput = this->textInput();
     if ((renderable || textInput) && !(scene && scene->content().waiting())) {
-        if (state && state->underPointer == this) {
+        if (state && state->targets.underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
-            if (textInput && state->clickedElement == this) {
+            if (textInput && state->targets.clickedElement == this) {
                 textInput->focused = true;
                 textInput->blinkCounter = 1;
             }
@@ -324,7 +324,7 @@ void ZSceneElement::update(VySceneTickState *state) {
     if (scene && scene->parallaxFollowsPointer) {
         const VyScreenLayout &screen = scene->layout();
         if (state && screen.centreX > 0.0f && screen.centreY > 0.0f) {
-            const VyPoint p = state->pointer;
+            const VyPoint p = state->pointer.position;
             if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
                 p.y <= screen.visibleHeight + 2.0f) {
                 scene->parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);

@@ -261,7 +261,7 @@ void VyContent::SavesContext::settleBeforeSave(VyScene *deciding) {
     VyContent &c = m_content;
     // The carried element goes back, a drag ends, pending work runs now, a location being left
     // is left, and flights land.
-    if (ZSceneElement *taken = c.sceneTick().takenElement) taken->untake();
+    if (ZSceneElement *taken = c.sceneTick().carried.takenElement) taken->untake();
     c.endDrag();
     const bool cutscene = deciding && deciding->isCutscene;
     for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {

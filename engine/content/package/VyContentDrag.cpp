@@ -19,23 +19,25 @@ float limited(float value, float low, float high) {
 
 void VyContent::updateDrag() {
     VySceneTickState &state = sceneTick();
-    ZSceneElement *element = state.pressed;
+    VyTickDrag &press = state.drag;
+    ZSceneElement *element = press.pressed;
     if (!element) return;
     if (!input().buttonHeld[0]) {
-        state.released = element;
-        state.pressed = nullptr;
+        press.released = element;
+        press.pressed = nullptr;
         element->stopDragging();
         return;
     }
-    if (state.dragProgress == 0.0f) state.dragStarted = element;
-    state.dragProgress += 1.0f;
-    state.dragged = element;
+    if (press.progress == 0.0f) press.started = element;
+    press.progress += 1.0f;
+    press.dragged = element;
     ZSceneElementDrag *drag = element->dragPart();
     ZSceneElement *target = drag ? drag->moveTarget : nullptr;
     if (!target) return;
     drag->dragging = true;
 
-    const float px = state.pointer.x + state.grabOffset.x, py = state.pointer.y + state.grabOffset.y;
+    const VyPoint pointer = state.pointer.position;
+    const float px = pointer.x + press.grabOffset.x, py = pointer.y + press.grabOffset.y;
     const VyQuadTransform &band = target->quad;
     const float w = band.width.numberOr0(), h = band.height.numberOr0();
     const float ax = band.x.numberOr0(), ay = band.y.numberOr0();
@@ -67,13 +69,13 @@ void VyContent::updateDrag() {
 }
 
 void VyContent::endDrag() {
-    VySceneTickState &state = sceneTick();
-    ZSceneElement *element = state.pressed;
+    VyTickDrag &press = sceneTick().drag;
+    ZSceneElement *element = press.pressed;
     if (!element || !element->isDragging()) return;
     element->fireOnEndMove();
     // The drag is over: the button held on makes no new drag, its release no second end.
     element->stopDragging();
-    if (state.pressed == element) state.pressed = nullptr;
-    if (state.dragged == element) state.dragged = nullptr;
-    state.dragProgress = 0.0f;
+    if (press.pressed == element) press.pressed = nullptr;
+    if (press.dragged == element) press.dragged = nullptr;
+    press.progress = 0.0f;
 }

@@ -77,9 +77,9 @@ void VyContent::draw() {
     m_drawState.host = m_engine ? m_engine->host : nullptr;
     m_drawState.contentTick = m_tickCounter;
     const VySceneTickState &tick = sceneTick();
-    m_drawState.hovered = tick.underPointer;
-    m_drawState.pressed = tick.pressed;
-    m_drawState.dragTarget = tick.drag.hover;
+    m_drawState.hovered = tick.targets.underPointer;
+    m_drawState.pressed = tick.drag.pressed;
+    m_drawState.dragTarget = tick.targets.drag.hover;
     m_drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene();

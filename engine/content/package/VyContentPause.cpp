@@ -10,7 +10,7 @@
 #include <string_view>
 
 void VyContent::putBackTakenElement() {
-    ZSceneElement *&taken = sceneTick().takenElement;
+    ZSceneElement *&taken = sceneTick().carried.takenElement;
     if (!taken) return;
     taken->untake();
     taken = nullptr;

@@ -187,10 +187,11 @@ bool VyContent::isInVisibleArea(float x, float y) const {
 
 void VyContent::processInput() {
     VySceneTickState &state = sceneTick();
-    m_underPointerLast = state.underPointer;
+    m_underPointerLast = state.targets.underPointer;
     state.clearTargets();
-    state.clicked = false;
-    state.pressedThisTick = false;
+    VyTickPointer &pointer = state.pointer;
+    pointer.clicked = false;
+    pointer.pressedThisTick = false;
 
     // The tick's input, handed over by the engine's producer; without an engine the pointer is at
     // the screen's origin and nothing is pressed. The scenes and the content's parts read it
@@ -198,12 +199,12 @@ void VyContent::processInput() {
     setTickInput(m_engine ? m_engine->input().takeTick(layout())
                           : VyInputProducer().takeTickAt(layout().offsetX, layout().offsetY));
     m_pointer.moveTo(input().pointerX, input().pointerY);
-    state.pointer = m_pointer.position();
+    pointer.position = m_pointer.position();
     if (m_inventory) m_inventory->updateInventorySlide();
 
     if (input().buttonPressed[0]) {
-        state.clicked = true;
-        state.pressedThisTick = true;
+        pointer.clicked = true;
+        pointer.pressedThisTick = true;
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (activeScene())
@@ -226,29 +227,29 @@ void VyContent::processInput() {
             if (!taken && isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
             if (!taken && layer < VyPopupStack::kUpperLayer) active->handleInput();
         }
-    } else if (state.clicked && active) {
+    } else if (pointer.clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;
         if (!VyContentScripts::isDeclared(dummy) && m_root) dummy = m_root->script().dummyClickFunction;
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
-    if (state.takenElement) state.clicked = false;
+    if (state.carried.takenElement) pointer.clicked = false;
     m_overclick.update();
     // The hover handlers see the element the pointer came onto and the one it left; an element
     // a popup opened over has been left already, so the pointer still on it enters it again.
     ZSceneElement *left = m_underPointerLast;
     if (m_leftForPopup) {
-        state.mouseOut = m_leftForPopup;
+        pointer.mouseOut = m_leftForPopup;
         if (left == m_leftForPopup) left = nullptr;
         m_leftForPopup = nullptr;
     }
-    if (state.underPointer != left) {
-        state.hoverEntered = state.underPointer;
-        if (left) state.mouseOut = left;
+    if (state.targets.underPointer != left) {
+        pointer.hoverEntered = state.targets.underPointer;
+        if (left) pointer.mouseOut = left;
     }
 }
 
 void VyContent::leaveHoveredElement() {
-    if (ZSceneElement *under = sceneTick().underPointer) m_leftForPopup = under;
+    if (ZSceneElement *under = sceneTick().targets.underPointer) m_leftForPopup = under;
 }
 
 bool VyContent::handleHudInput() {
@@ -275,7 +276,7 @@ void VyContent::updateHud() {
 void VyContent::handleEscape() {
     if (waiting() || !input().keyPressed[VyInputSnapshot::kKeyEscape]) return;
     putBackTakenElement();
-    sceneTick().heldItem = nullptr;
+    sceneTick().carried.heldItem = nullptr;
     VyScene *active = activeScene();
     VyScriptFunction *escape = active ? active->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
@@ -284,8 +285,9 @@ void VyContent::handleEscape() {
 
 void VyContent::raiseGenericClick() {
     const VySceneTickState &tick = sceneTick();
-    if (!tick.clicked || !m_root) return;
-    ZSceneElement *element = tick.takenElement ? tick.takenElement : m_underPointerLast;
+    if (!tick.pointer.clicked || !m_root) return;
+    ZSceneElement *taken = tick.carried.takenElement;
+    ZSceneElement *element = taken ? taken : m_underPointerLast;
     ZValue argument;
     if (element) {
         if (VyScene *scene = element->ownerScene) {

@@ -13,50 +13,51 @@ namespace {
 
 // Puts the taken element back the element's own way (a hidden object through its scene) and
 // forgets it.
-void untakeElement(VySceneTickState &state) {
-    ZSceneElement *taken = state.takenElement;
+void untakeElement(VyTickCarried &carried) {
+    ZSceneElement *taken = carried.takenElement;
     if (!taken) return;
     taken->untake();
-    state.takenElement = nullptr;
+    carried.takenElement = nullptr;
 }
 
 }  // namespace
 
 ZSceneElement *VyContent::pendingClickTarget() const {
     const VySceneTickState &s = sceneTick();
-    ZSceneElement *dragged = s.pressedThisTick ? s.pressed : nullptr;
+    const VyPointerTargets &t = s.targets;
+    ZSceneElement *dragged = s.pointer.pressedThisTick ? s.drag.pressed : nullptr;
     for (ZSceneElement *element :
-         {s.look.clicked, s.pick.clicked, s.useOn.clicked, s.goTo.clicked, s.slide.clicked, s.clickedElement, dragged})
+         {t.look.clicked, t.pick.clicked, t.useOn.clicked, t.goTo.clicked, t.slide.clicked, t.clickedElement, dragged})
         if (element) return element;
     return nullptr;
 }
 
 bool VyContent::dropTakenElementOnClick(VyScene *scene) {
     VySceneTickState &s = sceneTick();
-    ZSceneElement *taken = s.takenElement;
-    if (!s.clicked || !taken) return false;
+    ZSceneElement *taken = s.carried.takenElement;
+    if (!s.pointer.clicked || !taken) return false;
     const ZSceneElement *target = taken->extension ? taken->extension->carriedTarget() : nullptr;
     if (scene && (scene == taken->ownerScene || (target && scene == target->ownerScene))) {
-        untakeElement(s);
-        s.clicked = false;
+        untakeElement(s.carried);
+        s.pointer.clicked = false;
     }
     return true;
 }
 
 void VyContent::handleMissedUse() {
     VySceneTickState &s = sceneTick();
-    if (!s.useAttempt) return;
-    s.useAttempt = false;
-    if (s.takenElement && s.useOn.clicked) {
-        untakeElement(s);
-        s.useHandled = true;
+    if (!s.targets.useAttempt) return;
+    s.targets.useAttempt = false;
+    if (s.carried.takenElement && s.targets.useOn.clicked) {
+        untakeElement(s.carried);
+        s.handlers.useHandled = true;
     }
-    if (s.useHandled || pendingClickTarget()) return;
+    if (s.handlers.useHandled || pendingClickTarget()) return;
 
-    if (VyInventoryItem *item = s.heldItem) {
+    if (VyInventoryItem *item = s.carried.heldItem) {
         if (m_inventory) m_inventory->flyBackToSlot(item);
         const char *name = itemName(item);
-        const ZSceneElement *on = s.useTarget.clicked ? s.useTarget.clicked : s.underPointer;
+        const ZSceneElement *on = s.targets.useTarget.clicked ? s.targets.useTarget.clicked : s.targets.underPointer;
         char key[1024];
         bool found = false;
         if (on && on->name) {
@@ -70,6 +71,6 @@ void VyContent::handleMissedUse() {
     } else {
         callScript(m_invalidUseFunction, nullptr);
     }
-    s.heldItem = nullptr;
-    untakeElement(s);
+    s.carried.heldItem = nullptr;
+    untakeElement(s.carried);
 }

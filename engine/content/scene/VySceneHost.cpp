@@ -4,32 +4,32 @@
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 
-VyPoint VySceneHost::pointer() { return sceneTick().pointer; }
+VyPoint VySceneHost::pointer() { return sceneTick().pointer.position; }
 
-bool VySceneHost::clickedThisTick() { return sceneTick().clicked; }
+bool VySceneHost::clickedThisTick() { return sceneTick().pointer.clicked; }
 
-ZSceneElement *VySceneHost::takenElement() { return sceneTick().takenElement; }
+ZSceneElement *VySceneHost::takenElement() { return sceneTick().carried.takenElement; }
 
-void VySceneHost::setTakenElement(ZSceneElement *element) { sceneTick().takenElement = element; }
+void VySceneHost::setTakenElement(ZSceneElement *element) { sceneTick().carried.takenElement = element; }
 
-void VySceneHost::setHeldItem(VyInventoryItem *item) { sceneTick().heldItem = item; }
+void VySceneHost::setHeldItem(VyInventoryItem *item) { sceneTick().carried.heldItem = item; }
 
-ZSceneElement *VySceneHost::releasedElement() { return sceneTick().released; }
+ZSceneElement *VySceneHost::releasedElement() { return sceneTick().drag.released; }
 
-void VySceneHost::setReleasedElement(ZSceneElement *element) { sceneTick().released = element; }
+void VySceneHost::setReleasedElement(ZSceneElement *element) { sceneTick().drag.released = element; }
 
 void VySceneHost::forgetElementsOf(const VyScene &scene) {
     VySceneTickState &state = sceneTick();
     auto ours = [&scene](ZSceneElement *&element) {
         if (element && element->ownerScene == &scene) element = nullptr;
     };
-    for (VySceneTickState::Pair *pair :
-         {&state.look, &state.pick, &state.useTarget, &state.goTo, &state.slide, &state.drag, &state.useOn}) {
+    VyPointerTargets &t = state.targets;
+    for (VyPointerTargets::Pair *pair : {&t.look, &t.pick, &t.useTarget, &t.goTo, &t.slide, &t.drag, &t.useOn}) {
         ours(pair->hover);
         ours(pair->clicked);
     }
-    ours(state.underPointer);
-    ours(state.clickedElement);
-    ours(state.pressed);
-    ours(state.takenElement);
+    ours(t.underPointer);
+    ours(t.clickedElement);
+    ours(state.drag.pressed);
+    ours(state.carried.takenElement);
 }

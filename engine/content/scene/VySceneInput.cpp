@@ -19,7 +19,7 @@ constexpr uint16_t kScannedMarks = ZSceneElement::kMarkLook | ZSceneElement::kMa
                                    ZSceneElement::kMarkRotate | ZSceneElement::kMarkGoTo | ZSceneElement::kMarkClick |
                                    ZSceneElement::kMarkSlide;
 
-void take(VySceneTickState::Pair &pair, ZSceneElement *element, bool clicked) {
+void take(VyPointerTargets::Pair &pair, ZSceneElement *element, bool clicked) {
     pair.hover = element;
     if (clicked) pair.clicked = element;
 }
@@ -51,7 +51,7 @@ bool VyScene::handleInput() {
     finishInput(*state, !hud || fullName != hud);
 
     if (state->anyHoverTarget()) return true;
-    if (state->clicked)
+    if (state->pointer.clicked)
         if (VyScriptFunction *dummy = m_script->function("on_dummy_click")) dummy->call(true, 0);
     return false;
 }
@@ -69,35 +69,38 @@ void VyScene::markItemTargets() {
 }
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
-    if (state.heldItem) {
+    VyPointerTargets &targets = state.targets;
+    const VyPoint pointer = state.pointer.position;
+    const bool clicked = state.pointer.clicked;
+    if (VyInventoryItem *held = state.carried.heldItem) {
         VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
-        const ZArray<ZSceneElement *, 0> *targets = inventory ? inventory->itemTargets(state.heldItem) : nullptr;
+        const ZArray<ZSceneElement *, 0> *itemTargets = inventory ? inventory->itemTargets(held) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
         const bool ours = content().activeScene() == this || (hud && fullName == hud);
-        if (targets && ours && state.pointerInVisibleArea(layout())) {
+        if (itemTargets && ours && state.pointerInVisibleArea(layout())) {
             // Later targets win.
-            for (ZSceneElement *target : *targets) {
-                if (!target || target->ownerScene != this || !target->hitTest(state.pointer)) continue;
-                state.useOn.hover = target;
-                if (state.clicked) {
-                    state.useOn.clicked = target;
-                    state.itemUsed = state.heldItem;
+            for (ZSceneElement *target : *itemTargets) {
+                if (!target || target->ownerScene != this || !target->hitTest(pointer)) continue;
+                targets.useOn.hover = target;
+                if (clicked) {
+                    targets.useOn.clicked = target;
+                    targets.itemUsed = held;
                 }
             }
         }
-        return state.useOn.hover != nullptr;
+        return targets.useOn.hover != nullptr;
     }
-    ZSceneElement *taken = state.takenElement;
+    ZSceneElement *taken = state.carried.takenElement;
     bool overTarget = false;
     if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
     if (content().activeScene() != this) return true;
     if (!state.pointerInVisibleArea(layout())) return false;
-    for (ZSceneElement *target : state.dropTargets) {
-        if (!target || !target->hitTest(state.pointer)) continue;
-        state.useOn.hover = target;
-        if (state.clicked) state.useOn.clicked = target;
+    for (ZSceneElement *target : state.handlers.dropTargets) {
+        if (!target || !target->hitTest(pointer)) continue;
+        targets.useOn.hover = target;
+        if (state.pointer.clicked) targets.useOn.clicked = target;
         return true;
     }
     return false;
@@ -105,14 +108,16 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
 
 void VyScene::routePointer(VySceneTickState &state, bool handled) {
     if (!state.pointerInVisibleArea(layout())) return;
-    const bool clicked = state.clicked;
+    const bool clicked = state.pointer.clicked;
+    const VyPoint pointer = state.pointer.position;
+    VyPointerTargets &targets = state.targets;
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.
     bool soundClaimed = false;
     for (ZSceneElement *element : rootGroup.elements) {
         if (handled && soundClaimed) break;
         const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
-        if (!takesPart || !element->hitTest(state.pointer)) continue;
+        if (!takesPart || !element->hitTest(pointer)) continue;
         if (!soundClaimed && element->hoverSound()) {
             element->claimHoverSound();
             soundClaimed = true;
@@ -120,9 +125,9 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
         if (handled) continue;
 
         if (element->hasMark(ZSceneElement::kMarkClick)) {
-            if (element->isActive()) state.underPointer = element;
+            if (element->isActive()) targets.underPointer = element;
             if (clicked) {
-                state.clickedElement = element;
+                targets.clickedElement = element;
                 if (!takeClick(*element) && element->takesOnPress()) {
                     if (m_host) m_host->clearMissedClicks();
                     element->take();
@@ -130,31 +135,31 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             }
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkLook)) {
-            take(state.look, element, clicked);
+            take(targets.look, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkPick)) {
-            take(state.pick, element, clicked);
+            take(targets.pick, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkUseTarget)) {
-            state.underPointer = element;
-            take(state.useTarget, element, clicked);
+            targets.underPointer = element;
+            take(targets.useTarget, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkSlide)) {
-            take(state.slide, element, clicked);
+            take(targets.slide, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkGoTo)) {
-            state.underPointer = element;
-            take(state.goTo, element, clicked);
+            targets.underPointer = element;
+            take(targets.goTo, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
-            state.underPointer = element;
-            state.drag.hover = element;
+            targets.underPointer = element;
+            targets.drag.hover = element;
             if (clicked) {
-                state.pressed = element;
-                state.pressPosition = state.pointer;
-                state.grabOffset = {element->quad.x.numberOr0() - state.pointer.x,
-                                    element->quad.y.numberOr0() - state.pointer.y};
-                state.dragProgress = 0.0f;
+                VyTickDrag &drag = state.drag;
+                drag.pressed = element;
+                drag.pressPosition = pointer;
+                drag.grabOffset = {element->quad.x.numberOr0() - pointer.x, element->quad.y.numberOr0() - pointer.y};
+                drag.progress = 0.0f;
             }
             handled = true;
         }
@@ -166,5 +171,6 @@ void VyScene::finishInput(VySceneTickState &state, bool notHud) {
         m_host->clearMissedClicks();
         m_host->endOverclickPenalty();
     }
-    if (notHud && (state.heldItem || state.takenElement) && state.clicked) state.useAttempt = true;
+    if (notHud && (state.carried.heldItem || state.carried.takenElement) && state.pointer.clicked)
+        state.targets.useAttempt = true;
 }

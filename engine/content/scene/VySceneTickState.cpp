@@ -1,31 +1,29 @@
-// The scratch record of one scene tick: its targets cleared for the next tick, and the questions
+// The scratch record of one scene tick: its results cleared for the next tick, and the questions
 // asked of them.
 
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/engine/VyScreenLayout.h"
 
 void VySceneTickState::clearTargets() {
-    look = pick = useTarget = goTo = slide = drag = useOn = Pair();
-    itemUsed = nullptr;
-    underPointer = nullptr;
-    clickedElement = nullptr;
-    dragStarted = dragged = released = nullptr;
-    useAttempt = false;
-    hoverEntered = mouseOut = nullptr;
-    dropTargets.clear();
-    useHandled = false;
+    targets = VyPointerTargets();
+    drag.started = drag.dragged = drag.released = nullptr;
+    pointer.hoverEntered = pointer.mouseOut = nullptr;
+    handlers.dropTargets.clear();
+    handlers.useHandled = false;
 }
 
 bool VySceneTickState::anyHoverTarget() const {
-    return look.hover || pick.hover || useOn.hover || goTo.hover || drag.hover || underPointer;
+    const VyPointerTargets &t = targets;
+    return t.look.hover || t.pick.hover || t.useOn.hover || t.goTo.hover || t.drag.hover || t.underPointer;
 }
 
 bool VySceneTickState::anyClickedTarget() const {
-    return look.clicked || pick.clicked || useOn.clicked || goTo.clicked || pressed;
+    const VyPointerTargets &t = targets;
+    return t.look.clicked || t.pick.clicked || t.useOn.clicked || t.goTo.clicked || drag.pressed;
 }
 
 bool VySceneTickState::pointerInVisibleArea(const VyScreenLayout &screen) const {
     const float ox = screen.offsetX, oy = screen.offsetY;
-    return pointer.x >= ox && pointer.x < ox + screen.visibleWidth && pointer.y >= oy &&
-           pointer.y < oy + screen.visibleHeight;
+    const VyPoint &p = pointer.position;
+    return p.x >= ox && p.x < ox + screen.visibleWidth && p.y >= oy && p.y < oy + screen.visibleHeight;
 }

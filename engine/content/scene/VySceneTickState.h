@@ -1,11 +1,13 @@
 #pragma once
-// What the scenes' per-tick update and input share with their content: the busy count of the
-// tick, the pointer and its click, the pointer targets the scene input fills (pairs under the
-// pointer and clicked), the pressed, held and taken things. (The particle pool element emitters
-// come from is the host's: VySceneHost::particles.)
+// What the scenes' per-tick update and input share with their content, in records each written by
+// one side: the pointer and its click (the content's input step), the targets under the pointer and
+// clicked (the scenes' input), the drag of a pressed element (started by the scenes' input, moved
+// by the content's drag step), what the player carries (the take and the inventory, through the
+// host), and the marks of the interaction handlers. (The particle pool element emitters come from
+// is the host's: VySceneHost::particles.)
 //
-// The content keeps one (VySceneHost::sceneTick), clears the targets at the start of
-// every input step and reads them afterwards. Observed pointers only; main thread only.
+// The content keeps one (VySceneHost::sceneTick), clears the tick's results at the start of every
+// input step and reads them afterwards. Observed pointers only; main thread only.
 
 #include "engine/core/base/ZArray.h"
 #include "engine/objects/VyQuadTransform.h"
@@ -16,15 +18,72 @@ class VyInventoryItem;
 class ZSceneElement;
 struct VyScreenLayout;
 
-struct VySceneTickState {
+// The pointer of this tick as the content's input step found it (VyContent::processInput and
+// the parts it runs: the drop of a taken element, the over-click).
+struct VyTickPointer {
+    VyPoint position;  // game coordinates, view offsets included
+    // The primary button went down this tick (cleared again when a taken element, its drop or the
+    // over-click's penalty used the click), and went down at all this tick.
+    bool clicked = false;
+    bool pressedThisTick = false;
+    // After the scenes' input: the element the pointer came onto and the one it left.
+    ZSceneElement *hoverEntered = nullptr;
+    ZSceneElement *mouseOut = nullptr;
+};
+
+// What the scenes' input found under the pointer and where the click went (VyScene::handleInput
+// and a kind's dropCarried); cleared every tick.
+struct VyPointerTargets {
     // An element under the pointer, and the one a click went to.
     struct Pair {
         ZSceneElement *hover = nullptr;
         ZSceneElement *clicked = nullptr;
     };
+    Pair look, pick, useTarget, goTo, slide, drag, useOn;
+    ZSceneElement *underPointer = nullptr;
+    ZSceneElement *clickedElement = nullptr;
+    // The held item went onto one of its targets with this tick's click.
+    VyInventoryItem *itemUsed = nullptr;
+    // A click with something in hand went to a scene below the HUD; the content's missed-use step
+    // takes it.
+    bool useAttempt = false;
+};
 
-    // Clears this tick's click results (the pairs, the elements under the pointer and clicked,
-    // the drag started, dragged and released, the item used, the use attempt); kept across ticks: pressed, held, taken.
+// The press on a movable element and its drag: the scenes' input presses (element, position,
+// grab offset), the content's drag step moves it each tick the button is held and lets it go.
+// started, dragged and released name the element on this tick only.
+struct VyTickDrag {
+    ZSceneElement *pressed = nullptr;
+    VyPoint pressPosition;
+    VyPoint grabOffset;
+    ZSceneElement *started = nullptr;
+    ZSceneElement *dragged = nullptr;
+    ZSceneElement *released = nullptr;
+    float progress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
+};
+
+// What the pointer carries, kept across ticks: the inventory item in hand (the inventory's) and
+// the element taken onto the pointer (its take and drop, through VySceneHost::setTakenElement).
+struct VyTickCarried {
+    VyInventoryItem *heldItem = nullptr;
+    ZSceneElement *takenElement = nullptr;
+};
+
+// What the interaction handlers mark for each other: the elements that accept the taken element
+// (the scan of on_use handlers with an element), whether an on_use handler answered this tick's
+// click, and, kept across ticks, the element on_pressed holds until on_released and the item last
+// over one of its targets.
+struct VyTickHandlers {
+    ZArray<ZSceneElement *, 0> dropTargets;
+    bool useHandled = false;
+    ZSceneElement *handlerPressed = nullptr;
+    VyInventoryItem *lastUsedItem = nullptr;
+};
+
+struct VySceneTickState {
+    // Clears this tick's results (the targets, the drag started, dragged and released, the element
+    // entered and left, the drop targets and the handled use); kept across ticks: the press, the
+    // carried things, the handlers' press and last item.
     void clearTargets();
     // Any target under the pointer (look, pick, use-on, goto or drag) or an element under it.
     bool anyHoverTarget() const;
@@ -34,41 +93,14 @@ struct VySceneTickState {
     // inclusive).
     bool pointerInVisibleArea(const VyScreenLayout &screen) const;
 
-    // Work still running this tick (element animations and fades, transitions, popups, closures):
-    // the content reads it as "waiting" at its next active-scene step.
-    int32_t busy = 0;
-
-    VyPoint pointer;  // game coordinates, view offsets included
-    bool clicked = false;
-    Pair look, pick, useTarget, goTo, slide, drag, useOn;
-    VyInventoryItem *itemUsed = nullptr;
-    ZSceneElement *underPointer = nullptr;
-    ZSceneElement *clickedElement = nullptr;
-    ZSceneElement *pressed = nullptr;
-    VyPoint pressPosition;
-    VyPoint grabOffset;
-    // This tick's drag: the pressed element on the first tick it is held, every tick it is held,
-    // and on the tick the button was let go.
-    ZSceneElement *dragStarted = nullptr;
-    ZSceneElement *dragged = nullptr;
-    ZSceneElement *released = nullptr;
-    float dragProgress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
-    bool useAttempt = false;
-    VyInventoryItem *heldItem = nullptr;
-    ZSceneElement *takenElement = nullptr;
-
-    // What the interaction handlers read besides the pairs: the element the pointer entered and
-    // the one it left this tick, whether the primary button went down this tick, the elements
-    // that accept the taken element (filled by the scan of on_use handlers with an element), and
-    // whether an on_use handler answered this tick's click. Kept across ticks: the element
-    // on_pressed holds until on_released, and the item last over one of its targets.
-    ZSceneElement *hoverEntered = nullptr;
-    ZSceneElement *mouseOut = nullptr;
-    bool pressedThisTick = false;
-    ZArray<ZSceneElement *, 0> dropTargets;
-    bool useHandled = false;
-    ZSceneElement *handlerPressed = nullptr;
-    VyInventoryItem *lastUsedItem = nullptr;
-
     int32_t contentTick = 0;  // the content's tick counter (images animated by time)
+    // Work still running this tick (element animations and fades, transitions, popups, closures),
+    // counted by whatever runs: the content reads it as "waiting" at its next active-scene step and
+    // starts the count again.
+    int32_t busy = 0;
+    VyTickPointer pointer;
+    VyPointerTargets targets;
+    VyTickDrag drag;
+    VyTickCarried carried;
+    VyTickHandlers handlers;
 };

@@ -125,11 +125,12 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         SCOPED_TRACE(c.what);
         VySceneTickState &s = context.tick;
         s.clearTargets();
-        VySceneTickState::Pair *pairs[] = {nullptr,  &s.look, &s.pick, &s.useTarget, &s.goTo,
-                                           &s.useOn, nullptr, &s.drag, &s.slide};
-        if (c.slot == kUnder) s.underPointer = c.element;
+        VyPointerTargets::Pair *pairs[] = {nullptr,         &s.targets.look,  &s.targets.pick, &s.targets.useTarget,
+                                           &s.targets.goTo, &s.targets.useOn, nullptr,         &s.targets.drag,
+                                           &s.targets.slide};
+        if (c.slot == kUnder) s.targets.underPointer = c.element;
         else if (pairs[c.slot]) pairs[c.slot]->hover = c.element;
-        s.takenElement = c.carrying ? &taken : nullptr;
+        s.carried.takenElement = c.carrying ? &taken : nullptr;
         context.penalty = c.penalty > 0;
         context.paused = c.paused;
         context.waiting = c.waiting;
@@ -181,7 +182,7 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
         SCOPED_TRACE(step.what);
         for (int i = 0; i < step.ticksBefore; i++) pointer.tick();
         context.tick.clearTargets();
-        context.tick.look.hover = step.under;
+        context.tick.targets.look.hover = step.under;
         context.inWindow = !step.outside;
         pointer.draw();
         const VyContentPointer::Tooltip &tooltip = pointer.tooltip();

@@ -182,12 +182,12 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     } picture;
     ZSceneElement &e = element("hovered");
     e.renderable = &picture;
-    state.underPointer = &e;
+    state.targets.underPointer = &e;
     for (int t = 0; t < 10; t++) e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     // While the game waits the level holds.
     content.setWaiting(true);
-    state.underPointer = nullptr;
+    state.targets.underPointer = nullptr;
     e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     content.setWaiting(false);

@@ -35,7 +35,7 @@ public:
     void reportBusy() override { busy++; }
     VyParticleSystemInstance *startPenaltyEmitter() override { return nullptr; }
     void releaseEmitter(VyParticleSystemInstance &) override {}
-    VyPoint pointer() const override { return state.pointer; }
+    VyPoint pointer() const override { return state.pointer.position; }
     VySceneDrawState &drawState() override { return draw; }
     const VyScreenLayout &layout() const override { return screen; }
     void unbindTexture() override {}
@@ -64,7 +64,7 @@ protected:
     }
     // One tick, with a click or without.
     void tick(bool click) {
-        context.state.clicked = click;
+        context.state.pointer.clicked = click;
         overclick->update();
     }
     // Clicks gap ticks apart (the first at once); the click that started the penalty, 0: none.
@@ -106,7 +106,7 @@ TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
         EXPECT_EQ(clickUntilPunished(8, c.gap), c.punishedAt);
         if (c.punishedAt) {
             EXPECT_EQ(overclick->missedClicks(), 0) << "the count starts again";
-            EXPECT_FALSE(context.state.clicked) << "the punished click goes nowhere else";
+            EXPECT_FALSE(context.state.pointer.clicked) << "the punished click goes nowhere else";
             EXPECT_EQ(overclick->penaltyTicks(), 10);
         }
         EXPECT_EQ(context.missedClicks, c.punishedAt ? c.punishedAt : 8) << "every missed click is signalled";

@@ -85,8 +85,8 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().goTo.hover = c.goTo;
-        content->sceneTick().look.hover = c.look;
+        content->sceneTick().targets.goTo.hover = c.goTo;
+        content->sceneTick().targets.look.hover = c.look;
         door.tooltipActive.setNumber(c.doorTooltip);
         content->pointer().clearTooltip();
         content->pointer().draw();
@@ -121,7 +121,7 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().look.hover = &lamp;
+        content->sceneTick().targets.look.hover = &lamp;
         lamp.pointerIndex = int8_t(c.lampPointer);
         if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
         else disabled->clear();
@@ -155,7 +155,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().look.hover = &door;
+        content->sceneTick().targets.look.hover = &door;
         content->overclick().setPenaltyTicks(c.countdown);
         root->variable("##paused")->setNumber(c.paused ? 1.0f : 0.0f);
         content->pointer().draw();

@@ -302,7 +302,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
         content->sceneTick().clearTargets();
         if (c.pointerIndex != -2) {
             lamp.pointerIndex = int8_t(c.pointerIndex);
-            content->sceneTick().look.hover = &lamp;
+            content->sceneTick().targets.look.hover = &lamp;
         }
         content->setWaiting(c.waiting);
         content->draw();
@@ -391,7 +391,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     // The kind's record of the carried element names its stand-in.
     StandInRecord record(&standIn);
     coin.extension = &record;
-    content->sceneTick().takenElement = &coin;
+    content->sceneTick().carried.takenElement = &coin;
     content->pointer().moveTo(20.0f, 30.0f);
 
     StandInKind standInKind;
@@ -417,7 +417,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
                                filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
     }
     EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "a plain scene moves nothing";
-    content->sceneTick().takenElement = nullptr;
+    content->sceneTick().carried.takenElement = nullptr;
     coin.extension = nullptr;
     main.setKind(VySceneKind::plain());
 }

@@ -279,7 +279,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         SCOPED_TRACE(c.name);
         const float x = c.x, y = c.y;
         content->sceneTick().clearTargets();
-        content->sceneTick().look.hover = &lamp;
+        content->sceneTick().targets.look.hover = &lamp;
         content->pointer().moveTo(c.px, c.py);
         content->pointer().draw();  // the tooltip appears
         for (int i = 0; i < 50; i++) content->pointer().tick();

@@ -55,8 +55,8 @@ protected:
 
     void pointAt(float x, float y, bool clicked) {
         state.clearTargets();
-        state.pointer = {x, y};
-        state.clicked = clicked;
+        state.pointer.position = {x, y};
+        state.pointer.clicked = clicked;
     }
 
     VySceneTickState &state = content.sceneTick();
@@ -92,39 +92,39 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
     for (const Case &c : cases) {
         pointAt(c.x, c.y, c.clicked);
         scene->routePointer(state, false);
-        EXPECT_EQ(state.underPointer, c.underPointer) << c.what;
-        EXPECT_EQ(state.look.hover, c.lookHover) << c.what;
-        EXPECT_EQ(state.look.clicked, c.lookClicked) << c.what;
-        EXPECT_EQ(state.goTo.clicked, c.goToClicked) << c.what;
-        EXPECT_EQ(state.clickedElement, c.clickedElement) << c.what;
+        EXPECT_EQ(state.targets.underPointer, c.underPointer) << c.what;
+        EXPECT_EQ(state.targets.look.hover, c.lookHover) << c.what;
+        EXPECT_EQ(state.targets.look.clicked, c.lookClicked) << c.what;
+        EXPECT_EQ(state.targets.goTo.clicked, c.goToClicked) << c.what;
+        EXPECT_EQ(state.targets.clickedElement, c.clickedElement) << c.what;
     }
     // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
     hidden.proActive.setNumber(1);
     pointAt(500, 400, false);
     scene->routePointer(state, false);
-    EXPECT_EQ(state.look.hover, &hidden);
+    EXPECT_EQ(state.targets.look.hover, &hidden);
     key.active.setNumber(0);
     pointAt(200, 200, true);
     scene->routePointer(state, false);
-    EXPECT_EQ(state.underPointer, nullptr);
-    EXPECT_EQ(state.clickedElement, &key);
+    EXPECT_EQ(state.targets.underPointer, nullptr);
+    EXPECT_EQ(state.targets.clickedElement, &key);
     // A drop target found first leaves the elements alone.
     pointAt(240, 200, true);
     scene->routePointer(state, true);
-    EXPECT_EQ(state.look.hover, nullptr);
+    EXPECT_EQ(state.targets.look.hover, nullptr);
 }
 
 TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
     ZSceneElement &slider = element("slider", 300, 300, 40, 0, ZSceneElement::kMarkMove);
     pointAt(310, 290, true);
     scene->routePointer(state, false);
-    EXPECT_EQ(state.pressed, &slider);
-    EXPECT_EQ(state.drag.hover, &slider);
-    EXPECT_FLOAT_EQ(state.grabOffset.x, -10);
-    EXPECT_FLOAT_EQ(state.grabOffset.y, 10);
+    EXPECT_EQ(state.drag.pressed, &slider);
+    EXPECT_EQ(state.targets.drag.hover, &slider);
+    EXPECT_FLOAT_EQ(state.drag.grabOffset.x, -10);
+    EXPECT_FLOAT_EQ(state.drag.grabOffset.y, 10);
     scene->finishInput(state, true);
-    EXPECT_FALSE(state.useAttempt);
-    state.pressed = nullptr;
+    EXPECT_FALSE(state.targets.useAttempt);
+    state.drag.pressed = nullptr;
 }
 
 // A click the scene took starts the count of missed clicks again, and one on a target (a pressed
@@ -152,8 +152,8 @@ TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
         scene->finishInput(state, true);
         EXPECT_EQ(content.missedClicksCleared, c.cleared);
         EXPECT_EQ(content.penaltiesEnded, c.ended);
-        state.pressed = nullptr;
-        state.takenElement = nullptr;
+        state.drag.pressed = nullptr;
+        state.carried.takenElement = nullptr;
     }
 }
 
@@ -264,19 +264,19 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     lamp->init(other, "lamp");
     other->elements().append(lamp);
 
-    state.look = {&door, lamp};
-    state.drag = {lamp, &key};
-    state.underPointer = &door;
-    state.clickedElement = &key;
-    state.pressed = lamp;
-    state.takenElement = &key;
+    state.targets.look = {&door, lamp};
+    state.targets.drag = {lamp, &key};
+    state.targets.underPointer = &door;
+    state.targets.clickedElement = &key;
+    state.drag.pressed = lamp;
+    state.carried.takenElement = &key;
     scene->forgetElements();
-    EXPECT_EQ(state.look.hover, nullptr);
-    EXPECT_EQ(state.look.clicked, lamp);
-    EXPECT_EQ(state.drag.hover, lamp);
-    EXPECT_EQ(state.drag.clicked, nullptr);
-    EXPECT_EQ(state.underPointer, nullptr);
-    EXPECT_EQ(state.clickedElement, nullptr);
-    EXPECT_EQ(state.pressed, lamp);
-    EXPECT_EQ(state.takenElement, nullptr);
+    EXPECT_EQ(state.targets.look.hover, nullptr);
+    EXPECT_EQ(state.targets.look.clicked, lamp);
+    EXPECT_EQ(state.targets.drag.hover, lamp);
+    EXPECT_EQ(state.targets.drag.clicked, nullptr);
+    EXPECT_EQ(state.targets.underPointer, nullptr);
+    EXPECT_EQ(state.targets.clickedElement, nullptr);
+    EXPECT_EQ(state.drag.pressed, lamp);
+    EXPECT_EQ(state.carried.takenElement, nullptr);
 }

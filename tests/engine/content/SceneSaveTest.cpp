@@ -373,15 +373,15 @@ TEST_F(SceneSave, TakingASecondElementPutsTheFirstBack) {
     ZSceneElement *lamp = scene.findElement("lamp");
     ZSceneElement *shade = scene.findElement("shade");
     lamp->take();
-    EXPECT_EQ(content.sceneTick().takenElement, lamp);
+    EXPECT_EQ(content.sceneTick().carried.takenElement, lamp);
     EXPECT_EQ(lamp->fadeLength, 5);
     EXPECT_FALSE(lamp->fadeIsShow);
     shade->take();
-    EXPECT_EQ(content.sceneTick().takenElement, shade);
+    EXPECT_EQ(content.sceneTick().carried.takenElement, shade);
     EXPECT_TRUE(lamp->fadeIsShow) << "the first fades in again";
     EXPECT_TRUE(lamp->visible);
     shade->untake();
-    EXPECT_EQ(content.sceneTick().takenElement, nullptr);
+    EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
     EXPECT_TRUE(shade->fadeIsShow);
 }
 

@@ -603,24 +603,24 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         piece.parent = k.withParent ? &holder : nullptr;
         piece.makeDragPart().moveTarget = &target;
         piece.makeDragPart().mode = int8_t(k.mode);
-        c.sceneTick().pressed = &piece;
-        c.sceneTick().grabOffset = {k.grabX, k.grabY};
-        c.sceneTick().dragProgress = 0.0f;
+        c.sceneTick().drag.pressed = &piece;
+        c.sceneTick().drag.grabOffset = {k.grabX, k.grabY};
+        c.sceneTick().drag.progress = 0.0f;
         engine->input().record(keys, held, 0);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().dragStarted, &piece);
-        EXPECT_EQ(c.sceneTick().dragged, &piece);
+        EXPECT_EQ(c.sceneTick().drag.started, &piece);
+        EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
         EXPECT_TRUE(piece.isDragging());
         EXPECT_FLOAT_EQ(piece.x.numberOr0(), k.x);
         EXPECT_FLOAT_EQ(piece.y.numberOr0(), k.y);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().dragStarted, nullptr) << "started on the first tick only";
-        EXPECT_EQ(c.sceneTick().dragged, &piece);
+        EXPECT_EQ(c.sceneTick().drag.started, nullptr) << "started on the first tick only";
+        EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
 
         engine->input().record(keys, released, 0);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().released, &piece);
-        EXPECT_EQ(c.sceneTick().pressed, nullptr);
+        EXPECT_EQ(c.sceneTick().drag.released, &piece);
+        EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
         EXPECT_FALSE(piece.isDragging());
     }
     EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
@@ -629,10 +629,10 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     // Without a target the element is dragged but stays where it is.
     piece.makeDragPart().moveTarget = nullptr;
     piece.x.setNumber(7.0f);
-    c.sceneTick().pressed = &piece;
+    c.sceneTick().drag.pressed = &piece;
     engine->input().record(keys, held, 0);
     c.updateOnce();
-    EXPECT_EQ(c.sceneTick().dragged, &piece);
+    EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
     EXPECT_FLOAT_EQ(piece.x.numberOr0(), 7.0f);
     engine->input().record(keys, released, 0);
     c.updateOnce();
@@ -646,9 +646,9 @@ TEST_F(ContentTest, PauseAndResume) {
     EXPECT_TRUE(c.hasPausedMenu());
     ZSceneElement piece;
     piece.init(scene("room"), "piece");
-    c.sceneTick().takenElement = &piece;
+    c.sceneTick().carried.takenElement = &piece;
     c.pause();  // no window and no "white" picture: the menu is not drawn
-    EXPECT_EQ(c.sceneTick().takenElement, nullptr);
+    EXPECT_EQ(c.sceneTick().carried.takenElement, nullptr);
 
     c.resume(0.25f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);

@@ -153,7 +153,7 @@ TEST_F(InteractionTest, APickedCoinFliesIntoTheBarAndOpensTheChest) {
     pointerOn("chest");
     ticks(1);
     EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget)) << "the coin is in the bar now";
-    EXPECT_EQ(content->sceneTick().useOn.hover, element("chest"));
+    EXPECT_EQ(content->sceneTick().targets.useOn.hover, element("chest"));
     click();
     EXPECT_EQ(roomNumber("#chest_open"), 1.0f);
     EXPECT_EQ(inventory->heldItem(), nullptr) << "its last unit went";
@@ -244,7 +244,7 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         room->variable("#hovers")->setNumber(0.0f);
         pointerOn("lamp");
         ticks(2);
-        ASSERT_EQ(content->sceneTick().underPointer, element("lamp"));
+        ASSERT_EQ(content->sceneTick().targets.underPointer, element("lamp"));
 
         const bool keys[VyInputSnapshot::kKeyCount] = {};
         const bool press[2] = {true, false}, release[2] = {false, false};
@@ -252,18 +252,18 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         ticks(1);
         engine->input().record(keys, release, 0);
         ASSERT_EQ(content->popups().lower().size(), 1u) << "the click opened the menu";
-        EXPECT_EQ(content->sceneTick().mouseOut, nullptr);
+        EXPECT_EQ(content->sceneTick().pointer.mouseOut, nullptr);
 
         ticks(1);
         EXPECT_EQ(content->activeScene(), menu);
-        EXPECT_EQ(content->sceneTick().mouseOut, element("lamp"));
+        EXPECT_EQ(content->sceneTick().pointer.mouseOut, element("lamp"));
         ticks(1);
-        EXPECT_EQ(content->sceneTick().mouseOut, nullptr);
+        EXPECT_EQ(content->sceneTick().pointer.mouseOut, nullptr);
 
         content->closePopupScene(menu, 0);
         ticks(3);
         ASSERT_EQ(content->activeScene(), room);
-        EXPECT_EQ(content->sceneTick().underPointer, element("lamp"));
+        EXPECT_EQ(content->sceneTick().targets.underPointer, element("lamp"));
         EXPECT_EQ(roomNumber("#hovers"), 2.0f) << "entered again";
     }
 }
@@ -364,7 +364,7 @@ fun pre_process_move %moved {
 
         holdButton(true);
         ticks(1);
-        EXPECT_EQ(content->sceneTick().pressed, knob);
+        EXPECT_EQ(content->sceneTick().drag.pressed, knob);
         EXPECT_EQ(roomNumber("#starts") + roomNumber("#moves"), 0.0f) << "the press tick only presses";
         pointerAt(650, 450);
         ticks(1);
@@ -388,7 +388,7 @@ fun pre_process_move %moved {
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
         EXPECT_FALSE(knob->isDragging());
-        EXPECT_EQ(content->sceneTick().pressed, nullptr);
+        EXPECT_EQ(content->sceneTick().drag.pressed, nullptr);
         ticks(2);
         EXPECT_EQ(roomNumber("#ends"), 1.0f) << "once a release";
         TearDown();

@@ -387,12 +387,12 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
     EXPECT_EQ(hoRecord(target)->placedElement, plate);
 
     takeHoObject(*plate);
-    EXPECT_EQ(content.sceneTick().takenElement, plate);
+    EXPECT_EQ(content.sceneTick().carried.takenElement, plate);
     EXPECT_EQ(calls("ho_take"), 1);
     EXPECT_FALSE(hoRecord(plate)->found);
 
     pickHoObject(*plate);
-    EXPECT_EQ(content.sceneTick().takenElement, nullptr);
+    EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
     EXPECT_FALSE(plate->visible);
     EXPECT_TRUE(hoRecord(plate)->collected);
     EXPECT_FALSE(hoRecord(plate)->found);
@@ -410,13 +410,13 @@ TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
     VySceneTickState &state = content.sceneTick();
     // A wrong click finds nothing.
     state.clearTargets();
-    state.pointer = {400, 400};
-    state.clicked = true;
+    state.pointer.position = {400, 400};
+    state.pointer.clicked = true;
     scene->handleInput();
     EXPECT_EQ(item("ho_key")->collected, 0);
     state.clearTargets();
-    state.pointer = {105, 95};
-    state.clicked = true;
+    state.pointer.position = {105, 95};
+    state.pointer.clicked = true;
     EXPECT_TRUE(scene->handleInput());
     EXPECT_EQ(item("ho_key")->collected, 1);
     EXPECT_EQ(calls("ho_found"), 1);

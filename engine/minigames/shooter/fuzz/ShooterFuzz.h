@@ -60,14 +60,14 @@ inline ZSceneElement &element(VyScene &scene, fuzzing::Input &input, const char 
 // click or a right click as the input says.
 inline void tick(Content &content, VyScene &scene, fuzzing::Input &input) {
     const uint8_t action = input.byte();
-    VySceneTickState &state = content.sceneTick();
-    if (action & 1) state.pointer = {input.number() * 4.0f, input.number() * 3.0f};
-    state.clicked = (action & 6) == 6;
+    VyTickPointer &pointer = content.sceneTick().pointer;
+    if (action & 1) pointer.position = {input.number() * 4.0f, input.number() * 3.0f};
+    pointer.clicked = (action & 6) == 6;
     VyInputSnapshot snapshot = content.input();
     snapshot.buttonPressed[1] = (action & 0x18) == 0x18;
     content.setTickInput(snapshot);
     scene.update();
-    state.clicked = false;
+    pointer.clicked = false;
 }
 
 }  // namespace shooterfuzz

@@ -300,10 +300,10 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
 
     // A popup that opens over a drag ends it: the element is let go and drags no further.
     ZSceneElement *dragged = room->findElement("zz_shelf");
-    c.sceneTick().pressed = dragged;
+    c.sceneTick().drag.pressed = dragged;
     dragged->makeDragPart().dragging = true;
     call(room, "open_shelf");
-    EXPECT_EQ(c.sceneTick().pressed, nullptr);
+    EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
     EXPECT_FALSE(dragged->isDragging());
 }
 

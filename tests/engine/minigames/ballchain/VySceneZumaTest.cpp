@@ -163,10 +163,10 @@ protected:
 
     // Fires from the gun at a point.
     void fireAt(float x, float y) {
-        state().pointer = {x, y};
-        state().clicked = true;
+        state().pointer.position = {x, y};
+        state().pointer.clicked = true;
         scene->update();
-        state().clicked = false;
+        state().pointer.clicked = false;
     }
 
     // Fires a ball of a kind straight down from above the path at x and lets it settle.

@@ -217,10 +217,10 @@ protected:
     // Fires the loaded bubble of a kind at a point (one tick of its flight).
     void fireAt(int kind, float x, float y) {
         scene->currentIndex = kind;
-        content.sceneTick().pointer = {x, y};
-        content.sceneTick().clicked = true;
+        content.sceneTick().pointer.position = {x, y};
+        content.sceneTick().pointer.clicked = true;
         scene->update();
-        content.sceneTick().clicked = false;
+        content.sceneTick().pointer.clicked = false;
         ASSERT_NE(scene->bullet, nullptr);
     }
 
@@ -259,10 +259,10 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
     build();
     // A shot faster than the field is wide lands, or leaves, on the tick after it is fired.
     scene->variable("#_bullet_speed")->setNumber(1e30f);
-    content.sceneTick().pointer = {220, 100};
-    content.sceneTick().clicked = true;
+    content.sceneTick().pointer.position = {220, 100};
+    content.sceneTick().pointer.clicked = true;
     scene->update();
-    content.sceneTick().clicked = false;
+    content.sceneTick().pointer.clicked = false;
     ticks(2);
     EXPECT_EQ(scene->bullet, nullptr);
     // Every whole-number setting of any size, or not a number, through a reset and some shots.
@@ -275,10 +275,10 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
             ticks(3);
             ASSERT_TRUE(scene->ready) << setting << " " << value;
             for (int shot = 0; shot < 3; shot++) {
-                content.sceneTick().pointer = {150.0f + 60.0f * float(shot), 100};
-                content.sceneTick().clicked = true;
+                content.sceneTick().pointer.position = {150.0f + 60.0f * float(shot), 100};
+                content.sceneTick().pointer.clicked = true;
                 scene->update();
-                content.sceneTick().clicked = false;
+                content.sceneTick().pointer.clicked = false;
                 ticks(40);
             }
         }
@@ -393,18 +393,18 @@ TEST_F(BubbleShooter, GunWeightsShareWhatFixedChancesLeave) {
 
 TEST_F(BubbleShooter, AimFollowsThePointerWithinItsLimits) {
     build();
-    content.sceneTick().pointer = {220, 100};
+    content.sceneTick().pointer.position = {220, 100};
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 180.0f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 20.0f, 0.01f);
     // Level to the left: 270 is held at 260.1 and the aim point stays.
-    content.sceneTick().pointer = {0, 560};
+    content.sceneTick().pointer.position = {0, 560};
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 260.1f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     // Aimed past the field's left edge, the aim point lies on that edge.
-    content.sceneTick().pointer = {120, 460};
+    content.sceneTick().pointer.position = {120, 460};
     scene->update();
     EXPECT_NEAR(scene->aimPoint.x, 20.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 360.0f, 0.05f);
