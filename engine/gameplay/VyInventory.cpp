@@ -1,5 +1,6 @@
 // The inventory of a content: items, the inventory list, the script view and the built-ins.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyInventory.h"
 
 #include "engine/content/package/VyContent.h"
@@ -84,9 +85,9 @@ void VyInventory::installBuiltins(VyScriptRuntime &runtime) {
     installInteractionBuiltins(runtime);
 }
 
-VyEngine *VyInventory::engine() const { return m_context.engine(); }
+VyEngine *VyInventory::engine() const { return m_context.stack().engine(); }
 
-VySceneTickState &VyInventory::tickState() const { return m_context.tickState(); }
+VySceneTickState &VyInventory::tickState() const { return m_context.stack().tickState(); }
 
 float VyInventory::configFloat(const char *key, float fallback) const {
     VyEngine *e = engine();
@@ -109,11 +110,11 @@ std::string VyInventory::inventoryFolder(const char *fallback) const {
     return text ? text : fallback;
 }
 
-VyInventoryItem *VyInventory::heldItem() const { return m_context.tickState().carried.heldItem; }
+VyInventoryItem *VyInventory::heldItem() const { return m_context.stack().tickState().carried.heldItem; }
 
-void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.tickState().carried.heldItem = item; }
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.stack().tickState().carried.heldItem = item; }
 
-bool VyInventory::contentBlocked() const { return m_context.isBlocked(); }
+bool VyInventory::contentBlocked() const { return m_context.stack().isBlocked(); }
 
 void VyInventory::callFunction(VyScriptFunction *function, const ZValue *argument) {
     if (VyContentScripts::isDeclared(function)) VyContentScripts::call(function, argument);
@@ -131,7 +132,7 @@ VyInventoryItem *VyInventory::addItem(std::unique_ptr<VyInventoryItem> item, con
     if (!item) return nullptr;
     VyInventoryItem *added = item.get();
     m_items.push_back(std::move(item));
-    VyScene *root = m_context.rootScene();
+    VyScene *root = m_context.stack().root();
     if (variable && root) {
         if (VyScriptVariable *bound = root->script().variable(variable); bound && bound->value)
             bound->value->setObject(added, ZValueType::InventoryItem);
@@ -285,7 +286,7 @@ void VyInventory::initInventoryItems() {
     if (m_items.empty()) return;
     visibleSlots = configInt("hud.inventory.visible_items", 8);
     for (const auto &item : m_items) item->requestImages();
-    VyScene *scene = m_context.inventoryLayer();
+    VyScene *scene = m_context.stack().layer(VySceneStack::Layer::Inventory);
     if (!scene) return;
     VySceneScript &script = scene->script();
     VyScriptFunction *defaults[3] = {script.function("s_inventory_item_hover"),
@@ -300,7 +301,7 @@ void VyInventory::initInventoryItems() {
 }
 
 void VyInventory::findHudElements() {
-    VyScene *hud = m_context.hudLayer();
+    VyScene *hud = m_context.stack().layer(VySceneStack::Layer::Hud);
     auto element = [hud](const char *name) { return hud ? hud->findElement(name) : nullptr; };
     background = element("inventory_background");
     background2 = element("_hud_inventory_background");
@@ -312,7 +313,7 @@ void VyInventory::findHudElements() {
     message.text = element("msg_text");
     message.face = element("face_icon");
     message.minBackAlpha = configFloat("hud.msg.min_alpha", 0.0f);
-    VyScene *pointers = m_context.pointersLayer();
+    VyScene *pointers = m_context.stack().layer(VySceneStack::Layer::Pointers);
     for (int i = 0; i < Lights::kCount; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "pointer_light_%.2d", i);
@@ -329,7 +330,7 @@ void VyInventory::findHudElements() {
         originY = number(ay) - number(h) * 0.5f;
     }
 
-    VyScene *root = m_context.rootScene();
+    VyScene *root = m_context.stack().root();
     if (!root) return;
     VySceneScript &script = root->script();
     functions.take = script.function("on_take_inventory_item");

@@ -1,6 +1,7 @@
 // The inventory bar: adding and removing items, scrolling, the slide state machine, the hot zone,
 // the arrows, the bar input, the items' presence fades and the bar's drawing.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/package/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneTickState.h"
@@ -96,7 +97,7 @@ void VyInventory::scrollTo(int index) {
 // ---- per tick ---------------------------------------------------------------------------------
 
 void VyInventory::updateInventoryBar() {
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_context.stack().mainScene();
     // An interactive hidden-object main scene lays out its own strip instead.
     if (main && VyHiddenObjectKind::isInteractive(main)) {
         main->updateHudInventory();
@@ -135,7 +136,7 @@ void VyInventory::updateInventoryBar() {
             if (item->slotIndex >= 0 && item->slotIndex < static_cast<int>(bar.size()) && bar[item->slotIndex] == item)
                 item->update();
     }
-    if (VyScene *inventory = m_context.inventoryLayer()) inventory->update();
+    if (VyScene *inventory = m_context.stack().layer(VySceneStack::Layer::Inventory)) inventory->update();
 }
 
 void VyInventory::updateInventoryItemFades() {
@@ -143,8 +144,9 @@ void VyInventory::updateInventoryItemFades() {
 }
 
 void VyInventory::updateHud() {
-    VyScene *main = m_context.mainScene();
-    if (m_context.activeScene() && !(main && VyHiddenObjectKind::isHiddenObject(main))) updateInventoryItemFades();
+    VyScene *main = m_context.stack().mainScene();
+    if (m_context.stack().activeScene() && !(main && VyHiddenObjectKind::isHiddenObject(main)))
+        updateInventoryItemFades();
     updateHudMessage();
     m_picking->update();
 }
@@ -156,7 +158,7 @@ bool VyInventory::isPointerInInventoryZone() const {
     if (in > 0.0f && out > 0.0f) xr = slideState != kHidden ? out : in;
     const float yr = slideState != kHidden ? configFloat("hud.inventory.y_range_out", 140.0f)
                                            : configFloat("hud.inventory.y_range_in", 40.0f);
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_context.stack().layout();
     const float px = m_context.pointerPosition().x, py = m_context.pointerPosition().y, screenH = screen.visibleHeight;
     return xr < px && px <= screen.wideScreenWidth - xr && screenH - yr <= py && py < screenH;
 }
@@ -182,7 +184,7 @@ void VyInventory::updateInventorySlide() {
     if (overrideAnimation()) return;
     if (showTimer > 0) showTimer--;
     if (slideOutTimeout > 0) slideOutTimeout--;
-    VyScene *active = m_context.activeScene(), *main = m_context.mainScene();
+    VyScene *active = m_context.stack().activeScene(), *main = m_context.stack().mainScene();
     if (!active) return;
 
     bool want = false;
@@ -190,7 +192,7 @@ void VyInventory::updateInventorySlide() {
         want = true;
     } else {
         if (main && isOff(main->noHudCell) && isOff(active->noInventoryCell) && !inventoryDisabled(active)) {
-            if (!m_context.isWaiting() && isPointerInInventoryZone())
+            if (!m_context.stack().isWaiting() && isPointerInInventoryZone())
                 slideOutTimeout =
                     static_cast<int>(std::lround(configFloat("hud.inventory.slideout_timeout", 1.0f) * 100.0f));
             want = slideOutTimeout > 0;
@@ -211,9 +213,9 @@ void VyInventory::updateInventorySlide() {
 void VyInventory::resetInventorySlide() {
     // Flights end with the scene they started in: their items get their units now.
     m_picking->finishAll();
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_context.stack().mainScene();
     const bool ho = main && VyHiddenObjectKind::isHiddenObject(main);
-    if (VyScene *hud = m_context.hudLayer()) {
+    if (VyScene *hud = m_context.stack().layer(VySceneStack::Layer::Hud)) {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
             const bool hoHud = element && element->name && std::strncmp(element->name, "_ho_hud_", 8) == 0;
@@ -234,7 +236,7 @@ void VyInventory::resetInventorySlide() {
 
 void VyInventory::updateInventoryScrollArrows() {
     leftArrowEnabled = rightArrowEnabled = false;
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_context.stack().mainScene();
     if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->noHudCell) ||
         VyHiddenObjectKind::isHiddenObject(main) || !main->isInventoryAllowed())
         return;
@@ -248,9 +250,9 @@ bool VyInventory::handleBarInput() {
     VySceneTickState &tick = tickState();
     const VyTickPointer &pointer = tick.pointer;
     VyTickCarried &carried = tick.carried;
-    VyScene *main = m_context.mainScene(), *active = m_context.activeScene();
+    VyScene *main = m_context.stack().mainScene(), *active = m_context.stack().activeScene();
 
-    if ((heldItem() || carried.takenElement) && m_context.tickInput().buttonPressed[1]) {
+    if ((heldItem() || carried.takenElement) && m_context.stack().input().buttonPressed[1]) {
         setHeldItem(nullptr);
         if (ZSceneElement *taken = carried.takenElement) {
             callFunction(functions.genericRightClick, nullptr);
@@ -266,7 +268,7 @@ bool VyInventory::handleBarInput() {
         VyPoint point = pointer.position;
         if (heldItem() || carried.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
         pointerOverBar = false;
-        if (background && m_context.isInVisibleArea(pointer.position.x, pointer.position.y) &&
+        if (background && m_context.stack().isInVisibleArea(pointer.position.x, pointer.position.y) &&
             background->hitTest(point)) {
             overBackground = true;
             for (VyInventoryItem *item : bar) {
@@ -326,7 +328,7 @@ bool VyInventory::handleBarInput() {
 
 void VyInventory::drawOnBackground(VySceneDrawState &state) {
     // A hidden-object main scene shows its list of things to find in place of the bar.
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_context.stack().mainScene();
     if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main) && main->drawHudInventory(state)) return;
     drawBar();
 }
@@ -339,7 +341,7 @@ void VyInventory::drawHeldItem(float x, float y, float alpha) {
 }
 
 void VyInventory::drawBar() {
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_context.stack().mainScene();
     if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main)) return;
     VyEngine *e = engine();
     for (VyInventoryItem *item : bar)

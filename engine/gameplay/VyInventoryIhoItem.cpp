@@ -1,6 +1,7 @@
 // The silhouettes of an interactive hidden-object strip: fitting, growing in, hovering and taking,
 // drawing with the found pieces and the counter, shrinking away, and the save of the pieces.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
 #include "engine/content/scene/VyScene.h"
@@ -97,9 +98,10 @@ void VyInventoryIhoItem::startGrow(float ticks) {
 void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
     if (isUsed()) return;
     VyContentInventory::Context &content = inventory().context();
-    if (VyScene *particles = content.particlesLayer(); !hoverEmitter && particles)
+    if (VyScene *particles = content.stack().layer(VySceneStack::Layer::Particles); !hoverEmitter && particles)
         if (ZSceneElement *source = particles->findElement("iho_hover"); source && source->particleSystem)
-            hoverEmitter = content.startEmitter(source, nullptr, true, content.hudLayer(), 0.0f, 0.0f, false);
+            hoverEmitter = content.startEmitter(source, nullptr, true, content.stack().layer(VySceneStack::Layer::Hud),
+                                                0.0f, 0.0f, false);
 
     if (shrinkCounter >= 0.0f) {
         if (shrinkCounter >= shrinkTime) {
@@ -125,11 +127,12 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         // The silhouette is hit where the item is drawn, through the HUD's camera.
         VyScene *home = silhouette->ownerScene;
         copyTransformTo(*silhouette);
-        VyScene *hud = content.hudLayer();
+        VyScene *hud = content.stack().layer(VySceneStack::Layer::Hud);
         silhouette->ownerScene = hud ? hud : home;
-        const VyTickPointer &pointer = content.tickState().pointer;
-        VyScene *active = content.activeScene();
-        const bool hoverable = !m_strip.moving && active && (active != content.mainScene() || active == m_strip.scene);
+        const VyTickPointer &pointer = content.stack().tickState().pointer;
+        VyScene *active = content.stack().activeScene();
+        const bool hoverable =
+            !m_strip.moving && active && (active != content.stack().mainScene() || active == m_strip.scene);
         if (hoverable && !taken && silhouette->hitTest(pointer.position)) {
             if (pointer.pressedThisTick && !inventory().heldItem()) {
                 inventory().setHeldItem(this);
@@ -186,7 +189,7 @@ void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]
         silhouette->findCustomProperty(ZStringTable::instance().intern("animate_frames"), false);
     if (animate && animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
     else if (animate && animate->value.isNumber() && animate->value.number > 0.0f)
-        frame = inventory().context().tickCount();
+        frame = inventory().context().stack().tickCount();
     float rect[4];
     renderable->frameRect(frame, rect);
     element.effectDrawImageQuad(1.0f, corners, rect);

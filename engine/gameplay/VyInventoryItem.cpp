@@ -1,6 +1,7 @@
 // An inventory item: members, pictures and frames, entering and leaving the inventory, saves.
 // The per-tick layout and the drawing are in VyInventoryItemLayout.cpp.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItem.h"
 
 #include "engine/content/scene/VyScene.h"
@@ -71,12 +72,14 @@ std::string VyInventoryItem::imagePath(const char *suffix) const {
 
 void VyInventoryItem::startHoverEmitter() {
     VyContentInventory::Context &content = m_inventory.context();
-    VyScene *particles = content.particlesLayer();
+    VyScene *particles = content.stack().layer(VySceneStack::Layer::Particles);
     ZSceneElement *hover = particles ? particles->findElement("inventory_hover") : nullptr;
     VyParticlePool *pool = &content.particles();
     if (!hover || !pool || hoverEmitter) return;
     hoverEmitter = pool->takeInstance();
-    if (hoverEmitter) hoverEmitter->start(hover, true, content.hudLayer(), nullptr, centreX(), centreY());
+    if (hoverEmitter)
+        hoverEmitter->start(hover, true, content.stack().layer(VySceneStack::Layer::Hud), nullptr, centreX(),
+                            centreY());
 }
 
 void VyInventoryItem::requestImages() {
@@ -110,7 +113,7 @@ void VyInventoryItem::attach() {
     acquire(image);
     for (VyTexture *part : partImages) acquire(part);
     VyContentInventory::Context &content = m_inventory.context();
-    frameScene = content.findScene("inventory_frame");
+    frameScene = content.stack().findScene("inventory_frame");
     frameRoot = frameScene ? frameScene->findElement("ROOT") : nullptr;
     if (frameScene && frameRoot) {
         if (m_inventory.engine()) frameScene->loadResources();

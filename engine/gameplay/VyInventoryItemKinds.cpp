@@ -1,6 +1,7 @@
 // Aparatus items (framed by two HUD groups) and group items (element groups of the inventory
 // scene drawn into the item's cell).
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItemKinds.h"
 
 #include "engine/content/scene/VyScene.h"
@@ -46,7 +47,7 @@ VyAparatusInventoryItem::VyAparatusInventoryItem(VyInventory &owner, const char 
 }
 
 void VyAparatusInventoryItem::draw(float upscaleSize) {
-    VyScene *hud = inventory().context().hudLayer();
+    VyScene *hud = inventory().context().stack().layer(VySceneStack::Layer::Hud);
     ZSceneGroup *back = hud ? hud->findGroup("inventory_aparatus_back") : nullptr;
     ZSceneGroup *front = hud ? hud->findGroup("inventory_aparatus_front") : nullptr;
     if (back) {
@@ -80,7 +81,7 @@ void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
         float source[4] = {};
         element->renderable->frameRect(roundedFrameTime(*element), source);
         const float corners[8] = {cx - hw, cy - hh, cx + hw, cy - hh, cx + hw, cy + hh, cx - hw, cy + hh};
-        drawElementImageQuad(*element, alpha, source, corners, inventory().context().tickCount(), nullptr);
+        drawElementImageQuad(*element, alpha, source, corners, inventory().context().stack().tickCount(), nullptr);
     }
 }
 
@@ -121,7 +122,7 @@ void VyGroupInventoryItem::reportUnlinked(const ZSceneElement &element) {
 
 void VyGroupInventoryItem::requestImages() {
     VyInventoryItem::requestImages();
-    VyScene *scene = inventory().context().inventoryLayer();
+    VyScene *scene = inventory().context().stack().layer(VySceneStack::Layer::Inventory);
     if (!scene || !name) return;
     const std::string item = name;
 
@@ -188,7 +189,7 @@ void VyGroupInventoryItem::release() {
 void VyGroupInventoryItem::update() {
     layoutUpdate();
     for (ZSceneGroup *group : groups) sortElementsByWorldZ(group->elements);
-    if (inventory().context().inventoryLayer()) {
+    if (inventory().context().stack().layer(VySceneStack::Layer::Inventory)) {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
@@ -204,7 +205,7 @@ void VyGroupInventoryItem::update() {
 }
 
 void VyGroupInventoryItem::draw(float) {
-    VyScene *scene = inventory().context().inventoryLayer();
+    VyScene *scene = inventory().context().stack().layer(VySceneStack::Layer::Inventory);
     if (!scene || groups.empty()) return;
     const float alpha = barAlpha();
     VySceneDrawState &state = inventory().context().drawState();

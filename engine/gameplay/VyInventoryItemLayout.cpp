@@ -1,5 +1,6 @@
 // An inventory item's place in the bar, one tick at a time, and its drawing in its cell.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItem.h"
 
 #include "engine/content/element/ZSceneElement.h"
@@ -140,7 +141,7 @@ void VyInventoryItem::layoutUpdate() {
         hoverEmitter->update(hoveredUpscaled ? 2 : 0);
     }
     x.setNumber(left + width * 0.5f);
-    y.setNumber(m_inventory.context().layout().visibleHeight - h * 0.5f);
+    y.setNumber(m_inventory.context().stack().layout().visibleHeight - h * 0.5f);
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

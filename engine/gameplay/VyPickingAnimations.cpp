@@ -1,6 +1,7 @@
 // Picking animations: starting, stepping, landing, finishing and drawing the flights of picked
 // things into the bar, and the built-in `pick`.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VySceneHo.h"
 
@@ -111,11 +112,11 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
 VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool looping, bool keepRunning, float x,
                                                           float y) {
     VyContentInventory::Context &content = m_inventory.context();
-    VyScene *particles = content.particlesLayer();
+    VyScene *particles = content.stack().layer(VySceneStack::Layer::Particles);
     ZSceneElement *source = particles ? particles->findElement(name) : nullptr;
     if (!source || !source->particleSystem) return nullptr;
-    VyParticleSystemInstance *emitter =
-        content.startEmitter(source, nullptr, looping, content.hudLayer(), 0.0f, 0.0f, keepRunning);
+    VyParticleSystemInstance *emitter = content.startEmitter(
+        source, nullptr, looping, content.stack().layer(VySceneStack::Layer::Hud), 0.0f, 0.0f, keepRunning);
     if (emitter) {
         emitter->positionX = x;
         emitter->positionY = y;
@@ -234,7 +235,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             engine->resourceManager->acquire(record->image);
     record->phase = 1;
     record->counter = 0;
-    m_inventory.context().reportBusy();
+    m_inventory.context().stack().reportBusy();
     return record;
 }
 
@@ -300,7 +301,7 @@ void VyPickingAnimations::update() {
             record.counter++;
             if (record.counter < record.duration) {
                 if (record.counter >= record.duration - kStopBeforeEnd) stopEmitters(record);
-                content.reportBusy();
+                content.stack().reportBusy();
             } else if (record.kind == VyPickingAnimation::kToItem) {
                 raise(record.signal);
                 if (record.clickEmitter) record.clickEmitter->stopped = true;
@@ -321,7 +322,7 @@ void VyPickingAnimations::update() {
                         m_inventory.pickupFront->visible = true;
                     }
                 }
-                content.reportBusy();
+                content.stack().reportBusy();
             } else {
                 finishPicking(record);
             }
@@ -330,7 +331,7 @@ void VyPickingAnimations::update() {
             if (record.counter < VyPickingAnimation::kLandingTicks) {
                 if (m_inventory.pickupBack && m_inventory.pickupBack->frameTime >= 0.0f)
                     m_inventory.pickupBack->visible = true;
-                content.reportBusy();
+                content.stack().reportBusy();
             } else {
                 finishPicking(record);
             }

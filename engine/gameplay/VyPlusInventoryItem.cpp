@@ -1,5 +1,6 @@
 // A plus item: state pictures, the "inventory_plus" frame and the close-up popup.
 
+#include "engine/content/package/VySceneStack.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
 
 #include "engine/content/package/VyContentScripts.h"
@@ -42,7 +43,7 @@ VyPlusInventoryItem::VyPlusInventoryItem(VyInventory &owner, const char *itemNam
     : VyInventoryItem(owner, baseName(itemName).c_str(), kPlus) {
     hoverPointer.setNumber(owner.configFloat("hud.inventory.item.hover_pointer", 1.0f));
     isPlus.setNumber(1.0f);
-    m_closeUp = name ? owner.context().findScene(name) : nullptr;
+    m_closeUp = name ? owner.context().stack().findScene(name) : nullptr;
     if (m_closeUp) m_alwaysCheck = m_closeUp->script().function("always_check");
 }
 
@@ -68,7 +69,7 @@ void VyPlusInventoryItem::attach() {
         }
     }
     VyContentInventory::Context &content = inventory().context();
-    m_plusScene = content.findScene("inventory_plus");
+    m_plusScene = content.stack().findScene("inventory_plus");
     m_plusRoot = m_plusScene ? m_plusScene->findElement("ROOT") : nullptr;
     if (m_plusScene && m_plusRoot) {
         if (inventory().engine()) {
@@ -82,9 +83,9 @@ void VyPlusInventoryItem::attach() {
         const ZValue *w = m_plusRoot->getMember(ZId::w), *h = m_plusRoot->getMember(ZId::h);
         const float frameW = (w ? w->numberOr0() : 0.0f) * m_plusRoot->worldScaleX;
         const float frameH = (h ? h->numberOr0() : 0.0f) * m_plusRoot->worldScaleY;
-        m_back = buildFrame("back", frameW, frameH, content.hudLayer());
-        m_frontInactive = buildFrame("front_inactive", frameW, frameH, content.hudLayer());
-        m_frontActive = buildFrame("front_active", frameW, frameH, content.hudLayer());
+        m_back = buildFrame("back", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));
+        m_frontInactive = buildFrame("front_inactive", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));
+        m_frontActive = buildFrame("front_active", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));
         frameScene = nullptr;
         frameRoot = nullptr;
     }
@@ -186,5 +187,5 @@ void VyPlusInventoryItem::onClick() {
     if (!m_closeUp) return;
     VyScriptFunction *click = m_closeUp->script().function("on_click_item");
     if (VyContentScripts::isDeclared(click)) click->call(false, 0);
-    owner.context().openPopupScene(m_closeUp, nullptr, false);
+    owner.context().stack().popups().open(m_closeUp, nullptr, false);
 }

@@ -43,7 +43,7 @@ void findArrows(VyInteraction &h, VyScriptSlide &slide) {
     ZSceneElement *empty = scene->findElement("e__arrow_empty_");
     ZSceneElement *full = scene->findElement("e__arrow_full_");
     if (!empty && !full) {
-        VyScene *overHud = h.content ? h.content->layer(VyContent::Layer::OverHud) : nullptr;
+        VyScene *overHud = h.content ? h.content->stack().layer(VyContent::Layer::OverHud) : nullptr;
         const ZSceneElement *emptyTemplate = overHud ? overHud->findElement("arrow_empty") : nullptr;
         const ZSceneElement *fullTemplate = overHud ? overHud->findElement("arrow_full") : nullptr;
         if (emptyTemplate && fullTemplate) {

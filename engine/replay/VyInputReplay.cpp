@@ -110,8 +110,8 @@ bool writeBytes(const fs::path &path, const uint8_t *data, size_t size) {
 }  // namespace
 
 ZSceneElement *replayFindShownElement(VyContent &content, const std::string &name) {
-    if (ZSceneElement *element = shownInPopups(content.popups().upper(), name)) return element;
-    if (ZSceneElement *element = shownInPopups(content.popups().lower(), name)) return element;
+    if (ZSceneElement *element = shownInPopups(content.stack().popups().upper(), name)) return element;
+    if (ZSceneElement *element = shownInPopups(content.stack().popups().lower(), name)) return element;
     if (ZSceneElement *element = shownIn(content.mainScene(), name)) return element;
     return shownIn(content.findScene("hud"), name);
 }
@@ -211,8 +211,8 @@ void VyInputReplay::holdTicks(VyEngine &engine) {
     else if (m_waitTicks > 0) allowed = m_waitTicks;
     if (allowed == 0) return;
     const int frameTicks = engine.host ? engine.host->frameTickCount() : 1;
-    const int due = content->forcedTicks() != 0 ? content->forcedTicks() : frameTicks;
-    if (due > allowed) content->setForcedTicks(allowed);
+    const int due = content->stack().forcedTicks() != 0 ? content->stack().forcedTicks() : frameTicks;
+    if (due > allowed) content->stack().setForcedTicks(allowed);
 }
 
 void VyInputReplay::listenForSounds(VyEngine &engine) {

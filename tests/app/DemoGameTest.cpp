@@ -227,8 +227,8 @@ void checkName(VyContent &content, VyScene &title) {
 }
 
 void checkHint(VyContent &content) {
-    content.layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
-    const ZValue *hinted = content.layer(VyContent::Layer::Hud)->variable("#hint_element");
+    content.stack().layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
+    const ZValue *hinted = content.stack().layer(VyContent::Layer::Hud)->variable("#hint_element");
     s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name : "(none)";
 }
 
@@ -255,7 +255,7 @@ public:
         if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
-            for (const auto &scene : content->scenes()) s_contentSeen += std::string(" ") + scene->fullName;
+            for (const auto &scene : content->stack().scenes()) s_contentSeen += std::string(" ") + scene->fullName;
             s_contentSeen += std::string(", main ") + main->fullName;
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
@@ -322,15 +322,15 @@ public:
         }
         if (main != drawer) {
             // The key test opens the drawer the player's way; here the content switches to it.
-            if (!s_drawer.switched) content->gotoScene(drawer, nullptr);
+            if (!s_drawer.switched) content->stack().transition().gotoScene(drawer, nullptr);
             s_drawer.switched = true;
             return;
         }
         if (!s_drawer.shown) {
             s_drawer.shown = true;
             s_drawer.listedAtStart = static_cast<int>(drawer->items.size());
-            content->layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
-            const ZValue *hinted = content->layer(VyContent::Layer::Hud)->variable("#hint_element");
+            content->stack().layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
+            const ZValue *hinted = content->stack().layer(VyContent::Layer::Hud)->variable("#hint_element");
             auto *e = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object) : nullptr;
             s_drawer.hinted = e ? e->name : "(none)";
             const VySceneElementHoInfo *hintedRecord = hoRecord(e);

@@ -55,7 +55,7 @@ public:
         } else if (location == "workshop" && main->variable("#clock_awake")->numberOr0() == 1.0f && !s_lit) {
             main->script().function("light_lantern")->call(true, 0);
             s_lit = true;
-            content->gotoScene(content->findScene("loft"), nullptr);
+            content->stack().transition().gotoScene(content->findScene("loft"), nullptr);
         } else if (location == "loft") {
             engine.quitRequested = true;
         }

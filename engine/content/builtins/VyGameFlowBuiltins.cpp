@@ -292,7 +292,7 @@ void runGetScene(VySceneScript &script, VyScriptCommand &command) {
     VyContent *content = VyContent::of(script);
     if (!out) return;
     if (content && name) {
-        for (const auto &scene : content->scenes()) {
+        for (const auto &scene : content->stack().scenes()) {
             if (scene->fullName && std::strcmp(scene->fullName, name) == 0) {
                 out->setObject(scene.get(), ZValueType::Scene);
                 return;

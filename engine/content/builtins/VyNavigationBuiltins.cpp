@@ -50,7 +50,7 @@ VyContent *loadContentNow(VyContent &content, const char *name) {
 // The first scene of a content a goto switches to: the one named, unless the content's init
 // blocks chose one and the switch is not forced.
 void setFirstScene(VyContent &waiting, const char *name, bool forced) {
-    if (!waiting.transitionTarget() || forced) waiting.transition().setFirstScene(sceneNamed(waiting, name));
+    if (!waiting.transitionTarget() || forced) waiting.stack().transition().setFirstScene(sceneNamed(waiting, name));
 }
 
 // A goto into another content builds it on the loader thread while the current content fades
@@ -91,24 +91,24 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
     const bool forced = force && force->isNumber() && force->number != 0.0f;
     if (engine && contentName && !target && !engine->waitingContent()) {
         if (buildForSwitch(*engine, contentName, name, forced)) {
-            content->gotoScene(nullptr, nullptr);
+            content->stack().transition().gotoScene(nullptr, nullptr);
             return;
         }
     }
     if (engine && !engine->waitingContent() && contentName) engine->contentLoadThread(contentName);
 
     if (target) {
-        content->gotoScene(target, from);
+        content->stack().transition().gotoScene(target, from);
         content->noteTaskChanged();
         return;
     }
     if (VyContent *waiting = waitingContent(*content)) {
         setFirstScene(*waiting, name, forced);
-        content->gotoScene(nullptr, nullptr);
+        content->stack().transition().gotoScene(nullptr, nullptr);
         return;
     }
     if (VyScene *named = sceneNamed(*content, name)) {
-        content->gotoScene(named, nullptr);
+        content->stack().transition().gotoScene(named, nullptr);
         content->noteTaskChanged();
     }
 }
@@ -128,7 +128,7 @@ void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
     // With a content waiting, the work moves there: the scene of that name becomes its first.
     if (waiting) {
         target = sceneNamed(*waiting, sceneName);
-        waiting->transition().setFirstScene(target);
+        waiting->stack().transition().setFirstScene(target);
     }
     if (!target) return;
     // The root scene's context holds the cells the content and the engine are bound to: it is
@@ -142,7 +142,7 @@ void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
     // end of the tick, and the switch starts after it.
     content->runAfterTick([content, owner, target, waiting]() {
         replayScene(*owner, *target);
-        content->gotoScene(waiting ? nullptr : target, nullptr);
+        content->stack().transition().gotoScene(waiting ? nullptr : target, nullptr);
     });
 }
 

@@ -1,6 +1,7 @@
 // The pointer as the system's cursor: the sixteen cursor files read at content load, and the
 // choice, every frame, between the system's cursor and the pointer picture the engine draws.
 #include "engine/content/components/VyContentPointer.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/resources/VyCursorImage.h"
@@ -22,7 +23,7 @@ void VyContentPointer::loadCursors() {
 }
 
 bool VyContentPointer::applySystemCursor() {
-    VyEngine *engine = m_context.engine();
+    VyEngine *engine = m_stack.engine();
     VyEngineHost *host = engine ? engine->host : nullptr;
     if (!host || host->optionSwitch(VyEngineHost::kHardwareCursor) == 0) return false;
     // A shape outside the sixteen sets no cursor and draws no picture.

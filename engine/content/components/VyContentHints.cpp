@@ -1,6 +1,7 @@
 // Hints and location tasks (VyHintSearch): the records the hint pass fills, the search over zoom
 // zones and portals, and the choice written into the HUD layer's "#hint_..." variables.
 #include "engine/content/components/VyContentHints.h"
+#include "engine/content/package/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneReplay.h"
@@ -55,9 +56,9 @@ int VyHintSearch::addCandidate(ZSceneElement *element, VyInventoryItem *item) {
         appendUnique(hints.farLinkedScenes, e->portalScene);
         return 2;
     }
-    VyScene *activeScene = m_context.activeScene();
+    VyScene *activeScene = m_stack.activeScene();
     VyScene *scene = e->ownerScene;
-    if (scene != activeScene && scene != m_context.hudLayer()) {
+    if (scene != activeScene && scene != m_stack.layer(VySceneStack::Layer::Hud)) {
         // An element that waits for an item the player has not found yet has nothing to do.
         ZNamedValue *needed = e->findCustomProperty("inventory_item", true);
         if (needed && needed->value.type == ZValueType::InventoryItem && needed->value.object) {
@@ -145,7 +146,7 @@ void VyHintSearch::explore(const VyScenePortal &portal, bool glitter, bool skipR
     hints.current = portal;
     collectScene(portal.scene, glitter);
     VyScene *scene = portal.scene;
-    if (skipRule && scene && scene != m_context.activeScene() && offersSkip(*scene, zoomZonesToo) &&
+    if (skipRule && scene && scene != m_stack.activeScene() && offersSkip(*scene, zoomZonesToo) &&
         !scene->elements().isEmpty())
         addCandidate(scene->elements()[0], nullptr);
     hints.current.reset();
@@ -159,9 +160,9 @@ void VyHintSearch::exploreZoomZones() {
 
 void VyHintSearch::search() {
     VyHintState &hints = m_state;
-    VyScene *layerHud = m_context.hudLayer();
-    VyScene *activeScene = m_context.activeScene();
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *layerHud = m_stack.layer(VySceneStack::Layer::Hud);
+    VyScene *activeScene = m_stack.activeScene();
+    VyScene *mainScene = m_stack.mainScene();
     auto set = [layerHud](const char *name) -> ZValue * { return layerHud ? layerHud->variable(name) : nullptr; };
     for (const char *name : {"#hint_shown", "#hint_for_glitter"})
         if (ZValue *cell = set(name)) cell->setNumber(0.0f);
@@ -171,9 +172,9 @@ void VyHintSearch::search() {
 
     hints.clearPortals();
     hints.found.push_back({nullptr, activeScene});
-    const int sceneCount = m_context.sceneCount();
+    const int sceneCount = m_stack.sceneCount();
     for (int i = 0; i < sceneCount; i++) {
-        VyScene *scene = m_context.sceneAt(i);
+        VyScene *scene = m_stack.sceneAt(i);
         const ZValue *forced = scene ? scene->variable("#is_forced_to_hint_scene") : nullptr;
         if (!forced || !forced->isNumber() || static_cast<int>(forced->number) != 1) continue;
         ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
@@ -182,7 +183,7 @@ void VyHintSearch::search() {
     const bool plusScenes = !mainScene || mainScene->kind().hintsPlusScenes();
     ZStringTable &strings = ZStringTable::instance();
     for (int i = 0; i < sceneCount; i++) {
-        VyScene *scene = m_context.sceneAt(i);
+        VyScene *scene = m_stack.sceneAt(i);
         if (!scene || !scene->isPlus || !plusScenes) continue;
         VyInventoryItem *item = m_context.findInventoryItem(scene, scene->fullName);
         if (!item) continue;
@@ -248,9 +249,9 @@ bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {
 
 void VyHintSearch::requestHint() {
     search();
-    VyScene *layerHud = m_context.hudLayer();
-    VyScene *activeScene = m_context.activeScene();
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *layerHud = m_stack.layer(VySceneStack::Layer::Hud);
+    VyScene *activeScene = m_stack.activeScene();
+    VyScene *mainScene = m_stack.mainScene();
     if (!layerHud || !activeScene) return;
     const VyHintState &hints = m_state;
     VyScene &hud = *layerHud;
@@ -332,8 +333,8 @@ void VyHintSearch::requestHint() {
 }
 
 void VyHintSearch::requestGlitterHint() {
-    VyScene *layerHud = m_context.hudLayer();
-    VyScene *activeScene = m_context.activeScene();
+    VyScene *layerHud = m_stack.layer(VySceneStack::Layer::Hud);
+    VyScene *activeScene = m_stack.activeScene();
     if (!layerHud) return;
     VyHintState &hints = m_state;
     VyScene &hud = *layerHud;
@@ -370,12 +371,12 @@ void VyHintSearch::requestGlitterHint() {
 
 void VyHintSearch::checkLocationTasks(ZValue *result, VyScene *scene) {
     VyHintState &hints = m_state;
-    VyScene *root = m_context.rootScene();
+    VyScene *root = m_stack.root();
     VyScene *location = result && scene ? scene : nullptr;
     if (!location && root) {
         const ZValue *named = root->variable("##check_location_name");
         const char *interned = named && named->isText() ? ZStringTable::instance().find(named->text) : nullptr;
-        location = interned ? m_context.findScene(interned) : nullptr;
+        location = interned ? m_stack.findScene(interned) : nullptr;
     }
     bool tasksLeft = false;
     if (location) {

@@ -6,14 +6,15 @@
 // zoom zones; the location check answers whether a location still has something to do.
 //
 // Owned by its content (VyContent::hints), which forwards the registrations of the script side
-// (VyScriptContent::addHintCandidate, ...) here in one line. What the search needs of the content
-// comes through its Context. The records (VyHintState) observe elements, scenes, items and tasks.
+// (VyScriptContent::addHintCandidate, ...) here in one line. It reads the content's scene stack and
+// asks the content the rest through its Context. The records (VyHintState) observe elements, scenes, items and tasks.
 // Main thread only.
 
 #include "engine/content/components/VyHintState.h"
 
 class VyInventoryItem;
 class VyScene;
+class VySceneStack;
 class VySceneReplay;
 class VyScriptTask;
 class ZSceneElement;
@@ -21,21 +22,10 @@ struct ZValue;
 
 class VyHintSearch {
 public:
-    // What the hint search sees of its content.
+    // What the hint search asks of its content besides the scene stack.
     class Context {
     public:
         virtual ~Context() = default;
-        // The scene the player acts in, and the main scene; either may be null.
-        virtual VyScene *activeScene() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        // The HUD layer, which holds the "#hint_..." variables; null: no hint is written.
-        virtual VyScene *hudLayer() const = 0;
-        // The root scene ("##check_location_name", "##location_tasks_state"), or null.
-        virtual VyScene *rootScene() const = 0;
-        // The content's scenes in scene-list order, and one by its interned full name (or null).
-        virtual int sceneCount() const = 0;
-        virtual VyScene *sceneAt(int index) const = 0;
-        virtual VyScene *findScene(const char *name) = 0;
         // The inventory item of a scene by name, and a member of an item (interned name); null
         // without either.
         virtual VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) = 0;
@@ -45,7 +35,10 @@ public:
         virtual void runHintPass(VyScene &scene, bool glitter) = 0;
     };
 
-    explicit VyHintSearch(Context &context) : m_context(context) {}
+    // The search over the stack's scenes: it starts from the active scene, writes into the HUD
+    // layer's "#hint_..." variables (none: no hint is written) and reads the root's
+    // "##check_location_name" and "##location_tasks_state" there.
+    VyHintSearch(const VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
     VyHintSearch(const VyHintSearch &) = delete;
     VyHintSearch &operator=(const VyHintSearch &) = delete;
 
@@ -90,6 +83,7 @@ private:
     void explore(const VyScenePortal &portal, bool glitter, bool skipRule, bool zoomZonesToo);
     void exploreZoomZones();
 
+    const VySceneStack &m_stack;
     Context &m_context;
     VyHintState m_state;
     bool m_glitterPass = false;  // a glitter hint pass runs

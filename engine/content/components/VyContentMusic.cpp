@@ -1,6 +1,6 @@
 #include "engine/content/components/VyContentMusic.h"
 
-#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
@@ -42,13 +42,13 @@ bool reapplyVoices(VyEngine &engine) {
 // parent's when it has none of its own, for another scene the last tick's; 1 without any.
 float VyContentMusic::musicFactor() const {
     const float previous = m_previousFactor;
-    VyEngine *engine = m_context.engine();
-    VyScene *active = m_context.activeScene();
+    VyEngine *engine = m_stack.engine();
+    VyScene *active = m_stack.activeScene();
     if ((engine && engine->hasWaitingContent()) || !active) return previous;
     const ZValue *own = active->variable("#e_music_factor");
     float factor = own && own->isNumber() ? own->number : -1.0f;
     if (factor == -1.0f) {
-        if (active->isGameplay || active == m_context.mainScene()) {
+        if (active->isGameplay || active == m_stack.mainScene()) {
             const ZValue *parent = active->parentScene ? active->parentScene->variable("#e_music_factor") : nullptr;
             if (parent && parent->isNumber()) factor = parent->number;
         } else {
@@ -90,12 +90,12 @@ void VyContentMusic::stop(VyEngine *engine) {
 
 void VyContentMusic::replay() {
     if (!m_current || isPlaying(m_current)) return;
-    m_current->play(0.001f, m_context.engine(), m_randomSeek, !m_current->loop);
+    m_current->play(0.001f, m_stack.engine(), m_randomSeek, !m_current->loop);
     m_level = 0.0f;
 }
 
 void VyContentMusic::update() {
-    VyEngine *engine = m_context.engine();
+    VyEngine *engine = m_stack.engine();
     if (!engine || engine->isLoading()) return;
     // The player's options (window mode, volumes) are applied every tick.
     engine->applyOptions();
@@ -103,15 +103,15 @@ void VyContentMusic::update() {
     const float voiceOption = engine->host ? engine->host->optionVolume(VyEngineHost::kVoice) : 1.0f;
     const bool voice = reapplyVoices(*engine) && voiceOption >= 0.01f;
     const float factor = musicFactor();
-    VyScene *root = m_context.rootScene();
+    VyScene *root = m_stack.root();
     const bool fadeOff = root && root->variableIsOne("##music_fade_off");
-    VyScene *main = m_context.mainScene();
+    VyScene *main = m_stack.mainScene();
     const ZValue *fadeToCell = main ? main->variable("#e_fade_to_scene") : nullptr;
     const VyScene *fadeTo = fadeToCell && fadeToCell->type == ZValueType::Scene
                                 ? static_cast<const VyScene *>(fadeToCell->object)
                                 : nullptr;
-    const bool fadingOut = m_context.transitionState() == VySceneTransition::kFadingOut;
-    const bool toFadeTo = fadeTo && m_context.transitionTarget() == fadeTo;
+    const bool fadingOut = m_stack.transition().state() == VySceneTransition::kFadingOut;
+    const bool toFadeTo = fadeTo && m_stack.transition().target() == fadeTo;
 
     if (m_pending) {
         if (m_current) {
@@ -137,7 +137,7 @@ void VyContentMusic::update() {
     }
     if (!m_current) return;
 
-    const float visibility = m_context.transitionVisibility();
+    const float visibility = m_stack.transition().visibility();
     float target = m_volume * musicOption * (m_hasMusic ? visibility : 1.0f);
     float step = visibility < 1.0f ? kFadeStepDuringTransition : kFadeStep;
     if (fadeOff) step = 1.0f;
@@ -148,7 +148,7 @@ void VyContentMusic::update() {
     } else if (target < m_level) {
         m_level = std::max(m_level - step, target);
     } else {
-        if (m_context.transitionState() == VySceneTransition::kIdle) m_hasMusic = false;
+        if (m_stack.transition().state() == VySceneTransition::kIdle) m_hasMusic = false;
         m_previousFactor = factor;
         return;
     }

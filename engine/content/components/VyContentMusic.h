@@ -4,32 +4,19 @@
 // The content runs the cross-fade once per tick (update); the current music is acquired while it
 // is current and given back when it stops.
 //
-// Owned by its content (VyContent::music()), which it sees only through its Context; main
-// thread only.
+// Owned by its content (VyContent::music()); it reads the content's scene stack. Main thread
+// only.
 
 class VyEngine;
 class VyScene;
+class VySceneStack;
 class VySound;
 
 class VyContentMusic {
 public:
-    // What the music reads of its content.
-    class Context {
-    public:
-        virtual ~Context() = default;
-        // The engine, or null (nothing plays without one).
-        virtual VyEngine *engine() const = 0;
-        virtual VyScene *rootScene() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        virtual VyScene *activeScene() const = 0;
-        // The main scene's transition: its state (VySceneTransition::kIdle, ...), the scene it goes
-        // to and its visibility.
-        virtual int transitionState() const = 0;
-        virtual VyScene *transitionTarget() const = 0;
-        virtual float transitionVisibility() const = 0;
-    };
-
-    explicit VyContentMusic(Context &context) : m_context(context) {}
+    // The music of the stack's scenes: it reads the engine, the root, main and active scenes and
+    // the main scene's transition there.
+    explicit VyContentMusic(const VySceneStack &stack) : m_stack(stack) {}
 
     // Fade steps per tick.
     static constexpr float kFadeOutStep = 0.02f;
@@ -67,7 +54,7 @@ private:
     // The active scene's music factor (see VyContentMusic.cpp).
     float musicFactor() const;
 
-    Context &m_context;
+    const VySceneStack &m_stack;
     VySound *m_current = nullptr;    // acquired while current
     VySound *m_requested = nullptr;  // the pending request's sound (null: silence)
     bool m_pending = false;

@@ -2,6 +2,7 @@
 // limit, and the penalty emitter at the pointer.
 
 #include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/package/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
@@ -38,18 +39,18 @@ void VyOverclick::updateEmitter() {
 void VyOverclick::drawEmitter() {
     if (!m_emitter) return;
     VySceneDrawState &drawState = m_context.drawState();
-    drawState.setWorldView(VySceneDrawState::screenView(m_context.layout()));
+    drawState.setWorldView(VySceneDrawState::screenView(m_stack.layout()));
     m_emitter->draw(1.0f);
     m_context.unbindTexture();  // its quads reach the screen in this view
     drawState.setWorldView(VySceneDrawState::View{});
 }
 
 void VyOverclick::update() {
-    VyTickPointer &s = m_context.tickState().pointer;
-    VyScene *active = m_context.activeScene();
+    VyTickPointer &s = m_stack.tickState().pointer;
+    VyScene *active = m_stack.activeScene();
     const bool missed = s.clicked && !m_context.clickTaken();
     if (missed && active) m_context.raiseMissedClick(*active);
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *mainScene = m_stack.mainScene();
     const ZValue *singleplay = mainScene ? mainScene->variable("#singleplay") : nullptr;
     if (singleplay && singleplay->isNumber() && singleplay->number == 1.0f) return;
 
@@ -59,10 +60,10 @@ void VyOverclick::update() {
         m_missedClicks--;
         m_windowTicks = window;
     }
-    if (!m_context.isPaused() && m_penaltyTicks > 0)
-        if (--m_penaltyTicks > 0) m_context.reportBusy();
+    if (!m_stack.isPaused() && m_penaltyTicks > 0)
+        if (--m_penaltyTicks > 0) m_stack.reportBusy();
 
-    if (m_context.isWaiting() || !active || !s.clicked) return;
+    if (m_stack.isWaiting() || !active || !s.clicked) return;
     const ZValue *hasOverclick = active->variable("#has_overclick");
     if (!active->kind().countsMissedClicks() &&
         !(hasOverclick && hasOverclick->isNumber() && hasOverclick->number > 0.0f))
@@ -73,7 +74,7 @@ void VyOverclick::update() {
     }
     if (m_windowTicks > 0 && s.position.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
         m_missedClicks++;
-        VyScene *root = m_context.rootScene();
+        VyScene *root = m_stack.root();
         const ZValue *limitCell = root ? root->variable("##overclick_limit") : nullptr;
         const int32_t limit =
             limitCell && limitCell->isNumber() ? static_cast<int32_t>(std::lround(limitCell->number)) : 0;
@@ -83,7 +84,7 @@ void VyOverclick::update() {
             m_missedClicks = 0;
             m_penaltyTicks = roundedTicks(m_context.configFloat("hud.overclick.pause", 20.0f));
             m_context.punish(*active);
-            m_context.reportBusy();
+            m_stack.reportBusy();
         }
     }
     m_windowTicks = window;

@@ -10,8 +10,8 @@
 // its emitter in the HUD step and with the pointer. It keeps its own counters; a click a scene
 // takes and a hidden object found clear them through the scenes' host (VySceneHost::
 // clearMissedClicks, endOverclickPenalty), which the content forwards here. The emitter is the
-// content's pool's, held from the load to the content's end. What it needs of the content comes
-// through its Context. Main thread only.
+// content's pool's, held from the load to the content's end. It reads the content's scene stack
+// and asks the content the rest through its Context. Main thread only.
 
 #include "engine/objects/VyQuadTransform.h"
 
@@ -19,37 +19,25 @@
 
 class VyParticleSystemInstance;
 class VyScene;
+class VySceneStack;
 struct VySceneDrawState;
 struct VyScreenLayout;
 struct VySceneTickState;
 
 class VyOverclick {
 public:
-    // What the over-click sees of its content.
+    // What the over-click asks of its content besides the scene stack.
     class Context {
     public:
         virtual ~Context() = default;
-        // What the scenes' input shares with the content: this tick's click and the pointer.
-        virtual VySceneTickState &tickState() = 0;
-        // The scene the player acts in and the main scene ("#singleplay"); either may be null.
-        virtual VyScene *activeScene() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        // The root scene ("##overclick_limit"), or null.
-        virtual VyScene *rootScene() const = 0;
         // A scene took this tick's click.
         virtual bool clickTaken() const = 0;
-        // The content waits (timed work, a scene switch, a popup): no click counts.
-        virtual bool isWaiting() const = 0;
-        // The game is paused: the penalty stands still.
-        virtual bool isPaused() const = 0;
-        // A game.cfg reading: the fallback without a configuration or the key.
-        virtual float configFloat(const char *key, float fallback) const = 0;
         // A click nothing took: the scene's "dummy_click" signal is raised.
         virtual void raiseMissedClick(VyScene &scene) = 0;
         // The penalty starts: the scene's "ho_punishment" function runs.
         virtual void punish(VyScene &scene) = 0;
-        // The penalty keeps the content busy for this tick.
-        virtual void reportBusy() = 0;
+        // A game.cfg reading: the fallback without a configuration or the key.
+        virtual float configFloat(const char *key, float fallback) const = 0;
 
         // ---- the emitter ----
         // A looping emitter of the particles layer's "ho_punishment" in the HUD layer, or null
@@ -58,14 +46,16 @@ public:
         virtual void releaseEmitter(VyParticleSystemInstance &emitter) = 0;
         // Where the pointer is (game coordinates, wide-screen offsets included).
         virtual VyPoint pointer() const = 0;
-        // The frame's shared drawing state, the screen it is drawn on, and the engine's texture
-        // let go after drawing (no engine: nothing).
+        // The frame's shared drawing state, and the engine's texture let go after drawing (no
+        // engine: nothing).
         virtual VySceneDrawState &drawState() = 0;
-        virtual const VyScreenLayout &layout() const = 0;
         virtual void unbindTexture() = 0;
     };
 
-    explicit VyOverclick(Context &context) : m_context(context) {}
+    // The over-click of the stack's scenes: it reads this tick's click, the active and main scene
+    // ("#singleplay"), the root's "##overclick_limit", the waiting, the pause and the screen there,
+    // and counts its penalty as busy work.
+    VyOverclick(VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
     VyOverclick(const VyOverclick &) = delete;
     VyOverclick &operator=(const VyOverclick &) = delete;
 
@@ -95,6 +85,7 @@ public:
     void setPenaltyTicks(int32_t ticks) { m_penaltyTicks = ticks; }
 
 private:
+    VySceneStack &m_stack;
     Context &m_context;
     VyParticleSystemInstance *m_emitter = nullptr;  // the pool's; held until stopEmitter
     int32_t m_missedClicks = 0;

@@ -1,6 +1,7 @@
 // The pointer: its shape from what lies under it, what the player carries, the tooltip naming
 // the thing under it, and the tooltip announcing an item just added to the inventory.
 #include "engine/content/components/VyContentPointer.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/scene/VyScene.h"
@@ -79,7 +80,7 @@ const char *VyContentPointer::textPrefix(const char *text, int count, int encodi
 
 // ---- counters ---------------------------------------------------------------------------------
 
-VyContentPointer::VyContentPointer(Context &context) : m_context(context) {}
+VyContentPointer::VyContentPointer(const VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
 
 VyContentPointer::~VyContentPointer() = default;
 
@@ -96,22 +97,23 @@ void VyContentPointer::moveTo(float x, float y) {
 }
 
 void VyContentPointer::unbindTexture() const {
-    if (VyEngine *engine = m_context.engine()) engine->unbindTexture();
+    if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();
 }
 
 // ---- the pointer ------------------------------------------------------------------------------
 
 void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under) {
-    const VyPointerTargets &s = m_context.tickState().targets;
-    const VyTickCarried &carried = m_context.tickState().carried;
-    VyScene *main = m_context.mainScene();
+    const VyPointerTargets &s = m_stack.tickState().targets;
+    const VyTickCarried &carried = m_stack.tickState().carried;
+    VyScene *main = m_stack.mainScene();
     int index = m_shape;
     float alpha = 1.0f;
-    if (!main || numberOtherThan(main->noPointerCell, 0.0f) || !m_context.pointerInWindow()) {
+    if (!main || numberOtherThan(main->noPointerCell, 0.0f) || !m_stack.input().pointerInWindow) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
-    } else if (m_context.penaltyRunning() && !m_context.isPaused()) {
+    } else if (m_context.penaltyRunning() && !m_stack.isPaused()) {
         index = kPenaltyShape;
-    } else if (m_context.isWaiting()) {
+    } else if (m_stack.isWaiting() && m_stack.transition().state() == VySceneTransition::kIdle) {
+        // The scripts wait for running work while no main-scene switch runs.
         index = 0;
         alpha = 0.33f;
     } else if (under.item) {
@@ -136,7 +138,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
         index = 0;
     }
 
-    VyScene *root = m_context.rootScene();
+    VyScene *root = m_stack.root();
     if (carried.heldItem && root) {
         const ZValue *take = root->variable("##pointer_take");
         if (take && take->isNumber()) index = static_cast<int>(take->number);
@@ -145,7 +147,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
     if (disabled && disabled->isNumber() && disabled->number == 1.0f) {
         // Only the directions of portals still show.
         if (index != 2 && index != 3 && index != 6 && index != 7) index = 0;
-    } else if (VyScene *active = m_context.activeScene()) {
+    } else if (VyScene *active = m_stack.activeScene()) {
         const ZValue *forced = active->variable("#e_forced_pointer");
         if (numberOtherThan(forced, -1.0f)) index = static_cast<int>(forced->number);
     }
@@ -157,7 +159,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
 // The carried item or element, at the pointer (x, y) moved by the carry offset; true when it
 // carries one.
 bool VyContentPointer::drawCarried(float x, float y) {
-    const VyTickCarried &s = m_context.tickState().carried;
+    const VyTickCarried &s = m_stack.tickState().carried;
     if (s.heldItem) {
         if (VyContentInventory *inventory = m_context.inventory())
             inventory->drawHeldItem(x + m_carryOffsetX, y + m_carryOffsetY, m_alpha);
@@ -167,7 +169,7 @@ bool VyContentPointer::drawCarried(float x, float y) {
     if (!taken) return false;
     // The active scene's kind may show another element for it, off the pointer.
     const ZSceneElement *shown = taken;
-    if (VyScene *active = m_context.activeScene()) {
+    if (VyScene *active = m_stack.activeScene()) {
         const VySceneKind::Carried carried = active->kind().carried(*active, *taken);
         if (carried.shown) shown = carried.shown;
         if (carried.moved) m_carryOffsetX = m_carryOffsetY = carried.offset;
@@ -184,7 +186,7 @@ bool VyContentPointer::drawCarried(float x, float y) {
 }
 
 void VyContentPointer::findElementTooltip(std::string &text) const {
-    const VyPointerTargets &s = m_context.tickState().targets;
+    const VyPointerTargets &s = m_stack.tickState().targets;
     const ZSceneElement *candidates[] = {s.look.hover,      s.pick.hover,   s.useOn.hover,
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
@@ -201,7 +203,7 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
 // A portal under the pointer (a way to go, else one to look at) is named by the localised text of
 // its element's name.
 void VyContentPointer::findPortalTooltip(std::string &text) const {
-    const VyPointerTargets &s = m_context.tickState().targets;
+    const VyPointerTargets &s = m_stack.tickState().targets;
     const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->portalScene   ? s.goTo.hover
                                   : s.look.hover && s.look.hover->portalScene ? s.look.hover
                                                                               : nullptr;
@@ -210,7 +212,7 @@ void VyContentPointer::findPortalTooltip(std::string &text) const {
 }
 
 void VyContentPointer::drawShape(float x, float y) {
-    VyScene *layer = m_context.pointersLayer();
+    VyScene *layer = m_stack.layer(VySceneStack::Layer::Pointers);
     if (!layer || m_shape < 0 || m_shape >= kShapeCount) return;
     ZSceneElement *sheet = layer->findElement("pointers");
     VyTexture *sheetTexture = sheet && sheet->renderable ? sheet->renderable->texture() : nullptr;
@@ -269,7 +271,7 @@ void VyContentPointer::drawShape(float x, float y) {
 
 void VyContentPointer::draw() {
     m_context.resetDrawView();
-    const float px = m_position.x - m_context.layout().offsetX, py = m_position.y - m_context.layout().offsetY;
+    const float px = m_position.x - m_stack.layout().offsetX, py = m_position.y - m_stack.layout().offsetY;
 
     VyContentInventory *inventory = m_context.inventory();
     const VyContentInventory::PointerItem under =
@@ -284,7 +286,7 @@ void VyContentPointer::draw() {
     if (!applySystemCursor()) drawShape(px, py);
     if (text.empty()) findPortalTooltip(text);
     // Outside the window the tooltip fades out as it does when the pointer leaves its thing.
-    if (!m_context.pointerInWindow()) text.clear();
+    if (!m_stack.input().pointerInWindow) text.clear();
 
     if (!text.empty()) {
         if (!m_tooltip.showing || m_tooltip.text != text) {
@@ -306,13 +308,12 @@ void VyContentPointer::draw() {
 
 // Both tooltips (the pointer's and the item's) stand on the same three pictures.
 void VyContentPointer::drawTooltipPlane(float x, float y, float w, float fade) {
-    VyScene *layer = m_context.imagesLayer();
+    VyScene *layer = m_stack.layer(VySceneStack::Layer::Images);
     if (!layer) return;
-    const float plane = m_context.configFloat("tooltip.plane.height", 22.0f);
-    const float colour[4] = {m_context.configFloat("tooltip.plane.color_r", 1.0f),
-                             m_context.configFloat("tooltip.plane.color_g", 1.0f),
-                             m_context.configFloat("tooltip.plane.color_b", 1.0f),
-                             m_context.configFloat("tooltip.plane.alpha", 1.0f) * fade};
+    const float plane = m_stack.configFloat("tooltip.plane.height", 22.0f);
+    const float colour[4] = {
+        m_stack.configFloat("tooltip.plane.color_r", 1.0f), m_stack.configFloat("tooltip.plane.color_g", 1.0f),
+        m_stack.configFloat("tooltip.plane.color_b", 1.0f), m_stack.configFloat("tooltip.plane.alpha", 1.0f) * fade};
     auto piece = [layer](const char *name) -> VyTexture * {
         ZSceneElement *element = layer->findElement(name);
         VyTexture *texture = element && element->renderable ? element->renderable->texture() : nullptr;
@@ -355,24 +356,25 @@ int typedCharacters(const std::string &text, int ticks) {
 }
 
 // The tooltips' font, or null without an engine or a locale.
-KTextFace *tooltipFace(VyEngine *engine, const VyContentPointer::Context &context) {
+KTextFace *tooltipFace(const VySceneStack &stack) {
+    VyEngine *engine = stack.engine();
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    return locale ? locale->getFontFace(context.configInt("hud.tooltip.font", 0)) : nullptr;
+    return locale ? locale->getFontFace(stack.configInt("hud.tooltip.font", 0)) : nullptr;
 }
 
 }  // namespace
 
 void VyContentPointer::drawTooltip(float px, float py) {
-    VyEngine *engine = m_context.engine();
-    KTextFace *face = tooltipFace(engine, m_context);
+    VyEngine *engine = m_stack.engine();
+    KTextFace *face = tooltipFace(m_stack);
     if (!face) return;
     const int encoding = face->getEncoding();
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_stack.layout();
     const float scale = screen.textScale != 0.0f ? screen.textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(m_tooltip.text.c_str(), 1000000, encoding)) / scale;
-    const float x = std::min(px + m_context.configFloat("pointer.tooltip.offset_x", 40.0f),
+    const float x = std::min(px + m_stack.configFloat("pointer.tooltip.offset_x", 40.0f),
                              screen.wideScreenWidth - 2.0f * screen.offsetX - w - 16.0f);
-    const float y = std::min(py + m_context.configFloat("pointer.tooltip.offset_y", 20.0f),
+    const float y = std::min(py + m_stack.configFloat("pointer.tooltip.offset_y", 20.0f),
                              screen.visibleHeight - screen.offsetY - float(face->getHeight()) - 6.0f);
     const float fade = (m_tooltip.fadeOutTicks > 0 ? float(m_tooltip.fadeOutTicks) * kFadeStep : 1.0f) *
                        std::min(1.0f, float(m_tooltip.fadeInTicks) * kFadeStep);
@@ -388,19 +390,19 @@ void VyContentPointer::drawTooltip(float px, float py) {
 
 void VyContentPointer::drawItemTooltip(const char *itemName) {
     VyContentInventory *inventory = m_context.inventory();
-    VyEngine *engine = m_context.engine();
+    VyEngine *engine = m_stack.engine();
     if (!inventory || !itemName || !engine) return;
     const VyContentInventory::ItemTooltip &shown = inventory->itemTooltip();
     const float left = float(shown.duration - shown.timer);  // ticks it still shows
     if (left <= 0.0f) return;
-    KTextFace *face = tooltipFace(engine, m_context);
+    KTextFace *face = tooltipFace(m_stack);
     char key[280];
     std::snprintf(key, sizeof key, "inventory_%.259s", itemName);
     const char *found = m_context.localizedText(key);
     if (!face || !found) return;
     const std::string text = found;
     const int encoding = face->getEncoding();
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_stack.layout();
     const float scale = screen.textScale != 0.0f ? screen.textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
     VyInventoryItem *item = inventory->findItem(itemName);
@@ -408,8 +410,8 @@ void VyContentPointer::drawItemTooltip(const char *itemName) {
     const ZValue *barX = item ? inventory->itemMember(item, "x") : nullptr;
     const ZValue *barY = item ? inventory->itemMember(item, "y") : nullptr;
     if (!barX || !barY) return;
-    const float x = barX->numberOr0() - screen.offsetX + m_context.configFloat("item_tooltip.offset_x", 0.0f);
-    const float y = barY->numberOr0() + m_context.configFloat("item_tooltip.offset_y", 0.0f);
+    const float x = barX->numberOr0() - screen.offsetX + m_stack.configFloat("item_tooltip.offset_x", 0.0f);
+    const float y = barY->numberOr0() + m_stack.configFloat("item_tooltip.offset_y", 0.0f);
     const float fade =
         left >= 25.0f ? 1.0f : std::min(1.0f, float(shown.timer) * kFadeStep) * (left > 0.0f ? left * kFadeStep : 1.0f);
     m_context.resetDrawView();

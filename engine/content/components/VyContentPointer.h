@@ -7,9 +7,9 @@
 //
 // Owned by its content (VyContent::pointer), which draws it last in its frame and counts its
 // tooltips in the HUD step of its tick. It owns the sixteen system cursors and its text buffer; it
-// observes the scenes, the elements and the inventory. What it needs of the content comes through
-// its Context. The cursors are read where the content loads (any thread); everything else runs on
-// the main thread.
+// observes the scenes, the elements and the inventory. It reads the content's scene stack, and asks
+// the content the rest through its Context. The cursors are read where the content loads (any
+// thread); everything else runs on the main thread.
 
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/objects/VyQuadTransform.h"
@@ -21,6 +21,7 @@
 class KSystemCursor;
 class VyEngine;
 class VyScene;
+class VySceneStack;
 class VyTexture;
 struct ZValue;
 struct VySceneTickState;
@@ -44,37 +45,14 @@ public:
         int32_t fadeOutTicks = 0;  // countdown while fading out
     };
 
-    // What the pointer sees of its content.
+    // What the pointer asks of its content besides the scene stack.
     class Context {
     public:
         virtual ~Context() = default;
-        // The engine: fonts, text drawing, the texture binding and the game's options (null: the
-        // tooltips draw nothing, the system's cursor is never used).
-        virtual VyEngine *engine() const = 0;
-        // This tick's targets under the pointer, the held item and the taken element.
-        virtual const VySceneTickState &tickState() const = 0;
-        // The screen the pointer and the tooltips are drawn on.
-        virtual const VyScreenLayout &layout() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        virtual VyScene *activeScene() const = 0;
-        virtual VyScene *rootScene() const = 0;
-        // The layer with the pointer sheet and shapes, and the one with the tooltip plate pieces.
-        virtual VyScene *pointersLayer() const = 0;
-        virtual VyScene *imagesLayer() const = 0;
         // The inventory (null: the content has no items).
         virtual VyContentInventory *inventory() const = 0;
-        // The root's "##paused" is 1 or more.
-        virtual bool isPaused() const = 0;
-        // The scripts wait for running work while no main-scene switch runs: the pointer dims.
-        virtual bool isWaiting() const = 0;
-        // The system's pointer is over the game's window this tick: outside it, the pointer and
-        // its tooltip are hidden (the shape stays).
-        virtual bool pointerInWindow() const = 0;
         // The over-click penalty runs: the pointer shows its penalty shape unless paused.
         virtual bool penaltyRunning() const = 0;
-        // game.cfg readings: the fallback without a configuration or the key.
-        virtual int configInt(const char *key, int fallback) const = 0;
-        virtual float configFloat(const char *key, float fallback) const = 0;
         // The localised text of a key (UTF-8), or null.
         virtual const char *localizedText(const char *key) const = 0;
         // The tooltip of a bar item came up: the root's "on_hover_inventory_item" runs.
@@ -83,7 +61,11 @@ public:
         virtual void resetDrawView() = 0;
     };
 
-    explicit VyContentPointer(Context &context);
+    // The pointer over the stack's scenes: it reads the engine (fonts, text drawing, the texture
+    // binding, the options; none: the tooltips draw nothing and the system's cursor is never used),
+    // the tick's targets and carried things, the screen, the scenes and layers, the pause, the
+    // waiting and whether the system's pointer is over the window there.
+    VyContentPointer(const VySceneStack &stack, Context &context);
     ~VyContentPointer();
     VyContentPointer(const VyContentPointer &) = delete;
     VyContentPointer &operator=(const VyContentPointer &) = delete;
@@ -146,6 +128,7 @@ private:
     void drawTooltipPlane(float x, float y, float w, float fade);
     void unbindTexture() const;
 
+    const VySceneStack &m_stack;
     Context &m_context;
     VyPoint m_position;
     ZValue *m_xCell = nullptr;  // the root's "##pointer_x" and "##pointer_y"

@@ -2,6 +2,7 @@
 // camera following the bottom popup, and the popup's own camera and alpha.
 
 #include "engine/content/components/VyContentPopups.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/ZSceneElement.h"
@@ -35,7 +36,7 @@ int32_t phaseTicks(const ZValue *seconds) {
 VyPopupStack::Stack &VyPopupStack::stackOf(VyScene *scene) { return layerOf(scene) < kUpperLayer ? m_lower : m_upper; }
 
 void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent) {
-    if (!scene || m_context.isLeavingMainScene()) return;
+    if (!scene || m_stack.transition().state() == VySceneTransition::kFadingOut) return;
     if (scene->isPlus) {
         bool wasOpen = false;
         std::vector<VyScene *> plusScenes;
@@ -66,15 +67,15 @@ void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent
     scene->open();
     scene->openedTransparent = transparent;
     stack.push_back(std::move(record));
-    m_context.reportBusy();
+    m_stack.reportBusy();
 }
 
 void VyPopupStack::readZoomBounce() {
-    m_zoomBounce = m_context.configInt("scenes.zoom_zones.bounce", 0) == 1;
+    m_zoomBounce = m_stack.configInt("scenes.zoom_zones.bounce", 0) == 1;
     const char *terms[5] = {"scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2", "scenes.zoom_zones.bounce.t3",
                             "scenes.zoom_zones.bounce.t4", "scenes.zoom_zones.bounce.t5"};
     const float defaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
-    for (int i = 0; i < 5; i++) m_zoomBounceTerms[i] = m_context.configFloat(terms[i], defaults[i]);
+    for (int i = 0; i < 5; i++) m_zoomBounceTerms[i] = m_stack.configFloat(terms[i], defaults[i]);
 }
 
 void VyPopupStack::close(VyScene *scene, int frames) {
@@ -93,7 +94,7 @@ void VyPopupStack::close(VyScene *scene, int frames) {
         scene->close();
         if (frames == 0) scene->closed();
     }
-    m_context.reportBusy();
+    m_stack.reportBusy();
 }
 
 void VyPopupStack::closeAllAtOnce() {
@@ -140,7 +141,7 @@ bool VyPopupStack::isBottomLowerPopup(const ZMiniSceneInfo &record) const {
 }
 
 void VyPopupStack::step(ZMiniSceneInfo &record) {
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
     const float popupZoom = record.scene && record.scene->camera ? record.scene->camera->zoom : 1.0f;
@@ -185,13 +186,13 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     VyScene &scene = *record.scene;
     const float a = record.openAmount;
 
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *mainScene = m_stack.mainScene();
     if (mainScene && mainScene->camera && record.element && isBottomLowerPopup(record)) {
         VySceneCamera &main = *mainScene->camera;
-        float cs = m_context.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
+        float cs = m_stack.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
         main.zoom = (cs - 1.0f) * a + 1.0f;
-        float cz = m_context.configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
+        float cz = m_stack.configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_zoom"); own && own->isNumber()) cz = own->number;
         if (cz > 0.0f) {
             main.centreX = (fx - (cx + ox)) * cz * a + (cx + ox);
@@ -200,7 +201,7 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     }
 
     if (scene.camera) {
-        float zs = m_context.configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
+        float zs = m_stack.configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
         if (scene.zoomScaleCell && scene.zoomScaleCell->isNumber()) zs = scene.zoomScaleCell->number;
         const ZValue *enabled = scene.variable("#e_zz_zoom_enabled");
         const int zoomOn = enabled && enabled->isNumber() ? static_cast<int>(enabled->number) : 1;
@@ -215,7 +216,7 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
         placeCamera(record, fx, fy);
     }
 
-    float za = m_context.configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
+    float za = m_stack.configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
     if (scene.zoomAlphaCell && scene.zoomAlphaCell->isNumber()) za = scene.zoomAlphaCell->number;
     record.drawAlpha = (1.0f - za) * a + za;
 }
@@ -223,16 +224,16 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
 void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
     VyScene &scene = *record.scene;
     VySceneCamera &camera = *scene.camera;
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
     const float w = screen.visibleWidth, h = screen.visibleHeight;
     const float a = record.openAmount;
 
-    int mode = m_context.configInt("scenes.zoom_zones.transition", 0);
+    int mode = m_stack.configInt("scenes.zoom_zones.transition", 0);
     if (const ZValue *own = scene.variable("#scene_transition"); own && own->isNumber())
         mode = static_cast<int>(own->number);
-    const bool portrait = m_context.isPortrait();
+    const bool portrait = m_stack.isPortrait();
     auto towardCentre = [&](bool moveY) {
         camera.centreX = fx != 0.0f ? (cx + ox - (2.0f * ox + w - fx)) * a + (2.0f * ox + w - fx) : cx + ox;
         if (moveY) camera.centreY = fy != 0.0f ? (oy + cy - (h - fy)) * a + (h - fy) : oy + cy;
@@ -267,10 +268,10 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
                 hw = frame->baseWidth / 2.0f;
                 hh = frame->baseHeight / 2.0f;
             }
-            const float mb = m_context.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
+            const float mb = m_stack.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
             const float mi = isNonZeroNumber(scene.noInventoryCell)
                                  ? 0.0f
-                                 : m_context.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
+                                 : m_stack.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
             const float x1 = std::max(std::min(x0, w - hw), hw);
             const float y1 = std::max(std::min(y0, h - hh - mb), hh + mi);
             camera.centreX = (ox + x1 - (x0 + ox)) * a + x0 + ox;

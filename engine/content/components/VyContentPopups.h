@@ -4,15 +4,16 @@
 // own timed zoom, the main scene's camera following the bottom popup opened from an element, and
 // the zoom zone a loaded game reopens once its location has faded in.
 //
-// Owned by its content (VyContent::popups), which steps it once per tick before choosing the
-// active scene; it owns its records, and only observes the scenes and elements they name. What it
-// needs of the content comes through its Context. Main thread only.
+// Owned by its content's scene stack (VySceneStack::popups), stepped once per tick before the
+// active scene is chosen; it owns its records, and only observes the scenes and elements they
+// name. Main thread only.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class VyScene;
+class VySceneStack;
 struct VyScreenLayout;
 class ZSceneElement;
 struct ZValue;
@@ -42,26 +43,9 @@ public:
     static constexpr int kUpperLayer = 2;
     using Stack = std::vector<std::unique_ptr<ZMiniSceneInfo>>;
 
-    // What the popup stack sees of its content.
-    class Context {
-    public:
-        virtual ~Context() = default;
-        // game.cfg readings: the fallback without a configuration or the key.
-        virtual int configInt(const char *key, int fallback) const = 0;
-        virtual float configFloat(const char *key, float fallback) const = 0;
-        // The main scene, or null.
-        virtual VyScene *mainScene() const = 0;
-        // True while the main scene fades out: no popup opens then.
-        virtual bool isLeavingMainScene() const = 0;
-        // A portrait game keeps the popup camera's height in transition 4.
-        virtual bool isPortrait() const = 0;
-        // An open or a close keeps the content busy for that tick.
-        virtual void reportBusy() = 0;
-        // The screen the popups zoom on.
-        virtual const VyScreenLayout &layout() const = 0;
-    };
-
-    explicit VyPopupStack(Context &context) : m_context(context) {}
+    // The popups of the stack's scenes: it reads the main scene, whether it is being left, the
+    // game.cfg zoom settings and the screen there, and counts its moving popups as busy work.
+    explicit VyPopupStack(VySceneStack &stack) : m_stack(stack) {}
     VyPopupStack(const VyPopupStack &) = delete;
     VyPopupStack &operator=(const VyPopupStack &) = delete;
 
@@ -107,7 +91,7 @@ private:
     bool isBottomLowerPopup(const ZMiniSceneInfo &record) const;
     void readZoomBounce();
 
-    Context &m_context;
+    VySceneStack &m_stack;
     Stack m_lower;
     Stack m_upper;
     bool m_zoomBounce = false;

@@ -26,9 +26,10 @@ constexpr const char *kProfileList = "profiles";
 }  // namespace
 
 VyContentSaves::VyContentSaves(VyEngine *engine, const char *contentName, bool mainContent,
-                               VySceneScriptContent &scripts, VyContentMusic &music, VyContentSavesContext &context)
-    : m_engine(engine), m_contentName(contentName), m_mainContent(mainContent), m_scripts(scripts), m_music(music),
-      m_context(context) {}
+                               VySceneScriptContent &scripts, VySceneStack &stack, VyContentMusic &music,
+                               VyContentSavesContext &context)
+    : m_engine(engine), m_contentName(contentName), m_mainContent(mainContent), m_scripts(scripts), m_stack(stack),
+      m_music(music), m_context(context) {}
 
 VySaveFileOps &VyContentSaves::fileOps() const { return m_fileOps ? *m_fileOps : VySaveFileOps::disk(); }
 

@@ -2,6 +2,7 @@
 // per-user state folder, written through the save-file sequence (.temp, .sav, .bak).
 
 #include "engine/content/components/VyContentSaves.h"
+#include "engine/content/package/VySceneStack.h"
 
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/scene/VyScene.h"
@@ -40,19 +41,45 @@ bool VyContentSaves::serializeMusic(VyScriptSaveArchive &archive, bool requestOn
     return true;
 }
 
+VyScene *VyContentSaves::sceneToSave() const {
+    const VySceneTransition &transition = m_stack.transition();
+    return transition.state() == VySceneTransition::kFadingOut && transition.target() ? transition.target()
+                                                                                      : m_stack.mainScene();
+}
+
+VyScene *VyContentSaves::zoomZoneToSave(ZSceneElement *&from) const {
+    from = nullptr;
+    if (m_stack.transition().target()) return nullptr;
+    // The upper stack's zoom zone, when both have one, is the one a load opens.
+    const VyPopupStack &popups = m_stack.popups();
+    for (const VyPopupStack::Stack *stack : {&popups.upper(), &popups.lower()}) {
+        for (const auto &record : *stack) {
+            if (!record->scene || !record->scene->isZoomZone || record->state == ZMiniSceneInfo::kClosing) continue;
+            from = record->element;
+            return record->scene;
+        }
+    }
+    return nullptr;
+}
+
+bool VyContentSaves::isSceneSaved(VyScene *scene) const {
+    return scene == m_stack.layer(VySceneStack::Layer::Hud) || scene == m_stack.root() || scene->isPlus ||
+           scene->isGameplay || (scene->isSystem && scene->variableIsOne("#serialize"));
+}
+
 bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
     if (archive.version() < kProfileListVersion) return true;
     VyContentSaveParts defaults;
     VyContentSaveParts &parts = m_parts ? *m_parts : defaults;
     const bool loading = archive.isLoading();
 
-    VyScene *scene = m_context.sceneToSave();
+    VyScene *scene = sceneToSave();
     if (!archive.serializeSceneRef(scene)) return false;
     if (loading && scene) {
         // The saved location opens first; the music read next then stays the next music, not
         // the one the location asks for.
         m_restoredScene = scene;
-        m_context.openSavedScene(scene);
+        m_stack.transition().gotoScene(scene, nullptr);
     }
     if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
     if (!serializeMusic(archive, scene && !scene->isCutscene)) return false;
@@ -60,7 +87,7 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
     if (!loading) {
         if (!parts.writeItems(archive)) return false;
         ZSceneElement *opener = nullptr;
-        if (VyScene *zone = m_context.zoomZoneToSave(opener)) {
+        if (VyScene *zone = zoomZoneToSave(opener)) {
             const char *popup = zone->fullName;
             const char *from = opener ? opener->name : ZStringTable::instance().intern("");
             if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from)) return false;
@@ -68,7 +95,7 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
         const int count = m_scripts.sceneCount();
         for (int index = 0; index < count; index++) {
             VyScene *saved = m_scripts.sceneAt(index);
-            if (m_context.isSceneSaved(saved) && !saved->serialize(archive)) return false;
+            if (isSceneSaved(saved) && !saved->serialize(archive)) return false;
         }
         return true;
     }
@@ -91,7 +118,7 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
                 const char *popup = nullptr, *from = nullptr;
                 if (!archive.serializeString(popup) || !archive.serializeString(from)) return false;
                 VyScene *zone = popup ? m_scripts.findScene(popup) : nullptr;
-                m_context.openZoomZoneAfterFadeIn(zone, zone && scene && from ? scene->findElement(from) : nullptr);
+                m_stack.popups().setPendingZoom(zone, zone && scene && from ? scene->findElement(from) : nullptr);
                 break;
             }
             case 'S': {

@@ -6,12 +6,11 @@
 // .sav, .bak).
 //
 // Owned by its content (VyContent::saves). It sees the script side of the content (variable sets,
-// scenes, the root scene) and, through VyContentSavesContext, the few things a save asks of the
-// content package: which scene a save names, the open zoom zone, the play brought to rest before
-// a save. The inventory's save parts and the file operations are observed. Threads: those of the
-// content (built and loaded on the loader thread, then the main thread); the files are written
-// on the engine's save writer thread (VySaveWriter), through the file operations set here.
-
+// scenes, the root scene), the scene stack (which scene a save names, the open zoom zone, the
+// scenes a save keeps) and, through VyContentSavesContext, the play brought to rest before a save.
+// The inventory's save parts and the file operations are observed. Threads: those of the content
+// (built and loaded on the loader thread, then the main thread); the files are written on the
+// engine's save writer thread (VySaveWriter), through the file operations set here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +21,7 @@ class VyEngine;
 class VySaveFileOps;
 class VyScene;
 class VySceneScriptContent;
+class VySceneStack;
 class VyScriptFunction;
 class VyScriptSaveArchive;
 class ZSceneElement;
@@ -45,25 +45,13 @@ public:
     virtual void finishPickings() {}
 };
 
-// What the saves ask of the content package that owns them.
+// What the saves ask of the content package that owns them besides its scene stack.
 class VyContentSavesContext {
 public:
-    // The scene a game save names: the scene being faded to while the main scene fades out, else
-    // the main scene.
-    virtual VyScene *sceneToSave() = 0;
-    // The open zoom zone a game save records, with the element it was opened from (may be null);
-    // null when none is open, or while a main-scene switch is pending.
-    virtual VyScene *zoomZoneToSave(ZSceneElement *&from) = 0;
-    // Whether a scene's state is written into a game save.
-    virtual bool isSceneSaved(VyScene *scene) = 0;
     // Brings the play to rest before a game save decided by that scene (may be null): the carried
     // element goes back, a drag ends, pending work runs, a location being left is left, picking
     // flights land and the pause ends.
     virtual void settleBeforeSave(VyScene *deciding) = 0;
-    // A loaded game save opens its scene (a main-scene switch).
-    virtual void openSavedScene(VyScene *scene) = 0;
-    // A loaded game save's zoom zone (null: none) opens once the next fade-in ends.
-    virtual void openZoomZoneAfterFadeIn(VyScene *scene, ZSceneElement *element) = 0;
     // Every call of a script function by the saves (tests watch it).
     virtual void callSavesScript(VyScriptFunction *function, const ZValue *argument) = 0;
 
@@ -82,7 +70,7 @@ public:
     // engine may be null (no state folder: nothing is read or written); contentName is interned
     // (null for a content without a name). A "main" content keeps no game save.
     VyContentSaves(VyEngine *engine, const char *contentName, bool mainContent, VySceneScriptContent &scripts,
-                   VyContentMusic &music, VyContentSavesContext &context);
+                   VySceneStack &stack, VyContentMusic &music, VyContentSavesContext &context);
     VyContentSaves(const VyContentSaves &) = delete;
     VyContentSaves &operator=(const VyContentSaves &) = delete;
 
@@ -168,11 +156,20 @@ public:
 private:
     // The save of stem goes to the engine's save writer; without an engine it is written here.
     void handOver(const std::string &stem, const std::vector<uint8_t> &bytes);
+    // The scene a game save names: the scene being faded to while the main scene fades out, else
+    // the main scene.
+    VyScene *sceneToSave() const;
+    // The open zoom zone a game save records, with the element it was opened from (may be null);
+    // null when none is open, or while a main-scene switch is pending.
+    VyScene *zoomZoneToSave(ZSceneElement *&from) const;
+    // Whether a scene's state is written into a game save.
+    bool isSceneSaved(VyScene *scene) const;
 
     VyEngine *m_engine;  // observed, may be null
     const char *m_contentName;
     bool m_mainContent;
     VySceneScriptContent &m_scripts;
+    VySceneStack &m_stack;
     VyContentMusic &m_music;
     VyContentSavesContext &m_context;
     ZValue *m_profileIndexCell = nullptr;  // a root cell

@@ -2,6 +2,7 @@
 // came from), the switch with its resources, the fade-in, and the transition scene's countdown.
 
 #include "engine/content/components/VyContentTransition.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/components/VyContentPopups.h"
 #include "engine/content/package/VyContentScripts.h"
@@ -30,17 +31,17 @@ VyScene *fadeToSceneOf(VyScene *scene) {
 
 }  // namespace
 
-VySceneTransition::VySceneTransition(Context &context) : m_context(context) {}
+VySceneTransition::VySceneTransition(VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
 
 VySceneTransition::~VySceneTransition() = default;
 
 float VySceneTransition::configFloat(const char *key, float fallback) const {
-    const VyEngine *engine = m_context.engine();
+    const VyEngine *engine = m_stack.engine();
     return engine ? engine->configFloat(key, fallback) : fallback;
 }
 
 bool VySceneTransition::configNumber(const char *key, float &out) const {
-    const VyEngine *engine = m_context.engine();
+    const VyEngine *engine = m_stack.engine();
     if (!engine || !engine->hasConfigValue(key)) return false;
     out = engine->configFloat(key, 0.0f);
     return true;
@@ -50,7 +51,7 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
     if (m_target && m_target == scene) return;
     m_target = scene;
     m_element = element;
-    if (VyScene *mainScene = m_context.mainScene()) {
+    if (VyScene *mainScene = m_stack.mainScene()) {
         m_counter = 0;
         m_count = phaseTicks(mainScene->closeTimeCell);
         if (m_visibility != 1.0f)
@@ -62,13 +63,13 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
         m_state = kSwitching;
     }
     m_context.music().requestSceneMusic(scene);
-    m_context.reportBusy();
+    m_stack.reportBusy();
     decodeSceneAhead(scene);
 }
 
 VyResources *VySceneTransition::texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const {
     // The switch loads only a scene that is not loaded yet and does not load on its first opening.
-    VyEngine *engine = m_context.engine();
+    VyEngine *engine = m_stack.engine();
     if (!engine || !scene || scene->isSystem || scene->resourcesLoaded || scene->loadsOnFirstOpen) return nullptr;
     VyResources *resources = engine->module<VyResources>();
     if (!resources) return nullptr;
@@ -85,7 +86,7 @@ void VySceneTransition::decodeSceneAhead(VyScene *scene) {
     // The worker belongs to the main thread: a content being built on the loader thread decodes
     // on that thread and keeps the pictures for its switch. What was kept before is for another
     // scene, or decoded again now.
-    if (m_context.engine()->onMainThread()) {
+    if (m_stack.engine()->onMainThread()) {
         resources->decodeAhead().start(textures);
         m_firstPictures.clear();
     } else {
@@ -95,8 +96,8 @@ void VySceneTransition::decodeSceneAhead(VyScene *scene) {
 }
 
 void VySceneTransition::decodeFirstScene(const std::vector<VyScene *> &loadedNow) {
-    VyScene *scene = m_target ? m_target : m_context.startupScene();
-    VyEngine *engine = m_context.engine();
+    VyScene *scene = m_target ? m_target : m_stack.startupScene();
+    VyEngine *engine = m_stack.engine();
     VyResources *resources = engine ? engine->module<VyResources>() : nullptr;
     // On the loader thread the scenes loaded now decode there anyway: nothing to gain.
     if (!resources || !engine->onMainThread() || loadedNow.empty()) {
@@ -117,7 +118,7 @@ void VySceneTransition::decodeFirstScene(const std::vector<VyScene *> &loadedNow
 
 void VySceneTransition::setFirstScene(VyScene *scene) {
     m_target = scene;
-    VyScene *first = scene ? scene : m_context.startupScene();
+    VyScene *first = scene ? scene : m_stack.startupScene();
     if (first != m_decodedScene) decodeSceneAhead(first);
 }
 
@@ -126,7 +127,7 @@ void VySceneTransition::update() {
         case kContentChange: stepContentChange(); return;
         case kSwitching:
             // The content switched to is not ready: this one stays as it is, faded out.
-            if (m_context.engine() && m_context.engine()->switchOnHold()) return;
+            if (m_stack.engine() && m_stack.engine()->switchOnHold()) return;
             switchMainScene();
             stepFadeIn();
             break;
@@ -138,7 +139,7 @@ void VySceneTransition::update() {
 }
 
 void VySceneTransition::stepContentChange() {
-    VyScene *transitionScene = m_context.transitionScene();
+    VyScene *transitionScene = m_stack.transitionScene();
     if (!transitionScene) return;
     if (m_contentChangeCountdown < 0) {
         const ZValue *time = transitionScene->variable("#transition_scene_time");
@@ -159,7 +160,7 @@ void VySceneTransition::stepContentChange() {
 }
 
 void VySceneTransition::stepFadeOut() {
-    VyScene *fadeTo = fadeToSceneOf(m_context.mainScene());
+    VyScene *fadeTo = fadeToSceneOf(m_stack.mainScene());
     if (m_counter == 0 && fadeTo && fadeTo == m_target) {
         VyContentScripts::call(fadeTo->script().function("e_fun_fade_to_scene"));
         m_fadeToRequestedMusic = m_context.music().isPending();
@@ -169,7 +170,7 @@ void VySceneTransition::stepFadeOut() {
         m_visibility = 1.0f - static_cast<float>(m_counter) / static_cast<float>(m_count);
         return;
     }
-    m_context.leaveMainScene();
+    m_stack.leaveMainScene();
     if (!(fadeTo && fadeTo == m_target)) m_visibility = 0.0f;
     m_state = kSwitching;
 }
@@ -177,11 +178,11 @@ void VySceneTransition::stepFadeOut() {
 void VySceneTransition::switchMainScene() {
     m_quickSwitch = false;
     if (m_state != kSwitching) return;
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *mainScene = m_stack.mainScene();
     VyScene *fadeTo = fadeToSceneOf(mainScene);
     if (fadeTo && fadeTo == m_target) {
         m_quickSwitch = true;
-    } else if (VyScene *transitionScene = m_target ? m_context.transitionScene() : nullptr) {
+    } else if (VyScene *transitionScene = m_target ? m_stack.transitionScene() : nullptr) {
         // The transition scene plays first: the switch waits its time (T seconds: 100 T + 1 ticks).
         if (m_switchCountdown < 0) {
             const ZValue *time = transitionScene->variable("#transition_scene_time");
@@ -195,8 +196,8 @@ void VySceneTransition::switchMainScene() {
         }
         m_switchCountdown = -1;
     }
-    if (!m_target) m_target = m_context.startupScene();
-    VyEngine *engine = m_context.engine();
+    if (!m_target) m_target = m_stack.startupScene();
+    VyEngine *engine = m_stack.engine();
     if (engine) engine->waitForLoader();
     // The pictures the build decoded for this scene wait for its load with the decode-ahead.
     if (!m_firstPictures.empty() && m_target == m_decodedScene && engine)
@@ -212,8 +213,9 @@ void VySceneTransition::switchMainScene() {
     m_context.stopMainSceneEffects();
     VyScene *next = m_target;
     m_target = nullptr;
-    m_context.setMainScene(next);
-    mainScene = m_context.mainScene();
+    m_stack.setMainScene(next);
+    m_context.mainSceneChanged();
+    mainScene = m_stack.mainScene();
     if (mainScene) {
         if (!mainScene->isSystem && !mainScene->resourcesLoaded && !mainScene->loadsOnFirstOpen)
             mainScene->loadResources();
@@ -223,10 +225,11 @@ void VySceneTransition::switchMainScene() {
         mainScene->resumeVideos();
         mainScene->mainDrawCount = 0;
     }
-    m_context.enterMainScene();
+    m_context.arrive();
+    m_stack.enterMainScene();
     if (!m_fadeToRequestedMusic) m_context.music().requestSceneMusic(mainScene);
     m_fadeToRequestedMusic = false;
-    m_context.restartTicks();
+    m_stack.restartTicks();
 
     m_state = kFadingIn;
     m_counter = 0;
@@ -241,12 +244,12 @@ void VySceneTransition::stepFadeIn() {
         return;
     }
     m_visibility = 1.0f;
-    m_context.mainSceneEntered();
+    m_stack.mainSceneEntered();
     m_state = kIdle;
 }
 
 void VySceneTransition::zoomCameraDuringFadeOut() {
-    VyScene *mainScene = m_context.mainScene();
+    VyScene *mainScene = m_stack.mainScene();
     if (!mainScene || !m_element || !mainScene->camera) return;
     float z = configFloat("scenes.transition.camera_zoom", 2.0f);
     float special = 0.0f;
@@ -260,7 +263,7 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     const float v = m_visibility;
     const float ex = m_element->cx.numberOr0();
     const float ey = m_element->cy.numberOr0();
-    const VyScreenLayout &screen = m_context.layout();
+    const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
     const float w = screen.visibleWidth, h = screen.visibleHeight;

@@ -9,8 +9,9 @@
 // content's build decodes them (decodeFirstScene), on the loader thread, and the switch that
 // opens the scene hands them to the resources' decode-ahead, so it only uploads them.
 //
-// Owned by its content (VyContent::transition), which steps it once per tick before its popups;
-// it observes the scenes. What it needs of the content comes through its Context. Main thread,
+// Owned by its content's scene stack (VySceneStack::transition), stepped once per tick before the
+// popups; it observes the scenes. What it needs of the content besides the stack comes through
+// its Context. Main thread,
 // except that the thread building the content (the loader thread) calls decodeFirstScene; the
 // engine's hand-over of the built content orders that before any main-thread call.
 
@@ -25,6 +26,7 @@ class VyContentMusic;
 class VyEngine;
 class VyResources;
 class VyScene;
+class VySceneStack;
 struct VyScreenLayout;
 class VyTexture;
 class ZSceneElement;
@@ -37,42 +39,24 @@ public:
     static constexpr int kFadingIn = 3;
     static constexpr int kContentChange = VyEngineContent::kTransitionContentChange;
 
-    // What the transition sees of its content.
+    // What the transition asks of its content besides the scene stack.
     class Context {
     public:
         virtual ~Context() = default;
-        // The engine (game.cfg, the loader thread, the resources; null without one).
-        virtual VyEngine *engine() const = 0;
-        // The screen the fade-out zooms on.
-        virtual const VyScreenLayout &layout() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        // The scene becomes the main scene (the root's cells follow) and the inventory's slide
-        // starts over.
-        virtual void setMainScene(VyScene *scene) = 0;
-        // The "##transition_scene" scene, or null.
-        virtual VyScene *transitionScene() const = 0;
-        // The game.cfg "startup" scene, or null.
-        virtual VyScene *startupScene() = 0;
         virtual VyContentMusic &music() = 0;
         virtual const VyCameraBounce &cameraBounce() const = 0;
-        // A switch requested keeps the content busy for that tick.
-        virtual void reportBusy() = 0;
-        // The fade-out ended: the HUD (when shown) and the main scene are left, every popup
-        // closes at once.
-        virtual void leaveMainScene() = 0;
+        // A new main scene was set: the inventory's slide starts over.
+        virtual void mainSceneChanged() = 0;
         // The main scene goes: the emitters and the looping script sounds started for it end.
         virtual void stopMainSceneEffects() = 0;
-        // The new main scene (loaded) arrives: a gameplay location saves the game and the
-        // profiles, then the HUD (when shown) and the scene are entered.
-        virtual void enterMainScene() = 0;
-        // The ticks start over after the switch: one tick is forced, the frame timing restarts.
-        virtual void restartTicks() = 0;
-        // The fade-in ended: the main scene has entered, and a zoom zone a loaded game left
-        // open opens.
-        virtual void mainSceneEntered() = 0;
+        // The new main scene (loaded) arrives, before it is entered: a gameplay location saves the
+        // game and the profiles.
+        virtual void arrive() = 0;
     };
 
-    explicit VySceneTransition(Context &context);
+    // The transition of the stack's main scene; the stack gives the scenes, the screen, the engine
+    // and the tick.
+    VySceneTransition(VySceneStack &stack, Context &context);
     // Deletes the pictures decoded for the first scene that no switch took.
     ~VySceneTransition();
     VySceneTransition(const VySceneTransition &) = delete;
@@ -122,6 +106,7 @@ private:
     float configFloat(const char *key, float fallback) const;
     bool configNumber(const char *key, float &out) const;
 
+    VySceneStack &m_stack;
     Context &m_context;
     VyScene *m_target = nullptr;
     ZSceneElement *m_element = nullptr;

@@ -58,7 +58,7 @@ struct FuzzSaveGame {
     void reset() {
         content->variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
         content->saves().selectProfile(1);
-        content->setMainScene(room());
+        content->stack().setMainScene(room());
     }
     std::string savePath() const { return content->profileSavePath("pack"); }
 };

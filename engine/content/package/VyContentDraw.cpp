@@ -15,11 +15,11 @@ namespace {
 // What the fade of a main-scene switch draws over the frame.
 enum class VyFadeOverlay { kNone, kTransitionScene, kBlackVeil };
 
-VyFadeOverlay fadeOverlayOf(const VySceneTransition &transition, const ZValue *transitionSceneCell,
-                            const VyScene *main) {
+VyFadeOverlay fadeOverlayOf(const VySceneStack &stack) {
+    const VySceneTransition &transition = stack.transition();
     if (transition.visibility() >= 1.0f) return VyFadeOverlay::kNone;
-    if (transitionSceneCell && transitionSceneCell->type == ZValueType::Scene && transitionSceneCell->object)
-        return VyFadeOverlay::kTransitionScene;
+    if (stack.transitionScene()) return VyFadeOverlay::kTransitionScene;
+    const VyScene *main = stack.mainScene();
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
     const bool leaving =
         transition.state() == VySceneTransition::kFadingOut || transition.state() == VySceneTransition::kSwitching;
@@ -34,7 +34,7 @@ void VyContent::drawScene(VyScene *scene, float alpha) {
 }
 
 VyTexture *VyContent::whiteTexture() const {
-    VyScene *images = layer(Layer::Images);
+    VyScene *images = m_stack.layer(Layer::Images);
     ZSceneElement *white = images ? images->findElement("white") : nullptr;
     VyTexture *texture = white && white->renderable ? white->renderable->texture() : nullptr;
     return texture && texture->graphic ? texture : nullptr;
@@ -75,7 +75,7 @@ VyMaskedDrawer *VyContent::maskedDrawer() {
 void VyContent::draw() {
     m_drawState.masks = maskedDrawer();
     m_drawState.host = m_engine ? m_engine->host : nullptr;
-    m_drawState.contentTick = m_tickCounter;
+    m_drawState.contentTick = m_stack.tickCount();
     const VySceneTickState &tick = sceneTick();
     m_drawState.hovered = tick.targets.underPointer;
     m_drawState.pressed = tick.drag.pressed;
@@ -83,10 +83,10 @@ void VyContent::draw() {
     m_drawState.setWorldView(VySceneDrawState::View{});
 
     VyScene *main = mainScene();
+    const VySceneTransition &transition = m_stack.transition();
     // A black fade gone all the way (the switch, a wait for the next content) hides everything
     // drawn before it: the veil alone is drawn, so those frames fill the screen once.
-    if (m_transition.visibility() <= 0.0f && whiteTexture() &&
-        fadeOverlayOf(m_transition, m_transitionSceneCell, main) == VyFadeOverlay::kBlackVeil) {
+    if (transition.visibility() <= 0.0f && whiteTexture() && fadeOverlayOf(m_stack) == VyFadeOverlay::kBlackVeil) {
         drawBlackVeil(1.0f);
         m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
         return;
@@ -94,18 +94,18 @@ void VyContent::draw() {
     if (main) {
         // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades
         // (and is not drawn once it has faded away).
-        if (m_transition.target() && m_transition.target() == main->fadeToScene) {
-            drawScene(m_transition.target(), 1.0f);
-            if (m_transition.visibility() > 0.0f) drawScene(main, m_transition.visibility());
+        if (transition.target() && transition.target() == main->fadeToScene) {
+            drawScene(transition.target(), 1.0f);
+            if (transition.visibility() > 0.0f) drawScene(main, transition.visibility());
         } else {
             drawScene(main, 1.0f);
         }
     }
-    drawPopupStack(m_popups.lower());
-    if (isHudShown()) drawScene(layer(Layer::Hud), 1.0f);
-    drawPopupStack(m_popups.upper());
-    drawScene(layer(Layer::OverHud), 1.0f);
-    drawScene(layer(Layer::SystemMessages), 1.0f);
+    drawPopupStack(m_stack.popups().lower());
+    if (m_stack.isHudShown()) drawScene(m_stack.layer(Layer::Hud), 1.0f);
+    drawPopupStack(m_stack.popups().upper());
+    drawScene(m_stack.layer(Layer::OverHud), 1.0f);
+    drawScene(m_stack.layer(Layer::SystemMessages), 1.0f);
     if (main) main->mainDrawCount++;
     // The penalty emitter sparks under the pointer.
     m_overclick.drawEmitter();
@@ -115,11 +115,9 @@ void VyContent::draw() {
 }
 
 void VyContent::drawFadeOverlay() {
-    const float v = m_transition.visibility();
-    switch (fadeOverlayOf(m_transition, m_transitionSceneCell, mainScene())) {
-        case VyFadeOverlay::kTransitionScene:
-            drawScene(static_cast<VyScene *>(m_transitionSceneCell->object), 1.0f - v);
-            break;
+    const float v = m_stack.transition().visibility();
+    switch (fadeOverlayOf(m_stack)) {
+        case VyFadeOverlay::kTransitionScene: drawScene(m_stack.transitionScene(), 1.0f - v); break;
         case VyFadeOverlay::kBlackVeil: drawBlackVeil(1.0f - v); break;
         case VyFadeOverlay::kNone: break;
     }

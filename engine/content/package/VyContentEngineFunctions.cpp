@@ -168,9 +168,10 @@ const Binding kRootFunctions[] = {
 }  // namespace
 
 void VyContent::bindEngineFunctions() {
-    if (!m_root) return;
+    VyScene *root = m_stack.root();
+    if (!root) return;
     for (const Binding &binding : kRootFunctions)
-        if (VyScriptFunction *function = m_root->script().function(binding.name))
+        if (VyScriptFunction *function = root->script().function(binding.name))
             function->nativeHandler = binding.handler;
 }
 

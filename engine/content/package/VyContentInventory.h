@@ -23,6 +23,7 @@ class VyInventoryItem;
 class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
+class VySceneStack;
 class VySceneReplay;
 class ZSceneElement;
 struct VyPoint;
@@ -36,34 +37,15 @@ public:
     class Context {
     public:
         virtual ~Context() = default;
-        // The engine, or null (game.cfg then gives its defaults).
-        virtual VyEngine *engine() const = 0;
-        // The tick state the content shares with its scenes (the held item, the taken element,
-        // the pointer, the particle pool).
-        virtual VySceneTickState &tickState() const = 0;
-        // This tick's input (VySceneHost::input).
-        virtual const VyInputSnapshot &tickInput() const = 0;
-        virtual int32_t tickCount() const = 0;
-        virtual const VyScreenLayout &layout() const = 0;
-        virtual bool isInVisibleArea(float x, float y) const = 0;
+        // The content's scene stack: the engine (null: game.cfg then gives its defaults), the
+        // scenes and layers the inventory draws and plays in, the tick's state (the held item,
+        // the taken element, the pointer), its input and count, the waiting and blocking, the
+        // popups, the screen; running work (a flight) reports itself there.
+        virtual VySceneStack &stack() const = 0;
+        // Where the content's pointer is (game coordinates, wide-screen offsets included).
         virtual VyPoint pointerPosition() const = 0;
-        // Timed closures, a scene switch or a popup are pending.
-        virtual bool isWaiting() const = 0;
-        // A blocking action runs.
-        virtual bool isBlocked() const = 0;
         // The content's folder under "data/".
         virtual const char *folder() const = 0;
-
-        virtual VyScene *rootScene() const = 0;
-        virtual VyScene *mainScene() const = 0;
-        virtual VyScene *activeScene() const = 0;
-        // The layer scenes the inventory draws and plays in (null: missing).
-        virtual VyScene *hudLayer() const = 0;
-        virtual VyScene *inventoryLayer() const = 0;
-        virtual VyScene *particlesLayer() const = 0;
-        virtual VyScene *pointersLayer() const = 0;
-        virtual VyScene *findScene(const char *name) = 0;
-        virtual void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) = 0;
         virtual VySceneDrawState &drawState() = 0;
 
         // The content's emitters: one started from the pool (see VySceneHost::startEmitter), and
@@ -71,8 +53,6 @@ public:
         virtual VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
                                                        VyScene *scene, float x, float y, bool keepRunning) = 0;
         virtual VyParticlePool &particles() = 0;
-        // Running work (a flight) reports itself: the next tick is "waiting".
-        virtual void reportBusy() = 0;
 
         // The inventory's part of the game saves, observed by the content's saves (null: none).
         virtual VyContentSaveParts *saveParts() const = 0;

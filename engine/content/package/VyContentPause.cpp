@@ -18,7 +18,7 @@ void VyContent::putBackTakenElement() {
 }
 
 VyScene *VyContent::pausedMenu() const {
-    for (const auto &scene : m_scenes)
+    for (const auto &scene : m_stack.scenes())
         if (scene->fullName && std::string_view(scene->fullName) == "paused_menu") return scene.get();
     return nullptr;
 }
@@ -42,8 +42,8 @@ void VyContent::pause() {
 
 void VyContent::resume(float multiplier) {
     m_particleMultiplier = multiplier;
-    if (m_root) callScript(m_root->script().function("on_resume"), nullptr);
+    if (VyScene *root = m_stack.root()) callScript(root->script().function("on_resume"), nullptr);
     m_resumeMark = 1;
     // The first update after the pause runs one tick, whatever time went by.
-    m_forcedTicks = 1;
+    m_stack.setForcedTicks(1);
 }

@@ -45,7 +45,7 @@ void VyContent::loadScenes() {
     VySceneFactory factory(*this, kinds);
     m_factory = &factory;
 
-    m_root = createScene("data", nullptr, "game", 1);
+    createScene("data", nullptr, "game", 1);
 
     char path[kMaxNameBuffer + 1];
     std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_folder);
@@ -111,7 +111,7 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
         return config ? config->getText(key, fallback) : fallback;
     };
     const char *kind = kindPart(scene->folder);
-    const bool customSystem = configInt("scenes.custom_system_scenes", 0) == 1;
+    const bool customSystem = m_stack.configInt("scenes.custom_system_scenes", 0) == 1;
     if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
         scene->isSystem = true;
         if (customSystem && m_engine && m_engine->systemScenesConfig) {
@@ -162,39 +162,41 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     setFlag("is_plus", scene->isPlus);
     setFlag("is_cutscene", scene->isCutscene);
 
-    m_scenes.push_back(std::move(made));
-    return scene;
+    return m_stack.add(std::move(made));
 }
 
 void VyContent::loadAllScenes() {
-    const float n = m_scenes.empty() ? 1.0f : static_cast<float>(m_scenes.size());
-    for (const auto &scene : m_scenes) {
+    const auto &scenes = m_stack.scenes();
+    const float n = scenes.empty() ? 1.0f : static_cast<float>(scenes.size());
+    for (const auto &scene : scenes) {
         scene->script().loadSceneScripts();
         addLoadingPercentage(16.0f / n);
         scene->build();
         addLoadingPercentage(32.0f / n);
     }
-    for (const auto &scene : m_scenes) scene->init();
+    for (const auto &scene : scenes) scene->init();
 }
 
 // ---- system set-up ----------------------------------------------------------------------------------
 
 void VyContent::setSystemVariable(const char *name, const ZValue &value) {
-    if (!m_root) return;
-    VyScriptVariable *variable = m_root->script().variable(name);
+    VyScene *root = m_stack.root();
+    if (!root) return;
+    VyScriptVariable *variable = root->script().variable(name);
     if (!variable || !variable->value) return;
     *variable->value = value;
     variable->serialize = false;
 }
 
 void VyContent::setupSystem() {
-    if (!m_root) return;
-    VySceneScript &root = m_root->script();
+    VyScene *rootScene = m_stack.root();
+    if (!rootScene) return;
+    VySceneScript &root = rootScene->script();
     ZStringTable &strings = ZStringTable::instance();
 
-    m_invalidUseFunction = root.function("on_invalid_use");
-    m_genericDummyUseFunction = root.function("on_generic_dummy_use");
-    m_genericRightClickFunction = root.function("on_generic_right_click");
+    m_rootFunctions.invalidUse = root.function("on_invalid_use");
+    m_rootFunctions.genericDummyUse = root.function("on_generic_dummy_use");
+    m_rootFunctions.genericRightClick = root.function("on_generic_right_click");
 
     ZValue value;
     value.setText(m_name ? m_name : strings.intern(""));
@@ -220,20 +222,16 @@ void VyContent::setupSystem() {
 
     bindOptionVariables();
 
-    auto cell = [this](const char *name) { return m_root->variable(name); };
+    auto cell = [rootScene](const char *name) { return rootScene->variable(name); };
     m_pointer.bindPositionCells(cell("##pointer_x"), cell("##pointer_y"));
-    m_transitionSceneCell = cell("##transition_scene");
-    m_activeSceneCell = cell("##active_scene");
-    m_mainSceneCell = cell("##main_scene");
-    m_rootSceneCell = cell("##root_scene");
-    m_inventorySceneCell = cell("##inventory_scene");
-    m_pausedCell = cell("##paused");
+    m_stack.bindRootCells();
+    ZValue *inventorySceneCell = cell("##inventory_scene");
     m_saves->setProfileIndexCell(cell("##profile_index"));
 
     m_pointer.loadCursors();
     findJournalObjectives();
-    if (VyScene *inventory = layer(Layer::Inventory); inventory && m_inventorySceneCell)
-        m_inventorySceneCell->setObject(inventory, ZValueType::Scene);
+    if (VyScene *inventory = m_stack.layer(Layer::Inventory); inventory && inventorySceneCell)
+        inventorySceneCell->setObject(inventory, ZValueType::Scene);
     bindHintFunctions();
 }
 
@@ -246,20 +244,20 @@ void VyContent::findJournalObjectives() {
     for (int i = 0; i < kObjectiveCount; i++) {
         JournalObjective &objective = m_journalObjectives[i];
         objective = JournalObjective{};
-        if (!layer(Layer::Journal)) continue;
+        if (!m_stack.layer(Layer::Journal)) continue;
         char name[32];
         std::snprintf(name, sizeof name, "objective_title_%.2d", i);
-        objective.title = layer(Layer::Journal)->findElement(name);
+        objective.title = m_stack.layer(Layer::Journal)->findElement(name);
         std::snprintf(name, sizeof name, "objective_text_%.2d", i);
-        objective.text = layer(Layer::Journal)->findElement(name);
+        objective.text = m_stack.layer(Layer::Journal)->findElement(name);
         std::snprintf(name, sizeof name, "completed_title_%.2d", i);
-        objective.completedTitle = layer(Layer::Journal)->findElement(name);
+        objective.completedTitle = m_stack.layer(Layer::Journal)->findElement(name);
     }
 }
 
 // ---- the hint search's way into the scripts ----
 
-void VyContent::HintContext::runHintPass(VyScene &scene, bool glitter) {
+void VyContent::PartsContext::runHintPass(VyScene &scene, bool glitter) {
     VyScriptProbePass pass(m_content, glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
     scene.script().topBlock.tick(scene.script());
 }
@@ -269,13 +267,13 @@ void VyContent::bindHintFunctions() {
         if (!layer) return;
         if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
     };
-    bind(layer(Layer::Hud), "engine_request_hint", [](VySceneScript &script, int) {
+    bind(m_stack.layer(Layer::Hud), "engine_request_hint", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().requestHint();
     });
-    bind(layer(Layer::Hud), "engine_request_glitter_hint", [](VySceneScript &script, int) {
+    bind(m_stack.layer(Layer::Hud), "engine_request_glitter_hint", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().requestGlitterHint();
     });
-    bind(layer(Layer::Journal), "check_location_tasks", [](VySceneScript &script, int) {
+    bind(m_stack.layer(Layer::Journal), "check_location_tasks", [](VySceneScript &script, int) {
         if (auto *content = VyContent::of(script)) content->hints().checkLocationTasks(nullptr, nullptr);
     });
 }

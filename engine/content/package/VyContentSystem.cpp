@@ -26,7 +26,7 @@ constexpr size_t kMaxArrayName = 63;
 }  // namespace
 
 VyScriptVariable *VyContent::unsavedRootVariable(const char *name) {
-    VyScriptVariable *variable = m_root ? m_root->script().variable(name) : nullptr;
+    VyScriptVariable *variable = m_stack.root() ? m_stack.root()->script().variable(name) : nullptr;
     if (variable) variable->serialize = false;
     return variable;
 }
@@ -34,7 +34,7 @@ VyScriptVariable *VyContent::unsavedRootVariable(const char *name) {
 void VyContent::setLocalisationVariables() {
     VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;
     const VyLocalization *table = locale ? locale->localization() : nullptr;
-    if (!m_root || !table) return;
+    if (!m_stack.root() || !table) return;
     char name[kMaxNameBuffer + 1];
     for (const VyLocalizationEntry *entry : table->entries()) {
         if (!entry || !entry->key) continue;
@@ -69,18 +69,18 @@ bool sameValue(const ZValue &a, const ZValue &b) { return a.type == b.type && a.
 }  // namespace
 
 void VyContent::bindOptionVariables() {
-    if (!m_root) return;
+    if (!m_stack.root()) return;
     VyEngineHost *host = m_engine ? m_engine->host : nullptr;
-    VySceneScript &root = m_root->script();
+    VySceneScript &root = m_stack.root()->script();
     // Built on the loader thread, the content must leave the game's cells alone: the main thread
     // reads them, and the current content's scripts write them. Its variables hold the options as
     // the load began until the swap (adoptOptions).
-    m_optionsDeferred = host && m_engine && !m_engine->onMainThread();
+    m_deferred.active = host && m_engine && !m_engine->onMainThread();
     for (const OptionVariable &entry : kOptionVariables) {
         // The variable's cell is the game's option value: a script assignment changes the option.
         ZValue *cell = host ? host->optionCell(entry.option) : nullptr;
-        if (cell && m_optionsDeferred) {
-            DeferredOption &deferred = m_deferredOptions[entry.option];
+        if (cell && m_deferred.active) {
+            DeferredOption &deferred = m_deferred.options[entry.option];
             deferred.atLoadStart = deferred.value = m_engine->optionsAtLoadStart[entry.option];
             cell = &deferred.value;
         }
@@ -93,27 +93,27 @@ void VyContent::bindOptionVariables() {
 }
 
 void VyContent::adoptOptions() {
-    if (!m_optionsDeferred || !m_root) return;
-    m_optionsDeferred = false;
+    if (!m_deferred.active || !m_stack.root()) return;
+    m_deferred.active = false;
     VyEngineHost *host = m_engine ? m_engine->host : nullptr;
     if (!host) return;
-    VySceneScript &root = m_root->script();
+    VySceneScript &root = m_stack.root()->script();
     for (const OptionVariable &entry : kOptionVariables) {
         ZValue *cell = host->optionCell(entry.option);
         VyScriptVariable *variable = root.variable(entry.name);
         if (!cell || !variable) continue;
         // Only what the new content's scripts set: a change made meanwhile on the main thread stays.
-        const DeferredOption &deferred = m_deferredOptions[entry.option];
+        const DeferredOption &deferred = m_deferred.options[entry.option];
         if (!sameValue(deferred.value, deferred.atLoadStart)) *cell = deferred.value;
         variable->value = cell;
     }
     std::vector<OptionCall> calls;
-    calls.swap(m_deferredOptionCalls);
+    calls.swap(m_deferred.calls);
     for (OptionCall call : calls) call(root, 0);
 }
 
 bool VyContent::deferOptionCall(OptionCall call) {
-    if (!m_optionsDeferred) return false;
-    m_deferredOptionCalls.push_back(call);
+    if (!m_deferred.active) return false;
+    m_deferred.calls.push_back(call);
     return true;
 }

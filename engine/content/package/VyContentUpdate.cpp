@@ -22,40 +22,44 @@ void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {
 // ---- frame and tick ---------------------------------------------------------------------------
 
 void VyContent::update() {
-    int n = m_forcedTicks;
-    if (n != 0) m_forcedTicks = 0;
-    else n = m_engine && m_engine->host ? m_engine->host->frameTickCount() : 1;
-    m_accumulatedTime += m_engine && m_engine->host ? m_engine->host->frameMilliseconds() : 10.0;
+    const int n = m_stack.ticksThisFrame();
     for (int i = 0; i < n; i++) {
         tick();
         // A content built for the switch is waited for here, so the swap comes at the same frame
         // however long its build took (not while it loads a profile's save: the ticks go on).
-        if (m_engine && m_transition.state() == kTransitionSwitching && m_engine->contentReadyToSwap()) break;
+        if (m_engine && transitionState() == kTransitionSwitching && m_engine->contentReadyToSwap()) break;
     }
 }
 
 void VyContent::updateOnce() { tick(); }
 
 void VyContent::tick() {
-    m_tickCounter++;
-    // What the scenes read as the time: time-animated pictures, effects, the particles `render`
-    // draws, the classic match-3 clock.
-    sceneTick().contentTick = m_tickCounter;
+    m_stack.startTick();
     VyVideo::updateClips(m_engine);
-    if (!m_blocked) m_transition.update();
-    m_popups.update();
-    chooseActiveScene();
-    resetHoverSounds();
+    if (!m_stack.isBlocked()) m_stack.transition().update();
+    m_stack.popups().update();
+    m_stack.chooseActiveScene();
+    // Before the input every element of the hover-pass scenes has its hover-sound target cleared
+    // (the scene's hover pass claims one again).
+    m_stack.forEachHoverPassScene([](VyScene &scene) {
+        for (ZSceneElement *element : scene.rootGroup.elements)
+            if (element) element->resetHoverSound();
+    });
     processInput();
-    runScriptPasses();
+    m_stack.runScriptPasses();
     handleMissedUse();
     updateHud();
-    updateScenes();
+    m_stack.updateScenes();
     if (m_inventory) {
         m_inventory->updateInventoryBar();
         m_inventory->updatePointerLights();
     }
-    updateHoverSounds();
+    // Late in the tick every element of those scenes moves its hover-sound level one step and
+    // plays its hover sound when it owns it.
+    m_stack.forEachHoverPassScene([this](VyScene &scene) {
+        for (ZSceneElement *element : scene.rootGroup.elements)
+            if (element) element->updateHoverSound(m_engine);
+    });
     m_music.update();
     raiseWheelSignals();
     if (m_engine)
@@ -67,123 +71,7 @@ void VyContent::tick() {
     for (auto &piece : work) piece();
 }
 
-void VyContent::runScriptPasses() {
-    forEachScriptContext(&VyContentScripts::tickTimedClosures);
-    forEachScriptContext(&VyContentScripts::tickSignals);
-    forEachScriptContext(&VyContentScripts::tickWaitingClosures);
-    forEachScriptContext(&VyContentScripts::tickCommands);
-    forEachScriptContext(&VyContentScripts::endTick);
-}
-
-// ---- active scene and busy model --------------------------------------------------------------
-
-void VyContent::chooseActiveScene() {
-    // Script timers still counting report through the script content's pending count (recounted
-    // by every timed-closure pass).
-    int32_t &tickBusy = sceneTick().busy;
-    m_busyCounter += takePendingCount() + tickBusy;
-    tickBusy = 0;
-    setWaiting(m_busyCounter > 0);
-    const int completed = takeCompletedTasks();
-    m_blocked = m_busyCounter > m_busyBaseline || completed > 0;
-    m_busyCounter = m_busyBaseline = 0;
-    if (m_transition.state() != kTransitionIdle) m_busyCounter = m_busyBaseline = 1;
-    m_busyCounter += m_popups.movingCount();
-
-    const ZMiniSceneInfo *top = m_popups.top();
-    VyScene *active = top ? top->scene : mainScene();
-    setActiveScene(active);
-
-    if (active != m_previousActive) {
-        if (m_previousActive && !(active && isExactly(active->nonBlockingCell, 1.0f))) m_previousActive->pauseVideos();
-        if (active) active->resumeVideos();
-        m_previousActive = active;
-    }
-    if (m_activeSceneCell) {
-        if (active) m_activeSceneCell->setObject(active, ZValueType::Scene);
-        else m_activeSceneCell->clear();
-    }
-    if (m_root) {
-        VySceneScript &root = m_root->script();
-        VyContentScripts::raise(root.signal(waiting() ? "waiting" : "idle"));
-        VyContentScripts::raise(root.signal("always"));
-    }
-}
-
-void VyContent::forEachScriptContext(void (*pass)(VySceneScript &)) {
-    auto run = [pass](VyScene *scene) {
-        if (scene) pass(scene->script());
-    };
-    run(m_root);
-    VyScene *main = mainScene();
-    VyScene *active = activeScene();
-    if (main && main != active && active && active->nonBlockingCell && active->nonBlockingCell->isNumber() &&
-        active->nonBlockingCell->number > 0.0f)
-        run(main);
-    run(activeScene());
-    if (isHudShown()) run(layer(Layer::Hud));
-    run(layer(Layer::Inventory));
-    run(layer(Layer::OverHud));
-    run(layer(Layer::SystemMessages));
-    run(layer(Layer::Pointers));
-}
-
-void VyContent::updateScenes() {
-    auto run = [](VyScene *scene) {
-        if (scene) scene->update();
-    };
-    run(m_root);
-    if (isExactly(m_pausedCell, 1.0f)) {
-        if (const ZMiniSceneInfo *top = m_popups.top()) run(top->scene);
-    } else {
-        if (mainScene() && !m_popups.isBlockingPopupOpen()) run(mainScene());
-        for (const auto &record : m_popups.lower()) run(record->scene);
-        if (isHudShown()) run(layer(Layer::Hud));
-        for (const auto &record : m_popups.upper()) run(record->scene);
-    }
-    run(layer(Layer::OverHud));
-    run(layer(Layer::SystemMessages));
-    run(layer(Layer::Pointers));
-    if (m_transition.visibility() < 1.0f && m_transitionSceneCell && m_transitionSceneCell->type == ZValueType::Scene)
-        run(static_cast<VyScene *>(m_transitionSceneCell->object));
-}
-
-template <class F>
-void VyContent::forEachHoverPassScene(F &&visit) {
-    auto run = [&visit](VyScene *scene) {
-        if (scene) visit(*scene);
-    };
-    run(m_root);
-    run(mainScene());
-    for (const auto &record : m_popups.lower()) run(record->scene);
-    if (isHudShown()) run(layer(Layer::Hud));
-    run(layer(Layer::Inventory));
-    for (const auto &record : m_popups.upper()) run(record->scene);
-    run(layer(Layer::OverHud));
-    run(layer(Layer::SystemMessages));
-    run(layer(Layer::Pointers));
-}
-
-void VyContent::resetHoverSounds() {
-    forEachHoverPassScene([](VyScene &scene) {
-        for (ZSceneElement *element : scene.rootGroup.elements)
-            if (element) element->resetHoverSound();
-    });
-}
-
-void VyContent::updateHoverSounds() {
-    forEachHoverPassScene([this](VyScene &scene) {
-        for (ZSceneElement *element : scene.rootGroup.elements)
-            if (element) element->updateHoverSound(m_engine);
-    });
-}
-
 // ---- input ------------------------------------------------------------------------------------
-
-bool VyContent::isInVisibleArea(float x, float y) const {
-    return layout().offsetX <= x && x < layout().offsetX + layout().visibleWidth && layout().offsetY <= y &&
-           y < layout().offsetY + layout().visibleHeight;
-}
 
 void VyContent::processInput() {
     VySceneTickState &state = sceneTick();
@@ -224,12 +112,12 @@ void VyContent::processInput() {
             // A popup drawn above the HUD takes the input first; what it leaves goes to the HUD,
             // and only then to a scene drawn below the HUD.
             bool taken = layer >= VyPopupStack::kUpperLayer && active->handleInput();
-            if (!taken && isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
+            if (!taken && m_stack.isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
             if (!taken && layer < VyPopupStack::kUpperLayer) active->handleInput();
         }
     } else if (pointer.clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;
-        if (!VyContentScripts::isDeclared(dummy) && m_root) dummy = m_root->script().dummyClickFunction;
+        if (!VyContentScripts::isDeclared(dummy) && m_stack.root()) dummy = m_stack.root()->script().dummyClickFunction;
         if (VyContentScripts::isDeclared(dummy)) callScript(dummy, nullptr);
     }
     if (state.carried.takenElement) pointer.clicked = false;
@@ -257,16 +145,16 @@ bool VyContent::handleHudInput() {
         isExactly(mainScene() ? mainScene()->variable("#no_hud_input") : nullptr, 1.0f))
         return false;
     bool taken = false;
-    if (VyScene *overHud = layer(Layer::OverHud)) taken = overHud->handleInput();
-    if (VyScene *hud = layer(Layer::Hud); !taken && hud) taken = hud->handleInput();
+    if (VyScene *overHud = m_stack.layer(Layer::OverHud)) taken = overHud->handleInput();
+    if (VyScene *hud = m_stack.layer(Layer::Hud); !taken && hud) taken = hud->handleInput();
     if (m_inventory && m_inventory->handleBarInput()) taken = true;
     return taken;
 }
 
 void VyContent::updateHud() {
     m_pointer.tick();
-    if (isExactly(m_pausedCell, 1.0f)) return;
-    if (m_inventory && isHudShown()) m_inventory->updateHud();
+    if (m_stack.isPausedAtOne()) return;
+    if (m_inventory && m_stack.isHudShown()) m_inventory->updateHud();
     // The free-running emitters (the multiplier may have changed at a resume).
     particles().setMultiplier(m_particleMultiplier);
     m_overclick.updateEmitter();
@@ -279,13 +167,14 @@ void VyContent::handleEscape() {
     sceneTick().carried.heldItem = nullptr;
     VyScene *active = activeScene();
     VyScriptFunction *escape = active ? active->script().escapeFunction : nullptr;
-    if (!VyContentScripts::isDeclared(escape) && m_root) escape = m_root->script().escapeFunction;
+    if (!VyContentScripts::isDeclared(escape) && m_stack.root()) escape = m_stack.root()->script().escapeFunction;
     if (VyContentScripts::isDeclared(escape)) callScript(escape, nullptr);
 }
 
 void VyContent::raiseGenericClick() {
     const VySceneTickState &tick = sceneTick();
-    if (!tick.pointer.clicked || !m_root) return;
+    VyScene *root = m_stack.root();
+    if (!tick.pointer.clicked || !root) return;
     ZSceneElement *taken = tick.carried.takenElement;
     ZSceneElement *element = taken ? taken : m_underPointerLast;
     ZValue argument;
@@ -299,7 +188,7 @@ void VyContent::raiseGenericClick() {
     } else {
         argument.setNumber(-1.0f);
     }
-    callScript(m_root->script().function("on_generic_click"), &argument);
+    callScript(root->script().function("on_generic_click"), &argument);
 }
 
 void VyContent::raiseWheelSignals() {

@@ -67,9 +67,9 @@ void VyContent::handleMissedUse() {
         if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");
         ZValue text;
         text.setText(ZStringTable::instance().intern(key));
-        callScript(m_invalidUseFunction, &text);
+        callScript(m_rootFunctions.invalidUse, &text);
     } else {
-        callScript(m_invalidUseFunction, nullptr);
+        callScript(m_rootFunctions.invalidUse, nullptr);
     }
     s.carried.heldItem = nullptr;
     untakeElement(s.carried);

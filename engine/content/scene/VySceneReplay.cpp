@@ -17,7 +17,7 @@
 
 VySceneReplay::VySceneReplay(VyContent &content, VyScene &scene) : m_content(content) {
     m_scenes.push_back({&scene, nullptr});
-    for (const auto &other : content.scenes())
+    for (const auto &other : content.stack().scenes())
         if (other.get() != &scene && other->parentScene == &scene) m_scenes.push_back({other.get(), nullptr});
 }
 
@@ -169,13 +169,16 @@ void VySceneReplay::mend(ZPropertiesArray &properties) const {
 // ---- the walk over the content ---------------------------------------------------------------
 
 void VySceneReplay::mendContent() {
-    for (const auto &scene : m_content.scenes()) mendScene(*scene);
+    for (const auto &scene : m_content.stack().scenes()) mendScene(*scene);
     for (VySceneScript *script : m_content.scripts())
         if (script) mendScript(*script);
 
     m_content.mendRunPointers([this](VyScriptTask *task) { return mend(task); },
                               [this](const void *record) { return isOld(record); });
-    m_content.mendRootFunctions([this](VyScriptFunction *function) { return mend(function); });
+    VyContent::RootFunctions &functions = m_content.rootFunctions();
+    for (VyScriptFunction **function :
+         {&functions.invalidUse, &functions.genericDummyUse, &functions.genericRightClick})
+        *function = mend(*function);
 
     m_content.hints().mendReplayed(*this);
 

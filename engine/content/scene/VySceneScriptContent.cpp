@@ -1,7 +1,11 @@
 #include "engine/content/scene/VySceneScriptContent.h"
 
+#include "engine/content/package/VyContentInventory.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VySound.h"
 #include "engine/script/VyScriptCommand.h"
 
 #include <algorithm>
@@ -125,4 +129,74 @@ void VySceneScriptContent::drawEmitters(VyScene *scene) {
 void VySceneScriptContent::stopEmitters() {
     for (VyParticleSystemInstance *emitter : m_runningEmitters) m_particlePool.giveBackInstance(emitter);
     m_runningEmitters.clear();
+}
+
+VyInventoryItem *VySceneScriptContent::findInventoryItem(VyScene *, const char *name) {
+    VyContentInventory *items = inventory();
+    return items ? items->findItem(name) : nullptr;
+}
+
+const char *VySceneScriptContent::itemName(VyInventoryItem *item) {
+    VyContentInventory *items = inventory();
+    return items && item ? items->itemName(item) : nullptr;
+}
+
+ZValue *VySceneScriptContent::itemMember(VyInventoryItem *item, const char *name) {
+    VyContentInventory *items = inventory();
+    return items && item ? items->itemMember(item, name) : nullptr;
+}
+
+ZValue *VySceneScriptContent::itemProperty(VyInventoryItem *item, const char *name, bool create) {
+    VyContentInventory *items = inventory();
+    return items && item ? items->itemProperty(item, name, create) : nullptr;
+}
+
+void VySceneScriptContent::setItemHasParts(VyInventoryItem *item) {
+    if (VyContentInventory *items = inventory(); items && item) items->setItemHasParts(item);
+}
+
+// ---- the engine's reports and sounds ---------------------------------------------------------
+
+namespace {
+
+VyResourceManager *resourcesOf(const VyEngine *engine) { return engine ? engine->resourceManager.get() : nullptr; }
+
+}  // namespace
+
+void VySceneScriptContent::reportEngineError(const char *text) {
+    if (VyEngine *host = engine()) host->reportError(text);
+}
+
+VySound *VySceneScriptContent::getSound(const char *path) {
+    VyResourceManager *manager = resourcesOf(engine());
+    return manager && path ? VySound::get(*manager, path) : nullptr;
+}
+
+const char *VySceneScriptContent::soundName(VySound *sound) { return sound ? sound->name() : nullptr; }
+
+void VySceneScriptContent::acquireSoundResource(VySound *sound) {
+    if (VyResourceManager *manager = resourcesOf(engine())) manager->acquire(sound);
+}
+
+void VySceneScriptContent::releaseSoundResource(VySound *sound) {
+    if (VyResourceManager *manager = resourcesOf(engine())) manager->release(sound);
+}
+
+int VySceneScriptContent::soundUseCount(VySound *sound) { return sound ? sound->useCount() : 0; }
+
+bool VySceneScriptContent::soundMarkedForPlaying(VySound *sound) { return sound && sound->loadedForPlaying; }
+
+void VySceneScriptContent::markSoundForPlaying(VySound *sound, bool on) {
+    if (sound) sound->loadedForPlaying = on;
+}
+
+bool VySceneScriptContent::loadsSoundsAtRunTime() {
+    const VyEngine *host = engine();
+    return host && host->host && host->host->gameDescription().runtimeSoundLoading;
+}
+
+int VySceneScriptContent::soundVariantCount(VySound *sound) { return sound ? sound->alternatives.count() : 0; }
+
+VySound *VySceneScriptContent::soundVariant(VySound *sound, int index) {
+    return sound && index >= 0 && index < sound->alternatives.count() ? sound->alternatives[index] : nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The script language's view of scenes, elements and groups (VyScriptContent), answered from the
-// content module's own classes, and the scenes' host (VySceneHost) of a content without a
-// package: no inventory, nothing to take or drop, no popups. The content package derives from
-// this and adds its scene list, its root scene, its inventory and its popups.
+// content module's own classes (items from the host's inventory, sounds and error reports from its
+// engine), and the scenes' host (VySceneHost) of a content without a package: no inventory,
+// nothing to take or drop, no popups. The content package derives from this and adds its scene
+// stack, its inventory and its popups.
 //
 // Owns nothing; the scenes belong to whoever derives. Threads: those of VyScriptContent.
 
@@ -61,7 +62,8 @@ public:
     ZValue *sceneProperty(VyScene *scene, const char *name, bool create) override;
     ZSceneElement *findElement(VyScene *scene, const char *name) override;
     ZSceneGroup *findGroup(VyScene *scene, const char *name) override;
-    VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override { return nullptr; }
+    // The host's inventory answers for its items (nothing without one).
+    VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override;
 
     const char *elementName(ZSceneElement *element) override;
     VyScene *elementScene(ZSceneElement *element) override;
@@ -101,11 +103,27 @@ public:
     // The kinds the content's scenes are made of and named for (observed; none: every scene is
     // plain and element names open no kind).
     void setSceneKinds(const VySceneKindRegistry *kinds) { m_kinds = kinds; }
-    void setItemHasParts(VyInventoryItem *item) override {}
+    void setItemHasParts(VyInventoryItem *item) override;
 
-    const char *itemName(VyInventoryItem *item) override { return nullptr; }
-    ZValue *itemMember(VyInventoryItem *item, const char *name) override { return nullptr; }
-    ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override { return nullptr; }
+    const char *itemName(VyInventoryItem *item) override;
+    ZValue *itemMember(VyInventoryItem *item, const char *name) override;
+    ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
+
+    // ---- the engine's reports and sounds for the scripts ----
+    // Script errors and engine messages go to the engine's error report; sounds are resources of
+    // its resource manager, with their numbered alternatives, loaded at once or when first played
+    // as the game says. Without an engine there are none.
+    void reportEngineError(const char *text) override;
+    VySound *getSound(const char *path) override;
+    const char *soundName(VySound *sound) override;
+    void acquireSoundResource(VySound *sound) override;
+    void releaseSoundResource(VySound *sound) override;
+    int soundUseCount(VySound *sound) override;
+    bool soundMarkedForPlaying(VySound *sound) override;
+    void markSoundForPlaying(VySound *sound, bool on) override;
+    bool loadsSoundsAtRunTime() override;
+    int soundVariantCount(VySound *sound) override;
+    VySound *soundVariant(VySound *sound, int index) override;
 
 private:
     VySceneTickState m_tickState;                  // shared with the scenes' update and input of every tick

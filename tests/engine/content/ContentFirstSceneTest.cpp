@@ -108,7 +108,7 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         }
         auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
         ASSERT_NE(second, nullptr);
-        if (c.named) second->transition().setFirstScene(second->findScene(engine->intern(c.named)));
+        if (c.named) second->stack().transition().setFirstScene(second->findScene(engine->intern(c.named)));
         engine->module<VyResources>()->decodeAhead().wait();
 
         // The files change once the build is over: the scene shows what was decoded before.

@@ -1,6 +1,6 @@
-// The pointer on its own, through a context made by the test: the shape chosen from what lies under
-// the pointer and from the state of the play, the tooltip's counters as texts come, change and go,
-// and the text buffer the tooltips are drawn from.
+// The pointer on its own, over a scene stack and through a context made by the test: the shape
+// chosen from what lies under the pointer and from the state of the play, the tooltip's counters as
+// texts come, change and go, and the text buffer the tooltips are drawn from.
 
 #include "engine/content/components/VyContentPointer.h"
 #include "engine/content/scene/VyScene.h"
@@ -8,7 +8,7 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "framework/text/KTextFace.h"
-#include "tests/support/TestScenes.h"
+#include "tests/engine/content/SceneStackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,8 @@ namespace {
 
 class FakePointerContext : public VyContentPointer::Context {
 public:
-    VyEngine *engine() const override { return nullptr; }
-    const VySceneTickState &tickState() const override { return tick; }
-    const VyScreenLayout &layout() const override { return screen; }
-    VyScene *mainScene() const override { return main; }
-    VyScene *activeScene() const override { return active; }
-    VyScene *rootScene() const override { return nullptr; }
-    VyScene *pointersLayer() const override { return nullptr; }
-    VyScene *imagesLayer() const override { return nullptr; }
     VyContentInventory *inventory() const override { return nullptr; }
-    bool isPaused() const override { return paused; }
-    bool isWaiting() const override { return waiting; }
-    bool pointerInWindow() const override { return inWindow; }
     bool penaltyRunning() const override { return penalty; }
-    int configInt(const char *, int fallback) const override { return fallback; }
-    float configFloat(const char *, float fallback) const override { return fallback; }
     const char *localizedText(const char *key) const override {
         const auto it = texts.find(key ? key : "");
         return it == texts.end() ? nullptr : it->second.c_str();
@@ -43,13 +30,6 @@ public:
     void itemHovered() override { hovered++; }
     void resetDrawView() override { viewResets++; }
 
-    VySceneTickState tick;
-    VyScreenLayout screen;
-    VyScene *main = nullptr;
-    VyScene *active = nullptr;
-    bool paused = false;
-    bool waiting = false;
-    bool inWindow = true;
     bool penalty = false;
     std::map<std::string, std::string> texts;
     int hovered = 0;
@@ -60,7 +40,14 @@ class ContentPointerTest : public ::testing::Test {
 protected:
     ContentPointerTest() {
         room.noPointerCell = &noPointer;
-        context.main = context.active = &room;
+        scenes.setInPlay(&room);
+        setInWindow(true);
+    }
+    // The system's pointer is over the game's window this tick.
+    void setInWindow(bool inWindow) {
+        VyInputSnapshot input = scenes.content.input();
+        input.pointerInWindow = inWindow;
+        scenes.content.setTickInput(input);
     }
 
     // An element of the room with a pointer shape of its own (-1: the target's default).
@@ -70,11 +57,12 @@ protected:
         return e;
     }
 
-    StandaloneContent content;
-    VyScene room{content};
+    TestSceneStack scenes;
+    VyScene room{scenes.content};
+    VySceneTickState &tick = scenes.content.sceneTick();
     ZValue noPointer;
     FakePointerContext context;
-    VyContentPointer pointer{context};
+    VyContentPointer pointer{scenes.stack, context};
 };
 
 // Each kind of target under the pointer gives its own default shape unless its element names one;
@@ -123,7 +111,7 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        VySceneTickState &s = context.tick;
+        VySceneTickState &s = tick;
         s.clearTargets();
         VyPointerTargets::Pair *pairs[] = {nullptr,         &s.targets.look,  &s.targets.pick, &s.targets.useTarget,
                                            &s.targets.goTo, &s.targets.useOn, nullptr,         &s.targets.drag,
@@ -132,10 +120,10 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         else if (pairs[c.slot]) pairs[c.slot]->hover = c.element;
         s.carried.takenElement = c.carrying ? &taken : nullptr;
         context.penalty = c.penalty > 0;
-        context.paused = c.paused;
-        context.waiting = c.waiting;
-        context.main = c.noMain ? nullptr : &room;
-        context.inWindow = !c.outside;
+        scenes.setPaused(c.paused);
+        scenes.content.setWaiting(c.waiting);
+        scenes.setInPlay(c.noMain ? nullptr : &room, &room);
+        setInWindow(!c.outside);
         if (c.hidden) noPointer.setNumber(1.0f);
         else noPointer.clear();
         pointer.setShape(12);
@@ -181,9 +169,9 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         for (int i = 0; i < step.ticksBefore; i++) pointer.tick();
-        context.tick.clearTargets();
-        context.tick.targets.look.hover = step.under;
-        context.inWindow = !step.outside;
+        tick.clearTargets();
+        tick.targets.look.hover = step.under;
+        setInWindow(!step.outside);
         pointer.draw();
         const VyContentPointer::Tooltip &tooltip = pointer.tooltip();
         EXPECT_EQ(tooltip.showing, step.showing);

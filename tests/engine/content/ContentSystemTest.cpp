@@ -205,7 +205,7 @@ TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {
     VyContent &c = load(nullptr);
     EXPECT_FALSE(rootVariable("##music_volume")->serialize);
     EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
-    EXPECT_EQ(c.scenes().size(), 1u);
+    EXPECT_EQ(c.stack().scenes().size(), 1u);
 }
 
 // With the "hardware_cursor" option on, the system's cursor shows the pointer's shape, cursor 0

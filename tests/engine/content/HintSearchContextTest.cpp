@@ -1,11 +1,11 @@
-// The hint search on its own, through a context made by the test: each test scene's hint pass
-// offers what the case gives it (a candidate, a zoom zone, a portal to another location), and the
-// search's choice is read back from the HUD scene's "#hint_..." variables.
+// The hint search on its own, over a scene stack and through a context made by the test: each test
+// scene's hint pass offers what the case gives it (a candidate, a zoom zone, a portal to another
+// location), and the search's choice is read back from the HUD scene's "#hint_..." variables.
 
 #include "engine/content/components/VyContentHints.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
-#include "tests/support/TestScenes.h"
+#include "tests/engine/content/SceneStackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,6 @@ namespace {
 
 class FakeHintContext : public VyHintSearch::Context {
 public:
-    VyScene *activeScene() const override { return active; }
-    VyScene *mainScene() const override { return active; }
-    VyScene *hudLayer() const override { return hud; }
-    VyScene *rootScene() const override { return nullptr; }
-    int sceneCount() const override { return static_cast<int>(scenes.size()); }
-    VyScene *sceneAt(int index) const override { return scenes[static_cast<size_t>(index)]; }
-    VyScene *findScene(const char *) override { return nullptr; }
     VyInventoryItem *findInventoryItem(VyScene *, const char *) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *, const char *) override { return nullptr; }
     void runHintPass(VyScene &scene, bool glitter) override {
@@ -35,9 +28,6 @@ public:
         if (it != offers.end()) it->second();
     }
 
-    VyScene *active = nullptr;
-    VyScene *hud = nullptr;
-    std::vector<VyScene *> scenes;
     // What each scene's handlers register in its hint pass.
     std::map<VyScene *, std::function<void()>> offers;
     std::vector<std::string> passes;
@@ -46,31 +36,36 @@ public:
 class HintSearchContextTest : public ::testing::Test {
 protected:
     HintSearchContextTest() {
-        changeLayout(content, [](VyScreenLayout &layout) {
+        changeLayout(scenes.content, [](VyScreenLayout &layout) {
             layout.centreX = 512.0f;
             layout.centreY = 384.0f;
         });
     }
     VyScene &scene(const char *name, VyScene *parent = nullptr) {
-        m_scenes.push_back(std::make_unique<VyScene>(content));
+        m_scenes.push_back(std::make_unique<VyScene>(scenes.content));
         VyScene &made = *m_scenes.back();
         made.fullName = ZStringTable::instance().intern(name);
         made.parentScene = parent;
         made.isTopLevel = parent == nullptr;
         made.isZoomZone = parent != nullptr;
-        context.scenes.push_back(&made);
         return made;
     }
     ZSceneElement *hintElement() {
-        const ZValue *cell = context.hud->variable("#hint_element");
+        const ZValue *cell = hud()->variable("#hint_element");
         return cell->type == ZValueType::Element ? static_cast<ZSceneElement *>(cell->object) : nullptr;
     }
-    float hintShown() { return context.hud->variable("#hint_shown")->numberOr0(); }
+    float hintShown() { return hud()->variable("#hint_shown")->numberOr0(); }
+    VyScene *hud() const { return scenes.stack.layer(VySceneStack::Layer::Hud); }
+    // The HUD layer and the scene the player acts in.
+    void place(VyScene &hud, VyScene &active) {
+        scenes.stack.setLayer(VySceneStack::Layer::Hud, &hud);
+        scenes.setInPlay(&active);
+    }
 
-    StandaloneContent content;
+    TestSceneStack scenes;
     std::vector<std::unique_ptr<VyScene>> m_scenes;
     FakeHintContext context;
-    VyHintSearch search{context};
+    VyHintSearch search{scenes.stack, context};
 };
 
 TEST_F(HintSearchContextTest, TheChoiceFollowsZoomZonesAndPortalsFromTheActiveScene) {
@@ -106,8 +101,7 @@ TEST_F(HintSearchContextTest, TheChoiceFollowsZoomZonesAndPortalsFromTheActiveSc
         ZSceneElement &deskBack = addTestElement(shelf, "zz_desk", 0, 0, 5, 5);
         ZSceneElement &drawer = addTestElement(desk, "drawer", 30, 30, 5, 5);
         ZSceneElement &barrel = addTestElement(cellar, "barrel", 60, 60, 5, 5);
-        context.hud = &hud;
-        context.active = &room;
+        place(hud, room);
         context.offers[&room] = [&] {
             if (c.clockOffered) search.addCandidate(&clock, nullptr);
             search.addPortal(&deskWay, &desk, true);
@@ -156,8 +150,7 @@ TEST_F(HintSearchContextTest, TheExploredPortalIsSeenOnlyWhileItsSceneIsSearched
     VyScene &cellar = scene("cellar");
     ZSceneElement &deskWay = addTestElement(room, "zz_desk", 100, 200, 40, 30);
     ZSceneElement &cellarWay = addTestElement(room, "portal_cellar", 300, 50, 20, 60);
-    context.hud = &hud;
-    context.active = &room;
+    place(hud, room);
     std::vector<ZSceneElement *> seen;
     auto look = [&] {
         ZSceneElement *way = nullptr;

@@ -1,13 +1,14 @@
-// The over-click on its own, through a context made by the test: missed clicks counted only
-// within their window start the penalty at the limit, a click a scene takes starts the count
-// again, and the penalty counts down (keeping the game busy) except while the game is paused.
+// The over-click on its own, over a scene stack and through a context made by the test: missed
+// clicks counted only within their window start the penalty at the limit, a click a scene takes
+// starts the count again, and the penalty counts down (keeping the game busy) except while the game
+// is paused.
 
 #include "engine/content/components/VyContentOverclick.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "tests/support/TestScenes.h"
+#include "tests/engine/content/SceneStackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,39 +20,24 @@ namespace {
 
 class FakeOverclickContext : public VyOverclick::Context {
 public:
-    VySceneTickState &tickState() override { return state; }
-    VyScene *activeScene() const override { return active; }
-    VyScene *mainScene() const override { return active; }
-    VyScene *rootScene() const override { return root; }
     bool clickTaken() const override { return taken; }
-    bool isWaiting() const override { return waiting; }
-    bool isPaused() const override { return paused; }
     float configFloat(const char *key, float fallback) const override {
         const auto it = config.find(key);
         return it == config.end() ? fallback : it->second;
     }
     void raiseMissedClick(VyScene &) override { missedClicks++; }
     void punish(VyScene &) override { punished++; }
-    void reportBusy() override { busy++; }
     VyParticleSystemInstance *startPenaltyEmitter() override { return nullptr; }
     void releaseEmitter(VyParticleSystemInstance &) override {}
-    VyPoint pointer() const override { return state.pointer.position; }
+    VyPoint pointer() const override { return {}; }
     VySceneDrawState &drawState() override { return draw; }
-    const VyScreenLayout &layout() const override { return screen; }
     void unbindTexture() override {}
 
-    VySceneTickState state;
-    VyScene *active = nullptr;
-    VyScene *root = nullptr;
     bool taken = false;
-    bool waiting = false;
-    bool paused = false;
     std::map<std::string, float> config{{"hud.overclick.timeout", 0.2f}, {"hud.overclick.pause", 0.1f}};
     int missedClicks = 0;
     int punished = 0;
-    int busy = 0;
     VySceneDrawState draw;
-    VyScreenLayout screen;
 };
 
 class OverclickTest : public ::testing::Test {
@@ -59,12 +45,11 @@ protected:
     void SetUp() override {
         room.variable("#has_overclick")->setNumber(1.0f);
         root.variable("##overclick_limit")->setNumber(3.0f);
-        context.active = &room;
-        context.root = &root;
+        scenes.setInPlay(&room);
     }
     // One tick, with a click or without.
     void tick(bool click) {
-        context.state.pointer.clicked = click;
+        state.pointer.clicked = click;
         overclick->update();
     }
     // Clicks gap ticks apart (the first at once); the click that started the penalty, 0: none.
@@ -77,11 +62,12 @@ protected:
         return 0;
     }
 
-    StandaloneContent content;
-    VyScene room{content};
-    VyScene root{content};
+    TestSceneStack scenes;
+    VyScene room{scenes.content};
+    VyScene &root = scenes.root;
+    VySceneTickState &state = scenes.content.sceneTick();
     FakeOverclickContext context;
-    std::optional<VyOverclick> overclick{std::in_place, context};
+    std::optional<VyOverclick> overclick{std::in_place, scenes.stack, context};
 };
 
 TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
@@ -100,13 +86,13 @@ TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        overclick.emplace(context);
+        overclick.emplace(scenes.stack, context);
         context.punished = context.missedClicks = 0;
         root.variable("##overclick_limit")->setNumber(c.limit);
         EXPECT_EQ(clickUntilPunished(8, c.gap), c.punishedAt);
         if (c.punishedAt) {
             EXPECT_EQ(overclick->missedClicks(), 0) << "the count starts again";
-            EXPECT_FALSE(context.state.pointer.clicked) << "the punished click goes nowhere else";
+            EXPECT_FALSE(state.pointer.clicked) << "the punished click goes nowhere else";
             EXPECT_EQ(overclick->penaltyTicks(), 10);
         }
         EXPECT_EQ(context.missedClicks, c.punishedAt ? c.punishedAt : 8) << "every missed click is signalled";
@@ -122,12 +108,12 @@ TEST_F(OverclickTest, ATakenClickOrAWaitingGameCountsNothing) {
     tick(true);
     EXPECT_EQ(overclick->missedClicks(), 0) << "a click a scene took starts the count again";
     context.taken = false;
-    context.waiting = true;
+    scenes.content.setWaiting(true);
     for (int i = 0; i < 5; i++) tick(true);
     EXPECT_EQ(overclick->missedClicks(), 0);
     EXPECT_EQ(context.punished, 0);
     // Without the scene's "#has_overclick" (and not a hidden-object scene) nothing counts either.
-    context.waiting = false;
+    scenes.content.setWaiting(false);
     room.variable("#has_overclick")->setNumber(0.0f);
     for (int i = 0; i < 5; i++) tick(true);
     EXPECT_EQ(context.punished, 0);
@@ -135,15 +121,15 @@ TEST_F(OverclickTest, ATakenClickOrAWaitingGameCountsNothing) {
 
 TEST_F(OverclickTest, ThePenaltyCountsDownBusyAndStandsStillWhilePaused) {
     ASSERT_EQ(clickUntilPunished(4, 1), 4);
-    context.busy = 0;
-    context.paused = true;
+    const int busyBefore = scenes.stack.busyCount();
+    scenes.setPaused(true);
     for (int i = 0; i < 5; i++) tick(false);
     EXPECT_EQ(overclick->penaltyTicks(), 10);
-    EXPECT_EQ(context.busy, 0);
-    context.paused = false;
+    EXPECT_EQ(scenes.stack.busyCount(), busyBefore);
+    scenes.setPaused(false);
     for (int i = 0; i < 12; i++) tick(false);
     EXPECT_EQ(overclick->penaltyTicks(), 0);
-    EXPECT_EQ(context.busy, 9) << "busy while ticks of the penalty are left";
+    EXPECT_EQ(scenes.stack.busyCount() - busyBefore, 9) << "busy while ticks of the penalty are left";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The popup stack on its own, through a context made by the test: what it refuses while the main
+// The popup stack on its own, over a scene stack made by the test: what it refuses while the main
 // scene is left, plus popups closing each other, the main camera following only the bottom popup
 // opened from an element, the zoom zone a loaded game reopens, and the close of every popup.
 
 #include "engine/content/components/VyContentPopups.h"
+#include "tests/engine/content/SceneStackSupport.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/ZSceneElement.h"
@@ -16,29 +17,6 @@
 #include <vector>
 
 namespace {
-
-class FakePopupContext : public VyPopupStack::Context {
-public:
-    int configInt(const char *key, int fallback) const override {
-        const auto it = config.find(key);
-        return it == config.end() ? fallback : static_cast<int>(it->second);
-    }
-    float configFloat(const char *key, float fallback) const override {
-        const auto it = config.find(key);
-        return it == config.end() ? fallback : it->second;
-    }
-    VyScene *mainScene() const override { return main; }
-    bool isLeavingMainScene() const override { return leaving; }
-    bool isPortrait() const override { return false; }
-    void reportBusy() override { busy++; }
-    const VyScreenLayout &layout() const override { return screen; }
-
-    std::map<std::string, float> config;
-    VyScreenLayout screen;
-    VyScene *main = nullptr;
-    bool leaving = false;
-    int busy = 0;
-};
 
 // A scene that writes its life-cycle calls into a log shared by the test's scenes.
 class LoggingScene : public VyScene {
@@ -71,22 +49,22 @@ protected:
         return *scenes.back();
     }
 
-    StandaloneContent content;
+    TestSceneStack stack;
+    StandaloneContent &content = stack.content;
     std::string log;
     std::vector<std::unique_ptr<LoggingScene>> scenes;
-    FakePopupContext context;
-    VyPopupStack popups{context};
+    VyPopupStack &popups = stack.stack.popups();
 };
 
 TEST_F(PopupStackTest, NothingOpensWhileTheMainSceneIsLeftAndEachOpenOrCloseIsBusy) {
     LoggingScene &shelf = scene("shelf");
-    context.leaving = true;
+    stack.stack.transition().setState(VySceneTransition::kFadingOut);
     popups.open(&shelf, nullptr, false);
     EXPECT_TRUE(popups.lower().empty());
-    EXPECT_EQ(context.busy, 0);
+    EXPECT_EQ(stack.stack.busyCount(), 0);
     EXPECT_EQ(log, "");
 
-    context.leaving = false;
+    stack.stack.transition().setState(VySceneTransition::kIdle);
     popups.open(&shelf, nullptr, true);
     ASSERT_EQ(popups.lower().size(), 1u);
     EXPECT_TRUE(shelf.openedTransparent);
@@ -95,7 +73,7 @@ TEST_F(PopupStackTest, NothingOpensWhileTheMainSceneIsLeftAndEachOpenOrCloseIsBu
     EXPECT_EQ(popups.movingCount(), 0);
     EXPECT_EQ(popups.top()->scene, &shelf);
     popups.close(nullptr, -1);
-    EXPECT_EQ(context.busy, 2);
+    EXPECT_EQ(stack.stack.busyCount(), 2);
     EXPECT_EQ(log, "shelf.open shelf.opened shelf.close ");
 }
 
@@ -138,13 +116,15 @@ TEST_F(PopupStackTest, TheMainCameraFollowsOnlyTheBottomLowerPopupOpenedFromAnEl
         {"an element's popup above the bottom one", false, true, false, 1.0f},
         {"an element's popup in the upper stack", false, true, true, 1.0f},
     };
-    context.config["scenes.zoom_zones.camera_scale"] = 1.5f;
     LoggingScene &room = scene("room");
-    context.main = &room;
+    stack.setInPlay(&room);
     ZSceneElement door;
     for (const Case &c : cases) {
         LoggingScene &bottom = scene("bottom");
         LoggingScene &second = scene("second");
+        // The popups' own camera scale (game.cfg's "scenes.zoom_zones.camera_scale" otherwise).
+        bottom.variable("#e_zz_camera_scale")->setNumber(1.5f);
+        second.variable("#e_zz_camera_scale")->setNumber(1.5f);
         if (c.secondUpper) second.layer.setNumber(2.0f);
         room.camera->zoom = 1.0f;
         popups.open(&bottom, c.bottomFromElement ? &door : nullptr, false);

@@ -146,7 +146,7 @@ TEST_F(Profiles, AnUnreadableListEmptiesTheSlotsButKeepsEveryFile) {
 TEST_F(Profiles, NamesDifferingInCaseKeepTheirOwnSaves) {
     RecordingContent &content = load();
     VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
-    content.setMainScene(room);
+    content.stack().setMainScene(room);
     name(content, 1, "Anna");
     name(content, 2, "anna");
     content.saves().selectProfile(1);
@@ -173,7 +173,7 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
     ASSERT_NE(room, nullptr);
     ASSERT_TRUE(room->isGameplay);
-    content.setMainScene(room);
+    content.stack().setMainScene(room);
 
     // Refused: no slot, then a slot without a name.
     EXPECT_FALSE(content.saves().saveGame());
@@ -210,13 +210,13 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     EXPECT_FALSE(content.saves().saveGame());
     RecordingContent &mainContent = load("main");
     mainContent.saves().selectProfile(2);
-    mainContent.setMainScene(mainContent.findScene(ZStringTable::instance().intern("room")));
+    mainContent.stack().setMainScene(mainContent.findScene(ZStringTable::instance().intern("room")));
     EXPECT_FALSE(mainContent.saves().saveGame());
 }
 
 TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
     RecordingContent &content = load();
-    content.setMainScene(content.findScene(ZStringTable::instance().intern("room")));
+    content.stack().setMainScene(content.findScene(ZStringTable::instance().intern("room")));
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     ASSERT_TRUE(content.saves().saveGame());
@@ -254,7 +254,7 @@ TEST_F(Profiles, ABadOrTooOldSaveIsKeptAsideAndItsBackupTakesItsPlace) {
 TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     RecordingContent &content = load();
     VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
-    content.setMainScene(room);
+    content.stack().setMainScene(room);
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
@@ -289,7 +289,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
 TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     RecordingContent &current = load();
     VyScene *room = current.findScene(ZStringTable::instance().intern("room"));
-    current.setMainScene(room);
+    current.stack().setMainScene(room);
     current.setActiveScene(room);
     current.saves().selectProfile(1);
     name(current, 1, "Anna");
@@ -363,13 +363,13 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
         name(content, 1, "Anna");
         const std::string save = file(std::string("profile_Anna_") + contentName + ".sav");
         // The first scene opens with nothing active yet: no save.
-        content.gotoScene(content.findScene("room"), nullptr);
+        content.stack().transition().gotoScene(content.findScene("room"), nullptr);
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
         content.updateOnce();
         ASSERT_EQ(content.mainScene(), content.findScene("room"));
         content.saves().waitForWrites();
         EXPECT_FALSE(fs::exists(save));
-        content.gotoScene(content.findScene("hall"), nullptr);
+        content.stack().transition().gotoScene(content.findScene("hall"), nullptr);
         for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
         ASSERT_EQ(content.mainScene(), content.findScene("hall"));
         content.saves().waitForWrites();
@@ -396,7 +396,7 @@ TEST_F(Profiles, WhatFollowsASaveSeesItOnTheDisk) {
         RecordingContent &content = load();
         content.saves().setFileOps(&slow);
         VyScene *room = content.findScene("room");
-        content.setMainScene(room);
+        content.stack().setMainScene(room);
         content.saves().selectProfile(1);
         name(content, 1, "Anna");
         for (int round = 1; round <= 3; round++) {
@@ -431,7 +431,7 @@ TEST_F(Profiles, ADeletedGameSaveTakesItsBackupWithIt) {
         SCOPED_TRACE(how);
         RecordingContent &content = load();
         VyScene *room = content.findScene("room");
-        content.setMainScene(room);
+        content.stack().setMainScene(room);
         content.saves().selectProfile(1);
         name(content, 1, "Anna");
         // Each save on the disk before the next, so that the second makes a backup of the first.
@@ -455,7 +455,7 @@ TEST_F(Profiles, ADeletedGameSaveTakesItsBackupWithIt) {
 // as it goes.
 TEST_F(Profiles, AnEngineThatEndsRightAfterASaveLeavesItWhole) {
     RecordingContent &content = load();
-    content.setMainScene(content.findScene("room"));
+    content.stack().setMainScene(content.findScene("room"));
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     content.findScene("room")->variable("#door_open")->setNumber(5.0f);
@@ -484,10 +484,10 @@ TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     VyScene *room = content.findScene("room");
-    content.gotoScene(room, nullptr);
+    content.stack().transition().gotoScene(room, nullptr);
     for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
     ASSERT_EQ(content.mainScene(), room);
-    content.gotoScene(content.findScene("hall"), nullptr);
+    content.stack().transition().gotoScene(content.findScene("hall"), nullptr);
     content.updateOnce();
     ASSERT_EQ(content.transitionState(), VyContent::kTransitionFadingOut);
     ASSERT_EQ(room->variable("#left")->numberOr0(), 0.0f);

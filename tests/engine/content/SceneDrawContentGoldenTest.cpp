@@ -51,8 +51,8 @@ protected:
     void TearDown() override {
         // The scenes go while their content still exists (their scripts are its); the content
         // forgets them first.
-        if (!content->popups().lower().empty()) content->closePopupScene(nullptr, 0);
-        for (int i = 0; i < 4 && !content->popups().lower().empty(); i++) content->popups().update();
+        if (!content->stack().popups().lower().empty()) content->closePopupScene(nullptr, 0);
+        for (int i = 0; i < 4 && !content->stack().popups().lower().empty(); i++) content->stack().popups().update();
         content->setScenesInPlay(nullptr, nullptr);
         m_scenes.clear();
         content.reset();
@@ -93,7 +93,7 @@ protected:
     VyScene &greyMainScene() {
         VyScene &images = scene("images");
         element(images, "white", white, 2, 2, 4, 4);
-        content->setLayer(VyContent::Layer::Images, &images);
+        content->stack().setLayer(VyContent::Layer::Images, &images);
         VyScene &main = scene("room");
         element(main, "floor", grey, 32, 32, 64, 64);
         finish(main);
@@ -107,7 +107,7 @@ protected:
         finish(popup);
         popup.backgroundFadeCell->setNumber(fade);
         content->openPopupScene(&popup, nullptr, transparent);
-        ZMiniSceneInfo &record = *content->popups().lower().back();
+        ZMiniSceneInfo &record = *content->stack().popups().lower().back();
         record.openAmount = amount;
         record.drawAlpha = 1.0f;
         return record;
@@ -155,14 +155,14 @@ TEST_F(ContentDrawGolden, PopupOverItsBackdrop) {
             c.popupShown ? filled(c.below, 24, 24, 40, 40, 0xFFFF0000u) : solidFrame(c.below);
         EXPECT_TRUE(framesNear(readFrame(), expected));
         content->closePopupScene(record.scene, 0);
-        for (int i = 0; i < 4 && !content->popups().lower().empty(); i++) content->popups().update();
-        ASSERT_TRUE(content->popups().lower().empty());
+        for (int i = 0; i < 4 && !content->stack().popups().lower().empty(); i++) content->stack().popups().update();
+        ASSERT_TRUE(content->stack().popups().lower().empty());
     }
 }
 
 TEST_F(ContentDrawGolden, NoWhitePictureMeansNoBackdropAndNoFade) {
     VyScene &main = greyMainScene();
-    content->setLayer(VyContent::Layer::Images, nullptr);
+    content->stack().setLayer(VyContent::Layer::Images, nullptr);
     openPopup(1.0f, 1.0f, false);
     content->setTransitionState(VyContent::kTransitionFadingOut);
     content->setTransitionFactor(0.5f);
@@ -179,7 +179,7 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     element(next, "floor", red, 32, 32, 64, 64);
     finish(next);
 
-    content->gotoScene(&next, nullptr);
+    content->stack().transition().gotoScene(&next, nullptr);
     content->setTransitionFactor(0.5f);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
@@ -208,7 +208,7 @@ TEST_F(ContentDrawGolden, AFadeGoneBlackDrawsOnlyTheVeil) {
     finish(next);
     openPopup(1.0f, 1.0f, false);
 
-    content->gotoScene(&next, nullptr);
+    content->stack().transition().gotoScene(&next, nullptr);
     content->setTransitionFactor(0.0f);
     clearFrame(0xFF0000FFu);
     content->draw();
@@ -246,14 +246,14 @@ TEST_F(ContentDrawGolden, TheNextScenesPicturesAreDecodedAhead) {
 
     VyDecodeAhead &decoder = engine()->module<VyResources>()->decodeAhead();
     std::unique_ptr<KGraphic> picture;
-    content->gotoScene(&next, nullptr);
+    content->stack().transition().gotoScene(&next, nullptr);
     decoder.wait();
     EXPECT_TRUE(decoder.take(blue->texture(), picture));
     ASSERT_NE(picture, nullptr);
     EXPECT_FLOAT_EQ(picture->getWidth(), 8);
     EXPECT_FALSE(decoder.take(grey->texture(), picture)) << "in use already";
 
-    content->gotoScene(&lazy, nullptr);
+    content->stack().transition().gotoScene(&lazy, nullptr);
     decoder.wait();
     EXPECT_FALSE(decoder.take(lazyBlue->texture(), picture));
     decoder.finish();
@@ -270,7 +270,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     VyScene &pointers = scene("pointers");
     element(pointers, "pointers", sheet, 0, 0, 8, 8);
     ZSceneElement &shape5 = element(pointers, "pointer_05", hand, 0, 0, 4, 4);
-    content->setLayer(VyContent::Layer::Pointers, &pointers);
+    content->stack().setLayer(VyContent::Layer::Pointers, &pointers);
     ZSceneElement &lamp = element(main, "lamp", nullptr, 10, 10, 4, 4);
     content->pointer().moveTo(20.0f, 30.0f);
 
@@ -335,7 +335,7 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
     removeGameFile("data/golden/scenes.cfg");
     removeGameFile("data/golden/common/paused_menu/paused_menu.scene");
     VyScene *menu = nullptr;
-    for (const auto &each : content->scenes())
+    for (const auto &each : content->stack().scenes())
         if (std::strcmp(each->fullName, "paused_menu") == 0) menu = each.get();
     ASSERT_NE(menu, nullptr);
     element(*menu, "card", red, 32, 32, 16, 16);
@@ -347,7 +347,7 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
 
     // Without the "white" picture there is no veil, and the menu is not drawn either.
     clearFrame();
-    content->setLayer(VyContent::Layer::Images, nullptr);
+    content->stack().setLayer(VyContent::Layer::Images, nullptr);
     content->draw();
     content->pause();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
@@ -437,8 +437,8 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     popup.variable("#open_time")->setNumber(0.01f);
     popup.openTimeCell = popup.variable("#open_time");
     content->openPopupScene(&popup, nullptr, true);
-    for (int i = 0; i < 3; i++) content->popups().update();
-    ASSERT_FLOAT_EQ(content->popups().lower().back()->openAmount, 1.0f);
+    for (int i = 0; i < 3; i++) content->stack().popups().update();
+    ASSERT_FLOAT_EQ(content->stack().popups().lower().back()->openAmount, 1.0f);
     ASSERT_FLOAT_EQ(popup.camera->zoom, 1.0f);
 
     clearFrame();
@@ -478,9 +478,9 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     VyScene &particles = scene("particles");
     ZSceneElement &spark = element(particles, "ho_punishment", white, 0, 0, 4, 4);
     spark.particleSystem = &definition;
-    content->setLayer(VyContent::Layer::Particles, &particles);
+    content->stack().setLayer(VyContent::Layer::Particles, &particles);
     content->overclick().startEmitter();
-    content->setLayer(VyContent::Layer::Particles, nullptr);
+    content->stack().setLayer(VyContent::Layer::Particles, nullptr);
     VyParticleSystemInstance *penalty = content->overclick().emitter();
     ASSERT_NE(penalty, nullptr);
     content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);

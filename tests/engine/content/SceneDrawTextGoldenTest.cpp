@@ -262,7 +262,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     ZSceneElement &lamp = add(*room, "lamp", nullptr);
     lamp.tooltipKey = ZStringTable::instance().intern("ab");
     lamp.tooltipActive.setNumber(1.0f);
-    content->setLayer(VyContent::Layer::Images, images.get());
+    content->stack().setLayer(VyContent::Layer::Images, images.get());
     content->setScenesInPlay(content->activeScene(), room.get());
 
     const float w = face->getStringWidth("ab"), h = float(face->getHeight());

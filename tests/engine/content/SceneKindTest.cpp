@@ -142,7 +142,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // The hint search asks the kind for its candidates.
     content->setScenesInPlay(board, board);
     content->hints().requestHint();
-    VyScene *hud = content->layer(VyContent::Layer::Hud);
+    VyScene *hud = content->stack().layer(VyContent::Layer::Hud);
     const ZValue *hinted = hud ? hud->variable("#hint_element") : nullptr;
     ASSERT_NE(hinted, nullptr);
     ASSERT_EQ(hinted->type, ZValueType::Element);

@@ -149,10 +149,10 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
         {"kitchen", nullptr, "gameplay top "},      {"hud", nullptr, "system top "},
         {"intro", nullptr, "gameplay cut top "},    {"key", nullptr, "zz plus "},
     };
-    ASSERT_EQ(content->scenes().size(), std::size(cases));
+    ASSERT_EQ(content->stack().scenes().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case &c = cases[i];
-        VyScene *s = content->scenes()[i].get();
+        VyScene *s = content->stack().scenes()[i].get();
         SCOPED_TRACE(c.fullName);
         EXPECT_STREQ(s->fullName, c.fullName);
         EXPECT_EQ(s, scene(c.fullName));
@@ -221,7 +221,7 @@ TEST_F(ContentTest, FactoryKindsOfTheContentModuleByNameAndTemplates) {
 TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {
     startEngine("");
     RecordingContent &c = loadContent("");
-    ASSERT_EQ(c.scenes().size(), 1u);
+    ASSERT_EQ(c.stack().scenes().size(), 1u);
     EXPECT_EQ(c.rootScene(), scene("game"));
     EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
     EXPECT_EQ(c.contentType()->kind, 0);
@@ -274,7 +274,7 @@ TEST_F(ContentTest, TransitionTickCounts) {
     // The tick after a request is blocked by the request's own busy report, so every switch
     // below takes one tick more than its steps.
     // No main scene: the switch and a fade-in of "#open_time" 0.5 (50 ticks, the switch tick first).
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     EXPECT_EQ(ticksToIdle(c), 1 + 50);
     EXPECT_EQ(c.mainScene(), room);
     EXPECT_FLOAT_EQ(c.transitionVisibility(), 1.0f);
@@ -290,7 +290,7 @@ TEST_F(ContentTest, TransitionTickCounts) {
         VyScene *to = from == room ? hall : room;
         setNumber(from, "#close_time", k.closeTime);
         setNumber(to, "#open_time", k.openTime);
-        c.gotoScene(to, nullptr);
+        c.stack().transition().gotoScene(to, nullptr);
         EXPECT_EQ(ticksToIdle(c), k.ticks) << k.closeTime << " " << k.openTime;
         EXPECT_EQ(c.mainScene(), to);
     }
@@ -300,13 +300,13 @@ TEST_F(ContentTest, TransitionTickCounts) {
     setNumber(c.mainScene(), "#close_time", 1.0f);
     VyScene *current = c.mainScene();
     VyScene *other = current == room ? hall : room;
-    c.gotoScene(other, nullptr);
+    c.stack().transition().gotoScene(other, nullptr);
     for (int i = 0; i < 41; i++) c.updateOnce();
     EXPECT_NEAR(c.transitionVisibility(), 0.6f, 1e-5);
-    c.gotoScene(other, nullptr);
+    c.stack().transition().gotoScene(other, nullptr);
     c.updateOnce();
     EXPECT_NEAR(c.transitionVisibility(), 0.59f, 1e-5);
-    c.gotoScene(current, nullptr);
+    c.stack().transition().gotoScene(current, nullptr);
     EXPECT_EQ(c.transitionTarget(), current);
     c.updateOnce();  // blocked by the new request
     c.updateOnce();
@@ -317,13 +317,13 @@ TEST_F(ContentTest, TransitionTickCounts) {
 TEST_F(ContentTest, TransitionSceneTimeDelaysTheSwitch) {
     startEngine("startup=room\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/veil/veil\n");
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     VyScene *veil = scene("veil");
     setNumber(veil, "#transition_scene_time", 0.5f);
     c.rootScene()->variable("##transition_scene")->setObject(veil, ZValueType::Scene);
     setNumber(c.mainScene(), "#close_time", 0.0f);
-    c.gotoScene(scene("room") == c.mainScene() ? veil : scene("room"), nullptr);
+    c.stack().transition().gotoScene(scene("room") == c.mainScene() ? veil : scene("room"), nullptr);
     c.updateOnce();  // the one-tick fade-out
     int waited = 0;
     while (c.transitionState() == 2 && waited < 1000) {
@@ -346,7 +346,7 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     startEngine("startup=room\nscenes.zoom_zones.bounce=1\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/room/ho_desk/ho_desk\n"
                                       "data/pack/data/scenes/room/zz_shelf/zz_shelf\n");
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     auto *desk = static_cast<CountingScene *>(scene("room_ho_desk"));
     VyScene *shelf = scene("room_zz_shelf");
@@ -363,13 +363,13 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     EXPECT_NEAR(zooms[89], 1.092f, 0.001f);  // a = 0.9
     EXPECT_NEAR(zooms[99], 1.0f, 1e-5f);
     EXPECT_LT(zooms[0], 0.0f) << "the bounce dips below 0 at the start";
-    EXPECT_EQ(c.popups().lower().back()->state, ZMiniSceneInfo::kSteady);
+    EXPECT_EQ(c.stack().popups().lower().back()->state, ZMiniSceneInfo::kSteady);
 
     // "#layer" 1.4 stays in the lower stack, 1.5 goes up; opening an open popup only raises it.
     setNumber(desk, "#layer", 1.5f);
     setNumber(desk, "#open_time", 0.0f);
     c.openPopupScene(desk, nullptr, false);
-    ASSERT_EQ(c.popups().upper().size(), 1u);
+    ASSERT_EQ(c.stack().popups().upper().size(), 1u);
     c.openPopupScene(desk, nullptr, false);
     EXPECT_EQ(desk->log, "open ");
     c.updateOnce();
@@ -380,13 +380,13 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     c.closePopupScene(desk, 0);
     EXPECT_EQ(desk->log, "open opened close closed ");
     c.updateOnce();
-    EXPECT_TRUE(c.popups().upper().empty());
+    EXPECT_TRUE(c.stack().popups().upper().empty());
     EXPECT_EQ(c.activeScene(), shelf);
 
     // A closing popup whose camera zoom reached 0 still steps and maps without a division by 0.
     c.closePopupScene(shelf, 3);
     for (int i = 0; i < 4; i++) c.updateOnce();
-    EXPECT_TRUE(c.popups().lower().empty());
+    EXPECT_TRUE(c.stack().popups().lower().empty());
     shelf->camera->updateView();
     EXPECT_TRUE(std::isfinite(shelf->camera->viewX));
 }
@@ -396,7 +396,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     RecordingContent &c = loadContent("data/pack/data/scenes/ho_room/ho_room\n");
     auto *room = static_cast<CountingScene *>(scene("ho_room"));
     ASSERT_NE(room, nullptr);
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     c.updateOnce();  // the tick after the fade-in is the first one not waiting
     ASSERT_FALSE(c.waiting());
@@ -451,7 +451,7 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
     auto *room = static_cast<CountingScene *>(scene("ho_room"));
     auto *menu = static_cast<CountingScene *>(scene("ho_menu"));
     ASSERT_TRUE(room && menu);
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
@@ -489,7 +489,7 @@ TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
     startEngine("startup=room\n");
     writeGameFile("data/pack/data/scenes/room/room.scene", "O KUIEdit_first\nO KUIEdit_second\nO KUIEdit_third\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     c.updateOnce();
     VyScene *room = scene("room");
@@ -512,7 +512,7 @@ TEST_F(ContentTest, ScriptTimersKeepTheContentWaiting) {
     startEngine("startup=room\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
     VyScene *room = scene("room");
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     c.updateOnce();
     ASSERT_FALSE(c.waiting());
@@ -562,7 +562,7 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
 TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     startEngine("startup=room\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     VyScene *room = scene("room");
     ZSceneElement target, piece, holder;
@@ -654,7 +654,7 @@ TEST_F(ContentTest, PauseAndResume) {
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);
     EXPECT_FLOAT_EQ(c.particleMultiplier(), 0.25f);
     EXPECT_EQ(c.resumeMark(), 1);
-    EXPECT_EQ(c.forcedTicks(), 1);
+    EXPECT_EQ(c.stack().forcedTicks(), 1);
 
     content.reset();
     EXPECT_FALSE(loadContent("data/pack/data/scenes/room/room\n").hasPausedMenu());
@@ -696,7 +696,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         setNumber(room, "#has_overclick", 1.0f);
         setNumber(c.rootScene(), "##overclick_limit", 3.0f);
         if (t.singleplay) setNumber(room, "#singleplay", 1.0f);
-        c.gotoScene(nullptr, nullptr);
+        c.stack().transition().gotoScene(nullptr, nullptr);
         ticksToIdle(c);
         c.updateOnce();
         ASSERT_FALSE(c.waiting());
@@ -734,11 +734,11 @@ TEST_F(ContentTest, PenaltyEmitterComesFromTheParticlesLayer) {
     startEngine("startup=room\n");
     writeGameFile("data/pack/common/particles/particles.scene", "O ho_punishment:spark.png\nW 4\nH 4\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/particles/particles\n");
-    ASSERT_NE(c.layer(VyContent::Layer::Particles), nullptr);
+    ASSERT_NE(c.stack().layer(VyContent::Layer::Particles), nullptr);
     VyParticleSystemInstance *penalty = c.overclick().emitter();
     ASSERT_NE(penalty, nullptr);
-    EXPECT_EQ(penalty->owner, c.layer(VyContent::Layer::Particles)->findElement("ho_punishment"));
-    EXPECT_EQ(penalty->scene, c.layer(VyContent::Layer::Hud));
+    EXPECT_EQ(penalty->owner, c.stack().layer(VyContent::Layer::Particles)->findElement("ho_punishment"));
+    EXPECT_EQ(penalty->scene, c.stack().layer(VyContent::Layer::Hud));
     EXPECT_TRUE(std::find(c.runningEmitters().begin(), c.runningEmitters().end(), penalty) ==
                 c.runningEmitters().end());
     EXPECT_EQ(c.startNamedParticles("ho_punishment", nullptr, false, scene("room"), 0, 0, false)->owner,
@@ -781,12 +781,12 @@ TEST_F(ContentTest, LayersAreTheScenesOfTheirNames) {
     for (const auto &l : layers) {
         SCOPED_TRACE(l.name);
         ASSERT_NE(scene(l.name), nullptr);
-        EXPECT_EQ(c.layer(l.layer), scene(l.name));
+        EXPECT_EQ(c.stack().layer(l.layer), scene(l.name));
     }
 
     content.reset();
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
-    for (const auto &l : layers) EXPECT_EQ(plain.layer(l.layer), nullptr) << l.name;
+    for (const auto &l : layers) EXPECT_EQ(plain.stack().layer(l.layer), nullptr) << l.name;
 }
 
 // The journal layer's objective elements 00-09 are found at load, each by its kind and number
@@ -798,8 +798,8 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
                                                             "O completed_title_09\nO objective_title_10\n");
     writeGameFile("data/pack/common/journal/journal.script", "fun check_room {\n  call check_location_tasks\n}\n");
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/common/journal/journal\n");
-    ASSERT_NE(c.layer(VyContent::Layer::Journal), nullptr);
-    VyScene &journal = *c.layer(VyContent::Layer::Journal);
+    ASSERT_NE(c.stack().layer(VyContent::Layer::Journal), nullptr);
+    VyScene &journal = *c.stack().layer(VyContent::Layer::Journal);
     const struct Case {
         int number;
         const char *title, *text, *completed;  // null: none
@@ -829,7 +829,7 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     // Without a journal layer there are no objectives.
     content.reset();
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
-    EXPECT_EQ(plain.layer(VyContent::Layer::Journal), nullptr);
+    EXPECT_EQ(plain.stack().layer(VyContent::Layer::Journal), nullptr);
     EXPECT_EQ(plain.journalObjective(0).title, nullptr);
 }
 
@@ -853,7 +853,7 @@ TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTree
                                           "data/pack/data/scenes/kitchen/zz_oven/zz_oven\n");
     content = loadTestContent(*engine, "pack", "gen");
     std::vector<std::string> names;
-    for (const auto &s : content->scenes()) names.push_back(s->fullName);
+    for (const auto &s : content->stack().scenes()) names.push_back(s->fullName);
     EXPECT_EQ(names, (std::vector<std::string>{"game", "hud", "hud_tips", "kitchen", "kitchen_zz_oven"}));
     ASSERT_NE(scene("kitchen_zz_oven"), nullptr);
     EXPECT_EQ(scene("kitchen_zz_oven")->parentScene, scene("kitchen"));
@@ -863,5 +863,5 @@ TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTree
     // The package itself still makes every scene.
     content.reset();
     RecordingContent &whole = loadContent("data/pack/data/scenes/hall/hall\ndata/pack/data/scenes/kitchen/kitchen\n");
-    EXPECT_EQ(whole.scenes().size(), 3u);
+    EXPECT_EQ(whole.stack().scenes().size(), 3u);
 }

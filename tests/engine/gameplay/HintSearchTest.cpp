@@ -69,7 +69,7 @@ protected:
         writeGameFile("data/pack/scenes.cfg", list);
         content = loadTestContent<VyContent>(*engine);
         // The game's scripts enable their tasks; here every declared task starts enabled.
-        for (const auto &made : content->scenes())
+        for (const auto &made : content->stack().scenes())
             for (VyScriptTask *task : made->script().tasks)
                 if (task && task->declaration) task->setState(VyScriptTaskState::Enabled);
         VyScene *activeScene = active ? scene(active) : nullptr;
@@ -79,7 +79,7 @@ protected:
 
     VyScene *scene(const char *fullName) { return content->findScene(ZStringTable::instance().intern(fullName)); }
     VySceneHo *hoScene(const char *fullName) { return dynamic_cast<VySceneHo *>(scene(fullName)); }
-    ZValue &hud(const char *name) { return *content->layer(VyContent::Layer::Hud)->variable(name); }
+    ZValue &hud(const char *name) { return *content->stack().layer(VyContent::Layer::Hud)->variable(name); }
     const char *hintedName() {
         const ZValue &element = hud("#hint_element");
         return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name : "";
@@ -171,7 +171,7 @@ TEST_F(HintSearch, TaskHintWhenNoElement) {
     scenes["hall/hall"].script = "task remember $clock {\n  on_hint { }\n}\n";
     VyContent &c = load(scenes, "hall");
     // Through the HUD's native, as the game's scripts ask for it.
-    c.layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
+    c.stack().layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 3.0f);
     ASSERT_EQ(hud("#hint_element").type, ZValueType::Task);
     EXPECT_EQ(hud("#hint_element").object, scene("hall")->script().task("remember"));
@@ -267,7 +267,7 @@ TEST_F(HintSearch, LocationTasks) {
 
     // The journal's form reads the location's name and answers in a root variable.
     c.rootScene()->variable("##check_location_name")->setText(ZStringTable::instance().intern("hall"));
-    VyScene *journal = c.layer(VyContent::Layer::Journal);
+    VyScene *journal = c.stack().layer(VyContent::Layer::Journal);
     journal ? journal->script().function("check_location_tasks")->call(true, 0)
             : c.hints().checkLocationTasks(nullptr, nullptr);
     EXPECT_EQ(c.rootScene()->variable("##location_tasks_state")->numberOr0(), 0.0f);

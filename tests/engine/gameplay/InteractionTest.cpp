@@ -251,7 +251,7 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         engine->input().record(keys, press, 0);
         ticks(1);
         engine->input().record(keys, release, 0);
-        ASSERT_EQ(content->popups().lower().size(), 1u) << "the click opened the menu";
+        ASSERT_EQ(content->stack().popups().lower().size(), 1u) << "the click opened the menu";
         EXPECT_EQ(content->sceneTick().pointer.mouseOut, nullptr);
 
         ticks(1);
@@ -282,9 +282,9 @@ TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
         ASSERT_NE(function, nullptr) << k.function;
         function->call(true, 0);
         ticks(1);
-        EXPECT_EQ(content->isBlocked(), k.holds) << k.function;
+        EXPECT_EQ(content->stack().isBlocked(), k.holds) << k.function;
         ticks(1);
-        EXPECT_FALSE(content->isBlocked()) << k.function << ": only for one tick";
+        EXPECT_FALSE(content->stack().isBlocked()) << k.function << ": only for one tick";
         EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "note") << k.function;
     }
     EXPECT_TRUE(inventory->message.onTop);
@@ -518,7 +518,7 @@ init {
 }
 )");
     ZSceneElement *door = element("door");
-    door->portalScene = content->layer(VyContent::Layer::Hud);
+    door->portalScene = content->stack().layer(VyContent::Layer::Hud);
     hintPass();
     // on_pick and on_click of actions offer nothing; the coin is not in the bar yet.
     EXPECT_TRUE(hints().candidates.empty());
@@ -526,7 +526,7 @@ init {
     EXPECT_STREQ(hints().tasks[0]->name, "hinted");
     ASSERT_EQ(hints().portals.size(), 1u);
     EXPECT_EQ(hints().portals[0].element, door);
-    EXPECT_EQ(hints().portals[0].scene, content->layer(VyContent::Layer::Hud));
+    EXPECT_EQ(hints().portals[0].scene, content->stack().layer(VyContent::Layer::Hud));
     EXPECT_FALSE(hints().portals[0].toExplore);
     EXPECT_EQ(room->variable("#never")->numberOr0(), 0.0f) << "no block runs in the hint pass";
 

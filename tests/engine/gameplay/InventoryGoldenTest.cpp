@@ -115,7 +115,7 @@ protected:
         screen.visibleHeight = 64.0f;
         screen.centreX = screen.centreY = 32.0f;
         start("", std::string(kSmallBar) + gameCfg, moreScenes + folder + "/" + name + "\n", kSmallHud);
-        for (const auto &scene : content->scenes())
+        for (const auto &scene : content->stack().scenes())
             if (scene->localName && name == scene->localName) return dynamic_cast<VySceneHo *>(scene.get());
         return nullptr;
     }
@@ -264,7 +264,7 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     VyScene *box = content->findScene(ZStringTable::instance().find("ho_box"));
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(VyHiddenObjectKind::isHiddenObject(box));
-    content->gotoScene(box, nullptr);
+    content->stack().transition().gotoScene(box, nullptr);
     for (int i = 0;
          i < 1000 && (content->mainScene() != box || content->transitionState() != VyContent::kTransitionIdle); i++)
         content->updateOnce();

@@ -81,8 +81,8 @@ TEST_F(PlusItemTest, TakingOpensTheCloseUpUnlessDisabled) {
     pointerAt(int(lamp.centreX()), int(lamp.centreY()));
     click();
     EXPECT_EQ(inventory->heldItem(), nullptr) << "the close-up takes the item's place in the hand";
-    ASSERT_FALSE(content->popups().lower().empty());
-    EXPECT_EQ(content->popups().lower().back()->scene, content->findScene("lamp"));
+    ASSERT_FALSE(content->stack().popups().lower().empty());
+    EXPECT_EQ(content->stack().popups().lower().back()->scene, content->findScene("lamp"));
     content->closePopupScene(nullptr, 1);
     ticks(5);
 
@@ -91,7 +91,7 @@ TEST_F(PlusItemTest, TakingOpensTheCloseUpUnlessDisabled) {
     EXPECT_EQ(lamp.hoverPointer.numberOr0(), 4.0f);
     click();
     EXPECT_EQ(inventory->heldItem(), &lamp);
-    EXPECT_TRUE(content->popups().lower().empty());
+    EXPECT_TRUE(content->stack().popups().lower().empty());
 }
 
 TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {

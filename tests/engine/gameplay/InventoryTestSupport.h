@@ -97,7 +97,7 @@ protected:
         EXPECT_TRUE(content->load());
         inventory = VyInventory::of(*content);
         EXPECT_NE(inventory, nullptr);
-        content->gotoScene(nullptr, nullptr);
+        content->stack().transition().gotoScene(nullptr, nullptr);
         for (int i = 0; i < 1000 && content->transitionState() != VyContent::kTransitionIdle; i++)
             content->updateOnce();
         return *inventory;
@@ -152,8 +152,8 @@ protected:
     }
     void sparkle() {
         sparkles.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
-        ASSERT_NE(content->layer(VyContent::Layer::Particles), nullptr);
-        for (ZSceneElement *element : content->layer(VyContent::Layer::Particles)->rootGroup.elements)
+        ASSERT_NE(content->stack().layer(VyContent::Layer::Particles), nullptr);
+        for (ZSceneElement *element : content->stack().layer(VyContent::Layer::Particles)->rootGroup.elements)
             element->particleSystem = &sparkles;
     }
 

@@ -71,7 +71,7 @@ TEST_F(IhoTest, SilhouettesBecomeItemsAndPiecesBindToThem) {
 
 TEST_F(IhoTest, PickingBothPiecesAssemblesTheItemAndUsingItFinishesTheScene) {
     VySceneIho &shelf = startShelf();
-    content->gotoScene(&shelf, nullptr);
+    content->stack().transition().gotoScene(&shelf, nullptr);
     for (int i = 0; i < 1000 && (content->mainScene() != &shelf || content->transitionState() != 0); i++)
         content->updateOnce();
     VyInventoryIhoItem *vase = shelf.findItem("vase");

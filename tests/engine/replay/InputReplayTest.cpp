@@ -80,7 +80,7 @@ protected:
         for (size_t frame = 0; frame < 5000 && !engine->quitRequested; frame++) {
             // The ticks the frame owes, which the replay may hold to fewer.
             const int n = pattern[frame % pattern.size()];
-            content->setForcedTicks(n);
+            content->stack().setForcedTicks(n);
             engine->input().readWindow(nullptr);
             player.frame(*engine);
             if (n && !engine->quitRequested) content->update();

@@ -56,7 +56,7 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
         EXPECT_TRUE(c.takeTaskChanged()) << k.function;
         settle(c);
         EXPECT_EQ(c.mainScene(), k.to) << k.function;
-        c.gotoScene(room, nullptr);
+        c.stack().transition().gotoScene(room, nullptr);
         settle(c);
         c.takeTaskChanged();
     }
@@ -86,7 +86,7 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     writeScene("hall", "O vase\n", "");
     VyContent &c = start(kScenes);
     VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf"), *hall = scene(c, "hall");
-    c.gotoScene(hall, nullptr);
+    c.stack().transition().gotoScene(hall, nullptr);
     settle(c);
     call(room, "mark");
     ASSERT_EQ(number(room, "#mark"), 1.0f);
@@ -151,7 +151,7 @@ TEST_F(NavigationBuiltins, GotoCleanRepointsWhatOtherScenesHold) {
                "fun use_them {\n call room:opener\n call #f\n call ##root_f\n enable #t\n add #room:count 1\n}\n");
     VyContent &c = start(kScenes);
     VyScene *room = scene(c, "room"), *hall = scene(c, "hall");
-    c.gotoScene(hall, nullptr);
+    c.stack().transition().gotoScene(hall, nullptr);
     settle(c);
     call(room, "fill");
     call(hall, "keep");
@@ -246,8 +246,8 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
             engine->contentLoadThread(engine->intern("other"));
             auto *waiting = dynamic_cast<VyContent *>(engine->loadedContent());
             if (!waiting) return result;
-            waiting->transition().setFirstScene(scene(*waiting, "shed"));
-            c.gotoScene(nullptr, nullptr);
+            waiting->stack().transition().setFirstScene(scene(*waiting, "shed"));
+            c.stack().transition().gotoScene(nullptr, nullptr);
         }
         for (int i = 0; i < 3; ++i) KRandom::next();  // the fade's own draws
         for (int i = 0; i < 1000 && c.transitionState() != VyContent::kTransitionSwitching; ++i) c.update();
@@ -287,14 +287,14 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
 
     for (const char *function : {"open_shelf", "open_by_element", "open_by_name"}) {
         call(room, function);
-        ASSERT_EQ(c.popups().lower().size() + c.popups().upper().size(), 1u) << function;
+        ASSERT_EQ(c.stack().popups().lower().size() + c.stack().popups().upper().size(), 1u) << function;
         tick(c, 60);
         EXPECT_EQ(c.activeScene(), shelf) << function;
         EXPECT_EQ(shelf->openedTransparent, std::string(function) == "open_by_name") << function;
         call(std::string(function) == "open_shelf" ? shelf : room,
              std::string(function) == "open_shelf" ? "close_me" : "close_top");
         tick(c, 60);
-        EXPECT_TRUE(c.popups().lower().empty() && c.popups().upper().empty()) << function;
+        EXPECT_TRUE(c.stack().popups().lower().empty() && c.stack().popups().upper().empty()) << function;
         EXPECT_EQ(c.activeScene(), room) << function;
     }
 
@@ -326,9 +326,9 @@ TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
     for (const Case &k : cases) {
         call(room, k.function);
         tick(c);
-        EXPECT_EQ(c.isBlocked(), k.holds) << k.function;
+        EXPECT_EQ(c.stack().isBlocked(), k.holds) << k.function;
         tick(c);
-        EXPECT_FALSE(c.isBlocked()) << k.function << ": only for one tick";
+        EXPECT_FALSE(c.stack().isBlocked()) << k.function << ": only for one tick";
     }
     EXPECT_EQ(room->findElement("lamp")->imageSource, room->findElement("bulb"));
 

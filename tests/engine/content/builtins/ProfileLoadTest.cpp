@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(other.load());
         VyScene *shed = scene(other, "shed");
         ASSERT_NE(shed, nullptr);
-        other.setMainScene(shed);
+        other.stack().setMainScene(shed);
         for (float lamp : lamps) {
             shed->variable("#lamp")->setNumber(lamp);
             ASSERT_TRUE(other.saves().saveGame());

@@ -243,7 +243,7 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     };
     std::unique_ptr<VyEngineContent> first = chapter();
     VyContent &c = static_cast<VyContent &>(*first);
-    c.gotoScene(nullptr, nullptr);
+    c.stack().transition().gotoScene(nullptr, nullptr);
     settle(c);
     VySound *tune = sound(c, "data/music/tune");
     call(scene(c, "room"), "tune_low");
