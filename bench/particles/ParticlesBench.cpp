@@ -46,12 +46,12 @@ Setup &setup() {
         modules.push_back(std::make_unique<VyResources>());
         s.engine = new VyEngine(nullptr, std::move(modules));
         s.engine->createBatch();
-        VyParticleSystem::registerKind(*s.engine->resourceManager);
+        VyParticleSystem::registerKind(*s.engine->resourceManager());
         std::vector<uint32_t> dot(16 * 16, 0xFFFFFFFFu);
         const std::vector<uint8_t> png = encodePicture(dot.data(), 16, 16, true, 3);
         writeGameFile("data/particles/dot.png", std::string(png.begin(), png.end()));
         writeGameFile("data/particles/bench.particles", kDefinition);
-        s.definition = VyParticleSystem::get(*s.engine->resourceManager, "data/particles/bench.particles");
+        s.definition = VyParticleSystem::get(*s.engine->resourceManager(), "data/particles/bench.particles");
         s.definition->acquireImages();
         return s;
     }();

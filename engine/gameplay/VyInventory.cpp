@@ -106,7 +106,8 @@ bool VyInventory::hasConfig(const char *key) const {
 
 std::string VyInventory::inventoryFolder(const char *fallback) const {
     VyEngine *e = engine();
-    const char *text = e && e->gameConfig ? e->gameConfig->getText("scenes.paths.inventory", fallback) : fallback;
+    const char *text =
+        e && e->config().gameConfig ? e->config().gameConfig->getText("scenes.paths.inventory", fallback) : fallback;
     return text ? text : fallback;
 }
 
@@ -245,14 +246,15 @@ void VyInventory::readBarEntry(const char *itemName) {
 
 void VyInventory::loadInventory() {
     VyEngine *e = engine();
-    if (!e || !e->resourceManager) return;
+    if (!e || !e->resourceManager()) return;
     const std::string folder = m_context.folder();
     const std::string listFolder = inventoryFolder(kListFolder);
     // Acquired even when the manager knows it already: a second content of the package (a reload)
     // finds the list released and unloaded by the first.
-    VyConfiguration *list = e->resourceManager->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str());
+    VyConfiguration *list =
+        e->resourceManager()->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str());
     if (!list) return;
-    e->resourceManager->acquire(list);
+    e->resourceManager()->acquire(list);
     auto closeUpReadable = [&](const std::string &name) {
         return readable(VyInventoryList::closeUpPath(folder, listFolder, name, true)) ||
                readable(VyInventoryList::closeUpPath(folder, listFolder, name, false));
@@ -278,7 +280,7 @@ void VyInventory::loadInventory() {
         }
         addItem(std::move(item), entry.variable.c_str());
     }
-    e->resourceManager->release(list);
+    e->resourceManager()->release(list);
 }
 
 void VyInventory::initInventoryItems() {

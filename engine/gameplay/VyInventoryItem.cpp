@@ -99,12 +99,12 @@ void VyInventoryItem::requestImages() {
 
 void VyInventoryItem::acquire(VyTexture *texture) {
     VyEngine *engine = m_inventory.engine();
-    if (texture && engine && engine->resourceManager) engine->resourceManager->acquire(texture);
+    if (texture && engine && engine->resourceManager()) engine->resourceManager()->acquire(texture);
 }
 
 void VyInventoryItem::giveBack(VyTexture *&texture, bool forget) {
     VyEngine *engine = m_inventory.engine();
-    if (texture && engine && engine->resourceManager) engine->resourceManager->release(texture);
+    if (texture && engine && engine->resourceManager()) engine->resourceManager()->release(texture);
     if (forget) texture = nullptr;
 }
 

@@ -231,8 +231,8 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         if (iho) record->startEmitter = startNamed("iho_start_pick", false, false, record->startX, record->startY);
     }
     if (record->image && !imageAcquired)
-        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
-            engine->resourceManager->acquire(record->image);
+        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager())
+            engine->resourceManager()->acquire(record->image);
     record->phase = 1;
     record->counter = 0;
     m_inventory.context().stack().reportBusy();
@@ -250,18 +250,18 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
     VyInventoryItem *item = record.item;
     if (record.image || !item || item->getTotalCount() >= 2) return;
     VyEngine *engine = m_inventory.engine();
-    if (engine && engine->resourceManager) {
+    if (engine && engine->resourceManager()) {
         std::string path = "data/" + std::string(m_inventory.context().folder()) + "/" +
                            m_inventory.inventoryFolder(VyInventory::kListFolder) + (element.name ? element.name : "") +
                            ".png";
         if (path.size() > ZSceneElement::kMaxPathLength) path.resize(ZSceneElement::kMaxPathLength);
         if (VyTexture *picture = VyResources::texture(*engine, path.c_str(), true)) {
-            engine->resourceManager->acquire(picture);
+            engine->resourceManager()->acquire(picture);
             if (picture->graphic) {
                 record.image = picture;
                 imageAcquired = true;
             } else {
-                engine->resourceManager->release(picture);
+                engine->resourceManager()->release(picture);
             }
         }
     }
@@ -357,8 +357,8 @@ void VyPickingAnimations::update() {
 void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
     if (record.kind == VyPickingAnimation::kIdle) return;
     if (record.image)
-        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager)
-            engine->resourceManager->release(record.image);
+        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager())
+            engine->resourceManager()->release(record.image);
     record.image = nullptr;
     // A shrink cut short leaves the element hidden at its own scale, never half-shrunk.
     if (record.element && record.element->isShrinking()) {

@@ -101,7 +101,7 @@ void VySceneHo::hookListBackground() {
 void VySceneHo::layoutItemList() {
     // A game made for phones lists its objects in a 6 x 2 grid drawn by the HUD's "_ho_hud_list".
     VyEngine *eng = engine();
-    VyScene *hud = eng && eng->host && eng->host->gameDescription().iPhone ? layerScene("hud") : nullptr;
+    VyScene *hud = eng && eng->host() && eng->host()->gameDescription().iPhone ? layerScene("hud") : nullptr;
     if (const ZSceneElement *grid = hud ? hud->findElement("_ho_hud_list") : nullptr) {
         const float cellWidth = grid->quad.width.numberOr0() / 6.0f, cellHeight = grid->quad.height.numberOr0() / 2.0f;
         const float cx = grid->cx.numberOr0(), cy = grid->cy.numberOr0();

@@ -269,7 +269,7 @@ bool VyAnimatedImage::loopPosition(int time, int *position) {
 }
 
 void VyAnimatedImage::acquire() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager() : nullptr;
     if (!manager) return;
     for (Animation *animation : animations) {
         for (VyTexture *&frame : animation->frames) {
@@ -285,7 +285,7 @@ void VyAnimatedImage::acquire() {
 }
 
 void VyAnimatedImage::release() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager() : nullptr;
     if (!manager) return;
     for (Animation *animation : animations)
         for (VyTexture *frame : animation->frames) manager->release(frame);

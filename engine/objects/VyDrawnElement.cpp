@@ -73,7 +73,7 @@ void drawElementImageQuad(VyDrawnElement &element, float alpha, const float sour
 
 void whitenBlitColours(VyRenderable &renderable) {
     VyEngine *engine = renderable.engine();
-    KGraphic *bound = engine ? engine->boundGraphic : nullptr;
+    KGraphic *bound = engine ? engine->boundPicture() : nullptr;
     if (bound) bound->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
     KGraphic *graphic = renderable.graphic();
     if (graphic && graphic != bound) graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -61,7 +61,7 @@ VyEffectBrushCpu::VyEffectBrushCpu(VyEffectTarget *target, VyEffectTarget *brush
 
 VyEffectBrushCpu::~VyEffectBrushCpu() {
     VyEngine *engine = target->effectEngine();
-    if (engine && m_picture && engine->boundGraphic == m_picture.get()) engine->unbindTexture();
+    if (engine && m_picture && engine->boundPicture() == m_picture.get()) engine->unbindTexture();
 }
 
 VyEffectBrushCpu::State VyEffectBrushCpu::currentState() const {

@@ -47,7 +47,7 @@ VyEffectChangePage::VyEffectChangePage(VyEffectTarget *target, VyRenderable *fro
 
 VyEffectChangePage::~VyEffectChangePage() {
     VyEngine *engine = target->effectEngine();
-    if (engine && m_shadow && engine->boundGraphic == m_shadow.get()) engine->unbindTexture();
+    if (engine && m_shadow && engine->boundPicture() == m_shadow.get()) engine->unbindTexture();
 }
 
 // Strip i from the end of strip i - 1 (strip 0 from its own left end) at an angle.

@@ -31,7 +31,7 @@ VyEffectGradient::VyEffectGradient(VyEffectTarget *target, const float colour1[4
 VyEffectGradient::~VyEffectGradient() {
     VyEngine *engine = target ? target->effectEngine() : nullptr;
     // The batch must not keep a picture that goes.
-    if (engine && m_pictureTexture && engine->boundGraphic == m_pictureTexture->graphic) engine->unbindTexture();
+    if (engine && m_pictureTexture && engine->boundPicture() == m_pictureTexture->graphic) engine->unbindTexture();
 }
 
 void VyEffectGradient::tick() {
@@ -41,9 +41,9 @@ void VyEffectGradient::tick() {
 
 void VyEffectGradient::draw(float) {
     VyEngine *engine = target->effectEngine();
-    if (!engine || !engine->batch || !m_pictureTexture || !m_pictureTexture->graphic) return;
+    if (!engine || !engine->batch() || !m_pictureTexture || !m_pictureTexture->graphic) return;
     engine->bindPicture(m_pictureTexture->graphic, 0);
-    engine->batch->addColoredQuad(sourceRect, corners, cornerColours);
+    engine->batch()->addColoredQuad(sourceRect, corners, cornerColours);
     engine->unbindTexture();
 }
 

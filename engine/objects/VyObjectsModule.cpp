@@ -5,6 +5,6 @@
 #include "engine/objects/VySpineAtlasResource.h"
 
 void VyObjectsModule::attach(VyEngine &engine) {
-    VyParticleSystem::registerKind(*engine.resourceManager);
-    VySpineAtlasResource::registerKind(*engine.resourceManager);
+    VyParticleSystem::registerKind(*engine.resourceManager());
+    VySpineAtlasResource::registerKind(*engine.resourceManager());
 }

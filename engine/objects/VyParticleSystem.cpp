@@ -67,7 +67,8 @@ bool VyParticleSystem::registerKind(VyResourceManager &manager) {
 }
 
 const char *VyParticleSystem::particleFolder(const VyEngine *engine) {
-    if (engine && engine->gameConfig) return engine->gameConfig->getText("paths.particles", kDefaultFolder);
+    if (engine && engine->config().gameConfig)
+        return engine->config().gameConfig->getText("paths.particles", kDefaultFolder);
     return kDefaultFolder;
 }
 

@@ -30,7 +30,7 @@ std::string hoverName(const char *name) {
 // data/hover.cfg: with any entry, only images listed with a number above 0 have a hover variant;
 // without entries every image has one.
 bool hoverAllowed(const VyEngine &engine, const char *name) {
-    const VyConfiguration *config = engine.hoverConfig;
+    const VyConfiguration *config = engine.config().hoverConfig;
     if (!config || config->values().count() == 0) return true;
     const VyConfigurationValue *value = config->findValue(name);
     return value && value->number > 0.0f;
@@ -120,14 +120,14 @@ bool VySceneImage::loopPosition(int time, int *position) {
 }
 
 void VySceneImage::acquire() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager() : nullptr;
     if (!manager) return;
     if (m_texture) manager->acquire(m_texture);
     if (m_hoverTexture) manager->acquire(m_hoverTexture);
 }
 
 void VySceneImage::release() {
-    VyResourceManager *manager = m_engine ? m_engine->resourceManager.get() : nullptr;
+    VyResourceManager *manager = m_engine ? m_engine->resourceManager() : nullptr;
     if (!manager) return;
     if (m_texture) manager->release(m_texture);
     if (m_hoverTexture) manager->release(m_hoverTexture);

@@ -87,7 +87,7 @@ VyShader::VyShader() = default;
 VyShader::~VyShader() = default;
 
 KWindow *VyShader::window() const {
-    if (m_engine && m_engine->host && m_engine->host->hostWindow()) return m_engine->host->hostWindow();
+    if (m_engine && m_engine->host() && m_engine->host()->hostWindow()) return m_engine->host()->hostWindow();
     return KWindowD3D9::current();
 }
 

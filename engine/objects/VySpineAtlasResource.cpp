@@ -17,7 +17,7 @@ constexpr size_t kMaxErrorText = 499;
 // The engine's error report when it has a receiver, else the log.
 void reportError(VyResourceManager *manager, const char *text) {
     VyEngine *engine = manager ? manager->engine() : nullptr;
-    if (engine && engine->errorCallback) engine->reportError(text);
+    if (engine && engine->hooks().errorCallback) engine->reportError(text);
     else KLog::error("Spine", "%s", text);
 }
 

@@ -131,7 +131,7 @@ void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float 
         return;
     }
 
-    KBatch *batch = engine->batch.get();
+    KBatch *batch = engine->batch();
     if (!batch) return;
     // Shade weights: horizontal ones per column along the top row, vertical ones per vertex down
     // its column; the last column and row stay at 1.

@@ -85,7 +85,7 @@ constexpr ReplayKey kKeys[] = {
     {"ESCAPE", VyInputSnapshot::kKeyEscape, 0x01, char16_t(0x1B)},
 };
 
-KWindow *hostWindow(VyEngine &engine) { return engine.host ? engine.host->hostWindow() : nullptr; }
+KWindow *hostWindow(VyEngine &engine) { return engine.host() ? engine.host()->hostWindow() : nullptr; }
 
 // What follows the command's word and one blank, kept as written (blanks inside and at the end too).
 std::string textAfterVerb(const std::string &line) {
@@ -204,23 +204,23 @@ void VyInputReplay::frame(VyEngine &engine) {
 }
 
 void VyInputReplay::holdTicks(VyEngine &engine) {
-    auto *content = VyContent::of(engine.currentContent);
+    auto *content = VyContent::of(engine.packages().current());
     if (!content || m_done) return;
     int allowed = 0;
     if (m_stepRan || !m_pendingShot.empty()) allowed = 1;
     else if (m_waitTicks > 0) allowed = m_waitTicks;
     if (allowed == 0) return;
-    const int frameTicks = engine.host ? engine.host->frameTickCount() : 1;
+    const int frameTicks = engine.host() ? engine.host()->frameTickCount() : 1;
     const int due = content->stack().forcedTicks() != 0 ? content->stack().forcedTicks() : frameTicks;
     if (due > allowed) content->stack().setForcedTicks(allowed);
 }
 
 void VyInputReplay::listenForSounds(VyEngine &engine) {
-    if (!engine.resourceManager) return;
+    if (!engine.resourceManager()) return;
     std::set<std::string> playing;
     std::set<std::string> heard;
     std::map<const KSound *, uint32_t> starts;
-    engine.resourceManager->forEachResource(kVyResourceSound, [&](VyResource *resource) {
+    engine.resourceManager()->forEachResource(kVyResourceSound, [&](VyResource *resource) {
         const auto *sound = static_cast<VySound *>(resource);
         if (!sound->sound) return;
         // A short sound may start and end between two frames of a loaded machine: it was heard
@@ -262,12 +262,12 @@ void VyInputReplay::frameDrawn(VyEngine &engine) {
 bool VyInputReplay::fail(VyEngine &engine, const std::string &text) {
     KLog::error("Replay", "line %zu: %s", m_next, text.c_str());
     m_done = true;
-    engine.quitRequested = true;
+    engine.runState().quitRequested = true;
     return false;
 }
 
 int VyInputReplay::ticksPassed(VyEngine &engine) {
-    auto *content = VyContent::of(engine.currentContent);
+    auto *content = VyContent::of(engine.packages().current());
     if (!content) return 0;
     // A content swapped in has run none of its ticks yet this frame: counting starts from it.
     if (content != m_countedContent) {
@@ -360,7 +360,7 @@ void VyInputReplay::step(VyEngine &engine) {
         m_waitTicks = std::max(m_waitTicks - ticks, 0);
         if (m_waitTicks > 0) return;
     }
-    auto *content = VyContent::of(engine.currentContent);
+    auto *content = VyContent::of(engine.packages().current());
     if (m_waitFrames > 0) {
         if (m_untilElement.empty()) {
             m_waitFrames--;
@@ -438,7 +438,7 @@ bool VyInputReplay::runCommand(VyEngine &engine, VyContent *content, const std::
     if (verb == "quit" && command.size() == 1) {
         if (!writePictureLists()) return fail(engine, "cannot write the list of pictures");
         m_done = true;
-        engine.quitRequested = true;
+        engine.runState().quitRequested = true;
         return false;
     }
     return fail(engine, "cannot do \"" + line + "\"");
@@ -541,13 +541,13 @@ void VyInputReplay::stop(VyEngine &) {
 }
 
 void VyInputReplay::labelTracedFrame(VyEngine &engine) {
-    auto *content = VyContent::of(engine.currentContent);
+    auto *content = VyContent::of(engine.packages().current());
     if (!content) return;
     VyScene *main = content->mainScene();
     const char *scene = main && main->fullName ? main->fullName : "-";
     std::string text = std::string(content->contentName() ? content->contentName() : "-") + ":" + scene;
     if (content->transitionState() != VyContent::kTransitionIdle) text += " fading";
-    if (engine.hasWaitingContent()) text += " (next content waiting)";
+    if (engine.packages().hasWaitingContent()) text += " (next content waiting)";
     KFrameTrace::label(text.c_str());
 }
 
@@ -581,7 +581,7 @@ void VyInputReplay::writeScreenshot(VyEngine &engine) {
     boxes << "size " << width << ' ' << height << '\n';
     const float sx = float(width) / float(window->getGameWidth());
     const float sy = float(height) / float(window->getGameHeight());
-    auto *content = VyContent::of(engine.currentContent);
+    auto *content = VyContent::of(engine.packages().current());
     for (size_t i = 2; i < m_pendingShot.size() && content; i++) {
         ZSceneElement *element = replayFindShownElement(*content, m_pendingShot[i]);
         if (!element) continue;

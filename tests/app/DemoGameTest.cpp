@@ -112,7 +112,7 @@ void checkTexts(VyLocale &locale) {
 // The localised text of intro_lantern (it starts with an accented capital) drawn white on black
 // with the small font 2 leaves ink where the font's measures put it, and nowhere else.
 void checkDrawing(VyEngine &engine, VyLocale &locale) {
-    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    KWindow *window = engine.host() ? engine.host()->hostWindow() : nullptr;
     KTrueText *face = locale.getFontFace(2);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(face, nullptr);
@@ -182,7 +182,7 @@ void checkSongbird(VyScene &scene) {
 int s_litPermille = -1;
 
 void drawFirstLocation(VyEngine &engine, VyContent &content) {
-    KWindow *window = engine.host ? engine.host->hostWindow() : nullptr;
+    KWindow *window = engine.host() ? engine.host()->hostWindow() : nullptr;
     if (!window) return;
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1.0f, true);
@@ -246,7 +246,7 @@ public:
     // The game ends once the content shows its start-up scene, fully faded in, and the scene's
     // script timer has run (or after a thousand frames, whatever the content did).
     void frame(VyEngine &engine) override {
-        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         // The name is typed on the title menu, once it shows, before the start button is passed.
         if (main && s_nameKept.empty() && content->transitionState() == VyContent::kTransitionIdle &&
@@ -264,9 +264,9 @@ public:
             s_contentSeen += std::string(", music ") + (music ? music : "none");
             drawFirstLocation(engine, *content);
             checkHint(*content);
-            engine.quitRequested = true;
+            engine.runState().quitRequested = true;
         }
-        if (++m_frames > 1000) engine.quitRequested = true;
+        if (++m_frames > 1000) engine.runState().quitRequested = true;
     }
 
 private:
@@ -303,13 +303,13 @@ class DrawerPlayer final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "drawer player"; }
     void frame(VyEngine &engine) override {
-        if (++m_frames > 3000) engine.quitRequested = true;
-        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        if (++m_frames > 3000) engine.runState().quitRequested = true;
+        auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
         auto *drawer = dynamic_cast<VySceneHo *>(content->findScene(VyEngine::intern("ho_drawer")));
         if (!drawer) {
-            engine.quitRequested = true;
+            engine.runState().quitRequested = true;
             return;
         }
         if (drawer->finished) {
@@ -317,7 +317,7 @@ public:
             s_drawer.doneFlag = drawer->variable("#drawer_done")->numberOr0();
             s_drawer.backInWorkshop = main != drawer;
             // Once back in the workshop, the game ends.
-            if (s_drawer.backInWorkshop) engine.quitRequested = true;
+            if (s_drawer.backInWorkshop) engine.runState().quitRequested = true;
             return;
         }
         if (main != drawer) {
@@ -379,8 +379,8 @@ class KeyPlayer final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "key player"; }
     void frame(VyEngine &engine) override {
-        if (++m_frames > 5000) engine.quitRequested = true;
-        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        if (++m_frames > 5000) engine.runState().quitRequested = true;
+        auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
         if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle)
@@ -391,7 +391,7 @@ public:
             if (VyScene *workshop = content->findScene(VyEngine::intern("workshop")))
                 s_key.unlocked = workshop->variable("#drawer_unlocked")->numberOr0();
             s_key.keyUsed = key && key->getCount() == 0;
-            engine.quitRequested = true;
+            engine.runState().quitRequested = true;
             return;
         }
         if (!key || main->variable("#clock_awake")->numberOr0() != 1.0f || m_frames % 10 != 0) return;
@@ -538,13 +538,13 @@ class ScriptErrorProbe final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "script error probe"; }
     void frame(VyEngine &engine) override {
-        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
-        if (++m_frames > 1000) engine.quitRequested = true;
+        if (++m_frames > 1000) engine.runState().quitRequested = true;
         if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
         VySceneScript &script = main->script();
         script.compileText("no_such_builtin_word 1\n", script.topBlock, "probe", false);
-        engine.quitRequested = true;
+        engine.runState().quitRequested = true;
     }
 
 private:

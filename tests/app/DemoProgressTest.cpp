@@ -40,8 +40,8 @@ public:
     explicit ProgressPlayer(bool first) : m_first(first) {}
     const char *moduleName() const override { return "progress player"; }
     void frame(VyEngine &engine) override {
-        if (++m_frames > 2000) engine.quitRequested = true;
-        auto *content = dynamic_cast<VyContent *>(engine.currentContent);
+        if (++m_frames > 2000) engine.runState().quitRequested = true;
+        auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VyContent::kTransitionIdle)
             return;
@@ -51,13 +51,13 @@ public:
             s_location = location;
             if (VyScene *workshop = content->findScene("workshop"))
                 s_lanternLit = workshop->variable("#lantern_lit")->numberOr0();
-            engine.quitRequested = true;
+            engine.runState().quitRequested = true;
         } else if (location == "workshop" && main->variable("#clock_awake")->numberOr0() == 1.0f && !s_lit) {
             main->script().function("light_lantern")->call(true, 0);
             s_lit = true;
             content->stack().transition().gotoScene(content->findScene("loft"), nullptr);
         } else if (location == "loft") {
-            engine.quitRequested = true;
+            engine.runState().quitRequested = true;
         }
     }
 

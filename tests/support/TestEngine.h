@@ -83,10 +83,10 @@ public:
         auto engine = std::make_unique<VyEngine>(m_host, std::move(m_modules));
         if (m_screen) engine->layout() = *m_screen;
         if (m_reports) {
-            engine->errorCallback = [](const char *text, void *reports) {
+            engine->hooks().errorCallback = [](const char *text, void *reports) {
                 static_cast<std::vector<std::string> *>(reports)->emplace_back(text);
             };
-            engine->errorUserData = m_reports;
+            engine->hooks().errorUserData = m_reports;
         }
         return engine;
     }

@@ -43,16 +43,16 @@ inline VyFont *install(VyEngine &engine, const std::filesystem::path &gameFolder
     VyLocale *locale = engine.module<VyLocale>();
     if (!locale) return nullptr;
     copyInto(gameFolder);
-    VyFont *font = VyFont::get(*engine.resourceManager, kDescription);
+    VyFont *font = VyFont::get(*engine.resourceManager(), kDescription);
     if (!font) return nullptr;
     font->pagePath = ZStringTable::instance().intern(kPage);
-    engine.resourceManager->acquire(font);
+    engine.resourceManager()->acquire(font);
     locale->fonts.clear();
     locale->fonts.append(nullptr);  // font numbers start at 1
     locale->fonts.append(font);
     if (locale->getFontFace(1)) return font;
     locale->fonts.clear();
-    engine.resourceManager->release(font);
+    engine.resourceManager()->release(font);
     return nullptr;
 }
 

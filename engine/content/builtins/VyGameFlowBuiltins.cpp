@@ -61,16 +61,16 @@ bool isOneComponent(const char *name) {
 // The folder the extras go to: the documents folder, "/", the game's folder name and "CE".
 std::string extrasFolder(VyEngine *engine) {
     const char *documents = KSystem::getDocumentsFolder();
-    const std::string game = engine && engine->host ? engine->host->gameDescription().safeGameName : "Game";
+    const std::string game = engine && engine->host() ? engine->host()->gameDescription().safeGameName : "Game";
     return std::string(documents ? documents : ".") + "/" + game + "CE";
 }
 
 void runQuit(VySceneScript &script, VyScriptCommand &) {
     VyEngine *engine = engineOf(script);
     if (!engine) return;
-    engine->quitRequested = true;
+    engine->runState().quitRequested = true;
     // A restart asked for earlier in the same tick is called off: the game ends.
-    engine->restartRequested = false;
+    engine->runState().restartRequested = false;
     VyEngine::setRestartSceneName("");
 }
 
@@ -79,8 +79,8 @@ void runRestart(VySceneScript &script, VyScriptCommand &command) {
     if (!engine) return;
     const ZValue *value = command.param(script, 0);
     VyScene *scene = value && value->type == ZValueType::Scene ? static_cast<VyScene *>(value->object) : nullptr;
-    engine->quitRequested = true;
-    engine->restartRequested = true;
+    engine->runState().quitRequested = true;
+    engine->runState().restartRequested = true;
     VyEngine::setRestartSceneName(scene && scene->fullName ? scene->fullName : "");
 }
 
@@ -88,7 +88,8 @@ void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
     VyEngine *engine = engineOf(script);
     if (!engine) return;
     const char *key = command.textParam(script, 0);
-    const VyConfigurationValue *value = key && engine->linksConfig ? engine->linksConfig->findValue(key) : nullptr;
+    const VyConfigurationValue *value =
+        key && engine->config().linksConfig ? engine->config().linksConfig->findValue(key) : nullptr;
     if (value) {
         char url[kPath];
         std::snprintf(url, sizeof url, "%s", value->value());
@@ -118,7 +119,8 @@ void runChangeContent(VySceneScript &script, VyScriptCommand &command) {
         scriptError(script, "Warning: You are changing to content you already are in.");
         return;
     }
-    if (engine->findContent(name) || engine->findGeneratedContent(name)) engine->startContentLoad(name);
+    if (engine->packages().findContent(name) || engine->packages().findGeneratedContent(name))
+        engine->packages().startContentLoad(name);
     else scriptError(script, "The requested content \"%s\" does not exist!", name);
 }
 
@@ -130,7 +132,7 @@ void runGenerateContent(VySceneScript &script, VyScriptCommand &command) {
     if (!engine || !newText || !originalText || !scenes) return;
     const char *name = intern(newText);
     const char *original = intern(originalText);
-    const ZContentInfo *originalInfo = engine->findContent(original);
+    const ZContentInfo *originalInfo = engine->packages().findContent(original);
     if (!originalInfo) {
         scriptError(script, "The requested original content \"%s\" does not exist!", original);
         return;
@@ -147,11 +149,11 @@ void runGenerateContent(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     ZGeneratedContentInfo *record = nullptr;
-    for (const auto &info : engine->generatedContents)
+    for (const auto &info : engine->packages().list().generated)
         if (info->name == name) record = info.get();
     if (!record) {
-        engine->generatedContents.push_back(std::make_unique<ZGeneratedContentInfo>());
-        record = engine->generatedContents.back().get();
+        engine->packages().list().generated.push_back(std::make_unique<ZGeneratedContentInfo>());
+        record = engine->packages().list().generated.back().get();
         record->sceneNames.setGrowStep(10);
     }
     record->name = name;
@@ -164,7 +166,7 @@ void runGenerateContent(VySceneScript &script, VyScriptCommand &command) {
 void runPushContent(VySceneScript &script, VyScriptCommand &command) {
     VyEngine *engine = engineOf(script);
     if (!engine) return;
-    if (engine->pushedContent) {
+    if (engine->packages().pushed()) {
         scriptError(script, "Pushed content exist!");
         return;
     }
@@ -173,13 +175,13 @@ void runPushContent(VySceneScript &script, VyScriptCommand &command) {
         scriptError(script, "Content name is empty");
         return;
     }
-    engine->pushContent(name);
+    engine->packages().pushContent(name);
 }
 
 void runPopContent(VySceneScript &script, VyScriptCommand &) {
     VyEngine *engine = engineOf(script);
     if (!engine) return;
-    if (engine->pushedContent) engine->startContentLoad(engine->pushedContent->contentName());
+    if (engine->packages().pushed()) engine->packages().startContentLoad(engine->packages().pushed()->contentName());
     else scriptError(script, "Pushed content is not exist!");
 }
 

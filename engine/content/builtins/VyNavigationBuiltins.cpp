@@ -36,14 +36,14 @@ VyScene *sceneNamed(VyContent &content, const char *name) {
 // The content that waits to be swapped in, when it is one of ours (its build finished first).
 VyContent *waitingContent(VyContent &content) {
     VyEngine *engine = content.engine();
-    return engine ? VyContent::of(engine->waitingContent()) : nullptr;
+    return engine ? VyContent::of(engine->packages().waitingContent()) : nullptr;
 }
 
 // Loads a content at once on this thread when none waits yet; the waiting one afterwards.
 VyContent *loadContentNow(VyContent &content, const char *name) {
     VyEngine *engine = content.engine();
     if (!engine) return nullptr;
-    if (!engine->waitingContent() && name) engine->contentLoadThread(name);
+    if (!engine->packages().waitingContent() && name) engine->packages().contentLoadThread(name);
     return waitingContent(content);
 }
 
@@ -57,11 +57,10 @@ void setFirstScene(VyContent &waiting, const char *name, bool forced) {
 // out, where the engine can move the build (the same work, in the same order, as at once here);
 // the first scene is set there, before the hand-over. False when the build was not moved.
 bool buildForSwitch(VyEngine &engine, const char *contentName, const char *sceneName, bool forced) {
-    return engine.startContentBuild(contentName,
-                                    [scene = std::string(sceneName ? sceneName : ""), forced](VyEngineContent &built) {
-                                        if (VyContent *waiting = VyContent::of(&built))
-                                            setFirstScene(*waiting, scene.c_str(), forced);
-                                    });
+    return engine.packages().startContentBuild(
+        contentName, [scene = std::string(sceneName ? sceneName : ""), forced](VyEngineContent &built) {
+            if (VyContent *waiting = VyContent::of(&built)) setFirstScene(*waiting, scene.c_str(), forced);
+        });
 }
 
 void runGoto(VySceneScript &script, VyScriptCommand &command) {
@@ -89,13 +88,14 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
     const char *name = command.textParam(script, 0);
     const ZValue *force = command.param(script, 2);
     const bool forced = force && force->isNumber() && force->number != 0.0f;
-    if (engine && contentName && !target && !engine->waitingContent()) {
+    if (engine && contentName && !target && !engine->packages().waitingContent()) {
         if (buildForSwitch(*engine, contentName, name, forced)) {
             content->stack().transition().gotoScene(nullptr, nullptr);
             return;
         }
     }
-    if (engine && !engine->waitingContent() && contentName) engine->contentLoadThread(contentName);
+    if (engine && !engine->packages().waitingContent() && contentName)
+        engine->packages().contentLoadThread(contentName);
 
     if (target) {
         content->stack().transition().gotoScene(target, from);

@@ -95,8 +95,8 @@ void runMusic(VySceneScript &script, VyScriptCommand &command) {
 template <class Filter>
 void pauseSounds(VySceneScript &script, bool pause, Filter filter) {
     VyEngine *engine = engineOf(script);
-    if (!engine || !engine->resourceManager) return;
-    engine->resourceManager->forEachResource(kVyResourceSound, [&](VyResource *resource) {
+    if (!engine || !engine->resourceManager()) return;
+    engine->resourceManager()->forEachResource(kVyResourceSound, [&](VyResource *resource) {
         auto *sound = static_cast<VySound *>(resource);
         if (sound->sound && filter(*sound)) sound->sound->pause(pause);
     });

@@ -24,7 +24,7 @@ void VyContentPointer::loadCursors() {
 
 bool VyContentPointer::applySystemCursor() {
     VyEngine *engine = m_stack.engine();
-    VyEngineHost *host = engine ? engine->host : nullptr;
+    VyEngineHost *host = engine ? engine->host() : nullptr;
     if (!host || host->optionSwitch(VyEngineHost::kHardwareCursor) == 0) return false;
     // A shape outside the sixteen sets no cursor and draws no picture.
     if (m_shape < 0 || m_shape >= kShapeCount) return true;

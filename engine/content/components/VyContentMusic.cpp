@@ -44,7 +44,7 @@ float VyContentMusic::musicFactor() const {
     const float previous = m_previousFactor;
     VyEngine *engine = m_stack.engine();
     VyScene *active = m_stack.activeScene();
-    if ((engine && engine->hasWaitingContent()) || !active) return previous;
+    if ((engine && engine->packages().hasWaitingContent()) || !active) return previous;
     const ZValue *own = active->variable("#e_music_factor");
     float factor = own && own->isNumber() ? own->number : -1.0f;
     if (factor == -1.0f) {
@@ -83,7 +83,7 @@ void VyContentMusic::requestSceneMusic(VyScene *scene) {
 void VyContentMusic::stop(VyEngine *engine) {
     if (!m_current) return;
     m_current->stop();
-    if (engine && engine->resourceManager) engine->resourceManager->release(m_current);
+    if (engine && engine->resourceManager()) engine->resourceManager()->release(m_current);
     m_current = nullptr;
     m_level = 0.0f;
 }
@@ -96,11 +96,11 @@ void VyContentMusic::replay() {
 
 void VyContentMusic::update() {
     VyEngine *engine = m_stack.engine();
-    if (!engine || engine->isLoading()) return;
+    if (!engine || engine->packages().isLoading()) return;
     // The player's options (window mode, volumes) are applied every tick.
     engine->applyOptions();
-    const float musicOption = engine->host ? engine->host->optionVolume(VyEngineHost::kMusic) : 1.0f;
-    const float voiceOption = engine->host ? engine->host->optionVolume(VyEngineHost::kVoice) : 1.0f;
+    const float musicOption = engine->host() ? engine->host()->optionVolume(VyEngineHost::kMusic) : 1.0f;
+    const float voiceOption = engine->host() ? engine->host()->optionVolume(VyEngineHost::kVoice) : 1.0f;
     const bool voice = reapplyVoices(*engine) && voiceOption >= 0.01f;
     const float factor = musicFactor();
     VyScene *root = m_stack.root();
@@ -125,7 +125,7 @@ void VyContentMusic::update() {
         if (!m_current && (!fadingOut || toFadeTo)) {
             m_current = m_requested;
             if (m_current) {
-                if (engine->resourceManager) engine->resourceManager->acquire(m_current);
+                if (engine->resourceManager()) engine->resourceManager()->acquire(m_current);
                 m_current->play(0.001f, engine, m_randomSeek, !m_current->loop);
             }
             m_level = 0.0f;

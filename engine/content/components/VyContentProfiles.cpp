@@ -52,7 +52,7 @@ std::string VyContentSaves::nameInFile(const char *name) {
 }
 
 std::string VyContentSaves::stateFolder() const {
-    const VyEngineHost *host = m_engine ? m_engine->host : nullptr;
+    const VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     const char *folder = host ? host->stateFolder() : "";
     if (!folder || !folder[0]) return {};
     std::string path = folder;
@@ -180,8 +180,8 @@ bool VyContentSaves::resetProfile(int slot) {
             const std::string stem = gameSaveStem(name, contentName);
             if (!stem.empty()) VySaveFile::remove(stem.c_str(), ops);
         };
-        if (m_engine && !m_engine->contents.empty()) {
-            for (const ZContentInfo &info : m_engine->contents) removeSaves(info.name);
+        if (m_engine && !m_engine->packages().list().named.empty()) {
+            for (const ZContentInfo &info : m_engine->packages().list().named) removeSaves(info.name);
         } else {
             removeSaves(m_contentName);
         }

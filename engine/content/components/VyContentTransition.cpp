@@ -127,7 +127,7 @@ void VySceneTransition::update() {
         case kContentChange: stepContentChange(); return;
         case kSwitching:
             // The content switched to is not ready: this one stays as it is, faded out.
-            if (m_stack.engine() && m_stack.engine()->switchOnHold()) return;
+            if (m_stack.engine() && m_stack.engine()->packages().switchOnHold()) return;
             switchMainScene();
             stepFadeIn();
             break;
@@ -198,7 +198,7 @@ void VySceneTransition::switchMainScene() {
     }
     if (!m_target) m_target = m_stack.startupScene();
     VyEngine *engine = m_stack.engine();
-    if (engine) engine->waitForLoader();
+    if (engine) engine->packages().waitForLoader();
     // The pictures the build decoded for this scene wait for its load with the decode-ahead.
     if (!m_firstPictures.empty() && m_target == m_decodedScene && engine)
         if (VyResources *resources = engine->module<VyResources>())

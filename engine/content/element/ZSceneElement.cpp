@@ -441,7 +441,7 @@ void ZSceneElement::loadShader() {
 
 VyResourceManager *ZSceneElement::resourceManager() const {
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    return engine ? engine->resourceManager.get() : nullptr;
+    return engine ? engine->resourceManager() : nullptr;
 }
 
 bool ZSceneElement::usesFont() const {

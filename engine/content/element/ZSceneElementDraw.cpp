@@ -218,12 +218,12 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
             whitenBlitColours(*renderable);
         }
     }
-    if (disappearing && engine && engine->host) {
+    if (disappearing && engine && engine->host()) {
         // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
         // copy itself is drawn first with the clip it was given.
         engine->unbindTexture();
         const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        engine->host->setClipState(false, none);
+        engine->host()->setClipState(false, none);
     }
 
     if (this == state.dragTarget || this == state.pressed) {

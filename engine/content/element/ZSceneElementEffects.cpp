@@ -114,7 +114,7 @@ bool ZSceneElement::effectBeginClip(VyDrawnElement *clipElement, VyClipState &sa
     screenBounds(*clip, box);
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
     if (engine) engine->unbindTexture();
-    VyEngineHost *host = engine ? engine->host : nullptr;
+    VyEngineHost *host = engine ? engine->host() : nullptr;
     if (!host) return true;
     host->clipState(saved.on, saved.rect);
     host->setClipState(true, box);
@@ -123,7 +123,7 @@ bool ZSceneElement::effectBeginClip(VyDrawnElement *clipElement, VyClipState &sa
 
 void ZSceneElement::effectEndClip(const VyClipState &saved) {
     VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    if (engine && engine->host) engine->host->setClipState(saved.on, saved.rect);
+    if (engine && engine->host()) engine->host()->setClipState(saved.on, saved.rect);
 }
 
 void ZSceneElement::screenBounds(const VyDrawnElement &element, float box[4]) const {

@@ -263,7 +263,7 @@ void ZSceneElement::updateHoverSound(VyEngine *engine) {
         return;
     }
     // A sound that ended is not started again in silence once the pointer has left.
-    if (engine && engine->currentContent && hoverSound->isLoaded() && part.level > 0.0f)
+    if (engine && engine->packages().current() && hoverSound->isLoaded() && part.level > 0.0f)
         hoverSound->play(volume, engine, false, false);
 }
 

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     modules.push_back(std::make_unique<VyContentModule>());
     VyEngine engine(&host, std::move(modules));
     engine.init();
-    if (auto *content = dynamic_cast<VyContent *>(engine.currentContent)) {
+    if (auto *content = dynamic_cast<VyContent *>(engine.packages().current())) {
         for (int i = 0; i < 5; i++) content->update();
         VyScene *room = content->findScene("room");
         if (VyScene *box = content->findScene("zz_box"))

@@ -55,11 +55,11 @@ const VyScreenLayout &VyContent::layout() const {
 }
 
 const char *VyContent::stateFolder() {
-    const char *folder = m_engine && m_engine->host ? m_engine->host->stateFolder() : nullptr;
+    const char *folder = m_engine && m_engine->host() ? m_engine->host()->stateFolder() : nullptr;
     return folder ? folder : "";
 }
 
-const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->gameConfig : nullptr; }
+const VyConfiguration *VyContent::gameConfiguration() { return m_engine ? m_engine->config().gameConfig : nullptr; }
 
 VyContent *VyContent::of(VySceneScript &script) { return dynamic_cast<VyContent *>(&script.content()); }
 
@@ -95,7 +95,7 @@ void VyContent::PartsContext::arrive() {
     // Arriving at a location saves the game (a generated content keeps no save) and the profiles
     // (a game save writes the profile list with it).
     if (VyScene *main = c.mainScene(); main && main->isGameplay && c.activeScene()) {
-        const bool generated = engine && c.m_name && engine->findGeneratedContent(c.m_name);
+        const bool generated = engine && c.m_name && engine->packages().findGeneratedContent(c.m_name);
         if (generated || !c.m_saves->saveGame()) c.m_saves->saveProfileList();
     }
 }
@@ -143,11 +143,11 @@ void VyContent::PartsContext::settleBeforeSave(VyScene *deciding) {
 // ---- load sequence ----------------------------------------------------------------------------
 
 void VyContent::setLoadingPercentage(float percentage) {
-    if (m_engine) m_engine->setLoadingPercentage(percentage);
+    if (m_engine) m_engine->packages().setLoadingPercentage(percentage);
 }
 
 void VyContent::addLoadingPercentage(float step) {
-    if (m_engine) m_engine->setLoadingPercentage(m_engine->loadingPercentage() + step);
+    if (m_engine) m_engine->packages().setLoadingPercentage(m_engine->packages().loadingPercentage() + step);
 }
 
 bool VyContent::load() {
@@ -210,7 +210,7 @@ void VyContent::readGameSettings() {
     particles().setMultiplier(m_particleMultiplier);
     // The framework input belongs to the main thread: a content built on the loader thread leaves
     // it to the engine, which applies the same two settings at every resume.
-    if (m_engine && !m_engine->isLoading() && m_engine->onMainThread()) m_engine->applyInputSettings();
+    if (m_engine && !m_engine->packages().isLoading() && m_engine->onMainThread()) m_engine->applyInputSettings();
 }
 
 void VyContent::preloadSystemScenes() {

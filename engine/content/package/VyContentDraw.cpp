@@ -74,7 +74,7 @@ VyMaskedDrawer *VyContent::maskedDrawer() {
 
 void VyContent::draw() {
     m_drawState.masks = maskedDrawer();
-    m_drawState.host = m_engine ? m_engine->host : nullptr;
+    m_drawState.host = m_engine ? m_engine->host() : nullptr;
     m_drawState.contentTick = m_stack.tickCount();
     const VySceneTickState &tick = sceneTick();
     m_drawState.hovered = tick.targets.underPointer;

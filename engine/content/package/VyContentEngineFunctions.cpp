@@ -18,7 +18,7 @@ namespace {
 VyEngineHost *hostOf(VySceneScript &script) {
     VyContent *content = VyContent::of(script);
     VyEngine *engine = content ? content->engine() : nullptr;
-    return engine ? engine->host : nullptr;
+    return engine ? engine->host() : nullptr;
 }
 
 // The first argument of the call that runs the function, or null.
@@ -105,7 +105,7 @@ void loadProfile(VySceneScript &script, int) {
     if (!engine) return;
     const int slot = content->saves().currentSlot();
     if (slot < 1 || slot > VyContentSaves::kProfileSlots) return;
-    engine->loadProfile();
+    engine->packages().loadProfile();
 }
 
 void selectProfile(VySceneScript &script, int) {

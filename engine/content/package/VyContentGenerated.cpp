@@ -64,7 +64,7 @@ void VyContent::createGeneratedScenes(const ZGeneratedContentInfo &info,
     }
 
     // The scenes of the common folder, every one with its tree.
-    const ZContentInfo *common = m_engine ? m_engine->findContent(strings.intern("common")) : nullptr;
+    const ZContentInfo *common = m_engine ? m_engine->packages().findContent(strings.intern("common")) : nullptr;
     if (common && common->folder) {
         char prefix[kMaxNameBuffer + 1];
         std::snprintf(prefix, sizeof prefix, "data/%s", common->folder);

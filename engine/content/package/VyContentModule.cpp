@@ -44,11 +44,11 @@ std::unique_ptr<VyEngineContent> VyContentModule::createContent(VyEngine &engine
 void VyContentModule::start(VyEngine &engine) {
     VyLocale::useConfiguredFonts(engine, {"hud.tooltip.font"});
     // Looked up at each call: the content that is current then gets it, whichever built it.
-    engine.forcedFullscreenHandler = [&engine] {
-        VyContent *content = VyContent::of(engine.currentContent);
+    engine.hooks().forcedFullscreenHandler = [&engine] {
+        VyContent *content = VyContent::of(engine.packages().current());
         VyScene *root = content ? content->rootScene() : nullptr;
         if (root) VyContentScripts::call(root->script().function("on_forced_fullscreen_mode"));
     };
 }
 
-void VyContentModule::stop(VyEngine &engine) { engine.forcedFullscreenHandler = nullptr; }
+void VyContentModule::stop(VyEngine &engine) { engine.hooks().forcedFullscreenHandler = nullptr; }

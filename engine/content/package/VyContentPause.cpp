@@ -30,7 +30,7 @@ void VyContent::pause() {
     VyScene *menu = pausedMenu();
     if (!menu || !whiteTexture()) return;
     m_drawState.masks = maskedDrawer();
-    m_drawState.host = m_engine ? m_engine->host : nullptr;
+    m_drawState.host = m_engine ? m_engine->host() : nullptr;
     drawBlackVeil(0.75f);
     if (menu->camera) {
         menu->camera->centreX = layout().offsetX + layout().centreX;

@@ -51,9 +51,9 @@ void VyContent::loadScenes() {
     std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_folder);
     VyConfiguration *list = nullptr;
     std::unique_ptr<VyConfiguration> ownList;
-    if (m_engine && m_engine->resourceManager) {
-        list = m_engine->resourceManager->getConfiguration(path);
-        if (list) m_engine->resourceManager->acquire(list);
+    if (m_engine && m_engine->resourceManager()) {
+        list = m_engine->resourceManager()->getConfiguration(path);
+        if (list) m_engine->resourceManager()->acquire(list);
     } else {
         ownList = std::make_unique<VyConfiguration>(path);
         ownList->load();
@@ -61,7 +61,8 @@ void VyContent::loadScenes() {
     }
 
     // A generated content makes only some of the package's scenes, once the whole list is read.
-    const ZGeneratedContentInfo *generated = m_engine && m_name ? m_engine->findGeneratedContent(m_name) : nullptr;
+    const ZGeneratedContentInfo *generated =
+        m_engine && m_name ? m_engine->packages().findGeneratedContent(m_name) : nullptr;
     std::vector<std::pair<std::string, std::string>> generatedLines;
     VyScene *previous = nullptr;
     if (list) {
@@ -79,7 +80,7 @@ void VyContent::loadScenes() {
             while (parent && !isParentFolder(parent->folder, sceneFolder.c_str())) parent = parent->parentScene;
             previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
         }
-        if (m_engine && m_engine->resourceManager) m_engine->resourceManager->release(list);
+        if (m_engine && m_engine->resourceManager()) m_engine->resourceManager()->release(list);
     }
     if (generated) createGeneratedScenes(*generated, generatedLines);
     m_factory = nullptr;
@@ -114,9 +115,9 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     const bool customSystem = m_stack.configInt("scenes.custom_system_scenes", 0) == 1;
     if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
         scene->isSystem = true;
-        if (customSystem && m_engine && m_engine->systemScenesConfig) {
+        if (customSystem && m_engine && m_engine->config().systemScenesConfig) {
             bool listed = false;
-            for (const VyConfigurationValue *entry : m_engine->systemScenesConfig->values())
+            for (const VyConfigurationValue *entry : m_engine->config().systemScenesConfig->values())
                 if (std::strcmp(entry->value(), scene->folder) == 0) listed = true;
             scene->isSystem = listed;
         }
@@ -206,7 +207,7 @@ void VyContent::setupSystem() {
     value.setText(strings.intern("PC_QPX_UDID"));
     setSystemVariable("##UDID", value);
     const char *version = "";
-    if (m_engine && m_engine->host) version = m_engine->host->gameDescription().gameVersion.c_str();
+    if (m_engine && m_engine->host()) version = m_engine->host()->gameDescription().gameVersion.c_str();
     value.setText(strings.intern(version));
     setSystemVariable("##version", value);
     value.setText(strings.intern("PC_session_id"));
@@ -216,7 +217,7 @@ void VyContent::setupSystem() {
     // Every OpenGL device the runtime accepts has textures of 4096 and more.
     value.setNumber(1.0f);
     setSystemVariable("##hd_support", value);
-    const bool wide = m_engine && m_engine->host && m_engine->host->gameDescription().wideScreen;
+    const bool wide = m_engine && m_engine->host() && m_engine->host()->gameDescription().wideScreen;
     value.setNumber(wide ? 1.0f : 0.0f);
     setSystemVariable("##widescreen", value);
 

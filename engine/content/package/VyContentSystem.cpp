@@ -70,7 +70,7 @@ bool sameValue(const ZValue &a, const ZValue &b) { return a.type == b.type && a.
 
 void VyContent::bindOptionVariables() {
     if (!m_stack.root()) return;
-    VyEngineHost *host = m_engine ? m_engine->host : nullptr;
+    VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     VySceneScript &root = m_stack.root()->script();
     // Built on the loader thread, the content must leave the game's cells alone: the main thread
     // reads them, and the current content's scripts write them. Its variables hold the options as
@@ -81,7 +81,7 @@ void VyContent::bindOptionVariables() {
         ZValue *cell = host ? host->optionCell(entry.option) : nullptr;
         if (cell && m_deferred.active) {
             DeferredOption &deferred = m_deferred.options[entry.option];
-            deferred.atLoadStart = deferred.value = m_engine->optionsAtLoadStart[entry.option];
+            deferred.atLoadStart = deferred.value = m_engine->packages().optionAtLoadStart(entry.option);
             cell = &deferred.value;
         }
         VyScriptVariable *variable = root.variable(entry.name, cell);
@@ -95,7 +95,7 @@ void VyContent::bindOptionVariables() {
 void VyContent::adoptOptions() {
     if (!m_deferred.active || !m_stack.root()) return;
     m_deferred.active = false;
-    VyEngineHost *host = m_engine ? m_engine->host : nullptr;
+    VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     if (!host) return;
     VySceneScript &root = m_stack.root()->script();
     for (const OptionVariable &entry : kOptionVariables) {

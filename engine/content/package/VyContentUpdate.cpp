@@ -27,7 +27,7 @@ void VyContent::update() {
         tick();
         // A content built for the switch is waited for here, so the swap comes at the same frame
         // however long its build took (not while it loads a profile's save: the ticks go on).
-        if (m_engine && transitionState() == kTransitionSwitching && m_engine->contentReadyToSwap()) break;
+        if (m_engine && transitionState() == kTransitionSwitching && m_engine->packages().contentReadyToSwap()) break;
     }
 }
 

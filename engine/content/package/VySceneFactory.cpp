@@ -12,16 +12,16 @@
 VySceneFactory::VySceneFactory(VyContent &content, const VySceneKindRegistry *kinds)
     : m_content(content), m_kinds(kinds) {
     if (VyEngine *engine = content.engine()) {
-        if (engine->resourceManager) {
-            m_templates = engine->resourceManager->getConfiguration("data/templates.cfg");
-            if (m_templates) engine->resourceManager->acquire(m_templates);
+        if (engine->resourceManager()) {
+            m_templates = engine->resourceManager()->getConfiguration("data/templates.cfg");
+            if (m_templates) engine->resourceManager()->acquire(m_templates);
         }
     }
 }
 
 VySceneFactory::~VySceneFactory() {
-    if (m_templates && m_content.engine() && m_content.engine()->resourceManager)
-        m_content.engine()->resourceManager->release(m_templates);
+    if (m_templates && m_content.engine() && m_content.engine()->resourceManager())
+        m_content.engine()->resourceManager()->release(m_templates);
 }
 
 const char *VySceneFactory::templatesClass(const char *sceneName) const {

@@ -128,7 +128,7 @@ VyScene *VySceneStack::transitionScene() const {
 }
 
 VyScene *VySceneStack::startupScene() const {
-    const VyConfiguration *config = m_engine ? m_engine->gameConfig : nullptr;
+    const VyConfiguration *config = m_engine ? m_engine->config().gameConfig : nullptr;
     char startup[64] = {};
     if (config) std::snprintf(startup, sizeof startup, "%s", config->getText("startup", ""));
     return findScene(startup);
@@ -155,7 +155,7 @@ void VySceneStack::mainSceneEntered() {
 // ---- the tick ---------------------------------------------------------------------------------
 
 int VySceneStack::ticksThisFrame() {
-    VyEngineHost *host = m_engine ? m_engine->host : nullptr;
+    VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     int n = m_forcedTicks;
     if (n != 0) m_forcedTicks = 0;
     else n = host ? host->frameTickCount() : 1;
@@ -172,7 +172,7 @@ void VySceneStack::startTick() {
 
 void VySceneStack::restartTicks() {
     m_forcedTicks = 1;
-    if (m_engine && m_engine->host) m_engine->host->resetFrameTiming();
+    if (m_engine && m_engine->host()) m_engine->host()->resetFrameTiming();
     m_accumulatedTime = 0.0;
 }
 
@@ -278,5 +278,5 @@ float VySceneStack::configFloat(const char *key, float fallback) const {
 }
 
 bool VySceneStack::isPortrait() const {
-    return m_engine && m_engine->host && m_engine->host->gameDescription().portraitMode;
+    return m_engine && m_engine->host() && m_engine->host()->gameDescription().portraitMode;
 }

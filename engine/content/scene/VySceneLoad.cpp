@@ -31,14 +31,13 @@ int limit(int value, int high) { return std::clamp(value, 0, high); }
 // An element whose picture name ends ".spine" shows the skeletal animation named after the element
 // (without its "_NN" index unless that is 00).
 void bindSpine(ZSceneElement &element, VyEngine *engine, bool indexed) {
-    if (!engine || !engine->resourceManager) return;
+    if (!engine || !engine->resourceManager()) return;
     constexpr size_t kMaxBaseName = 99;
     std::string base(element.name, std::min(std::strlen(element.name), kMaxBaseName));
     if (indexed && base.size() > 3) base.resize(base.size() - 3);
     std::string atlasPath, jsonPath;
     if (!SpineAnimation::pathsFor(base.c_str(), atlasPath, jsonPath)) return;
-    auto animation =
-        std::make_shared<SpineAnimation>(engine->resourceManager.get(), atlasPath.c_str(), jsonPath.c_str());
+    auto animation = std::make_shared<SpineAnimation>(engine->resourceManager(), atlasPath.c_str(), jsonPath.c_str());
     if (!animation->load()) return;
     element.spineAnimation = std::move(animation);
     element.spineEnabled = true;
@@ -413,6 +412,6 @@ void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
             return;
         }
     }
-    if (m_engine && m_engine->resourceManager)
-        element.setVideo(m_engine->resourceManager->getResource(path.c_str(), kVyResourceVideo, false));
+    if (m_engine && m_engine->resourceManager())
+        element.setVideo(m_engine->resourceManager()->getResource(path.c_str(), kVyResourceVideo, false));
 }

@@ -159,7 +159,7 @@ void VySceneScriptContent::setItemHasParts(VyInventoryItem *item) {
 
 namespace {
 
-VyResourceManager *resourcesOf(const VyEngine *engine) { return engine ? engine->resourceManager.get() : nullptr; }
+VyResourceManager *resourcesOf(const VyEngine *engine) { return engine ? engine->resourceManager() : nullptr; }
 
 }  // namespace
 
@@ -192,7 +192,7 @@ void VySceneScriptContent::markSoundForPlaying(VySound *sound, bool on) {
 
 bool VySceneScriptContent::loadsSoundsAtRunTime() {
     const VyEngine *host = engine();
-    return host && host->host && host->host->gameDescription().runtimeSoundLoading;
+    return host && host->host() && host->host()->gameDescription().runtimeSoundLoading;
 }
 
 int VySceneScriptContent::soundVariantCount(VySound *sound) { return sound ? sound->alternatives.count() : 0; }

@@ -133,19 +133,19 @@ void VyGame::engineStep() {
     }
 
     if (!engine) startEngine();
-    if (!engine->initialised) {
+    if (!engine->runState().initialised) {
         KFrameTrace::Span span("engine start end");
         engine->finishInit();
-        engine->initialised = true;
-        engine->active = true;
+        engine->runState().initialised = true;
+        engine->runState().active = true;
         if (window) window->resetFrameTiming();
         timeAccumulator = 0;
     }
 
-    if (engine->initialised) {
+    if (engine->runState().initialised) {
         engine->frame();
-        if (engine->quitRequested) {
-            if (engine->restartRequested) {
+        if (engine->runState().quitRequested) {
+            if (engine->runState().restartRequested) {
                 engine.reset();
             } else if (window) {
                 window->setQuitRequested(true);
@@ -158,7 +158,7 @@ void VyGame::startEngine() {
     KFrameTrace::Span span("engine start");
     engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
     // The engine's error reports (script errors above all) go to the log.
-    engine->errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
+    engine->hooks().errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
     engine->beginInit();
 }
 
@@ -166,7 +166,7 @@ void VyGame::startEngine() {
 
 void VyGame::pause() {
     KSound::pauseAll();
-    if (!engine || !engine->initialised) return;
+    if (!engine || !engine->runState().initialised) return;
     engine->pause();
 }
 
@@ -174,7 +174,7 @@ void VyGame::resume() {
     if (!window || !window->isActive()) return;
     suspended = false;
 
-    const bool engineRuns = engine && engine->initialised;
+    const bool engineRuns = engine && engine->runState().initialised;
     KSound::resumeAll(engineRuns && engine->keepsSoundsPausedOnResume());
     if (engineRuns) engine->resume();
 }
@@ -185,14 +185,14 @@ bool VyGame::onWindowEvent(KEvent *event) {
     VyGame *game = s_instance;
     if (!game || !event) return true;
     // An engine begun during the splash has no input until its start has ended.
-    VyEngine *engine = game->engine && game->engine->initialised ? game->engine.get() : nullptr;
+    VyEngine *engine = game->engine && game->engine->runState().initialised ? game->engine.get() : nullptr;
     switch (event->type) {
         case KEvent::kChar:
             if (engine) engine->input().noteTypedUnit(event->character);
             [[fallthrough]];
         case KEvent::kButtonDown:
         case KEvent::kKeyDown:
-            if (engine && engine->currentContent) engine->currentContent->routeTextInputEvent(event);
+            if (engine && engine->packages().current()) engine->packages().current()->routeTextInputEvent(event);
             break;
         case KEvent::kActivated: game->resume(); break;
         case KEvent::kDeactivated: game->pause(); break;
@@ -211,9 +211,9 @@ bool VyGame::onWindowEvent(KEvent *event) {
 void VyGame::shutdown() {
     if (engine) {
         // An engine begun during the splash ends without its content's clean-up: it never ran.
-        if (engine->initialised) {
-            if (engine->currentContent) engine->currentContent->cleanUp();
-            engine->shuttingDown = true;
+        if (engine->runState().initialised) {
+            if (engine->packages().current()) engine->packages().current()->cleanUp();
+            engine->runState().shuttingDown = true;
             if (engine->hasConfigValue("game.is_survey") && engine->configInt("game.is_survey", 0) > 0)
                 engine->openSurveyLink();
         }

@@ -167,7 +167,7 @@ bool VyGame::applyHardwareCursor() {
 bool VyGame::checkFullscreenMode() {
     if (!window || optionSwitch(kFullscreen) != 0 || window->fitsOnDesktop(800, 600)) return false;
     setOption(kFullscreen, 1.0f);
-    if (engine && engine->forcedFullscreenHandler) engine->forcedFullscreenHandler();
+    if (engine && engine->hooks().forcedFullscreenHandler) engine->hooks().forcedFullscreenHandler();
     return true;
 }
 

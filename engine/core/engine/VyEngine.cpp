@@ -12,19 +12,18 @@
 #include "framework/sound/KSound.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
-#include "framework/system/KThread.h"
 
 VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
-    : host(owner), m_modules(std::move(modules)), m_saveWriter(std::make_unique<VySaveWriter>()),
-      m_input(std::make_unique<VyInputProducer>()) {
-    resourceManager = std::make_unique<VyResourceManager>(this);
+    : m_host(owner), m_modules(std::move(modules)), m_packages(std::make_unique<VyContentPackages>(*this)),
+      m_saveWriter(std::make_unique<VySaveWriter>()), m_input(std::make_unique<VyInputProducer>()) {
+    m_resourceManager = std::make_unique<VyResourceManager>(this);
     for (const auto &m : m_modules) m->attach(*this);
 
-    gameConfig = getConfiguration("data/game.cfg");
-    linksConfig = getConfiguration("links.cfg");
+    m_config.gameConfig = getConfiguration("data/game.cfg");
+    m_config.linksConfig = getConfiguration("links.cfg");
 
-    localizationCharset = configInt("localization.charset", 0);
-    qpxAdsPosition = configInt("ios.qpx.ads.position", -1);
+    m_config.localizationCharset = configInt("localization.charset", 0);
+    m_config.qpxAdsPosition = configInt("ios.qpx.ads.position", -1);
 }
 
 void VyEngine::init() {
@@ -38,39 +37,40 @@ void VyEngine::beginInit() {
     for (const auto &m : m_modules) m->start(*this);
     createBatch();
 
-    texturesConfig = getConfiguration("data/textures.cfg");
-    hoverConfig = getConfiguration("data/hover.cfg");
-    systemScenesConfig = getConfiguration("data/systemScenes.cfg");
-    missingSoundsConfig = getConfiguration("data/missing_sounds.cfg");
+    m_config.texturesConfig = getConfiguration("data/textures.cfg");
+    m_config.hoverConfig = getConfiguration("data/hover.cfg");
+    m_config.systemScenesConfig = getConfiguration("data/systemScenes.cfg");
+    m_config.missingSoundsConfig = getConfiguration("data/missing_sounds.cfg");
     VyConfiguration *contentList = getConfiguration("data/content.cfg");
 
     ZStringTable &strings = ZStringTable::instance();
+    std::vector<ZContentInfo> &named = m_packages->list().named;
     if (contentList) {
         const auto &values = contentList->values();
         for (int i = 0; i < values.count(); i++) {
             const VyConfigurationValue *value = values[i];
-            contents.push_back(ZContentInfo{value->key, strings.intern(value->value())});
+            named.push_back(ZContentInfo{value->key, strings.intern(value->value())});
         }
     }
-    if (contents.empty()) {
+    if (named.empty()) {
         showNoContentError();
         return;
     }
 
-    if (atlasesOn) loadAtlasMaps();
+    if (m_config.atlasesOn) loadAtlasMaps();
 
-    const ZContentInfo *mainInfo = findContent(strings.find("main"));
+    const ZContentInfo *mainInfo = m_packages->findContent(strings.find("main"));
     if (!mainInfo) {
         KLog::info("Loading error", "No content named \"main\" in data/content.cfg");
-    } else if (std::unique_ptr<VyEngineContent> made = createContent(mainInfo->folder, mainInfo->name)) {
+    } else if (std::unique_ptr<VyEngineContent> made = m_packages->createContent(mainInfo->folder, mainInfo->name)) {
         m_startingContent = made.get();
-        setCurrentContent(std::move(made));
+        m_packages->setCurrentContent(std::move(made));
         m_startingContent->beginLoad();
     }
 }
 
 void VyEngine::finishInit() {
-    if (contents.empty()) return;  // beginInit told the player there is nothing to play
+    if (m_packages->list().named.empty()) return;  // beginInit told the player there is nothing to play
     if (VyEngineContent *content = m_startingContent) {
         m_startingContent = nullptr;
         content->finishLoad();
@@ -79,29 +79,7 @@ void VyEngine::finishInit() {
         content->setResumeMark(1);
     }
 
-    if (host) host->resetFrameTiming();
-}
-
-// The first module that builds packages makes it; with none, no package can be built.
-std::unique_ptr<VyEngineContent> VyEngine::createContent(const char *folder, const char *name) {
-    for (const auto &m : m_modules)
-        if (std::unique_ptr<VyEngineContent> content = m->createContent(*this, folder, name)) return content;
-    KLog::info("Loading error", "no content packages can be built in this program");
-    return nullptr;
-}
-
-void VyEngine::setCurrentContent(std::unique_ptr<VyEngineContent> content) {
-    std::lock_guard<std::mutex> guard(m_handOverLock);
-    currentContent = content.get();
-    if (content) m_ownedContents.push_back(std::move(content));
-}
-
-void VyEngine::deleteContent(VyEngineContent *content) {
-    for (auto it = m_ownedContents.begin(); it != m_ownedContents.end(); ++it) {
-        if (it->get() != content) continue;
-        m_ownedContents.erase(it);
-        return;
-    }
+    if (m_host) m_host->resetFrameTiming();
 }
 
 // The game cannot run without a content: the player is told, and the game ends at the end of
@@ -111,14 +89,14 @@ void VyEngine::showNoContentError() {
     snprintf(text, sizeof text, "No content to load in the game folder %s", KSystem::getDataPath());
     KLog::error("Loading error", "%s", text);
     KSystem::showWarning("Loading error.", text);
-    quitRequested = true;
+    m_runState.quitRequested = true;
     s_restartSceneName[0] = 0;
 }
 
 void VyEngine::selectTextureFormat() {
     const bool atlasesOn = configInt("textures.atlas", 1) == 1;
     char format[32] = {};
-    const char *text = gameConfig ? gameConfig->getText("textures.atlas_format", "dds") : "dds";
+    const char *text = m_config.gameConfig ? m_config.gameConfig->getText("textures.atlas_format", "dds") : "dds";
     for (size_t i = 0; i + 1 < sizeof format && text[i]; i++)
         format[i] = static_cast<char>(tolower(static_cast<unsigned char>(text[i])));
 
@@ -127,66 +105,61 @@ void VyEngine::selectTextureFormat() {
     else if (strcmp(format, "png") == 0) atlasFormat = 2;
     else if (strcmp(format, "pkm") == 0) atlasFormat = 3;
     else if (strcmp(format, "tga") == 0) atlasFormat = 4;
-    this->atlasesOn = atlasesOn;
-    this->atlasFormat = atlasFormat;
+    m_config.atlasesOn = atlasesOn;
+    m_config.atlasFormat = atlasFormat;
 }
 
 void VyEngine::loadAtlasMaps() {
-    atlasConfig = getConfiguration("data/atlas/atlas.cfg");
+    m_config.atlasConfig = getConfiguration("data/atlas/atlas.cfg");
     for (const auto &m : m_modules) m->loadAtlasMaps(*this);
 }
 
 void VyEngine::createBatch() {
-    boundGraphic = nullptr;
-    boundBlendMode = 0;
+    m_bound = Bound{};
     m_input->clear();
-    if (batch) return;
-    batch.reset(KBatch::create());
-    if (batch && !batch->allocate(kBatchQuads)) KLog::error("Game", "cannot allocate the engine batch");
+    if (m_batch) return;
+    m_batch.reset(KBatch::create());
+    if (m_batch && !m_batch->allocate(kBatchQuads)) KLog::error("Game", "cannot allocate the engine batch");
 }
 
 VyEngine::~VyEngine() {
-    m_loaderThread.reset();
-    initialised = false;
-    shuttingDown = true;
+    m_packages->waitForLoader();
+    m_runState.initialised = false;
+    m_runState.shuttingDown = true;
 
-    contents.clear();
-    {
-        // A package waiting for the swap goes first, then a pushed one, then the current one.
-        std::lock_guard<std::mutex> guard(m_handOverLock);
-        for (VyEngineContent *content : {m_loadedContent.exchange(nullptr), pushedContent, currentContent})
-            if (content) deleteContent(content);
-        pushedContent = currentContent = nullptr;
-        m_ownedContents.clear();
-    }
+    m_packages->deleteAll();
     // What the packages saved is whole on the disk before the program goes on to end.
     m_saveWriter->wait();
-    generatedContents.clear();
+    m_packages->list().generated.clear();
 
     for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->stop(*this);
-    resourceManager.reset();
-    batch.reset();
-    boundGraphic = nullptr;
+    m_resourceManager.reset();
+    m_batch.reset();
+    m_bound = Bound{};
     // What the resources referred to (the video manager) goes with the modules, after them.
     m_modules.clear();
 
     KSound::shutdown();
-    if (host) host->freeSpareBuffers();
+    if (m_host) m_host->freeSpareBuffers();
 }
 
-VyConfiguration *VyEngine::getConfiguration(const char *path) { return resourceManager->getConfiguration(path, true); }
+VyConfiguration *VyEngine::getConfiguration(const char *path) {
+    return m_resourceManager->getConfiguration(path, true);
+}
 
 int VyEngine::configInt(const char *key, int fallback) const {
-    const VyConfigurationValue *value = gameConfig ? gameConfig->findValue(key) : nullptr;
+    const VyConfigurationValue *value = m_config.gameConfig ? m_config.gameConfig->findValue(key) : nullptr;
     return value ? value->integer : fallback;
 }
 
 float VyEngine::configFloat(const char *key, float fallback) const {
-    const VyConfigurationValue *value = gameConfig ? gameConfig->findValue(key) : nullptr;
+    const VyConfigurationValue *value = m_config.gameConfig ? m_config.gameConfig->findValue(key) : nullptr;
     return value ? value->number : fallback;
 }
 
-bool VyEngine::hasConfigValue(const char *key) const { return gameConfig && gameConfig->findValue(key); }
+bool VyEngine::hasConfigValue(const char *key) const {
+    return m_config.gameConfig && m_config.gameConfig->findValue(key);
+}
 
 const char *VyEngine::intern(const char *text) { return ZStringTable::instance().intern(text); }
 

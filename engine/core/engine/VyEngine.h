@@ -1,33 +1,30 @@
 #pragma once
 // The engine object: one per run (rebuilt for a restart), passed by reference to what needs it.
 // It owns the resource manager, the engine configuration (data/game.cfg, links.cfg), the content
-// list and the content packages, the quad batch every engine drawing goes through, the input
-// producer, and its modules (VyEngineModule.h: resources and atlases, sounds and videos,
-// fonts and localisation, and the subsystems above). It reaches the program only through its
-// host (VyEngineHost.h). Main thread, except what VyEngineContent.h allows the content loader.
+// packages with their loader (VyContentPackages.h), the quad batch every engine drawing goes
+// through, the input producer, and its modules (VyEngineModule.h: resources and atlases, sounds
+// and videos, fonts and localisation, and the subsystems above). What it read, where its run
+// stands and what is hooked into it are plain records it hands out. It reaches the program only
+// through its host (VyEngineHost.h). Main thread, except what VyEngineContent.h allows the
+// content loader.
 //
 // VyEngine.cpp: construction, start-up sequence, destruction;
-// VyEngineFrame.cpp: the per-frame work, content switching, options, texture binding,
-// error report, survey link, the text-scale bracket, pause and resume, the HD/SD graphics switch;
+// VyEngineFrame.cpp: the per-frame work (with the swap of a loaded package), options, texture
+// binding, error report, survey link, the text-scale bracket, pause and resume, the HD/SD
+// graphics switch;
 // VyEngineText.cpp: the text drawing operations.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "engine/core/base/ZArray.h"
-#include "engine/core/base/ZValue.h"
+#include "engine/core/engine/VyContentPackages.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyEngineModule.h"
 #include "engine/core/engine/VyResourceManager.h"
-#include "framework/system/KRandom.h"
-#include "framework/system/KThread.h"
 #include "framework/text/KTextFace.h"
 
 class KBatch;
@@ -36,28 +33,58 @@ class VyConfiguration;
 class VyInputProducer;
 class VySaveWriter;
 
-// A content package named in data/content.cfg.
-struct ZContentInfo {
-    const char *name = nullptr;    // interned
-    const char *folder = nullptr;  // interned
+// What the engine read from the game's configuration files when it was made and started (the
+// configurations are the resource manager's; the engine observes them), and the settings taken
+// from them. Written by the engine's start-up; a test may set what it needs.
+struct VyEngineConfig {
+    static constexpr int kLanguageSize = 32;
+
+    VyConfiguration *gameConfig = nullptr;   // data/game.cfg
+    VyConfiguration *linksConfig = nullptr;  // links.cfg
+    VyConfiguration *atlasConfig = nullptr;
+    VyConfiguration *texturesConfig = nullptr;
+    VyConfiguration *hoverConfig = nullptr;
+    VyConfiguration *systemScenesConfig = nullptr;
+    VyConfiguration *missingSoundsConfig = nullptr;
+    // The texture format game.cfg chose (VyEngine::selectTextureFormat): atlases on, and the atlas
+    // picture format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).
+    bool atlasesOn = true;
+    int atlasFormat = 0;
+    char language[kLanguageSize] = "English";
+    int qpxAdsPosition = -1;
+    // Below 0, reportError is silent.
+    int reportLevel = 0;
+    // Line breaks after any character ("localization.charset").
+    int localizationCharset = 0;
 };
 
-// A content package made at run time from another one.
-struct ZGeneratedContentInfo {
-    const char *name = nullptr;  // interned
-    const char *folder = nullptr;
-    const char *originalName = nullptr;  // interned
-    ZArray<char *, 0> sceneNames;        // interned scene names
+// Where the engine stands in its run: set by the start-up, the game loop and the scripts' quit
+// and restart, read by the game loop and the modules. Main thread.
+struct VyEngineRunState {
+    bool initialised = false;
+    // Frames run (the window has the focus).
+    bool active = false;
+    bool quitRequested = false;
+    bool restartRequested = false;
+    bool shuttingDown = false;
+};
+
+// What the program and the modules hook into the engine. Main thread.
+struct VyEngineHooks {
+    using ErrorCallback = void (*)(const char *text, void *user);
+
+    // Where reportError sends its text (the program logs it); none: reports go nowhere.
+    ErrorCallback errorCallback = nullptr;
+    void *errorUserData = nullptr;
+    // The script function "on_forced_fullscreen_mode", bound by the content set-up.
+    std::function<void()> forcedFullscreenHandler;
 };
 
 class VyEngine {
 public:
     static constexpr int kBatchQuads = 1024;
     static constexpr int kRestartSceneNameSize = 64;
-    static constexpr int kLanguageSize = 32;
     static constexpr int kMaxReportText = 259;
-
-    using ErrorCallback = void (*)(const char *text, void *user);
 
     // host may be null (tests, tools). The modules attach here, in order.
     explicit VyEngine(VyEngineHost *host, VyEngineModuleList modules = {});
@@ -65,9 +92,29 @@ public:
     VyEngine &operator=(const VyEngine &) = delete;
     ~VyEngine();
 
+    // The program that runs the engine (observed; null in tests and tools).
+    VyEngineHost *host() const { return m_host; }
+    // Another host from now on (a test's own; the layout is then the new host's).
+    void setHost(VyEngineHost *host) { m_host = host; }
     // The screen layout: the host's, or the engine's own when it has no host (tests, tools).
-    VyScreenLayout &layout() { return host ? host->screenLayout() : m_ownLayout; }
-    const VyScreenLayout &layout() const { return host ? host->screenLayout() : m_ownLayout; }
+    VyScreenLayout &layout() { return m_host ? m_host->screenLayout() : m_ownLayout; }
+    const VyScreenLayout &layout() const { return m_host ? m_host->screenLayout() : m_ownLayout; }
+    VyEngineConfig &config() { return m_config; }
+    const VyEngineConfig &config() const { return m_config; }
+    VyEngineRunState &runState() { return m_runState; }
+    VyEngineHooks &hooks() { return m_hooks; }
+    // The engine's resources (any thread, see VyResourceManager.h); null once the engine is
+    // going (its modules stopped).
+    VyResourceManager *resourceManager() const { return m_resourceManager.get(); }
+    // Puts another resource manager in the engine's place and hands back the one it had: a test's
+    // own, made after the test wrote the files a manager reads when it is made.
+    std::unique_ptr<VyResourceManager> replaceResourceManager(std::unique_ptr<VyResourceManager> manager) {
+        m_resourceManager.swap(manager);
+        return manager;
+    }
+    // The content packages and their loader.
+    VyContentPackages &packages() { return *m_packages; }
+    const VyContentPackages &packages() const { return *m_packages; }
 
     // ---- modules ----
 
@@ -102,6 +149,8 @@ public:
     // The engine's one input producer: it reads the window once a frame (in frame) and hands each
     // logic tick of the content its input (VyInputProducer::takeTick).
     VyInputProducer &input() { return *m_input; }
+    // True on the thread that made the engine (the main thread), false on the loader thread.
+    bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
     // ---- pause, resume, graphics switch ----
 
@@ -120,82 +169,17 @@ public:
     // the atlas maps read again and the graphics reloaded from the new packs.
     void switchGraphics();
 
-    // ---- content switching ----
-
-    // Starts building the named content on the loader thread; refused while another load runs.
-    bool startContentLoad(const char *name);
-    void pushContent(const char *name);
-    bool checkContentExists(const char *name);
-    // The content-list entry of an interned name, or null.
-    const ZContentInfo *findContent(const char *name) const;
-    const ZGeneratedContentInfo *findGeneratedContent(const char *name) const;
-    // The loader thread's work; called directly it runs on the calling thread.
-    void contentLoadThread(const char *name);
-    // Starts building the named content on the loader thread for a scene switch into it (the
-    // goto built-in), work that would otherwise run at once on the calling thread while the
-    // current content's fade-out waits. The build draws its random numbers from a fork of the
-    // sequence as it stands now, and the current content's scripts get "content_loaded" now, as
-    // after a build on this thread. afterBuild runs on the loader thread once the content is
-    // built, before it is handed over. Whatever reads the waiting content waits for the build
-    // first (waitingContent). False, with nothing started, when the build is not moved: another
-    // load runs, no content has the name, or the content is the current or the pushed one (the
-    // caller then uses contentLoadThread). Main thread.
-    bool startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild);
-    // Main thread: waits for the build startContentBuild started and moves the random sequence
-    // on past its draws. Nothing without one.
-    void finishContentBuild();
-    // The content waiting to be swapped in (null: none), once a build for a switch has finished:
-    // waits for it. Main thread.
-    VyEngineContent *waitingContent();
-    // The content to swap in once the current one's switch is due (null: none yet), asked after
-    // each tick of the switching state. A build for the switch is waited for, so that the swap
-    // comes at the same frame however long it took, unless it loads a profile's save: frames go
-    // on until that is done, and its outcome reaches the current content's scripts a tick before
-    // the swap. Main thread.
-    VyEngineContent *contentReadyToSwap();
-    // The switch waits for the profile's save loaded into the content built for it, or for the
-    // scripts to hear how that went: the current content stays in its switching state.
-    bool switchOnHold() const { return m_switchProfile.attached || m_switchProfile.announced; }
-    // A content waits to be swapped in, or is being built for a switch.
-    bool hasWaitingContent() const { return m_switchBuild || m_loadedContent.load(); }
-    // The content the loader built and handed over, waiting to be swapped in (null: none). Any
-    // thread.
-    VyEngineContent *loadedContent() const { return m_loadedContent.load(); }
-    // Makes content the loaded one, observed and not owned (null: none): a test's own package
-    // standing for one the loader built. Main thread, with no loader running.
-    void observeLoadedContent(VyEngineContent *content) { m_loadedContent.store(content); }
-    // Loads the current profile's game save into the package the loader builds, before it
-    // becomes current: the scripts of the current package get "profile_loaded", or, when the save
-    // does not load, the loaded package is deleted and either built again, loading the previous
-    // save that took the bad one's place, or the scripts get "corrupted_profile". While a build
-    // for a switch runs, the save is read on its thread once the package is built and the
-    // scripts hear of it when the build has ended (frames go on meanwhile); otherwise the loader
-    // is waited for and the save read at once. (VyEngineProfile.cpp)
-    void loadProfile();
-    // Makes a package the current one; the engine owns it from now on (null: none).
-    void setCurrentContent(std::unique_ptr<VyEngineContent> content);
-    // The content loader's progress report.
-    void setLoadingPercentage(float percentage) { m_loadingPercentage.store(percentage); }
-    float loadingPercentage() const { return m_loadingPercentage.load(); }
-    bool isLoading() const { return m_loading.load(); }
-    // True on the thread that made the engine (the main thread), false on the loader thread.
-    bool onMainThread() const { return std::this_thread::get_id() == m_mainThread; }
-    // The player's options as they stood when the loader thread started, copied on the main
-    // thread: a content built there reads these, for the game's own cells are the main thread's
-    // (VyEngineContent::adoptOptions hands its changes over at the swap).
-    ZValue optionsAtLoadStart[VyEngineHost::kOptionCount];
-    // True while a loader thread exists that has not finished.
-    bool isLoaderRunning() const;
-    // Waits for the content loader thread to end and lets it go (nothing without one). Main
-    // thread.
-    void waitForLoader();
-
     // ---- options, drawing, reports ----
 
     void applyOptions();
+    // The quad batch every engine drawing goes through (null when it could not be made). Main
+    // thread.
+    KBatch *batch() const { return m_batch.get(); }
     // Binds a picture to the engine batch with a blend mode, flushing what was bound before.
     void bindPicture(KGraphic *picture, int blendMode);
     void unbindTexture();
+    // The picture the batch is bound to (null: none).
+    KGraphic *boundPicture() const { return m_bound.picture; }
     void reportError(const char *text);
     void openSurveyLink();
     void beginTextScale();
@@ -254,120 +238,37 @@ public:
     // Sets it; a name of 64 characters or more is refused (logged) and leaves it empty.
     static void setRestartSceneName(const char *name);
 
-    // ---- data ----
-
-    VyEngineHost *host;                  // observed; may be null
-    std::vector<ZContentInfo> contents;  // data/content.cfg, in file order
-    std::vector<std::unique_ptr<ZGeneratedContentInfo>> generatedContents;
-    // The packages: owned by the engine (setCurrentContent, the loader), observed here.
-    VyEngineContent *currentContent = nullptr;
-    VyEngineContent *pushedContent = nullptr;
-    bool initialised = false;
-    bool active = false;
-    bool quitRequested = false;
-    bool restartRequested = false;
-    bool shuttingDown = false;
-    std::unique_ptr<VyResourceManager> resourceManager;
-    // The texture format game.cfg chose (selectTextureFormat): atlases on, and the atlas picture
-    // format (0 dds, 1 pvrt, 2 png, 3 pkm, 4 tga).
-    bool atlasesOn = true;
-    int atlasFormat = 0;
-    // Configurations are the resource manager's; the engine observes them.
-    VyConfiguration *atlasConfig = nullptr;
-    VyConfiguration *texturesConfig = nullptr;
-    VyConfiguration *hoverConfig = nullptr;
-    VyConfiguration *systemScenesConfig = nullptr;
-    VyConfiguration *missingSoundsConfig = nullptr;
-    char language[kLanguageSize] = "English";
-    std::unique_ptr<KBatch> batch;
-    KGraphic *boundGraphic = nullptr;
-    int boundBlendMode = 0;
-    int qpxAdsPosition = -1;
-    VyConfiguration *gameConfig = nullptr;
-    VyConfiguration *linksConfig = nullptr;
-    int reportLevel = 0;
-    bool fullscreenState = false;
-    // The script function "on_forced_fullscreen_mode", bound by the content set-up.
-    std::function<void()> forcedFullscreenHandler;
-    ErrorCallback errorCallback = nullptr;
-    void *errorUserData = nullptr;
-
-    // Process-wide: line breaks after any character (data/game.cfg "localization.charset").
-    static inline int localizationCharset = 0;
-
 private:
-    static void loaderThreadMain(void *user, void *argument);
-    static void switchBuildThreadMain(void *user, void *argument);
-    // Builds a content the list names and hands it over as the loaded one, in the loading state,
-    // then signals current. A build for a switch (current null) runs its after-build work instead
-    // and leaves the loading state and the signal alone.
-    void buildContent(const char *folder, const char *name, VyEngineContent *current);
-    // Loader thread, after a build for a switch: the profile's save asked for meanwhile is read
-    // into the package (VyEngineProfile.cpp).
-    void loadRequestedProfile(VyEngineContent *content);
-    // Main thread: hands the profile's save to the running build for a switch; false when it has
-    // gone past taking it.
-    bool attachProfileLoad();
-    // Main thread: tells the scripts how loading a profile's save into the loaded package went,
-    // and on a failure deletes the package and builds it again from the previous save when one
-    // took the bad one's place (afterBuild: the work the first build ran after it).
-    void profileLoaded(VyEngineContent *loaded, std::string path, bool read,
-                       std::function<void(VyEngineContent &)> afterBuild);
-    // The player's options as they stand now, for a content built on the loader thread.
-    void noteOptionsAtLoadStart();
-    void swapInLoadedContent();
     void showNoContentError();
-    std::unique_ptr<VyEngineContent> createContent(const char *folder, const char *name);
-    // Deletes a package the engine owns (with the hand-over lock held).
-    void deleteContent(VyEngineContent *content);
 
     static inline char s_restartSceneName[kRestartSceneNameSize] = {};
 
+    VyEngineHost *m_host;  // observed; may be null
     // The destructor deletes the packages and the resource manager before the modules go.
     VyEngineModuleList m_modules;
-    // The package the loader built, handed over for the swap (observes one of m_ownedContents,
-    // or a test's own); the loader's progress and whether a load for the current content runs.
-    std::atomic<VyEngineContent *> m_loadedContent{nullptr};
-    std::atomic<float> m_loadingPercentage{0.0f};
-    std::atomic<bool> m_loading{false};
-    // Held by the main thread around a frame's update and draw; never taken by the loader thread.
-    std::recursive_mutex m_engineLock;
-    // The content loader; resetting it waits for the thread to end.
-    std::unique_ptr<KThread, KThread::Joiner> m_loaderThread;
-    // Guards the hand-over between the loader thread and the main thread (loaded and pushed
-    // contents, and the packages owned). The engine lock is never taken by the loader thread.
-    std::mutex m_handOverLock;
+    std::unique_ptr<VyResourceManager> m_resourceManager;
+    VyEngineConfig m_config;
+    VyEngineRunState m_runState;
+    VyEngineHooks m_hooks;
+    std::unique_ptr<VyContentPackages> m_packages;
     // The first package between beginInit and finishInit; observed.
     VyEngineContent *m_startingContent = nullptr;
-    // Every package alive: the current one, a pushed one, one loaded and waiting for the swap.
-    // The public pointers above only observe these.
-    std::vector<std::unique_ptr<VyEngineContent>> m_ownedContents;
+    // Held by the main thread around a frame's update and draw; never taken by the loader thread.
+    std::recursive_mutex m_engineLock;
     std::thread::id m_mainThread = std::this_thread::get_id();
     // The layout of an engine without a host.
     VyScreenLayout m_ownLayout;
+    std::unique_ptr<KBatch> m_batch;
+    // What bindPicture last bound to the batch, so that binding it again costs nothing.
+    struct Bound {
+        KGraphic *picture = nullptr;
+        int blendMode = 0;
+    };
+    Bound m_bound;
+    // Whether the window is in full screen, as applyOptions last made it.
+    bool m_fullscreen = false;
     std::unique_ptr<VySaveWriter> m_saveWriter;
     std::unique_ptr<VyInputProducer> m_input;
-    // The content the loader thread builds (interned): set before the thread starts.
-    const char *m_loaderContentName = nullptr;
-    // A build for a switch (startContentBuild) runs until finishContentBuild: its random numbers'
-    // fork and the work to run after it, set before the thread starts and read by it; the flag
-    // is the main thread's.
-    bool m_switchBuild = false;
-    std::unique_ptr<KRandom::Fork> m_switchRandom;
-    std::function<void(VyEngineContent &)> m_afterSwitchBuild;
-    // A profile's save read into the package of a build for a switch (loadProfile while the build
-    // runs). The main thread sets the path and the request under the hand-over lock; the build
-    // takes the request once the package is built (closed from then on: a later one is not
-    // taken) and leaves whether the save was read, which the main thread reads after the join.
-    struct SwitchProfile {
-        bool attached = false;   // main thread: the running build loads it
-        bool announced = false;  // main thread: the scripts were told; they get a tick before the swap
-        std::string path;        // under m_handOverLock
-        bool requested = false;  // under m_handOverLock
-        bool closed = false;     // under m_handOverLock
-        bool read = false;       // loader thread until the join
-    };
-    SwitchProfile m_switchProfile;
 };
 
 // The blend factors of an engine blend mode on a picture: mode 1 (0, 5), 2 (4, 1), 3 (2, 3),

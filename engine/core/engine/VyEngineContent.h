@@ -14,7 +14,7 @@
 //     main thread at first use;
 //   - VyEngine::getConfiguration and the engine's game.cfg readings (configInt, configFloat,
 //     hasConfigValue), the string table (VyEngine::intern), and the content lists;
-//   - VyEngine::setLoadingPercentage;
+//   - VyContentPackages::setLoadingPercentage;
 //   - the log (KLog).
 // Not there: the engine batch, text drawing, fonts in use and localised texts (main thread),
 // the window and the host, the current package, and the engine lock (never taken by the loader).
@@ -41,7 +41,7 @@ public:
     virtual const char *contentName() const = 0;
 
     // Builds scenes and systems (see above for the thread; reports progress through
-    // VyEngine::setLoadingPercentage). False when the package could not be loaded.
+    // VyContentPackages::setLoadingPercentage). False when the package could not be loaded.
     virtual bool load() { return true; }
     // load() in two steps, for the first package, built on the main thread (VyEngine::beginInit):
     // beginLoad builds it as far as the loading of the pictures its first frames show and has the

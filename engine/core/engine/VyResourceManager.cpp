@@ -137,7 +137,7 @@ int VyResourceManager::resourceCount() const {
 // ---- use counts -----------------------------------------------------------------------------
 
 bool VyResourceManager::waitForActiveWindow() {
-    KWindow *window = m_engine && m_engine->host ? m_engine->host->hostWindow() : nullptr;
+    KWindow *window = m_engine && m_engine->host() ? m_engine->host()->hostWindow() : nullptr;
     if (!window) return true;
     // Only the main thread may pump the window's messages; another thread just waits.
     const bool mainThread = std::this_thread::get_id() == m_mainThread;

@@ -112,12 +112,12 @@ void VyFontGenerator::generate(VyEngine &engine, ZArray<VyFont *, 0> &fonts) {
     const int useAtlas = engine.configInt("font.use_atlas", 1);
     m_records.deleteElements();
     readFontsConfig(m_records);
-    if (!engine.resourceManager) {
+    if (!engine.resourceManager()) {
         if (m_records.count() > 0) KLog::error("Game", "no resource manager, the fonts of fonts.cfg are not made");
         return;
     }
 
-    const int format = engine.atlasFormat;
+    const int format = engine.config().atlasFormat;
     const char *extension = format == 0 ? "dds" : format == 2 ? "png" : "tga";
     ZStringTable &strings = ZStringTable::instance();
     for (const FontData *record : m_records) {
@@ -125,7 +125,7 @@ void VyFontGenerator::generate(VyEngine &engine, ZArray<VyFont *, 0> &fonts) {
         const int files = record->aliasOf != -1 ? record->aliasOf : record->slot;
         char path[256];
         snprintf(path, sizeof path, "%s/font_%d.ktext", kFolder, files);
-        VyFont *font = VyFont::get(*engine.resourceManager, path);
+        VyFont *font = VyFont::get(*engine.resourceManager(), path);
         if (!font) continue;
         font->size = record->size;
         font->lineSpacing = record->lineSpacing;

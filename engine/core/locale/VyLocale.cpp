@@ -12,7 +12,7 @@ VyLocale::VyLocale() = default;
 
 VyLocale::~VyLocale() = default;
 
-void VyLocale::attach(VyEngine &engine) { VyFont::registerKind(*engine.resourceManager); }
+void VyLocale::attach(VyEngine &engine) { VyFont::registerKind(*engine.resourceManager()); }
 
 void VyLocale::start(VyEngine &engine) {
     loadGlyphSets(engine);
@@ -32,7 +32,7 @@ VyLocalization &VyLocale::localizationTable() {
 }
 
 void VyLocale::loadGlyphSets(VyEngine &engine) {
-    KTrueText::lineBreakMode = VyEngine::localizationCharset;
+    KTrueText::lineBreakMode = engine.config().localizationCharset;
     VyLocalization &table = localizationTable();
     const int count = table.collectGlyphSets(engine.getConfiguration(VyLocalization::kGlyphSetsPath));
     if (!KTrueText::buildCharacterSet(count, table.glyphSets()))
@@ -72,6 +72,6 @@ void VyLocale::setFontInUse(VyEngine &engine, int slot, bool inUse) {
     const int index = resolveFontSlot(fonts, fontRemap, slot);
     VyFont *font = index >= 0 ? fonts[index] : nullptr;
     if (!font) return;
-    if (inUse) engine.resourceManager->acquire(font);
-    else engine.resourceManager->release(font);
+    if (inUse) engine.resourceManager()->acquire(font);
+    else engine.resourceManager()->release(font);
 }

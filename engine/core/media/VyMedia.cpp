@@ -51,7 +51,7 @@ bool VyMedia::registerKinds(VyResourceManager &manager) {
     return soundsRegistered && videosRegistered;
 }
 
-void VyMedia::attach(VyEngine &engine) { registerKinds(*engine.resourceManager); }
+void VyMedia::attach(VyEngine &engine) { registerKinds(*engine.resourceManager()); }
 
 void VyMedia::createVideoManager() {
     if (m_videoManager) return;
@@ -62,18 +62,18 @@ void VyMedia::createVideoManager() {
     m_videoManager->setLogFunction([](const std::string &line) { KLog::info("Video", "%s", line.c_str()); });
 }
 
-void VyMedia::pause(VyEngine &engine) { VyVideo::pauseAll(*engine.resourceManager); }
+void VyMedia::pause(VyEngine &engine) { VyVideo::pauseAll(*engine.resourceManager()); }
 
-void VyMedia::resume(VyEngine &engine) { VyVideo::resumeAll(*engine.resourceManager); }
+void VyMedia::resume(VyEngine &engine) { VyVideo::resumeAll(*engine.resourceManager()); }
 
 void VyMedia::releaseFinishedSounds(VyEngine &engine) {
-    if (!engine.host || !engine.host->gameDescription().runtimeSoundLoading) return;
-    releaseFinished(*engine.resourceManager, m_oneShotSounds, true);
-    releaseFinished(*engine.resourceManager, m_loopingSounds, false);
+    if (!engine.host() || !engine.host()->gameDescription().runtimeSoundLoading) return;
+    releaseFinished(*engine.resourceManager(), m_oneShotSounds, true);
+    releaseFinished(*engine.resourceManager(), m_loopingSounds, false);
 }
 
 void VyMedia::updateSoundVolumes(VyEngine &engine) {
-    if (!engine.currentContent) return;
+    if (!engine.packages().current()) return;
     for (VySound *sound : m_loopingSounds)
         if (sound && sound->sound) sound->setVolume(sound->requestedVolume, &engine);
 }

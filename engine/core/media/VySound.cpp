@@ -155,7 +155,7 @@ void VySound::unload(VyResourceManager *manager) {
 // ---- playing ----
 
 void VySound::play(float volume, VyEngine *engine, bool randomStart, bool noFadeFlag, bool loopOnce) {
-    if (!engine || !engine->currentContent || !sound) return;
+    if (!engine || !engine->packages().current() || !sound) return;
     if (VyMedia *media = loop ? nullptr : engine->module<VyMedia>()) media->oneShotSounds().addUnique(this);
     noFade = noFadeFlag;
     setVolume(volume, engine);
@@ -173,15 +173,17 @@ int VySound::effectiveVolume(float volume, VyEngine *engine) const {
     double v = volume;
     if (volumeEntry) v *= volumeEntry->number;
     if (!music) {
-        if (engine && engine->host) v *= engine->host->optionVolume(voice ? VyEngineHost::kVoice : VyEngineHost::kSfx);
-        if (!noFade && engine && engine->currentContent) v *= engine->currentContent->transitionVisibility();
+        if (engine && engine->host())
+            v *= engine->host()->optionVolume(voice ? VyEngineHost::kVoice : VyEngineHost::kSfx);
+        if (!noFade && engine && engine->packages().current())
+            v *= engine->packages().current()->transitionVisibility();
     }
     // The sound object's scale is 0..100, halves rounded away from zero.
     return static_cast<int>(std::lround(v * 100.0));
 }
 
 void VySound::setVolume(float volume, VyEngine *engine) {
-    if (!sound || !engine || !engine->currentContent) return;
+    if (!sound || !engine || !engine->packages().current()) return;
     requestedVolume = volume;
     sound->volume = effectiveVolume(volume, engine);
     if (sound->isLoaded()) sound->applyVolume();

@@ -44,7 +44,7 @@ TheoraVideoManager *VyVideo::videoManagerFor(VyResourceManager *manager) {
 void VyVideo::reportFailure(VyResourceManager *manager, const char *text) {
     VyEngine *engine = manager ? manager->engine() : nullptr;
     // The error report writes the log line itself only when a callback listens.
-    if (engine && engine->errorCallback && engine->reportLevel >= 0) engine->reportError(text);
+    if (engine && engine->hooks().errorCallback && engine->config().reportLevel >= 0) engine->reportError(text);
     else KLog::error("Video", "%s", text);
 }
 

@@ -10,8 +10,8 @@ VyResources::~VyResources() { deleteAtlases(); }
 void VyResources::deleteAtlases() { VyAtlases::deleteAtlases(m_atlases); }
 
 void VyResources::attach(VyEngine &engine) {
-    VyTexture::registerKinds(*engine.resourceManager);
-    engine.resourceManager->setAtlases(&m_atlases);
+    VyTexture::registerKinds(*engine.resourceManager());
+    engine.resourceManager()->setAtlases(&m_atlases);
 }
 
 void VyResources::frameDrawn(VyEngine &) { m_uploads.uploadSome(kUploadsPerFrame); }
@@ -19,18 +19,18 @@ void VyResources::frameDrawn(VyEngine &) { m_uploads.uploadSome(kUploadsPerFrame
 void VyResources::loadAtlasMaps(VyEngine &engine) {
     // The graphics are switched to other packs: what was decoded ahead came from the old ones.
     m_decodeAhead.finish();
-    VyAtlases::loadAtlasMaps(m_atlases, &engine, engine.resourceManager.get());
+    VyAtlases::loadAtlasMaps(m_atlases, &engine, engine.resourceManager());
 }
 
 VyTexture *VyResources::textureFor(VyEngine &engine, const char *name, bool allowAtlas) const {
-    return VyAtlases::getTexture(engine.resourceManager.get(), m_atlases, engine.atlasesOn, engine.texturesConfig, name,
-                                 allowAtlas);
+    return VyAtlases::getTexture(engine.resourceManager(), m_atlases, engine.config().atlasesOn,
+                                 engine.config().texturesConfig, name, allowAtlas);
 }
 
 VyTexture *VyResources::texture(VyEngine &engine, const char *name, bool allowAtlas) {
     if (const VyResources *resources = engine.module<VyResources>())
         return resources->textureFor(engine, name, allowAtlas);
-    return name ? VyTexture::get(*engine.resourceManager, name, true) : nullptr;
+    return name ? VyTexture::get(*engine.resourceManager(), name, true) : nullptr;
 }
 
 VyAtlasTextureInfo *VyResources::findAtlasTextureInfo(const char *name) const {
@@ -39,9 +39,9 @@ VyAtlasTextureInfo *VyResources::findAtlasTextureInfo(const char *name) const {
 
 void VyResources::addTexturesOf(VyEngine &engine, const ZArray<const char *, 0> &names,
                                 std::vector<VyTexture *> &textures) const {
-    if (!engine.resourceManager) return;
+    if (!engine.resourceManager()) return;
     for (int i = 0; i < names.count(); i++) {
-        VyResource *resource = engine.resourceManager->findResource(names[i]);
+        VyResource *resource = engine.resourceManager()->findResource(names[i]);
         VyTexture *texture = nullptr;
         if (!resource) continue;
         if (resource->kind() == kVyResourceTexture) {

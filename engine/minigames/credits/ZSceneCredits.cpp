@@ -92,7 +92,7 @@ void ZSceneCredits::buildLines() {
     m_paused = variable("#e_paused");
     m_verticalOffset = variable("#e_vertical_offset");
     m_horizontalOffset = variable("#e_horizontal_offset");
-    const VyEngineHost *host = engine() ? engine()->host : nullptr;
+    const VyEngineHost *host = engine() ? engine()->host() : nullptr;
     m_top = numberOr(variable("#e_top_limit"), 0.0f);
     m_bottom = numberOr(variable("#e_bottom_limit"),
                         host ? host->gameDescription().screenHeight : VyEngineHost::GameInfo().screenHeight);

@@ -178,7 +178,7 @@ void VySceneStrategyGuide::init() {
 }
 
 void VySceneStrategyGuide::registerScreenshots() {
-    VyConfiguration *textures = engine() ? engine()->texturesConfig : nullptr;
+    VyConfiguration *textures = engine() ? engine()->config().texturesConfig : nullptr;
     if (!textures) return;
     VyStrategyGuideDocument whole;
     VyResourceFile file;

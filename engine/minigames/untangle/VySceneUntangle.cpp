@@ -38,7 +38,7 @@ void runNewUntangleString(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *a = elementParam(script, command, 0);
     ZSceneElement *b = elementParam(script, command, 1);
     if (!a || !b) {
-        if (VyEngine *engine = scene->engine(); engine && engine->errorCallback)
+        if (VyEngine *engine = scene->engine(); engine && engine->hooks().errorCallback)
             engine->reportError("new_untangle_string() called with invalid params.");
         else KLog::error("Untangle", "new_untangle_string() called with invalid params.");
         return;
@@ -68,7 +68,7 @@ void VySceneUntangle::installBuiltins(VyScriptRuntime &runtime) {
 }
 
 void VySceneUntangle::report(const char *text) {
-    if (VyEngine *owner = engine(); owner && owner->errorCallback) owner->reportError(text);
+    if (VyEngine *owner = engine(); owner && owner->hooks().errorCallback) owner->reportError(text);
     else KLog::error("Untangle", "%s: %s", fullName ? fullName : "", text);
 }
 

@@ -76,7 +76,7 @@ void replaceAnimation(ZSceneElement &element, std::shared_ptr<SpineAnimation> an
 
 VyResourceManager *resourceManagerOf(ZSceneElement &element) {
     VyEngine *engine = element.effectEngine();
-    return engine ? engine->resourceManager.get() : nullptr;
+    return engine ? engine->resourceManager() : nullptr;
 }
 
 void runAnimate(VySceneScript &script, VyScriptCommand &command) {

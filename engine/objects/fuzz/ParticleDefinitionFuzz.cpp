@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     VyParticleSystem definition;
     definition.setDefaults();
-    definition.parse(engine->resourceManager.get(), text.c_str());
+    definition.parse(engine->resourceManager(), text.c_str());
 
     g_state = 1;
     VyParticlePool pool;

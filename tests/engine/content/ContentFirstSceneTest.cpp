@@ -55,7 +55,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (engine) engine->waitForLoader();
+        if (engine) engine->packages().waitForLoader();
         engine.reset();
     }
 
@@ -97,16 +97,16 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
             writeGameFile(std::string("data/second/data/scenes/") + scene + "/" + scene + "_floor.png",
                           squarePicture(8, 0xFF2040C0u));
         makeEngine();
-        VyEngineContent *first = engine->currentContent;
+        VyEngineContent *first = engine->packages().current();
         ASSERT_NE(first, nullptr);
 
         if (c.onLoaderThread) {
-            ASSERT_TRUE(engine->startContentLoad("second"));
-            engine->waitForLoader();
+            ASSERT_TRUE(engine->packages().startContentLoad("second"));
+            engine->packages().waitForLoader();
         } else {
-            engine->contentLoadThread(engine->intern("second"));
+            engine->packages().contentLoadThread(engine->intern("second"));
         }
-        auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
+        auto *second = dynamic_cast<VyContent *>(engine->packages().loadedContent());
         ASSERT_NE(second, nullptr);
         if (c.named) second->stack().transition().setFirstScene(second->findScene(engine->intern(c.named)));
         engine->module<VyResources>()->decodeAhead().wait();
@@ -118,7 +118,7 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
 
         first->setTransitionState(VyEngineContent::kTransitionSwitching);
         engine->frame();
-        ASSERT_EQ(engine->currentContent, second);
+        ASSERT_EQ(engine->packages().current(), second);
         second->updateOnce();
         ASSERT_NE(second->mainScene(), nullptr);
         EXPECT_EQ(std::string(second->mainScene()->localName), opened);
@@ -153,7 +153,7 @@ TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOf
     writeGameFile(first + "b_floor.png", squarePicture(16, 0xFFC04020u));
     engine->finishInit();
 
-    auto *content = dynamic_cast<VyContent *>(engine->currentContent);
+    auto *content = dynamic_cast<VyContent *>(engine->packages().current());
     ASSERT_NE(content, nullptr);
     content->updateOnce();
     ASSERT_NE(content->mainScene(), nullptr);

@@ -143,10 +143,10 @@ TEST_F(ContentSystem, OptionVariablesShareTheGamesOptionCells) {
     }
 
     // The window forced to full screen tells the current content's root scene.
-    ASSERT_TRUE(engine->forcedFullscreenHandler);
-    engine->currentContent = content.get();
-    engine->forcedFullscreenHandler();
-    engine->currentContent = nullptr;
+    ASSERT_TRUE(engine->hooks().forcedFullscreenHandler);
+    engine->packages().observeCurrent(content.get());
+    engine->hooks().forcedFullscreenHandler();
+    engine->packages().observeCurrent(nullptr);
     EXPECT_FLOAT_EQ(rootVariable("##forced")->value->numberOr0(), 1.0f);
 }
 
@@ -166,21 +166,21 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
                  .gameCfg("startup=a\n")
                  .contentCfg("main=first\nsecond=second\n")
                  .start();
-    auto *first = dynamic_cast<VyContent *>(engine->currentContent);
+    auto *first = dynamic_cast<VyContent *>(engine->packages().current());
     ASSERT_NE(first, nullptr);
 
-    ASSERT_TRUE(engine->startContentLoad("second"));
+    ASSERT_TRUE(engine->packages().startContentLoad("second"));
     host.setOption(VyEngineHost::kVoice, 0.75f);  // the player changes another option meanwhile
     float heard = host.optionVolume(VyEngineHost::kMusic);
-    for (int ticks = 0; engine->isLoaderRunning() && ticks < 100000; ticks++) {
+    for (int ticks = 0; engine->packages().isLoaderRunning() && ticks < 100000; ticks++) {
         first->updateOnce();
         heard = host.optionVolume(VyEngineHost::kMusic);
         host.setOption(VyEngineHost::kSfx, float(ticks % 2));
     }
-    engine->waitForLoader();
+    engine->packages().waitForLoader();
     EXPECT_FLOAT_EQ(heard, 0.5f);
     EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kMusic), 0.5f);
-    auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
+    auto *second = dynamic_cast<VyContent *>(engine->packages().loadedContent());
     ASSERT_NE(second, nullptr);
     VyScriptVariable *music = second->rootScene()->script().variable("##music_volume");
     VyScriptVariable *voice = second->rootScene()->script().variable("##voice_volume");
@@ -191,7 +191,7 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
 
     first->setTransitionState(VyEngineContent::kTransitionSwitching);
     engine->frame();
-    ASSERT_EQ(engine->currentContent, second);
+    ASSERT_EQ(engine->packages().current(), second);
     EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kMusic), 0.25f);
     EXPECT_FLOAT_EQ(host.optionVolume(VyEngineHost::kVoice), 0.75f);  // not set by the new content: kept
     EXPECT_EQ(music->value, &host.options[VyEngineHost::kMusic]);
@@ -204,7 +204,7 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
 TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {
     VyContent &c = load(nullptr);
     EXPECT_FALSE(rootVariable("##music_volume")->serialize);
-    EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
+    EXPECT_FLOAT_EQ(engine->packages().loadingPercentage(), 100.0f);
     EXPECT_EQ(c.stack().scenes().size(), 1u);
 }
 

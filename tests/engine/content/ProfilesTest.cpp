@@ -48,8 +48,8 @@ protected:
     }
     void TearDown() override {
         // Contents a test handed to the engine are the test's own.
-        engine->currentContent = nullptr;
-        engine->observeLoadedContent(nullptr);
+        engine->packages().observeCurrent(nullptr);
+        engine->packages().observeLoadedContent(nullptr);
         contents.clear();
         engine.reset();
     }
@@ -294,7 +294,7 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     current.saves().selectProfile(1);
     name(current, 1, "Anna");
     ASSERT_TRUE(current.saves().saveGame());
-    engine->currentContent = &current;
+    engine->packages().observeCurrent(&current);
 
     auto signalRequested = [room](const char *name) {
         VyScriptSignal *signal = room->script().signal(name);
@@ -303,18 +303,18 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
         return raised;
     };
     RecordingContent &loaded = load();
-    engine->observeLoadedContent(&loaded);
-    engine->loadProfile();
+    engine->packages().observeLoadedContent(&loaded);
+    engine->packages().loadProfile();
     EXPECT_TRUE(signalRequested("profile_loaded"));
-    EXPECT_EQ(engine->loadedContent(), &loaded) << "it stays to be swapped in";
+    EXPECT_EQ(engine->packages().loadedContent(), &loaded) << "it stays to be swapped in";
 
     // A save that does not load, without a backup: the scripts hear of a corrupted profile.
     writeGameFile(fs::relative(file("profile_Anna_pack.sav"), gameFolder()).string(), "damaged");
     fs::remove(file("profile_Anna_pack.bak"));
-    engine->loadProfile();
+    engine->packages().loadProfile();
     EXPECT_TRUE(signalRequested("corrupted_profile"));
-    EXPECT_EQ(engine->loadedContent(), nullptr);
-    engine->currentContent = nullptr;
+    EXPECT_EQ(engine->packages().loadedContent(), nullptr);
+    engine->packages().observeCurrent(nullptr);
 }
 
 TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
@@ -354,7 +354,7 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
     generated->folder = generated->originalName = ZStringTable::instance().intern("pack");
     generated->sceneNames.append(const_cast<char *>(ZStringTable::instance().intern("room")));
     generated->sceneNames.append(const_cast<char *>(ZStringTable::instance().intern("hall")));
-    engine->generatedContents.push_back(std::move(generated));
+    engine->packages().list().generated.push_back(std::move(generated));
 
     for (const char *contentName : {"pack", "gen"}) {
         SCOPED_TRACE(contentName);

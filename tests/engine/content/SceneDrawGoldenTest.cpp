@@ -149,12 +149,12 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
     VySceneImage *image = sceneImage("data/golden/scene_copy.png", picture);
     VySceneImage *frontImage = sceneImage("data/golden/scene_copy_front.png", blue);
     ClipHost host;
-    engine()->host = &host;
+    engine()->setHost(&host);
     struct HostGuard {
         ~HostGuard() {
             const float none[4] = {};
-            engine()->host->setClipState(false, none);
-            engine()->host = nullptr;
+            engine()->host()->setClipState(false, none);
+            engine()->setHost(nullptr);
         }
     } guard;
     struct Case {

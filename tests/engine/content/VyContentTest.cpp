@@ -223,7 +223,7 @@ TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {
     RecordingContent &c = loadContent("");
     ASSERT_EQ(c.stack().scenes().size(), 1u);
     EXPECT_EQ(c.rootScene(), scene("game"));
-    EXPECT_FLOAT_EQ(engine->loadingPercentage(), 100.0f);
+    EXPECT_FLOAT_EQ(engine->packages().loadingPercentage(), 100.0f);
     EXPECT_EQ(c.contentType()->kind, 0);
     EXPECT_EQ(ZContentType("main").kind, 10);
     EXPECT_EQ(ZContentType("se").kind, 20);
@@ -538,19 +538,19 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
     writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
     writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\ndata/second/data/scenes/b/zz_c/zz_c\n");
     startEngine("startup=a\n", "main=first\nsecond=second\n");
-    auto *first = dynamic_cast<VyContent *>(engine->currentContent);
+    auto *first = dynamic_cast<VyContent *>(engine->packages().current());
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(engine->startContentLoad("second"));
+    ASSERT_TRUE(engine->packages().startContentLoad("second"));
     int ticks = 0;
-    while (engine->isLoaderRunning() && ticks < 100000) {
+    while (engine->packages().isLoaderRunning() && ticks < 100000) {
         first->updateOnce();
         ticks++;
     }
-    engine->waitForLoader();
+    engine->packages().waitForLoader();
     // The loader may finish before the first content's start-up transition has shown "a":
     // the current content keeps running until it has.
     for (int i = 0; i < 1000 && first->mainScene() != first->findScene("a"); ++i) first->updateOnce();
-    auto *second = dynamic_cast<VyContent *>(engine->loadedContent());
+    auto *second = dynamic_cast<VyContent *>(engine->packages().loadedContent());
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->contentName(), "second");
     EXPECT_NE(second->findScene("b_zz_c"), nullptr);
@@ -843,7 +843,7 @@ TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTree
     info->folder = strings.intern("pack");
     info->originalName = strings.intern("pack");
     for (const char *name : {"kitchen", "nowhere"}) info->sceneNames.append(const_cast<char *>(strings.intern(name)));
-    engine->generatedContents.push_back(std::move(info));
+    engine->packages().list().generated.push_back(std::move(info));
 
     writeGameFile("data/pack/scenes.cfg", "data/pack/common/hud/hud\n"
                                           "data/pack/common/hud/tips/tips\n"

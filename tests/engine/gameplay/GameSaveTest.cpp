@@ -58,7 +58,7 @@ protected:
         fs::remove_all(state);
         fs::create_directories(state);
         host = std::make_unique<StateHost>(state);
-        engine->host = host.get();
+        engine->setHost(host.get());
         content->variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
         content->saves().selectProfile(1);
     }

@@ -274,10 +274,10 @@ TEST_F(HintSearch, LocationTasks) {
 
     // From a script: without a scene the named location is checked, and the script hears of it.
     std::vector<std::string> reports;
-    engine->errorCallback = [](const char *text, void *user) {
+    engine->hooks().errorCallback = [](const char *text, void *user) {
         static_cast<std::vector<std::string> *>(user)->emplace_back(text);
     };
-    engine->errorUserData = &reports;
+    engine->hooks().errorUserData = &reports;
     VyScene *cellar = scene("cellar");
     ZValue *left = cellar->variable("#left");
     struct Case {
@@ -294,7 +294,7 @@ TEST_F(HintSearch, LocationTasks) {
         EXPECT_EQ(!reports.empty() && reports[0].find("input scene is invalid or missing!") != std::string::npos,
                   k.reported);
     }
-    engine->errorCallback = nullptr;
+    engine->hooks().errorCallback = nullptr;
 }
 
 TEST_F(HintSearch, GlitterNeverRepeatsWhileThereIsAChoice) {

@@ -367,7 +367,7 @@ TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
     EXPECT_NEAR(float(zoomed[2] - zoomed[0]), 2.0f * float(plain[2] - plain[0]), 3.0f);
     EXPECT_NEAR(float(zoomed[3] - zoomed[1]), 2.0f * float(plain[3] - plain[1]), 3.0f);
     locale->fonts.clear();
-    engine->resourceManager->release(font);
+    engine->resourceManager()->release(font);
 }
 
 // The dissolve sparkles of a found object belong to the scene's picture: drawn after its elements
@@ -388,7 +388,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     ZSceneElement *source = particles->findElement("ho_dissolve");
     ASSERT_NE(source, nullptr);
     // The objects module, which knows particle definitions, is not started here.
-    VyResourceManager &resources = *engine->resourceManager;
+    VyResourceManager &resources = *engine->resourceManager();
     if (!resources.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(resources);
     source->bindParticleSystem();
     ASSERT_NE(source->particleSystem, nullptr);

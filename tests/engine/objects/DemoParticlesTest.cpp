@@ -29,7 +29,7 @@ TEST_F(DemoParticles, LanternSparksLoadAndRise) {
         ASSERT_FALSE(bytes.empty()) << name;
         ASSERT_TRUE(writeFile(std::string("data/particles/") + name, bytes));
     }
-    VyResourceManager &m = *engine()->resourceManager;
+    VyResourceManager &m = *engine()->resourceManager();
     if (!m.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(m);
     VyParticleSystem *sparks = VyParticleSystem::get(m, "data/particles/lantern_sparks.particles");
     ASSERT_NE(sparks, nullptr);

@@ -240,7 +240,7 @@ class GoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(window(), nullptr) << "no OpenGL window";
-        ASSERT_NE(engine()->batch, nullptr);
+        ASSERT_NE(engine()->batch(), nullptr);
         clearFrame();
     }
     void TearDown() override {

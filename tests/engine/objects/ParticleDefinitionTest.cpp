@@ -21,7 +21,7 @@ namespace {
 using namespace objects_test;
 
 VyResourceManager &manager() {
-    VyResourceManager &m = *engine()->resourceManager;
+    VyResourceManager &m = *engine()->resourceManager();
     if (!m.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(m);
     return m;
 }

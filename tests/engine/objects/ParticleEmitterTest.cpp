@@ -168,7 +168,7 @@ TEST(ParticleEmitter, OwnerDefinitionAndChildren) {
     gameFolder();
     writeGameFile("data/particles/emit_child.particles", "C 2\nE 100\nL 10\n");
     writeGameFile("data/particles/emit_parent.particles", "C 1\nE 100\nL 10\nP emit_child.particles\n");
-    VyResourceManager &m = *engine()->resourceManager;
+    VyResourceManager &m = *engine()->resourceManager();
     if (!m.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(m);
     buildTrigTables();
 
@@ -286,7 +286,7 @@ TEST_F(GoldenParticles, EmitterAfterTicks) {
     writeGameFile("data/particles/golden.particles",
                   "H 1\nS 0\nT 0\nE 10\nC 1\nV 100\nD 0\nL 1\nX 12\nO A 1\nF 0 0\nR 255 0\nG 0\nB 0\n"
                   "I golden_dot.png\n");
-    VyResourceManager &m = *engine()->resourceManager;
+    VyResourceManager &m = *engine()->resourceManager();
     if (!m.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(m);
     VyParticleSystem *definition = VyParticleSystem::get(m, "data/particles/golden.particles");
     ASSERT_NE(definition, nullptr);

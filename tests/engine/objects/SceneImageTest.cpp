@@ -16,12 +16,12 @@ using objects_test::engine;
 // Installs a hover list read from a file for one test and puts the engine's own back.
 class HoverList {
 public:
-    explicit HoverList(const char *text) : m_saved(engine()->hoverConfig), m_config("data/hover_test.cfg") {
+    explicit HoverList(const char *text) : m_saved(engine()->config().hoverConfig), m_config("data/hover_test.cfg") {
         writeFile("data/hover_test.cfg", text);
         m_config.load();
-        engine()->hoverConfig = &m_config;
+        engine()->config().hoverConfig = &m_config;
     }
-    ~HoverList() { engine()->hoverConfig = m_saved; }
+    ~HoverList() { engine()->config().hoverConfig = m_saved; }
 
 private:
     VyConfiguration *m_saved;

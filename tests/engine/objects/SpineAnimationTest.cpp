@@ -25,7 +25,7 @@ using namespace objects_test;
 using namespace spine_test;
 
 VyResourceManager &resources() {
-    VyResourceManager &manager = *engine()->resourceManager;
+    VyResourceManager &manager = *engine()->resourceManager();
     if (!manager.isKindRegistered(kVyResourceSpineAtlas)) VySpineAtlasResource::registerKind(manager);
     return manager;
 }

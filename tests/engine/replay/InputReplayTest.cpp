@@ -48,7 +48,7 @@ action knob $knob {
 class InputReplayTest : public InventoryTest {
 protected:
     void TearDown() override {
-        if (engine) engine->currentContent = nullptr;  // the test owns the content
+        if (engine) engine->packages().observeCurrent(nullptr);  // the test owns the content
         InventoryTest::TearDown();
     }
 
@@ -61,7 +61,7 @@ protected:
         elementBuiltins = true;
         start("coin\n");
         ticks(80);
-        engine->currentContent = content.get();
+        engine->packages().observeCurrent(content.get());
     }
 
     // Plays the replay to its quit, each frame running the next count of ticks of the pattern
@@ -76,18 +76,18 @@ protected:
         std::istringstream in(replay);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         VyInputReplay player(std::move(lines), out);
-        engine->quitRequested = false;
-        for (size_t frame = 0; frame < 5000 && !engine->quitRequested; frame++) {
+        engine->runState().quitRequested = false;
+        for (size_t frame = 0; frame < 5000 && !engine->runState().quitRequested; frame++) {
             // The ticks the frame owes, which the replay may hold to fewer.
             const int n = pattern[frame % pattern.size()];
             content->stack().setForcedTicks(n);
             engine->input().readWindow(nullptr);
             player.frame(*engine);
-            if (n && !engine->quitRequested) content->update();
+            if (n && !engine->runState().quitRequested) content->update();
             player.frameDrawn(*engine);
             if (everyFrame) everyFrame(frame);
         }
-        EXPECT_TRUE(engine->quitRequested) << "the replay ran to its end";
+        EXPECT_TRUE(engine->runState().quitRequested) << "the replay ran to its end";
         std::vector<std::string> records;
         std::istringstream recorded(readTextFile(out / "record.txt"));
         for (std::string line; std::getline(recorded, line);) records.push_back(line);

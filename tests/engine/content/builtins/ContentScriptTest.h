@@ -53,7 +53,7 @@ protected:
                      .contentCfg("main=pack\n" + moreContents)
                      .reportsTo(reports)
                      .start();
-        auto *made = dynamic_cast<VyContent *>(engine->currentContent);
+        auto *made = dynamic_cast<VyContent *>(engine->packages().current());
         EXPECT_NE(made, nullptr);
         settle(*made);
         return *made;

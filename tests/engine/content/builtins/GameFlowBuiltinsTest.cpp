@@ -68,16 +68,16 @@ TEST_F(GameFlowBuiltins, QuitCallsOffARestartOfTheSameTick) {
                              "fun quit_now {\n quit\n}\n");
     VyScene *room = scene(c, "room");
     call(room, "restart_hall");
-    EXPECT_TRUE(engine->quitRequested && engine->restartRequested);
+    EXPECT_TRUE(engine->runState().quitRequested && engine->runState().restartRequested);
     EXPECT_STREQ(VyEngine::restartSceneName(), "hall");
     call(room, "quit_now");
-    EXPECT_TRUE(engine->quitRequested);
-    EXPECT_FALSE(engine->restartRequested) << "the game ends instead of restarting";
+    EXPECT_TRUE(engine->runState().quitRequested);
+    EXPECT_FALSE(engine->runState().restartRequested) << "the game ends instead of restarting";
     EXPECT_STREQ(VyEngine::restartSceneName(), "");
     call(room, "restart_plain");
-    EXPECT_TRUE(engine->restartRequested);
+    EXPECT_TRUE(engine->runState().restartRequested);
     EXPECT_STREQ(VyEngine::restartSceneName(), "") << "the start-up scene opens";
-    engine->quitRequested = engine->restartRequested = false;
+    engine->runState().quitRequested = engine->runState().restartRequested = false;
 }
 
 // A stand-in for the desktop's opener, first on PATH while it lives: it appends each link it is
@@ -153,10 +153,10 @@ TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
 
     call(room, "gen_numbers");
     EXPECT_TRUE(reported("Minimum one scene must exist!"));
-    EXPECT_TRUE(engine->generatedContents.empty());
+    EXPECT_TRUE(engine->packages().list().generated.empty());
     call(room, "gen_scenes");
-    ASSERT_EQ(engine->generatedContents.size(), 1u);
-    const ZGeneratedContentInfo &generated = *engine->generatedContents[0];
+    ASSERT_EQ(engine->packages().list().generated.size(), 1u);
+    const ZGeneratedContentInfo &generated = *engine->packages().list().generated[0];
     EXPECT_STREQ(generated.name, "gen");
     EXPECT_STREQ(generated.originalName, "main");
     EXPECT_STREQ(generated.folder, "pack");
@@ -164,7 +164,8 @@ TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
     EXPECT_STREQ(generated.sceneNames[0], "room");
     EXPECT_STREQ(generated.sceneNames[1], "hall");
     call(room, "gen_numbers");
-    EXPECT_EQ(engine->generatedContents[0]->sceneNames.count(), 2) << "a failed redefinition keeps the record whole";
+    EXPECT_EQ(engine->packages().list().generated[0]->sceneNames.count(), 2)
+        << "a failed redefinition keeps the record whole";
     call(room, "gen_orphan");
     EXPECT_TRUE(reported("The requested original content \"lost\" does not exist!"));
 
@@ -173,12 +174,12 @@ TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
     call(room, "push_empty");
     EXPECT_TRUE(reported("Content name is empty"));
     call(room, "push");
-    EXPECT_EQ(engine->pushedContent, &c);
+    EXPECT_EQ(engine->packages().pushed(), &c);
     call(room, "push");
     EXPECT_TRUE(reported("Pushed content exist!"));
-    engine->waitForLoader();  // the other content finishes loading
-    ASSERT_NE(engine->loadedContent(), nullptr);
-    EXPECT_STREQ(engine->loadedContent()->contentName(), "other");
+    engine->packages().waitForLoader();  // the other content finishes loading
+    ASSERT_NE(engine->packages().loadedContent(), nullptr);
+    EXPECT_STREQ(engine->packages().loadedContent()->contentName(), "other");
 
     call(room, "scenes");
     const ZValue *hall = room->variable("#hall");

@@ -196,13 +196,13 @@ TEST_F(NavigationBuiltins, GotoIntoAnotherContent) {
     VyContent &c = start(kScenes, "startup=room\n", "other=other\nthird=third\n");
     call(scene(c, "room"), "away");
     EXPECT_EQ(c.transitionState(), VyContent::kTransitionFadingOut);
-    auto *other = dynamic_cast<VyContent *>(engine->waitingContent());
+    auto *other = dynamic_cast<VyContent *>(engine->packages().waitingContent());
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->contentName(), "other");
     EXPECT_EQ(other->transitionTarget(), scene(*other, "yard"));
     call(scene(c, "room"), "third");
-    EXPECT_EQ(engine->waitingContent(), other);
-    EXPECT_FALSE(engine->isLoaderRunning()) << "no second content is built";
+    EXPECT_EQ(engine->packages().waitingContent(), other);
+    EXPECT_FALSE(engine->packages().isLoaderRunning()) << "no second content is built";
 }
 
 namespace {
@@ -243,8 +243,8 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
             call(scene(c, "room"), "away");
         } else {
             // What the goto did at once before its build moved.
-            engine->contentLoadThread(engine->intern("other"));
-            auto *waiting = dynamic_cast<VyContent *>(engine->loadedContent());
+            engine->packages().contentLoadThread(engine->intern("other"));
+            auto *waiting = dynamic_cast<VyContent *>(engine->packages().loadedContent());
             if (!waiting) return result;
             waiting->stack().transition().setFirstScene(scene(*waiting, "shed"));
             c.stack().transition().gotoScene(nullptr, nullptr);
@@ -252,7 +252,7 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
         for (int i = 0; i < 3; ++i) KRandom::next();  // the fade's own draws
         for (int i = 0; i < 1000 && c.transitionState() != VyContent::kTransitionSwitching; ++i) c.update();
         engine->frame();
-        auto *other = dynamic_cast<VyContent *>(engine->currentContent);
+        auto *other = dynamic_cast<VyContent *>(engine->packages().current());
         if (!other || other == &c) return result;
         settle(*other);
         result.yardOrder = number(scene(*other, "yard"), "#order");

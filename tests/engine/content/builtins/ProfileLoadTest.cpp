@@ -126,7 +126,7 @@ protected:
     // One frame of the engine's loop, without drawing: the swap, then the current content's tick.
     void frame() {
         engine->frame();
-        if (auto *current = dynamic_cast<VyContent *>(engine->currentContent)) current->update();
+        if (auto *current = dynamic_cast<VyContent *>(engine->packages().current())) current->update();
     }
 
     std::string state;
@@ -164,8 +164,8 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         call(room, "resume");
         EXPECT_EQ(title.transitionState(), VyContent::kTransitionFadingOut);
         for (int i = 0; i < 300; i++) frame();
-        EXPECT_EQ(engine->currentContent, &title);
-        EXPECT_TRUE(engine->isLoaderRunning());
+        EXPECT_EQ(engine->packages().current(), &title);
+        EXPECT_TRUE(engine->packages().isLoaderRunning());
         EXPECT_EQ(title.transitionState(), VyContent::kTransitionSwitching) << "faded out, the switch waits";
         EXPECT_EQ(title.mainScene(), room);
         EXPECT_EQ(number(room, "#content_loaded"), 1.0f);
@@ -174,23 +174,23 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         gate.letGo();
         // The build runs behind the main thread: while it does, the frames give it time.
         float heard = 0.0f, contentLoaded = 0.0f;
-        for (int spare = 0; spare < 20000 && engine->currentContent == &title; spare++) {
+        for (int spare = 0; spare < 20000 && engine->packages().current() == &title; spare++) {
             heard = number(room, k.outcome);
             contentLoaded = number(room, "#content_loaded");
             if (!k.location && heard > 0.0f && title.transitionState() == VyContent::kTransitionIdle) break;
-            if (engine->isLoaderRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (engine->packages().isLoaderRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             frame();
         }
         EXPECT_FALSE(gate.timedOut());
         EXPECT_EQ(contentLoaded, float(k.contentLoaded));
         EXPECT_EQ(heard, float(k.contentLoaded + 1)) << "heard after content_loaded, before the swap";
         if (!k.location) {
-            EXPECT_EQ(engine->currentContent, &title);
-            EXPECT_EQ(engine->loadedContent(), nullptr);
+            EXPECT_EQ(engine->packages().current(), &title);
+            EXPECT_EQ(engine->packages().loadedContent(), nullptr);
             EXPECT_EQ(title.mainScene(), room) << "the title opens its start-up scene again";
             continue;
         }
-        auto *other = dynamic_cast<VyContent *>(engine->currentContent);
+        auto *other = dynamic_cast<VyContent *>(engine->packages().current());
         ASSERT_NE(other, nullptr);
         ASSERT_NE(other, &title);
         settle(*other);

@@ -154,7 +154,7 @@ TEST_F(SoundBuiltins, FinishedSoundsAreReleasedAtTheEndOfATick) {
     VySound *beep = sound(c, "data/sounds/beep");
     const int preloaded = beep->useCount();
     host.info.runtimeSoundLoading = true;
-    engine->host = &host;
+    engine->setHost(&host);
     call(scene(c, "room"), "beep");
     ASSERT_TRUE(beep->loadedForPlaying);
     ASSERT_EQ(beep->useCount(), preloaded + 1);
@@ -172,7 +172,7 @@ TEST_F(SoundBuiltins, FinishedSoundsAreReleasedAtTheEndOfATick) {
 TEST_F(SoundBuiltins, VoiceFollowsTheVoiceOption) {
     writeGameFile("data/voice/hello.wav", readTextFile(gameFolder() / "data/sounds/hum.wav"));
     VyContent &c = startRoom("fun speak {\n sound hello! 0.8\n}\n");
-    engine->host = &host;
+    engine->setHost(&host);
     VySound *hello = sound(c, "data/voice/hello!");
     call(scene(c, "room"), "speak");
     ASSERT_TRUE(hello->voice && hello->sound && hello->sound->isPlaying());
@@ -255,11 +255,11 @@ TEST_F(SoundBuiltins, MusicComesBackWithAGameSave) {
     StateHost host(folder);
     struct HostGuard {
         VyEngine &engine;
-        ~HostGuard() { engine.host = nullptr; }
+        ~HostGuard() { engine.setHost(nullptr); }
     } guard{*engine};
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    engine->host = &host;
+    engine->setHost(&host);
     c.variableSet(1).ownValue->setText(ZStringTable::instance().intern("Anna"));
     c.saves().selectProfile(1);
     ASSERT_TRUE(c.saves().saveGame());

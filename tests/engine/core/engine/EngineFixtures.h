@@ -148,10 +148,10 @@ protected:
                      .gameCfg(gameCfg)
                      .contentCfg(contentCfg)
                      .start();
-        engine->initialised = engine->active = true;
+        engine->runState().initialised = engine->runState().active = true;
     }
 
-    FakeContent *current() { return static_cast<FakeContent *>(engine->currentContent); }
+    FakeContent *current() { return static_cast<FakeContent *>(engine->packages().current()); }
 
     std::unique_ptr<VyGame> game;
     std::unique_ptr<VyEngine> engine;

@@ -16,7 +16,7 @@
 
 namespace {
 
-void joinLoader(VyEngine &engine) { engine.waitForLoader(); }
+void joinLoader(VyEngine &engine) { engine.packages().waitForLoader(); }
 
 }  // namespace
 
@@ -26,25 +26,25 @@ TEST_F(EngineTest, ALoadedContentWaitsForTheSwitchingStateAndReplacesTheCurrentO
     ASSERT_NE(main, nullptr);
     Journal::take();
 
-    engine->contentLoadThread("other");
-    auto *other = static_cast<FakeContent *>(engine->loadedContent());
+    engine->packages().contentLoadThread("other");
+    auto *other = static_cast<FakeContent *>(engine->packages().loadedContent());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->folder(), "o");
     EXPECT_EQ(main->loadedSignals.load(), 1);
-    EXPECT_FALSE(engine->isLoading());
+    EXPECT_FALSE(engine->packages().isLoading());
 
     main->state = 0;  // the current scene's transition is still running
     engine->frame();
-    EXPECT_EQ(engine->currentContent, main);
+    EXPECT_EQ(engine->packages().current(), main);
     EXPECT_EQ(main->updates, 1);
     EXPECT_EQ(main->draws, 1);
 
     main->state = VyEngineContent::kTransitionSwitching;
     other->state = 0;
     engine->frame();
-    EXPECT_EQ(engine->currentContent, other);
+    EXPECT_EQ(engine->packages().current(), other);
     EXPECT_EQ(other->state.load(), VyEngineContent::kTransitionSwitching);
-    EXPECT_EQ(engine->loadedContent(), nullptr);
+    EXPECT_EQ(engine->packages().loadedContent(), nullptr);
     EXPECT_EQ(other->updates, 1);
     const std::vector<std::string> calls = Journal::take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "stop music main"), calls.end());
@@ -55,20 +55,20 @@ TEST_F(EngineTest, APushedContentComesBackWithoutBeingRebuilt) {
     startEngine("", "main=m\nbonus=b\n");
     FakeContent *main = current();
 
-    engine->pushContent("bonus");
+    engine->packages().pushContent("bonus");
     joinLoader(*engine);
     engine->frame();
     auto *bonus = current();
     ASSERT_NE(bonus, main);
-    EXPECT_EQ(engine->pushedContent, main) << "the pushing content stays alive";
+    EXPECT_EQ(engine->packages().pushed(), main) << "the pushing content stays alive";
     EXPECT_EQ(FakeContent::alive.load(), 2);
     Journal::take();
 
-    engine->contentLoadThread("main");  // called directly: runs on this thread
-    EXPECT_EQ(engine->loadedContent(), main);
-    EXPECT_EQ(engine->pushedContent, nullptr);
+    engine->packages().contentLoadThread("main");  // called directly: runs on this thread
+    EXPECT_EQ(engine->packages().loadedContent(), main);
+    EXPECT_EQ(engine->packages().pushed(), nullptr);
     engine->frame();
-    EXPECT_EQ(engine->currentContent, main);
+    EXPECT_EQ(engine->packages().current(), main);
     EXPECT_EQ(FakeContent::alive.load(), 1);
     const std::vector<std::string> calls = Journal::take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "create main from m"), 0);
@@ -79,50 +79,50 @@ TEST_F(EngineTest, APushedContentComesBackWithoutBeingRebuilt) {
 TEST_F(EngineTest, UnknownOrCurrentContentNamesChangeNothing) {
     startEngine("", "main=m\n");
     std::string reported;
-    engine->errorCallback = [](const char *text, void *user) { *static_cast<std::string *>(user) = text; };
-    engine->errorUserData = &reported;
+    engine->hooks().errorCallback = [](const char *text, void *user) { *static_cast<std::string *>(user) = text; };
+    engine->hooks().errorUserData = &reported;
 
-    EXPECT_FALSE(engine->checkContentExists("nowhere"));
+    EXPECT_FALSE(engine->packages().checkContentExists("nowhere"));
     EXPECT_EQ(reported, "ERROR: The requested content \"nowhere\" does not exist!");
-    engine->pushContent("nowhere");
-    EXPECT_EQ(engine->pushedContent, nullptr);
-    EXPECT_FALSE(engine->isLoaderRunning()) << "no load is started";
-    EXPECT_FALSE(engine->isLoading());
+    engine->packages().pushContent("nowhere");
+    EXPECT_EQ(engine->packages().pushed(), nullptr);
+    EXPECT_FALSE(engine->packages().isLoaderRunning()) << "no load is started";
+    EXPECT_FALSE(engine->packages().isLoading());
 
-    engine->contentLoadThread("main");
-    EXPECT_EQ(engine->loadedContent(), nullptr);
+    engine->packages().contentLoadThread("main");
+    EXPECT_EQ(engine->packages().loadedContent(), nullptr);
     EXPECT_EQ(current()->loadedSignals.load(), 1) << "the current content is told it is loaded";
 
     reported.clear();
-    engine->reportLevel = -1;
-    engine->checkContentExists("elsewhere");
+    engine->config().reportLevel = -1;
+    engine->packages().checkContentExists("elsewhere");
     EXPECT_TRUE(reported.empty()) << "a negative report level passes nothing on";
-    engine->errorCallback = nullptr;
-    engine->reportLevel = 0;
+    engine->hooks().errorCallback = nullptr;
+    engine->config().reportLevel = 0;
     engine->reportError("dropped");  // no callback: nothing happens
 }
 
 TEST_F(EngineTest, OnlyOneContentLoadsAtATime) {
     startEngine("scenes.transition.on_content_change=1\n", "main=m\nother=o\nthird=t\n");
     FakeContent::holdLoads = true;
-    ASSERT_TRUE(engine->startContentLoad("other"));
+    ASSERT_TRUE(engine->packages().startContentLoad("other"));
     EXPECT_EQ(current()->state.load(), VyEngineContent::kTransitionContentChange);
-    while (!engine->isLoading()) std::this_thread::yield();
-    EXPECT_TRUE(engine->isLoaderRunning());
-    EXPECT_FALSE(engine->startContentLoad("third"));
+    while (!engine->packages().isLoading()) std::this_thread::yield();
+    EXPECT_TRUE(engine->packages().isLoaderRunning());
+    EXPECT_FALSE(engine->packages().startContentLoad("third"));
 
     FakeContent::holdLoads = false;
     joinLoader(*engine);
-    EXPECT_FALSE(engine->isLoading());
-    ASSERT_NE(engine->loadedContent(), nullptr);
-    EXPECT_STREQ(engine->loadedContent()->contentName(), "other");
+    EXPECT_FALSE(engine->packages().isLoading());
+    ASSERT_NE(engine->packages().loadedContent(), nullptr);
+    EXPECT_STREQ(engine->packages().loadedContent()->contentName(), "other");
 
     // A finished loader does not block the next load; the engine joins it first.
     current()->state = VyEngineContent::kTransitionSwitching;
     engine->frame();
-    ASSERT_TRUE(engine->startContentLoad("third"));
+    ASSERT_TRUE(engine->packages().startContentLoad("third"));
     joinLoader(*engine);
-    EXPECT_STREQ(engine->loadedContent()->contentName(), "third");
+    EXPECT_STREQ(engine->packages().loadedContent()->contentName(), "third");
 }
 
 TEST_F(EngineTest, APressIsSeenOnceWhileAKeyOrButtonIsHeld) {
@@ -337,15 +337,15 @@ TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
 TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
     startEngine("", "main=m\n");
     game->engine = std::move(engine);
-    game->engine->quitRequested = game->engine->restartRequested = true;
+    game->engine->runState().quitRequested = game->engine->runState().restartRequested = true;
     game->engineStep();
     EXPECT_EQ(game->engine, nullptr) << "a restart deletes the engine; the next frame builds a new one";
 
     game->engineStep();
     ASSERT_NE(game->engine, nullptr);
-    EXPECT_TRUE(game->engine->initialised);
-    EXPECT_TRUE(game->engine->active);
-    EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
+    EXPECT_TRUE(game->engine->runState().initialised);
+    EXPECT_TRUE(game->engine->runState().active);
+    EXPECT_EQ(static_cast<FakeContent *>(game->engine->packages().current())->updates, 1);
     EXPECT_EQ(game->engine->modules().size(), 2u) << "the new engine has the game's module list";
     game->engine.reset();
 }
@@ -374,7 +374,7 @@ TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
 
     std::vector<std::string> calls = stepAt(VySplashScreen::kHoldEnd + 1);
     ASSERT_NE(game->engine, nullptr);
-    EXPECT_FALSE(game->engine->initialised);
+    EXPECT_FALSE(game->engine->runState().initialised);
     EXPECT_TRUE(has(calls, "start second"));
     EXPECT_TRUE(has(calls, "create main from m"));
     EXPECT_TRUE(has(calls, "begin load main"));
@@ -390,11 +390,11 @@ TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
 
     calls = stepAt(0);
     ASSERT_NE(game->engine, nullptr);
-    EXPECT_TRUE(game->engine->initialised);
-    EXPECT_TRUE(game->engine->active);
+    EXPECT_TRUE(game->engine->runState().initialised);
+    EXPECT_TRUE(game->engine->runState().active);
     EXPECT_TRUE(has(calls, "load main"));
     EXPECT_TRUE(has(calls, "goto <start-up scene>"));
-    EXPECT_EQ(static_cast<FakeContent *>(game->engine->currentContent)->updates, 1);
+    EXPECT_EQ(static_cast<FakeContent *>(game->engine->packages().current())->updates, 1);
     VySplashScreen::setSkipInput(nullptr);
     game->engine.reset();
 }
@@ -417,7 +417,7 @@ TEST_F(EngineTest, PauseAndResumeAskThePackageAndTheModules) {
         Journal::take();
 
         engine->pause();
-        EXPECT_FALSE(engine->active);
+        EXPECT_FALSE(engine->runState().active);
         EXPECT_THAT(Journal::take(), ::testing::ElementsAre("pause main", "pause first", "pause second"));
         EXPECT_FALSE(engine->keepsSoundsPausedOnResume());
         current()->pausedMenu = true;
@@ -425,7 +425,7 @@ TEST_F(EngineTest, PauseAndResumeAskThePackageAndTheModules) {
 
         current()->resumeMark = 0;
         engine->resume();
-        EXPECT_TRUE(engine->active);
+        EXPECT_TRUE(engine->runState().active);
         EXPECT_THAT(Journal::take(), ::testing::ElementsAre("resume first", "resume second", c.expected))
             << c.multiplier;
         EXPECT_EQ(current()->resumeMark, 1);
@@ -443,7 +443,7 @@ TEST_F(EngineTest, FramesOptionsAndTheGraphicsSwitchReachTheModules) {
     EXPECT_THAT(Journal::take(), ::testing::ElementsAre("frame first", "frame second"));
     EXPECT_EQ(current()->updates, 1) << "the package updates after the modules' frame step";
 
-    engine->active = false;
+    engine->runState().active = false;
     engine->frame();
     EXPECT_TRUE(Journal::take().empty()) << "an inactive engine runs no frame step";
 
@@ -456,7 +456,7 @@ TEST_F(EngineTest, FramesOptionsAndTheGraphicsSwitchReachTheModules) {
 // Without a host (tools, tests) the engine starts and runs on its defaults.
 TEST_F(EngineTest, RunsWithoutAHost) {
     engine = TestEngineBuilder().with(journalModules()).keepScreen().contentCfg("main=m\n").start();
-    engine->initialised = engine->active = true;
+    engine->runState().initialised = engine->runState().active = true;
     ASSERT_NE(current(), nullptr);
     engine->frame();
     engine->applyOptions();

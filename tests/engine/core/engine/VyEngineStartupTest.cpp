@@ -20,16 +20,16 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
                                    "goto garden"));
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->resumeMark, 1);
-    EXPECT_EQ(engine->atlasFormat, 1);
-    EXPECT_TRUE(engine->atlasesOn);
-    EXPECT_NE(engine->resourceManager, nullptr);
+    EXPECT_EQ(engine->config().atlasFormat, 1);
+    EXPECT_TRUE(engine->config().atlasesOn);
+    EXPECT_NE(engine->resourceManager(), nullptr);
     EXPECT_EQ(engine->module<JournalModule>(), engine->modules()[0].get()) << "the first module of the class";
 
-    ASSERT_EQ(engine->contents.size(), 2u);
+    ASSERT_EQ(engine->packages().list().named.size(), 2u);
     ZStringTable &strings = ZStringTable::instance();
-    EXPECT_EQ(engine->contents[0].name, strings.find("main"));
-    EXPECT_EQ(engine->contents[1].folder, strings.find("extras"));
-    EXPECT_FALSE(engine->quitRequested);
+    EXPECT_EQ(engine->packages().list().named[0].name, strings.find("main"));
+    EXPECT_EQ(engine->packages().list().named[1].folder, strings.find("extras"));
+    EXPECT_FALSE(engine->runState().quitRequested);
 
     // The engine goes: its packages first, then the modules stop in reverse order.
     VyEngine::setRestartSceneName("");
@@ -41,16 +41,16 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
     calls = Journal::take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "atlas maps first"), 0) << "atlases are off";
     EXPECT_EQ(calls.back(), "goto <start-up scene>");
-    EXPECT_FALSE(engine->atlasesOn);
+    EXPECT_FALSE(engine->config().atlasesOn);
 }
 
 TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
     VyEngine::setRestartSceneName("garden");
     startEngine("", "; no contents yet\n");
-    EXPECT_TRUE(engine->quitRequested);
-    EXPECT_FALSE(engine->restartRequested);
+    EXPECT_TRUE(engine->runState().quitRequested);
+    EXPECT_FALSE(engine->runState().restartRequested);
     EXPECT_STREQ(VyEngine::restartSceneName(), "");
-    EXPECT_EQ(engine->currentContent, nullptr);
+    EXPECT_EQ(engine->packages().current(), nullptr);
     for (const std::string &call : Journal::take()) {
         EXPECT_EQ(call.rfind("create main", 0), std::string::npos);
         EXPECT_EQ(call.rfind("atlas maps", 0), std::string::npos) << "no atlas maps without contents";
@@ -62,25 +62,25 @@ TEST_F(EngineTest, AnEmptyContentListEndsTheGame) {
 
 TEST_F(EngineTest, ContentListEdgeCases) {
     startEngine("", "lonely line\n");  // a value without '=' is a content with the empty name
-    ASSERT_EQ(engine->contents.size(), 1u);
-    EXPECT_STREQ(engine->contents[0].name, "");
-    EXPECT_STREQ(engine->contents[0].folder, "lonely line");
-    EXPECT_FALSE(engine->quitRequested);
-    EXPECT_EQ(engine->currentContent, nullptr) << "no content named main";
+    ASSERT_EQ(engine->packages().list().named.size(), 1u);
+    EXPECT_STREQ(engine->packages().list().named[0].name, "");
+    EXPECT_STREQ(engine->packages().list().named[0].folder, "lonely line");
+    EXPECT_FALSE(engine->runState().quitRequested);
+    EXPECT_EQ(engine->packages().current(), nullptr) << "no content named main";
 }
 
 TEST_F(EngineTest, ConfigurationReadingsHaveDefaults) {
     startEngine("ios.qpx.ads.position=2\nlocalization.charset=1\ntextures.atlas_format=tga\n", "main=m\n");
-    EXPECT_EQ(engine->qpxAdsPosition, 2);
-    EXPECT_EQ(VyEngine::localizationCharset, 1);
-    EXPECT_EQ(engine->atlasFormat, 4);
-    EXPECT_STREQ(engine->language, "English");
+    EXPECT_EQ(engine->config().qpxAdsPosition, 2);
+    EXPECT_EQ(engine->config().localizationCharset, 1);
+    EXPECT_EQ(engine->config().atlasFormat, 4);
+    EXPECT_STREQ(engine->config().language, "English");
 
     engine.reset();
     startEngine("textures.atlas_format=webp\n", "main=m\n");
-    EXPECT_EQ(engine->atlasFormat, 0);
-    EXPECT_EQ(engine->qpxAdsPosition, -1);
-    EXPECT_EQ(VyEngine::localizationCharset, 0);
+    EXPECT_EQ(engine->config().atlasFormat, 0);
+    EXPECT_EQ(engine->config().qpxAdsPosition, -1);
+    EXPECT_EQ(engine->config().localizationCharset, 0);
 }
 
 TEST(RestartSceneName, ALongNameIsRefused) {

@@ -57,7 +57,7 @@ protected:
         modules.push_back(std::make_unique<VyResources>());
         modules.push_back(std::make_unique<VyLocale>());
         engine = std::make_unique<VyEngine>(game.get(), std::move(modules));
-        ASSERT_NE(engine->resourceManager, nullptr);
+        ASSERT_NE(engine->resourceManager(), nullptr);
         engine->selectTextureFormat();
     }
 
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(LocaleEngine, AttachingRegistersTheFontKind) {
     start("", "");
-    EXPECT_TRUE(engine->resourceManager->isKindRegistered(kVyResourceFont));
+    EXPECT_TRUE(engine->resourceManager()->isKindRegistered(kVyResourceFont));
     EXPECT_STREQ(locale().moduleName(), "locale");
 }
 
@@ -122,7 +122,7 @@ TEST_F(LocaleEngine, FontsCfgFillsTheFontTable) {
 
     EXPECT_STREQ(body->path(), "data/texts/font_2.ktext");
     EXPECT_EQ(body->size, 10);
-    EXPECT_EQ(VyFont::get(*engine->resourceManager, "data/texts/font_2.ktext"), body);
+    EXPECT_EQ(VyFont::get(*engine->resourceManager(), "data/texts/font_2.ktext"), body);
 }
 
 TEST_F(LocaleEngine, PagePictureExtensionFollowsTheTextureFormat) {

@@ -38,12 +38,12 @@ protected:
         media().createVideoManager();
         auto standIn = std::make_unique<StandInContent>();
         content = standIn.get();
-        engine->setCurrentContent(std::move(standIn));
+        engine->packages().setCurrentContent(std::move(standIn));
         listenToReports();
     }
     void TearDown() override {
         if (manager) {
-            engine->resourceManager = std::move(saved);  // the test's manager goes first
+            engine->replaceResourceManager(std::move(saved));  // the test's manager goes first
             manager = nullptr;
         }
         engine.reset();  // deletes the content and the video manager, shuts the sound down
@@ -54,10 +54,10 @@ protected:
 
     // The engine's error reports are collected in `reports`.
     void listenToReports() {
-        engine->errorCallback = [](const char *text, void *user) {
+        engine->hooks().errorCallback = [](const char *text, void *user) {
             static_cast<MediaEngineTest *>(user)->reports.emplace_back(text);
         };
-        engine->errorUserData = this;
+        engine->hooks().errorUserData = this;
     }
 
     virtual dsound::Output outputKind() const { return dsound::Output::Manual; }
@@ -66,10 +66,9 @@ protected:
     // the media kinds; the engine's own manager waits aside until the test ends.
     VyResourceManager &resources() {
         if (!manager) {
-            saved = std::move(engine->resourceManager);
-            engine->resourceManager = std::make_unique<VyResourceManager>(engine.get());
-            VyMedia::registerKinds(*engine->resourceManager);
-            manager = engine->resourceManager.get();
+            saved = engine->replaceResourceManager(std::make_unique<VyResourceManager>(engine.get()));
+            VyMedia::registerKinds(*engine->resourceManager());
+            manager = engine->resourceManager();
         }
         return *manager;
     }

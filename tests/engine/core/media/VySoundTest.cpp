@@ -230,11 +230,11 @@ TEST_F(SoundTest, PlayNeedsAContentAndListsOneShotSounds) {
     resources().acquire(fx);
     resources().acquire(amb);
 
-    engine->currentContent = nullptr;
+    engine->packages().observeCurrent(nullptr);
     fx->play(1.0f, engine.get());
     EXPECT_FALSE(fx->sound->isPlaying());
     EXPECT_EQ(media().oneShotSounds().count(), 0);
-    engine->currentContent = content;
+    engine->packages().observeCurrent(content);
 
     fx->play(1.0f, engine.get());
     fx->play(1.0f, engine.get());

@@ -231,7 +231,7 @@ TEST_F(VideoTest, MissingOrDamagedMovieFailsWithALogLine) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Without an error callback the line goes to the log directly.
-        engine->errorCallback = nullptr;
+        engine->hooks().errorCallback = nullptr;
         VyVideo *v = video(c.name);
         LogCapture log;
         resources().acquire(v);

@@ -87,13 +87,13 @@ class TextureDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(window(), nullptr) << "no OpenGL window";
-        ASSERT_NE(engine()->resourceManager, nullptr);
-        ASSERT_NE(engine()->batch, nullptr);
+        ASSERT_NE(engine()->resourceManager(), nullptr);
+        ASSERT_NE(engine()->batch(), nullptr);
         window()->setClearColor(0, 0, 0, 1);
         window()->setWorldView(0, 0, 0, 1, true);
     }
 
-    static VyResourceManager &manager() { return *engine()->resourceManager; }
+    static VyResourceManager &manager() { return *engine()->resourceManager(); }
 
     static std::vector<uint32_t> readPixels() { return readBackBuffer(kWidth, kHeight); }
     static uint32_t at(const std::vector<uint32_t> &pixels, int x, int y) {

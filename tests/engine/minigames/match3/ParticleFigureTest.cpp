@@ -25,7 +25,7 @@ protected:
         ASSERT_NE(objects_test::window(), nullptr) << "no OpenGL window";
         Match3Test::SetUp();
         writeGameFile("data/particles/m3_glint.particles", "E 50\nL 0.5\n");
-        VyResourceManager &manager = *objects_test::engine()->resourceManager;
+        VyResourceManager &manager = *objects_test::engine()->resourceManager();
         if (!manager.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(manager);
         m_glint = VyParticleSystem::get(manager, "data/particles/m3_glint.particles");
         ASSERT_NE(m_glint, nullptr);

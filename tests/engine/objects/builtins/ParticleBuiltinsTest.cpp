@@ -55,7 +55,8 @@ protected:
     void run(const std::string &lines) { runScriptLines(*scene, lines); }
     // render draws into a picture of the visible area: the frame's size.
     void frameLayout() {
-        changeLayout(content, [](VyScreenLayout &layout) { layout.visibleWidth = layout.visibleHeight = float(kFrame); });
+        changeLayout(content,
+                     [](VyScreenLayout &layout) { layout.visibleWidth = layout.visibleHeight = float(kFrame); });
     }
 
     TestContent content;
@@ -98,7 +99,7 @@ TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
     writeGameFile("data/particles/dot.particles", "Q 0 0 1 0\nE 12 20\nC 1 2\nL 0.8 1.4\nH 1\nS 6 10\nT 4 6\n"
                                                   "D 250 290\nV 30 60 : 20 40\nX 10 16 : 4 6\nO A 1\nR 255\n"
                                                   "G 230 140\nB 150 40\nA 255 0\nI dot.png\n");
-    VyResourceManager &manager = *engine()->resourceManager;
+    VyResourceManager &manager = *engine()->resourceManager();
     if (!manager.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(manager);
     VyParticleSystem *dots = VyParticleSystem::get(manager, "data/particles/dot.particles");
     ASSERT_NE(dots, nullptr);

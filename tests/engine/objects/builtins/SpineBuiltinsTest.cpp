@@ -43,7 +43,7 @@ protected:
         GoldenTest::SetUp();
         ZStringTable::instance().registerPredefinedIdentifiers();
         buildTrigTables();
-        VyResourceManager &manager = *engine()->resourceManager;
+        VyResourceManager &manager = *engine()->resourceManager();
         if (!manager.isKindRegistered(kVyResourceSpineAtlas)) VySpineAtlasResource::registerKind(manager);
         installObjectBuiltins(testScriptRuntime());
         writeAnimation("hero");
