@@ -23,11 +23,6 @@ void *KInput::s_cursorPicture = nullptr;
 bool KInput::mouseEnabled = true;
 float KInput::cursorSpeed = 1.0f;
 bool KInput::touchEmulation = false;
-bool KInput::touchDown = false;
-bool KInput::touchPressed = false;
-int32_t KInput::touchX = 0;
-int32_t KInput::touchY = 0;
-int16_t KInput::wheelDelta = 0;
 
 namespace {
 
@@ -82,7 +77,6 @@ void KInput::initialize(KWindow *window) {
     for (int &code : s_keyMap) code = kNoKey;
     for (int code = 0; code < 100; ++code) s_keyMap[kCodeKeys[code]] = code;
 
-    wheelDelta = 0;
     s_window = window;
     s_offsetX = s_offsetY = 0;
     s_scaleX = s_scaleY = 1.0f;
@@ -139,12 +133,10 @@ bool KInput::clientCursor(int &x, int &y) {
     return os->cursorPosition(x, y);
 }
 
-// The keyboard-driven cursor lives in game coordinates, so it is reported as it is; the touch
-// position is already in game coordinates as well.
+// The keyboard-driven cursor lives in game coordinates, so it is reported as it is.
 int KInput::getMouseX() {
     if (!s_window) return 0;
     if (mouseEnabled) {
-        if (touchEmulation) return touchX;
         int x, y;
         clientCursor(x, y);
         return static_cast<int>(static_cast<float>(x - s_offsetX) * s_scaleX);
@@ -157,7 +149,6 @@ int KInput::getMouseX() {
 int KInput::getMouseY() {
     if (!s_window) return 0;
     if (mouseEnabled) {
-        if (touchEmulation) return touchY;
         int x, y;
         clientCursor(x, y);
         return static_cast<int>(static_cast<float>(y - s_offsetY) * s_scaleY);
@@ -213,19 +204,6 @@ bool KInput::isKeyDown(uint32_t virtualKey) { return OsInputState::isDown(virtua
 
 bool KInput::isKeyToggled(uint32_t virtualKey) { return OsInputState::isToggled(virtualKey); }
 
-bool KInput::isMouseButtonDown(int index) { return OsInputState::isDown(index == 0 ? OsVk::LButton : OsVk::RButton); }
-
-bool KInput::takeKeyPress(uint32_t virtualKey) { return OsInputState::takePressed(virtualKey); }
-
-bool KInput::takeMouseButtonPress(int index) {
-    // Both latches are taken every time, so a press seen in one mode is not reported after a switch.
-    const bool pressed = OsInputState::takePressed(index == 0 ? OsVk::LButton : OsVk::RButton);
-    if (index != 0 || !touchEmulation) return pressed;
-    const bool touched = touchPressed;
-    touchPressed = false;
-    return touched;
-}
-
 bool KInput::postText(const char *utf8) {
     OsWindow *os = s_window ? s_window->getHwnd() : nullptr;
     if (!os || !utf8) return false;
@@ -244,8 +222,6 @@ bool KInput::postKeyTap(uint32_t virtualKey, uint32_t scanCode, char16_t charact
     os->postMessage(
         OsMsg::KeyUp, virtualKey,
         static_cast<int32_t>(static_cast<uint32_t>(lParam) | OsMsg::KeyPreviousDownBit | OsMsg::KeyReleasedBit));
-    OsInputState::set(virtualKey, true);
-    OsInputState::set(virtualKey, false);
     return true;
 }
 
@@ -260,8 +236,6 @@ void KInput::resetTouchEmulation() {
     g_pendingReleaseX = g_pendingReleaseY = 0;
     g_lastTapMs = -1;
     g_pendingDoubleClicks = 0;
-    touchDown = false;
-    touchPressed = false;
 }
 
 void KInput::emulateTouchBeforeDispatch(KEvent *event, KEventCallback callback) {

@@ -45,32 +45,20 @@ public:
     // Game pixels the virtual cursor moves per query while an arrow key is held.
     static float cursorSpeed;
 
-    // Live state from the system, as the engine's poll reads it: a virtual key held; the toggle
-    // state of Num Lock, Scroll Lock or Caps Lock; the primary (0) or secondary (1) mouse button.
+    // Live state from the system: a virtual key held (the keys the window reports in no key
+    // event, the sided Shift and Control, Alt and F10, are read here); the toggle state of Num
+    // Lock, Scroll Lock or Caps Lock.
     static bool isKeyDown(uint32_t virtualKey);
     static bool isKeyToggled(uint32_t virtualKey);
-    static bool isMouseButtonDown(int index);
-    // Whether the primary (0) or secondary (1) button went down since the last call, even when it
-    // is up again by now: a quick tap pressed and released between two polls still counts. With
-    // touch emulation the primary button is the touch.
-    static bool takeMouseButtonPress(int index);
-    // Whether a virtual key went down since the last call, even when it is up again by now: a key
-    // tapped between two polls (Escape, say) still counts once.
-    static bool takeKeyPress(uint32_t virtualKey);
 
     // Input the program makes itself (a test's replay), queued behind what the system sent: the
     // characters of a UTF-8 text as the keyboard types them; a key pressed and released, with the
-    // character it types, its down state set and cleared as the pump does for a real key (so the
-    // next reading sees the tap). False without a window.
+    // character it types. False without a window.
     static bool postText(const char *utf8);
     static bool postKeyTap(uint32_t virtualKey, uint32_t scanCode, char16_t character);
 
-    // State kept by the window's event handling.
+    // The window turns mouse records into touches (below).
     static bool touchEmulation;
-    static bool touchDown;
-    static bool touchPressed;  // a touch began since takeMouseButtonPress(0) last looked
-    static int32_t touchX, touchY;
-    static int16_t wheelDelta;
 
     // Touch emulation: mouse records become gesture records before they reach the callback, and
     // mouse records are synthesised after them.

@@ -114,7 +114,6 @@ int32_t KWindowD3D9::handleMessage(uint32_t message, uint32_t wParam, int32_t lP
             case OsMsg::MouseWheel:
                 event.type = KEvent::kWheel;
                 event.wheelDelta = osHighWord(wParam);
-                KInput::wheelDelta = event.wheelDelta;
                 break;
             case OsMsg::PowerBroadcast:
                 if (wParam == OsMsg::PowerSuspend) {
@@ -136,12 +135,6 @@ int32_t KWindowD3D9::handleMessage(uint32_t message, uint32_t wParam, int32_t lP
         if (eventCallback) {
             if (touchEmulation) {
                 KInput::emulateTouchBeforeDispatch(&event, eventCallback);
-                if (event.type == KEvent::kTouch) {
-                    KInput::touchX = event.touchX;
-                    KInput::touchY = event.touchY;
-                    if (event.touchPhase == KEvent::kTouchBegan) KInput::touchDown = KInput::touchPressed = true;
-                    if (event.touchPhase == KEvent::kTouchEnded) KInput::touchDown = false;
-                }
             } else if (event.type == KEvent::kDoubleClick) {
                 KEvent press = event;
                 press.type = KEvent::kButtonDown;

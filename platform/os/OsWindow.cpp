@@ -16,8 +16,6 @@ bool g_videoStarted = false;
 bool g_quitPosted = false;
 std::string g_lastError;
 bool g_keyDown[256] = {};
-// Keys and buttons that went down since their press was last taken (takePressed).
-bool g_keyPressed[256] = {};
 int g_cursorCount = 0;
 
 constexpr uint32_t kMkLButton = 0x0001, kMkRButton = 0x0002, kMkShift = 0x0004, kMkControl = 0x0008,
@@ -470,20 +468,10 @@ bool OsInputState::isToggled(uint32_t virtualKey) {
 
 void OsInputState::set(uint32_t virtualKey, bool down) {
     if (virtualKey >= 256) return;
-    if (down && !g_keyDown[virtualKey]) g_keyPressed[virtualKey] = true;
     g_keyDown[virtualKey] = down;
 }
 
-bool OsInputState::takePressed(uint32_t virtualKey) {
-    if (virtualKey >= 256 || !g_keyPressed[virtualKey]) return false;
-    g_keyPressed[virtualKey] = false;
-    return true;
-}
-
-void OsInputState::releaseAll() {
-    memset(g_keyDown, 0, sizeof g_keyDown);
-    memset(g_keyPressed, 0, sizeof g_keyPressed);
-}
+void OsInputState::releaseAll() { memset(g_keyDown, 0, sizeof g_keyDown); }
 
 int OsCursor::show(bool show) {
     g_cursorCount += show ? 1 : -1;

@@ -112,10 +112,7 @@ public:
     static bool isDown(uint32_t virtualKey);
     static bool isToggled(uint32_t virtualKey);  // Num Lock, Scroll Lock, Caps Lock
     static void set(uint32_t virtualKey, bool down);
-    // Whether the key went down since its press was last taken, even if it is up again by now (a
-    // click whose press and release the pump saw together); taking it forgets it.
-    static bool takePressed(uint32_t virtualKey);
-    // Everything up, and no press left to take (the window lost the focus).
+    // Everything up (the window lost the focus).
     static void releaseAll();
 };
 

@@ -36,8 +36,6 @@
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
 #include "framework/text/KTrueText.h"
-#include "framework/window/KInput.h"
-#include "framework/window/KEvent.h"
 #include "framework/window/KWindow.h"
 
 namespace fs = std::filesystem;
@@ -203,7 +201,7 @@ void drawFirstLocation(VyEngine &engine, VyContent &content) {
     }
 }
 
-// The name typed into the title menu's name plate, as the window sends it (a blank and an accent
+// The name typed into the title menu's name plate, as a tick hands it over (a blank and an accent
 // are not letters or digits), and kept as the profile's name once Enter was pressed; and what the
 // HUD's hint button finds in the workshop.
 std::string s_nameKept;
@@ -215,12 +213,8 @@ void checkName(VyContent &content, VyScene &title) {
     if (!plate || !plate->textInput()) return;
     plate->textInput()->setText("");
     plate->textInput()->focused = true;
-    for (uint32_t c : {uint32_t('A'), uint32_t('n'), uint32_t(' '), uint32_t(0xE9), uint32_t('a'), uint32_t(13)}) {
-        KEvent event{};
-        event.type = KEvent::kChar;
-        event.character = c;
-        content.routeTextInputEvent(&event);
-    }
+    for (uint32_t c : {uint32_t('A'), uint32_t('n'), uint32_t(' '), uint32_t(0xE9), uint32_t('a'), uint32_t(13)})
+        plate->textInput()->take({VyInputSnapshot::Stroke::kCharacter, c});
     plate->textInput()->update();
     const ZValue *name = content.rootScene()->variable("##profile_name_01");
     s_nameKept = name && name->isText() ? name->text : "(none)";
@@ -303,6 +297,7 @@ class DrawerPlayer final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "drawer player"; }
     void frame(VyEngine &engine) override {
+        engine.input().takeOverPointer();
         if (++m_frames > 3000) engine.runState().quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
@@ -351,8 +346,8 @@ public:
             if (!record || !record->item || record->found || !element->visible ||
                 record->item->slot >= drawer->slotCount)
                 continue;
-            KInput::touchX = roundToInt(element->quad.x.numberOr0());
-            KInput::touchY = roundToInt(element->quad.y.numberOr0());
+            engine.input().placePointer(roundToInt(element->quad.x.numberOr0()),
+                                        roundToInt(element->quad.y.numberOr0()));
             engine.input().press(0, false);
             s_drawer.clicks++;
             return;
@@ -379,6 +374,7 @@ class KeyPlayer final : public VyEngineModule {
 public:
     const char *moduleName() const override { return "key player"; }
     void frame(VyEngine &engine) override {
+        engine.input().takeOverPointer();
         if (++m_frames > 5000) engine.runState().quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
@@ -396,16 +392,14 @@ public:
         }
         if (!key || main->variable("#clock_awake")->numberOr0() != 1.0f || m_frames % 10 != 0) return;
         if (!s_key.held) {
-            KInput::touchX = roundToInt(key->centreX());
-            KInput::touchY = roundToInt(key->centreY());
+            engine.input().placePointer(roundToInt(key->centreX()), roundToInt(key->centreY()));
             if (inventory->heldItem() == key) s_key.held = true;
             else if (inventory->slideState == VyInventory::kShown) engine.input().press(0, false);
             return;
         }
         ZSceneElement *bench = main->findElement("workbench");
         if (!bench || s_key.usedOnBench) return;
-        KInput::touchX = roundToInt(bench->quad.x.numberOr0());
-        KInput::touchY = roundToInt(bench->quad.y.numberOr0());
+        engine.input().placePointer(roundToInt(bench->quad.x.numberOr0()), roundToInt(bench->quad.y.numberOr0()));
         if (++m_onBench < 3) return;
         engine.input().press(0, false);
         s_key.usedOnBench = true;
@@ -414,16 +408,6 @@ public:
 private:
     int m_frames = 0;
     int m_onBench = 0;
-};
-
-// Pointer positions come from the touch emulation while it lives.
-class TouchGuard {
-public:
-    TouchGuard() : m_emulation(KInput::touchEmulation) { KInput::touchEmulation = true; }
-    ~TouchGuard() { KInput::touchEmulation = m_emulation; }
-
-private:
-    bool m_emulation;
 };
 
 }  // namespace
@@ -490,7 +474,6 @@ std::string playDemoWith() {
     fs::copy_file(demo / "game.xml", folder / "game.xml", fs::copy_options::overwrite_existing);
     fs::copy_file(demo / "data.pak", folder / "data.pak", fs::copy_options::overwrite_existing);
 
-    TouchGuard touch;
     VySplashScreen::setSkipInput([] { return true; });
     const int exitCode = gameMain([] {
         VyEngineModuleList modules = vyProgramModules();

@@ -122,8 +122,6 @@ public:
     // while the content is built on the loader thread is kept for the swap: true when it was.
     using OptionCall = void (*)(VySceneScript &script, int argument);
     bool deferOptionCall(OptionCall call);
-    // A key, character or press event goes to the focused text input of the active scene.
-    bool routeTextInputEvent(KEvent *event) override;
     // One frame (VyContentDraw.cpp): the main scene (cross-faded with its fade-to scene while
     // switching to it), the lower popups over their backdrops, the HUD layer (unless the main
     // scene's "#no_hud" is set), the upper popups, the over_hud and system_messages layers, each

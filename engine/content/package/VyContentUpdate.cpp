@@ -89,6 +89,10 @@ void VyContent::processInput() {
     m_pointer.moveTo(input().pointerX, input().pointerY);
     pointer.position = m_pointer.position();
     if (m_inventory) m_inventory->updateInventorySlide();
+    // The focused box of the active scene takes the tick's characters, keys and presses in their
+    // order, before a click takes its focus away.
+    if (ZSceneElement *focused = activeScene() ? activeScene()->findFocusedTextInput() : nullptr)
+        for (const VyInputSnapshot::Stroke &stroke : input().strokes) focused->textInput()->take(stroke);
 
     if (input().buttonPressed[0]) {
         pointer.clicked = true;
@@ -196,10 +200,4 @@ void VyContent::raiseWheelSignals() {
     const int16_t wheel = input().wheel;
     if (wheel > 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_up"));
     else if (wheel < 0) VyContentScripts::raise(activeScene()->script().signal("mouse_wheel_down"));
-}
-
-bool VyContent::routeTextInputEvent(KEvent *event) {
-    ZSceneElement *focused = event && activeScene() ? activeScene()->findFocusedTextInput() : nullptr;
-    if (!focused) return false;
-    return focused->textInput()->handleEvent(*event);
 }

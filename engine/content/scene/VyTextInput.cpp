@@ -10,9 +10,7 @@
 #include "engine/script/VyScriptContent.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
-#include "framework/system/KTextEncoding.h"
 #include "framework/text/KTrueText.h"
-#include "framework/window/KEvent.h"
 
 #include <cstring>
 #include <string>
@@ -24,8 +22,6 @@ constexpr int kKeyLeft = 0;
 constexpr int kKeyRight = 3;
 constexpr int kKeyBackspace = 22;
 constexpr int kKeyDelete = 95;
-
-constexpr int kLeftButton = 1;
 
 // Bytes of one code unit of an encoding.
 int unitBytesOf(int encoding) {
@@ -136,7 +132,6 @@ void VyTextInput::setText(const char *utf8) {
     if (to <= KTextFace::kEncodingUtf32)
         copyWholeChars(to, VyScene::convertForFont(utf8 ? utf8 : "", to), text, sizeof text);
     else std::memset(text, 0, sizeof text);
-    m_highSurrogate = 0;
     measure(font);
     caret = count;
 }
@@ -177,25 +172,14 @@ uint32_t VyTextInput::filterChar(uint32_t code) const {
     return kept ? code : 0;
 }
 
-bool VyTextInput::handleEvent(const KEvent &event) {
+void VyTextInput::take(const VyInputSnapshot::Stroke &stroke) {
     KTextFace *font = face();
-    if (!font || !enabled) return true;
-    switch (event.type) {
-        case KEvent::kChar: {
-            const uint32_t code = KTextEncoding::joinUtf16Unit(m_highSurrogate, event.character);
-            if (code) typeChar(*font, code);
-            break;
-        }
-        case KEvent::kKeyDown: pressKey(*font, event.keyCode); break;
-        case KEvent::kButtonDown:
-            if (event.button == kLeftButton) placeCaretAt(*font, static_cast<float>(event.x));
-            break;
-        case KEvent::kTouch:
-            if (event.touchPhase == KEvent::kTouchBegan) placeCaretAt(*font, static_cast<float>(event.touchX));
-            break;
-        default: break;
+    if (!font || !enabled) return;
+    switch (stroke.kind) {
+        case VyInputSnapshot::Stroke::kCharacter: typeChar(*font, stroke.code); break;
+        case VyInputSnapshot::Stroke::kKey: pressKey(*font, static_cast<int>(stroke.code)); break;
+        case VyInputSnapshot::Stroke::kPress: placeCaretAt(*font, stroke.x); break;
     }
-    return true;
 }
 
 void VyTextInput::typeChar(KTextFace &font, uint32_t code) {
@@ -247,7 +231,7 @@ void VyTextInput::pressKey(KTextFace &font, int keyCode) {
 }
 
 void VyTextInput::placeCaretAt(KTextFace &font, float x) {
-    VyPoint point{x + VyScene::layoutOf(owner ? owner->ownerScene : nullptr).offsetX, 0.0f};
+    VyPoint point{x, 0.0f};
     if (owner && owner->ownerScene) owner->ownerScene->screenToScene(point);
     const float relative = point.x - left;
     const float boxWidth = right - left;

@@ -2,7 +2,7 @@
 // A one-line text-entry box (profile names and the like): the text, the caret and the input state
 // of a scene element whose name begins "KUIEdit_". The element gives the box its place, font and
 // colours every tick (syncWithElement); the content hands the focused box of the active scene the
-// keyboard and pointer events (VyContent::routeTextInputEvent); scripts learn about changes
+// tick's keystrokes and presses (VyInputSnapshot::strokes) in their order; scripts learn about changes
 // through the scene functions "text_changed" and "text_validated" and the scene variable "#"
 // followed by the element's name, which holds the text as UTF-8.
 //
@@ -14,9 +14,10 @@
 
 #include <cstdint>
 
+#include "engine/core/engine/VyInputSnapshot.h"
+
 class KTextFace;
 class ZSceneElement;
-struct KEvent;
 
 class VyTextInput {
 public:
@@ -50,8 +51,10 @@ public:
     // With the letters-and-digits filter on, keeps 13, '0'..'9', 'A'..'Z', 'a'..'z' and turns
     // every other code into 0; with it off, keeps the code.
     uint32_t filterChar(uint32_t code) const;
-    // A character, key or press event (only while enabled and with a font); always true.
-    bool handleEvent(const KEvent &event);
+    // A character, key or press of the tick (only while enabled and with a font): the character
+    // is typed, Left, Right, Backspace and Delete move the caret or delete, a press places the
+    // caret at its x (game coordinates).
+    void take(const VyInputSnapshot::Stroke &stroke);
     // The per-character callback of the text drawing: remembers the caret's cell and draws the
     // caret at the end of the text.
     static void drawCaret(KTextFace *face, void *value, int phase, float left, float top, float right, float bottom);
@@ -92,8 +95,7 @@ private:
     // The element's "text_offset_x" when it holds a number, else 10.
     float margin() const;
 
-    KTextFace *m_face = nullptr;   // observed
-    uint32_t m_highSurrogate = 0;  // the first half of a character that comes as two UTF-16 units
-    float m_caretCell[4] = {};     // the caret character's cell of the last drawing
+    KTextFace *m_face = nullptr;  // observed
+    float m_caretCell[4] = {};    // the caret character's cell of the last drawing
     char m_utf8[4 * (kMaxTextBytes + 1)] = {};
 };

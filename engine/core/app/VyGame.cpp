@@ -184,16 +184,11 @@ void VyGame::resume() {
 bool VyGame::onWindowEvent(KEvent *event) {
     VyGame *game = s_instance;
     if (!game || !event) return true;
-    // An engine begun during the splash has no input until its start has ended.
-    VyEngine *engine = game->engine && game->engine->runState().initialised ? game->engine.get() : nullptr;
+    // The splash takes the input while it shows, the engine after it (an engine begun during
+    // the splash sees nothing that was meant for the splash).
+    if (game->splash) game->splash->input().take(*event);
+    else if (game->engine) game->engine->input().take(*event);
     switch (event->type) {
-        case KEvent::kChar:
-            if (engine) engine->input().noteTypedUnit(event->character);
-            [[fallthrough]];
-        case KEvent::kButtonDown:
-        case KEvent::kKeyDown:
-            if (engine && engine->packages().current()) engine->packages().current()->routeTextInputEvent(event);
-            break;
         case KEvent::kActivated: game->resume(); break;
         case KEvent::kDeactivated: game->pause(); break;
         case KEvent::kSuspend:

@@ -5,10 +5,8 @@
 
 #include "engine/core/app/VyGame.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "engine/core/engine/VyInputSnapshot.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KSystem.h"
-#include "framework/window/KInput.h"
 #include "framework/window/KWindow.h"
 
 #ifndef VY_SPLASH_PARTNER_LOGO
@@ -61,10 +59,9 @@ void VySplashScreen::loadNextPicture() {
 }
 
 bool VySplashScreen::readSkipInput() {
-    if (s_skipInput) return s_skipInput();
-    if (KInput::touchEmulation) return KInput::touchDown;
-    if (!KInput::mouseEnabled) return KInput::isKeyDown(KInput::virtualKeyOf(VyInputSnapshot::kKeyEnter));
-    return KInput::isMouseButtonDown(0);
+    m_input.readWindow(nullptr);
+    const bool held = m_input.takeTickAt(0.0f, 0.0f).buttonHeld[0];
+    return s_skipInput ? s_skipInput() : held;
 }
 
 float VySplashScreen::fadeAt(double elapsedMs) {

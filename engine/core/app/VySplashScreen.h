@@ -4,6 +4,8 @@
 // disabled) during the hold starts the fade-out at once. Pictures that cannot be loaded are
 // skipped. The game deletes the splash when an update leaves elapsed at 4000 ms or more.
 
+#include "engine/core/engine/VyInputProducer.h"
+
 class KGraphic;
 class VyGame;
 
@@ -42,7 +44,10 @@ public:
     static int pictureIndex() { return s_index; }
     static void rewindForTests() { s_index = 0; }
 
-    // Where the skip input comes from; null reads the mouse (or Enter, or the touch emulation).
+    // The window's input while the splash shows (the game hands it the window's events).
+    VyInputProducer &input() { return m_input; }
+    // Where the skip input comes from; null: the primary button of the splash's input (Enter
+    // when the mouse is disabled, the touch under touch emulation).
     using SkipInput = bool (*)();
     static void setSkipInput(SkipInput input) { s_skipInput = input; }
 
@@ -53,8 +58,9 @@ public:
 
 private:
     void loadNextPicture();
-    static bool readSkipInput();
+    bool readSkipInput();
 
+    VyInputProducer m_input;
     static inline int s_index = 0;
     static inline SkipInput s_skipInput = nullptr;
 };

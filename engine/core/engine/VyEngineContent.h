@@ -21,7 +21,6 @@
 
 #include <string>
 
-struct KEvent;
 class VyEngine;
 
 class VyEngineContent {
@@ -94,10 +93,6 @@ public:
     virtual float transitionVisibility() const { return 1.0f; }
 
     // ---- input ----
-
-    // Hands an input event to the focused text-input element of the active scene; false when
-    // there is none.
-    virtual bool routeTextInputEvent(KEvent *event) { return false; }
 
     // ---- pause and resume of the game ----
 

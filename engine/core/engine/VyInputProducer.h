@@ -1,28 +1,36 @@
 #pragma once
-// The engine's one input producer. Once a frame it reads the window's input through the framework
-// (buttons, keys, the wheel, whether the pointer is over the window); as the window reports them it
-// takes the typed characters; once a logic tick it hands the content that tick's VyInputSnapshot
-// (takeTick) and rolls its state over. Presses and releases are found here and nowhere else: a
-// press is seen by one tick, a tap (down and up again between two readings) is held for the one
-// frame that read it, the wheel and the text start again from nothing after each tick.
+// The engine's one input producer. The window hands it every event as it reports it (take): keys
+// and buttons going down and up, the pointer's moves, the wheel, touches, typed characters. It
+// keeps what is held, what went down since the last reading and where the pointer is. Once a
+// frame it reads what the events left (readWindow); once a logic tick it hands the content that
+// tick's VyInputSnapshot (takeTick) and rolls its state over. Presses and releases are found here
+// and nowhere else: a press is seen by one tick, a tap (down and up again between two readings)
+// is held for the one frame that read it, the wheel and the strokes start again from nothing after
+// each tick.
 //
-// Owned by the engine (VyEngine::input). Main thread only.
+// Owned by the engine (VyEngine::input); the splash screen keeps one of its own. Main thread only.
 
 #include <cstdint>
 
 #include "engine/core/engine/VyInputSnapshot.h"
 
 class KWindow;
+struct KEvent;
 struct VyScreenLayout;
 
 class VyInputProducer {
 public:
-    // Reads the framework's input for this frame; window: the game's (null: none, the pointer
-    // counts as over it).
+    // One event of the window. Under the framework's touch emulation the touches are the primary
+    // button and the pointer (the mouse records made from them, and the wheel, are passed over);
+    // while the pointer is taken over, only keys and characters count.
+    void take(const KEvent &event);
+    // The frame's reading: what the events left since the last one, with what the window keeps
+    // only as state (the lock keys' toggles, Shift, Control and Alt, whether the pointer is over
+    // the window); window: the game's (null: none, the pointer counts as over it).
     void readWindow(KWindow *window);
     // One reading as readWindow makes it (tests make their own): a key or button down now that
     // the last tick did not see down is pressed, once, until it is seen up again; the wheel's
-    // steps since the last reading.
+    // last step since the last reading.
     void record(const bool (&keys)[VyInputSnapshot::kKeyCount], const bool (&buttons)[VyInputSnapshot::kButtonCount],
                 int16_t wheel);
     // A press the window did not report, for the next tick (a replay's or a test's): the button
@@ -37,14 +45,11 @@ public:
     // The taken-over pointer, in the framework's game pixels (the layout's offsets not added), as
     // the window reports a pointer.
     void placePointer(int x, int y);
-    // One UTF-16 unit of a typed character, as the window reports it: a character outside the
-    // first plane comes as two units, the first kept until its partner arrives (a unit without
-    // one is dropped). Control characters (return, backspace, tab, escape) are keys, not text.
-    void noteTypedUnit(uint32_t unit);
 
-    // The input of the next logic tick, with the pointer where the framework has it now (game
-    // coordinates with the layout's offsets added). Handing it out rolls the state over as the
-    // tick ends: a press is seen by one tick, down follows held, the wheel and the text start
+    // The input of the next logic tick, with the pointer where the window's events left it (game
+    // coordinates with the layout's offsets added; with the mouse disabled, the framework's
+    // arrow-key cursor, which moves a step each tick). Handing it out rolls the state over as the
+    // tick ends: a press is seen by one tick, down follows held, the wheel and the strokes start
     // again from nothing.
     VyInputSnapshot takeTick(const VyScreenLayout &layout);
     // The same with the pointer at (x, y) in game coordinates.
@@ -56,8 +61,23 @@ public:
     void clear();
 
 private:
+    // A key or button went down (again, for a repeat) or up, as an event says.
+    static void noteKey(bool &live, bool &tapped, bool down);
+    void notePointer(int x, int y);
+    // One UTF-16 unit of a typed character: a character outside the first plane comes as two
+    // units, the first kept until its partner arrives (a unit without one is dropped).
+    void noteTypedUnit(uint32_t unit);
+
     VyInputSnapshot m_pending;
-    uint32_t m_highSurrogate = 0;  // the first unit of a typed pair, until the second comes
+    // Since the last reading, by the events: down now, went down (even if up again by now).
+    bool m_keyLive[VyInputSnapshot::kKeyCount] = {};
+    bool m_keyTapped[VyInputSnapshot::kKeyCount] = {};
+    bool m_buttonLive[VyInputSnapshot::kButtonCount] = {};
+    bool m_buttonTapped[VyInputSnapshot::kButtonCount] = {};
+    int16_t m_wheel = 0;                 // the last wheel step since the last reading
+    int m_pointerX = 0, m_pointerY = 0;  // the framework's game pixels, as the events report them
+    bool m_pointerSeen = false;          // an event has placed the pointer
+    uint32_t m_highSurrogate = 0;        // the first unit of a typed pair, until the second comes
     bool m_pointerTakenOver = false;
     int m_placedX = 0, m_placedY = 0;                       // the taken-over pointer
     bool m_placedHeld[VyInputSnapshot::kButtonCount] = {};  // the taken-over buttons

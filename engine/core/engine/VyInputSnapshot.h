@@ -1,13 +1,14 @@
 #pragma once
 // The input of one logic tick as a plain value, made by the engine's input producer
 // (VyInputProducer) and read by everything that plays: where the pointer is, the buttons and keys
-// with their presses and releases, the wheel and the text typed. The content keeps the tick's
-// snapshot and scenes read it through their host (VySceneHost::input); no reader finds a press or
-// a release again. Index 0 of the button tables is the primary button, 1 the secondary; keys are
-// indexed by the framework's key codes (KInput::translateKey).
+// with their presses and releases, the wheel, and the keystrokes in their order for text boxes.
+// The content keeps the tick's snapshot and scenes read it through their host
+// (VySceneHost::input); no reader finds a press or a release again. Index 0 of the button tables
+// is the primary button, 1 the secondary; keys are indexed by the framework's key codes
+// (KInput::translateKey).
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 struct VyInputSnapshot {
     static constexpr int kButtonCount = 2;
@@ -30,8 +31,20 @@ struct VyInputSnapshot {
     bool keyDown[kKeyCount] = {};            // as buttonDown, for each key
     bool keyHeld[kKeyCount] = {};            // as buttonHeld (Num Lock and Scroll Lock: toggled on)
     bool keyPressed[kKeyCount] = {};         // as buttonPressed
-    int16_t wheel = 0;                       // wheel steps since the last tick: up > 0, down < 0
-    std::string typed;                       // UTF-8 text typed since the last tick
+    int16_t wheel = 0;                       // the last wheel step since the last tick: up > 0, down < 0
+
+    // What a text box takes, in the order the window reported it since the last tick.
+    struct Stroke {
+        enum Kind : uint8_t {
+            kCharacter,  // a character typed (code: the character; control characters included)
+            kKey,        // a key went down, or repeats while held (code: the key code)
+            kPress,      // the primary button or a touch went down (at x, y)
+        };
+        Kind kind = kCharacter;
+        uint32_t code = 0;
+        float x = 0.0f, y = 0.0f;  // game coordinates, view offsets included
+    };
+    std::vector<Stroke> strokes;
     // The system's pointer is over the game's window; while it is outside, the game's own pointer
     // and its tooltip are not drawn (they would stand still at the window's edge).
     bool pointerInWindow = true;

@@ -1,7 +1,8 @@
 // The text box of a "KUIEdit_" element: characters and keys typed into it as the window would send
-// them (accented letters and characters outside the first plane included), the letters-and-digits
-// rule and the 12-character limit of such elements, the 255-byte bound cut at whole characters,
-// Enter, the caret placed by a press, and what the scene's scripts see at the next tick.
+// them to the engine's input (accented letters and characters outside the first plane included),
+// the letters-and-digits rule and the 12-character limit of such elements, the 255-byte bound cut
+// at whole characters, Enter, the caret placed by a press, and what the scene's scripts see at the
+// next tick.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/content/scene/VyTextInput.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KEvent.h"
 #include "tests/engine/content/SceneTestSupport.h"
@@ -96,8 +98,12 @@ protected:
         return *element->textInput();
     }
 
+    // The events as the window reports them, through the engine's producer, to the box as one
+    // tick's strokes.
     static void send(VyTextInput &box, const std::vector<KEvent> &events) {
-        for (const KEvent &event : events) box.handleEvent(event);
+        VyInputProducer producer;
+        for (const KEvent &event : events) producer.take(event);
+        for (const VyInputSnapshot::Stroke &stroke : producer.takeTickAt(0.0f, 0.0f).strokes) box.take(stroke);
     }
     ZValue &variable(const char *name) { return *scene->variable(name); }
 
@@ -162,7 +168,7 @@ TEST_F(TextInputTest, BackspaceAtStartAndDeleteAtEnd) {
     VyTextInput &box = makeBox();
     send(box, typed("ab"));
     box.changed = false;
-    box.handleEvent(keyEvent(kDelete));  // at the end: nothing to delete, still a change
+    send(box, {keyEvent(kDelete)});  // at the end: nothing to delete, still a change
     EXPECT_STREQ(box.text, "ab");
     EXPECT_TRUE(box.changed);
 
@@ -185,7 +191,7 @@ TEST_F(TextInputTest, EnterValidates) {
         VyTextInput &box = makeBox();
         box.alphanumericOnly = c.filter;
         LogCapture log;
-        box.handleEvent(charEvent(c.code));
+        send(box, {charEvent(c.code)});
         EXPECT_EQ(box.validated, c.validates);
         EXPECT_EQ(log.text().find("RETURN KEY") != std::string::npos, c.validates);
         EXPECT_STREQ(box.text, "");
@@ -225,7 +231,7 @@ TEST_F(TextInputTest, BoundOf255BytesCutsAtWholeCharacters) {
 
     // Typing stops at the bound as well, never leaving half a character.
     box.setText("");
-    for (int i = 0; i < 300; i++) box.handleEvent(charEvent(0xE9));
+    for (int i = 0; i < 300; i++) send(box, {charEvent(0xE9)});
     EXPECT_LE(std::strlen(box.text), size_t(VyTextInput::kMaxTextBytes));
     EXPECT_EQ(std::strlen(box.text) % 2, 0u);
     EXPECT_EQ(box.count, int(std::strlen(box.text) / 2));
@@ -246,7 +252,7 @@ TEST_F(TextInputTest, ScriptsSeeChangesAtTheNextTick) {
 
     box.alphanumericOnly = false;
     send(box, typed("é"));
-    box.handleEvent(charEvent(13));
+    send(box, {charEvent(13)});
     box.update();
     EXPECT_EQ(variable("#changes").numberOr0(), 2.0f);
     EXPECT_EQ(variable("#validations").numberOr0(), 1.0f);
@@ -294,28 +300,28 @@ TEST_F(TextInputTest, PressPlacesTheCaret) {
     // The box starts at 100 and the text 10 further (the margin, "text_offset_x"); glyphs are
     // 10 wide.
     press.x = 100 + 10 + 22;
-    box.handleEvent(press);
+    send(box, {press});
     EXPECT_EQ(box.caret, 2);
 
     press.x = 280;  // in the box, past the text
-    box.handleEvent(press);
+    send(box, {press});
     EXPECT_EQ(box.caret, 4);
 
     box.caret = 1;
     press.x = 20;  // left of the box: no character, the caret stays
-    box.handleEvent(press);
+    send(box, {press});
     EXPECT_EQ(box.caret, 1);
 
     press.button = 2;  // another button does nothing
     press.x = 100 + 10 + 22;
-    box.handleEvent(press);
+    send(box, {press});
     EXPECT_EQ(box.caret, 1);
 
     KEvent touch{};
     touch.type = KEvent::kTouch;
     touch.touchPhase = KEvent::kTouchBegan;
     touch.touchX = 100 + 10 + 3;
-    box.handleEvent(touch);
+    send(box, {touch});
     EXPECT_EQ(box.caret, 0);
 }
 

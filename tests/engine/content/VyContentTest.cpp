@@ -13,6 +13,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyInputProducer.h"
+#include "framework/window/KEvent.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
@@ -258,11 +259,17 @@ TEST_F(ContentTest, ScenesSeeTheTextTypedForTheirTick) {
     RecordingContent &c = loadContent("data/pack/data/scenes/room/room\n");
     const VySceneHost *host = scene("room")->host();
     ASSERT_NE(host, nullptr);
-    for (const char32_t unit : {U'a', U'\u00e9'}) engine->input().noteTypedUnit(unit);
+    for (const char32_t unit : {U'a', U'\u00e9'}) {
+        KEvent typed{};
+        typed.type = KEvent::kChar;
+        typed.character = unit;
+        engine->input().take(typed);
+    }
     c.updateOnce();
-    EXPECT_EQ(host->input().typed, "a\xc3\xa9");
+    ASSERT_EQ(host->input().strokes.size(), 2u);
+    EXPECT_EQ(host->input().strokes[1].code, 0xE9u);
     c.updateOnce();
-    EXPECT_EQ(host->input().typed, "") << "the next tick types nothing again";
+    EXPECT_TRUE(host->input().strokes.empty()) << "the next tick types nothing again";
 }
 
 TEST_F(ContentTest, TransitionTickCounts) {

@@ -23,7 +23,6 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptModule.h"
 #include "framework/image/KImage.h"
-#include "framework/window/KInput.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPictures.h"
@@ -66,11 +65,8 @@ protected:
         screen = TestEngineBuilder::screen1024();
         screen.wideScreenWidth = 1024.0f;
         if (!testWindow(64, 64)) GTEST_SKIP() << "no OpenGL device";
-        KInput::touchEmulation = true;
-        KInput::touchX = KInput::touchY = 0;
     }
     void TearDown() override {
-        KInput::touchEmulation = false;
         content.reset();
         engine.reset();
     }
@@ -93,6 +89,7 @@ protected:
                      .gameCfg("startup=room\n" + gameCfg)
                      .screen(screen)
                      .start();
+        engine->input().takeOverPointer();
         content = makeContent();
         EXPECT_TRUE(content->load());
         inventory = VyInventory::of(*content);
@@ -127,10 +124,7 @@ protected:
     void ticks(int n) {
         for (int i = 0; i < n; i++) content->updateOnce();
     }
-    void pointerAt(int x, int y) {
-        KInput::touchX = x;
-        KInput::touchY = y;
-    }
+    void pointerAt(int x, int y) { engine->input().placePointer(x, y); }
     // A press and release of a button (0 primary, 1 secondary), one tick each.
     void click(int button = 0) {
         const bool keys[VyInputSnapshot::kKeyCount] = {};

@@ -94,14 +94,6 @@ TEST_F(KInputMapping, PointerGoesThroughOffsetAndScale) {
     os->cursorPosition(x, y);
     EXPECT_EQ(x, 210);
     EXPECT_EQ(y, 50);
-
-    // With touch emulation the last touch position, already in game units, is the pointer.
-    KInput::touchEmulation = true;
-    KInput::touchX = 123;
-    KInput::touchY = 45;
-    EXPECT_EQ(KInput::getMouseX(), 123);
-    EXPECT_EQ(KInput::getMouseY(), 45);
-    KInput::touchEmulation = false;
 }
 
 TEST_F(KInputMapping, ArrowKeysMoveTheVirtualCursor) {

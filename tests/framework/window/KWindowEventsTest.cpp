@@ -48,7 +48,7 @@ TEST_F(WindowEvents, KeysCarryCodesAndScanCodes) {
     EXPECT_EQ(g_events[0].message, OsMsg::KeyDown);
     EXPECT_EQ(g_events[1].keyByte, uint8_t('A'));  // key up: the virtual key's low byte
     EXPECT_EQ(g_events[2].keyCode, 100);           // plain Shift has no code
-    // The engine's poll sees the side-specific state.
+    // The engine's reading sees the side-specific state.
     EXPECT_TRUE(KInput::isKeyDown(160));
     feed({key(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT)});
     EXPECT_FALSE(KInput::isKeyDown(160));
@@ -93,12 +93,11 @@ TEST_F(WindowEvents, UnconsumedRightReleaseAsksForTheContextMenu) {
     ASSERT_EQ(types(), (std::vector<int>{2}));
 }
 
-TEST_F(WindowEvents, WheelDeltaIsKeptForThePoll) {
+TEST_F(WindowEvents, WheelEventsCarryTheirSteps) {
     feed({wheel(1), wheel(-1)});
     ASSERT_EQ(types(), (std::vector<int>{11, 11}));
     EXPECT_EQ(g_events[0].wheelDelta, 120);
     EXPECT_EQ(g_events[1].wheelDelta, -120);
-    EXPECT_EQ(KInput::wheelDelta, -120);
 }
 
 TEST_F(WindowEvents, ConsumedMessagesGetNoDefaultProcessing) {
@@ -138,9 +137,9 @@ TEST_F(WindowEvents, TouchEmulationRewritesThePointer) {
     feed({motion(10, 10), button(true, SDL_BUTTON_LEFT, 1, 10, 10), motion(12, 14),
           button(false, SDL_BUTTON_LEFT, 1, 12, 14)});
     ASSERT_EQ(types(), (std::vector<int>{100, 3, 1, 100, 1, 100}));
-    EXPECT_FALSE(KInput::touchDown);
-    EXPECT_EQ(KInput::touchX, 12);
-    EXPECT_EQ(KInput::getMouseX(), 12);
+    EXPECT_EQ(g_events[5].touchPhase, KEvent::kTouchEnded);
+    EXPECT_EQ(g_events[5].touchX, 12);
+    EXPECT_EQ(g_events[5].touchY, 14);
     window->setTouchEmulation(false);
 }
 

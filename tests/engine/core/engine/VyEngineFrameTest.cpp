@@ -11,12 +11,38 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "framework/system/KThread.h"
 #include "framework/window/KInput.h"
-#include "platform/os/OsEvents.h"
-#include "platform/os/OsWindow.h"
+#include "framework/window/KEvent.h"
 
 namespace {
 
 void joinLoader(VyEngine &engine) { engine.packages().waitForLoader(); }
+
+// A key, character, focus or gesture event of the window (code: the key code or the UTF-16 unit).
+KEvent windowEvent(int32_t type, uint32_t code) {
+    KEvent event{};
+    event.type = type;
+    event.keyCode = static_cast<int32_t>(code);
+    event.character = code;
+    return event;
+}
+
+KEvent pointerEvent(int32_t type, int32_t button, int32_t x, int32_t y) {
+    KEvent event{};
+    event.type = type;
+    event.button = button;
+    event.x = x;
+    event.y = y;
+    return event;
+}
+
+KEvent touchEvent(int32_t phase, int32_t x, int32_t y) {
+    KEvent event{};
+    event.type = KEvent::kTouch;
+    event.touchPhase = phase;
+    event.touchX = x;
+    event.touchY = y;
+    return event;
+}
 
 }  // namespace
 
@@ -189,26 +215,65 @@ TEST_F(EngineTest, EachTickTakesTheInputOnceAndTheEngineRollsItOver) {
     engine->layout().offsetX = 0.0f;
 }
 
-// The window reports typed characters as UTF-16 units; the tick gets them as UTF-8 text, once.
-TEST_F(EngineTest, TypedCharactersGoToTheNextTickAsText) {
+// The window reports typed characters as UTF-16 units; the tick gets them as characters, once,
+// in their order.
+TEST_F(EngineTest, TypedCharactersGoToTheNextTickAsStrokes) {
     startEngine("", "main=m\n");
     struct Case {
         std::vector<uint32_t> units;
-        const char *text;
+        std::vector<uint32_t> characters;
     } const cases[] = {
-        {{'h', 'i'}, "hi"},
-        {{0xE9, 0x20AC}, "\xc3\xa9\xe2\x82\xac"},
-        {{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},      // a pair: one character outside the first plane
-        {{0xDE00, 'x'}, "x"},                        // a second unit without its first is dropped
-        {{0xD83D, 'y'}, "y"},                        // a first unit without its second is dropped
-        {{'\r', '\b', '\t', 0x1B, 0x7F, 'z'}, "z"},  // keys, not text
+        {{'h', 'i'}, {'h', 'i'}},
+        {{0xE9, 0x20AC}, {0xE9, 0x20AC}},
+        {{0xD83D, 0xDE00}, {0x1F600}},                       // a pair: one character
+        {{0xDE00, 'x'}, {'x'}},                              // a second unit alone is dropped
+        {{0xD83D, 'y'}, {'y'}},                              // so is a first one
+        {{'\r', '\b', 0x1B, 'z'}, {'\r', '\b', 0x1B, 'z'}},  // control characters too: a box reads Enter
     };
     VyInputProducer &input = engine->input();
     for (const Case &k : cases) {
-        for (const uint32_t unit : k.units) input.noteTypedUnit(unit);
-        EXPECT_EQ(input.takeTickAt(0.0f, 0.0f).typed, k.text) << k.text;
-        EXPECT_EQ(input.takeTickAt(0.0f, 0.0f).typed, "") << "taken once: " << k.text;
+        for (const uint32_t unit : k.units) input.take(windowEvent(KEvent::kChar, unit));
+        std::vector<uint32_t> characters;
+        for (const VyInputSnapshot::Stroke &stroke : input.takeTickAt(0.0f, 0.0f).strokes) {
+            EXPECT_EQ(stroke.kind, VyInputSnapshot::Stroke::kCharacter);
+            characters.push_back(stroke.code);
+        }
+        EXPECT_EQ(characters, k.characters);
+        EXPECT_TRUE(input.takeTickAt(0.0f, 0.0f).strokes.empty()) << "taken once";
     }
+}
+
+// A text box reads keys (each repeat again), characters and presses in the order the window sent
+// them; a press is where it was, with the view's offsets.
+TEST_F(EngineTest, StrokesKeepTheWindowsOrder) {
+    startEngine("", "main=m\n");
+    KInput::touchEmulation = false;
+    VyInputProducer &input = engine->input();
+    input.clear();
+    using Stroke = VyInputSnapshot::Stroke;
+    input.take(windowEvent(KEvent::kChar, 'a'));
+    input.take(windowEvent(KEvent::kKeyDown, 0));
+    input.take(windowEvent(KEvent::kKeyDown, 0));  // held: the window repeats it
+    input.take(windowEvent(KEvent::kKeyUp, 0));
+    input.take(pointerEvent(KEvent::kButtonDown, 1, 30, 40));
+    input.take(pointerEvent(KEvent::kButtonDown, 2, 50, 60));  // not the primary button: no stroke
+    input.take(windowEvent(KEvent::kChar, 'b'));
+    VyScreenLayout layout;
+    layout.offsetX = 100.0f;
+    input.readWindow(nullptr);
+    const VyInputSnapshot tick = input.takeTick(layout);
+    ASSERT_EQ(tick.strokes.size(), 5u);
+    const Stroke::Kind kinds[] = {Stroke::kCharacter, Stroke::kKey, Stroke::kKey, Stroke::kPress, Stroke::kCharacter};
+    const uint32_t codes[] = {'a', 0, 0, 0, 'b'};
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(tick.strokes[i].kind, kinds[i]) << i;
+        EXPECT_EQ(tick.strokes[i].code, codes[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(tick.strokes[3].x, 130.0f);
+    EXPECT_FLOAT_EQ(tick.strokes[3].y, 40.0f);
+    EXPECT_TRUE(tick.keyPressed[0]) << "the key went down once";
+    EXPECT_FLOAT_EQ(tick.pointerX, 150.0f) << "the pointer is where the last event put it";
+    input.clear();
 }
 
 TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
@@ -217,55 +282,63 @@ TEST_F(EngineTest, EnterStandsForThePrimaryButtonWhenTheMouseIsDisabled) {
     const VyInputSnapshot &next = input.pending();
     KInput::touchEmulation = false;
     KInput::mouseEnabled = false;
-    OsInputState::releaseAll();
-    OsInputState::set(OsVk::Return, true);
-    KInput::wheelDelta = -240;
+    input.clear();
+    input.take(windowEvent(KEvent::kKeyDown, VyInputSnapshot::kKeyEnter));
+    KEvent wheel = pointerEvent(KEvent::kWheel, 0, 0, 0);
+    wheel.wheelDelta = 120;
+    input.take(wheel);
+    wheel.wheelDelta = -240;
+    input.take(wheel);
     input.readWindow(nullptr);
     EXPECT_TRUE(next.keyHeld[VyInputSnapshot::kKeyEnter]);
     EXPECT_TRUE(next.buttonHeld[0]);
     EXPECT_TRUE(next.buttonPressed[0]);
-    EXPECT_EQ(next.wheel, -240);
-    EXPECT_EQ(KInput::wheelDelta, 0);
+    EXPECT_EQ(next.wheel, -240) << "the last step, not a sum";
+    input.readWindow(nullptr);
+    EXPECT_EQ(next.wheel, 0) << "read once";
 
     KInput::mouseEnabled = true;
-    input.clear();
     input.readWindow(nullptr);
+    EXPECT_TRUE(next.keyHeld[VyInputSnapshot::kKeyEnter]);
     EXPECT_FALSE(next.buttonHeld[0]) << "with the mouse on, Enter is only a key";
-    OsInputState::releaseAll();
+    input.clear();
 }
 
-// A key tapped between two readings (the pump saw its press and its release together) is held for
-// the one frame that reads it, so the tick sees its press; a key held across readings is pressed
-// once.
-TEST_F(EngineTest, AKeyTappedBetweenTwoPollsIsNotLost) {
+// A key tapped between two readings (the window reported its press and its release together) is
+// held for the one frame that reads it, so the tick sees its press; a key held across readings is
+// pressed once.
+TEST_F(EngineTest, AKeyTappedBetweenTwoReadingsIsNotLost) {
     constexpr int kEscape = VyInputSnapshot::kKeyEscape;
     startEngine("", "main=m\n");
     VyInputProducer &input = engine->input();
     const VyInputSnapshot &next = input.pending();
     struct Case {
         const char *name;
-        bool releasedBeforeThePoll;
+        bool releasedBeforeTheReading;
     };
     for (const Case c : {Case{"tapped", true}, Case{"held", false}}) {
         SCOPED_TRACE(c.name);
-        OsInputState::releaseAll();
         input.clear();
-        OsInputState::set(OsVk::Escape, true);
-        if (c.releasedBeforeThePoll) OsInputState::set(OsVk::Escape, false);
+        input.take(windowEvent(KEvent::kKeyDown, kEscape));
+        if (c.releasedBeforeTheReading) input.take(windowEvent(KEvent::kKeyUp, kEscape));
         input.readWindow(nullptr);
         EXPECT_TRUE(next.keyPressed[kEscape]);
         EXPECT_TRUE(next.keyHeld[kEscape]);
 
         const VyInputSnapshot tick = input.takeTickAt(0.0f, 0.0f);
         EXPECT_TRUE(tick.keyPressed[kEscape]) << "the tick sees the press";
+        input.take(windowEvent(KEvent::kKeyDown, kEscape));  // a repeat is no new press
         input.readWindow(nullptr);
-        EXPECT_EQ(next.keyHeld[kEscape], !c.releasedBeforeThePoll);
+        EXPECT_TRUE(next.keyHeld[kEscape]);
         EXPECT_FALSE(next.keyPressed[kEscape]) << "one press";
     }
-    OsInputState::releaseAll();
+    input.take(windowEvent(KEvent::kDeactivated, 0));
+    input.readWindow(nullptr);
+    EXPECT_FALSE(next.keyHeld[kEscape]) << "the window lost the focus: nothing is held";
+    input.clear();
 }
 
-TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
+TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoReadingsIsNotLost) {
     startEngine("", "main=m\n");
     VyInputProducer &input = engine->input();
     const VyInputSnapshot &next = input.pending();
@@ -279,17 +352,14 @@ TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         KInput::touchEmulation = c.touch;
-        OsInputState::releaseAll();
-        KInput::resetTouchEmulation();
         input.clear();
-        // The pump saw both the press and the release before the frame read them.
+        // The window reported both the press and the release before the frame read them.
         if (c.touch) {
-            KInput::touchDown = KInput::touchPressed = true;
-            KInput::touchDown = false;
+            input.take(touchEvent(KEvent::kTouchBegan, 20, 30));
+            input.take(touchEvent(KEvent::kTouchEnded, 20, 30));
         } else {
-            const uint32_t vk = c.button == 0 ? OsVk::LButton : OsVk::RButton;
-            OsInputState::set(vk, true);
-            OsInputState::set(vk, false);
+            input.take(pointerEvent(KEvent::kButtonDown, c.button + 1, 20, 30));
+            input.take(pointerEvent(KEvent::kButtonUp, c.button + 1, 20, 30));
         }
         input.readWindow(nullptr);
         EXPECT_TRUE(next.buttonPressed[c.button]);
@@ -301,7 +371,41 @@ TEST_F(EngineTest, AClickPressedAndReleasedBetweenTwoPollsIsNotLost) {
         EXPECT_FALSE(next.buttonPressed[c.button]) << "one tap, one press";
     }
     KInput::touchEmulation = false;
-    OsInputState::releaseAll();
+    input.clear();
+}
+
+// Under touch emulation the touches move the pointer and the mouse records the window makes from
+// them are passed over (one puts the pointer far outside after a release); a taken-over pointer
+// follows no event at all.
+TEST_F(EngineTest, ThePointerFollowsTheEventsThatOwnIt) {
+    startEngine("", "main=m\n");
+    VyInputProducer &input = engine->input();
+    const VyScreenLayout layout;
+    struct Case {
+        const char *name;
+        bool touch;
+        bool takenOver;
+        float x, y;
+    };
+    const Case cases[] = {{"mouse", false, false, -1000.0f, -1000.0f},
+                          {"touch", true, false, 20.0f, 30.0f},
+                          {"taken over", false, true, 7.0f, 8.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KInput::touchEmulation = c.touch;
+        if (c.takenOver) {
+            input.takeOverPointer();
+            input.placePointer(7, 8);
+        }
+        input.take(touchEvent(KEvent::kTouchBegan, 20, 30));
+        input.take(touchEvent(KEvent::kTouchEnded, 20, 30));
+        input.take(pointerEvent(KEvent::kMouseMove, 1, -1000, -1000));
+        const VyInputSnapshot tick = input.takeTick(layout);
+        EXPECT_FLOAT_EQ(tick.pointerX, c.x);
+        EXPECT_FLOAT_EQ(tick.pointerY, c.y);
+    }
+    KInput::touchEmulation = false;
+    input.clear();
 }
 
 TEST_F(EngineTest, TheTextScaleBracketMapsAroundTheScreenCentre) {
