@@ -8,16 +8,32 @@
 
 namespace {
 
+// Key codes of the framework (KInput::translateKey) the window reports only as state.
+constexpr int kKeyLeftShift = 5, kKeyRightShift = 6, kKeyRightControl = 8, kKeyLeftControl = 9, kKeyAlt = 77,
+              kKeyF10 = 19;
 // Keys whose state the window keeps but reports in no key event: Num Lock and Scroll Lock (their
 // toggles), the sided Shift and Control (the events name only the unsided key), Alt and F10 (they
 // go to the system's own key messages).
-constexpr int kStateOnlyKeys[] = {VyInputSnapshot::kKeyNumLock, VyInputSnapshot::kKeyScrollLock, 5, 6, 8, 9, 77, 19};
+constexpr int kStateOnlyKeys[] = {VyInputSnapshot::kKeyNumLock,
+                                  VyInputSnapshot::kKeyScrollLock,
+                                  kKeyLeftShift,
+                                  kKeyRightShift,
+                                  kKeyRightControl,
+                                  kKeyLeftControl,
+                                  kKeyAlt,
+                                  kKeyF10};
 
 }  // namespace
 
 void VyInputProducer::noteKey(bool &live, bool &tapped, bool down) {
     if (down && !live) tapped = true;
     live = down;
+}
+
+void VyInputProducer::releaseAll(bool buttons) {
+    for (int i = 0; i < VyInputSnapshot::kKeyCount; i++) m_keyLive[i] = m_keyTapped[i] = false;
+    if (!buttons) return;
+    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) m_buttonLive[i] = m_buttonTapped[i] = false;
 }
 
 void VyInputProducer::notePointer(int x, int y) {
@@ -75,10 +91,7 @@ void VyInputProducer::take(const KEvent &event) {
             break;
         case KEvent::kDeactivated:
             // The window lost the focus: it reports no release of what was held.
-            for (bool &key : m_keyLive) key = false;
-            for (bool &key : m_keyTapped) key = false;
-            if (fromMouse)
-                for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) m_buttonLive[i] = m_buttonTapped[i] = false;
+            releaseAll(fromMouse);
             break;
         default: break;
     }
@@ -189,9 +202,7 @@ VyInputSnapshot VyInputProducer::takeTickAt(float x, float y) {
 
 void VyInputProducer::clear() {
     m_pending = VyInputSnapshot{};
-    for (bool &key : m_keyLive) key = false;
-    for (bool &key : m_keyTapped) key = false;
-    for (int i = 0; i < VyInputSnapshot::kButtonCount; i++) m_buttonLive[i] = m_buttonTapped[i] = false;
+    releaseAll(true);
     m_wheel = 0;
     m_highSurrogate = 0;
 }

@@ -63,6 +63,8 @@ public:
 private:
     // A key or button went down (again, for a repeat) or up, as an event says.
     static void noteKey(bool &live, bool &tapped, bool down);
+    // Forgets every key held or tapped, and the buttons too when buttons is true.
+    void releaseAll(bool buttons);
     void notePointer(int x, int y);
     // One UTF-16 unit of a typed character: a character outside the first plane comes as two
     // units, the first kept until its partner arrives (a unit without one is dropped).
