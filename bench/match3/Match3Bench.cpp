@@ -59,9 +59,9 @@ private:
         ZSceneElement *e = scene.elementPool.allocate();
         scene.elements().append(e);
         e->init(&scene, name);
-        e->sx.setNumber(1.0f);
-        e->sy.setNumber(1.0f);
-        e->baseWidth = e->baseHeight = size;
+        e->cells.sx.setNumber(1.0f);
+        e->cells.sy.setNumber(1.0f);
+        e->transform.baseWidth = e->transform.baseHeight = size;
         return e;
     }
 };

@@ -23,20 +23,20 @@ public:
         VyScenesMatch3 &s = *m_scene;
         ZSceneElement *table = s.elementPool.allocate();
         table->init(&s, ZStringTable::instance().intern("table"));
-        table->x.setNumber(512);
-        table->y.setNumber(384);
-        table->baseWidth = table->baseHeight = 40.0f * float(n);
+        table->cells.x.setNumber(512);
+        table->cells.y.setNumber(384);
+        table->transform.baseWidth = table->transform.baseHeight = 40.0f * float(n);
         s.frame.element = table;
-        s.frame.baseWidth = s.frame.baseHeight = table->baseWidth;
+        s.frame.baseWidth = s.frame.baseHeight = table->transform.baseWidth;
         s.frame.elementX = 512;
         s.frame.elementY = 384;
-        s.frame.left = 512 - table->baseWidth / 2;
-        s.frame.top = 384 - table->baseHeight / 2;
+        s.frame.left = 512 - table->transform.baseWidth / 2;
+        s.frame.top = 384 - table->transform.baseHeight / 2;
         for (unsigned colour = 1; colour <= 5; colour++) {
             ZSceneElement *picture = s.elementPool.allocate();
             picture->init(&s, ZStringTable::instance().intern("figure"));
-            picture->baseWidth = picture->baseHeight = 40.0f;
-            picture->renderable = s.imagePool.allocate();
+            picture->transform.baseWidth = picture->transform.baseHeight = 40.0f;
+            picture->setRenderable(s.imagePool.allocate());
             VyScenesMatch3::FigureDefinition definition;
             definition.background = picture;
             definition.colour = colour;

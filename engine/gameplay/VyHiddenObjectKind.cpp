@@ -83,10 +83,11 @@ const char *VyHiddenObjectKind::transitionZoomKey() const {
 VySceneKind::Carried VyHiddenObjectKind::carried(VyScene &scene, const ZSceneElement &taken) const {
     Carried carried{&taken};
     if (!listsObjects()) return carried;
-    if (ZSceneElement *picture = taken.extension ? taken.extension->carriedPicture() : nullptr) carried.shown = picture;
-    if (taken.name) {
+    if (ZSceneElement *picture = taken.extension() ? taken.extension()->carriedPicture() : nullptr)
+        carried.shown = picture;
+    if (taken.name()) {
         char name[160];
-        std::snprintf(name, sizeof name, "#%.127s_delta", taken.name);
+        std::snprintf(name, sizeof name, "#%.127s_delta", taken.name());
         const ZValue *delta = scene.variable(name);
         if (delta && delta->isNumber() && delta->number != 0.0f) {
             carried.moved = true;

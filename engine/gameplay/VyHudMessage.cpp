@@ -42,18 +42,18 @@ void VyInventory::showHudMessage(const char *textKey, int ticks, bool onTop) {
 
 void VyInventory::stopHudMessage() {
     message.showing = false;
-    if (ZSceneElement *face = message.face; face && face->originalRenderable) {
-        face->renderable = face->originalRenderable;
-        face->imageSource = nullptr;
+    if (ZSceneElement *face = message.face; face && face->links.originalRenderable) {
+        face->setRenderable(face->links.originalRenderable);
+        face->links.imageSource = nullptr;
     }
 }
 
 void VyInventory::updateHudMessage() {
     if (message.showing && ++message.counter >= message.duration) stopHudMessage();
     const float b = message.showing ? messageAlpha(message.counter) : 0.0f;
-    if (message.back) message.back->alphaFactor = std::max(b, message.minBackAlpha);
-    if (message.face) message.face->alphaFactor = b;
-    if (message.text) message.text->alphaFactor = b;
+    if (message.back) message.back->fade.alphaFactor = std::max(b, message.minBackAlpha);
+    if (message.face) message.face->fade.alphaFactor = b;
+    if (message.text) message.text->fade.alphaFactor = b;
 }
 
 void VyInventory::updatePointerLights() {

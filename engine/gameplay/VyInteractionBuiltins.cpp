@@ -21,7 +21,7 @@ using Mark = ZSceneElement::Mark;
 // The common scan step of a handler with a pointer index at parameter i: the mark and the shape.
 void markForScan(VyInteraction &h, uint16_t mark, int pointerParam) {
     if (!VyInteraction::takesPart(h.element)) return;
-    h.element->marks |= mark;
+    h.element->interaction.marks |= mark;
     if (pointerParam >= 0) h.setPointer(h.element, h.roundedParam(pointerParam, -1));
 }
 
@@ -39,7 +39,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkLook, 0);
     if (h.hinting()) {
         if (!VyInteraction::takesPart(e) || e->isNoHint()) return;
-        const bool miniGame = e->name && std::strncmp(e->name, "mg_", 3) == 0;
+        const bool miniGame = e->name() && std::strncmp(e->name(), "mg_", 3) == 0;
         if (!miniGame || h.scripts.glitterSearch()) {
             if (h.isTask() && (h.showHint() > 0 || h.scripts.glitterSearch())) h.scripts.addHintCandidate(e, nullptr);
             return;
@@ -48,7 +48,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
         const ZNamedValue *link = e->findCustomProperty(ZStringTable::instance().intern("goto_scene"), false);
         if (!link || link->value.type != ZValueType::Scene || !link->value.object) return;
         ZSceneElement *through = e;
-        if (e->ownerScene != h.scripts.activeScene() && h.exploring()) through = h.portalElement();
+        if (e->scene() != h.scripts.activeScene() && h.exploring()) through = h.portalElement();
         h.scripts.addHintPortal(through, static_cast<VyScene *>(link->value.object), false);
         return;
     }
@@ -97,7 +97,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
     if (dragged && e) {
         ZSceneElementDrag &drag = dragged->makeDragPart();
         drag.takeOnPress = true;
-        dragged->marks |= ZSceneElement::kMarkClick;
+        dragged->interaction.marks |= ZSceneElement::kMarkClick;
         drag.dropTarget = e;
     }
     if (!e || (!item && !dragged)) return;
@@ -108,7 +108,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         if (item) {
             if (item->usableOn.indexOf(e) < 0) item->usableOn.append(e);
         } else {
-            e->marks |= ZSceneElement::kMarkUseTarget;
+            e->interaction.marks |= ZSceneElement::kMarkUseTarget;
             if (s && s->handlers.dropTargets.indexOf(e) < 0) s->handlers.dropTargets.append(e);
         }
         return;
@@ -125,7 +125,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
                 (!item->isPicked() || item->isUsed() || item->getCount() != item->getTotalCount()))
                 return;
             h.scripts.addHintCandidate(e, item);
-        } else if (dragged->visible && !e->isNoHint()) {
+        } else if (dragged->isVisible() && !e->isNoHint()) {
             ZSceneElement *portal = h.portalElement();
             h.scripts.addHintCandidate(portal ? e : dragged, nullptr);
         }
@@ -177,9 +177,10 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         if (!VyInteraction::takesPart(e) || e->isNoHint() || show <= 0) return;
         ZSceneElement *through = h.exploring() ? h.portalElement() : e;
         if (show == 2) h.scripts.addHintCandidate(e, nullptr);
-        else if (e->linkedScene) h.scripts.addHintPortal(through, e->linkedScene, true);
-        else if (e->portalScene && !h.scripts.glitterSearch() && !h.scripts.hintPortalExplored(e->portalScene))
-            h.scripts.addHintPortal(through, e->portalScene, false);
+        else if (e->links.linkedScene) h.scripts.addHintPortal(through, e->links.linkedScene, true);
+        else if (e->links.portalScene && !h.scripts.glitterSearch() &&
+                 !h.scripts.hintPortalExplored(e->links.portalScene))
+            h.scripts.addHintPortal(through, e->links.portalScene, false);
         return;
     }
     VySceneTickState *s = h.state();
@@ -192,7 +193,7 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) {
         if (!VyInteraction::takesPart(e)) return;
-        e->marks |= ZSceneElement::kMarkMove;
+        e->interaction.marks |= ZSceneElement::kMarkMove;
         const ZValue *target = command.param(script, 0);
         ZSceneElementDrag &drag = e->makeDragPart();
         drag.moveTarget =
@@ -306,11 +307,12 @@ void runMsgTop(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *face = elementParam(script, command, 1);
     ZSceneElement *picture = elementParam(script, command, 2);
     if (face && picture) {
-        if (!face->imageSource && !face->originalRenderable) face->originalRenderable = face->renderable;
-        if (picture->renderable && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
-            picture->renderable->acquire();
-        face->imageSource = picture;
-        face->renderable = picture->renderable;
+        if (!face->links.imageSource && !face->links.originalRenderable)
+            face->links.originalRenderable = face->renderable();
+        if (picture->renderable() && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
+            picture->renderable()->acquire();
+        face->links.imageSource = picture;
+        face->setRenderable(picture->renderable());
         // As with set_image, the new face holds the main-scene switch for this tick.
         if (h.content) h.content->reportBusy();
     }

@@ -201,13 +201,13 @@ void VyInventory::updateInventorySlide() {
     }
 
     if (slideState == kHidden && want) slideTo(kSlidingIn, true);
-    if (slideState == kSlidingIn && background && !background->frameAnimRunning) slideState = kShown;
+    if (slideState == kSlidingIn && background && !background->animation.running) slideState = kShown;
     if (slideState == kShown && !want && hideCountdown == 0) hideCountdown = 1;
     if (hideCountdown > 0) {
         if (isPointerInInventoryZone()) hideCountdown = 0;
         else if (--hideCountdown == 0 && !inventoryDisabled(active)) slideTo(kSlidingOut, false);
     }
-    if (slideState == kSlidingOut && background && !background->frameAnimRunning) slideState = kHidden;
+    if (slideState == kSlidingOut && background && !background->animation.running) slideState = kHidden;
 }
 
 void VyInventory::resetInventorySlide() {
@@ -218,12 +218,13 @@ void VyInventory::resetInventorySlide() {
     if (VyScene *hud = m_context.stack().layer(VySceneStack::Layer::Hud)) {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
-            const bool hoHud = element && element->name && std::strncmp(element->name, "_ho_hud_", 8) == 0;
-            if (element && (element->isHudElement || hoHud)) element->visible = ho ? hoHud : element->isHudElement;
+            const bool hoHud = element && element->name() && std::strncmp(element->name(), "_ho_hud_", 8) == 0;
+            if (element && (element->interaction.isHudElement || hoHud))
+                element->setVisible(ho ? hoHud : element->interaction.isHudElement);
         }
     }
-    if (pickupBack) pickupBack->visible = false;
-    if (pickupFront) pickupFront->visible = false;
+    if (pickupBack) pickupBack->setVisible(false);
+    if (pickupFront) pickupFront->setVisible(false);
     if (overrideAnimation()) return;
     slideState = ho || roundedCell(forceCell) > 0 ? kShown : kHidden;
     hideCountdown = showTimer = slideOutTimeout = 0;
@@ -304,7 +305,7 @@ bool VyInventory::handleBarInput() {
     bool arrowClicked = false;
     if (pointer.clicked) {
         auto hit = [&pointer](ZSceneElement *arrow) {
-            return arrow && arrow->visible && arrow->hitTest(pointer.position);
+            return arrow && arrow->isVisible() && arrow->hitTest(pointer.position);
         };
         const int n = static_cast<int>(bar.size());
         if (leftArrowEnabled && hit(leftArrow)) {

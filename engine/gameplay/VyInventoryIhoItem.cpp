@@ -37,7 +37,7 @@ std::string itemNameOf(const char *elementName) {
 }  // namespace
 
 VyInventoryIhoItem::VyInventoryIhoItem(VyInventory &owner, VyIhoStrip &strip, ZSceneElement &silhouetteElement)
-    : VyInventoryItem(owner, itemNameOf(silhouetteElement.name).c_str(), kIho), silhouette(&silhouetteElement),
+    : VyInventoryItem(owner, itemNameOf(silhouetteElement.name()).c_str(), kIho), silhouette(&silhouetteElement),
       m_strip(strip) {
     index.setNumber(static_cast<float>(kStripIndex));
     maxCount.setNumber(1.0f);
@@ -49,9 +49,9 @@ VyInventoryIhoItem::VyInventoryIhoItem(VyInventory &owner, VyIhoStrip &strip, ZS
 }
 
 void VyInventoryIhoItem::requestImages() {
-    VyRenderable *renderable = silhouette->renderable;
+    VyRenderable *renderable = silhouette->renderable();
     image = renderable ? renderable->texture() : nullptr;
-    const float w0 = silhouette->baseWidth, h0 = silhouette->baseHeight;
+    const float w0 = silhouette->transform.baseWidth, h0 = silhouette->transform.baseHeight;
     const float cw = m_strip.cellWidth, ch = m_strip.cellHeight, p = m_strip.padding;
     fitWidth = fitHeight = 0.0f;
     // A silhouette without a size has nothing to fit (and nothing to divide by).
@@ -80,8 +80,8 @@ void VyInventoryIhoItem::requestImages() {
 void VyInventoryIhoItem::setDrawnSize(float f) {
     drawWidth = fitWidth * f;
     drawHeight = fitHeight * f;
-    scaleX = drawWidth != 0.0f ? silhouette->baseWidth / drawWidth : 0.0f;
-    scaleY = drawHeight != 0.0f ? silhouette->baseHeight / drawHeight : 0.0f;
+    scaleX = drawWidth != 0.0f ? silhouette->transform.baseWidth / drawWidth : 0.0f;
+    scaleY = drawHeight != 0.0f ? silhouette->transform.baseHeight / drawHeight : 0.0f;
 }
 
 void VyInventoryIhoItem::startShrink() {
@@ -125,10 +125,10 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
     const int slot = static_cast<int>(std::trunc(index.numberOr0()));
     if (isPicked() && slot >= 0 && slot < m_strip.visibleSlots) {
         // The silhouette is hit where the item is drawn, through the HUD's camera.
-        VyScene *home = silhouette->ownerScene;
+        VyScene *home = silhouette->scene();
         copyTransformTo(*silhouette);
         VyScene *hud = content.stack().layer(VySceneStack::Layer::Hud);
-        silhouette->ownerScene = hud ? hud : home;
+        silhouette->setScene(hud ? hud : home);
         const VyTickPointer &pointer = content.stack().tickState().pointer;
         VyScene *active = content.stack().activeScene();
         const bool hoverable =
@@ -148,7 +148,7 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
             upscale = std::max(upscale - g, 1.0f);
             hoveredUpscaled = false;
         }
-        silhouette->ownerScene = home;
+        silhouette->setScene(home);
     }
     setDrawnSize(upscale);
     drawX = m_strip.cellWidth * 0.5f + cellX;
@@ -166,7 +166,7 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
 }
 
 void VyInventoryIhoItem::copyTransformTo(ZSceneElement &element) const {
-    element.visible = false;
+    element.setVisible(false);
     VyQuadTransform &q = element.quad;
     q.angle.setNumber(angle);
     q.width.setNumber(drawWidth);
@@ -175,12 +175,12 @@ void VyInventoryIhoItem::copyTransformTo(ZSceneElement &element) const {
     q.y.setNumber(drawY);
     q.pivotX.setNumber(pivotX);
     q.pivotY.setNumber(pivotY);
-    element.worldScaleX = scaleX;
-    element.worldScaleY = scaleY;
+    element.transform.worldScaleX = scaleX;
+    element.transform.worldScaleY = scaleY;
 }
 
 void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]) const {
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable) return;
     // The frame follows the silhouette's "animate_frames": negative the first frame, positive the
     // content's clock, none the element's own clock.
@@ -231,27 +231,27 @@ void VyInventoryIhoItem::draw(float) {
 void VyInventoryIhoItem::drawHeld(float cx, float cy, float scale, float) const {
     const float halfW = scale * width * 0.5f, halfH = scale * height * 0.5f;
     for (const Piece &piece : pieces) {
-        VyRenderable *renderable = piece.drawn ? piece.drawn->renderable : nullptr;
+        VyRenderable *renderable = piece.drawn ? piece.drawn->renderable() : nullptr;
         drawPicture(renderable ? renderable->texture() : nullptr, cx - halfW, cy - halfH, cx + halfW, cy + halfH, 1.0f);
     }
 }
 
 void VyInventoryIhoItem::addPiece(ZSceneElement &element) {
-    const char *cut = element.name ? std::strchr(element.name, '_') : nullptr;
+    const char *cut = element.name() ? std::strchr(element.name(), '_') : nullptr;
     if (!cut) return;
     totalCount.setNumber(totalCount.numberOr0() + 1.0f);
     ZSceneElement *drawn = nullptr;
-    if (VyScene *scene = element.ownerScene) {
+    if (VyScene *scene = element.scene()) {
         const std::string pickedName = std::string("picked") + cut;
         ZSceneElement *picked = scene->findElement(pickedName.c_str());
-        if (picked && picked->renderable) drawn = picked;
+        if (picked && picked->renderable()) drawn = picked;
     }
-    if (!drawn && element.renderable) drawn = &element;
+    if (!drawn && element.renderable()) drawn = &element;
     if (!drawn) return;
     Piece piece;
     piece.drawn = drawn;
     piece.element = &element;
-    piece.name = element.name;
+    piece.name = element.name();
     pieces.push_back(piece);
 }
 
@@ -264,7 +264,7 @@ VyInventoryIhoItem::Piece *VyInventoryIhoItem::findPiece(const char *elementName
 
 void VyInventoryIhoItem::pieceFound(int, ZSceneElement *element) {
     if (isPicked() || !element) return;
-    Piece *piece = findPiece(element->name);
+    Piece *piece = findPiece(element->name());
     if (!piece || piece->found) return;
     count.setNumber(count.numberOr0() + 1.0f);
     piece->found = true;

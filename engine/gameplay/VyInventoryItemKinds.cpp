@@ -28,7 +28,7 @@ void applyAparatusPointer(VyInventory &owner, ZValue &hoverPointer) {
 // Whether ancestor is the element or one of its parents (a parent chain that loops counts as no).
 bool hangsUnder(const ZSceneElement *element, const ZSceneElement *ancestor) {
     int steps = 0;
-    for (const ZSceneElement *e = element; e && steps < 10000; e = e->parent, steps++)
+    for (const ZSceneElement *e = element; e && steps < 10000; e = e->links.parent, steps++)
         if (e == ancestor) return true;
     return false;
 }
@@ -64,13 +64,13 @@ void VyAparatusInventoryItem::draw(float upscaleSize) {
 void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
     const float alpha = barAlpha(), cx = centreX(), cy = centreY();
     for (ZSceneElement *element : group.elements) {
-        if (!element || !element->renderable) continue;
-        if (element->emitter || element->secondEmitter) {
+        if (!element || !element->renderable()) continue;
+        if (element->emitters().emitter || element->emitters().secondEmitter) {
             ZValue *ax = element->getMember(ZId::abs_x), *ay = element->getMember(ZId::abs_y);
             const ZValue savedX = *ax, savedY = *ay;
             ax->setNumber(cx);
             ay->setNumber(cy);
-            for (VyParticleSystemInstance *emitter : {element->emitter, element->secondEmitter})
+            for (VyParticleSystemInstance *emitter : {element->emitters().emitter, element->emitters().secondEmitter})
                 if (emitter) emitter->draw(alpha);
             *ax = savedX;
             *ay = savedY;
@@ -79,7 +79,7 @@ void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
         const ZValue *w = element->getMember(ZId::w), *h = element->getMember(ZId::h);
         const float hw = (w ? w->numberOr0() : 0.0f) * 0.5f, hh = (h ? h->numberOr0() : 0.0f) * 0.5f;
         float source[4] = {};
-        element->renderable->frameRect(roundedFrameTime(*element), source);
+        element->renderable()->frameRect(roundedFrameTime(*element), source);
         const float corners[8] = {cx - hw, cy - hh, cx + hw, cy - hh, cx + hw, cy + hh, cx - hw, cy + hh};
         drawElementImageQuad(*element, alpha, source, corners, inventory().context().stack().tickCount(), nullptr);
     }
@@ -116,7 +116,7 @@ void VyGroupInventoryItem::reportUnlinked(const ZSceneElement &element) {
         text, sizeof text,
         "ERROR: Inventory group item %s: Element %s mora biti linkovan za root element u grupi ili neki drugi "
         "plen koji je linkovan za root",
-        name, element.name ? element.name : "");
+        name, element.name() ? element.name() : "");
     reportError(text);
 }
 
@@ -156,7 +156,7 @@ void VyGroupInventoryItem::requestImages() {
             return;
         }
         for (ZSceneElement *element : part->elements) {
-            if (element && element != root && element->parent != root) {
+            if (element && element != root && element->links.parent != root) {
                 reportUnlinked(*element);
                 return;
             }
@@ -193,10 +193,10 @@ void VyGroupInventoryItem::update() {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
-            root->x.setNumber(x.numberOr0());
-            root->y.setNumber(y.numberOr0());
-            if (root->baseWidth > 0.0f) root->sx.setNumber(width / root->baseWidth * grow);
-            if (root->baseHeight > 0.0f) root->sy.setNumber(height / root->baseHeight * grow);
+            root->cells.x.setNumber(x.numberOr0());
+            root->cells.y.setNumber(y.numberOr0());
+            if (root->transform.baseWidth > 0.0f) root->cells.sx.setNumber(width / root->transform.baseWidth * grow);
+            if (root->transform.baseHeight > 0.0f) root->cells.sy.setNumber(height / root->transform.baseHeight * grow);
         }
     }
     for (ZSceneGroup *group : groups)

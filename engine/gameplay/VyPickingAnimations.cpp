@@ -104,8 +104,8 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
     dx = (camera->centreX - mx) / z + mx - (screen.offsetX + mx) / z;
     dy = (camera->centreY - my) / z + my - my / z;
     if (const ZSceneElement *k = camera->cameraElement) {
-        const float sx = numberOf(k->sx) != 0.0f ? numberOf(k->sx) : 1.0f;
-        dx = numberOf(k->cx) - (screen.wideScreenWidth / 2.0f) / sx + dx;
+        const float sx = numberOf(k->cells.sx) != 0.0f ? numberOf(k->cells.sx) : 1.0f;
+        dx = numberOf(k->cells.cx) - (screen.wideScreenWidth / 2.0f) / sx + dx;
     }
 }
 
@@ -164,7 +164,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     const bool iho = item && item->kind() == VyInventoryItem::kIho;
     if (item && !used) {
         if (item->kind() == VyInventoryItem::kIho && element)
-            if (VyInventoryIhoItem::Piece *piece = static_cast<VyInventoryIhoItem *>(item)->findPiece(element->name))
+            if (VyInventoryIhoItem::Piece *piece = static_cast<VyInventoryIhoItem *>(item)->findPiece(element->name()))
                 piece->inFlight = true;
         item->pendingPicks++;
         // An interactive hidden-object item lives in its scene's strip, never in the bar.
@@ -175,7 +175,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         record->itemDone = true;
     }
 
-    VyRenderable *renderable = element ? element->renderable : nullptr;
+    VyRenderable *renderable = element ? element->renderable() : nullptr;
     bool imageAcquired = false;
     if (used || !renderable) {
         if (kind != VyPickingAnimation::kBackToSlot) {
@@ -191,9 +191,9 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
     } else {
         // The flight shows the element's "_picked" variant when its scene has one.
         char pickedName[ZSceneElement::kMaxNameLength + 8];
-        std::snprintf(pickedName, sizeof pickedName, "%s_picked", element->name ? element->name : "");
-        ZSceneElement *picked = element->ownerScene ? element->ownerScene->findElement(pickedName) : nullptr;
-        if (picked && picked->renderable) record->image = picked->renderable->texture();
+        std::snprintf(pickedName, sizeof pickedName, "%s_picked", element->name() ? element->name() : "");
+        ZSceneElement *picked = element->scene() ? element->scene()->findElement(pickedName) : nullptr;
+        if (picked && picked->renderable()) record->image = picked->renderable()->texture();
         const float scaleAllowed = m_inventory.configFloat("inventory.pickup.scale.allowed", 0.0f);
         // Into the bar (not the journal, not back to a slot) the element may first shrink in place.
         const bool shrink =
@@ -202,7 +202,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         if (shrink) startShrink(*record, *element, barImage, imageAcquired);
         if (!record->image) record->image = renderable->texture();
         float dx = 0.0f, dy = 0.0f;
-        cameraOffset(element->ownerScene, dx, dy);
+        cameraOffset(element->scene(), dx, dy);
         record->startX = numberOf(element->quad.x) - dx;
         record->startY = numberOf(element->quad.y) - dy;
         record->startW = numberOf(element->quad.width);
@@ -241,8 +241,8 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
 
 void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage,
                                       bool &imageAcquired) {
-    record.savedScaleX = numberOf(element.sx);
-    record.savedScaleY = numberOf(element.sy);
+    record.savedScaleX = numberOf(element.cells.sx);
+    record.savedScaleY = numberOf(element.cells.sy);
     const auto ticks = static_cast<int32_t>(m_inventory.configFloat("hud_inventory_scale_anim_time", 0.2f) * 100.0f);
     element.makePickupPart().shrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
     // A single item without a picked variant flies as its bar picture (the inventory folder's
@@ -252,8 +252,8 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
     VyEngine *engine = m_inventory.engine();
     if (engine && engine->resourceManager()) {
         std::string path = "data/" + std::string(m_inventory.context().folder()) + "/" +
-                           m_inventory.inventoryFolder(VyInventory::kListFolder) + (element.name ? element.name : "") +
-                           ".png";
+                           m_inventory.inventoryFolder(VyInventory::kListFolder) +
+                           (element.name() ? element.name() : "") + ".png";
         if (path.size() > ZSceneElement::kMaxPathLength) path.resize(ZSceneElement::kMaxPathLength);
         if (VyTexture *picture = VyResources::texture(*engine, path.c_str(), true)) {
             engine->resourceManager()->acquire(picture);
@@ -273,12 +273,12 @@ void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
     ZSceneElement &element = *record.element;
     ZSceneElementPickup::Shrink &shrink = element.makePickupPart().shrink;
     shrink.counter--;
-    element.visible = true;
+    element.setVisible(true);
     const float f = shrink.duration > 0 ? float(shrink.counter) / float(shrink.duration) : 0.0f;
     shrink.scaleX = record.savedScaleX * f;
     shrink.scaleY = record.savedScaleY * f;
     if (f <= kShrinkEnd) {
-        element.visible = false;
+        element.setVisible(false);
         shrink.counter = 0;
     }
     tickEmitter(record.clickEmitter, kSpawnMode);
@@ -319,7 +319,7 @@ void VyPickingAnimations::update() {
                     if (m_inventory.pickupBack) m_inventory.pickupBack->frameTime = -25.0f;
                     if (m_inventory.pickupFront) {
                         m_inventory.pickupFront->frameTime = 0.0f;
-                        m_inventory.pickupFront->visible = true;
+                        m_inventory.pickupFront->setVisible(true);
                     }
                 }
                 content.stack().reportBusy();
@@ -330,7 +330,7 @@ void VyPickingAnimations::update() {
             record.counter++;
             if (record.counter < VyPickingAnimation::kLandingTicks) {
                 if (m_inventory.pickupBack && m_inventory.pickupBack->frameTime >= 0.0f)
-                    m_inventory.pickupBack->visible = true;
+                    m_inventory.pickupBack->setVisible(true);
                 content.stack().reportBusy();
             } else {
                 finishPicking(record);
@@ -363,13 +363,13 @@ void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
     // A shrink cut short leaves the element hidden at its own scale, never half-shrunk.
     if (record.element && record.element->isShrinking()) {
         record.element->pickupPart()->shrink.counter = 0;
-        record.element->visible = false;
+        record.element->setVisible(false);
     }
     deliverPicked(record);
     record.phase = 0;
     if (record.item) m_inventory.showTimer = kBarShowTicks;
     for (ZSceneElement *glow : {m_inventory.pickupBack, m_inventory.pickupFront})
-        if (glow) glow->visible = false;
+        if (glow) glow->setVisible(false);
     record.kind = VyPickingAnimation::kIdle;
     record.item = nullptr;
 }
@@ -379,7 +379,7 @@ void VyPickingAnimations::deliverPicked(VyPickingAnimation &record) {
     if (VyInventoryItem *item = record.item) {
         const bool iho = item->kind() == VyInventoryItem::kIho;
         if (!record.itemDone && record.kind != VyPickingAnimation::kBackToSlot) {
-            const int part = partOf(record.element ? record.element->name : nullptr);
+            const int part = partOf(record.element ? record.element->name() : nullptr);
             if (iho) static_cast<VyInventoryIhoItem *>(item)->pieceFound(part, record.element);
             else item->add(1, part);
             record.itemDone = true;
@@ -480,8 +480,8 @@ bool VyPickingAnimations::drawFlight(VyEngine *engine, const VyPickingAnimation 
         const float box[8] = {x0, y0, quad[4], y0, quad[4], quad[5], x0, quad[5]};
         for (const VyInventoryIhoItem::Piece &piece : static_cast<VyInventoryIhoItem *>(record.item)->pieces) {
             const bool flies = record.kind == VyPickingAnimation::kBackToSlot ? piece.found : piece.inFlight;
-            if (flies && piece.drawn && piece.drawn->renderable)
-                drawTexture(engine, piece.drawn->renderable->texture(), box, 1.0f);
+            if (flies && piece.drawn && piece.drawn->renderable())
+                drawTexture(engine, piece.drawn->renderable()->texture(), box, 1.0f);
         }
     } else {
         drawTexture(engine, record.image, quad, alpha);
@@ -514,7 +514,7 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
     }
     if (value->type != ZValueType::Element || !value->object) return;
     auto *element = static_cast<ZSceneElement *>(value->object);
-    element->modified = true;
+    element->bookkeeping.modified = true;
     const ZValue *second = command.param(script, 1);
     VyScriptSignal *signal = second && second->type == ZValueType::Signal && second->object
                                  ? static_cast<VyScriptSignal *>(second->object)
@@ -523,29 +523,29 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
         if (VyScriptFunction *onPick = root->script().function("e_on_pick")) onPick->call(true, 0);
 
     VyPickingAnimations *picks = picksOf(script);
-    if (element->inventory.type == ZValueType::InventoryItem && element->inventory.object) {
-        auto *item = static_cast<VyInventoryItem *>(element->inventory.object);
+    if (element->cells.inventory.type == ZValueType::InventoryItem && element->cells.inventory.object) {
+        auto *item = static_cast<VyInventoryItem *>(element->cells.inventory.object);
         ZSceneElementPickup &pickup = element->makePickupPart();
         if (pickup.pickedUp) {
-            element->visible = false;
+            element->setVisible(false);
             return;
         }
         pickup.pickedUp = true;
-        element->visible = false;
+        element->setVisible(false);
         if (picks) picks->startPicking(VyPickingAnimation::kToItem, element, item, signal);
         else item->add(1, 0);
         return;
     }
-    if (element->isJournalImage) {
-        element->visible = false;
+    if (element->interaction.isJournalImage) {
+        element->setVisible(false);
         if (picks) picks->startPicking(VyPickingAnimation::kToJournal, element, nullptr, signal);
         return;
     }
     if (!second || second->type != ZValueType::Element || !second->object) return;
     auto *other = static_cast<ZSceneElement *>(second->object);
-    other->modified = true;
+    other->bookkeeping.modified = true;
     VySceneElementHoInfo *otherRecord = hoRecord(other);
-    if (!otherRecord || !otherRecord->item || !element->ownerScene) return;
+    if (!otherRecord || !otherRecord->item || !element->scene()) return;
     // The element takes the listed item's place: its record comes from the item's scene.
     VySceneElementHoInfo *record = otherRecord->item->scene->attachRecord(*element, true);
     if (!record) return;

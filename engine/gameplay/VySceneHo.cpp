@@ -124,10 +124,11 @@ void VySceneHo::init() {
     // Every element that takes part in hidden-object play carries a record (the element scripts
     // attach them; elements added since, and scenes built without them, get theirs here).
     for (ZSceneElement *element : elements()) {
-        if (startsWith(element->name, "ho_") || startsWith(element->name, "picked_ho_") ||
-            startsWith(element->name, "target_"))
+        if (startsWith(element->name(), "ho_") || startsWith(element->name(), "picked_ho_") ||
+            startsWith(element->name(), "target_"))
             attachRecord(*element);
-        if (startsWith(element->name, "sil_") || startsWith(element->name, "picked_ho_")) element->visible = false;
+        if (startsWith(element->name(), "sil_") || startsWith(element->name(), "picked_ho_"))
+            element->setVisible(false);
     }
     blockRenderCell = variable("#e_block_ho_inventory_render");
     overridePickCell = variable("#e_override_ho_pick");
@@ -150,8 +151,8 @@ void VySceneHo::clearPlayState() {
 }
 
 void VySceneHo::attachElement(ZSceneElement &element) {
-    if (!VyHiddenObjectKind::isHiddenObject(this) || !element.name) return;
-    const char *n = element.name;
+    if (!VyHiddenObjectKind::isHiddenObject(this) || !element.name()) return;
+    const char *n = element.name();
     if (startsWith(n, "ho_")) {
         std::string key = parentScene ? std::string(parentScene->fullName ? parentScene->fullName : "") + "_" + n : n;
         key = key.substr(0, key.find('|'));
@@ -167,12 +168,12 @@ void VySceneHo::attachElement(ZSceneElement &element) {
 }
 
 VySceneElementHoInfo *VySceneHo::attachRecord(ZSceneElement &element, bool wholePicture) {
-    if (element.extension) return hoRecord(&element);
+    if (element.extension()) return hoRecord(&element);
     VySceneElementHoInfo *record = m_records.allocate();
     if (!record) return nullptr;
-    if (wholePicture) element.extension = record;  // so that reset undoes the cuts
+    if (wholePicture) element.setExtension(record);  // so that reset undoes the cuts
     record->reset(&element);
-    element.extension = record;
+    element.setExtension(record);
     return record;
 }
 
@@ -187,7 +188,7 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     VySceneElementHoInfo *record = VyHiddenObjectKind::isHiddenObject(this) ? hoRecord(&taken) : nullptr;
     if (!record) return false;
     ZSceneElement *target = record->target;
-    overTarget = content().activeScene() == this && target && target->ownerScene == this && target->visible &&
+    overTarget = content().activeScene() == this && target && target->scene() == this && target->isVisible() &&
                  state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer.position);
     if (!overTarget) return true;
     state.targets.useOn.hover = target;
@@ -295,14 +296,14 @@ void VySceneHo::collectItems(bool debug) {
             forgetEmitters(*record);
             record->reset(element);
         }
-        element->offsetZ.setNumber(0.0f);
-        if (!startsWith(element->name, "ho_")) {
-            if (startsWith(element->name, "picked_ho_")) element->visible = false;
+        element->cells.offsetZ.setNumber(0.0f);
+        if (!startsWith(element->name(), "ho_")) {
+            if (startsWith(element->name(), "picked_ho_")) element->setVisible(false);
             continue;
         }
         if (!record) continue;  // an element renamed after the build carries none
         char key[VySceneHOItem::kMaxName + 1];
-        itemKey(element->name, key);
+        itemKey(element->name(), key);
         const char *shortKey = std::strlen(key) >= 3 ? key + 3 : "";
 
         bool ignored = false;
@@ -313,14 +314,14 @@ void VySceneHo::collectItems(bool debug) {
                     ignored = std::strcmp(shortKey, ignore->text) == 0;
         }
         char targetName[64];
-        std::snprintf(targetName, sizeof targetName, "target_%s", element->name);
+        std::snprintf(targetName, sizeof targetName, "target_%s", element->name());
         if (ignored || record->enabled) {
             if (currentIteration == 0) {
-                element->visible = true;
+                element->setVisible(true);
                 ZSceneElement *target = findElement(targetName);
                 if (record->enabled && (ignored || target)) {
-                    element->visible = false;
-                    if (target) target->visible = false;
+                    element->setVisible(false);
+                    if (target) target->setVisible(false);
                 }
             }
             continue;
@@ -335,7 +336,7 @@ void VySceneHo::collectItems(bool debug) {
         for (int i = 1; i <= kMaxForced; i++) {
             const ZValue *forced = textVariable("#ho_forced_object_%.2d", i);
             if (!forced) continue;
-            if (std::strcmp(forced->text, shortKey) == 0 || std::strcmp(forced->text, element->name) == 0) {
+            if (std::strcmp(forced->text, shortKey) == 0 || std::strcmp(forced->text, element->name()) == 0) {
                 item->kept = true;
                 item->forcedOrder = i;
                 break;
@@ -344,11 +345,11 @@ void VySceneHo::collectItems(bool debug) {
         record->target = findElement(targetName);
         if (record->target) item->hasTarget = true;
         char pickedName[64];
-        std::snprintf(pickedName, sizeof pickedName, "picked_%s", element->name);
+        std::snprintf(pickedName, sizeof pickedName, "picked_%s", element->name());
         ZSceneElement *picked = findElement(pickedName);
         record->picked = picked ? picked : element;
-        if (currentIteration == 0) element->visible = true;
-        if (record->target) record->target->visible = true;
+        if (currentIteration == 0) element->setVisible(true);
+        if (record->target) record->target->setVisible(true);
         record->found = false;
         if (VySceneElementHoInfo *copy = hoRecord(record->picked)) {
             copy->disappearing = false;
@@ -546,7 +547,7 @@ void VySceneHo::checkCompletion() {
         VySceneElementHoInfo &record = *hoRecord(rewardElement);
         record.found = false;
         char pickedName[64];
-        std::snprintf(pickedName, sizeof pickedName, "picked_%s", rewardElement->name);
+        std::snprintf(pickedName, sizeof pickedName, "picked_%s", rewardElement->name());
         ZSceneElement *picked = findElement(pickedName);
         record.picked = picked ? picked : rewardElement;
         if (VySceneElementHoInfo *copy = hoRecord(record.picked)) {
@@ -554,7 +555,7 @@ void VySceneHo::checkCompletion() {
             forgetEmitters(*copy);
         }
         char targetName[64];
-        std::snprintf(targetName, sizeof targetName, "target_%s", rewardElement->name);
+        std::snprintf(targetName, sizeof targetName, "target_%s", rewardElement->name());
         record.target = findElement(targetName);
         item.elements.append(rewardElement);
         record.item = &item;
@@ -584,7 +585,8 @@ void VySceneHo::findRandomItem() {
     if (candidates.empty()) return;
     VySceneHOItem *item = candidates.size() == 1 ? candidates[0] : candidates[KRandom::next() % candidates.size()];
     for (ZSceneElement *element : item->elements) {
-        if (const VySceneElementHoInfo *record = hoRecord(element); element->visible || (record && record->target)) {
+        if (const VySceneElementHoInfo *record = hoRecord(element);
+            element->isVisible() || (record && record->target)) {
             pickHoObject(*element);
             return;
         }
@@ -619,7 +621,7 @@ void VySceneHo::markItemTargets() {
     for (ZSceneElement *element : elements()) {
         VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item || record->found || !record->item->shown) continue;
-        if (element->visible) element->marks |= ZSceneElement::kMarkClick;
+        if (element->isVisible()) element->interaction.marks |= ZSceneElement::kMarkClick;
     }
 }
 

@@ -104,7 +104,7 @@ void VySceneHo::layoutItemList() {
     VyScene *hud = eng && eng->host() && eng->host()->gameDescription().iPhone ? layerScene("hud") : nullptr;
     if (const ZSceneElement *grid = hud ? hud->findElement("_ho_hud_list") : nullptr) {
         const float cellWidth = grid->quad.width.numberOr0() / 6.0f, cellHeight = grid->quad.height.numberOr0() / 2.0f;
-        const float cx = grid->cx.numberOr0(), cy = grid->cy.numberOr0();
+        const float cx = grid->cells.cx.numberOr0(), cy = grid->cells.cy.numberOr0();
         for (const auto &item : items) {
             item->cellWidth = cellWidth;
             item->cellHeight = cellHeight;
@@ -120,7 +120,7 @@ void VySceneHo::layoutItemList() {
     const int columns = VySceneHOItem::columnsFor(n), rows = VySceneHOItem::rowsFor(n);
     const float w = hoConfigFloat(*this, "hud.inventory_ho.w", 168.0f);
     const float h = hoConfigFloat(*this, "hud.inventory_ho.h", 23.0f);
-    const float cx = background->cx.numberOr0(), cy = background->cy.numberOr0();
+    const float cx = background->cells.cx.numberOr0(), cy = background->cells.cy.numberOr0();
     for (int i = 0; i < n; i++) {
         VySceneHOItem &item = *items[static_cast<size_t>(i)];
         item.hudX = item.savedX = cx - float(columns - 1) * w / 2.0f + float(i % columns) * w;
@@ -167,7 +167,7 @@ void VySceneHo::updateDisappear() {
         if (!copy) continue;
         auto endAnimation = [&] {
             forgetEmitters(*record);
-            picked->visible = false;
+            picked->setVisible(false);
             restoreRaisedZ(*element, *picked);
             copy->disappearing = false;
             copy->strikePending = true;
@@ -182,7 +182,7 @@ void VySceneHo::updateDisappear() {
             if (!copy->disappearing) continue;
             const int32_t t = ++copy->disappearCounter;
             copy->disappearType = type;
-            if (hideElement) element->visible = false;
+            if (hideElement) element->setVisible(false);
             if (type == 3) {
                 if (t >= 0) {
                     copy->disappearing = false;
@@ -214,8 +214,8 @@ void VySceneHo::updateDisappear() {
                 f = (f - g) * k + g;
             }
             scaleBy(f);
-            const bool fadingOut = element->fadeCounter < element->fadeLength && !element->fadeIsShow;
-            if (hideElement && element->visible && !fadingOut) element->startFade(false, kFadeOutTicks, true);
+            const bool fadingOut = element->fade.counter < element->fade.length && !element->fade.isShow;
+            if (hideElement && element->isVisible() && !fadingOut) element->startFade(false, kFadeOutTicks, true);
             if (t == 0)
                 for (int i = 0; i < VySceneElementHoInfo::kDissolveEmitters; i++)
                     if (!record->dissolveEmitters[i])
@@ -398,11 +398,11 @@ void VySceneHo::drawItemList() {
         const std::string struck = shown.substr(0, prefixBytes(shown.c_str(), k, encoding));
         const float greyColour[4] = {grey, grey, grey, 1.0f};
         eng->drawTextOutlined(font, struck.c_str(), 0, x, y, noOutline, greyColour);
-        if (strikeImage && strikeImage->renderable && strikeImage->renderable->graphic()) {
+        if (strikeImage && strikeImage->renderable() && strikeImage->renderable()->graphic()) {
             const float offset = hoConfigFloat(*this, "hud.ho.strikeout_offset_y", 0.0f);
             const float h = strikeImage->quad.baseHeight.numberOr0();
             float source[4];
-            strikeImage->renderable->frameRect(0, source);
+            strikeImage->renderable()->frameRect(0, source);
             const float corners[8] = {x, y + offset, x + p, y + offset, x + p, y + offset + h, x, y + offset + h};
             drawElementImageQuad(*strikeImage, 1.0f, source, corners, 0, nullptr);
         }

@@ -15,7 +15,7 @@ constexpr int32_t kTakeFadeTicks = 5;
 
 // In a hidden-object scene: "#ho_found_object" = element, then the scene's function runs.
 void callHoFunction(ZSceneElement &element, const char *functionName) {
-    VyScene *scene = element.ownerScene;
+    VyScene *scene = element.scene();
     if (!scene || !VyHiddenObjectKind::isHiddenObject(scene)) return;
     if (ZValue *found = scene->variable("#ho_found_object")) found->setObject(&element, ZValueType::Element);
     if (VyScriptFunction *function = scene->script().function(functionName)) function->call(true, 0);
@@ -28,12 +28,12 @@ void pickHoObject(ZSceneElement &element) {
     if (!record || !record->item || record->found) return;
     record->collected = true;
 
-    if (record->target && record->target->visible) {
-        if (VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr)
+    if (record->target && record->target->isVisible()) {
+        if (VySceneHost *host = element.scene() ? element.scene()->host() : nullptr)
             if (host->takenElement() == &element) host->setTakenElement(nullptr);
-        element.visible = false;
+        element.setVisible(false);
         callHoFunction(element, "ho_placed");
-        element.modified = true;
+        element.bookkeeping.modified = true;
         return;
     }
 
@@ -52,21 +52,21 @@ void pickHoObject(ZSceneElement &element) {
         copy->maxX = element.layout().visibleWidth;
         copy->maxY = element.layout().visibleHeight;
         // The copy is drawn in front of every element while it disappears.
-        record->zAtPick = picked->z.numberOr0();
-        const ZArray<ZSceneElement *, 0> &all = element.ownerScene->elements();
-        const float frontZ = all.count() > 0 ? all[0]->worldZ : 0.0f;
-        picked->pendingZSet = true;
-        picked->pendingZ = frontZ - 1.0f;
+        record->zAtPick = picked->cells.z.numberOr0();
+        const ZArray<ZSceneElement *, 0> &all = element.scene()->elements();
+        const float frontZ = all.count() > 0 ? all[0]->transform.worldZ : 0.0f;
+        picked->transform.pendingZSet = true;
+        picked->transform.pendingZ = frontZ - 1.0f;
         copy->raised = true;
     }
     callHoFunction(element, "ho_found");
-    element.modified = true;
+    element.bookkeeping.modified = true;
 }
 
 void takeHoObject(ZSceneElement &element) {
     VySceneElementHoInfo *record = hoRecord(&element);
-    if (!record || !record->item || !element.ownerScene) return;
-    VySceneHost *host = element.ownerScene->host();
+    if (!record || !record->item || !element.scene()) return;
+    VySceneHost *host = element.scene()->host();
     if (host) host->clearMissedClicks();
     if (!record->target) {
         pickHoObject(element);
@@ -83,14 +83,14 @@ void takeHoObject(ZSceneElement &element) {
 
 void untakeHoObject(ZSceneElement &element) {
     element.startFade(true, kTakeFadeTicks, true);
-    if (VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr)
+    if (VySceneHost *host = element.scene() ? element.scene()->host() : nullptr)
         if (host->takenElement() == &element) host->setTakenElement(nullptr);
     callHoFunction(element, "ho_untake");
 }
 
 void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked) {
     if (VySceneElementHoInfo *copy = hoRecord(&picked)) copy->raised = false;
-    picked.pendingZSet = false;
+    picked.transform.pendingZSet = false;
     const VySceneElementHoInfo *record = hoRecord(&element);
-    picked.z.setNumber(record ? record->zAtPick : 0.0f);
+    picked.cells.z.setNumber(record ? record->zAtPick : 0.0f);
 }

@@ -56,8 +56,8 @@ void VySceneHOItem::placeInHud(int hudSlot, int visibleCount) {
         centreX = hoConfigFloat(*scene, "hud.inventory_ho.x", 512.0f);
         centreY = hoConfigFloat(*scene, "hud.inventory_ho.y", 711.0f);
     } else if (ZSceneElement *background = scene->findElement("inventory_mho_background")) {
-        centreX = background->cx.numberOr0();
-        centreY = background->cy.numberOr0();
+        centreX = background->cells.cx.numberOr0();
+        centreY = background->cells.cy.numberOr0();
     } else {
         place = false;  // the zoom zone reports the missing element every tick
     }
@@ -105,12 +105,12 @@ void VySceneElementHoInfo::reset(ZSceneElement *element) {
     picked = element;
     disappearType = 1;
     minX = minY = 0.0f;
-    const VyScreenLayout &screen = VyScene::layoutOf(element ? element->ownerScene : nullptr);
+    const VyScreenLayout &screen = VyScene::layoutOf(element ? element->scene() : nullptr);
     maxX = screen.visibleWidth;
     maxY = screen.visibleHeight;
     nextItemMark = false;
     // A cut left by an earlier disappear would hide part of the element once it is listed again.
-    if (element && element->extension == this) element->resetRangeValues();
+    if (element && element->extension() == this) element->resetRangeValues();
 }
 
 float VySceneElementHoInfo::dissolveProgress() const {

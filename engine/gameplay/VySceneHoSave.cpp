@@ -61,9 +61,9 @@ bool VySceneHo::serializeKind(VySaveArchive &archive) {
             if (!serializeTag(archive, tag) || !serializeItem(archive, *item, name)) return false;
         }
         for (ZSceneElement *element : elements()) {
-            if (element->noSerialize.numberOr0() != 0.0f) continue;
+            if (element->cells.noSerialize.numberOr0() != 0.0f) continue;
             tag = 'L';
-            const char *name = element->name;
+            const char *name = element->name();
             VySceneElementHoInfo *record = hoRecord(element);
             bool hasRecord = record != nullptr;
             if (!serializeTag(archive, tag) || !archive.serializeString(name) || !serializeByte(archive, hasRecord))
@@ -136,12 +136,12 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
             record.item = findItem(itemName);
             if (!record.item)
                 KLog::warning("Hidden-object scene", "%s: element %s names the item %s, which the saved list lacks",
-                              fullName ? fullName : "", element->name, itemName);
+                              fullName ? fullName : "", element->name(), itemName);
         }
     }
-    if (std::strncmp(element->name, "ho_", 3) != 0) return true;
+    if (std::strncmp(element->name(), "ho_", 3) != 0) return true;
     char key[VySceneHOItem::kMaxName + 1];
-    std::snprintf(key, sizeof key, "%s", element->name);
+    std::snprintf(key, sizeof key, "%s", element->name());
     if (char *bar = std::strchr(key, '|')) *bar = 0;
     VySceneHOItem *item = findItem(key);
     if (!item) return true;
@@ -149,14 +149,14 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
     if (!attached) return false;
     VySceneElementHoInfo &record = *attached;
     char linked[64];
-    std::snprintf(linked, sizeof linked, "target_%s", element->name);
+    std::snprintf(linked, sizeof linked, "target_%s", element->name());
     record.target = findElement(linked);
     if (record.target) item->hasTarget = true;
-    std::snprintf(linked, sizeof linked, "picked_%s", element->name);
+    std::snprintf(linked, sizeof linked, "picked_%s", element->name());
     ZSceneElement *picked = findElement(linked);
     record.picked = picked ? picked : element;
-    if (const VySceneElementHoInfo *copy = hoRecord(picked); copy && copy->found) picked->visible = false;
-    if (record.found || record.collected) element->visible = false;
+    if (const VySceneElementHoInfo *copy = hoRecord(picked); copy && copy->found) picked->setVisible(false);
+    if (record.found || record.collected) element->setVisible(false);
     forgetEmitters(record);
     record.item = item;
     if (VySceneElementHoInfo *target = hoRecord(record.target)) target->placedElement = element;

@@ -121,12 +121,12 @@ void VySceneHo::updateSilhouettes() {
             hookListBackground();  // reports the missing element
             return;
         }
-        centreX = background->x.isNumber() ? background->x.number : 1280.0f;
-        centreY = background->y.isNumber() ? background->y.number : 0.0f;
+        centreX = background->cells.x.isNumber() ? background->cells.x.number : 1280.0f;
+        centreY = background->cells.y.isNumber() ? background->cells.y.number : 0.0f;
         const int v = std::max(1, hoConfigInt(*this, "hud.inventory_mho.sil_visible_items", 5));
         const float d = hoConfigFloat(*this, distKey, 0.0f);
-        const float sx = background->sx.numberOr0(), sy = background->sy.numberOr0();
-        const float imageW = background->baseWidth, imageH = background->baseHeight;
+        const float sx = background->cells.sx.numberOr0(), sy = background->cells.sy.numberOr0();
+        const float imageW = background->transform.baseWidth, imageH = background->transform.baseHeight;
         slotW = (imageW * sx * 0.9f - float(v - 1) * d) / float(v);
         slotH = imageH * sy - hoConfigFloat(*this, "hud.inventory_ho.h", 23.0f) * sy * 0.2f;
     }
@@ -158,7 +158,7 @@ void VySceneHo::updateSilhouettes() {
             item.shown = true;
         }
         // Fit into the slot keeping the picture's aspect; a picture of size 0 keeps its size.
-        const float imageW = s->baseWidth, imageH = s->baseHeight;
+        const float imageW = s->transform.baseWidth, imageH = s->transform.baseHeight;
         if (imageW > 0.0f && imageH > 0.0f && slotW > 0.0f && slotH > 0.0f) {
             if (slotW / imageW <= slotH / imageH) {
                 s->quad.width.setNumber(slotW);
@@ -261,8 +261,8 @@ void VySceneHo::drawSilhouettes() {
     for (VySceneHOItem *item : visibleSilhouettes) {
         ZSceneElement *s = item->silhouette;
         if (!s) continue;
-        if (runtimeLoading && !s->resourcesAcquired) s->acquireResources();
-        if (!drawThroughEffect(*s, 1.0f) && s->renderable) {
+        if (runtimeLoading && !s->bookkeeping.resourcesAcquired) s->acquireResources();
+        if (!drawThroughEffect(*s, 1.0f) && s->renderable()) {
             drawElementImage(*s, 1.0f, roundedFrameTime(*s), host() ? host()->tickCount() : 0, nullptr);
         }
         if (item->elements.count() > 1 && font && eng) {
@@ -272,6 +272,6 @@ void VySceneHo::drawSilhouettes() {
             eng->drawTextOutlined(font, counter, 2, s->quad.x.numberOr0() + silhouetteSlotWidth * 0.2f + counterX,
                                   s->quad.y.numberOr0() + silhouetteSlotHeight * 0.5f - 27.0f + counterY, none, white);
         }
-        if (s->emitter) s->emitter->draw(1.0f);
+        if (s->emitters().emitter) s->emitters().emitter->draw(1.0f);
     }
 }

@@ -56,8 +56,8 @@ void VySceneIho::init() {
     VyInventory *owner = inventory();
     if (!owner) return;  // a content without an inventory has no strip
     for (ZSceneElement *element : elements()) {
-        if (!startsWith(element->name, "sil_")) continue;
-        element->visible = false;
+        if (!startsWith(element->name(), "sil_")) continue;
+        element->setVisible(false);
         items.push_back(std::make_unique<VyInventoryIhoItem>(*owner, strip, *element));
         items.back()->animatedSlot = 0.0f;
     }
@@ -74,8 +74,8 @@ void VySceneIho::init() {
 
 void VySceneIho::bindPieces(VyScene &scene) {
     for (ZSceneElement *element : scene.elements()) {
-        if (!startsWith(element->name, "iho_")) continue;
-        std::string base = element->name;
+        if (!startsWith(element->name(), "iho_")) continue;
+        std::string base = element->name();
         const size_t n = base.size();
         if (n >= 3 && base[n - 3] == '_' && std::isdigit(static_cast<unsigned char>(base[n - 2])) &&
             std::isdigit(static_cast<unsigned char>(base[n - 1])))
@@ -86,9 +86,9 @@ void VySceneIho::bindPieces(VyScene &scene) {
         if (!item) continue;
         bool hadPieceHere = false;
         for (const VyInventoryIhoItem::Piece &piece : item->pieces)
-            if (piece.element && piece.element->ownerScene == &scene) hadPieceHere = true;
+            if (piece.element && piece.element->scene() == &scene) hadPieceHere = true;
         item->addPiece(*element);
-        element->inventory.setObject(item, ZValueType::InventoryItem);
+        element->cells.inventory.setObject(item, ZValueType::InventoryItem);
         if (hadPieceHere) continue;
         char text[VySceneScript::kMaxPath + 1];
         std::snprintf(text, sizeof text, "task iho_%s $%s { include task_iho_inventory }", item->name, base.c_str());
@@ -196,8 +196,8 @@ void VySceneIho::markItemTargets() {
     for (const auto &item : items) {
         if (item->isUsed()) continue;
         for (ZSceneElement *element : item->usableOn) {
-            element->marks |= ZSceneElement::kMarkUseTarget;
-            if (item->isPicked()) element->marks |= ZSceneElement::kMarkSecondUseTarget;
+            element->interaction.marks |= ZSceneElement::kMarkUseTarget;
+            if (item->isPicked()) element->interaction.marks |= ZSceneElement::kMarkSecondUseTarget;
         }
     }
 }

@@ -30,8 +30,8 @@ float wrapDegrees(float degrees) {
 ZSceneElement *copyArrow(VyScene &scene, const ZSceneElement &arrow, const char *name) {
     ZSceneElement *copy = scene.cloneElement(arrow, name);
     if (!copy) return nullptr;
-    copy->z.setNumber(arrow.z.numberOr0() - 10000.0f);
-    copy->visible = false;
+    copy->cells.z.setNumber(arrow.cells.z.numberOr0() - 10000.0f);
+    copy->setVisible(false);
     if (scene.resourcesLoaded) copy->acquireResources();
     return copy;
 }
@@ -55,8 +55,9 @@ void findArrows(VyInteraction &h, VyScriptSlide &slide) {
         h.command.reportError(h.script, "There is no arrows in over_hud");
         return;
     }
-    full->parent = empty;
-    full->visible = empty->visible = false;
+    full->links.parent = empty;
+    empty->setVisible(false);
+    full->setVisible(false);
     slide.emptyArrow = empty;
     slide.fullArrow = full;
 }
@@ -93,16 +94,18 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     }
     if (!h.scanning()) return;
 
-    empty->visible = full->visible = true;
+    full->setVisible(true);
+    empty->setVisible(true);
     if (!slide.shown) {
         empty->startFade(true, kFadeInTicks, true);
         slide.shown = true;
     }
-    empty->x = e->x;
-    empty->y = e->y;
+    empty->cells.x = e->cells.x;
+    empty->cells.y = e->cells.y;
     const ZValue *pointer = command.param(script, 3);
-    empty->pointerIndex = static_cast<int8_t>(pointer && pointer->isNumber() ? std::trunc(pointer->number) : 4.0f);
-    empty->angle.setNumber(direction - 360.0f);
+    empty->interaction.pointerIndex =
+        static_cast<int8_t>(pointer && pointer->isNumber() ? std::trunc(pointer->number) : 4.0f);
+    empty->cells.angle.setNumber(direction - 360.0f);
 
     if (!h.content || !h.content->input().buttonHeld[0]) {
         setFill(slide, 0.0f);

@@ -72,8 +72,8 @@ void VyDrawableImage::buildFromElement(VyDrawnElement *element) {
         return;
     }
     reset();
-    if (!element || !element->renderable) return;
-    VyRenderable *source = element->renderable;
+    if (!element || !element->renderable()) return;
+    VyRenderable *source = element->renderable();
     sourceElement = element;
     if (!m_engine) m_engine = source->engine();
     VyTexture *texture = source->kind != kDrawableImage ? source->texture() : nullptr;

@@ -23,7 +23,7 @@ namespace {
 
 // The renderable's picture clipped to the element's mask (the mask is set by the caller).
 void drawMasked(VyDrawnElement &element, float alpha, float rect[4], float quad[8], VyMaskedDrawer &masks) {
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     KGraphic *graphic = renderable->graphic();
     if (!graphic) return;
     if (VyTexture *texture = renderable->texture()) {
@@ -42,9 +42,9 @@ void drawMasked(VyDrawnElement &element, float alpha, float rect[4], float quad[
 }  // namespace
 
 void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneTick, VyMaskedDrawer *masks) {
-    if (!element.renderable) return;
+    if (!element.renderable()) return;
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    element.renderable->frameRect(time, rect);
+    element.renderable()->frameRect(time, rect);
     float quad[8];
     element.quad.corners(quad);
     drawElementImageQuad(element, alpha, rect, quad, sceneTick, masks);
@@ -52,14 +52,14 @@ void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneT
 
 void drawElementImageQuad(VyDrawnElement &element, float alpha, const float source[4], const float destination[8],
                           int sceneTick, VyMaskedDrawer *masks) {
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable) return;
     float rect[4] = {source[0], source[1], source[2], source[3]};
     float quad[8];
     for (int k = 0; k < 8; k++) quad[k] = destination[k];
 
-    if (element.maskElement && masks) {
-        masks->setMask(element.maskElement);
+    if (element.maskElement() && masks) {
+        masks->setMask(element.maskElement());
         drawMasked(element, alpha, rect, quad, *masks);
     } else if (element.wave.active()) {
         drawWaveGrid(element, sceneTick, quad, alpha, rect[0], rect[1], rect[2], rect[3]);

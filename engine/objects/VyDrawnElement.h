@@ -53,7 +53,34 @@ public:
     bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
     bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
 
-    VyRenderable *renderable = nullptr;          // what the element shows, or none
+    // What changes how the element draws goes through calls that count the change (drawRevision),
+    // so that a drawer keeping a summary of the element knows when to look again.
+    VyRenderable *renderable() const { return m_renderable; }  // what the element shows, or none
+    void setRenderable(VyRenderable *renderable) {
+        ++m_drawRevision;
+        m_renderable = renderable;
+    }
+    // Set for members of "crop_" and "mask_" groups.
+    VyDrawnElement *cropElement() const { return m_cropElement; }
+    void setCropElement(VyDrawnElement *element) {
+        ++m_drawRevision;
+        m_cropElement = element;
+    }
+    VyDrawnElement *maskElement() const { return m_maskElement; }
+    void setMaskElement(VyDrawnElement *element) {
+        ++m_drawRevision;
+        m_maskElement = element;
+    }
+    // The effect that decides how the element draws (drawThroughEffect), or null. Set by the tick
+    // of an effect that draws the element, cleared by that effect's destructor; observed.
+    VyEffect *drawingEffect() const { return m_drawingEffect; }
+    void setDrawingEffect(VyEffect *effect) {
+        ++m_drawRevision;
+        m_drawingEffect = effect;
+    }
+    // Counts the changes above (and those a derived element counts with touchDraw).
+    uint32_t drawRevision() const { return m_drawRevision; }
+
     VyRenderable *previousRenderable = nullptr;  // what it showed before draw_init made a canvas
     ZValue flipX;                                // "flip_x"
     ZValue flipY;                                // "flip_y"
@@ -65,8 +92,6 @@ public:
     float frameTime = 0.0f;                      // ticks; renderables are asked for the frame at it rounded
     VyQuadTransform quad;                        // the world quad of the last transform step
     VyWaveSettings wave;
-    VyDrawnElement *cropElement = nullptr;  // set for members of "crop_" groups
-    VyDrawnElement *maskElement = nullptr;  // set for members of "mask_" groups
     // The particle definition the element's image names (".particles"), or none; the resource
     // manager's. Emitters owned by the element use it when they have no definition of their own.
     VyParticleSystem *particleSystem = nullptr;
@@ -74,11 +99,18 @@ public:
     // element's particles.
     bool colourPending = false;
     float pendingColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    // The effect that decides how the element draws (drawThroughEffect), or null. Set by the tick
-    // of an effect that draws the element, cleared by that effect's destructor; observed.
-    VyEffect *drawingEffect = nullptr;
     // Values the effects ask the transform step to take (VyPendingTransform::apply).
     VyPendingTransform pending;
+
+protected:
+    void touchDraw() { ++m_drawRevision; }
+
+private:
+    VyRenderable *m_renderable = nullptr;
+    VyDrawnElement *m_cropElement = nullptr;
+    VyDrawnElement *m_maskElement = nullptr;
+    VyEffect *m_drawingEffect = nullptr;
+    uint32_t m_drawRevision = 0;
 };
 
 // The element's frame time rounded to whole ticks (halves away from zero), the time at which its

@@ -64,7 +64,7 @@ VyEffect::VyEffect(VyEffectTarget *target, int32_t kind) : kind(kind), target(ta
 }
 
 VyEffect::~VyEffect() {
-    if (target && target->effectDrawn().drawingEffect == this) target->effectDrawn().drawingEffect = nullptr;
+    if (target && target->effectDrawn().drawingEffect() == this) target->effectDrawn().setDrawingEffect(nullptr);
 }
 
 VyEffectScripting *VyEffect::scripting() const {
@@ -80,7 +80,7 @@ bool VyEffect::countTick() {
 }
 
 void VyEffect::linkDrawing() {
-    if (!finished && drawsElement && target) target->effectDrawn().drawingEffect = this;
+    if (!finished && drawsElement && target) target->effectDrawn().setDrawingEffect(this);
 }
 
 void VyEffect::tick() {
@@ -153,7 +153,7 @@ uint32_t effectTicks(float seconds) {
 
 bool currentFrameRect(VyEffectTarget &target, float rect[4]) {
     VyDrawnElement &element = target.effectDrawn();
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable) return false;
     static const char *const animateFrames = ZStringTable::instance().intern("animate_frames");
     const ZValue *property = target.effectProperty(animateFrames, false);
@@ -168,7 +168,7 @@ bool currentFrameRect(VyEffectTarget &target, float rect[4]) {
 }
 
 bool drawThroughEffect(VyDrawnElement &element, float alpha) {
-    VyEffect *effect = element.drawingEffect;
+    VyEffect *effect = element.drawingEffect();
     if (!effect) return false;
     if (!effect->drawn) return true;
     if (!effect->drawsElement) return false;
@@ -178,7 +178,7 @@ bool drawThroughEffect(VyDrawnElement &element, float alpha) {
 
 void VyEffectTarget::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
     VyDrawnElement &element = effectDrawn();
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable) return;
     const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
     renderable->draw(&element, opacity, source, corners);

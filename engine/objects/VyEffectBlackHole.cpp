@@ -9,7 +9,7 @@ VyEffectBlackHole::VyEffectBlackHole(VyEffectTarget *target, float tx, float ty,
     : VyEffect(target, kVyEffectBlackHole) {
     targetPoint = {tx, ty};
     VyDrawnElement &element = target->effectDrawn();
-    if (!element.renderable || !element.renderable->graphic() || !(seconds > 0.0f)) {
+    if (!element.renderable() || !element.renderable()->graphic() || !(seconds > 0.0f)) {
         finished = true;
         return;
     }
@@ -58,7 +58,7 @@ void VyEffectBlackHole::tick() {
 
 void VyEffectBlackHole::draw(float alpha) {
     VyDrawnElement &element = target->effectDrawn();
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable || !renderable->graphic()) {
         finished = true;
         return;

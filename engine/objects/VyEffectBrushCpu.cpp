@@ -12,7 +12,7 @@
 namespace {
 
 bool readPixels(VyEffectTarget &element, VyImagePixels &out) {
-    VyRenderable *renderable = element.effectDrawn().renderable;
+    VyRenderable *renderable = element.effectDrawn().renderable();
     if (!renderable || !renderable->texture()) return false;
     VyEngine *engine = renderable->engine() ? renderable->engine() : element.effectEngine();
     return readTexturePixels(engine, renderable->texture(), out);

@@ -72,7 +72,7 @@ VyEffectExplode::VyEffectExplode(VyEffectTarget *target, const Settings &given, 
     const float w = q.width.numberOr0(), h = q.height.numberOr0();
     pieceWidth = w / s.parts;
     pieceHeight = h / s.parts;
-    VyTexture *texture = element.renderable ? element.renderable->texture() : nullptr;
+    VyTexture *texture = element.renderable() ? element.renderable()->texture() : nullptr;
     const float texW = texture && texture->graphic ? texture->width : 0.0f;
     const float texH = texture && texture->graphic ? texture->height : 0.0f;
 
@@ -149,7 +149,7 @@ void VyEffectExplode::tick() {
 
 void VyEffectExplode::draw(float) {
     VyDrawnElement &element = target->effectDrawn();
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     VyTexture *texture = renderable ? renderable->texture() : nullptr;
     VyEngine *engine = renderable ? renderable->engine() : nullptr;
     if (!texture || !texture->graphic || !engine) return;

@@ -30,7 +30,7 @@ void startPendingScale(VyEffectTarget *t) {
 }  // namespace
 
 std::unique_ptr<VyEffectGhost> VyEffectGhost::create(VyEffectTarget *target, int mode, float seconds, bool countsBusy) {
-    if (!target || !target->effectDrawn().renderable) return nullptr;
+    if (!target || !target->effectDrawn().renderable()) return nullptr;
     std::unique_ptr<VyEffectGhost> ghost(new VyEffectGhost(target, mode, seconds, countsBusy));
     if (!ghost->made()) return nullptr;
     return ghost;
@@ -56,7 +56,7 @@ VyEffectGhost::VyEffectGhost(VyEffectTarget *target, int ghostMode, float second
     if (!outerClone) return;
     startPendingScale(outerClone);
     for (VyEffectTarget *clone : {innerClone, outerClone})
-        if (VyRenderable *renderable = clone->effectDrawn().renderable) renderable->blendMode = 2;
+        if (VyRenderable *renderable = clone->effectDrawn().renderable()) renderable->blendMode = 2;
 
     VyPendingTransform &element = pendingOf(target), &inner = pendingOf(innerClone), &outer = pendingOf(outerClone);
     halfSx = element.sx * 0.5f;

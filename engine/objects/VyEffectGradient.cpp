@@ -57,7 +57,7 @@ VyEffectStretch::VyEffectStretch(VyEffectTarget *target, VyEffectTarget *from, V
         finished = true;
         return;
     }
-    target->effectDrawn().drawingEffect = this;
+    target->effectDrawn().setDrawingEffect(this);
     if (!from || !to) {
         finished = true;
         return;
@@ -71,7 +71,7 @@ VyEffectStretch::VyEffectStretch(VyEffectTarget *target, VyEffectTarget *from, V
 void VyEffectStretch::draw(float alpha) {
     if (finished) return;
     VyDrawnElement &element = target->effectDrawn();
-    if (!element.renderable || !element.renderable->graphic()) return;
+    if (!element.renderable() || !element.renderable()->graphic()) return;
     const float width = target->effectBaseWidth() * target->number(Value::Sx);
     const float step = target->effectBaseHeight() * target->number(Value::Sy) - 2.0f;
     if (!(width > 0.0f) || !(step > 0.0f)) return;
@@ -92,7 +92,7 @@ void VyEffectStretch::draw(float alpha) {
     const float vx = std::cos(theta) * step, vy = std::sin(theta) * step;
     float px = sx + vx * 0.5f, py = sy + vy * 0.5f;
 
-    VyEngine *engine = element.renderable->engine();
+    VyEngine *engine = element.renderable()->engine();
     if (engine) engine->unbindTexture();
     float corners[8];
     for (int i = 0; i < copies; i++) {

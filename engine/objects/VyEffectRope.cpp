@@ -61,7 +61,7 @@ std::unique_ptr<VyEffectRope> VyEffectRope::create(VyEffectTarget *target, float
 VyEffectRope::VyEffectRope(float ropeLength, VyEffectTarget *target, int pieces, bool withJoints)
     : VyEffect(target, kVyEffectRope), length(ropeLength), joints(withJoints) {
     drawsElement = true;
-    target->effectDrawn().drawingEffect = this;
+    target->effectDrawn().setDrawingEffect(this);
     totalTicks = 0xFFFFFFFFu;
     pieceCount = std::max(pieces, 1);
     if (pieceCount > kMaxPieces) {
@@ -139,7 +139,7 @@ void VyEffectRope::tick() {
 
 void VyEffectRope::draw(float alpha) {
     VyDrawnElement &element = target->effectDrawn();
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     if (!renderable) return;
     const bool clipped = beginClip(nullptr);
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -20,12 +20,12 @@ float uniform() { return float(double(KRandom::next()) * (1.0 / 4294967296.0)); 
 VyEffectSand::VyEffectSand(VyEffectTarget *target, int columnCount, int rowCount, float seconds)
     : VyEffect(target, kVyEffectSand) {
     VyDrawnElement &element = target->effectDrawn();
-    VyTexture *texture = element.renderable ? element.renderable->texture() : nullptr;
+    VyTexture *texture = element.renderable() ? element.renderable()->texture() : nullptr;
     if (!texture || !texture->graphic) {
         finished = true;
         return;
     }
-    renderable = element.renderable;
+    renderable = element.renderable();
     renderable->frameRect(roundedFrameTime(element), sourceRect);
     columns = std::max(columnCount, 1);
     rows = std::max(rowCount, 1);

@@ -48,7 +48,7 @@ void VyMaskedDrawer::setMask(VyDrawnElement *element) {
     if (!element) return;
     element->quad.corners(m_maskQuad);
 
-    VyRenderable *renderable = element->renderable;
+    VyRenderable *renderable = element->renderable();
     KGraphic *picture = renderable ? renderable->graphic() : nullptr;
     if (!picture) return;
     renderable->frameRect(roundedFrameTime(*element), m_maskRect);

@@ -288,11 +288,11 @@ void VyParticleSystemInstance::draw(float alpha, bool flag, bool preferOwnerImag
     if (!running || !d || d->invalid) return;
     VyRenderable *picture = nullptr;
     bool childPrefer = preferOwnerImage;
-    if (preferOwnerImage && owner && owner->renderable) {
-        picture = owner->renderable;
+    if (preferOwnerImage && owner && owner->renderable()) {
+        picture = owner->renderable();
         childPrefer = false;
     } else {
-        picture = d->picture() ? d->picture() : (owner ? owner->renderable : nullptr);
+        picture = d->picture() ? d->picture() : (owner ? owner->renderable() : nullptr);
     }
     if (picture && picture->graphic()) drawParticles(*d, *picture, alpha);
     for (auto &child : m_children) child->draw(alpha, flag, childPrefer);

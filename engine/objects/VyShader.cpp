@@ -93,7 +93,7 @@ KWindow *VyShader::window() const {
 
 bool VyShader::load(const char *path, VyDrawnElement *element) {
     m_element = element;
-    m_engine = element && element->renderable ? element->renderable->engine() : nullptr;
+    m_engine = element && element->renderable() ? element->renderable()->engine() : nullptr;
     m_pixelShader.reset(KPixelShader::create());
     if (!m_pixelShader) return false;
     VyResourceFile file;

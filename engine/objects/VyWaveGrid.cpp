@@ -85,7 +85,7 @@ int waveWeights(int cells, float speed, float amplitude, int tick, float destina
 
 void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float alpha, float left, float top,
                   float right, float bottom) {
-    VyRenderable *renderable = element.renderable;
+    VyRenderable *renderable = element.renderable();
     VyEngine *engine = renderable ? renderable->engine() : nullptr;
     VyTexture *texture = renderable ? renderable->texture() : nullptr;
     if (!engine || !texture || !texture->graphic) return;

@@ -60,7 +60,7 @@ bool parseCount(const std::string &text, int &out) {
 ZSceneElement *shownIn(VyScene *scene, const std::string &name) {
     if (!scene) return nullptr;
     ZSceneElement *element = scene->findElement(name.c_str());
-    return element && element->visible ? element : nullptr;
+    return element && element->isVisible() ? element : nullptr;
 }
 
 ZSceneElement *shownInPopups(const std::vector<std::unique_ptr<ZMiniSceneInfo>> &stack, const std::string &name) {
@@ -481,7 +481,7 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
     out << name << '=';
     if (value && value->isText()) out << (value->text ? value->text : "");
     else if (value && value->type == ZValueType::Element && value->object)
-        out << static_cast<const ZSceneElement *>(value->object)->name;
+        out << static_cast<const ZSceneElement *>(value->object)->name();
     else if (value && value->type == ZValueType::Scene && value->object)
         out << static_cast<const VyScene *>(value->object)->fullName;
     else if (value && value->type == ZValueType::InventoryItem && value->object) {

@@ -166,7 +166,8 @@ std::string s_songbird;
 
 void checkSongbird(VyScene &scene) {
     ZSceneElement *bird = scene.findElement("songbird");
-    SpineAnimation *animation = bird && bird->spineEnabled ? bird->spineAnimation.get() : nullptr;
+    SpineAnimation *animation =
+        bird && bird->attachments().spineEnabled ? bird->attachments().spineAnimation.get() : nullptr;
     if (!animation || !animation->loaded) return;
     s_songbird = "loaded";
     const SpTrackEntry *entry = animation->state ? animation->state->getCurrent(0) : nullptr;
@@ -223,7 +224,7 @@ void checkName(VyContent &content, VyScene &title) {
 void checkHint(VyContent &content) {
     content.stack().layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
     const ZValue *hinted = content.stack().layer(VyContent::Layer::Hud)->variable("#hint_element");
-    s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name : "(none)";
+    s_hinted = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object)->name() : "(none)";
 }
 
 class StartChecker final : public VyEngineModule {
@@ -327,9 +328,9 @@ public:
             content->stack().layer(VyContent::Layer::Hud)->script().function("engine_request_hint")->call(true, 0);
             const ZValue *hinted = content->stack().layer(VyContent::Layer::Hud)->variable("#hint_element");
             auto *e = hinted->type == ZValueType::Element ? static_cast<ZSceneElement *>(hinted->object) : nullptr;
-            s_drawer.hinted = e ? e->name : "(none)";
+            s_drawer.hinted = e ? e->name() : "(none)";
             const VySceneElementHoInfo *hintedRecord = hoRecord(e);
-            s_drawer.hintListed = e && e->ownerScene == drawer && hintedRecord && hintedRecord->item &&
+            s_drawer.hintListed = e && e->scene() == drawer && hintedRecord && hintedRecord->item &&
                                   !hintedRecord->found && hintedRecord->item->slot < drawer->slotCount;
         }
         // The frame: while a name is half struck out.
@@ -343,7 +344,7 @@ public:
         if (m_frames % 20 != 0) return;
         for (ZSceneElement *element : drawer->elements()) {
             VySceneElementHoInfo *record = hoRecord(element);
-            if (!record || !record->item || record->found || !element->visible ||
+            if (!record || !record->item || record->found || !element->isVisible() ||
                 record->item->slot >= drawer->slotCount)
                 continue;
             engine.input().placePointer(roundToInt(element->quad.x.numberOr0()),

@@ -76,18 +76,18 @@ inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, 
                                      float z = 0.0f, const char *picture = nullptr) {
     ZSceneElement *element = scene.elementPool.allocate();
     element->init(&scene, name);
-    element->x.setNumber(x);
-    element->y.setNumber(y);
-    element->z.setNumber(z);
+    element->cells.x.setNumber(x);
+    element->cells.y.setNumber(y);
+    element->cells.z.setNumber(z);
     // The scene loader always gives the scale; elements made here do it themselves.
-    element->sx.setNumber(1);
-    element->sy.setNumber(1);
-    element->baseWidth = width;
-    element->baseHeight = height;
+    element->cells.sx.setNumber(1);
+    element->cells.sy.setNumber(1);
+    element->transform.baseWidth = width;
+    element->transform.baseHeight = height;
     if (picture) {
         VySceneImage *image = scene.imagePool.allocate();
         image->name = ZStringTable::instance().intern(picture);
-        element->renderable = image;
+        element->setRenderable(image);
     }
     element->updateTransform();
     scene.elements().append(element);

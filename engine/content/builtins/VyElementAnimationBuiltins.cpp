@@ -76,9 +76,9 @@ void runAnimateFx(VySceneScript &script, VyScriptCommand &command) { animate(scr
 
 void afterAnimate(VySceneScript &script, VyScriptCommand &command, bool fx) {
     if (ZSceneElement *element = elementParam(script, command, 0)) {
-        element->afterAnimatePending = true;
-        element->afterAnimateFx = fx;
-        element->afterAnimateClosure = ClosurePtr(command.makeClosure(script, 1, fx));
+        element->animation.afterPending = true;
+        element->animation.afterFx = fx;
+        element->animation.afterClosure = ClosurePtr(command.makeClosure(script, 1, fx));
     }
     if (!fx) script.content().countPending();
 }
@@ -144,7 +144,7 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
         command.reportError(script, "Treci parametar mora biti duzina animacije u sekundama, ne manji od 1 stotinke");
         return;
     }
-    VyScene *scene = element->ownerScene;
+    VyScene *scene = element->scene();
     if (!scene) return;
     const float duration = std::fmin(durationValue->number, kMaxCurveSeconds);
     const int count = array->count() / 2;
@@ -154,8 +154,8 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
     // curve's tracks are laid.
     element->startFrameAnimation(1.0f, 0.0f, negatedTicks(duration), fx,
                                  ClosurePtr(command.makeClosure(script, 3, fx)));
-    ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->x, last + 1);
-    ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->y, last + 1);
+    ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->cells.x, last + 1);
+    ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->cells.y, last + 1);
     std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
     for (int i = 0; i <= last; i++) {
         const float w = i == last ? 0.0f : 1.0f - static_cast<float>(i) * step;
@@ -173,7 +173,7 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
         }
         if (xTrack) xTrack->addKey(i - last, xs[0]);
         if (yTrack) yTrack->addKey(i - last, ys[0]);
-        element->frameCount = i - last;
+        element->animation.frameCount = i - last;
     }
 }
 
@@ -188,7 +188,7 @@ void runEvent(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *value = command.param(script, 0);
     auto *signal = value && value->type == ZValueType::Signal ? static_cast<VyScriptSignal *>(value->object) : nullptr;
     const double ticks = std::round(static_cast<double>(command.numberParam(script, 2, -0.01f)) * 100.0);
-    auto &events = element->timelineEvents;
+    auto &events = element->animation.timelineEvents;
     auto found = std::find_if(events.begin(), events.end(),
                               [signal](const ZSceneElement::TimelineEvent &event) { return event.signal == signal; });
     if (ticks >= 0.0 && ticks <= 1e9) {

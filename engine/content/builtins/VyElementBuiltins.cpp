@@ -50,7 +50,7 @@ float divided(float value, float divisor) { return divisor != 0.0f ? value / div
 
 void runShow(VySceneScript &script, VyScriptCommand &command) {
     forEachTarget(script, command, [](ZSceneElement &element) {
-        element.visible = true;
+        element.setVisible(true);
         element.alpha.setNumber(1.0f);
     });
     // A text box shown on its own also takes the keyboard; a group only shows its members.
@@ -62,7 +62,7 @@ void runShow(VySceneScript &script, VyScriptCommand &command) {
 }
 
 void runHide(VySceneScript &script, VyScriptCommand &command) {
-    forEachTarget(script, command, [](ZSceneElement &element) { element.visible = false; });
+    forEachTarget(script, command, [](ZSceneElement &element) { element.setVisible(false); });
     if (command.groupParam(script)) return;
     if (ZSceneElement *element = elementParam(script, command, 0); element && element->textInput()) {
         element->textInput()->enabled = false;
@@ -88,14 +88,14 @@ void runSetFont(VySceneScript &script, VyScriptCommand &command) {
     if (std::isfinite(wanted) && std::fabs(wanted) < 1e6f && locale && locale->hasFont(static_cast<int>(wanted)))
         font = static_cast<int>(wanted);
     ZSceneElementText &part = element->makeTextPart();
-    if (part.fontIndex > 0 && element->fontAcquired) {
+    if (part.fontIndex > 0 && element->bookkeeping.fontAcquired) {
         if (locale) locale->setFontInUse(*engine, part.fontIndex, false);
         part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
     } else {
         part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
-        element->fontAcquired = locale != nullptr;
+        element->bookkeeping.fontAcquired = locale != nullptr;
     }
 }
 
@@ -111,15 +111,15 @@ void runMove(VySceneScript &script, VyScriptCommand &command) {
 void runSetZ(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    element->pendingZSet = true;
-    element->pendingZ = command.numberParam(script, 1, 0.0f);
+    element->transform.pendingZSet = true;
+    element->transform.pendingZ = command.numberParam(script, 1, 0.0f);
 }
 
 void runRgba(VySceneScript &script, VyScriptCommand &command) {
     float given[4];
     for (int i = 0; i < 4; i++) given[i] = command.numberParam(script, i + 1, -1.0f);
     forEachTarget(script, command, [&](ZSceneElement &element) {
-        const ZValue *current[4] = {&element.red, &element.green, &element.blue, &element.a};
+        const ZValue *current[4] = {&element.red, &element.green, &element.blue, &element.cells.a};
         for (int i = 0; i < 4; i++)
             element.pendingColour[i] = given[i] != -1.0f ? given[i] / 255.0f : current[i]->numberOr0();
         element.colourPending = true;
@@ -136,25 +136,26 @@ void runRotate(VySceneScript &script, VyScriptCommand &command) {
 
 void runBlend(VySceneScript &script, VyScriptCommand &command) {
     const float factor = command.numberParam(script, 1, 1.0f);
-    forEachTarget(script, command, [&](ZSceneElement &element) { element.alphaFactor = factor; });
+    forEachTarget(script, command, [&](ZSceneElement &element) { element.fade.alphaFactor = factor; });
 }
 
 void runSetImage(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneElement *source = elementParam(script, command, 1);
     if (!element || !source) return;
-    if (!element->imageSource && !element->originalRenderable) element->originalRenderable = element->renderable;
-    if (source->renderable && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
-        source->renderable->acquire();
-    element->imageSource = source;
-    element->renderable = source->renderable;
+    if (!element->links.imageSource && !element->links.originalRenderable)
+        element->links.originalRenderable = element->renderable();
+    if (source->renderable() && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
+        source->renderable()->acquire();
+    element->links.imageSource = source;
+    element->setRenderable(source->renderable());
     // The new picture holds the main-scene switch for this tick, as a music change does.
     if (auto *content = VyContent::of(script)) content->reportBusy();
 }
 
 void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->name) return;
+    if (!element || !element->name()) return;
     char text[4096];
     joinScriptParams(script, command, 1, 8, false, text, sizeof text);
     if (element->textInput()) {
@@ -162,7 +163,7 @@ void runSetInputText(VySceneScript &script, VyScriptCommand &command) {
         element->textInput()->focused = true;
         element->textInput()->setText(text);
     }
-    const std::string variableName = std::string("#") + element->name;
+    const std::string variableName = std::string("#") + element->name();
     if (VyScriptVariable *variable = script.variable(variableName.c_str()); variable && variable->value)
         variable->value->setText(intern(text));
 }
@@ -171,21 +172,23 @@ void runSetTooltip(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
     const char *key = command.textParam(script, 1);
-    element->tooltipKey = intern(key ? key : "");
+    element->links.tooltipKey = intern(key ? key : "");
 }
 
 void runSetParent(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (element) element->parent = elementParam(script, command, 1);
+    if (element) element->links.parent = elementParam(script, command, 1);
 }
 
 // The element's z as a number, 0 when it holds none.
-float zOf(const ZSceneElement &element) { return element.pendingZSet ? element.pendingZ : element.z.numberOr0(); }
+float zOf(const ZSceneElement &element) {
+    return element.transform.pendingZSet ? element.transform.pendingZ : element.cells.z.numberOr0();
+}
 
 void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *child = elementParam(script, command, 0);
     ZSceneElement *parent = elementParam(script, command, 1);
-    if (!child || !parent || child == parent || child->parent == parent) return;
+    if (!child || !parent || child == parent || child->links.parent == parent) return;
 
     // Screen y points down: the angle is taken with y up, then into the parent's turned frame.
     const float childX = child->quad.x.numberOr0(), childY = child->quad.y.numberOr0();
@@ -193,47 +196,47 @@ void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     const float parentAngle = parent->quad.angle.numberOr0();
     const float distance = std::hypot(childX - parentX, childY - parentY);
     const float theta = std::atan2(parentY - childY, childX - parentX) - parentAngle * kDegrees;
-    child->x.setNumber(divided(distance * std::cos(theta), parent->worldScaleX));
-    child->y.setNumber(divided(distance * std::sin(theta), parent->worldScaleY));
-    child->sx.setNumber(divided(child->sx.numberOr0(), parent->worldScaleX));
-    child->sy.setNumber(divided(child->sy.numberOr0(), parent->worldScaleY));
-    child->angle.setNumber(child->angle.numberOr0() - parentAngle);
-    child->parent = parent;
+    child->cells.x.setNumber(divided(distance * std::cos(theta), parent->transform.worldScaleX));
+    child->cells.y.setNumber(divided(distance * std::sin(theta), parent->transform.worldScaleY));
+    child->cells.sx.setNumber(divided(child->cells.sx.numberOr0(), parent->transform.worldScaleX));
+    child->cells.sy.setNumber(divided(child->cells.sy.numberOr0(), parent->transform.worldScaleY));
+    child->cells.angle.setNumber(child->cells.angle.numberOr0() - parentAngle);
+    child->links.parent = parent;
 
     if (child->pending.positionSet) {
-        child->pending.x = child->x.numberOr0();
-        child->pending.y = child->y.numberOr0();
+        child->pending.x = child->cells.x.numberOr0();
+        child->pending.y = child->cells.y.numberOr0();
     }
-    if (child->pending.angleSet) child->pending.angle = child->angle.numberOr0();
+    if (child->pending.angleSet) child->pending.angle = child->cells.angle.numberOr0();
     // A z relative to the parent becomes the difference, so that the element keeps its depth.
-    if (child->inherit[kInheritZ]) {
-        if (child->pendingZSet) child->pendingZ -= zOf(*parent);
-        else child->z.setNumber(child->z.numberOr0() - zOf(*parent));
+    if (child->transform.inherit[kInheritZ]) {
+        if (child->transform.pendingZSet) child->transform.pendingZ -= zOf(*parent);
+        else child->cells.z.setNumber(child->cells.z.numberOr0() - zOf(*parent));
     }
 }
 
 void runUnlinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->parent) return;
-    element->parent = nullptr;
-    element->x = element->quad.x;
-    element->y = element->quad.y;
-    element->sx.setNumber(element->worldScaleX);
-    element->sy.setNumber(element->worldScaleY);
-    element->angle = element->quad.angle;
+    if (!element || !element->links.parent) return;
+    element->links.parent = nullptr;
+    element->cells.x = element->quad.x;
+    element->cells.y = element->quad.y;
+    element->cells.sx.setNumber(element->transform.worldScaleX);
+    element->cells.sy.setNumber(element->transform.worldScaleY);
+    element->cells.angle = element->quad.angle;
     if (element->pending.positionSet) {
-        element->pending.x = element->x.numberOr0();
-        element->pending.y = element->y.numberOr0();
+        element->pending.x = element->cells.x.numberOr0();
+        element->pending.y = element->cells.y.numberOr0();
     }
-    if (element->pending.angleSet) element->pending.angle = element->angle.numberOr0();
-    if (element->inherit[kInheritZ]) {
-        if (element->pendingZSet) element->pendingZ = element->worldZ;
-        else element->z.setNumber(element->worldZ);
+    if (element->pending.angleSet) element->pending.angle = element->cells.angle.numberOr0();
+    if (element->transform.inherit[kInheritZ]) {
+        if (element->transform.pendingZSet) element->transform.pendingZ = element->transform.worldZ;
+        else element->cells.z.setNumber(element->transform.worldZ);
     }
 }
 
 void runForceInheritZ(VySceneScript &script, VyScriptCommand &command) {
-    if (ZSceneElement *element = elementParam(script, command, 0)) element->inherit[kInheritZ] = true;
+    if (ZSceneElement *element = elementParam(script, command, 0)) element->transform.inherit[kInheritZ] = true;
 }
 
 void runCloneElement(VySceneScript &script, VyScriptCommand &command) {
@@ -263,8 +266,8 @@ void runGroupAdd(VySceneScript &script, VyScriptCommand &command) {
     if (!shape) return;
     for (ZSceneElement *member : group->elements) {
         if (!member) continue;
-        if (role == 'c') member->cropElement = shape;
-        else member->maskElement = shape;
+        if (role == 'c') member->setCropElement(shape);
+        else member->setMaskElement(shape);
     }
 }
 
@@ -276,8 +279,8 @@ void runGroupRemove(VySceneScript &script, VyScriptCommand &command) {
     const int index = group->elements.indexOf(element);
     if (index < 0) return;
     const char role = groupRole(*group);
-    if (role == 'c') element->cropElement = nullptr;
-    if (role == 'm') element->maskElement = nullptr;
+    if (role == 'c') element->setCropElement(nullptr);
+    if (role == 'm') element->setMaskElement(nullptr);
     group->elements.removeAt(index);
 }
 
@@ -292,8 +295,8 @@ void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
 
 void runSetSpriteAnimation(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->renderable || element->renderable->kind != VyRenderable::kAnimatedImage) return;
-    auto *image = static_cast<VyAnimatedImage *>(element->renderable);
+    if (!element || !element->renderable() || element->renderable()->kind != VyRenderable::kAnimatedImage) return;
+    auto *image = static_cast<VyAnimatedImage *>(element->renderable());
     const ZValue *which = command.param(script, 1);
     if (!which) return;
     if (which->isNumber() && std::isfinite(which->number) && std::fabs(which->number) < 1e9f)

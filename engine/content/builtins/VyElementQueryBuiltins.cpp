@@ -87,10 +87,10 @@ void runElementsByName(VySceneScript &script, VyScriptCommand &command) {
     const float given = command.numberParam(script, 2, 0.0f);
     const size_t prefix = given > 0.0f ? static_cast<size_t>(std::fmin(given, 1e6f)) : 0;
     for (ZSceneElement *element : scene->elements()) {
-        if (!element || !element->name) continue;
+        if (!element || !element->name()) continue;
         // strncmp stops at either text's end, so a prefix longer than the name compares it whole.
         const bool matches =
-            prefix > 0 ? std::strncmp(element->name, wanted, prefix) == 0 : isNumberedName(element->name, wanted);
+            prefix > 0 ? std::strncmp(element->name(), wanted, prefix) == 0 : isNumberedName(element->name(), wanted);
         if (!matches) continue;
         ZValue *cell = script.newValues(1);
         if (!cell) return;

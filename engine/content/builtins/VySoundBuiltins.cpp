@@ -138,7 +138,7 @@ void runVideo(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = nullptr;
     VyVideo *video = videoParam(script, command, element);
     if (!video) return;
-    element->emission.setNumber(1.0f);
+    element->cells.emission.setNumber(1.0f);
     video->paused = false;
     const ZValue *restart = command.param(script, 1);
     if (restart && restart->isNumber() && restart->number == 1.0f) video->restart();
@@ -150,7 +150,7 @@ void runVideo(VySceneScript &script, VyScriptCommand &command) {
     } else if (speed != 1.0f) {
         char text[VySceneScript::kMaxReport + 1];
         std::snprintf(text, sizeof text, "%s: Video not loaded. Video speed cannot be set until video is loaded.",
-                      element->name ? element->name : "");
+                      element->name() ? element->name() : "");
         script.reportError(text, nullptr, 0);
     }
 }
@@ -181,7 +181,7 @@ void runVideoPlay(VySceneScript &script, VyScriptCommand &command) {
         video->seekFrame = first;
         video->toFrame = to && to->isNumber() && roundToInt(to->number, last) ? last : -1;
     }
-    element->emission.setNumber(1.0f);
+    element->cells.emission.setNumber(1.0f);
     video->paused = false;
     video->play();
 }
@@ -190,7 +190,7 @@ void runVideoPause(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = nullptr;
     VyVideo *video = videoParam(script, command, element);
     if (!video) return;
-    element->emission.setNumber(0.0f);
+    element->cells.emission.setNumber(0.0f);
     video->pause();
 }
 

@@ -24,7 +24,7 @@ void appendUnique(std::vector<T *> &list, T *item) {
 }
 
 VyScene *topLevelOf(const ZSceneElement *element) {
-    VyScene *scene = element ? element->ownerScene : nullptr;
+    VyScene *scene = element ? element->scene() : nullptr;
     if (!scene || scene->isTopLevel) return scene;
     return scene->parentScene;
 }
@@ -50,14 +50,14 @@ int VyHintSearch::addCandidate(ZSceneElement *element, VyInventoryItem *item) {
     if (!e) return 0;
     VyScene *top = topLevelOf(e);
     VyScene *givenTop = topLevelOf(element);
-    if (e->portalScene || top != givenTop) {
+    if (e->links.portalScene || top != givenTop) {
         appendUnique(hints.farElements, e);
         appendUnique(hints.farScenes, givenTop);
-        appendUnique(hints.farLinkedScenes, e->portalScene);
+        appendUnique(hints.farLinkedScenes, e->links.portalScene);
         return 2;
     }
     VyScene *activeScene = m_stack.activeScene();
-    VyScene *scene = e->ownerScene;
+    VyScene *scene = e->scene();
     if (scene != activeScene && scene != m_stack.layer(VySceneStack::Layer::Hud)) {
         // An element that waits for an item the player has not found yet has nothing to do.
         ZNamedValue *needed = e->findCustomProperty("inventory_item", true);
@@ -68,7 +68,7 @@ int VyHintSearch::addCandidate(ZSceneElement *element, VyInventoryItem *item) {
         }
     }
     appendUnique(hints.elements, e);
-    if (element && element->ownerScene == activeScene && item) hints.items.push_back(item);
+    if (element && element->scene() == activeScene && item) hints.items.push_back(item);
     return 1;
 }
 
@@ -225,7 +225,7 @@ namespace {
 
 // The element's place on the screen with its scene's camera undone.
 void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y) {
-    const VySceneCamera *camera = element.ownerScene ? element.ownerScene->camera.get() : nullptr;
+    const VySceneCamera *camera = element.scene() ? element.scene()->camera.get() : nullptr;
     const float zoom = camera ? camera->zoom : 1.0f;
     const float k = zoom != 0.0f ? 1.0f / zoom : 1.0f;  // a zoom of 0 shows nothing to undo
     const VyScreenLayout &screen = element.layout();
@@ -235,8 +235,8 @@ void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y
     const float offsetX = screen.offsetX;
     const float shiftX = glitter ? (cx - centreX) * k + centreX - offsetX - k * centreX
                                  : (cx - centreX) * k + centreX - (offsetX + centreX) * k;
-    x = element.cx.numberOr0() - shiftX;
-    y = element.cy.numberOr0() - ((cy - centreY) * k + centreY - centreY * k);
+    x = element.cells.cx.numberOr0() - shiftX;
+    y = element.cells.cy.numberOr0() - ((cy - centreY) * k + centreY - centreY * k);
 }
 
 bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {
@@ -266,11 +266,11 @@ void VyHintSearch::requestHint() {
         // The second element to show with it: the one linked in place of a hidden object, or
         // the element a carried one is dropped on.
         ZSceneElement *second = nullptr;
-        if (ZSceneElement *partner = e->extension ? e->extension->hintPartner() : nullptr) second = partner;
+        if (ZSceneElement *partner = e->extension() ? e->extension()->hintPartner() : nullptr) second = partner;
         else if (e->takesOnPress() && e->dragPart()->dropTarget) second = e->dragPart()->dropTarget;
         if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
         else hud.variable("#hint_element_2")->clear();
-        if (far && e->name && std::strncmp(e->name, "zz_", 3) == 0) far = false;
+        if (far && e->name() && std::strncmp(e->name(), "zz_", 3) == 0) far = false;
         // Something inside the location the player stands in (the main scene or one of its
         // close-ups) is near.
         if (far && farScene) {
@@ -297,7 +297,7 @@ void VyHintSearch::requestHint() {
 
     if (!hints.elements.empty()) {
         ZSceneElement *c = hints.elements.front();
-        if (c->ownerScene == activeScene || c->ownerScene == layerHud) {
+        if (c->scene() == activeScene || c->scene() == layerHud) {
             writeElement(c, hints.items.empty() ? nullptr : hints.items.front(), false, nullptr, nullptr);
             return;
         }
@@ -313,9 +313,8 @@ void VyHintSearch::requestHint() {
                 writeItem(item);
             return;
         }
-        if (c->ownerScene)
-            if (VyInventoryItem *item = m_context.findInventoryItem(c->ownerScene, c->ownerScene->fullName))
-                writeItem(item);
+        if (c->scene())
+            if (VyInventoryItem *item = m_context.findInventoryItem(c->scene(), c->scene()->fullName)) writeItem(item);
         return;
     }
     if (!hints.tasks.empty()) {

@@ -30,12 +30,13 @@ constexpr float kFadeStep = 0.04f;
 bool numberOtherThan(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number != value; }
 
 int pointerOf(const ZSceneElement *element, int fallback) {
-    return element->pointerIndex == -1 ? fallback : element->pointerIndex;
+    return element->interaction.pointerIndex == -1 ? fallback : element->interaction.pointerIndex;
 }
 
 // The element's frame now, as its picture is drawn.
 int frameOf(const ZSceneElement &element) {
-    return element.currentFrame.isNumber() ? roundToInt(element.currentFrame.number) : roundedFrameTime(element);
+    return element.cells.currentFrame.isNumber() ? roundToInt(element.cells.currentFrame.number)
+                                                 : roundedFrameTime(element);
 }
 
 // A picture drawn whole or in part into a rectangle, with blend factors (4, 5) and the colour.
@@ -174,10 +175,10 @@ bool VyContentPointer::drawCarried(float x, float y) {
         if (carried.shown) shown = carried.shown;
         if (carried.moved) m_carryOffsetX = m_carryOffsetY = carried.offset;
     }
-    VyTexture *texture = shown->renderable ? shown->renderable->texture() : nullptr;
+    VyTexture *texture = shown->renderable() ? shown->renderable()->texture() : nullptr;
     if (!texture || !texture->graphic) return true;
     const float cx = x + m_carryOffsetX, cy = y + m_carryOffsetY;
-    const float hw = shown->baseWidth * 0.5f, hh = shown->baseHeight * 0.5f;
+    const float hw = shown->transform.baseWidth * 0.5f, hh = shown->transform.baseHeight * 0.5f;
     const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
     const float colour[4] = {1.0f, 1.0f, 1.0f, m_alpha};
     unbindTexture();
@@ -191,10 +192,10 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
         if (!element) continue;
-        if (element->tooltipKey && element->tooltipActive.isNumber() &&
-            roundToInt(element->tooltipActive.number) >= 1) {
-            const char *found = m_context.localizedText(element->tooltipKey);
-            text = found ? found : element->tooltipKey;
+        if (element->links.tooltipKey && element->cells.tooltipActive.isNumber() &&
+            roundToInt(element->cells.tooltipActive.number) >= 1) {
+            const char *found = m_context.localizedText(element->links.tooltipKey);
+            text = found ? found : element->links.tooltipKey;
         }
         return;
     }
@@ -204,10 +205,10 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
 // its element's name.
 void VyContentPointer::findPortalTooltip(std::string &text) const {
     const VyPointerTargets &s = m_stack.tickState().targets;
-    const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->portalScene   ? s.goTo.hover
-                                  : s.look.hover && s.look.hover->portalScene ? s.look.hover
+    const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->links.portalScene   ? s.goTo.hover
+                                  : s.look.hover && s.look.hover->links.portalScene ? s.look.hover
                                                                               : nullptr;
-    const char *found = portal && portal->name ? m_context.localizedText(portal->name) : nullptr;
+    const char *found = portal && portal->name() ? m_context.localizedText(portal->name()) : nullptr;
     if (found) text = found;
 }
 
@@ -215,7 +216,7 @@ void VyContentPointer::drawShape(float x, float y) {
     VyScene *layer = m_stack.layer(VySceneStack::Layer::Pointers);
     if (!layer || m_shape < 0 || m_shape >= kShapeCount) return;
     ZSceneElement *sheet = layer->findElement("pointers");
-    VyTexture *sheetTexture = sheet && sheet->renderable ? sheet->renderable->texture() : nullptr;
+    VyTexture *sheetTexture = sheet && sheet->renderable() ? sheet->renderable()->texture() : nullptr;
     if (!sheetTexture || !sheetTexture->graphic) return;
 
     char name[32];
@@ -224,11 +225,11 @@ void VyContentPointer::drawShape(float x, float y) {
     float source[4] = {};
     float pivotX = 0.5f, pivotY = 0.5f;
     VyTexture *texture = sheetTexture;
-    if (shape && shape->renderable) {
-        shape->renderable->frameRect(frameOf(*shape), source);
+    if (shape && shape->renderable()) {
+        shape->renderable()->frameRect(frameOf(*shape), source);
         pivotX = shape->quad.pivotX.numberOr0();
         pivotY = shape->quad.pivotY.numberOr0();
-        texture = shape->renderable->texture();
+        texture = shape->renderable()->texture();
     } else {
         // A cell of the 4 x 4 sheet.
         const float cw = sheetTexture->width / 4.0f, ch = sheetTexture->height / 4.0f;
@@ -245,19 +246,19 @@ void VyContentPointer::drawShape(float x, float y) {
     if (playing && *playing >= 0) {
         std::snprintf(name, sizeof name, "pointer_light_%.2d", *playing);
         ZSceneElement *light = layer->findElement(name);
-        VySceneImage *image = light && light->renderable && light->renderable->kind == VyRenderable::kSceneImage
-                                  ? static_cast<VySceneImage *>(light->renderable)
+        VySceneImage *image = light && light->renderable() && light->renderable()->kind == VyRenderable::kSceneImage
+                                  ? static_cast<VySceneImage *>(light->renderable())
                                   : nullptr;
         const float length = image && image->fps > 0.0f
                                  ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps
                                  : 0.0f;
         if (light && image && *playing == m_shape && float(frameOf(*light)) <= length) {
-            light->renderable->frameRect(frameOf(*light), source);
+            light->renderable()->frameRect(frameOf(*light), source);
             w = light->quad.width.numberOr0();
             h = light->quad.height.numberOr0();
             pivotX = light->quad.pivotX.numberOr0();
             pivotY = light->quad.pivotY.numberOr0();
-            texture = light->renderable->texture();
+            texture = light->renderable()->texture();
         } else {
             *playing = -1;
         }
@@ -316,7 +317,7 @@ void VyContentPointer::drawTooltipPlane(float x, float y, float w, float fade) {
         m_stack.configFloat("tooltip.plane.color_b", 1.0f), m_stack.configFloat("tooltip.plane.alpha", 1.0f) * fade};
     auto piece = [layer](const char *name) -> VyTexture * {
         ZSceneElement *element = layer->findElement(name);
-        VyTexture *texture = element && element->renderable ? element->renderable->texture() : nullptr;
+        VyTexture *texture = element && element->renderable() ? element->renderable()->texture() : nullptr;
         return texture && texture->graphic ? texture : nullptr;
     };
     auto draw = [&](VyTexture *texture, float x1, float x2) {

@@ -149,8 +149,8 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     float fx = 0.0f;
     float fy = 0.0f;
     if (record.element) {
-        fx = record.element->cx.numberOr0() + ox - popupZoom * ox;
-        fy = record.element->cy.numberOr0();
+        fx = record.element->cells.cx.numberOr0() + ox - popupZoom * ox;
+        fy = record.element->cells.cy.numberOr0();
     } else if (record.scene) {
         fx = (1.0f - popupZoom) * ox + cx + ox;
         fy = oy + cy;
@@ -265,8 +265,8 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
             ZSceneElement *frame = scene.findElement("WINDOW_ZONE");
             if (!frame) frame = scene.findElement("BACKDROP");
             if (frame) {
-                hw = frame->baseWidth / 2.0f;
-                hh = frame->baseHeight / 2.0f;
+                hw = frame->transform.baseWidth / 2.0f;
+                hh = frame->transform.baseHeight / 2.0f;
             }
             const float mb = m_stack.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
             const float mi = isNonZeroNumber(scene.noInventoryCell)

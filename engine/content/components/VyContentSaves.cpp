@@ -89,7 +89,7 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
         ZSceneElement *opener = nullptr;
         if (VyScene *zone = zoomZoneToSave(opener)) {
             const char *popup = zone->fullName;
-            const char *from = opener ? opener->name : ZStringTable::instance().intern("");
+            const char *from = opener ? opener->name() : ZStringTable::instance().intern("");
             if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from)) return false;
         }
         const int count = m_scripts.sceneCount();

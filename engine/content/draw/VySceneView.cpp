@@ -21,14 +21,14 @@ bool VySceneView::toHitPoint(const VyPoint &p, bool ignoreCameraElement, VyPoint
     const float cx = screen.centreX, cy = screen.centreY;
     const float ox = screen.offsetX, oy = screen.offsetY;
     const ZSceneElement *camera = cameraElement;
-    if (camera && camera->visible && !ignoreCameraElement) {
-        const float s = camera->worldScaleX;
+    if (camera && camera->isVisible() && !ignoreCameraElement) {
+        const float s = camera->transform.worldScaleX;
         // The sine and cosine of the negated angle, from the tables as the drawing uses them.
-        const float sn = ZTrigTables::sinDeg(-camera->angle.numberOr0());
-        const float c = ZTrigTables::cosDeg(-camera->angle.numberOr0());
+        const float sn = ZTrigTables::sinDeg(-camera->cells.angle.numberOr0());
+        const float c = ZTrigTables::cosDeg(-camera->cells.angle.numberOr0());
         const float sinPhi = -sn;
-        const float dx = (p.x - cx) * s + camera->cx.numberOr0() - s * ox - cx;
-        const float dy = (p.y - cy) * s + camera->cy.numberOr0() - cy;
+        const float dx = (p.x - cx) * s + camera->cells.cx.numberOr0() - s * ox - cx;
+        const float dy = (p.y - cy) * s + camera->cells.cy.numberOr0() - cy;
         q.x = cx + dx * c - dy * sinPhi;
         q.y = cy + dy * c + dx * sinPhi;
         return true;
@@ -49,12 +49,12 @@ VyPoint VySceneView::toScenePoint(const VyPoint &pointer) const {
     const float ox = screen.offsetX, oy = screen.offsetY;
     float x = pointer.x - ox, y = pointer.y - oy;
     const ZSceneElement *camera = cameraElement;
-    if (camera && camera->visible) {
-        const float s = camera->worldScaleX;
-        const float x1 = (x - cx) * s + camera->cx.numberOr0() + ox;
-        const float y1 = (y - cy) * s + camera->cy.numberOr0() + oy;
-        const float sn = ZTrigTables::sinDeg(-camera->angle.numberOr0());
-        const float c = ZTrigTables::cosDeg(-camera->angle.numberOr0());
+    if (camera && camera->isVisible()) {
+        const float s = camera->transform.worldScaleX;
+        const float x1 = (x - cx) * s + camera->cells.cx.numberOr0() + ox;
+        const float y1 = (y - cy) * s + camera->cells.cy.numberOr0() + oy;
+        const float sn = ZTrigTables::sinDeg(-camera->cells.angle.numberOr0());
+        const float c = ZTrigTables::cosDeg(-camera->cells.angle.numberOr0());
         x = cx + (x1 - cx) * c + (y1 - cy) * sn;
         y = cy + (y1 - cy) * c - (x1 - cx) * sn;
     }

@@ -7,15 +7,15 @@ VyElementDrawer::~VyElementDrawer() { takeOff(); }
 
 bool VyElementDrawer::hangOn(ZSceneElement &element) {
     if (m_element == &element) return true;
-    if (element.extension) return false;
+    if (element.extension()) return false;
     takeOff();
-    element.extension = this;
+    element.setExtension(this);
     m_element = &element;
     return true;
 }
 
 void VyElementDrawer::takeOff() {
-    if (m_element && m_element->extension == this) m_element->extension = nullptr;
+    if (m_element && m_element->extension() == this) m_element->setExtension(nullptr);
     m_element = nullptr;
 }
 

@@ -23,7 +23,7 @@
 #include <string>
 
 ZSceneElement::ZSceneElement() {
-    for (bool &flag : inherit) flag = true;
+    for (bool &flag : transform.inherit) flag = true;
 }
 
 ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement() { copyFrom(source); }
@@ -56,43 +56,46 @@ void ZSceneElement::splitNameAndPicture(const char *text, std::string &nameOut, 
     }
 }
 
-const VyScreenLayout &ZSceneElement::layout() const { return VyScene::layoutOf(ownerScene); }
+const VyScreenLayout &ZSceneElement::layout() const { return VyScene::layoutOf(m_scene); }
 
 void ZSceneElement::init(VyScene *scene, const char *recordText) {
-    ownerScene = scene;
-    sceneValue.setObject(scene, ZValueType::Scene);
-    selfValue.setObject(this, ZValueType::Element);
+    m_scene = scene;
+    cells.sceneValue.setObject(scene, ZValueType::Scene);
+    cells.selfValue.setObject(this, ZValueType::Element);
 
     std::string nameText, pictureText;
     splitNameAndPicture(recordText, nameText, pictureText);
     ZStringTable &strings = ZStringTable::instance();
-    name = strings.intern(nameText.c_str());
-    imageName = strings.intern(pictureText.c_str());
-    nameValue.setText(name);
+    rename(strings.intern(nameText.c_str()));
+    links.imageName = strings.intern(pictureText.c_str());
 
     resetMembers();
 
-    const char *lastPart = std::strrchr(name, '_');
-    visible = !(lastPart && std::strcmp(lastPart, "_picked") == 0);
+    const char *lastPart = std::strrchr(name(), '_');
+    setVisible(!(lastPart && std::strcmp(lastPart, "_picked") == 0));
 }
 
 void ZSceneElement::resetMembers() {
-    parentName = nullptr;
-    parent = nullptr;
-    parentValue.clear();
-    renderable = nullptr;
-    prototype = nullptr;
-    ownRenderable = nullptr;
+    cells.parentValue.clear();
+    // The picture's name and what set_image changed stay.
+    ZSceneElementLinks kept;
+    kept.imageName = links.imageName;
+    kept.imageSource = links.imageSource;
+    kept.originalRenderable = links.originalRenderable;
+    links = kept;
+    setRenderable(nullptr);
 
     const VyScreenLayout &screen = layout();
-    x.setNumber(screen.visibleWidth * 0.5f);
-    y.setNumber(screen.visibleHeight * 0.5f);
+    cells.x.setNumber(screen.visibleWidth * 0.5f);
+    cells.y.setNumber(screen.visibleHeight * 0.5f);
     quad.reset();
-    for (ZValue *cell : {&z, &offsetZ, &angle, &sx, &sy, &flipX, &flipY, &cx, &cy, &currentFrame, &noSerialize,
-                         &ignoreCamera, &proActive, &noHint, &index, &emission})
+    for (ZValue *cell : {&cells.z, &cells.offsetZ, &cells.angle, &cells.sx, &cells.sy, &flipX, &flipY, &cells.cx,
+                         &cells.cy, &cells.currentFrame, &cells.noSerialize, &cells.ignoreCamera, &cells.proActive,
+                         &cells.noHint, &cells.index, &cells.emission})
         cell->setNumber(0.0f);
-    for (ZValue *cell : {&a, &alpha, &red, &green, &blue, &tooltipActive, &active}) cell->setNumber(1.0f);
-    inventory.clear();
+    for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
+        cell->setNumber(1.0f);
+    cells.inventory.clear();
     m_text.reset();
     m_hoverSound.reset();
     m_pickup.reset();
@@ -101,107 +104,77 @@ void ZSceneElement::resetMembers() {
         m_drag->mode = 0;
         m_drag->takeOnPress = false;
     }
-    baseWidth = baseHeight = 0.0f;
-    worldZ = 0.0f;
-    worldScaleX = worldScaleY = 1.0f;
-    for (bool &flag : inherit) flag = true;
-    hotspotCentre[0] = hotspotCentre[1] = 0.0f;
+    const bool pendingZSet = transform.pendingZSet;
+    const float pendingZ = transform.pendingZ;
+    transform = ZSceneElementTransform();
+    transform.pendingZSet = pendingZSet;
+    transform.pendingZ = pendingZ;
 
     frameTime = 0.0f;
-    frameCount = 0;
-    firstFrame = lastFrame = 0.0f;
-    frameSpeed = 1.0f;
-    frameAnimRunning = frameAnimFx = afterAnimatePending = afterAnimateFx = false;
-    fadeIsShow = fadeFx = false;
-    fadeLength = fadeCounter = 0;
-    emitter = secondEmitter = nullptr;
-    secondEmitterDecay = 0.0f;
-    emitterStarted = false;
-    parallaxX = parallaxY = 0.0f;
-    marks = 0;
-    visible = true;
-    alphaFactor = 1.0f;
+    animation.frameCount = 0;
+    animation.firstFrame = animation.lastFrame = 0.0f;
+    animation.frameSpeed = 1.0f;
+    animation.running = animation.fx = animation.afterPending = animation.afterFx = false;
+    animation.timelineEvents.clear();
+    fade.isShow = fade.fx = false;
+    fade.length = fade.counter = 0;
+    fade.alphaFactor = 1.0f;
+    m_emitters = ZSceneElementEmitters();
+    interaction = ZSceneElementInteraction();
+    m_visible = true;
     hoverAmount = 0.0f;
-    parallaxAmount = parallaxSmoothing = 0.0f;
-    parallaxOnX = parallaxOnY = 0;
-    idleMotion.reset();
     wave = VyWaveSettings();
+    bookkeeping.modified = false;
+    hitArea = ZSceneElementHitArea();
 
-    pointerIndex = -1;
-    isHudElement = isJournalImage = hasTextInput = modified = false;
-    hotspots = nullptr;
-    hotspotCount = 0;
-    hitMask.reset();
-
-    timelineEvents.clear();
     m_video = nullptr;
     particleSystem = nullptr;
-    spineAnimation.reset();
-    spineEnabled = false;
-    shader.reset();
-    shaderFile = nullptr;
-    cropElement = maskElement = nullptr;
-    tooltipKey = nullptr;
-    portalScene = linkedScene = hoScene = nullptr;
-    isBackPortal = false;
+    m_attachments = ZSceneElementAttachments();
+    setCropElement(nullptr);
+    setMaskElement(nullptr);
 
-    resourcesAcquired = fontAcquired = placedInUpdateOrder = false;
+    bookkeeping.resourcesAcquired = bookkeeping.fontAcquired = bookkeeping.placedInUpdateOrder = false;
     m_rangeX = m_rangeY = nullptr;
+    touchDraw();
 }
 
 void ZSceneElement::copyFrom(const ZSceneElement &s) {
-    ownerScene = s.ownerScene;
-    sceneValue = s.sceneValue;
-    selfValue.setObject(this, ZValueType::Element);
-    name = s.name;
-    imageName = s.imageName;
-    nameValue = s.nameValue;
-    parentName = s.parentName;
-    parent = s.parent;
-    parentValue = s.parentValue;
-    renderable = s.renderable;
-    prototype = s.prototype;
-    ownRenderable = s.ownRenderable;
+    m_scene = s.m_scene;
+    m_name = s.m_name;
+    cells = s.cells;
+    cells.selfValue.setObject(this, ZValueType::Element);
+    links = s.links;
+    transform = s.transform;
+    hitArea = s.hitArea;
+    setRenderable(s.renderable());
 
-    x = s.x, y = s.y, z = s.z, offsetZ = s.offsetZ, angle = s.angle, sx = s.sx, sy = s.sy;
-    a = s.a, alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
+    alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
     quad = s.quad;
-    cx = s.cx, cy = s.cy;
-    currentFrame = s.currentFrame;
-    baseWidth = s.baseWidth, baseHeight = s.baseHeight, worldZ = s.worldZ;
-    worldScaleX = s.worldScaleX, worldScaleY = s.worldScaleY;
-    std::memcpy(inherit, s.inherit, sizeof inherit);
-    pending = s.pending, pendingZSet = s.pendingZSet, pendingZ = s.pendingZ;
+    pending = s.pending;
     colourPending = s.colourPending;
     std::memcpy(pendingColour, s.pendingColour, sizeof pendingColour);
-    imageSource = s.imageSource, originalRenderable = s.originalRenderable;
-    hotspotCentre[0] = s.hotspotCentre[0];
-    hotspotCentre[1] = s.hotspotCentre[1];
 
-    frameTime = s.frameTime, frameCount = s.frameCount, visible = s.visible, alphaFactor = s.alphaFactor;
+    frameTime = s.frameTime, m_visible = s.m_visible;
     hoverAmount = s.hoverAmount;
-    firstFrame = s.firstFrame, lastFrame = s.lastFrame, frameSpeed = s.frameSpeed;
-    frameAnimRunning = s.frameAnimRunning, frameAnimFx = s.frameAnimFx;
-    fadeIsShow = s.fadeIsShow, fadeFx = s.fadeFx, fadeLength = s.fadeLength, fadeCounter = s.fadeCounter;
-    parallaxX = s.parallaxX, parallaxY = s.parallaxY;
-    parallaxAmount = s.parallaxAmount, parallaxSmoothing = s.parallaxSmoothing;
-    parallaxOnX = s.parallaxOnX, parallaxOnY = s.parallaxOnY;
-    idleMotion = s.idleMotion;
+    animation.frameCount = s.animation.frameCount;
+    animation.firstFrame = s.animation.firstFrame, animation.lastFrame = s.animation.lastFrame;
+    animation.frameSpeed = s.animation.frameSpeed;
+    animation.running = s.animation.running, animation.fx = s.animation.fx;
+    fade.isShow = s.fade.isShow, fade.fx = s.fade.fx, fade.length = s.fade.length, fade.counter = s.fade.counter;
+    fade.alphaFactor = s.fade.alphaFactor;
     wave = s.wave;
 
-    pointerIndex = s.pointerIndex;
-    isHudElement = s.isHudElement, isJournalImage = s.isJournalImage;
+    interaction.pointerIndex = s.interaction.pointerIndex;
+    interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
+    interaction.hasTextInput = s.interaction.hasTextInput;
     if (s.m_pickup || m_pickup) makePickupPart().pickedUp = s.m_pickup && s.m_pickup->pickedUp;
-    hasTextInput = s.hasTextInput, modified = s.modified;
-    hotspots = s.hotspots, hotspotCount = s.hotspotCount;
-    hitMask = s.hitMask;
+    bookkeeping.modified = s.bookkeeping.modified;
 
     m_video = s.m_video, particleSystem = s.particleSystem;
-    spineAnimation = s.spineAnimation, spineEnabled = s.spineEnabled;
-    shader = s.shader, shaderFile = s.shaderFile;
-    extension = s.extension;
-    cropElement = s.cropElement, maskElement = s.maskElement, tooltipKey = s.tooltipKey;
-    portalScene = s.portalScene, linkedScene = s.linkedScene, hoScene = s.hoScene, isBackPortal = s.isBackPortal;
+    m_attachments = s.m_attachments;
+    m_extension = s.m_extension;
+    setCropElement(s.cropElement());
+    setMaskElement(s.maskElement());
 
     // The text is copied whole but for its warning; the copy warns of its own.
     if (s.m_text) {
@@ -213,9 +186,6 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
         *m_text = ZSceneElementText();
         m_text->warned = warned;
     }
-    noSerialize = s.noSerialize, ignoreCamera = s.ignoreCamera, tooltipActive = s.tooltipActive;
-    active = s.active, proActive = s.proActive, noHint = s.noHint, index = s.index, inventory = s.inventory;
-    emission = s.emission;
     // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
     if (s.m_hoverSound || m_hoverSound) {
         const ZSceneElementHoverSound from = s.m_hoverSound ? *s.m_hoverSound : ZSceneElementHoverSound();
@@ -229,20 +199,47 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     }
     m_rangeX = s.m_rangeX;
     m_rangeY = s.m_rangeY;
+    touchDraw();
 
     // A copy never gives back a use it did not take.
-    resourcesAcquired = false;
-    fontAcquired = false;
-    placedInUpdateOrder = false;
+    bookkeeping.resourcesAcquired = false;
+    bookkeeping.fontAcquired = false;
+    bookkeeping.placedInUpdateOrder = false;
+}
+
+void ZSceneElement::rename(const char *interned) {
+    m_name = interned;
+    cells.nameValue.setText(interned);
+}
+
+ZPropertiesArray &ZSceneElement::editProperties() {
+    m_animateFramesKnown = false;
+    touchDraw();
+    return m_properties;
+}
+
+const ZValue *ZSceneElement::animateFrames() {
+    static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
+    if (!m_animateFramesKnown) {
+        m_animateFrames = m_properties.find(kAnimateFrames, false);
+        m_animateFramesKnown = true;
+    }
+    return m_animateFrames ? &m_animateFrames->value : nullptr;
 }
 
 ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool create) {
     if (!propertyName) return nullptr;
-    return customProperties.find(ZStringTable::instance().intern(propertyName), create);
+    const int before = m_properties.count();
+    ZNamedValue *property = m_properties.find(ZStringTable::instance().intern(propertyName), create);
+    if (m_properties.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
+    return property;
 }
 
 ZSceneElementText &ZSceneElement::makeTextPart() {
-    if (!m_text) m_text = std::make_unique<ZSceneElementText>();
+    if (!m_text) {
+        m_text = std::make_unique<ZSceneElementText>();
+        touchDraw();
+    }
     return *m_text;
 }
 
@@ -267,8 +264,8 @@ ZSceneElementPickup &ZSceneElement::makePickupPart() {
 }
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
-    if (!pair && ownerScene) {
-        pair = ownerScene->valuePool.allocate(2);
+    if (!pair && m_scene) {
+        pair = m_scene->valuePool.allocate(2);
         if (pair) pair[1].setNumber(1.0f);  // the first starts empty and reads as 0
     }
     return pair ? pair + (second ? 1 : 0) : nullptr;
@@ -284,42 +281,48 @@ void ZSceneElement::resetRangeValues() {
 
 ZValue *ZSceneElement::getMember(const char *member) {
     if (!member) return nullptr;
-    if (extension)
-        if (ZValue *own = extension->member(*this, member)) return own;
+    if (extension())
+        if (ZValue *own = extension()->member(*this, member)) return own;
     struct Entry {
         const char *id;
-        ZValue ZSceneElement::*cell;
+        ZValue ZSceneElementCells::*cell;
     };
     static const Entry kCells[] = {
-        {ZId::x, &ZSceneElement::x},
-        {ZId::y, &ZSceneElement::y},
-        {ZId::z, &ZSceneElement::z},
-        {ZId::offset_z, &ZSceneElement::offsetZ},
-        {ZId::angle, &ZSceneElement::angle},
-        {ZId::sx, &ZSceneElement::sx},
-        {ZId::sy, &ZSceneElement::sy},
-        {ZId::a, &ZSceneElement::a},
-        {ZId::alpha, &ZSceneElement::alpha},
-        {ZId::r, &ZSceneElement::red},
-        {ZId::g, &ZSceneElement::green},
-        {ZId::b, &ZSceneElement::blue},
-        {ZId::cx, &ZSceneElement::cx},
-        {ZId::cy, &ZSceneElement::cy},
-        {ZId::current_frame, &ZSceneElement::currentFrame},
-        {ZId::flip_x, &ZSceneElement::flipX},
-        {ZId::flip_y, &ZSceneElement::flipY},
-        {ZId::name, &ZSceneElement::nameValue},
-        {ZId::scene, &ZSceneElement::sceneValue},
-        {ZId::inventory, &ZSceneElement::inventory},
-        {ZId::index, &ZSceneElement::index},
-        {ZId::active, &ZSceneElement::active},
-        {ZId::pro_active, &ZSceneElement::proActive},
-        {ZId::no_hint, &ZSceneElement::noHint},
-        {ZId::tooltip_active, &ZSceneElement::tooltipActive},
-        {ZId::no_serialize, &ZSceneElement::noSerialize},
-        {ZId::ignore_camera, &ZSceneElement::ignoreCamera},
+        {ZId::x, &ZSceneElementCells::x},
+        {ZId::y, &ZSceneElementCells::y},
+        {ZId::z, &ZSceneElementCells::z},
+        {ZId::offset_z, &ZSceneElementCells::offsetZ},
+        {ZId::angle, &ZSceneElementCells::angle},
+        {ZId::sx, &ZSceneElementCells::sx},
+        {ZId::sy, &ZSceneElementCells::sy},
+        {ZId::a, &ZSceneElementCells::a},
+        {ZId::cx, &ZSceneElementCells::cx},
+        {ZId::cy, &ZSceneElementCells::cy},
+        {ZId::current_frame, &ZSceneElementCells::currentFrame},
+        {ZId::name, &ZSceneElementCells::nameValue},
+        {ZId::scene, &ZSceneElementCells::sceneValue},
+        {ZId::inventory, &ZSceneElementCells::inventory},
+        {ZId::index, &ZSceneElementCells::index},
+        {ZId::active, &ZSceneElementCells::active},
+        {ZId::pro_active, &ZSceneElementCells::proActive},
+        {ZId::no_hint, &ZSceneElementCells::noHint},
+        {ZId::tooltip_active, &ZSceneElementCells::tooltipActive},
+        {ZId::no_serialize, &ZSceneElementCells::noSerialize},
+        {ZId::ignore_camera, &ZSceneElementCells::ignoreCamera},
     };
     for (const Entry &entry : kCells)
+        if (member == entry.id) return &(cells.*entry.cell);
+    // The drawn part's colour and flips.
+    struct DrawnEntry {
+        const char *id;
+        ZValue VyDrawnElement::*cell;
+    };
+    static const DrawnEntry kDrawnCells[] = {
+        {ZId::alpha, &VyDrawnElement::alpha},  {ZId::r, &VyDrawnElement::red},
+        {ZId::g, &VyDrawnElement::green},      {ZId::b, &VyDrawnElement::blue},
+        {ZId::flip_x, &VyDrawnElement::flipX}, {ZId::flip_y, &VyDrawnElement::flipY},
+    };
+    for (const DrawnEntry &entry : kDrawnCells)
         if (member == entry.id) return &(this->*entry.cell);
     // The text's cells: naming one makes the element's text part.
     struct TextEntry {
@@ -347,9 +350,9 @@ ZValue *ZSceneElement::getMember(const char *member) {
     if (member == ZId::h) return &quad.height;
     if (member == ZId::parent) {
         // Rebuilt from the link on every read: writing it does not re-parent.
-        if (parent) parentValue.setObject(parent, ZValueType::Element);
-        else parentValue.clear();
-        return &parentValue;
+        if (links.parent) cells.parentValue.setObject(links.parent, ZValueType::Element);
+        else cells.parentValue.clear();
+        return &cells.parentValue;
     }
     if (member == ZId::x1) return rangePair(m_rangeX, false);
     if (member == ZId::x2) return rangePair(m_rangeX, true);
@@ -391,8 +394,8 @@ void ZSceneElement::sortHotspot(ZSceneElementHotspot &hotspot) {
 void ZSceneElement::finishLoading() {
     float sumX = 0.0f, sumY = 0.0f;
     int points = 0;
-    for (int h = 0; h < hotspotCount; h++) {
-        ZSceneElementHotspot &hotspot = hotspots[h];
+    for (int h = 0; h < hitArea.hotspotCount; h++) {
+        ZSceneElementHotspot &hotspot = hitArea.hotspots[h];
         if (!hotspot.points) continue;
         if (!(m_text && m_text->textStyle.rotateWithElement)) sortHotspot(hotspot);
         if (hotspot.count > 0) hotspot.points[hotspot.count] = hotspot.points[0];
@@ -400,89 +403,91 @@ void ZSceneElement::finishLoading() {
         points += hotspot.count;
     }
     if (points > 0) {
-        hotspotCentre[0] = sumX / static_cast<float>(points);
-        hotspotCentre[1] = sumY / static_cast<float>(points);
+        hitArea.hotspotCentre[0] = sumX / static_cast<float>(points);
+        hitArea.hotspotCentre[1] = sumY / static_cast<float>(points);
     }
-    isHudElement = startsWith(name, "_hud_");
-    isJournalImage = imageName && std::strcmp(imageName, "journal") == 0;
-    hasTextInput = startsWith(name, "KUIEdit_");
-    if (hasTextInput && !textInput()) {
+    interaction.isHudElement = startsWith(name(), "_hud_");
+    interaction.isJournalImage = links.imageName && std::strcmp(links.imageName, "journal") == 0;
+    interaction.hasTextInput = startsWith(name(), "KUIEdit_");
+    if (interaction.hasTextInput && !textInput()) {
         ZSceneElementText &part = makeTextPart();
         part.textInput = std::make_shared<VyTextInput>();
         part.textInput->bind(this);
     }
     bindParticleSystem();
-    if (idleMotion) idleMotion->restart();
+    if (attachments().idleMotion) attachments().idleMotion->restart();
 }
 
 void ZSceneElement::bindParticleSystem() {
     static constexpr size_t kSuffix = 10;  // ".particles"
-    const size_t length = imageName ? std::strlen(imageName) : 0;
-    if (length <= kSuffix || std::strcmp(imageName + length - kSuffix, ".particles") != 0) return;
+    const size_t length = links.imageName ? std::strlen(links.imageName) : 0;
+    if (length <= kSuffix || std::strcmp(links.imageName + length - kSuffix, ".particles") != 0) return;
     VyResourceManager *resources = resourceManager();
     if (!resources) return;
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    std::string path = std::string(VyParticleSystem::particleFolder(engine)) + imageName;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+    std::string path = std::string(VyParticleSystem::particleFolder(engine)) + links.imageName;
     if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
     particleSystem = VyParticleSystem::get(*resources, path.c_str());
 }
 
 void ZSceneElement::loadShader() {
-    const char *path = shaderFile;
-    shaderFile = nullptr;
+    const char *path = attachments().shaderFile;
+    editAttachments().shaderFile = nullptr;
     auto material = std::make_shared<VyShader>();
     if (!material->load(path, this)) return;
-    VySceneScript *root = ownerScene ? ownerScene->content().rootScript() : nullptr;
+    VySceneScript *root = m_scene ? m_scene->content().rootScript() : nullptr;
     VyScriptVariable *pointerX = root ? root->variable("##pointer_x") : nullptr;
     VyScriptVariable *pointerY = root ? root->variable("##pointer_y") : nullptr;
     material->setPointerCells(pointerX ? pointerX->value : nullptr, pointerY ? pointerY->value : nullptr);
-    shader = std::move(material);
+    editAttachments().shader = std::move(material);
 }
 
 VyResourceManager *ZSceneElement::resourceManager() const {
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     return engine ? engine->resourceManager() : nullptr;
 }
 
 bool ZSceneElement::usesFont() const {
-    return (m_text && (m_text->textKey.isText() || m_text->fontIndex > 0)) || hasTextInput;
+    return (m_text && (m_text->textKey.isText() || m_text->fontIndex > 0)) || interaction.hasTextInput;
 }
 
 void ZSceneElement::acquireResources() {
     // Uses are taken once and given back once: a second acquire without a release does nothing.
-    if (resourcesAcquired) return;
-    resourcesAcquired = true;
-    if (renderable && !prototype) renderable->acquire();
-    if (ownRenderable) ownRenderable->acquire();
+    if (bookkeeping.resourcesAcquired) return;
+    bookkeeping.resourcesAcquired = true;
+    if (renderable() && !links.prototype) renderable()->acquire();
+    if (links.ownRenderable) links.ownRenderable->acquire();
     loadHitMask();
     if (particleSystem) particleSystem->acquireImages();
     if (m_video)
         if (VyResourceManager *resources = resourceManager()) resources->acquire(m_video);
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (usesFont() && !fontAcquired && locale) {
+    if (usesFont() && !bookkeeping.fontAcquired && locale) {
         locale->setFontInUse(*engine, fontIndex(), true);
-        fontAcquired = true;
+        bookkeeping.fontAcquired = true;
     }
-    if (spineEnabled && spineAnimation) spineAnimation->acquireAtlasTextures();
+    if (attachments().spineEnabled && attachments().spineAnimation)
+        attachments().spineAnimation->acquireAtlasTextures();
 }
 
 void ZSceneElement::releaseResources() {
-    if (!resourcesAcquired) return;  // a copy never gives back a use it did not take
-    resourcesAcquired = false;
-    figuresTookResources = false;
-    if (renderable && !prototype) renderable->release();
-    hitMask.reset();
-    if (ownRenderable) {
-        ownRenderable->release();
-        ownRenderable = nullptr;
+    if (!bookkeeping.resourcesAcquired) return;  // a copy never gives back a use it did not take
+    bookkeeping.resourcesAcquired = false;
+    bookkeeping.figuresTookResources = false;
+    if (renderable() && !links.prototype) renderable()->release();
+    hitArea.hitMask.reset();
+    if (links.ownRenderable) {
+        links.ownRenderable->release();
+        links.ownRenderable = nullptr;
     }
     if (particleSystem) particleSystem->releaseImages();
     if (m_video)
         if (VyResourceManager *resources = resourceManager()) resources->release(m_video);
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (fontAcquired && locale) locale->setFontInUse(*engine, fontIndex(), false);
-    fontAcquired = false;
-    if (spineEnabled && spineAnimation) spineAnimation->releaseAtlasTextures();
+    if (bookkeeping.fontAcquired && locale) locale->setFontInUse(*engine, fontIndex(), false);
+    bookkeeping.fontAcquired = false;
+    if (attachments().spineEnabled && attachments().spineAnimation)
+        attachments().spineAnimation->releaseAtlasTextures();
 }

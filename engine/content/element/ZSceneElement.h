@@ -18,6 +18,7 @@
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
 #include "engine/content/element/ZSceneElementParts.h"
+#include "engine/content/element/ZSceneElementRecords.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/script/VyScriptClosure.h"
@@ -123,7 +124,7 @@ public:
     // splitNameAndPicture), every member to its default.
     virtual void init(VyScene *scene, const char *text);
     // The live cell of a member (name interned), or null when the name is no built-in member.
-    virtual ZValue *getMember(const char *name);
+    ZValue *getMember(const char *name);
     // Takes a use of what the element shows (renderable, video, font) and gives it back.
     virtual void acquireResources();
     virtual void releaseResources();
@@ -158,11 +159,11 @@ public:
     // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
     VyDrawnElement &effectDrawn() override { return *this; }
     ZValue &effectValue(Value which) override;
-    float &effectBaseWidth() override { return baseWidth; }
-    float &effectBaseHeight() override { return baseHeight; }
+    float &effectBaseWidth() override { return transform.baseWidth; }
+    float &effectBaseHeight() override { return transform.baseHeight; }
     VyEffectList *effectList() override;
     VySceneScript *effectScript() override;
-    const ZValue *effectSelfValue() override { return &selfValue; }
+    const ZValue *effectSelfValue() override { return &cells.selfValue; }
     ZValue *effectProperty(const char *internedName, bool create) override;
     // An element value names a scene element, which is an effect target as well.
     VyEffectTarget *effectTargetOf(const ZValue &value) override {
@@ -274,85 +275,59 @@ public:
     // front-most element). runtimeLoading acquires resources on first draw and releases them
     // while hidden. A zero-sized element or a missing picture is logged once and skipped.
     void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
-    // What draw draws of a visible element between the material's bind and unbind: a canvas or a
-    // rendered picture alone, else the picture or particles, then the text.
-    void drawContent(float alpha, VySceneDrawState &state);
-    // The layers of draw (picture, emitters, text, glow) under the view draw chose.
-    void drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
-    void drawPicture(float alpha, VySceneDrawState &state);
-    void drawText(float alpha, VySceneDrawState &state);
-    // The second emitter, then the main one.
-    void drawEmitters(float alpha);
     // The video's latest frame, flipped by "flip_x"/"flip_y", tinted, through the mask element
     // when there is one (ZSceneElementVideo.cpp); nothing without a clip or a frame.
     void drawVideo(float alpha, VySceneDrawState &state);
-    void drawGlow(VySceneDrawState &state);
-    // Puts the element's crop element into the stencil (or switches the stencil off).
-    void applyCrop(VySceneDrawState &state);
     // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
     // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
     bool pictureQuad(int frame, float source[4], float corners[8]) const;
     // The element shows its whole picture again: the "x1"/"x2" and "y1"/"y2" pairs already taken
     // go back to 0 and 1.
     void resetRangeValues();
-    bool drawWarned = false;  // a drawing problem of this element was logged
+    // The value of the "animate_frames" property, or null when the element has none: looked up
+    // again only after the properties changed.
+    const ZValue *animateFrames();
 
-    // ---- identity and links ----
-    VyScene *ownerScene = nullptr;
-    const char *name = nullptr;        // interned
-    const char *imageName = nullptr;   // interned picture or resource name
-    const char *parentName = nullptr;  // interned parent name from the scene file, resolved by the build
-    ZSceneElement *parent = nullptr;
-    ZValue sceneValue;                   // "scene"
-    ZValue selfValue;                    // the element as a value
-    ZValue nameValue;                    // "name"
-    ZValue parentValue;                  // "parent", refilled on every read
-    ZSceneElement *prototype = nullptr;  // lends its renderable
-    // set_image: the element whose image this one shows, and the renderable it showed before the
-    // first such change (kept through later ones). Both observed.
-    ZSceneElement *imageSource = nullptr;
-    VyRenderable *originalRenderable = nullptr;
-    VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
+    // ---- identity ----
+    const char *name() const { return m_name; }  // interned
+    // A new name (interned), which the "name" cell shows.
+    void rename(const char *interned);
+    VyScene *scene() const { return m_scene; }
+    // Moves the element to answer to another scene (its "scene" cell stays what it was).
+    void setScene(VyScene *scene) { m_scene = scene; }
 
-    // ---- transform ----
-    ZValue x, y, z, offsetZ, angle, sx, sy;
-    ZValue a;       // base alpha ("alpha", the effective one, is recomputed every tick)
-    ZValue cx, cy;  // world position of the hotspot centre
-    ZValue currentFrame;
-    float baseWidth = 0.0f;  // picture size at scale 1
-    float baseHeight = 0.0f;
-    float worldZ = 0.0f;
-    float worldScaleX = 1.0f;  // written by the transform step with the quad
-    float worldScaleY = 1.0f;
-    // x, y, z, a fourth, angle, a sixth, horizontal scale, vertical scale, a ninth (the fourth,
-    // sixth and ninth are only kept and copied).
-    bool inherit[9] = {};
-    // A z set by scripts: while on, the transform step copies it into "z" on every tick, as it
-    // does the pending position, angle and colour, so that tracks cannot move it away.
-    bool pendingZSet = false;
-    float pendingZ = 0.0f;
-    float hotspotCentre[2] = {};
+    // ---- the element's state, one record per concern (ZSceneElementRecords.h) ----
+    ZSceneElementCells cells;
+    ZSceneElementLinks links;
+    ZSceneElementTransform transform;
+    ZSceneElementAnimation animation;
+    ZSceneElementFade fade;
+    ZSceneElementInteraction interaction;
+    ZSceneElementHitArea hitArea;
+    ZSceneElementBookkeeping bookkeeping;
+    using TimelineEvent = ZSceneElementTimelineEvent;
 
-    // ---- frame animation, fade, visibility ----
-    int32_t frameCount = 0;  // largest key time of the element's tracks
-    bool visible = true;
-    float alphaFactor = 1.0f;
-
-    // ---- frame animation and fade (the counter is frameTime) ----
-    float firstFrame = 0.0f;
-    float lastFrame = 0.0f;
-    float frameSpeed = 1.0f;
-    bool frameAnimRunning = false;
-    bool frameAnimFx = false;
-    bool afterAnimatePending = false;  // complete once more when the free-running loop wraps
-    bool afterAnimateFx = false;
-    std::unique_ptr<VyScriptClosure> frameDoneClosure;
-    std::unique_ptr<VyScriptClosure> afterAnimateClosure;
-    bool fadeIsShow = false;
-    bool fadeFx = false;
-    int32_t fadeLength = 0;  // ticks
-    int32_t fadeCounter = 0;
-    std::unique_ptr<VyScriptClosure> fadeDoneClosure;
+    // ---- what changes how the element draws: kept behind calls, each of which tells the drawn
+    // part that the element's drawing changed (VyDrawnElement::drawRevision) ----
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool show) {
+        if (show != m_visible) touchDraw();
+        m_visible = show;
+    }
+    const ZSceneElementEmitters &emitters() const { return m_emitters; }
+    ZSceneElementEmitters &editEmitters() {
+        touchDraw();
+        return m_emitters;
+    }
+    const ZSceneElementAttachments &attachments() const { return m_attachments; }
+    ZSceneElementAttachments &editAttachments() {
+        touchDraw();
+        return m_attachments;
+    }
+    // The custom properties (any member name that is no built-in one). A change through
+    // editProperties forgets the "animate_frames" value found before.
+    const ZPropertiesArray &properties() const { return m_properties; }
+    ZPropertiesArray &editProperties();
 
     // ---- interaction marks: cleared and set again by every input step's scan ----
     enum Mark : uint16_t {
@@ -366,8 +341,7 @@ public:
         kMarkClick = 1 << 7,
         kMarkSlide = 1 << 8,
     };
-    uint16_t marks = 0;
-    bool hasMark(uint16_t mark) const { return (marks & mark) != 0; }
+    bool hasMark(uint16_t mark) const { return (interaction.marks & mark) != 0; }
 
     // ---- parts an element has only when it uses them (ZSceneElementParts.h) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
@@ -402,90 +376,47 @@ public:
     ZSceneElementPickup &makePickupPart();
     bool isShrinking() const { return m_pickup && m_pickup->shrink.counter > 0; }
 
-    // ---- timeline events (the built-in event): each raises its signal whenever the rounded
-    // frame position, taken modulo the loop length for positions of 0 or more, equals its time ----
-    struct TimelineEvent {
-        VyScriptSignal *signal = nullptr;  // of a script context of the content
-        int32_t time = 0;                  // ticks
-    };
-    std::vector<TimelineEvent> timelineEvents;
-    // Raises the signals of the events at the current frame position (VyScene::update calls it
-    // through updateFrameAnimation, whether or not the element is active).
+    // Raises the signals of the timeline events at the current frame position (VyScene::update
+    // calls it through updateFrameAnimation, whether or not the element is active).
     void raiseTimelineEvents();
-
-    // ---- emitters: from the content's pool, given back (and forgotten) when they die ----
-    VyParticleSystemInstance *emitter = nullptr;
-    VyParticleSystemInstance *secondEmitter = nullptr;
-    float secondEmitterDecay = 0.0f;
-    bool emitterStarted = false;
-
-    // ---- parallax, idle motion, wave grid ----
-    float parallaxX = 0.0f;  // eased pointer offset
-    float parallaxY = 0.0f;
-    float parallaxAmount = 0.0f;
-    float parallaxSmoothing = 0.0f;
-    int32_t parallaxOnX = 0;
-    int32_t parallaxOnY = 0;
-    std::shared_ptr<VyElementIdleMotion> idleMotion;
-
-    // ---- interaction ----
-    int8_t pointerIndex = -1;
-    bool isHudElement = false;
-    bool isJournalImage = false;
-    bool pickedUp = false;  // `pick` sent it to its inventory item once
-    bool hasTextInput = false;
-    bool modified = false;
-
-    // ---- hit area ----
-    ZSceneElementHotspot *hotspots = nullptr;  // from the scene's pool
-    int hotspotCount = 0;
-    std::shared_ptr<ZHitMask> hitMask;
 
     // ---- the scene kind's own ----
     // What the element's scene kind keeps for it, or null; observed (the kind owns it). A copy of
     // the element shares its source's.
-    VyElementExtension *extension = nullptr;
+    VyElementExtension *extension() const { return m_extension; }
+    void setExtension(VyElementExtension *extension) {
+        touchDraw();
+        m_extension = extension;
+    }
     // The extension when the kind whose class is T attached it (T::kExtensionKind is its tag),
     // else null.
     template <class T>
     T *extensionAs() const {
-        return extension && extension->kindTag() == &T::kExtensionKind ? static_cast<T *>(extension) : nullptr;
+        return m_extension && m_extension->kindTag() == &T::kExtensionKind ? static_cast<T *>(m_extension) : nullptr;
     }
 
     // ---- attachments ----
     // The video the element plays (the resource manager's; its playing state is the video's own),
     // or null.
     VyResource *video() const { return m_video; }
-    void setVideo(VyResource *resource) { m_video = resource; }
-    std::shared_ptr<SpineAnimation> spineAnimation;
-    bool spineEnabled = false;
-    std::shared_ptr<VyShader> shader;
-    // A ".shader" element's material file (interned), loaded by the first draw: the device shader
-    // is made on the main thread, and scenes may be built on the content loader's.
-    const char *shaderFile = nullptr;
-    const char *tooltipKey = nullptr;
-    // Scenes the element's name leads to (generateScripts): through a "portal_" element, the zoom
-    // zone of a "zz_" or "mho" element, the hidden-object scene of an "ho" or "mho" element.
-    // Observed; all scenes of a content live as long as the content.
-    VyScene *portalScene = nullptr;
-    VyScene *linkedScene = nullptr;
-    VyScene *hoScene = nullptr;
-    bool isBackPortal = false;  // a portal whose picture is "back"
-
-    // ---- other cells ----
-    ZValue noSerialize, ignoreCamera, tooltipActive, active, proActive, noHint, index, inventory;
-    ZValue emission;  // particle emission and video play switch
-
-    ZPropertiesArray customProperties;
-    bool resourcesAcquired = false;
-    bool fontAcquired = false;
-    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share,
-    // when the figures took them (figuresTookResources; the scene's own uses stay with the scene).
-    int32_t figureCount = 0;
-    bool figuresTookResources = false;
-    bool placedInUpdateOrder = false;
+    void setVideo(VyResource *resource) {
+        touchDraw();
+        m_video = resource;
+    }
 
 private:
+    // The layers of draw (picture, emitters, text, glow) under the view draw chose; what they
+    // draw of a visible element between the material's bind and unbind: a canvas or a rendered
+    // picture alone, else the picture or particles, then the text.
+    void drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
+    void drawContent(float alpha, VySceneDrawState &state);
+    void drawPicture(float alpha, VySceneDrawState &state);
+    void drawText(float alpha, VySceneDrawState &state);
+    // The second emitter, then the main one.
+    void drawEmitters(float alpha);
+    void drawGlow(VySceneDrawState &state);
+    // Puts the element's crop element into the stencil (or switches the stencil off).
+    void applyCrop(VySceneDrawState &state);
     void updateEmitters();
     // The particle pool of the scene's host that the element's emitters come from; null without
     // one (the element then runs no emitters).
@@ -500,6 +431,16 @@ private:
     ZValue *rangePair(ZValue *&pair, bool second);
     void sortHotspot(ZSceneElementHotspot &hotspot);
 
+    const char *m_name = nullptr;  // interned
+    VyScene *m_scene = nullptr;
+    bool m_visible = true;
+    ZSceneElementEmitters m_emitters;
+    ZSceneElementAttachments m_attachments;
+    VyElementExtension *m_extension = nullptr;
+    ZPropertiesArray m_properties;
+    // The "animate_frames" property found (null: none), valid while m_animateFramesKnown.
+    const ZNamedValue *m_animateFrames = nullptr;
+    bool m_animateFramesKnown = false;
     std::unique_ptr<ZSceneElementText> m_text;
     std::unique_ptr<ZSceneElementHoverSound> m_hoverSound;
     std::unique_ptr<ZSceneElementDrag> m_drag;

@@ -44,9 +44,9 @@ float cellNumber(const ZValue &value, float fallback) { return value.isNumber() 
 }  // namespace
 
 bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) const {
-    if (!renderable) return false;
+    if (!renderable()) return false;
     source[0] = source[1] = source[2] = source[3] = 0.0f;
-    renderable->frameRect(frame, source);
+    renderable()->frameRect(frame, source);
     quad.corners(corners);
     // Cuts move the source edges and the matching quad edges by the same fractions.
     if (m_rangeX) {
@@ -77,12 +77,12 @@ bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) co
 }
 
 void ZSceneElement::applyCrop(VySceneDrawState &state) {
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     if (engine) engine->unbindTexture();
-    state.currentCrop = cropElement;
+    state.currentCrop = cropElement();
     if (!state.masks) return;
-    if (cropElement) {
-        state.masks->beginElementStencilMask(*cropElement);
+    if (cropElement()) {
+        state.masks->beginElementStencilMask(*cropElement());
         state.stencilUsed = true;
     } else if (state.stencilUsed) {
         state.masks->endStencilMask();
@@ -93,11 +93,11 @@ void ZSceneElement::applyCrop(VySceneDrawState &state) {
 void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
     // An element drawn without the camera sits on the plain screen; the camera's view comes back
     // afterwards. Quads already batched are drawn with the view they were made for.
-    if (!(ignoreCamera.isNumber() && ignoreCamera.number == 1.0f)) {
+    if (!(cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) {
         drawLayers(parentAlpha, runtimeLoading, pass, state);
         return;
     }
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     const VySceneDrawState::View saved = state.view;
     if (engine) engine->unbindTexture();
     state.setWorldView(VySceneDrawState::screenView(layout()));
@@ -107,57 +107,57 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
 }
 
 void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
-    if (ownerScene) ownerScene->drawKind(VyScene::DrawStep::BeforeElement, this, state);
+    if (m_scene) m_scene->drawKind(VyScene::DrawStep::BeforeElement, this, state);
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(*this, parentAlpha)) return;
-    if (!visible) {
-        if (runtimeLoading && (renderable || m_video) && resourcesAcquired) releaseResources();
+    if (!m_visible) {
+        if (runtimeLoading && (renderable() || m_video) && bookkeeping.resourcesAcquired) releaseResources();
         return;
     }
-    if (runtimeLoading && !resourcesAcquired) acquireResources();
-    if (shaderFile) loadShader();
+    if (runtimeLoading && !bookkeeping.resourcesAcquired) acquireResources();
+    if (attachments().shaderFile) loadShader();
     // The material is bound around everything the element draws.
-    if (shader) shader->bind();
+    if (attachments().shader) attachments().shader->bind();
     drawContent(parentAlpha, state);
-    if (extension && extension->draws == VyElementExtension::Draws::AfterContent)
-        extension->draw(*this, parentAlpha, state);
-    if (shader) shader->unbind();
+    if (extension() && extension()->draws == VyElementExtension::Draws::AfterContent)
+        extension()->draw(*this, parentAlpha, state);
+    if (attachments().shader) attachments().shader->unbind();
     if (pass == 0 && state.highlight) drawGlow(state);
 }
 
 void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
-    if (renderable && renderable->kind == VyRenderable::kDrawableImage) {
+    if (renderable() && renderable()->kind == VyRenderable::kDrawableImage) {
         // A canvas draws itself over the element's box, with the element's alpha times the draw's.
-        renderable->draw(this, parentAlpha, nullptr, nullptr);
+        renderable()->draw(this, parentAlpha, nullptr, nullptr);
         return;
     }
-    if (renderable && renderable->kind == VyRenderable::kCustomImage) {
+    if (renderable() && renderable()->kind == VyRenderable::kCustomImage) {
         // The rendered picture: its own rectangle (moved by its offset) into the element's quad.
         float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        renderable->frameRect(0, rect);
+        renderable()->frameRect(0, rect);
         const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
         float corners[8];
         quad.corners(corners);
-        renderable->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
+        renderable()->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
         return;
     }
-    if (cropElement != state.currentCrop) applyCrop(state);
+    if (cropElement() != state.currentCrop) applyCrop(state);
     // A video element shows its video, an element with emitters its particles, instead of a picture.
     if (m_video) drawVideo(parentAlpha, state);
-    else if (emitter || secondEmitter) drawEmitters(parentAlpha);
-    else if (renderable) drawPicture(parentAlpha, state);
-    else if (spineAnimation && spineEnabled) {
+    else if (emitters().emitter || emitters().secondEmitter) drawEmitters(parentAlpha);
+    else if (renderable()) drawPicture(parentAlpha, state);
+    else if (attachments().spineAnimation && attachments().spineEnabled) {
         // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
-        if (maskElement && !cropElement) cropElement = maskElement;
-        spineAnimation->maskElement = maskElement;
-        spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
+        if (maskElement() && !cropElement()) setCropElement(maskElement());
+        m_attachments.spineAnimation->maskElement = maskElement();
+        attachments().spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
     }
     // Most elements have no text part: they are done here.
     if (!m_text) return;
     if (m_text->textInput) m_text->textInput->draw(alpha.numberOr0() * parentAlpha);
     if (!m_text->showsText()) return;
     if (m_text->vspace.isNumber()) {
-        VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+        VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
         VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
         KTextFace *face = locale ? locale->getFontFace(m_text->fontIndex) : nullptr;
         const float previous = face ? face->getLineSpacing() : 0.0f;
@@ -176,19 +176,19 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
         return;
     }
     // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
-    const bool disappearing = extension && extension->vanishing();
-    const float sweep = disappearing ? extension->sweepProgress() : -1.0f;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+    const bool disappearing = extension() && extension()->vanishing();
+    const float sweep = disappearing ? extension()->sweepProgress() : -1.0f;
     if (sweep >= 0.0f) {
         if (engine) engine->unbindTexture();
         if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(sweep);
     }
     const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    KGraphic *picture = renderable->graphic();
+    KGraphic *picture = renderable()->graphic();
     if (w == 0.0f || h == 0.0f || !picture) {
-        if (!drawWarned) {
-            drawWarned = true;
-            KLog::warning("Scene element", "%s has %s, not drawn", name ? name : "(unnamed)",
+        if (!bookkeeping.drawWarned) {
+            bookkeeping.drawWarned = true;
+            KLog::warning("Scene element", "%s has %s, not drawn", name() ? name() : "(unnamed)",
                           picture ? "no size" : "no picture");
         }
         return;
@@ -196,26 +196,25 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
     // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
     // clock instead of the element's counter.
     int frame = roundedFrameTime(*this);
-    if (currentFrame.isNumber()) frame = roundToInt(currentFrame.number);
-    static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
-    if (const ZNamedValue *animate = customProperties.find(kAnimateFrames, false)) {
-        if (animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;
-        if (animate->value.isNumber() && animate->value.number > 0.0f) frame = state.contentTick;
+    if (cells.currentFrame.isNumber()) frame = roundToInt(cells.currentFrame.number);
+    if (const ZValue *animate = animateFrames()) {
+        if (animate->isNumber() && animate->number < 0.0f) frame = 0;
+        if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
     }
     float source[4], corners[8];
     pictureQuad(frame, source, corners);
-    if (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f) return;
+    if (!visibleOnScreen(corners, state, layout()) && cells.ignoreCamera.numberOr0() == 0.0f) return;
 
-    const VyElementExtension::Draws kindDraws = extension ? extension->draws : VyElementExtension::Draws::Nothing;
+    const VyElementExtension::Draws kindDraws = extension() ? extension()->draws : VyElementExtension::Draws::Nothing;
     if (kindDraws == VyElementExtension::Draws::InsteadOfPicture) {
-        extension->draw(*this, drawnAlpha, state);
-        whitenBlitColours(*renderable);
+        extension()->draw(*this, drawnAlpha, state);
+        whitenBlitColours(*renderable());
     } else {
-        const int sceneTick = ownerScene ? ownerScene->updateCounter : 0;
+        const int sceneTick = m_scene ? m_scene->updateCounter : 0;
         drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
         if (kindDraws == VyElementExtension::Draws::OverPicture) {
-            extension->draw(*this, drawnAlpha, state);
-            whitenBlitColours(*renderable);
+            extension()->draw(*this, drawnAlpha, state);
+            whitenBlitColours(*renderable());
         }
     }
     if (disappearing && engine && engine->host()) {
@@ -236,17 +235,17 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
 
 void ZSceneElement::drawEmitters(float parentAlpha) {
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
-    if (secondEmitter) secondEmitter->draw(drawnAlpha);
-    if (emitter) emitter->draw(drawnAlpha);
+    if (emitters().secondEmitter) emitters().secondEmitter->draw(drawnAlpha);
+    if (emitters().emitter) emitters().emitter->draw(drawnAlpha);
 }
 
 void ZSceneElement::drawGlow(VySceneDrawState &state) {
     ZSceneElement *glowing = state.highlight;
     state.highlight = nullptr;
-    if (glowing != this || !renderable) return;
-    KGraphic *picture = renderable->graphic();
+    if (glowing != this || !renderable()) return;
+    KGraphic *picture = renderable()->graphic();
     if (!picture) return;
-    VyEngine *engine = renderable->engine();
+    VyEngine *engine = renderable()->engine();
     if (engine) engine->unbindTexture();
     float corners[8];
     quad.corners(corners);
@@ -255,11 +254,11 @@ void ZSceneElement::drawGlow(VySceneDrawState &state) {
                              state.highlightSource[0], state.highlightSource[3]};
     // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
     // the glow would only blend the picture over itself.
-    const int8_t own = renderable->blendMode;
-    renderable->blendMode = 2;
-    renderable->draw(this, 0.1f, source, corners);
+    const int8_t own = renderable()->blendMode;
+    renderable()->blendMode = 2;
+    renderable()->draw(this, 0.1f, source, corners);
     if (engine) engine->unbindTexture();
-    renderable->blendMode = own;
+    renderable()->blendMode = own;
     applyEngineBlendMode(picture, own);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
@@ -269,7 +268,7 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     const ZSceneElementText &part = *m_text;
     const ZValue &text = part.text;
     const ZTextStyle &textStyle = part.textStyle;
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     KTextFace *face = locale ? locale->getFontFace(part.fontIndex) : nullptr;
     if (!face) return;
@@ -281,12 +280,12 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     // left in the data.
     if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !part.warned) {
         m_text->warned = true;
-        KLog::warning("Scene element", "%s has a text but no width", name ? name : "(unnamed)");
+        KLog::warning("Scene element", "%s has a text but no width", name() ? name() : "(unnamed)");
     }
     const float drawnAlpha = alpha.numberOr0() * parentAlpha;
     float corners[8];
     quad.corners(corners);
-    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && ignoreCamera.numberOr0() == 0.0f))
+    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && cells.ignoreCamera.numberOr0() == 0.0f))
         return;
 
     const float colour[4] = {cellNumber(part.textColorR, 1.0f), cellNumber(part.textColorG, 1.0f),

@@ -51,19 +51,19 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     ghost.element = std::make_unique<ZSceneElement>(source);
     ZSceneElement &clone = *ghost.element;
     // Never saved, no motion of its own, nothing borrowed that it could give back.
-    clone.modified = false;
-    clone.noSerialize.setNumber(1.0f);
-    clone.idleMotion.reset();
-    clone.prototype = nullptr;
-    clone.ownRenderable = nullptr;
-    clone.imageSource = nullptr;
-    clone.originalRenderable = nullptr;
+    clone.bookkeeping.modified = false;
+    clone.cells.noSerialize.setNumber(1.0f);
+    clone.editAttachments().idleMotion.reset();
+    clone.links.prototype = nullptr;
+    clone.links.ownRenderable = nullptr;
+    clone.links.imageSource = nullptr;
+    clone.links.originalRenderable = nullptr;
     clone.setVideo(nullptr);
     clone.particleSystem = nullptr;
     clone.pending.sxSet = clone.pending.sySet = true;
-    ghost.picture = copyPicture(source.renderable, m_engine);
-    clone.renderable = ghost.picture.get();
-    clone.placedInUpdateOrder = true;
+    ghost.picture = copyPicture(source.renderable(), m_engine);
+    clone.setRenderable(ghost.picture.get());
+    clone.bookkeeping.placedInUpdateOrder = true;
     rootGroup.elements.append(&clone);
     updateOrder.append(&clone);
     if (resourcesLoaded) clone.acquireResources();
@@ -78,41 +78,43 @@ void VyScene::deleteGhostClone(ZSceneElement *clone) {
     ZArray<ZSceneElement *, 0> *lists[] = {&rootGroup.elements, &updateOrder};
     for (ZArray<ZSceneElement *, 0> *list : lists)
         for (int i = list->indexOf(clone); i >= 0; i = list->indexOf(clone)) list->removeAt(i);
-    if (clone->resourcesAcquired) clone->releaseResources();
+    if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
     clone->dropClosures();
     m_ghostClones.erase(found);
 }
 
 // ---- VyEffectTarget ---------------------------------------------------------------------------
 
-VyEffectTarget *ZSceneElement::effectClone() { return ownerScene ? ownerScene->makeGhostClone(*this) : nullptr; }
+VyEffectTarget *ZSceneElement::effectClone() { return m_scene ? m_scene->makeGhostClone(*this) : nullptr; }
 
 void ZSceneElement::effectDeleteClone(VyEffectTarget *clone) {
-    if (ownerScene && clone) ownerScene->deleteGhostClone(static_cast<ZSceneElement *>(clone));
+    if (m_scene && clone) m_scene->deleteGhostClone(static_cast<ZSceneElement *>(clone));
 }
 
 void ZSceneElement::effectStartFade(bool show, int ticks, bool fx) { startFade(show, ticks, fx); }
 
-void ZSceneElement::effectSetVisible(bool show) { visible = show; }
+void ZSceneElement::effectSetVisible(bool show) { setVisible(show); }
 
-bool ZSceneElement::effectShowsParticlesOrVideo() { return particleSystem || emitter || secondEmitter || m_video; }
+bool ZSceneElement::effectShowsParticlesOrVideo() {
+    return particleSystem || emitters().emitter || emitters().secondEmitter || m_video;
+}
 
 void ZSceneElement::effectCountBusy() {
-    if (ownerScene) ownerScene->content().countPending();
+    if (m_scene) m_scene->content().countPending();
 }
 
 void ZSceneElement::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
-    VySceneDrawState *drawing = ownerScene ? ownerScene->drawing : nullptr;
-    drawElementImageQuad(*this, opacity, rect, corners, ownerScene ? ownerScene->updateCounter : 0,
+    VySceneDrawState *drawing = m_scene ? m_scene->drawing : nullptr;
+    drawElementImageQuad(*this, opacity, rect, corners, m_scene ? m_scene->updateCounter : 0,
                          drawing ? drawing->masks : nullptr);
 }
 
 bool ZSceneElement::effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) {
-    VyDrawnElement *clip = clipElement ? clipElement : cropElement;
+    VyDrawnElement *clip = clipElement ? clipElement : cropElement();
     if (!clip) return false;
     float box[4];
     screenBounds(*clip, box);
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     if (engine) engine->unbindTexture();
     VyEngineHost *host = engine ? engine->host() : nullptr;
     if (!host) return true;
@@ -122,7 +124,7 @@ bool ZSceneElement::effectBeginClip(VyDrawnElement *clipElement, VyClipState &sa
 }
 
 void ZSceneElement::effectEndClip(const VyClipState &saved) {
-    VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr;
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     if (engine && engine->host()) engine->host()->setClipState(saved.on, saved.rect);
 }
 
@@ -131,8 +133,8 @@ void ZSceneElement::screenBounds(const VyDrawnElement &element, float box[4]) co
     element.quad.corners(corners);
     // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
     float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
-    if (ownerScene && ownerScene->camera) {
-        const VySceneCamera &camera = *ownerScene->camera;
+    if (m_scene && m_scene->camera) {
+        const VySceneCamera &camera = *m_scene->camera;
         if (camera.viewScale > 0.0f) scale = camera.viewScale;
         offsetX = camera.viewX;
         offsetY = camera.viewY;

@@ -29,14 +29,14 @@ bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
 }  // namespace
 
 void ZSceneElement::loadHitMask() {
-    if (!renderable || renderable->kind != VyRenderable::kSceneImage) return;
-    hitMask.reset();
-    VyTexture *texture = renderable->texture();
-    if (texture) hitMask = ZHitMask::loadFor(texture->path());
+    if (!renderable() || renderable()->kind != VyRenderable::kSceneImage) return;
+    hitArea.hitMask.reset();
+    VyTexture *texture = renderable()->texture();
+    if (texture) hitArea.hitMask = ZHitMask::loadFor(texture->path());
 }
 
 bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
-    if (ownerScene) return hitTest(ownerScene->cameraView(), point, local);
+    if (m_scene) return hitTest(m_scene->cameraView(), point, local);
     VySceneView still;
     still.screen = layout();
     still.centreX = still.screen.offsetX + still.screen.centreX;
@@ -46,7 +46,7 @@ bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
 
 bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local) const {
     VyPoint q;
-    const bool mapped = view.toHitPoint(point, ignoreCamera.numberOr0() != 0.0f, q);
+    const bool mapped = view.toHitPoint(point, cells.ignoreCamera.numberOr0() != 0.0f, q);
 
     const float dx = q.x - quad.x.numberOr0();
     const float dy = q.y - quad.y.numberOr0();
@@ -62,8 +62,8 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     if (!mapped) return false;
 
     bool hasPolygon = false;
-    for (int i = 0; i < hotspotCount; i++) {
-        const ZSceneElementHotspot &hotspot = hotspots[i];
+    for (int i = 0; i < hitArea.hotspotCount; i++) {
+        const ZSceneElementHotspot &hotspot = hitArea.hotspots[i];
         if (hotspot.count < 3 || !hotspot.points) continue;
         if (insidePolygon(hotspot, lx, ly)) return true;
         hasPolygon = true;
@@ -71,5 +71,5 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     if (hasPolygon) return false;
 
     if (!(bx >= 0.0f && bx < w && by >= 0.0f && by < h)) return false;
-    return !hitMask || hitMask->solidAt(bx, by, w, h);
+    return !hitArea.hitMask || hitArea.hitMask->solidAt(bx, by, w, h);
 }

@@ -33,7 +33,7 @@ void ZSceneElementProperty::init(ZSceneElement *owner, int keyCapacity, ZProduce
     element = owner;
     count = 0;
     target = targetCell;
-    isAngle = owner && targetCell == &owner->angle;
+    isAngle = owner && targetCell == &owner->cells.angle;
     endsWithAnimation = false;
     times = timePool.allocate(keyCapacity);
     values = valuePool.allocate(keyCapacity);
@@ -90,7 +90,8 @@ void ZSceneElementProperty::evaluate() const {
     if (!target || !valueAt(element ? element->frameTime : 0.0f, value)) return;
     target->setNumber(value);
     if (!element) return;
-    if (element->frameCount != 0)
-        element->currentFrame.setNumber(std::fmod(element->frameTime, static_cast<float>(element->frameCount)) * 0.01f);
-    else element->currentFrame.setNumber(element->frameTime * -0.01f);
+    if (element->animation.frameCount != 0)
+        element->cells.currentFrame.setNumber(
+            std::fmod(element->frameTime, static_cast<float>(element->animation.frameCount)) * 0.01f);
+    else element->cells.currentFrame.setNumber(element->frameTime * -0.01f);
 }

@@ -41,41 +41,44 @@ bool serializeFrame(VyScriptSaveArchive &archive, float &frame) {
 }  // namespace
 
 bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
-    modified = true;
+    bookkeeping.modified = true;
     const int version = archive.version();
     if (version < kBaseVersion) return true;
     const bool loading = archive.isLoading();
+    if (loading) touchDraw();  // what is read back may change how it draws
 
-    if (!serializeFrame(archive, firstFrame) || !serializeFrame(archive, lastFrame)) return false;
+    if (!serializeFrame(archive, animation.firstFrame) || !serializeFrame(archive, animation.lastFrame)) return false;
     if (version >= kFrameStateVersion) {
-        if (!archive.serializeFloat(frameSpeed) || !archive.serializeFloat(frameTime) ||
-            !archive.serializeFlag(frameAnimRunning) || !archive.serializeFlag(frameAnimFx))
+        if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(frameTime) ||
+            !archive.serializeFlag(animation.running) || !archive.serializeFlag(animation.fx))
             return false;
     }
     if (!archive.serializeFlag(pending.positionSet) || !archive.serializeFloat(pending.x) ||
-        !archive.serializeFloat(pending.y) || !archive.serializeFlag(pendingZSet) ||
+        !archive.serializeFloat(pending.y) || !archive.serializeFlag(transform.pendingZSet) ||
         !archive.serializeFlag(colourPending))
         return false;
     if (version >= kColourVersion && colourPending) {
         for (float &channel : pendingColour)
             if (!archive.serializeFloat(channel)) return false;
     }
-    if (!archive.serializeFloat(pendingZ) || !archive.serializeFlag(pending.angleSet) ||
-        !archive.serializeFloat(pending.angle) || !archive.serializeFloat(alphaFactor))
+    if (!archive.serializeFloat(transform.pendingZ) || !archive.serializeFlag(pending.angleSet) ||
+        !archive.serializeFloat(pending.angle) || !archive.serializeFloat(fade.alphaFactor))
         return false;
     if (version >= kParentVersion) {
-        ZSceneElement *savedParent = parent;
+        ZSceneElement *savedParent = links.parent;
         if (!archive.serializeElementRef(savedParent)) return false;
         if (loading) {
             // An element is never its own parent; the scene rebuilds its update order after the read.
-            parent = savedParent == this ? nullptr : savedParent;
-            parentName = parent ? parent->name : nullptr;
+            links.parent = savedParent == this ? nullptr : savedParent;
+            links.parentName = links.parent ? links.parent->name() : nullptr;
         }
     }
-    if (!archive.serializeFlag(visible) || !archive.serializeValue(active) || !archive.serializeValue(proActive))
+    if (!archive.serializeFlag(m_visible) || !archive.serializeValue(cells.active) ||
+        !archive.serializeValue(cells.proActive))
         return false;
-    if (!serializeMark(archive, marks, kMarkLook) || !serializeMark(archive, marks, kMarkPick) ||
-        !serializeMark(archive, marks, kMarkGoTo) || !serializeMark(archive, marks, kMarkMove))
+    if (!serializeMark(archive, interaction.marks, kMarkLook) ||
+        !serializeMark(archive, interaction.marks, kMarkPick) ||
+        !serializeMark(archive, interaction.marks, kMarkGoTo) || !serializeMark(archive, interaction.marks, kMarkMove))
         return false;
     // The drag part is made on a read only when the save holds more than its defaults.
     ZSceneElementDrag drag = m_drag ? *m_drag : ZSceneElementDrag();
@@ -83,37 +86,39 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     if (loading && (m_drag || drag.moveTarget)) makeDragPart().moveTarget = drag.moveTarget;
     if (!archive.serializeBytes(&drag.mode, 1)) return false;
     if (drag.mode < 0 || drag.mode > ZSceneElementDrag::kMaxMode) {
-        KLog::error("Save", "element '%s' has the drag mode %d", name ? name : "", int(drag.mode));
+        KLog::error("Save", "element '%s' has the drag mode %d", name() ? name() : "", int(drag.mode));
         return false;
     }
     if (loading && (m_drag || drag.mode != 0)) makeDragPart().mode = drag.mode;
-    if (!serializeMark(archive, marks, kMarkRotate) || !serializeMark(archive, marks, kMarkClick) ||
-        !serializeMark(archive, marks, kMarkSlide))
+    if (!serializeMark(archive, interaction.marks, kMarkRotate) ||
+        !serializeMark(archive, interaction.marks, kMarkClick) ||
+        !serializeMark(archive, interaction.marks, kMarkSlide))
         return false;
     if (version >= kTakeOnPressVersion) {
         bool takeOnPress = takesOnPress();
         if (!archive.serializeFlag(takeOnPress)) return false;
         if (loading && (m_drag || takeOnPress)) makeDragPart().takeOnPress = takeOnPress;
     }
-    if (!archive.serializeBytes(&pointerIndex, 1)) return false;
-    if (version >= kNoHintVersion && !archive.serializeValue(noHint)) return false;
+    if (!archive.serializeBytes(&interaction.pointerIndex, 1)) return false;
+    if (version >= kNoHintVersion && !archive.serializeValue(cells.noHint)) return false;
 
     // The element the running emitter was started from.
-    ZSceneElement *emitterSource = emitter ? dynamic_cast<ZSceneElement *>(emitter->owner) : nullptr;
+    ZSceneElement *emitterSource =
+        emitters().emitter ? dynamic_cast<ZSceneElement *>(emitters().emitter->owner) : nullptr;
     if (!archive.serializeElementRef(emitterSource)) return false;
     if (loading && archive.isResolving() && emitterSource) {
         if (VyParticlePool *pool = particlePool()) {
-            if (emitter) pool->giveBackInstance(emitter);
-            emitter = pool->takeInstance();
-            if (emitter) emitter->start(emitterSource, true, ownerScene, this, 0.0f, 0.0f);
+            if (emitters().emitter) pool->giveBackInstance(emitters().emitter);
+            editEmitters().emitter = pool->takeInstance();
+            if (emitters().emitter) emitters().emitter->start(emitterSource, true, m_scene, this, 0.0f, 0.0f);
         }
     }
-    ZSceneElement *savedPrototype = prototype;
+    ZSceneElement *savedPrototype = links.prototype;
     if (!archive.serializeElementRef(savedPrototype)) return false;
     if (loading && archive.isResolving() && savedPrototype && savedPrototype != this) {
-        if (!prototype) ownRenderable = renderable;
-        prototype = savedPrototype;
-        renderable = savedPrototype->renderable;
+        if (!links.prototype) links.ownRenderable = renderable();
+        links.prototype = savedPrototype;
+        setRenderable(savedPrototype->renderable());
     }
     ZSceneElementHoverSound hover = m_hoverSound ? *m_hoverSound : ZSceneElementHoverSound();
     if (!archive.serializeSoundRef(hover.sound) || !archive.serializeFloat(hover.volume)) return false;
@@ -139,24 +144,24 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
 }
 
 void ZSceneElement::take() {
-    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
     startFade(false, 5, true);
     if (!host) return;
     if (ZSceneElement *previous = host->takenElement(); previous && previous != this) previous->untake();
     host->setTakenElement(this);
     // The picture stays loaded while the pointer carries it, whatever the scene does.
     if (m_takenPicture) m_takenPicture->release();
-    m_takenPicture = renderable;
+    m_takenPicture = renderable();
     if (m_takenPicture) m_takenPicture->acquire();
 }
 
 void ZSceneElement::untake() {
-    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
-    if (extension && extension->untake(*this)) return;
+    if (extension() && extension()->untake(*this)) return;
     if (!host || host->takenElement() != this) return;
-    VySceneScript *root = ownerScene->content().rootScript();
+    VySceneScript *root = m_scene->content().rootScript();
     VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;
     if (VyContentScripts::isDeclared(handler)) VyContentScripts::call(handler);
     host->setTakenElement(nullptr);
@@ -164,11 +169,11 @@ void ZSceneElement::untake() {
 }
 
 void ZSceneElement::fireOnEndMove() {
-    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
     if (!host) return;
     // The handlers read the drag's end element: this one while they run.
     ZSceneElement *const released = host->releasedElement();
     host->setReleasedElement(this);
-    ownerScene->script().topBlock.runTaskHandlers(ownerScene->script(), ZId::on_end_move, this);
+    m_scene->script().topBlock.runTaskHandlers(m_scene->script(), ZId::on_end_move, this);
     host->setReleasedElement(released);
 }

@@ -65,25 +65,25 @@ std::string taskVariable(const char *key) { return std::string("#") + (key ? key
 
 }  // namespace
 
-bool ZSceneElement::isProActive() const { return roundToInt(proActive.numberOr0()) != 0; }
-bool ZSceneElement::isNoHint() const { return roundToInt(noHint.numberOr0()) != 0; }
+bool ZSceneElement::isProActive() const { return roundToInt(cells.proActive.numberOr0()) != 0; }
+bool ZSceneElement::isNoHint() const { return roundToInt(cells.noHint.numberOr0()) != 0; }
 
 void ZSceneElement::generateScripts() {
-    if (!ownerScene) return;
+    if (!m_scene) return;
     for (const ZGeneratedScript &script : makeScripts())
-        ownerScene->script().compileText(script.text.c_str(), ownerScene->script().topBlock, script.source, true);
+        m_scene->script().compileText(script.text.c_str(), m_scene->script().topBlock, script.source, true);
 }
 
 std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     std::vector<ZGeneratedScript> made;
-    VyScene *own = ownerScene;
-    if (!own || !name) return made;
+    VyScene *own = m_scene;
+    if (!own || !name()) return made;
     auto compile = [&made](VyScene &, std::string text, const char *source) {
         made.push_back({std::move(text), source});
     };
-    const char *n = name;
+    const char *n = name();
     const char *s = own->fullName;
-    const char *picture = imageName;
+    const char *picture = links.imageName;
     // The texts are built whole: a long element name gives a longer text, never a cut one that
     // the compiler would misread.
     const std::string plainTask = std::string(" ") + n + " $" + n + " { include ";
@@ -91,7 +91,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     // Inventory zone.
     if (own->isTopLevel && startsWith(n, "iz_")) {
         const char *owner = own->parentScene ? own->parentScene->fullName : s;
-        tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
+        links.tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
         compile(*own, "action" + plainTask + "task_iz }", "inline task_iz");
     }
 
@@ -107,7 +107,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         VyScriptContent &scripts = own->content();
         if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
             if (part && own->host()) own->host()->setItemHasParts(item);
-            inventory.setObject(item, ZValueType::InventoryItem);
+            cells.inventory.setObject(item, ZValueType::InventoryItem);
             ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));
             ZValue *most = scripts.itemMember(item, ZStringTable::instance().intern("max_count"));
             if (total) {
@@ -120,9 +120,9 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
 
     // Portal.
     if (((own->isTopLevel && own->isGameplay) || own->isZoomZone) && startsWith(n, "portal_")) {
-        portalScene = sceneNamed(*own, n + 7);
-        if (portalScene) {
-            setSceneProperty(*this, "portal_scene", portalScene);
+        links.portalScene = sceneNamed(*own, n + 7);
+        if (links.portalScene) {
+            setSceneProperty(*this, "portal_scene", links.portalScene);
             struct Pointer {
                 const char *picture;
                 int index;
@@ -133,7 +133,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
                 if (!picture || std::strcmp(picture, pointer.picture) != 0) continue;
                 if (ZNamedValue *property = findCustomProperty("pointer_index", true))
                     property->value.setNumber(static_cast<float>(pointer.index));
-                if (std::strcmp(pointer.picture, "back") == 0) isBackPortal = true;
+                if (std::strcmp(pointer.picture, "back") == 0) links.isBackPortal = true;
             }
             compile(*own, "action" + plainTask + "task_portal }", "inline task_portal");
         }
@@ -157,7 +157,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
             const Word *word = wordOf(kind, false);
             if (!word) continue;
             VyScene *opened = nullptr;
-            if (word->way == Word::FromLocationLinked) hoScene = opened = sceneNamed(*own, kindSceneName);
+            if (word->way == Word::FromLocationLinked) links.hoScene = opened = sceneNamed(*own, kindSceneName);
             compile(*own, kindTaskText(n, word->sceneKey, kindSceneName, word->block), word->source);
             if (opened) pointVariableAtTask(*opened, taskVariable(word->sceneKey).c_str(), *own, n);
         }
@@ -168,7 +168,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         VyScene *found = sceneNamed(*own, joined(s, n));
         if (!found && own->parentScene) found = sceneNamed(*own, joined(own->parentScene->fullName, n));
         if (found && found != own) {
-            linkedScene = found;
+            links.linkedScene = found;
             if (own->kind().adoptsZoomZones()) {
                 found->parentScene = own;
                 found->parentValue.setObject(own, ZValueType::Scene);
@@ -184,7 +184,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         const Word *word = wordOf(kind, true);
         VyScene *found = word ? sceneNamed(*own, joined(s, n)) : nullptr;
         if (!found || found == own) continue;
-        linkedScene = hoScene = found;
+        links.linkedScene = links.hoScene = found;
         setSceneProperty(*this, "zz_scene", found);
         compile(*own, kindTaskText(n, word->sceneKey, found->fullName ? found->fullName : "", word->block),
                 word->source);

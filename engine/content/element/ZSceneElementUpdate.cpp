@@ -38,188 +38,191 @@ float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
-bool ZSceneElement::isActive() const { return roundToInt(active.numberOr0()) > 0; }
+bool ZSceneElement::isActive() const { return roundToInt(cells.active.numberOr0()) > 0; }
 
 void ZSceneElement::updateFrameAnimation() {
-    const bool wasRunning = frameAnimRunning;
+    const bool wasRunning = animation.running;
     const float before = frameTime;
     if (isActive()) {
-        if (firstFrame > lastFrame) {
-            frameTime -= frameSpeed;
-            if (lastFrame >= frameTime) {
-                frameTime = lastFrame;
-                frameAnimRunning = false;
+        if (animation.firstFrame > animation.lastFrame) {
+            frameTime -= animation.frameSpeed;
+            if (animation.lastFrame >= frameTime) {
+                frameTime = animation.lastFrame;
+                animation.running = false;
             }
         } else {
-            frameTime += frameSpeed;
+            frameTime += animation.frameSpeed;
             // A loop over picture frames runs freely: it completes at once and keeps counting.
-            if (firstFrame >= 0.0f) frameAnimRunning = false;
-            else if (frameTime >= lastFrame) {
-                frameTime = lastFrame;
-                frameAnimRunning = false;
+            if (animation.firstFrame >= 0.0f) animation.running = false;
+            else if (frameTime >= animation.lastFrame) {
+                frameTime = animation.lastFrame;
+                animation.running = false;
             }
         }
-        if (spineEnabled && spineAnimation) {
-            spineAnimation->flipX = flippedX();
-            spineAnimation->flipY = flippedY();
+        if (attachments().spineEnabled && attachments().spineAnimation) {
+            attachments().spineAnimation->flipX = flippedX();
+            attachments().spineAnimation->flipY = flippedY();
             if (colourPending) {
-                spineAnimation->r = pendingColour[0];
-                spineAnimation->g = pendingColour[1];
-                spineAnimation->b = pendingColour[2];
-                spineAnimation->a = pendingColour[3];
+                attachments().spineAnimation->r = pendingColour[0];
+                attachments().spineAnimation->g = pendingColour[1];
+                attachments().spineAnimation->b = pendingColour[2];
+                attachments().spineAnimation->a = pendingColour[3];
             }
             syncSpine(kSpineTick);
         }
         // The material's clocks run with the element.
-        if (shader) shader->update(0.01f);
+        if (attachments().shader) attachments().shader->update(0.01f);
     }
     raiseTimelineEvents();
-    if (frameAnimRunning) return;
+    if (animation.running) return;
     bool completes = wasRunning;
-    if (!wasRunning && afterAnimatePending && frameCount > 0)
-        completes = roundToInt(before) / frameCount < roundToInt(frameTime) / frameCount;
+    if (!wasRunning && animation.afterPending && animation.frameCount > 0)
+        completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime) / animation.frameCount;
     if (!completes) return;
-    queueClosure(frameDoneClosure);
-    if (afterAnimatePending) {
-        afterAnimatePending = false;
-        queueClosure(afterAnimateClosure);
+    queueClosure(animation.doneClosure);
+    if (animation.afterPending) {
+        animation.afterPending = false;
+        queueClosure(animation.afterClosure);
     }
 }
 
 void ZSceneElement::raiseTimelineEvents() {
-    if (timelineEvents.empty()) return;
+    if (animation.timelineEvents.empty()) return;
     int position = roundToInt(frameTime);
-    if (position >= 0 && frameCount > 0) position %= frameCount;
-    for (const TimelineEvent &event : timelineEvents)
+    if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
+    for (const TimelineEvent &event : animation.timelineEvents)
         if (event.time == position && event.signal) event.signal->raiseRequest = true;
 }
 
 void ZSceneElement::queueClosure(std::unique_ptr<VyScriptClosure> &closure) {
     if (!closure) return;
-    if (!ownerScene) {
+    if (!m_scene) {
         closure.reset();
         return;
     }
-    VySceneScript &script = ownerScene->script();
+    VySceneScript &script = m_scene->script();
     if (!closure->fx) script.content().countPending();
     closure->countdown = 0;
     script.timedClosures.append(closure.release());
 }
 
 void ZSceneElement::dropClosures() {
-    frameDoneClosure.reset();
-    afterAnimateClosure.reset();
-    fadeDoneClosure.reset();
-    if (spineAnimation) spineAnimation->dropPendingClosures();
+    animation.doneClosure.reset();
+    animation.afterClosure.reset();
+    fade.doneClosure.reset();
+    if (m_attachments.spineAnimation) m_attachments.spineAnimation->dropPendingClosures();
 }
 
 void ZSceneElement::syncSpine(float seconds) {
     // The skeleton's own scale factor applies once, in its update.
-    spineAnimation->x = quad.x.numberOr0();
-    spineAnimation->y = quad.y.numberOr0();
-    spineAnimation->scaleX = worldScaleX;
-    spineAnimation->scaleY = worldScaleY;
-    spineAnimation->rotation = angle.numberOr0();
-    spineAnimation->update(seconds);
+    attachments().spineAnimation->x = quad.x.numberOr0();
+    attachments().spineAnimation->y = quad.y.numberOr0();
+    attachments().spineAnimation->scaleX = transform.worldScaleX;
+    attachments().spineAnimation->scaleY = transform.worldScaleY;
+    attachments().spineAnimation->rotation = cells.angle.numberOr0();
+    attachments().spineAnimation->update(seconds);
 }
 
 void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
                                         std::unique_ptr<VyScriptClosure> closure) {
     // The curve the element was walking ends here: its tracks would otherwise follow this
     // animation's positions instead of the element's own tracks.
-    if (ownerScene) ownerScene->dropCurveTracks(*this);
-    frameAnimRunning = true;
-    firstFrame = first;
-    lastFrame = last;
-    frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
-    frameAnimFx = fx;
+    if (m_scene) m_scene->dropCurveTracks(*this);
+    animation.running = true;
+    animation.firstFrame = first;
+    animation.lastFrame = last;
+    animation.frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
+    animation.fx = fx;
     frameTime = first;
-    frameDoneClosure = std::move(closure);
+    animation.doneClosure = std::move(closure);
 }
 
 void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
     if (ticks < 0) ticks = 0;
-    if (fadeCounter < fadeLength) {
+    if (fade.counter < fade.length) {
         // Keeps the proportion of a running fade done; a fade with a closure of its own ends
         // first, so that its closure runs and the new fade starts from its beginning.
-        fadeCounter = static_cast<int32_t>(static_cast<int64_t>(fadeCounter) * ticks / fadeLength);
-        if (closure || fadeDoneClosure) finishFade();
+        fade.counter = static_cast<int32_t>(static_cast<int64_t>(fade.counter) * ticks / fade.length);
+        if (closure || fade.doneClosure) finishFade();
     } else {
-        fadeCounter = 0;
+        fade.counter = 0;
     }
-    fadeIsShow = show;
-    fadeLength = ticks;
-    fadeFx = fx;
-    fadeDoneClosure = std::move(closure);
-    if (show) visible = true;
-    if (fadeCounter >= fadeLength) finishFade();
+    fade.isShow = show;
+    fade.length = ticks;
+    fade.fx = fx;
+    fade.doneClosure = std::move(closure);
+    if (show) setVisible(true);
+    if (fade.counter >= fade.length) finishFade();
 }
 
 void ZSceneElement::finishFade() {
-    fadeCounter = fadeLength = 0;
-    if (!fadeIsShow) visible = false;
-    queueClosure(fadeDoneClosure);
+    fade.counter = fade.length = 0;
+    if (!fade.isShow) setVisible(false);
+    queueClosure(fade.doneClosure);
 }
 
 ZValue &ZSceneElement::effectValue(Value which) {
     switch (which) {
-        case Value::X: return x;
-        case Value::Y: return y;
-        case Value::Angle: return angle;
-        case Value::Sx: return sx;
-        case Value::Sy: return sy;
+        case Value::X: return cells.x;
+        case Value::Y: return cells.y;
+        case Value::Angle: return cells.angle;
+        case Value::Sx: return cells.sx;
+        case Value::Sy: return cells.sy;
         case Value::A: break;
     }
-    return a;
+    return cells.a;
 }
 
-VyEffectList *ZSceneElement::effectList() { return ownerScene ? &ownerScene->effects : nullptr; }
+VyEffectList *ZSceneElement::effectList() { return m_scene ? &m_scene->effects : nullptr; }
 
-VySceneScript *ZSceneElement::effectScript() { return ownerScene ? &ownerScene->script() : nullptr; }
+VySceneScript *ZSceneElement::effectScript() { return m_scene ? &m_scene->script() : nullptr; }
 
 ZValue *ZSceneElement::effectProperty(const char *internedName, bool create) {
-    ZNamedValue *property = internedName ? customProperties.find(internedName, create) : nullptr;
+    if (!internedName) return nullptr;
+    const int before = m_properties.count();
+    ZNamedValue *property = m_properties.find(internedName, create);
+    if (m_properties.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
     return property ? &property->value : nullptr;
 }
 
 int ZSceneElement::effectContentTick() {
-    const VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    const VySceneHost *host = m_scene ? m_scene->host() : nullptr;
     return host ? host->tickCount() : 0;
 }
 
-VyEngine *ZSceneElement::effectEngine() { return ownerScene ? ownerScene->engine() : nullptr; }
+VyEngine *ZSceneElement::effectEngine() { return m_scene ? m_scene->engine() : nullptr; }
 
 void ZSceneElement::updateTransform() {
     // Values set by scripts and effects hold against the tracks evaluated before this step.
-    pending.apply(x, y, angle, sx, sy);
-    if (pendingZSet) z.setNumber(pendingZ);
+    pending.apply(cells.x, cells.y, cells.angle, cells.sx, cells.sy);
+    if (transform.pendingZSet) cells.z.setNumber(transform.pendingZ);
     if (colourPending) {
         red.setNumber(pendingColour[0]);
         green.setNumber(pendingColour[1]);
         blue.setNumber(pendingColour[2]);
-        a.setNumber(pendingColour[3]);
+        cells.a.setNumber(pendingColour[3]);
     }
-    quad.x.setNumber(x.numberOr0());
-    quad.y.setNumber(y.numberOr0());
+    quad.x.setNumber(cells.x.numberOr0());
+    quad.y.setNumber(cells.y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = isShrinking() ? m_pickup->shrink.scaleX : sx.numberOr0();
-    const float scaleY = isShrinking() ? m_pickup->shrink.scaleY : sy.numberOr0();
-    worldScaleX = scaleX;
-    worldScaleY = scaleY;
-    quad.angle.setNumber(angle.numberOr0());
-    worldZ = offsetZ.numberOr0() + z.numberOr0();
+    const float scaleX = isShrinking() ? m_pickup->shrink.scaleX : cells.sx.numberOr0();
+    const float scaleY = isShrinking() ? m_pickup->shrink.scaleY : cells.sy.numberOr0();
+    transform.worldScaleX = scaleX;
+    transform.worldScaleY = scaleY;
+    quad.angle.setNumber(cells.angle.numberOr0());
+    transform.worldZ = cells.offsetZ.numberOr0() + cells.z.numberOr0();
 
-    if (const ZSceneElement *p = parent) {
+    if (const ZSceneElement *p = links.parent) {
         const float px = p->quad.x.numberOr0(), py = p->quad.y.numberOr0();
-        float dx = p->worldScaleX * x.numberOr0();
-        float dy = p->worldScaleY * y.numberOr0();
-        if (!inherit[kInheritX]) dx -= px;
-        if (!inherit[kInheritY]) dy -= py;
-        if (inherit[kInheritZ]) worldZ += p->worldZ;
+        float dx = p->transform.worldScaleX * cells.x.numberOr0();
+        float dy = p->transform.worldScaleY * cells.y.numberOr0();
+        if (!transform.inherit[kInheritX]) dx -= px;
+        if (!transform.inherit[kInheritY]) dy -= py;
+        if (transform.inherit[kInheritZ]) transform.worldZ += p->transform.worldZ;
         const float parentAngle = p->quad.angle.numberOr0();
         const float s = ZTrigTables::sinDeg(parentAngle), c = ZTrigTables::cosDeg(parentAngle);
         float ox, oy;
-        if (inherit[kInheritX] || inherit[kInheritY]) {
+        if (transform.inherit[kInheritX] || transform.inherit[kInheritY]) {
             // Local y points up from the parent.
             ox = dx * c - dy * s;
             oy = -dx * s - dy * c;
@@ -230,17 +233,17 @@ void ZSceneElement::updateTransform() {
         }
         quad.x.setNumber(px + ox);
         quad.y.setNumber(py + oy);
-        if (inherit[kInheritAngle]) quad.angle.setNumber(parentAngle + angle.numberOr0());
-        if (inherit[kInheritScaleX]) worldScaleX = p->worldScaleX * scaleX;
-        if (inherit[kInheritScaleY]) worldScaleY = p->worldScaleY * scaleY;
+        if (transform.inherit[kInheritAngle]) quad.angle.setNumber(parentAngle + cells.angle.numberOr0());
+        if (transform.inherit[kInheritScaleX]) transform.worldScaleX = p->transform.worldScaleX * scaleX;
+        if (transform.inherit[kInheritScaleY]) transform.worldScaleY = p->transform.worldScaleY * scaleY;
     }
 
-    cx.setNumber(hotspotCentre[0] + quad.x.numberOr0());
-    cy.setNumber(hotspotCentre[1] + quad.y.numberOr0());
-    quad.width.setNumber(baseWidth * worldScaleX);
-    quad.height.setNumber(baseHeight * worldScaleY);
-    quad.baseWidth.setNumber(baseWidth);
-    quad.baseHeight.setNumber(baseHeight);
+    cells.cx.setNumber(hitArea.hotspotCentre[0] + quad.x.numberOr0());
+    cells.cy.setNumber(hitArea.hotspotCentre[1] + quad.y.numberOr0());
+    quad.width.setNumber(transform.baseWidth * transform.worldScaleX);
+    quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
+    quad.baseWidth.setNumber(transform.baseWidth);
+    quad.baseHeight.setNumber(transform.baseHeight);
 }
 
 void ZSceneElement::claimHoverSound() {
@@ -268,13 +271,13 @@ void ZSceneElement::updateHoverSound(VyEngine *engine) {
 }
 
 VyParticlePool *ZSceneElement::particlePool() const {
-    VySceneHost *host = ownerScene ? ownerScene->host() : nullptr;
+    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
     return host ? &host->particles() : nullptr;
 }
 
 void ZSceneElement::dropEmitters() {
     VyParticlePool *pool = particlePool();
-    for (VyParticleSystemInstance **held : {&emitter, &secondEmitter}) {
+    for (VyParticleSystemInstance **held : {&m_emitters.emitter, &m_emitters.secondEmitter}) {
         if (!*held) continue;
         if (pool) pool->giveBackInstance(*held);
         *held = nullptr;
@@ -282,26 +285,26 @@ void ZSceneElement::dropEmitters() {
 }
 
 void ZSceneElement::startHeldEmitter() {
-    emitterStarted = true;
-    if (!emitter) return;
-    emitter->start(this, true, ownerScene, this, 0.0f, 0.0f);
-    if (emission.numberOr0() > 0.5f && isActive()) emitter->preEmit();
+    editEmitters().emitterStarted = true;
+    if (!emitters().emitter) return;
+    emitters().emitter->start(this, true, m_scene, this, 0.0f, 0.0f);
+    if (cells.emission.numberOr0() > 0.5f && isActive()) emitters().emitter->preEmit();
 }
 
 void ZSceneElement::update(VySceneTickState *state) {
-    VyScene *scene = ownerScene;
+    VyScene *scene = m_scene;
     int32_t busy = 0;
-    if (isActive() && frameAnimRunning && !frameAnimFx) busy++;
-    if (afterAnimatePending && !afterAnimateFx) busy++;
+    if (isActive() && animation.running && !animation.fx) busy++;
+    if (animation.afterPending && !animation.afterFx) busy++;
 
-    if (fadeCounter < fadeLength) {
-        if (++fadeCounter >= fadeLength) finishFade();
-        else if (!fadeFx) busy++;
+    if (fade.counter < fade.length) {
+        if (++fade.counter >= fade.length) finishFade();
+        else if (!fade.fx) busy++;
     }
 
     // The highlight holds while the game waits.
     VyTextInput *textInput = this->textInput();
-    if ((renderable || textInput) && !(scene && scene->content().waiting())) {
+    if ((renderable() || textInput) && !(scene && scene->content().waiting())) {
         if (state && state->targets.underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
             if (textInput && state->targets.clickedElement == this) {
@@ -331,41 +334,43 @@ void ZSceneElement::update(VySceneTickState *state) {
                 scene->parallaxPointerY = clampUnit(p.y / screen.centreY - 1.0f);
             }
         }
-        const float s = parallaxSmoothing;
-        parallaxX = scene->parallaxPointerX * s + parallaxX * (1.0f - s);
-        parallaxY = scene->parallaxPointerY * s + parallaxY * (1.0f - s);
-        if (!parent) {
-            const float px = parallaxX * parallaxAmount, py = parallaxY * parallaxAmount;
-            if (std::fabs(px) > 0.1f && parallaxOnX) quad.x.setNumber(quad.x.numberOr0() - px);
-            if (std::fabs(py) > 0.1f && parallaxOnY) quad.y.setNumber(quad.y.numberOr0() - py);
+        const float s = transform.parallaxSmoothing;
+        transform.parallaxX = scene->parallaxPointerX * s + transform.parallaxX * (1.0f - s);
+        transform.parallaxY = scene->parallaxPointerY * s + transform.parallaxY * (1.0f - s);
+        if (!links.parent) {
+            const float px = transform.parallaxX * transform.parallaxAmount,
+                        py = transform.parallaxY * transform.parallaxAmount;
+            if (std::fabs(px) > 0.1f && transform.parallaxOnX) quad.x.setNumber(quad.x.numberOr0() - px);
+            if (std::fabs(py) > 0.1f && transform.parallaxOnY) quad.y.setNumber(quad.y.numberOr0() - py);
         }
     }
 
-    if (idleMotion) idleMotion->update();
+    if (attachments().idleMotion) attachments().idleMotion->update();
 
-    if (visible) {
-        float value = a.numberOr0();
-        if (fadeCounter < fadeLength) {
-            const float done = static_cast<float>(fadeCounter) * value / static_cast<float>(fadeLength);
-            value = fadeIsShow ? done : value - done;
+    if (m_visible) {
+        float value = cells.a.numberOr0();
+        if (fade.counter < fade.length) {
+            const float done = static_cast<float>(fade.counter) * value / static_cast<float>(fade.length);
+            value = fade.isShow ? done : value - done;
         }
-        value *= alphaFactor;
-        if (idleMotion && idleMotion->variesAlpha()) value += idleMotion->opacityOffset();
+        value *= fade.alphaFactor;
+        if (attachments().idleMotion && attachments().idleMotion->variesAlpha())
+            value += attachments().idleMotion->opacityOffset();
         alpha.setNumber(value);
     } else {
         alpha.setNumber(0.0f);
     }
 
     updateEmitters();
-    if (spineAnimation && visible && spineEnabled) syncSpine(0.0f);
+    if (attachments().spineAnimation && m_visible && attachments().spineEnabled) syncSpine(0.0f);
     if (m_video) updateVideo();
 
     // A copy shares its source's box; only the owner ticks it.
     if (textInput && textInput->owner == this) textInput->update();
 
     int position = 0;
-    if (renderable && renderable->loopPosition(static_cast<int>(frameTime), &position))
-        currentFrame.setNumber(static_cast<float>(position) / 100.0f);
+    if (renderable() && renderable()->loopPosition(static_cast<int>(frameTime), &position))
+        cells.currentFrame.setNumber(static_cast<float>(position) / 100.0f);
 
     if (state) state->busy += busy;
 }
@@ -373,35 +378,36 @@ void ZSceneElement::update(VySceneTickState *state) {
 void ZSceneElement::updateEmitters() {
     VyParticlePool *pool = particlePool();
     if (!pool) return;
-    const bool initialising = ownerScene && ownerScene->initialising;
-    if (!visible || initialising) {
-        if (emitter) emitter->clear();
+    const bool initialising = m_scene && m_scene->initialising;
+    if (!m_visible || initialising) {
+        if (emitters().emitter) emitters().emitter->clear();
         return;
     }
-    if (!emitterStarted && !emitter && particleSystem) {
-        emitter = pool->takeInstance();
+    if (!emitters().emitterStarted && !emitters().emitter && particleSystem) {
+        editEmitters().emitter = pool->takeInstance();
         startHeldEmitter();
     }
-    if (emitter) {
-        if (active.numberOr0() < 0.0f) {
-            emitter->clear();
-            active.setNumber(0.0f);
+    if (emitters().emitter) {
+        if (cells.active.numberOr0() < 0.0f) {
+            emitters().emitter->clear();
+            cells.active.setNumber(0.0f);
         }
-        emitter->update(isActive() ? std::clamp(roundToInt(emission.numberOr0() * 2.0f), 0, 2) : 0);
+        emitters().emitter->update(isActive() ? std::clamp(roundToInt(cells.emission.numberOr0() * 2.0f), 0, 2) : 0);
         // A dead emitter goes back to the pool and the element lets go of it: the pool hands it to
         // the next user.
-        if (!emitter->running) {
-            pool->giveBackInstance(emitter);
-            emitter = nullptr;
+        if (!emitters().emitter->running) {
+            pool->giveBackInstance(emitters().emitter);
+            editEmitters().emitter = nullptr;
         }
     }
-    if (secondEmitter) {
-        secondEmitter->update(1);
-        if (secondEmitter->running) {
-            secondEmitter->alphaFactor = std::max(secondEmitter->alphaFactor - secondEmitterDecay, 0.0f);
+    if (emitters().secondEmitter) {
+        emitters().secondEmitter->update(1);
+        if (emitters().secondEmitter->running) {
+            emitters().secondEmitter->alphaFactor =
+                std::max(emitters().secondEmitter->alphaFactor - emitters().secondEmitterDecay, 0.0f);
         } else {
-            pool->giveBackInstance(secondEmitter);
-            secondEmitter = nullptr;
+            pool->giveBackInstance(emitters().secondEmitter);
+            editEmitters().secondEmitter = nullptr;
         }
     }
 }
@@ -425,9 +431,9 @@ void stableInsertionSort(ZArray<ZSceneElement *, 0> &list, Key key) {
 }  // namespace
 
 void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list) {
-    stableInsertionSort(list, [](const ZSceneElement &e) { return e.worldZ; });
+    stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform.worldZ; });
 }
 
 void sortElementsByArea(ZArray<ZSceneElement *, 0> &list) {
-    stableInsertionSort(list, [](const ZSceneElement &e) { return e.baseWidth * e.baseHeight; });
+    stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform.baseWidth * e.transform.baseHeight; });
 }

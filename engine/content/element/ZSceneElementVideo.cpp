@@ -35,18 +35,18 @@ void ZSceneElement::updateVideo() {
     }
     const bool beforeStop =
         video->stopFrame == -1 || video->lastFrame < 0.0f || video->lastFrame <= static_cast<float>(video->stopFrame);
-    if (visible && roundToInt(emission.numberOr0()) != 0 && beforeStop) {
+    if (m_visible && roundToInt(cells.emission.numberOr0()) != 0 && beforeStop) {
         if (isActive() && !video->playing) video->play();
         else if (!isActive() && video->playing) video->pause();
         if (!video->isPlaying()) return;
         static const char *const kLoop = ZStringTable::instance().intern("loop");
-        const ZNamedValue *loop = customProperties.find(kLoop, false);
+        const ZNamedValue *loop = m_properties.find(kLoop, false);
         const bool loops = loop && loop->value.isNumber() && loop->value.number > 0.0f;
         video->setLooping(loops);
         if (loops) video->ended = false;
         if (!loop && !video->ended && video->timePosition() >= video->duration()) {
             video->ended = true;
-            if (ownerScene) VyContentScripts::call(ownerScene->script().function("video_finished"), &selfValue);
+            if (m_scene) VyContentScripts::call(m_scene->script().function("video_finished"), &cells.selfValue);
         }
         return;
     }
@@ -60,7 +60,7 @@ void ZSceneElement::updateVideo() {
     // A range played to its stop frame leaves the element inactive. A video merely hidden or
     // paused keeps "active": video and video_play set only the play value, so clearing it would
     // keep the video from ever playing again.
-    if (!beforeStop) active.setNumber(0.0f);
+    if (!beforeStop) cells.active.setNumber(0.0f);
 }
 
 void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
@@ -72,7 +72,7 @@ void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
     KGraphic *picture = video->picture;
     const int w = video->width(), h = video->height();
     if (!picture || w <= 0 || h <= 0) return;
-    if (VyEngine *engine = ownerScene ? ownerScene->engine() : nullptr) engine->unbindTexture();
+    if (VyEngine *engine = m_scene ? m_scene->engine() : nullptr) engine->unbindTexture();
 
     float left = 0.0f, top = 0.0f, right = static_cast<float>(w), bottom = static_cast<float>(h);
     if (flipX.numberOr0() != 0.0f) std::swap(left, right);
@@ -80,9 +80,9 @@ void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
     float corners[8];
     quad.corners(corners);
     picture->setBlitColor(red.numberOr0(), green.numberOr0(), blue.numberOr0(), drawnAlpha);
-    if (maskElement && state.masks) {
+    if (maskElement() && state.masks) {
         const float source[4] = {left, top, right, bottom};
-        state.masks->setMask(maskElement);
+        state.masks->setMask(maskElement());
         state.masks->drawQuad(picture, source, corners);
     } else {
         picture->blitArbitraryQuad(left, top, right, top, right, bottom, left, bottom, corners[0], corners[1],

@@ -44,26 +44,26 @@ void VyContent::updateDrag() {
     const float pivotX = band.pivotX.numberOr0(), pivotY = band.pivotY.numberOr0();
     const float x = limited(px, ax - w * pivotX, ax + (1.0f - pivotX) * w);
     const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
-    const ZSceneElement *parent = element->parent;
+    const ZSceneElement *parent = element->links.parent;
     switch (drag->mode) {
         case 0:
-            element->x.setNumber(x);
-            element->y.setNumber(y);
+            element->cells.x.setNumber(x);
+            element->cells.y.setNumber(y);
             break;
-        case 1: element->x.setNumber(x - (parent ? parent->quad.x.numberOr0() : 0.0f)); break;
+        case 1: element->cells.x.setNumber(x - (parent ? parent->quad.x.numberOr0() : 0.0f)); break;
         case 2: {
             element->findCustomProperty("forced_x", true)->value.setNumber(px);
             element->findCustomProperty("forced_y", true)->value.setNumber(py);
-            element->x.setNumber(px);
-            element->y.setNumber(py);
-            if (VyScene *scene = element->ownerScene) {
+            element->cells.x.setNumber(px);
+            element->cells.y.setNumber(py);
+            if (VyScene *scene = element->scene()) {
                 ZValue argument;
                 argument.setObject(element, ZValueType::Element);
                 callScript(scene->script().function("pre_process_move"), &argument);
             }
             break;
         }
-        case 3: element->y.setNumber(y - (parent ? parent->quad.y.numberOr0() : 0.0f)); break;
+        case 3: element->cells.y.setNumber(y - (parent ? parent->quad.y.numberOr0() : 0.0f)); break;
         default: break;
     }
 }

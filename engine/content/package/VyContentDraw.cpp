@@ -36,7 +36,7 @@ void VyContent::drawScene(VyScene *scene, float alpha) {
 VyTexture *VyContent::whiteTexture() const {
     VyScene *images = m_stack.layer(Layer::Images);
     ZSceneElement *white = images ? images->findElement("white") : nullptr;
-    VyTexture *texture = white && white->renderable ? white->renderable->texture() : nullptr;
+    VyTexture *texture = white && white->renderable() ? white->renderable()->texture() : nullptr;
     return texture && texture->graphic ? texture : nullptr;
 }
 

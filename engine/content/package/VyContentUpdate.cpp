@@ -183,9 +183,9 @@ void VyContent::raiseGenericClick() {
     ZSceneElement *element = taken ? taken : m_underPointerLast;
     ZValue argument;
     if (element) {
-        if (VyScene *scene = element->ownerScene) {
+        if (VyScene *scene = element->scene()) {
             ZValue index;
-            index.setNumber(static_cast<float>(element->pointerIndex));
+            index.setNumber(static_cast<float>(element->interaction.pointerIndex));
             callScript(scene->script().function("callback_send_pointer_index"), &index);
         }
         argument.setObject(element, ZValueType::Element);

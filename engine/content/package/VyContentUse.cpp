@@ -36,8 +36,8 @@ bool VyContent::dropTakenElementOnClick(VyScene *scene) {
     VySceneTickState &s = sceneTick();
     ZSceneElement *taken = s.carried.takenElement;
     if (!s.pointer.clicked || !taken) return false;
-    const ZSceneElement *target = taken->extension ? taken->extension->carriedTarget() : nullptr;
-    if (scene && (scene == taken->ownerScene || (target && scene == target->ownerScene))) {
+    const ZSceneElement *target = taken->extension() ? taken->extension()->carriedTarget() : nullptr;
+    if (scene && (scene == taken->scene() || (target && scene == target->scene()))) {
         untakeElement(s.carried);
         s.pointer.clicked = false;
     }
@@ -60,8 +60,8 @@ void VyContent::handleMissedUse() {
         const ZSceneElement *on = s.targets.useTarget.clicked ? s.targets.useTarget.clicked : s.targets.underPointer;
         char key[1024];
         bool found = false;
-        if (on && on->name) {
-            std::snprintf(key, sizeof key, "%s_miss_%s", name ? name : "", on->name);
+        if (on && on->name()) {
+            std::snprintf(key, sizeof key, "%s_miss_%s", name ? name : "", on->name());
             found = localizedText(key) != nullptr;
         }
         if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");

@@ -35,12 +35,12 @@ void ZSceneGroup::bindCropOrMask() {
     ZSceneElement *shape = owner->findElement(name);
     if (!shape) return;
     if (mask) {
-        if (!shape->renderable) return;
-        shape->visible = false;
+        if (!shape->renderable()) return;
+        shape->setVisible(false);
     }
     for (ZSceneElement *member : elements) {
-        if (crop) member->cropElement = shape;
-        else member->maskElement = shape;
+        if (crop) member->setCropElement(shape);
+        else member->setMaskElement(shape);
     }
 }
 
@@ -69,7 +69,7 @@ VyScene::~VyScene() {
     effects.clear();
     for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
     for (ZSceneElement *element : rootGroup.elements)
-        if (element->resourcesAcquired) element->releaseResources();
+        if (element->bookkeeping.resourcesAcquired) element->releaseResources();
     updateOrder.clear();
     rootGroup.elements.clear();
     m_clones.clear();
@@ -149,7 +149,7 @@ void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vec
     updateOrder.clear();
     for (ZSceneElement *element : ordered) {
         updateOrder.append(element);
-        element->placedInUpdateOrder = true;
+        element->bookkeeping.placedInUpdateOrder = true;
     }
 }
 
@@ -165,7 +165,7 @@ public:
         m_mask = (size_t(1) << bits) - 1;
         m_shift = 64 - bits;
         for (int i = 0; i < list.count(); i++) {
-            const char *name = list[i]->name;
+            const char *name = list[i]->name();
             if (!name) continue;
             Slot &slot = m_slots[find(name)];
             if (!slot.name) slot = Slot{name, i};
@@ -203,7 +203,7 @@ ZSceneElement *VyScene::findElement(const char *elementName) const {
     const char *interned = ZStringTable::instance().find(elementName);
     if (!interned) return nullptr;
     for (ZSceneElement *element : rootGroup.elements)
-        if (element->name == interned) return element;
+        if (element->name() == interned) return element;
     return nullptr;
 }
 
@@ -214,12 +214,12 @@ ZSceneGroup *VyScene::findGroup(const char *groupName) const {
 
 ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
     auto copy = std::make_unique<ZSceneElement>(source);
-    copy->modified = false;
-    copy->noSerialize.setNumber(0.0f);
-    copy->name = ZStringTable::instance().intern(newName ? newName : "");
-    copy->nameValue.setText(copy->name);
-    copy->imageName = nullptr;
-    copy->placedInUpdateOrder = true;
+    copy->bookkeeping.modified = false;
+    copy->cells.noSerialize.setNumber(0.0f);
+    copy->rename(ZStringTable::instance().intern(newName ? newName : ""));
+    copy->cells.nameValue.setText(copy->name());
+    copy->links.imageName = nullptr;
+    copy->bookkeeping.placedInUpdateOrder = true;
     ZSceneElement *element = copy.get();
     m_clones.push_back(std::move(copy));
     rootGroup.elements.append(element);
@@ -252,11 +252,11 @@ void VyScene::buildUpdateOrder() {
     std::vector<int> parentAt(size_t(list.count()), kNoParent);
     for (int i = 0; i < list.count(); i++) {
         ZSceneElement *element = list[i];
-        element->parent = nullptr;
-        if (!element->parentName) continue;
-        const int found = byName.indexOf(element->parentName);
+        element->links.parent = nullptr;
+        if (!element->links.parentName) continue;
+        const int found = byName.indexOf(element->links.parentName);
         if (found < 0 || found == i) continue;
-        element->parent = list[found];
+        element->links.parent = list[found];
         parentAt[size_t(i)] = found;
     }
     orderByParentIndices(list, parentAt, updateOrder);
@@ -269,11 +269,13 @@ void VyScene::orderByParents() {
     for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
     std::vector<int> parentAt(size_t(list.count()), kNoParent);
     for (int i = 0; i < list.count(); i++) {
-        const ZSceneElement *parent = list[i]->parent;
+        const ZSceneElement *parent = list[i]->links.parent;
         if (!parent) continue;
         const auto found = indexOf.find(parent);
         if (found != indexOf.end()) parentAt[size_t(i)] = found->second;
-        else parentAt[size_t(i)] = parent->placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
+        else
+            parentAt[size_t(i)] =
+                parent->bookkeeping.placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
     }
     orderByParentIndices(list, parentAt, updateOrder);
 }
@@ -288,8 +290,8 @@ void VyScene::build() {
     ZSceneElement *background = findElement("BACKGROUND");
     if (isZoomZone && !findElement("BACKDROP") && background) {
         char frameName[100];
-        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->baseWidth),
-                      roundToInt(background->baseHeight));
+        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->transform.baseWidth),
+                      roundToInt(background->transform.baseHeight));
         const char *frameFullName = ZStringTable::instance().find(frameName);
         if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
             load(frame->folder, frame->localName);
@@ -305,23 +307,23 @@ void VyScene::build() {
 
     ZSceneElement *root = frameLoaded ? findElement("BACKGROUND_ROOT") : nullptr;
     if (!root) return;
-    const float dx = root->x.numberOr0(), dy = root->y.numberOr0(), dz = root->z.numberOr0();
+    const float dx = root->cells.x.numberOr0(), dy = root->cells.y.numberOr0(), dz = root->cells.z.numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
         ZSceneElement *element = rootGroup.elements[i];
-        if (!element->parent) {
-            element->x.setNumber(element->x.numberOr0() + dx);
-            element->y.setNumber(element->y.numberOr0() + dy);
+        if (!element->links.parent) {
+            element->cells.x.setNumber(element->cells.x.numberOr0() + dx);
+            element->cells.y.setNumber(element->cells.y.numberOr0() + dy);
         }
-        element->z.setNumber(element->z.numberOr0() + dz);
+        element->cells.z.setNumber(element->cells.z.numberOr0() + dz);
     }
     for (int i = 0; i < tracksBefore; i++) {
         ZSceneElementProperty *track = tracks[i];
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
-        if (track->target == &element->x && !element->parent) offset = dx;
-        else if (track->target == &element->y && !element->parent) offset = dy;
-        else if (track->target == &element->z) offset = dz;
+        if (track->target == &element->cells.x && !element->links.parent) offset = dx;
+        else if (track->target == &element->cells.y && !element->links.parent) offset = dy;
+        else if (track->target == &element->cells.z) offset = dz;
         else continue;
         for (int k = 0; k < track->count; k++) track->values[k] += offset;
     }

@@ -44,12 +44,12 @@ void VySceneCamera::updateView() {
     float angle = 0.0f;
     float elementOffsetX = 0.0f;
     const VyScreenLayout &screen = VyScene::layoutOf(scene);
-    if (cameraElement && cameraElement->visible) {
+    if (cameraElement && cameraElement->isVisible()) {
         const float k = 1.0f / worldScaleX(*cameraElement);
-        baseX = -(cameraElement->cx.numberOr0() - screen.centreX) * k;
-        baseY = -(cameraElement->cy.numberOr0() - screen.centreY) * k;
+        baseX = -(cameraElement->cells.cx.numberOr0() - screen.centreX) * k;
+        baseY = -(cameraElement->cells.cy.numberOr0() - screen.centreY) * k;
         baseScale = k;
-        angle = cameraElement->angle.numberOr0();
+        angle = cameraElement->cells.angle.numberOr0();
         elementOffsetX = screen.offsetX;
     }
     const float s = numberOf(scaleCell);

@@ -21,7 +21,7 @@ void VySceneHost::setReleasedElement(ZSceneElement *element) { sceneTick().drag.
 void VySceneHost::forgetElementsOf(const VyScene &scene) {
     VySceneTickState &state = sceneTick();
     auto ours = [&scene](ZSceneElement *&element) {
-        if (element && element->ownerScene == &scene) element = nullptr;
+        if (element && element->scene() == &scene) element = nullptr;
     };
     VyPointerTargets &t = state.targets;
     for (VyPointerTargets::Pair *pair : {&t.look, &t.pick, &t.useTarget, &t.goTo, &t.slide, &t.drag, &t.useOn}) {

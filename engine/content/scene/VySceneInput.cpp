@@ -31,9 +31,9 @@ bool VyScene::handleInput() {
     VySceneTickState *state = &m_host->sceneTick();
 
     for (ZSceneElement *element : rootGroup.elements) {
-        element->marks &= static_cast<uint16_t>(~kScannedMarks);
-        element->pointerIndex = -1;
-        if (element->hasTextInput) element->marks |= ZSceneElement::kMarkClick;
+        element->interaction.marks &= static_cast<uint16_t>(~kScannedMarks);
+        element->interaction.pointerIndex = -1;
+        if (element->interaction.hasTextInput) element->interaction.marks |= ZSceneElement::kMarkClick;
     }
 
     // The event handlers mark the elements they handle instead of running.
@@ -80,7 +80,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         if (itemTargets && ours && state.pointerInVisibleArea(layout())) {
             // Later targets win.
             for (ZSceneElement *target : *itemTargets) {
-                if (!target || target->ownerScene != this || !target->hitTest(pointer)) continue;
+                if (!target || target->scene() != this || !target->hitTest(pointer)) continue;
                 targets.useOn.hover = target;
                 if (clicked) {
                     targets.useOn.clicked = target;
@@ -116,7 +116,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
     bool soundClaimed = false;
     for (ZSceneElement *element : rootGroup.elements) {
         if (handled && soundClaimed) break;
-        const bool takesPart = element->visible || roundToInt(element->proActive.numberOr0()) != 0;
+        const bool takesPart = element->isVisible() || roundToInt(element->cells.proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(pointer)) continue;
         if (!soundClaimed && element->hoverSound()) {
             element->claimHoverSound();

@@ -81,9 +81,9 @@ void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
 void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
     if (!loadsElementsWhenDrawn())
         for (ZSceneElement *element : rootGroup.elements) {
-            if (element->resourcesAcquired) continue;
-            if (element->renderable && !element->prototype) element->renderable->collectResourceNames(names);
-            if (element->ownRenderable) element->ownRenderable->collectResourceNames(names);
+            if (element->bookkeeping.resourcesAcquired) continue;
+            if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
+            if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
         }
     forEachChild(*this, [&names](VyScene &child) { child.namePicturesOfElements(names); });
 }
@@ -138,7 +138,7 @@ void VyScene::enter() {
     raiseSignal("enter");
     for (ZSceneElement *element : rootGroup.elements) {
         if (element->frameTime > 0.0f) element->frameTime = 0.0f;
-        if (element->renderable) element->hoverAmount = 0.0f;
+        if (element->renderable()) element->hoverAmount = 0.0f;
     }
 }
 
@@ -160,7 +160,7 @@ void VyScene::open() {
     loadOnOpen();
     raiseSignal("open");
     for (ZSceneElement *element : rootGroup.elements)
-        if (element->renderable) element->hoverAmount = 0.0f;
+        if (element->renderable()) element->hoverAmount = 0.0f;
 }
 
 void VyScene::opened() { raiseSignal("opened"); }

@@ -33,14 +33,14 @@ int limit(int value, int high) { return std::clamp(value, 0, high); }
 void bindSpine(ZSceneElement &element, VyEngine *engine, bool indexed) {
     if (!engine || !engine->resourceManager()) return;
     constexpr size_t kMaxBaseName = 99;
-    std::string base(element.name, std::min(std::strlen(element.name), kMaxBaseName));
+    std::string base(element.name(), std::min(std::strlen(element.name()), kMaxBaseName));
     if (indexed && base.size() > 3) base.resize(base.size() - 3);
     std::string atlasPath, jsonPath;
     if (!SpineAnimation::pathsFor(base.c_str(), atlasPath, jsonPath)) return;
     auto animation = std::make_shared<SpineAnimation>(engine->resourceManager(), atlasPath.c_str(), jsonPath.c_str());
     if (!animation->load()) return;
-    element.spineAnimation = std::move(animation);
-    element.spineEnabled = true;
+    element.editAttachments().spineAnimation = std::move(animation);
+    element.editAttachments().spineEnabled = true;
 }
 
 // A key record holds at least its header and a value.
@@ -73,14 +73,14 @@ struct LoaderState {
 // The member a track header animates.
 ZValue *trackTarget(ZSceneElement &element, char code) {
     switch (code) {
-        case 'X': return &element.x;
-        case 'Y': return &element.y;
-        case 'Z': return &element.z;
-        case 'R': return &element.sx;
-        case 'S': return &element.sy;
-        case 'A': return &element.angle;
-        case 'B': return &element.a;
-        case 'E': return &element.emission;
+        case 'X': return &element.cells.x;
+        case 'Y': return &element.cells.y;
+        case 'Z': return &element.cells.z;
+        case 'R': return &element.cells.sx;
+        case 'S': return &element.cells.sy;
+        case 'A': return &element.cells.angle;
+        case 'B': return &element.cells.a;
+        case 'E': return &element.cells.emission;
         case 'r': return &element.red;
         case 'g': return &element.green;
         case 'b': return &element.blue;
@@ -166,7 +166,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
         if (code == 'K') {
             const int32_t time = alternative == 0 ? loader.readInt() : 0;
             const float value = loader.readFloat() * state.trackScale;
-            if (element) element->frameCount = std::max(element->frameCount, time);
+            if (element) element->animation.frameCount = std::max(element->animation.frameCount, time);
             if (state.pendingTarget) {
                 state.pendingTarget->setNumber(value);
                 state.pendingTarget = nullptr;
@@ -181,10 +181,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
 
         switch (code) {
             case 'p':
-                element->parallaxAmount = loader.readFloat();
-                element->parallaxOnX = loader.readInt();
-                element->parallaxOnY = loader.readInt();
-                element->parallaxSmoothing = loader.readFloat();
+                element->transform.parallaxAmount = loader.readFloat();
+                element->transform.parallaxOnX = loader.readInt();
+                element->transform.parallaxOnY = loader.readInt();
+                element->transform.parallaxSmoothing = loader.readFloat();
                 break;
             case 'T': {
                 VyWaveSettings &wave = element->wave;
@@ -198,7 +198,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 wave.shadeColour = static_cast<uint32_t>(loader.readInt());
                 break;
             }
-            case 'P': element->parentName = loader.readInternedString(); break;
+            case 'P': element->links.parentName = loader.readInternedString(); break;
             case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
             case 'm': {
                 const int32_t mode = loader.readInt();
@@ -227,22 +227,22 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 if (state.image) (code == 'w' ? state.image->columns : state.image->rows) = cells;
                 break;
             }
-            case 'W': element->baseWidth = loader.readFloat(); break;
-            case 'H': element->baseHeight = loader.readFloat(); break;
+            case 'W': element->transform.baseWidth = loader.readFloat(); break;
+            case 'H': element->transform.baseHeight = loader.readFloat(); break;
             case 'U': element->quad.pivotX.setNumber(loader.readFloat()); break;
             case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
-                element->hotspots = count > 0 ? hotspotPool.allocate(count) : nullptr;
-                element->hotspotCount = element->hotspots ? count : 0;
+                element->hitArea.hotspots = count > 0 ? hotspotPool.allocate(count) : nullptr;
+                element->hitArea.hotspotCount = element->hitArea.hotspots ? count : 0;
                 state.hotspotIndex = 0;
                 state.polygon = nullptr;
                 break;
             }
             case 'Q': {
                 const int count = limit(loader.readInt(), ZSceneElementHotspot::kMaxPoints);
-                if (state.hotspotIndex >= element->hotspotCount) break;
-                ZSceneElementHotspot &polygon = element->hotspots[state.hotspotIndex++];
+                if (state.hotspotIndex >= element->hitArea.hotspotCount) break;
+                ZSceneElementHotspot &polygon = element->hitArea.hotspots[state.hotspotIndex++];
                 polygon.points = pointPool.allocate(count + 1);
                 polygon.count = polygon.points ? count : 0;
                 state.polygon = &polygon;
@@ -264,8 +264,8 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             }
             case 'F': {
                 const char *flags = loader.readString();
-                for (int i = 0; i < 9 && flags[i]; i++) element->inherit[i] = flags[i] == '1';
-                element->inherit[2] = false;
+                for (int i = 0; i < 9 && flags[i]; i++) element->transform.inherit[i] = flags[i] == '1';
+                element->transform.inherit[2] = false;
                 break;
             }
             case 'X':
@@ -337,7 +337,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 s.opacityPeriod = loader.readFloat();
                 s.opacityAmplitude = loader.readFloat();
                 s.opacityRandom = loader.readInt();
-                element->idleMotion = std::move(motion);
+                element->editAttachments().idleMotion = std::move(motion);
                 break;
             }
             default: loader.skipValues(code, alternative); break;
@@ -347,42 +347,42 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
 
 void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     char variableName[64];
-    std::snprintf(variableName, sizeof variableName, "$%s", element.name);
+    std::snprintf(variableName, sizeof variableName, "$%s", element.name());
     if (VyScriptVariable *found = m_script->variable(variableName)) {
         found->serialize = false;
         if (found->value) found->value->setObject(&element, ZValueType::Element);
     }
 
     // "lamp_07" is index 7.
-    const size_t length = std::strlen(element.name);
-    const char *tail = element.name + length - 3;
+    const size_t length = std::strlen(element.name());
+    const char *tail = element.name() + length - 3;
     int index = 0;
     if (length > 3 && tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9') {
         index = (tail[1] - '0') * 10 + (tail[2] - '0');
-        element.index.setNumber(static_cast<float>(index));
+        element.cells.index.setNumber(static_cast<float>(index));
     }
 
-    if (endsWith(element.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
-    if (endsWith(element.imageName, ".spine", 7)) bindSpine(element, m_engine, index != 0);
+    if (endsWith(element.links.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
+    if (endsWith(element.links.imageName, ".spine", 7)) bindSpine(element, m_engine, index != 0);
     // A material is named after the element, whatever the rest of the picture name says.
-    if (endsWith(element.imageName, ".shader", 7)) {
-        if (!VySceneScript::isSafeFileName(element.name)) {
-            KLog::error("Scene", "shader of element \"%s\" is not a file name, not used", element.name);
+    if (endsWith(element.links.imageName, ".shader", 7)) {
+        if (!VySceneScript::isSafeFileName(element.name())) {
+            KLog::error("Scene", "shader of element \"%s\" is not a file name, not used", element.name());
         } else {
             char path[ZSceneElement::kMaxPathLength + 1];
-            std::snprintf(path, sizeof path, "data/shaders/%s.shader", element.name);
-            element.shaderFile = ZStringTable::instance().intern(path);
+            std::snprintf(path, sizeof path, "data/shaders/%s.shader", element.name());
+            element.editAttachments().shaderFile = ZStringTable::instance().intern(path);
         }
     }
 }
 
 VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
-    if (endsWith(element.imageName, ".anim", 5)) {
+    if (endsWith(element.links.imageName, ".anim", 5)) {
         // An animation names its own pictures in its definition.
         VyAnimatedImage *animation = animatedImagePool.allocate();
         if (!animation) return nullptr;
-        if (m_engine) animation->load(*m_engine, currentFolder, element.imageName);
-        element.renderable = animation;
+        if (m_engine) animation->load(*m_engine, currentFolder, element.links.imageName);
+        element.setRenderable(animation);
         return nullptr;
     }
     std::string path;
@@ -392,23 +392,24 @@ VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFold
     const char *interned = ZStringTable::instance().intern(path.c_str());
     if (m_engine) image->setImage(*m_engine, interned);
     else image->name = interned;
-    element.renderable = image;
+    element.setRenderable(image);
     return image;
 }
 
 void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
-    element.active.setNumber(1.0f);
+    element.cells.active.setNumber(1.0f);
     std::string path;
-    if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.imageName, path)) {
-        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
+    if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.links.imageName,
+                                 path)) {
+        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links.imageName);
         return;
     }
     char fullPath[KSystem::kPathSize];
     KSystem::makeDataFilePath(path.c_str(), fullPath);
     KResourceFileInfo info;
     if (!KResource::getFileInfo(fullPath, &info) || info.modificationTime == 0) {
-        if (!VyScenePaths::normalise(std::string("data/movies/") + element.imageName, path)) {
-            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.imageName);
+        if (!VyScenePaths::normalise(std::string("data/movies/") + element.links.imageName, path)) {
+            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links.imageName);
             return;
         }
     }

@@ -116,7 +116,7 @@ VyScriptTask *VySceneReplay::mend(VyScriptTask *task) const {
 
 ZSceneElement *VySceneReplay::mend(ZSceneElement *element) const {
     if (!element || !m_oldElements.count(element)) return element;
-    return element->ownerScene && element->name ? element->ownerScene->findElement(element->name) : nullptr;
+    return element->scene() && element->name() ? element->scene()->findElement(element->name()) : nullptr;
 }
 
 ZSceneGroup *VySceneReplay::mend(ZSceneGroup *group) const {
@@ -209,13 +209,14 @@ void VySceneReplay::mendScene(VyScene &scene) {
 }
 
 void VySceneReplay::mendElement(ZSceneElement &element) {
-    mend(element.customProperties);
-    for (auto *closure : {&element.frameDoneClosure, &element.afterAnimateClosure, &element.fadeDoneClosure})
+    mend(element.editProperties());
+    for (auto *closure : {&element.animation.doneClosure, &element.animation.afterClosure, &element.fade.doneClosure})
         if (*closure && !mend(**closure)) closure->reset();
-    if (element.spineAnimation)
-        element.spineAnimation->forgetScript([this](VyScriptClosure &closure) { return mend(closure); },
-                                             [this](VyScriptFunction *function) { return mend(function); });
-    auto &events = element.timelineEvents;
+    if (element.attachments().spineAnimation)
+        element.attachments().spineAnimation->forgetScript(
+            [this](VyScriptClosure &closure) { return mend(closure); },
+            [this](VyScriptFunction *function) { return mend(function); });
+    auto &events = element.animation.timelineEvents;
     for (ZSceneElement::TimelineEvent &event : events) event.signal = mend(event.signal);
     events.erase(std::remove_if(events.begin(), events.end(),
                                 [](const ZSceneElement::TimelineEvent &event) { return !event.signal; }),

@@ -55,7 +55,7 @@ void VyScene::pauseVideos() {
 void VyScene::resumeVideos() {
     for (ZSceneElement *element : updateOrder) {
         VyVideo *video = videoOf(*element);
-        if (!video || roundToInt(element->active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
+        if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
         video->playing = false;
         video->play();
     }

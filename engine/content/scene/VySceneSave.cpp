@@ -61,8 +61,8 @@ bool readProperty(VyScriptSaveArchive &archive, ZPropertiesArray *properties) {
 // told nothing changed: the scripts already hold that text.
 void showSavedTexts(ZArray<ZSceneElement *, 0> &elements, VySceneScript &context) {
     for (ZSceneElement *element : elements) {
-        if (!element || !element->textInput() || element->textInput()->owner != element || !element->name) continue;
-        const std::string name = std::string("#") + element->name;
+        if (!element || !element->textInput() || element->textInput()->owner != element || !element->name()) continue;
+        const std::string name = std::string("#") + element->name();
         const char *interned = ZStringTable::instance().find(name.c_str());
         VyScriptVariable *variable = interned ? context.variables.find(interned) : nullptr;
         if (variable && variable->value && variable->value->isText())
@@ -90,11 +90,12 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
 
     if (!archive.isLoading()) {
         for (ZSceneElement *element : rootGroup.elements) {
-            if (!element || !element->modified || element->noSerialize.numberOr0() != 0.0f || isClone(element))
+            if (!element || !element->bookkeeping.modified || element->cells.noSerialize.numberOr0() != 0.0f ||
+                isClone(element))
                 continue;
-            const char *name = element->name;
+            const char *name = element->name();
             if (!writeMarker(archive, 'E') || !archive.serializeString(name) || !element->serialize(archive) ||
-                !writeProperties(archive, 'R', element->customProperties))
+                !writeProperties(archive, 'R', element->editProperties()))
                 return false;
         }
         for (VyScriptVariable *variable : context.variables) {
@@ -127,7 +128,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
             archive.serializeString(name);
             archive.serializeInt(count);
             for (ZSceneElement *member : group->elements) {
-                const char *memberName = member ? member->name : nullptr;
+                const char *memberName = member ? member->name() : nullptr;
                 archive.serializeString(memberName);
             }
         }
@@ -154,7 +155,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
                 break;
             }
             case 'R':
-                if (!readProperty(archive, currentElement ? &currentElement->customProperties : nullptr)) return false;
+                if (!readProperty(archive, currentElement ? &currentElement->editProperties() : nullptr)) return false;
                 break;
             case 'V': {
                 const char *name = nullptr;
@@ -199,7 +200,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
                 if (group) {
                     if (crop)
                         for (ZSceneElement *member : group->elements)
-                            if (member) member->cropElement = nullptr;
+                            if (member) member->setCropElement(nullptr);
                     group->elements.clear();
                     group->changed = true;
                 }
@@ -209,7 +210,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
                     ZSceneElement *member = group && memberName ? findElement(memberName) : nullptr;
                     if (!member) continue;
                     group->elements.append(member);
-                    if (crop) member->cropElement = cropShape;
+                    if (crop) member->setCropElement(cropShape);
                 }
                 break;
             }
@@ -240,17 +241,18 @@ int VyScene::completePendingActions(int maxRounds) {
         }
         for (ZSceneElement *element : rootGroup.elements) {
             if (!element) continue;
-            if (element->frameDoneClosure) {
-                const double distance = std::trunc(std::fabs(double(element->frameTime) - element->lastFrame));
+            if (element->animation.doneClosure) {
+                const double distance =
+                    std::trunc(std::fabs(double(element->frameTime) - element->animation.lastFrame));
                 if (distance < best) {
                     best = int32_t(distance);
                     candidate = element;
                     kind = Kind::Frame;
                 }
             }
-            const bool fading = element->fadeCounter < element->fadeLength;
-            if (element->fadeDoneClosure) {
-                const int32_t distance = std::abs(element->fadeLength - element->fadeCounter);
+            const bool fading = element->fade.counter < element->fade.length;
+            if (element->fade.doneClosure) {
+                const int32_t distance = std::abs(element->fade.length - element->fade.counter);
                 if (distance < best) {
                     best = distance;
                     candidate = element;
@@ -269,9 +271,9 @@ int VyScene::completePendingActions(int maxRounds) {
             std::unique_ptr<VyScriptClosure> owned(closure);
             owned->run();
         } else if (kind == Kind::Frame) {
-            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->frameDoneClosure);
-            candidate->frameTime = candidate->lastFrame;
-            candidate->frameAnimRunning = false;
+            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->animation.doneClosure);
+            candidate->frameTime = candidate->animation.lastFrame;
+            candidate->animation.running = false;
             closure->run();
         } else {
             // The closure joins the timed closures, and a later round runs it.

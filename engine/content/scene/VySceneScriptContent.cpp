@@ -48,16 +48,16 @@ ZSceneGroup *VySceneScriptContent::findGroup(VyScene *scene, const char *name) {
     return scene ? scene->findGroup(name) : nullptr;
 }
 
-const char *VySceneScriptContent::elementName(ZSceneElement *element) { return element ? element->name : nullptr; }
+const char *VySceneScriptContent::elementName(ZSceneElement *element) { return element ? element->name() : nullptr; }
 
-VyScene *VySceneScriptContent::elementScene(ZSceneElement *element) { return element ? element->ownerScene : nullptr; }
+VyScene *VySceneScriptContent::elementScene(ZSceneElement *element) { return element ? element->scene() : nullptr; }
 
 ZValue *VySceneScriptContent::elementSelfValue(ZSceneElement *element) {
-    return element ? &element->selfValue : nullptr;
+    return element ? &element->cells.selfValue : nullptr;
 }
 
 void VySceneScriptContent::markElement(ZSceneElement *element) {
-    if (element) element->modified = true;
+    if (element) element->bookkeeping.modified = true;
 }
 
 ZValue *VySceneScriptContent::elementMember(ZSceneElement *element, const char *name) {

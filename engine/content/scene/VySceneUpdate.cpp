@@ -11,7 +11,7 @@ void VyScene::update() {
     effects.tick();
     for (ZSceneElementProperty *track : tracks) track->evaluate();
     for (int i = tracks.count() - 1; i >= 0; i--)
-        if (tracks[i]->endsWithAnimation && !(tracks[i]->element && tracks[i]->element->frameAnimRunning))
+        if (tracks[i]->endsWithAnimation && !(tracks[i]->element && tracks[i]->element->animation.running))
             tracks.removeAt(i);
     for (ZSceneElement *element : updateOrder) element->update(state);
     sortElementsByZ();

@@ -79,7 +79,7 @@ void VyTextInput::syncWithElement() {
 
 KTextFace *VyTextInput::face() const {
     if (m_face) return m_face;
-    VyScene *scene = owner ? owner->ownerScene : nullptr;
+    VyScene *scene = owner ? owner->scene() : nullptr;
     VyEngine *engine = scene ? scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     return locale ? locale->getFontFace(fontIndex) : nullptr;
@@ -119,7 +119,7 @@ void VyTextInput::measure(KTextFace *font) {
     count = from > KTextFace::kEncodingUtf32 ? 0 : KTextFace::countChars(text, from);
     width = 0.0f;
     if (font) {
-        const float textScale = VyScene::layoutOf(owner ? owner->ownerScene : nullptr).textScale;
+        const float textScale = VyScene::layoutOf(owner ? owner->scene() : nullptr).textScale;
         const float scale = textScale > 0.0f ? textScale : 1.0f;
         width = font->getStringWidth(text, spacing, 1.0f, from) / scale;
     }
@@ -143,14 +143,14 @@ void VyTextInput::update() {
     if (focused && owner) owner->hoverAmount = 1.0f;
     if (++blinkCounter > kBlinkPeriod) blinkCounter = 0;
 
-    VyScene *scene = owner ? owner->ownerScene : nullptr;
+    VyScene *scene = owner ? owner->scene() : nullptr;
     if (changed) {
         changed = false;
         if (scene) {
             // The function runs before the variable holds the new text.
             if (VyScriptFunction *function = scene->script().function("text_changed")) function->call(true, 0);
-            if (owner->name) {
-                const std::string variableName = std::string("#") + owner->name;
+            if (owner->name()) {
+                const std::string variableName = std::string("#") + owner->name();
                 if (ZValue *cell = scene->variable(variableName.c_str()))
                     cell->setText(ZStringTable::instance().intern(textUtf8()));
             }
@@ -232,7 +232,7 @@ void VyTextInput::pressKey(KTextFace &font, int keyCode) {
 
 void VyTextInput::placeCaretAt(KTextFace &font, float x) {
     VyPoint point{x, 0.0f};
-    if (owner && owner->ownerScene) owner->ownerScene->screenToScene(point);
+    if (owner && owner->scene()) owner->scene()->screenToScene(point);
     const float relative = point.x - left;
     const float boxWidth = right - left;
     // A press inside the box but past the text puts the caret at the nearest end.
@@ -246,7 +246,7 @@ void VyTextInput::placeCaretAt(KTextFace &font, float x) {
 void VyTextInput::draw(float alpha) {
     if (!enabled) return;
     KTextFace *font = face();
-    VyScene *scene = owner ? owner->ownerScene : nullptr;
+    VyScene *scene = owner ? owner->scene() : nullptr;
     VyEngine *engine = scene ? scene->engine() : nullptr;
     if (!font || !engine) return;
     float offset = margin();
@@ -273,11 +273,11 @@ void VyTextInput::drawCaret(KTextFace *, void *value, int phase, float left, flo
         return;
     }
     if (phase != 2) return;
-    VyScene *scene = box->owner ? box->owner->ownerScene : nullptr;
+    VyScene *scene = box->owner ? box->owner->scene() : nullptr;
     if (!scene) return;
     VyScene *images = scene->content().findScene(ZStringTable::instance().find("images"));
     ZSceneElement *white = images ? images->findElement("white") : nullptr;
-    KGraphic *picture = white && white->renderable ? white->renderable->graphic() : nullptr;
+    KGraphic *picture = white && white->renderable() ? white->renderable()->graphic() : nullptr;
     if (!picture) return;
     picture->setBlendFactors(4, 5);
     const float shown = box->blinkCounter < kCaretShownTicks ? 1.0f : 0.0f;

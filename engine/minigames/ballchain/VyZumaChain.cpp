@@ -50,16 +50,16 @@ bool VySceneZuma::setUp() {
     hangRenderDrawer();
     place0 = findElement("place_00");
     place1 = findElement("place_01");
-    if (place0) place0->visible = true;
-    if (place1) place1->visible = true;
+    if (place0) place0->setVisible(true);
+    if (place1) place1->setVisible(true);
     gun = findElement("gun");
     if (path.length() == 0.0f && points) buildPath();
 
     if (!points || ballKinds.empty() || !renderElement || !gun || path.empty() || !place0 || !place1) return false;
     bombElement = findElement("bomb");
-    if (bombElement && !bombElement->renderable) bombElement = nullptr;
+    if (bombElement && !bombElement->renderable()) bombElement = nullptr;
     slowElement = findElement("slow");
-    if (slowElement && !slowElement->renderable) slowElement = nullptr;
+    if (slowElement && !slowElement->renderable()) slowElement = nullptr;
     // With a single kind the next ball is the same kind.
     showKind(*this, *place0, ballKinds[0]);
     showKind(*this, *place1, ballKinds[ballKinds.size() > 1 ? 1 : 0]);
@@ -74,7 +74,8 @@ bool VySceneZuma::setUp() {
 bool VySceneZuma::buildPath() {
     std::vector<VyPoint> positions;
     std::vector<ZSceneElement *> pointElements = elementsOf(points);
-    for (ZSceneElement *point : pointElements) positions.push_back({point->x.numberOr0(), point->y.numberOr0()});
+    for (ZSceneElement *point : pointElements)
+        positions.push_back({point->cells.x.numberOr0(), point->cells.y.numberOr0()});
     markers.clear();
     markerIndexes.clear();
     if (!path.build(positions)) {
@@ -92,8 +93,8 @@ bool VySceneZuma::buildPath() {
         placeBall(*figure, marker.pathIndex);
         markers.push_back(std::move(figure));
         markerIndexes.push_back(marker.pathIndex);
-        if (marker.point == 0) element->visible = false;
-        else element->z.setNumber(5000.0f);
+        if (marker.point == 0) element->setVisible(false);
+        else element->cells.z.setNumber(5000.0f);
     }
     return true;
 }

@@ -20,14 +20,14 @@ float distance(float ax, float ay, float bx, float by) { return std::hypot(bx - 
 void VySceneZuma::fire() {
     if (bullet || !gun || !place0 || ballKinds.empty()) return;
     VySceneHost *sceneHost = host();
-    const float gx = gun->x.numberOr0(), gy = gun->y.numberOr0();
+    const float gx = gun->cells.x.numberOr0(), gy = gun->cells.y.numberOr0();
     const VyPoint pointer = sceneHost ? sceneHost->pointer() : VyPoint{};
     const float a = sceneHost ? directionDegrees(pointer.x - gx, pointer.y - gy) : 0.0f;
     const int kind = std::clamp(currentKind, 0, static_cast<int>(ballKinds.size()) - 1);
     bullet = makeBall(ballKinds[static_cast<size_t>(kind)], VyZumaBall::kNormal, kind);
     bullet->figure->setX(gx);
     bullet->figure->setY(gy);
-    place0->visible = false;
+    place0->setVisible(false);
     const float speed = setting(m_settings.bulletSpeed);
     bulletVelocityX = ZTrigTables::sinDeg(a) * speed;
     bulletVelocityY = ZTrigTables::cosDeg(a) * speed;
@@ -149,7 +149,7 @@ void VySceneZuma::finishInsertion() {
 }
 
 void VySceneZuma::nextBall() {
-    if (!place0 || !place1 || place0->visible || ballKinds.empty()) return;
+    if (!place0 || !place1 || place0->isVisible() || ballKinds.empty()) return;
     currentKind = nextKind;
     // A different kind from the last next one; with a single kind it repeats.
     const int kinds = static_cast<int>(ballKinds.size());
@@ -159,7 +159,7 @@ void VySceneZuma::nextBall() {
     }
     showKind(*this, *place0, ballKinds[static_cast<size_t>(currentKind)]);
     showKind(*this, *place1, ballKinds[static_cast<size_t>(nextKind)]);
-    place0->visible = true;
+    place0->setVisible(true);
 }
 
 void VySceneZuma::swapBullets() {

@@ -41,12 +41,12 @@ void nativeNewRow(VySceneScript &script, int) {
 // The drawn size of an element: its quad's, else its picture's at its scale.
 float drawnWidth(const ZSceneElement &element) {
     const float w = element.quad.width.numberOr0();
-    return w > 0.0f ? w : element.baseWidth * (element.sx.isNumber() ? element.sx.number : 1.0f);
+    return w > 0.0f ? w : element.transform.baseWidth * (element.cells.sx.isNumber() ? element.cells.sx.number : 1.0f);
 }
 
 float drawnHeight(const ZSceneElement &element) {
     const float h = element.quad.height.numberOr0();
-    return h > 0.0f ? h : element.baseHeight * (element.sy.isNumber() ? element.sy.number : 1.0f);
+    return h > 0.0f ? h : element.transform.baseHeight * (element.cells.sy.isNumber() ? element.cells.sy.number : 1.0f);
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ bool VySceneBubbleShooter::setUp() {
     gun = findElement("gun");
     place0 = findElement("place_00");
     place1 = findElement("place_01");
-    if (place0) place0->visible = true;
-    if (place1) place1->visible = true;
+    if (place0) place0->setVisible(true);
+    if (place1) place1->setVisible(true);
     templates.clear();
     if (const ZScriptArray *all = arrayOf(*variable("$bubble"))) {
         const ZScriptArray *inner = !all->isEmpty() && (*all)[0] ? arrayOf(*(*all)[0]) : nullptr;
@@ -181,14 +181,14 @@ bool VySceneBubbleShooter::setUp() {
 
     const float w = drawnWidth(*table), h = drawnHeight(*table);
     const float d = drawnWidth(*templates[0]);
-    if (!grid.build(table->x.numberOr0() - w * 0.5f, table->y.numberOr0() - h * 0.5f, w, h, d)) {
+    if (!grid.build(table->cells.x.numberOr0() - w * 0.5f, table->cells.y.numberOr0() - h * 0.5f, w, h, d)) {
         if (!m_sizeWarned) {
             m_sizeWarned = true;
             KLog::warning("Bubble shooter", "no field of bubbles %.1f wide fits the table of %.1f x %.1f", d, w, h);
         }
         return false;
     }
-    const float loseY = place0->y.numberOr0() + gun->y.numberOr0();
+    const float loseY = place0->cells.y.numberOr0() + gun->cells.y.numberOr0();
     loseIndex = static_cast<int>(grid.cells().size());
     for (size_t i = 0; i < grid.cells().size(); i++) {
         if (grid.cells()[i]->y > loseY) {
@@ -358,7 +358,7 @@ std::vector<float> VySceneBubbleShooter::gunWeights() {
 }
 
 void VySceneBubbleShooter::loadGun() {
-    if (!ready || !place0 || place0->visible) return;
+    if (!ready || !place0 || place0->isVisible()) return;
     const std::vector<float> weight = gunWeights();
     const int roll = randomBelow(100);
     int chosen = 0;
@@ -374,7 +374,7 @@ void VySceneBubbleShooter::loadGun() {
     showKind(*this, *place0, templates[static_cast<size_t>(currentIndex)]);
     nextIndex = chosen;
     showKind(*this, *place1, templates[static_cast<size_t>(nextIndex)]);
-    place0->visible = true;
+    place0->setVisible(true);
     const VyPoint at = placeCentre();
     raiseEvent(*this, "onGunAddFigure", {static_cast<float>(currentIndex), at.x, at.y});
 }

@@ -89,7 +89,7 @@ void VySceneStrategyGuide::build() {
 void VySceneStrategyGuide::buildTocLines() {
     ZSceneElement *look = findElement("sg_toc_text");
     if (!look) return;
-    float height = look->baseHeight;
+    float height = look->transform.baseHeight;
     if (VyEngine *owner = engine()) {
         // The lines are as high as the template's font; without one there are none.
         VyLocale *locale = owner->module<VyLocale>();
@@ -97,9 +97,9 @@ void VySceneStrategyGuide::buildTocLines() {
         if (!face) return;
         height = face->getHeight() / (layout().textScale > 0.0f ? layout().textScale : 1.0f);
     }
-    const float x = look->x.numberOr0() + look->textLook().textOffsetX.numberOr0();
-    float y = look->y.numberOr0() + look->textLook().textOffsetY.numberOr0() -
-              look->baseHeight * look->sy.numberOr0() * look->quad.pivotY.numberOr0() + height / 2.0f;
+    const float x = look->cells.x.numberOr0() + look->textLook().textOffsetX.numberOr0();
+    float y = look->cells.y.numberOr0() + look->textLook().textOffsetY.numberOr0() -
+              look->transform.baseHeight * look->cells.sy.numberOr0() * look->quad.pivotY.numberOr0() + height / 2.0f;
     const std::vector<std::string> &entries =
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
     char name[32];
@@ -108,7 +108,7 @@ void VySceneStrategyGuide::buildTocLines() {
         if (!line) break;
         std::snprintf(name, sizeof name, "e_sg_toc_%02d", int(i + 1));
         line->init(this, name);
-        line->placedInUpdateOrder = true;
+        line->bookkeeping.placedInUpdateOrder = true;
         elements().append(line);
         updateOrder.append(line);
         std::snprintf(name, sizeof name, "$e_sg_toc_%02d", int(i + 1));
@@ -116,15 +116,15 @@ void VySceneStrategyGuide::buildTocLines() {
             variable->serialize = false;
             if (variable->value) variable->value->setObject(line, ZValueType::Element);
         }
-        line->index.setNumber(float((i + 1) % 100));
-        line->x.setNumber(x);
-        line->y.setNumber(y);
-        line->z = look->z;
-        line->baseWidth = look->baseWidth;
-        line->sx = look->sx;
+        line->cells.index.setNumber(float((i + 1) % 100));
+        line->cells.x.setNumber(x);
+        line->cells.y.setNumber(y);
+        line->cells.z = look->cells.z;
+        line->transform.baseWidth = look->transform.baseWidth;
+        line->cells.sx = look->cells.sx;
         line->makeTextPart().takeLook(look->textLook());
-        line->baseHeight = height;
-        line->sy.setNumber(1.0f);
+        line->transform.baseHeight = height;
+        line->cells.sy.setNumber(1.0f);
         line->quad.pivotX.setNumber(0.5f);
         line->quad.pivotY.setNumber(0.5f);
         line->makeTextPart().text.setText(intern(entries[i]));
@@ -150,11 +150,11 @@ void VySceneStrategyGuide::init() {
 
     for (int k = 0; k < kSlots; ++k) {
         ZSceneElement &slot = *m_slots[k];
-        if (!slot.renderable) {
+        if (!slot.renderable()) {
             m_slotImages[k] = imagePool.allocate();
-        } else if (slot.renderable->kind == VyRenderable::kSceneImage) {
-            m_slotImages[k] = static_cast<VySceneImage *>(slot.renderable);
-            slot.renderable = nullptr;
+        } else if (slot.renderable()->kind == VyRenderable::kSceneImage) {
+            m_slotImages[k] = static_cast<VySceneImage *>(slot.renderable());
+            slot.setRenderable(nullptr);
         } else if (engine()) {
             engine()->reportError("Error Strategy guide: sg_image should be image objects");
         }
@@ -202,18 +202,19 @@ const StrategyGuidePage *VySceneStrategyGuide::page(int chapter, int pageIndex) 
 
 void VySceneStrategyGuide::showPage() {
     if (!m_ready) return;
-    for (ZSceneElement *element : {m_title, m_text, m_tocTitle, m_tocText}) element->visible = false;
-    for (ZSceneElement *slot : m_slots) slot->visible = false;
-    for (ZSceneElement *line : m_tocLines) line->visible = false;
+    for (ZSceneElement *element : {m_title, m_text, m_tocTitle, m_tocText}) element->setVisible(false);
+    for (ZSceneElement *slot : m_slots) slot->setVisible(false);
+    for (ZSceneElement *line : m_tocLines) line->setVisible(false);
 
     // A guide read again may have fewer chapters or pages than the one the place was taken in.
     const StrategyGuidePage *shown = page(currentChapter, currentPage);
     if (!shown) currentChapter = -1;
     if (currentChapter < 0) {
         m_tocTitle->makeTextPart().text.setText(intern(m_guide.toc.title));
-        m_tocTitle->visible = m_tocText->visible = true;
+        m_tocText->setVisible(true);
+        m_tocTitle->setVisible(true);
         const size_t count = std::min(m_tocLines.size(), size_t(std::max(m_guide.tocCount, 0)));
-        for (size_t i = 0; i < count; ++i) m_tocLines[i]->visible = true;
+        for (size_t i = 0; i < count; ++i) m_tocLines[i]->setVisible(true);
         variable("#e_sg_chapter_current_page")->setNumber(-1.0f);
     } else {
         const StrategyGuideChapter &chapter = m_guide.chapters[size_t(currentChapter)];
@@ -221,8 +222,9 @@ void VySceneStrategyGuide::showPage() {
         std::string text;
         for (const std::string &step : shown->lines) text += step + "\n";
         m_text->makeTextPart().text.setText(intern(text));
-        m_title->visible = m_text->visible = true;
-        for (size_t k = 0; k < std::min<size_t>(shown->screenshots.size(), kSlots); ++k) m_slots[k]->visible = true;
+        m_text->setVisible(true);
+        m_title->setVisible(true);
+        for (size_t k = 0; k < std::min<size_t>(shown->screenshots.size(), kSlots); ++k) m_slots[k]->setVisible(true);
         variable("#e_sg_chapter_current_page")->setNumber(float(currentPage + 1));
         variable("#e_sg_chapter_total_pages")->setNumber(float(chapter.pages.size()));
     }
@@ -252,12 +254,12 @@ void VySceneStrategyGuide::releasePageImages() {
 
 void VySceneStrategyGuide::detachSlots() {
     for (ZSceneElement *slot : m_slots)
-        if (slot) slot->renderable = nullptr;
+        if (slot) slot->setRenderable(nullptr);
 }
 
 void VySceneStrategyGuide::attachSlots() {
     for (int k = 0; k < kSlots; ++k)
-        if (m_slots[k] && !m_slots[k]->renderable) m_slots[k]->renderable = m_slotImages[k];
+        if (m_slots[k] && !m_slots[k]->renderable()) m_slots[k]->setRenderable(m_slotImages[k]);
 }
 
 void VySceneStrategyGuide::unloadResources() {

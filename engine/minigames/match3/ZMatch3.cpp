@@ -37,7 +37,7 @@ void ZMatch3::init() {
     if (ZSceneElement *only = findElement(strings.intern("match3")))
         boards.push_back(std::make_unique<ZTable>(*this, *only, templates));
     for (ZSceneElement *element : elements())
-        if (element && element->name && std::strncmp(element->name, "match3_", 7) == 0)
+        if (element && element->name() && std::strncmp(element->name(), "match3_", 7) == 0)
             boards.push_back(std::make_unique<ZTable>(*this, *element, templates));
     m_boardValues = script().runtime().allocateArray();
     if (m_boardValues) m_tableValue.setObject(m_boardValues, ZValueType::Array);
@@ -58,7 +58,7 @@ void ZMatch3::init() {
 void ZMatch3::takeTemplatesAndOrder() {
     templates.fill(nullptr);
     for (ZSceneElement *element : elements()) {
-        if (!element || !element->name || std::strncmp(element->name, "figure_", 7) != 0) continue;
+        if (!element || !element->name() || std::strncmp(element->name(), "figure_", 7) != 0) continue;
         const float value = elementValue(*element, -1.0f);
         if (value >= 0.0f && value < float(ZInfoTable::kKinds)) templates[size_t(value)] = element;
     }
@@ -92,7 +92,7 @@ void ZMatch3::tickStep() {
         pointer.down = input.buttonHeld[0];
     }
     for (const std::unique_ptr<ZTable> &board : boards) {
-        if (!board->element.visible) continue;
+        if (!board->element.isVisible()) continue;
         board->pointer = pointer;
         board->update();
     }

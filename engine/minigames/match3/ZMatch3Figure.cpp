@@ -30,10 +30,10 @@ float allowedBy(ZSceneElement &source, const char *name) {
 // An element copy leaves the custom properties behind; a figure keeps its template's ("value" is
 // its kind, read by get_figures).
 void copyProperties(const ZSceneElement &from, ZSceneElement &to) {
-    to.customProperties.clear();
-    for (const ZNamedValue *property : from.customProperties.values()) {
+    to.editProperties().clear();
+    for (const ZNamedValue *property : from.properties().values()) {
         if (!property) continue;
-        if (ZNamedValue *copy = to.customProperties.find(property->name, true)) copy->value = property->value;
+        if (ZNamedValue *copy = to.editProperties().find(property->name, true)) copy->value = property->value;
     }
 }
 
@@ -44,7 +44,7 @@ ZValue *ZFigureLink::member(ZSceneElement &element, const char *name) {
 }
 
 ZFigure::ZFigure() : ZElement(kFigure) {
-    element.extension = &link;
+    element.setExtension(&link);
     allowDrop.setNumber(1.0f);
     allowSelect.setNumber(1.0f);
     allowMatch.setNumber(1.0f);
@@ -62,11 +62,11 @@ ZFigure *ZFigure::of(ZSceneElement *element) {
 void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDrawList) {
     tracks = std::make_shared<ZFigureTracks>();
     board = &owner;
-    VyScene *scene = source ? source->ownerScene : &owner.scene;
+    VyScene *scene = source ? source->scene() : &owner.scene;
     element.init(scene, "");
     if (source) {
         element.copyFrom(*source);
-        element.extension = &link;
+        element.setExtension(&link);
         copyProperties(*source, element);
         // The template's tracks replay on the figure: each targets the same cell of the element.
         for (const ZSceneElementProperty *track : scene->tracks) {
@@ -84,18 +84,18 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
     takeEmitter();
     if (source) {
         for (ZSceneElement *child : scene->elements()) {
-            if (!child || child->parent != source) continue;
+            if (!child || child->links.parent != source) continue;
             ZFigure *made = owner.takeFigure();
             made->parent = this;
             childFigures.push_back(made);
             made->makeFromElement(child, owner, addToDrawList);
-            made->element.parent = &element;
+            made->element.links.parent = &element;
         }
     }
     if (addToDrawList) owner.drawList.push_back(this);
-    if (!element.parent) {
-        element.x.setNumber(0.0f);
-        element.y.setNumber(0.0f);
+    if (!element.links.parent) {
+        element.cells.x.setNumber(0.0f);
+        element.cells.y.setNumber(0.0f);
     }
 }
 
@@ -119,7 +119,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
     wasBusy = false;
 
     element.copyFrom(prototype.element);
-    element.extension = &link;
+    element.setExtension(&link);
     copyProperties(prototype.element, element);
     kindId = prototype.kindId;
     board = prototype.board;
@@ -127,7 +127,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
     allowDrop.setNumber(prototype.mayDrop() ? 1.0f : 0.0f);
     allowSelect.setNumber(prototype.maySelect() ? 1.0f : 0.0f);
     allowMatch.setNumber(prototype.mayMatch() ? 1.0f : 0.0f);
-    element.visible = true;
+    element.setVisible(true);
     takeEmitter();
 
     auto copyChildren = [this](const std::vector<ZFigure *> &from) {
@@ -135,7 +135,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
             ZFigure *made = board->takeFigure();
             board->drawList.push_back(made);
             made->copyFrom(*child, nullptr);
-            made->element.parent = &element;
+            made->element.links.parent = &element;
             childFigures.push_back(made);
         }
     };
@@ -147,7 +147,7 @@ void ZFigure::release(bool freeTracks) {
     if (freeTracks) tracks.reset();
     // The emitter goes back to the content's free list: the record may next show a picture.
     element.dropEmitters();
-    element.emitterStarted = false;
+    element.editEmitters().emitterStarted = false;
     clearEffects();
     for (ZFigure *child : childFigures) {
         board->removeFromDrawList(child);
@@ -167,13 +167,13 @@ void ZFigure::release(bool freeTracks) {
 
 void ZFigure::takeEmitter() {
     element.dropEmitters();
-    element.emitterStarted = false;
-    VySceneHost *host = element.ownerScene ? element.ownerScene->host() : nullptr;
+    element.editEmitters().emitterStarted = false;
+    VySceneHost *host = element.scene() ? element.scene()->host() : nullptr;
     if (!element.particleSystem || !host) return;
     // The figure's own emitter from now on; it starts on the figure's first visible tick, as an
     // element's own emitter does (a start draws from the random generator, which figures made
     // while the content loads leave alone).
-    element.emitter = host->particles().takeInstance();
+    element.editEmitters().emitter = host->particles().takeInstance();
 }
 
 void ZFigure::emitPulse(float strength) {
@@ -208,11 +208,12 @@ void ZFigure::update() {
         pulseVelocityX = pulseVelocityX * 0.9f - x * 0.1f;
         pulseVelocityY = pulseVelocityY * 0.9f - y * 0.1f;
     }
-    if (element.emitter && !element.emitterStarted && element.visible) element.startHeldEmitter();
+    if (element.emitters().emitter && !element.emitters().emitterStarted && element.isVisible())
+        element.startHeldEmitter();
     element.updateFrameAnimation();
     ZElement::update();
     placeElement();
-    sortKey = element.z.isNumber() ? element.z.number : 0.0f;
+    sortKey = element.cells.z.isNumber() ? element.cells.z.number : 0.0f;
     for (ZFigure *child : childFigures) child->update();
 }
 
@@ -229,25 +230,26 @@ void ZFigure::placeElement() {
     }
     float sx = 1.0f, sy = 1.0f, angle = 0.0f;
     toParent(point, sx, sy, angle);
-    const ZValue savedX = element.x, savedY = element.y, savedSx = element.sx, savedSy = element.sy,
-                 savedAngle = element.angle;
-    if (element.x.isNumber()) element.x.number += point.x;
-    if (element.y.isNumber()) element.y.number += point.y;
-    if (element.sx.isNumber()) element.sx.number *= sx;
-    if (element.sy.isNumber()) element.sy.number *= sy;
-    if (element.angle.isNumber()) element.angle.number -= angle * 180.0f / std::numbers::pi_v<float>;
+    const ZValue savedX = element.cells.x, savedY = element.cells.y, savedSx = element.cells.sx,
+                 savedSy = element.cells.sy, savedAngle = element.cells.angle;
+    if (element.cells.x.isNumber()) element.cells.x.number += point.x;
+    if (element.cells.y.isNumber()) element.cells.y.number += point.y;
+    if (element.cells.sx.isNumber()) element.cells.sx.number *= sx;
+    if (element.cells.sy.isNumber()) element.cells.sy.number *= sy;
+    if (element.cells.angle.isNumber()) element.cells.angle.number -= angle * 180.0f / std::numbers::pi_v<float>;
     element.update(nullptr);
-    element.x = savedX;
-    element.y = savedY;
-    element.sx = savedSx;
-    element.sy = savedSy;
-    element.angle = savedAngle;
+    element.cells.x = savedX;
+    element.cells.y = savedY;
+    element.cells.sx = savedSx;
+    element.cells.sy = savedSy;
+    element.cells.angle = savedAngle;
 }
 
 void ZFigure::draw(float drawAlpha) {
-    VySceneDrawState *state = element.ownerScene ? element.ownerScene->drawing : nullptr;
+    VySceneDrawState *state = element.scene() ? element.scene()->drawing : nullptr;
     if (!state) return;
-    if (element.parent && element.parent->a.isNumber()) drawAlpha *= element.parent->a.number;
+    if (element.links.parent && element.links.parent->cells.a.isNumber())
+        drawAlpha *= element.links.parent->cells.a.number;
     const bool clipped = cell && cell->clipFlag && state->masks;
     if (clipped) {
         ZQuad quad;
@@ -258,10 +260,10 @@ void ZFigure::draw(float drawAlpha) {
         state->masks->beginStencilMask(corners);
     }
     element.draw(drawAlpha, false, 1, *state);
-    if (cell && cell->lightCounter > 0.0f && element.renderable) {
+    if (cell && cell->lightCounter > 0.0f && element.renderable()) {
         const float c = cell->lightCounter, h = cell->lightDuration * 0.5f;
         const float p = h > 0.0f ? (c >= h ? 1.0f - (c - h) / h : c / h) : 0.0f;
-        VyRenderable &picture = *element.renderable;
+        VyRenderable &picture = *element.renderable();
         const int8_t blend = picture.blendMode;
         picture.blendMode = 2;
         element.draw(drawAlpha * p, false, 1, *state);
@@ -280,7 +282,7 @@ ZValue *ZFigure::getMember(const char *memberName) {
     if (memberName == n.emitPulse) return &emitPulseValue;
     if (memberName == n.sleepTime) return &sleepTime;
     for (ZFigure *child : childFigures)
-        if (child->element.name == memberName) return &child->element.selfValue;
+        if (child->element.name() == memberName) return &child->element.cells.selfValue;
     return nullptr;
 }
 

@@ -255,7 +255,7 @@ void ZTable::hintStep() {
             return;
         }
     }
-    ZValue *a = hintFigure ? &hintFigure->element.a : nullptr;
+    ZValue *a = hintFigure ? &hintFigure->element.cells.a : nullptr;
     const int period = truncated(valueOr(hintTime, 1000.0f));
     const int shown = truncated(valueOr(hintDuration, 100.0f));
     // A hint period below one tick shows no hint: a shown one fades out.

@@ -18,7 +18,7 @@ namespace NSMatch3 {
 
 ZTable::ZTable(VyScene &scene, ZSceneElement &element, const ZTemplates &templates)
     : ZElement(kBoard), scene(scene), element(element), templates(templates) {
-    name = element.name;
+    name = element.name();
     nameValue.setText(name);
     ownValue.setObject(static_cast<VyScriptFunction *>(this), ZValueType::Function);
     context = &scene.script();
@@ -234,15 +234,15 @@ void ZTable::start() {
 
 void ZTable::takeTransformFromElement() {
     auto number = [](const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; };
-    x = number(element.x, 0.0f);
-    y = number(element.y, 0.0f);
-    width = element.baseWidth;
-    height = element.baseHeight;
+    x = number(element.cells.x, 0.0f);
+    y = number(element.cells.y, 0.0f);
+    width = element.transform.baseWidth;
+    height = element.transform.baseHeight;
     offsetX = -(number(element.quad.pivotX, 0.0f) - 0.5f) * width;
     offsetY = -(number(element.quad.pivotY, 0.0f) - 0.5f) * height;
-    rotation = -number(element.angle, 0.0f) * std::numbers::pi_v<float> / 180.0f;
-    scaleX = number(element.sx, 1.0f);
-    scaleY = number(element.sy, 1.0f);
+    rotation = -number(element.cells.angle, 0.0f) * std::numbers::pi_v<float> / 180.0f;
+    scaleX = number(element.cells.sx, 1.0f);
+    scaleY = number(element.cells.sy, 1.0f);
 }
 
 void ZTable::update() {
@@ -279,7 +279,7 @@ void ZTable::showSelection() {
     if (selectedCell) {
         if (selectedFigureView) {
             selectedFigureView->parent = selectedCell;
-            selectedFigureView->element.visible = true;
+            selectedFigureView->element.setVisible(true);
         }
     } else {
         if (selectedFigure) {
@@ -287,7 +287,7 @@ void ZTable::showSelection() {
             selectedFigure = nullptr;
             fireFigure(events->onDiselect, figure);
         }
-        if (selectedFigureView) selectedFigureView->element.visible = false;
+        if (selectedFigureView) selectedFigureView->element.setVisible(false);
     }
     if (hintFigure) hintFigure->update();
     if (selectedFigureView) selectedFigureView->update();
@@ -345,7 +345,7 @@ void ZTable::detachFigure(ZFigure &figure, float seconds) {
     if (selectedCell == cell) selectedCell = nullptr;
     m_detached.push_back(Detached{&figure, tickCount});
     figure.parent = nullptr;
-    figure.element.parent = &element;
+    figure.element.links.parent = &element;
 }
 
 void ZTable::draw(float drawAlpha) {

@@ -22,18 +22,20 @@ namespace {
 
 constexpr float kRadiansToDegrees = 57.29577951308232f;
 
-float emissionLevel(const ZSceneElement &element) { return element.emission.numberOr0(); }
+float emissionLevel(const ZSceneElement &element) { return element.cells.emission.numberOr0(); }
 
 }  // namespace
 
 void VyScenesMatch3::bindVisual(Figure &figure, Visual &visual, const FigureDefinition &definition, bool foreground) {
     visual.clear();
     ZSceneElement *element = foreground && definition.foreground ? definition.foreground : definition.background;
-    if (!element || !element->renderable || !element->renderable->texture()) return;
+    if (!element || !element->renderable() || !element->renderable()->texture()) return;
     visual.element = element;
-    visual.renderable = element->renderable;
-    visual.scaleX = figure.width > 0.0f ? numberOr(element->sx, 1.0f) * element->baseWidth / figure.width : 1.0f;
-    visual.scaleY = figure.height > 0.0f ? numberOr(element->sy, 1.0f) * element->baseHeight / figure.height : 1.0f;
+    visual.renderable = element->renderable();
+    visual.scaleX =
+        figure.width > 0.0f ? numberOr(element->cells.sx, 1.0f) * element->transform.baseWidth / figure.width : 1.0f;
+    visual.scaleY =
+        figure.height > 0.0f ? numberOr(element->cells.sy, 1.0f) * element->transform.baseHeight / figure.height : 1.0f;
     visual.animated = foreground;
     visual.visible = true;
     visual.emitting = true;
@@ -89,8 +91,8 @@ void VyScenesMatch3::visualFrame(Visual &visual) {
 
 void VyScenesMatch3::screenRect(Figure &figure) const {
     const ZSceneElement *table = frame.element;
-    const float tx = table ? table->x.numberOr0() : frame.elementX;
-    const float ty = table ? table->y.numberOr0() : frame.elementY;
+    const float tx = table ? table->cells.x.numberOr0() : frame.elementX;
+    const float ty = table ? table->cells.y.numberOr0() : frame.elementY;
     const float sx = frame.scaleX, sy = frame.scaleY;
     const float z = camera ? camera->zoom : 1.0f;
     const VyScreenLayout &screen = layout();
@@ -116,7 +118,7 @@ void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
         if (!element || !element->particleSystem) continue;
         visual.counter++;
         if (visual.duration != 0 && visual.counter > visual.duration) visual.emitting = false;
-        element->visible = true;
+        element->setVisible(true);
         if (!visual.emitter) continue;
         const VyQuadTransform saved = element->quad;
         element->quad.x.setNumber(figure.screenX);
@@ -125,9 +127,9 @@ void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
             visual.emitter->start(element, true, nullptr, element, 0.0f, 0.0f);
             if (emissionLevel(*element) > 0.5f) visual.emitter->preEmit();
         }
-        if (element->emission.isNumber() && element->emission.number < 0.0f) {
+        if (element->cells.emission.isNumber() && element->cells.emission.number < 0.0f) {
             visual.emitter->clear();
-            element->emission.setNumber(0.0f);
+            element->cells.emission.setNumber(0.0f);
         }
         visual.emitter->update(visual.emitting ? roundToInt(emissionLevel(*element) * 2.0f) : 0);
         element->quad = saved;

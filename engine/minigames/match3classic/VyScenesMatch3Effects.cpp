@@ -286,8 +286,8 @@ void VyScenesMatch3::EffectBomb::step() {
 
 VyScenesMatch3::EffectShakeTable::EffectShakeTable(VyScenesMatch3 &scene) : Effect(scene, nullptr, kShakeTable) {
     if (ZSceneElement *table = scene.frame.element) {
-        savedX = table->x.numberOr0();
-        savedY = table->y.numberOr0();
+        savedX = table->cells.x.numberOr0();
+        savedY = table->cells.y.numberOr0();
     }
 }
 
@@ -297,8 +297,8 @@ void VyScenesMatch3::EffectShakeTable::step() {
     ZSceneElement *table = scene->frame.element;
     if (!table || steps >= limit) {
         if (table) {
-            table->x.setNumber(savedX);
-            table->y.setNumber(savedY);
+            table->cells.x.setNumber(savedX);
+            table->cells.y.setNumber(savedY);
         }
         finished = true;
         return;
@@ -306,11 +306,11 @@ void VyScenesMatch3::EffectShakeTable::step() {
     if (displace) {
         const float angle = float(KRandom::next() % 360u);
         const float amount = float(truncateToInt(scene->frame.scaleX * scene->frame.baseWidth * 0.006666667f));
-        table->x.setNumber(savedX + ZTrigTables::sinDeg(angle) * amount);
-        table->y.setNumber(savedY + ZTrigTables::cosDeg(angle) * amount);
+        table->cells.x.setNumber(savedX + ZTrigTables::sinDeg(angle) * amount);
+        table->cells.y.setNumber(savedY + ZTrigTables::cosDeg(angle) * amount);
     } else {
-        table->x.setNumber(savedX);
-        table->y.setNumber(savedY);
+        table->cells.x.setNumber(savedX);
+        table->cells.y.setNumber(savedY);
     }
     displace = !displace;
     steps++;

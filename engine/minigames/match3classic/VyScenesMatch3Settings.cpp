@@ -80,15 +80,15 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
 
     frame = TableFrame{};
     frame.element = table;
-    frame.baseWidth = table->baseWidth;
-    frame.baseHeight = table->baseHeight;
-    frame.elementX = table->x.numberOr0();
-    frame.elementY = table->y.numberOr0();
+    frame.baseWidth = table->transform.baseWidth;
+    frame.baseHeight = table->transform.baseHeight;
+    frame.elementX = table->cells.x.numberOr0();
+    frame.elementY = table->cells.y.numberOr0();
     frame.left = frame.elementX - frame.baseWidth / 2.0f;
     frame.top = frame.elementY - frame.baseHeight / 2.0f;
-    frame.scaleX = numberOr(table->sx, 1.0f);
-    frame.scaleY = numberOr(table->sy, 1.0f);
-    frame.angle = table->angle.numberOr0();
+    frame.scaleX = numberOr(table->cells.sx, 1.0f);
+    frame.scaleY = numberOr(table->cells.sy, 1.0f);
+    frame.angle = table->cells.angle.numberOr0();
 
     if (const ZValue *hint = properties.number("hintTime")) hintTimeCell = hint;
     if (const ZValue *moving = properties.find("movingSpeed")) movingSpeedCell = moving;
@@ -111,7 +111,7 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
                 return;
             }
             FigureDefinition &d = board.definitions[size_t(i)];
-            auto drawable = [](ZSceneElement *element) { return element && element->renderable ? element : nullptr; };
+            auto drawable = [](ZSceneElement *element) { return element && element->renderable() ? element : nullptr; };
             d.background = drawable(elementOf(figure.find("background")));
             d.foreground = drawable(elementOf(figure.find("foreground")));
             const ZValue *colour = figure.number("color");
@@ -159,8 +159,8 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
         if (!figure) continue;
         figure->layer = 2;
         const ZSceneElement *background = board.definitions[size_t(index)].background;
-        const float ex = background ? background->x.numberOr0() : 0.0f;
-        const float ey = background ? background->y.numberOr0() : 0.0f;
+        const float ex = background ? background->cells.x.numberOr0() : 0.0f;
+        const float ey = background ? background->cells.y.numberOr0() : 0.0f;
         const float tx = frame.elementX, ty = frame.elementY, sx = frame.scaleX, sy = frame.scaleY;
         figure->x = ex - (sx * (ex - tx) - (ex - tx));
         figure->y = ey - (sy * (ey - ty) - (ey - ty));

@@ -21,10 +21,11 @@ void readShooterSettings(VyScene &scene, VyUnsetSetting unset, std::initializer_
 
 void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind) {
     if (!kind) return;
-    if (!place.imageSource && !place.originalRenderable) place.originalRenderable = place.renderable;
-    if (kind->renderable && scene.variableIsOne("#runtime_loading")) kind->renderable->acquire();
-    place.imageSource = kind;
-    place.renderable = kind->renderable;
+    if (!place.links.imageSource && !place.links.originalRenderable)
+        place.links.originalRenderable = place.renderable();
+    if (kind->renderable() && scene.variableIsOne("#runtime_loading")) kind->renderable()->acquire();
+    place.links.imageSource = kind;
+    place.setRenderable(kind->renderable());
 }
 
 ZSceneElement *elementIn(const ZValue *cell) {
@@ -74,7 +75,7 @@ VyFigure *addFigureChild(VyFigure &parent, ZSceneElement *element) {
 std::unique_ptr<VyElementDrawer> drawInPlaceOf(VyScene &scene, const char *elementName,
                                                std::function<void(float alpha)> drawing) {
     ZSceneElement *element = scene.findElement(elementName);
-    if (!element || !element->renderable || !drawing) return nullptr;
+    if (!element || !element->renderable() || !drawing) return nullptr;
     auto drawer = std::make_unique<VyElementDrawer>(
         VyElementExtension::Draws::InsteadOfPicture,
         [drawing = std::move(drawing)](float alpha, VySceneDrawState &) { drawing(alpha); });

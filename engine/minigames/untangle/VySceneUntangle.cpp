@@ -51,7 +51,7 @@ void runClearUntangleStrings(VySceneScript &script, VyScriptCommand &) {
     if (VySceneUntangle *scene = untangleOf(script)) scene->restart();
 }
 
-VyUntanglePoint positionOf(const ZSceneElement &pin) { return {pin.x.numberOr0(), pin.y.numberOr0()}; }
+VyUntanglePoint positionOf(const ZSceneElement &pin) { return {pin.cells.x.numberOr0(), pin.cells.y.numberOr0()}; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ float VySceneUntangle::numberOr(const char *variableName, float fallback) {
 
 void VySceneUntangle::start() {
     for (ZSceneElement *element : elements())
-        if (element->name && std::strncmp(element->name, kPinPrefix, std::strlen(kPinPrefix)) == 0)
+        if (element->name() && std::strncmp(element->name(), kPinPrefix, std::strlen(kPinPrefix)) == 0)
             m_pins.push_back(element);
     if (m_pins.empty()) {
         report("This scene is Untangle mini game but has no pins. Player can't play it.");
@@ -115,7 +115,7 @@ bool VySceneUntangle::newUntangleString(ZSceneElement *pinA, ZSceneElement *pinB
     string->tangledFigure = std::make_unique<VyFigure>(this, tangled, nullptr);
     string->stretched = stretchStrings;
     m_strings.push_back(std::move(string));
-    stringLayer = normal->z.numberOr0();
+    stringLayer = normal->cells.z.numberOr0();
     return true;
 }
 
@@ -142,7 +142,7 @@ void VySceneUntangle::tickStep() {
 }
 
 bool VySceneUntangle::drawsStringsBefore(const ZSceneElement &element) const {
-    return !m_strings.empty() && element.renderable && element.z.numberOr0() == stringLayer;
+    return !m_strings.empty() && element.renderable() && element.cells.z.numberOr0() == stringLayer;
 }
 
 void VySceneUntangle::drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &) {
@@ -156,7 +156,7 @@ void VySceneUntangle::drawStrings() {
         VyFigure &figure = string->tangled ? *string->tangledFigure : *string->figure;
         const geometry::Tiling tiling = geometry::tiling(positionOf(*string->pinA), positionOf(*string->pinB),
                                                          figure.scaleX * figure.width, string->stretched);
-        VyRenderable *picture = figure.element ? figure.element->renderable : nullptr;
+        VyRenderable *picture = figure.element ? figure.element->renderable() : nullptr;
         KGraphic *graphic = picture ? picture->graphic() : nullptr;
         for (int i = 0; i < tiling.count; ++i) {
             if (graphic) graphic->setTextureWrap(kWrap);
@@ -178,8 +178,8 @@ bool VySceneUntangle::serializeKind(VySaveArchive &archive) {
     if (archive.isWriting()) {
         if (!archive.serializeInt(count)) return false;
         for (const auto &string : m_strings) {
-            const char *a = string->pinA ? string->pinA->name : "";
-            const char *b = string->pinB ? string->pinB->name : "";
+            const char *a = string->pinA ? string->pinA->name() : "";
+            const char *b = string->pinB ? string->pinB->name() : "";
             if (!archive.serializeString(a) || !archive.serializeString(b)) return false;
         }
         return true;

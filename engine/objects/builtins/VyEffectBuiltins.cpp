@@ -136,7 +136,7 @@ void invert(Script &script, Command &command, bool fx) {
     const double ticks = std::round(double(command.numberParam(script, 1, 0.0f)) * 100.0);
     const int32_t n = std::isnan(ticks) ? 0 : int32_t(std::fmax(0.0, std::fmin(1e9, ticks)));
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        e.startFade(!e.visible, n, fx, std::unique_ptr<VyScriptClosure>(command.makeClosure(script, 2, fx)));
+        e.startFade(!e.isVisible(), n, fx, std::unique_ptr<VyScriptClosure>(command.makeClosure(script, 2, fx)));
     });
     // The plain form keeps the content waiting for this tick, whatever it was given.
     if (!fx) script.content().countPending();
@@ -194,7 +194,7 @@ void runStretch(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneElement *from = elementParam(script, command, 1);
     ZSceneElement *to = elementParam(script, command, 2);
-    if (!element || !from || !to || !element->renderable || !element->renderable->texture()) return;
+    if (!element || !from || !to || !element->renderable() || !element->renderable()->texture()) return;
     start(std::make_unique<VyEffectStretch>(element, from, to), -1, script, command);
 }
 
@@ -202,10 +202,10 @@ void runChangePage(Script &script, Command &command) {
     ZSceneElement *page = elementParam(script, command, 0);
     ZSceneElement *front = elementParam(script, command, 1, false);
     ZSceneElement *back = elementParam(script, command, 2, false);
-    auto hasPicture = [](ZSceneElement *e) { return e && e->renderable && e->renderable->graphic(); };
+    auto hasPicture = [](ZSceneElement *e) { return e && e->renderable() && e->renderable()->graphic(); };
     if (!page || !hasPicture(front) || !hasPicture(back)) return;
     const bool direction = command.numberParam(script, 3, 0.0f) != 0.0f;
-    start(std::make_unique<VyEffectChangePage>(page, front->renderable, back->renderable, direction), 4, script,
+    start(std::make_unique<VyEffectChangePage>(page, front->renderable(), back->renderable(), direction), 4, script,
           command);
 }
 
@@ -219,8 +219,8 @@ void runSand(Script &script, Command &command) {
 
 void runExplode(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0, false);
-    if (!element || !element->visible || !element->renderable || !element->renderable->texture() ||
-        !element->renderable->graphic())
+    if (!element || !element->isVisible() || !element->renderable() || !element->renderable()->texture() ||
+        !element->renderable()->graphic())
         return;
     const VyEffectExplode::Settings settings = VyEffectExplode::Settings::from(command.param(script, 1));
     start(std::make_unique<VyEffectExplode>(element, settings, command.numberParam(script, 2, 0.0f)), 3, script,

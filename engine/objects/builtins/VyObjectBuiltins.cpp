@@ -16,18 +16,19 @@ namespace {
 
 // The canvas the element shows, or null.
 VyDrawableImage *canvasOf(ZSceneElement *element) {
-    if (!element || !element->renderable || element->renderable->kind != VyRenderable::kDrawableImage) return nullptr;
-    return static_cast<VyDrawableImage *>(element->renderable);
+    if (!element || !element->renderable() || element->renderable()->kind != VyRenderable::kDrawableImage)
+        return nullptr;
+    return static_cast<VyDrawableImage *>(element->renderable());
 }
 
 void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->renderable || canvasOf(element) || !element->ownerScene) return;
-    VyDrawableImage *canvas = element->ownerScene->drawableImagePool.allocate();
+    if (!element || !element->renderable() || canvasOf(element) || !element->scene()) return;
+    VyDrawableImage *canvas = element->scene()->drawableImagePool.allocate();
     if (!canvas) return;
-    element->previousRenderable = element->renderable;
+    element->previousRenderable = element->renderable();
     canvas->buildFromElement(element);
-    element->renderable = canvas;
+    element->setRenderable(canvas);
 }
 
 void runDrawEraser(VySceneScript &script, VyScriptCommand &command) {

@@ -37,23 +37,23 @@ void runParticles(Script &script, Command &command) {
     // An element that only shows another element's particles passes on the element that owns
     // the definition (unless it is one of the particles layer's own).
     ZSceneElement *source = elementParam(script, command, 1, false);
-    if (source && source->emitter && source->ownerScene != script.content().findScene(ZId::particles))
-        if (auto *owner = dynamic_cast<ZSceneElement *>(source->emitter->owner)) source = owner;
+    if (source && source->emitters().emitter && source->scene() != script.content().findScene(ZId::particles))
+        if (auto *owner = dynamic_cast<ZSceneElement *>(source->emitters().emitter->owner)) source = owner;
 
-    if (VyParticleSystemInstance *running = element->emitter) {
+    if (VyParticleSystemInstance *running = element->emitters().emitter) {
         // Only the newest fading emitter is kept: an older one goes back to the pool at once.
-        if (element->secondEmitter) pool.giveBackInstance(element->secondEmitter);
-        element->secondEmitter = running;
-        element->emitter = nullptr;
+        if (element->emitters().secondEmitter) pool.giveBackInstance(element->emitters().secondEmitter);
+        element->editEmitters().secondEmitter = running;
+        element->editEmitters().emitter = nullptr;
         running->stopped = true;
         const double ticks = std::round(double(command.numberParam(script, 2, 50.0f)) * 100.0);
-        element->secondEmitterDecay = ticks > 0.0 ? float(1.0 / ticks) : 0.0f;
+        element->editEmitters().secondEmitterDecay = ticks > 0.0 ? float(1.0 / ticks) : 0.0f;
     }
     if (!source) return;
     VyParticleSystemInstance *started = pool.takeInstance();
     if (!started) return;
-    element->emitter = started;
-    element->emitterStarted = true;
+    element->editEmitters().emitter = started;
+    element->editEmitters().emitterStarted = true;
     started->start(source, true, nullptr, element, 0.0f, 0.0f);
 }
 
@@ -73,13 +73,14 @@ void runEmit(Script &script, Command &command) {
 
 void runPreEmit(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (element && element->emitter && element->emitter->active) element->emitter->preEmit();
+    if (element && element->emitters().emitter && element->emitters().emitter->active)
+        element->emitters().emitter->preEmit();
 }
 
 void runRender(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->ownerScene) return;
-    VyRenderable *shown = element->renderable;
+    if (!element || !element->scene()) return;
+    VyRenderable *shown = element->renderable();
     if (shown && shown->kind != VyRenderable::kCustomImage) return;
 
     ZSceneGroup single;
@@ -88,13 +89,13 @@ void runRender(Script &script, Command &command) {
     if (what && what->type == ZValueType::Group) {
         group = static_cast<ZSceneGroup *>(what->object);
     } else if (ZSceneElement *alone = elementParam(script, command, 1)) {
-        single.init(element->ownerScene, "");
+        single.init(element->scene(), "");
         single.elements.append(alone);
         group = &single;
     }
     if (!group) return;
 
-    VyScene *scene = element->ownerScene;
+    VyScene *scene = element->scene();
     const ZValue *sceneValue = command.param(script, 2);
     VyScene *drawn = sceneValue && sceneValue->type == ZValueType::Scene && sceneValue->object
                          ? static_cast<VyScene *>(sceneValue->object)
@@ -105,7 +106,7 @@ void runRender(Script &script, Command &command) {
         if (!image) return;
         image->setEngine(scene->engine());
         image->acquire();
-        element->renderable = image;
+        element->setRenderable(image);
     }
     KGraphic *target = image->graphic();
     if (!target) return;
@@ -132,12 +133,12 @@ void runRender(Script &script, Command &command) {
     if (window) window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);
     target->endRenderToTarget();
 
-    const float x = element->x.isNumber() ? element->x.number : 0.0f;
-    const float y = element->y.isNumber() ? element->y.number : 0.0f;
-    image->offsetX = x - element->baseWidth / 2.0f - screen.offsetX;
-    image->offsetY = y - element->baseHeight / 2.0f;
-    image->width = element->baseWidth;
-    image->height = element->baseHeight;
+    const float x = element->cells.x.isNumber() ? element->cells.x.number : 0.0f;
+    const float y = element->cells.y.isNumber() ? element->cells.y.number : 0.0f;
+    image->offsetX = x - element->transform.baseWidth / 2.0f - screen.offsetX;
+    image->offsetY = y - element->transform.baseHeight / 2.0f;
+    image->width = element->transform.baseWidth;
+    image->height = element->transform.baseHeight;
 }
 
 }  // namespace

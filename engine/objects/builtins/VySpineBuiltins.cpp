@@ -33,7 +33,9 @@ ZSceneElement *unmarkedElement(VySceneScript &script, VyScriptCommand &command, 
     return value && value->type == ZValueType::Element ? static_cast<ZSceneElement *>(value->object) : nullptr;
 }
 
-SpineAnimation *animationOf(ZSceneElement *element) { return element ? element->spineAnimation.get() : nullptr; }
+SpineAnimation *animationOf(ZSceneElement *element) {
+    return element ? element->attachments().spineAnimation.get() : nullptr;
+}
 
 VyScriptFunction *functionParam(VySceneScript &script, VyScriptCommand &command, int i) {
     const ZValue *value = command.param(script, i);
@@ -67,11 +69,12 @@ SpineAnimation *checkedAnimation(VySceneScript &script, VyScriptCommand &command
 // go back; the new one takes them when the element holds its resources, so every use taken is given
 // back once.
 void replaceAnimation(ZSceneElement &element, std::shared_ptr<SpineAnimation> animation, bool enabled) {
-    if (element.resourcesAcquired && element.spineEnabled && element.spineAnimation)
-        element.spineAnimation->releaseAtlasTextures();
-    element.spineAnimation = std::move(animation);
-    element.spineEnabled = enabled;
-    if (element.resourcesAcquired && enabled) element.spineAnimation->acquireAtlasTextures();
+    if (element.bookkeeping.resourcesAcquired && element.attachments().spineEnabled &&
+        element.attachments().spineAnimation)
+        element.attachments().spineAnimation->releaseAtlasTextures();
+    element.editAttachments().spineAnimation = std::move(animation);
+    element.editAttachments().spineEnabled = enabled;
+    if (element.bookkeeping.resourcesAcquired && enabled) element.attachments().spineAnimation->acquireAtlasTextures();
 }
 
 VyResourceManager *resourceManagerOf(ZSceneElement &element) {
@@ -128,8 +131,8 @@ void runShowParentSlot(VySceneScript &script, VyScriptCommand &command) {
 void runAfterAnimate(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = unmarkedElement(script, command, 0);
     std::unique_ptr<VyScriptClosure> closure(command.makeClosure(script, 1, false));
-    if (!element || !element->spineEnabled || !element->spineAnimation || !closure) return;
-    if (!element->spineAnimation->afterAnimate(std::move(closure))) fail(script, "After is not ready");
+    if (!element || !element->attachments().spineEnabled || !element->attachments().spineAnimation || !closure) return;
+    if (!element->attachments().spineAnimation->afterAnimate(std::move(closure))) fail(script, "After is not ready");
 }
 
 void runAfterLoop(VySceneScript &script, VyScriptCommand &command) {
@@ -161,11 +164,12 @@ void runCopyAnimation(VySceneScript &script, VyScriptCommand &command) {
     auto copy = std::make_shared<SpineAnimation>(resourceManagerOf(*target), original->atlasPath().c_str(),
                                                  original->jsonPath().c_str());
     copy->load();
-    copy->scaleFactor = source->sx.isNumber() ? source->sx.number : 1.0f;
+    copy->scaleFactor = source->cells.sx.isNumber() ? source->cells.sx.number : 1.0f;
     replaceAnimation(*target, std::move(copy), true);
     // The skeleton takes the picture's place; a use the element took of the picture goes back.
-    if (target->resourcesAcquired && target->renderable && !target->prototype) target->renderable->release();
-    target->renderable = nullptr;
+    if (target->bookkeeping.resourcesAcquired && target->renderable() && !target->links.prototype)
+        target->renderable()->release();
+    target->setRenderable(nullptr);
 }
 
 void runSeek(VySceneScript &script, VyScriptCommand &command) {
@@ -207,15 +211,15 @@ void runLoad(VySceneScript &script, VyScriptCommand &command) {
     if (!element || !name || !SpineAnimation::pathsFor(name, atlasPath, jsonPath)) return;
     auto animation = std::make_shared<SpineAnimation>(resourceManagerOf(*element), atlasPath.c_str(), jsonPath.c_str());
     const bool loaded = animation->load();
-    replaceAnimation(*element, std::move(animation), loaded || element->spineEnabled);
+    replaceAnimation(*element, std::move(animation), loaded || element->attachments().spineEnabled);
     if (loaded) element->acquireResources();
 }
 
 void runUnload(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->spineEnabled) return;
+    if (!element || !element->attachments().spineEnabled) return;
     element->releaseResources();
-    element->spineEnabled = false;
+    element->editAttachments().spineEnabled = false;
 }
 
 }  // namespace

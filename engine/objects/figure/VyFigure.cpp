@@ -30,7 +30,8 @@ VyFigure::~VyFigure() {
     // Every figure of one element shares its uses: a ball that goes leaves the picture to the
     // other balls of its kind, and the last gives back only what the figures took (a template
     // the scene shows or keeps loaded keeps its picture).
-    if (element && --element->figureCount == 0 && element->figuresTookResources) element->releaseResources();
+    if (element && --element->bookkeeping.figureCount == 0 && element->bookkeeping.figuresTookResources)
+        element->releaseResources();
     dropEmitter();
     m_children.clear();
 }
@@ -50,11 +51,11 @@ void VyFigure::startEmitter() {
 
 void VyFigure::attach(ZSceneElement *mirrored) {
     dropEmitter();
-    if (!mirrored->resourcesAcquired) {
+    if (!mirrored->bookkeeping.resourcesAcquired) {
         mirrored->acquireResources();
-        mirrored->figuresTookResources = true;
+        mirrored->bookkeeping.figuresTookResources = true;
     }
-    mirrored->figureCount++;
+    mirrored->bookkeeping.figureCount++;
     element = mirrored;
     // A particle element carries its definition rather than a picture of its own.
     VySceneHost *host = scene ? scene->host() : nullptr;
@@ -66,10 +67,10 @@ void VyFigure::attach(ZSceneElement *mirrored) {
             hasEmitter = true;
         }
     }
-    width = mirrored->baseWidth;
-    height = mirrored->baseHeight;
-    rotation = mirrored->angle.numberOr0();
-    baseZ = mirrored->worldZ;
+    width = mirrored->transform.baseWidth;
+    height = mirrored->transform.baseHeight;
+    rotation = mirrored->cells.angle.numberOr0();
+    baseZ = mirrored->transform.worldZ;
     pivotX = mirrored->quad.pivotX.numberOr0();
     pivotY = mirrored->quad.pivotY.numberOr0();
     setScaleX(worldScale(mirrored->quad.width, mirrored->quad.baseWidth));
@@ -77,12 +78,12 @@ void VyFigure::attach(ZSceneElement *mirrored) {
 
     if (scene) {
         for (ZSceneElement *candidate : scene->elements()) {
-            if (!candidate || candidate->parent != mirrored || candidate == mirrored) continue;
+            if (!candidate || candidate->links.parent != mirrored || candidate == mirrored) continue;
             auto child = std::make_unique<VyFigure>(scene, candidate, this);
             // A value that is not a number contributes 0 (numberOr0).
-            child->setX(x + candidate->x.numberOr0());
-            child->setY(y + candidate->y.numberOr0());
-            child->setLayer(candidate->worldZ - baseZ);
+            child->setX(x + candidate->cells.x.numberOr0());
+            child->setY(y + candidate->cells.y.numberOr0());
+            child->setLayer(candidate->transform.worldZ - baseZ);
             addChild(std::move(child));
         }
     }
@@ -146,21 +147,22 @@ void VyFigure::update() {
 
 void VyFigure::updateFrame() {
     if (!active || !element) return;
-    const float first = element->firstFrame, last = element->lastFrame, speed = element->frameSpeed;
+    const float first = element->animation.firstFrame, last = element->animation.lastFrame,
+                speed = element->animation.frameSpeed;
     if (first > last) {
         frame -= speed;
         if (frame <= last) {
             frame = last;
-            element->frameAnimRunning = false;
+            element->animation.running = false;
         }
         return;
     }
     frame += speed;
     if (first >= 0.0f) {
-        element->frameAnimRunning = false;
+        element->animation.running = false;
     } else if (frame >= last) {
         frame = last;
-        element->frameAnimRunning = false;
+        element->animation.running = false;
     }
 }
 
@@ -168,15 +170,15 @@ void VyFigure::updateEmitter() {
     if (!emitter || !element || !element->particleSystem) return;
     // The template may be hidden in its scene; its particles show (and take its opacity) all the
     // same.
-    element->visible = true;
+    element->setVisible(true);
     if (!emitter->active) {
         startEmitter();
-        if (element->emission.numberOr0() > 0.5f) emitter->preEmit();
+        if (element->cells.emission.numberOr0() > 0.5f) emitter->preEmit();
     } else {
         emitter->positionX = x;
         emitter->positionY = y;
     }
-    emitter->update(active ? std::clamp(roundToInt(element->emission.numberOr0() * 2.0f), 0, 2) : 0);
+    emitter->update(active ? std::clamp(roundToInt(element->cells.emission.numberOr0() * 2.0f), 0, 2) : 0);
     if (!emitter->running) {
         m_pool->giveBackInstance(emitter);
         emitter = nullptr;
@@ -203,7 +205,7 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
     for (const auto &child : m_children)
         if (child->layer > layer) child->draw(opacity, view);
 
-    VyRenderable *renderable = element ? element->renderable : nullptr;
+    VyRenderable *renderable = element ? element->renderable() : nullptr;
     if (emitter) {
         emitter->positionX = x;
         emitter->positionY = y;

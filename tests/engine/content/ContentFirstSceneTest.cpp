@@ -74,7 +74,7 @@ protected:
     // The texture of a scene's "floor" element.
     static VyTexture *floorTexture(VyScene *scene) {
         ZSceneElement *floor = scene ? scene->findElement("floor") : nullptr;
-        return floor && floor->renderable ? floor->renderable->texture() : nullptr;
+        return floor && floor->renderable() ? floor->renderable()->texture() : nullptr;
     }
 
     std::unique_ptr<VyEngine> engine;
@@ -124,8 +124,8 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         EXPECT_EQ(std::string(second->mainScene()->localName), opened);
         ZSceneElement *floor = second->mainScene()->findElement("floor");
         ASSERT_NE(floor, nullptr);
-        ASSERT_NE(floor->renderable, nullptr);
-        VyTexture *texture = floor->renderable->texture();
+        ASSERT_NE(floor->renderable(), nullptr);
+        VyTexture *texture = floor->renderable()->texture();
         ASSERT_NE(texture, nullptr);
         EXPECT_NE(texture->graphic, nullptr) << "uploaded at the switch";
         EXPECT_FLOAT_EQ(texture->width, 8.0f) << "decoded before the swap";

@@ -53,7 +53,7 @@ protected:
     // An element of the room with a pointer shape of its own (-1: the target's default).
     ZSceneElement &element(const char *name, int shape) {
         ZSceneElement &e = addTestElement(room, name, 0.0f, 0.0f, 8.0f, 8.0f);
-        e.pointerIndex = int8_t(shape);
+        e.interaction.pointerIndex = int8_t(shape);
         return e;
     }
 
@@ -140,11 +140,11 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
 TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
     context.texts["tip_door"] = "An old door";
     ZSceneElement &door = element("door", -1);
-    door.tooltipKey = ZStringTable::instance().intern("tip_door");
-    door.tooltipActive.setNumber(1.0f);
+    door.links.tooltipKey = ZStringTable::instance().intern("tip_door");
+    door.cells.tooltipActive.setNumber(1.0f);
     ZSceneElement &lamp = element("lamp", -1);
-    lamp.tooltipKey = ZStringTable::instance().intern("tip_lamp");  // no text: the key shows
-    lamp.tooltipActive.setNumber(1.0f);
+    lamp.links.tooltipKey = ZStringTable::instance().intern("tip_lamp");  // no text: the key shows
+    lamp.cells.tooltipActive.setNumber(1.0f);
 
     struct Step {
         const char *what;

@@ -52,17 +52,17 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
         ASSERT_EQ(scene.elements().count(), 17);
-        EXPECT_EQ(scene.findElement("pendulum")->parent, scene.findElement("zz_clock"));
-        EXPECT_EQ(scene.findElement("gear_02")->parent, scene.findElement("workbench"));
+        EXPECT_EQ(scene.findElement("pendulum")->links.parent, scene.findElement("zz_clock"));
+        EXPECT_EQ(scene.findElement("gear_02")->links.parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
         EXPECT_EQ(scene.findGroup("clockwork")->elements.count(), 2);
         EXPECT_EQ(scene.tracks.count(), 3);
-        EXPECT_NE(scene.findElement("lantern")->idleMotion, nullptr);
+        EXPECT_NE(scene.findElement("lantern")->attachments().idleMotion, nullptr);
         EXPECT_STREQ(scene.findElement("note")->textLook().textKey.text, "WORKSHOP_NOTE");
-        EXPECT_EQ(scene.findElement("lantern_flame")->emission.numberOr0(), 1.0f) << "it emits from the start";
-        EXPECT_STREQ(scene.findElement("songbird")->imageName, "songbird.spine");
+        EXPECT_EQ(scene.findElement("lantern_flame")->cells.emission.numberOr0(), 1.0f) << "it emits from the start";
+        EXPECT_STREQ(scene.findElement("songbird")->links.imageName, "songbird.spine");
         std::ostringstream digest;
-        for (ZSceneElement *e : scene.updateOrder) digest << e->name << ' ' << e->x.numberOr0() << ' ';
+        for (ZSceneElement *e : scene.updateOrder) digest << e->name() << ' ' << e->cells.x.numberOr0() << ' ';
         digests[compiled] = digest.str();
     }
     EXPECT_EQ(digests[0], digests[1]);

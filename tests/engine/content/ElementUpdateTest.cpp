@@ -22,8 +22,8 @@ protected:
         ZSceneElement *created = scene.elementPool.allocate();
         created->init(&scene, name);
         // The scene loader always gives the scale; elements made here do it themselves.
-        created->sx.setNumber(1);
-        created->sy.setNumber(1);
+        created->cells.sx.setNumber(1);
+        created->cells.sy.setNumber(1);
         scene.elements().append(created);
         scene.updateOrder.append(created);
         return *created;
@@ -33,7 +33,7 @@ protected:
     int ticksToComplete(ZSceneElement &e, int limit = 1000) {
         for (int t = 1; t <= limit; t++) {
             e.updateFrameAnimation();
-            if (!e.frameAnimRunning) return t;
+            if (!e.animation.running) return t;
         }
         return -1;
     }
@@ -71,12 +71,12 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
 
     // An inactive element's counter stands still; a speed below 0.01 becomes 0.01.
     ZSceneElement &idle = element("idle");
-    idle.active.setNumber(0.4f);
+    idle.cells.active.setNumber(0.4f);
     idle.startFrameAnimation(0.0f, -1.0f, -2.0f, false);
-    EXPECT_FLOAT_EQ(idle.frameSpeed, 0.01f);
+    EXPECT_FLOAT_EQ(idle.animation.frameSpeed, 0.01f);
     idle.updateFrameAnimation();
     EXPECT_FLOAT_EQ(idle.frameTime, -1.0f);
-    EXPECT_TRUE(idle.frameAnimRunning);
+    EXPECT_TRUE(idle.animation.running);
 }
 
 TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
@@ -88,13 +88,13 @@ TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
     const Case cases[] = {{12, 0.0f, 12}, {12, 5.0f, 7}, {0, 0.0f, -1}};
     for (const Case &c : cases) {
         ZSceneElement &e = element("looping");
-        e.frameCount = c.frameCount;
+        e.animation.frameCount = c.frameCount;
         e.frameTime = c.start;
-        e.afterAnimatePending = true;
+        e.animation.afterPending = true;
         int done = -1;
         for (int t = 1; t <= 40 && done < 0; t++) {
             e.updateFrameAnimation();
-            if (!e.afterAnimatePending) done = t;
+            if (!e.animation.afterPending) done = t;
         }
         EXPECT_EQ(done, c.ticksUntilDone) << c.frameCount << " from " << c.start;
     }
@@ -108,30 +108,30 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     EXPECT_GT(state.busy, 0);
     // Half-way through a hide, a show over 100 ticks starts half done.
     e.startFade(true, 100, false);
-    EXPECT_EQ(e.fadeCounter, 50);
+    EXPECT_EQ(e.fade.counter, 50);
     e.update(&state);
     EXPECT_NEAR(e.alpha.number, 0.51f, 1e-6);
     for (int t = 0; t < 49; t++) e.update(&state);
-    EXPECT_EQ(e.fadeLength, 0);
-    EXPECT_TRUE(e.visible);
+    EXPECT_EQ(e.fade.length, 0);
+    EXPECT_TRUE(e.isVisible());
     EXPECT_FLOAT_EQ(e.alpha.number, 1.0f);
 
     // A hide finishes hidden; a show of 0 ticks is visible at once.
     e.startFade(false, 3, true);
     for (int t = 0; t < 3; t++) e.update(&state);
-    EXPECT_FALSE(e.visible);
+    EXPECT_FALSE(e.isVisible());
     EXPECT_FLOAT_EQ(e.alpha.number, 0.0f);
     e.startFade(true, 0, false);
-    EXPECT_TRUE(e.visible);
-    EXPECT_EQ(e.fadeLength, 0);
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(e.fade.length, 0);
 }
 
 TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     ZSceneElement &parent = element("parent");
     ZSceneElement &child = element("child");
-    child.parent = &parent;
-    parent.x.setNumber(100);
-    parent.y.setNumber(100);
+    child.links.parent = &parent;
+    parent.cells.x.setNumber(100);
+    parent.cells.y.setNumber(100);
     struct Case {
         const char *what;
         bool inherits;
@@ -144,29 +144,29 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
         {"local position turned", true, 90, 10, 0, 100, 90},
     };
     for (const Case &c : cases) {
-        child.inherit[0] = child.inherit[1] = c.inherits;
-        parent.angle.setNumber(c.parentAngle);
-        child.x.setNumber(c.childX);
-        child.y.setNumber(c.childY);
+        child.transform.inherit[0] = child.transform.inherit[1] = c.inherits;
+        parent.cells.angle.setNumber(c.parentAngle);
+        child.cells.x.setNumber(c.childX);
+        child.cells.y.setNumber(c.childY);
         parent.updateTransform();
         child.updateTransform();
         EXPECT_NEAR(child.quad.x.number, c.worldX, 1e-3) << c.what;
         EXPECT_NEAR(child.quad.y.number, c.worldY, 1e-3) << c.what;
     }
     // Angle, scale and z come from the parent too; the drawn size follows the world scale.
-    child.inherit[0] = child.inherit[1] = true;
-    parent.angle.setNumber(30);
-    parent.sx.setNumber(2);
-    parent.z.setNumber(5);
-    child.angle.setNumber(10);
-    child.z.setNumber(1);
-    child.baseWidth = 40;
+    child.transform.inherit[0] = child.transform.inherit[1] = true;
+    parent.cells.angle.setNumber(30);
+    parent.cells.sx.setNumber(2);
+    parent.cells.z.setNumber(5);
+    child.cells.angle.setNumber(10);
+    child.cells.z.setNumber(1);
+    child.transform.baseWidth = 40;
     parent.updateTransform();
     child.updateTransform();
     EXPECT_FLOAT_EQ(child.quad.angle.number, 40);
-    EXPECT_FLOAT_EQ(child.worldScaleX, 2);
+    EXPECT_FLOAT_EQ(child.transform.worldScaleX, 2);
     EXPECT_FLOAT_EQ(child.quad.width.number, 80);
-    EXPECT_FLOAT_EQ(child.worldZ, 6);
+    EXPECT_FLOAT_EQ(child.transform.worldZ, 6);
 }
 
 TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
@@ -181,7 +181,7 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
         void collectResourceNames(ZArray<const char *, 0> &) override {}
     } picture;
     ZSceneElement &e = element("hovered");
-    e.renderable = &picture;
+    e.setRenderable(&picture);
     state.targets.underPointer = &e;
     for (int t = 0; t < 10; t++) e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
@@ -216,20 +216,20 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     pool.prefill(0, 2);
     ZSceneElement &e = element("sparks");
     e.particleSystem = &definition;
-    e.emission.setNumber(1);
+    e.cells.emission.setNumber(1);
     // Started while inactive: no pre-emission, which would run the short emitter to its end.
-    e.active.setNumber(0);
+    e.cells.active.setNumber(0);
     e.update(&state);
-    ASSERT_NE(e.emitter, nullptr);
+    ASSERT_NE(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
-    e.active.setNumber(1);
-    for (int t = 0; t < 20 && e.emitter; t++) e.update(&state);
-    EXPECT_EQ(e.emitter, nullptr);
+    e.cells.active.setNumber(1);
+    for (int t = 0; t < 20 && e.emitters().emitter; t++) e.update(&state);
+    EXPECT_EQ(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 2);
     // The element takes no other emitter for itself: the pool's next user has it alone.
     VyParticleSystemInstance *next = pool.takeInstance();
     for (int t = 0; t < 5; t++) e.update(&state);
-    EXPECT_EQ(e.emitter, nullptr);
+    EXPECT_EQ(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     pool.giveBackInstance(next);
 }
@@ -238,11 +238,11 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     ZSceneElement &back = element("back");
     ZSceneElement &front = element("front");
     ZSceneElement &alsoFront = element("also_front");
-    back.z.setNumber(10);
-    front.z.setNumber(-1);
-    alsoFront.z.setNumber(-1);
+    back.cells.z.setNumber(10);
+    front.cells.z.setNumber(-1);
+    alsoFront.cells.z.setNumber(-1);
     ZSceneElementProperty *track = scene.trackPool.allocate();
-    track->init(&back, 3, scene.keyTimePool, scene.keyValuePool, &back.x);
+    track->init(&back, 3, scene.keyTimePool, scene.keyValuePool, &back.cells.x);
     track->addKey(0, 0);
     track->addKey(50, 10);
     track->addKey(100, 0);
@@ -254,7 +254,7 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     EXPECT_EQ(scene.elements()[0], &front);
     EXPECT_EQ(scene.elements()[1], &alsoFront);
     EXPECT_EQ(scene.elements()[2], &back);
-    EXPECT_FLOAT_EQ(back.x.number, 5);
+    EXPECT_FLOAT_EQ(back.cells.x.number, 5);
     EXPECT_FLOAT_EQ(back.quad.x.number, 5);
 }
 
@@ -286,15 +286,15 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     const int pendingBefore = content.pendingCount();
     door.updateFrameAnimation();
     EXPECT_TRUE(isTimed(scene, animation));
-    EXPECT_EQ(door.frameDoneClosure, nullptr);
+    EXPECT_EQ(door.animation.doneClosure, nullptr);
     EXPECT_EQ(content.pendingCount(), pendingBefore + 1);
 
     // A show of 0 ticks is visible at once and queues its closure.
     auto shown = emptyClosure(scene, true);
     const VyScriptClosure *show = shown.get();
-    door.visible = false;
+    door.setVisible(false);
     door.startFade(true, 0, true, std::move(shown));
-    EXPECT_TRUE(door.visible);
+    EXPECT_TRUE(door.isVisible());
     EXPECT_TRUE(isTimed(scene, show));
 
     // A show with a closure over a running hide finishes the hide first (hidden, its closure
@@ -305,21 +305,21 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     for (int t = 0; t < 25; t++) door.update(&state);
     door.startFade(true, 100, false, emptyClosure(scene));
     EXPECT_TRUE(isTimed(scene, hide));
-    EXPECT_EQ(door.fadeCounter, 0);
-    EXPECT_TRUE(door.visible);
+    EXPECT_EQ(door.fade.counter, 0);
+    EXPECT_TRUE(door.isVisible());
 
     // Leaving the scene runs the timed closures and deletes the pending ones unrun.
     door.startFrameAnimation(1.0f, 0.0f, -100.0f, false, emptyClosure(scene));
     scene.leave();
     EXPECT_TRUE(scene.script().timedClosures.isEmpty());
-    EXPECT_EQ(door.frameDoneClosure, nullptr);
-    EXPECT_EQ(door.fadeDoneClosure, nullptr);
+    EXPECT_EQ(door.animation.doneClosure, nullptr);
+    EXPECT_EQ(door.fade.doneClosure, nullptr);
 }
 
 TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     ZSceneElement &ball = element("ball");
-    ball.x.setNumber(0);
-    ball.y.setNumber(0);
+    ball.cells.x.setNumber(0);
+    ball.cells.y.setNumber(0);
     // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
     scene.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball, 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();

@@ -52,8 +52,8 @@ protected:
         hotspot->points = scene.pointPool.allocate(static_cast<int>(points.size()) + 1);
         hotspot->count = static_cast<int>(points.size());
         for (size_t i = 0; i < points.size(); i++) hotspot->points[i] = points[i];
-        target.hotspots = hotspot;
-        target.hotspotCount = 1;
+        target.hitArea.hotspots = hotspot;
+        target.hitArea.hotspotCount = 1;
         target.finishLoading();
     }
 
@@ -136,8 +136,8 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
     // 3 x 3, only the first bit set: the top-left ninth of the rectangle is solid.
     ZSceneElement &corner = element("corner", 150, 150, 300, 300);
     const std::vector<uint8_t> cornerFile = maskFile(3, 3, {0x80, 0x00});
-    corner.hitMask = ZHitMask::parse(cornerFile.data(), cornerFile.size(), "corner.hit");
-    ASSERT_NE(corner.hitMask, nullptr);
+    corner.hitArea.hitMask = ZHitMask::parse(cornerFile.data(), cornerFile.size(), "corner.hit");
+    ASSERT_NE(corner.hitArea.hitMask, nullptr);
     const PointCase cornerCases[] = {
         {"top-left ninth", 50, 50, true},
         {"next cell to the right", 150, 50, false},
@@ -149,8 +149,8 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
     // Width 10: rows are not padded, row 1 starts at bit 10 (0x20 of the second byte).
     ZSceneElement &rows = element("rows", 50, 10, 100, 20);
     const std::vector<uint8_t> rowsFile = maskFile(10, 2, {0x00, 0x20, 0x00});
-    rows.hitMask = ZHitMask::parse(rowsFile.data(), rowsFile.size(), "rows.hit");
-    ASSERT_NE(rows.hitMask, nullptr);
+    rows.hitArea.hitMask = ZHitMask::parse(rowsFile.data(), rowsFile.size(), "rows.hit");
+    ASSERT_NE(rows.hitArea.hitMask, nullptr);
     EXPECT_TRUE(rows.hitTest({5, 15}));    // row 1, column 0
     EXPECT_FALSE(rows.hitTest({5, 5}));    // row 0, column 0
     EXPECT_FALSE(rows.hitTest({15, 15}));  // row 1, column 1
@@ -179,20 +179,20 @@ TEST_F(HitTest, TheCameraIsUndone) {
     // A "CAMERA" element that halves the world scale shows the scene twice as large about the
     // centre; an invisible one counts for nothing.
     ZSceneElement &camera = element("CAMERA", 400, 300, 10, 10);
-    camera.worldScaleX = 0.5f;
-    camera.cx.setNumber(400);
-    camera.cy.setNumber(300);
+    camera.transform.worldScaleX = 0.5f;
+    camera.cells.cx.setNumber(400);
+    camera.cells.cy.setNumber(300);
     EXPECT_TRUE(target.hitTest({600, 300}));
     EXPECT_FALSE(target.hitTest({550, 300}));
     // "ignore_camera" skips the camera element.
-    target.ignoreCamera.setNumber(1);
+    target.cells.ignoreCamera.setNumber(1);
     EXPECT_TRUE(target.hitTest({450, 300}));
-    target.ignoreCamera.setNumber(0);
-    camera.visible = false;
+    target.cells.ignoreCamera.setNumber(0);
+    camera.setVisible(false);
     EXPECT_TRUE(target.hitTest({450, 300}));
 
     // screenToScene undoes the same camera for text entry, whose points keep the view offset.
-    camera.visible = true;
+    camera.setVisible(true);
     VyPoint point{600, 300};
     scene.screenToScene(point);
     EXPECT_NEAR(point.x, 450 + 100, 1e-3);

@@ -50,7 +50,7 @@ protected:
         m_elements.push_back(std::make_unique<ZSceneElement>());
         ZSceneElement &e = *m_elements.back();
         e.init(content->rootScene(), name);
-        if (portal) e.portalScene = content->rootScene();
+        if (portal) e.links.portalScene = content->rootScene();
         return e;
     }
 
@@ -63,7 +63,7 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
     ZSceneElement &loft = element("portal_loft", true);
     ZSceneElement &cellar = element("portal_cellar", true);
     ZSceneElement &door = element("door", false);
-    door.tooltipKey = ZStringTable::instance().intern("tip_door");
+    door.links.tooltipKey = ZStringTable::instance().intern("tip_door");
     ZSceneElement &unnamed = element("portal_attic", true);  // no text for its name
     ZSceneElement &plain = element("portal_look", false);    // named like one, leads nowhere
 
@@ -87,7 +87,7 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
         content->sceneTick().clearTargets();
         content->sceneTick().targets.goTo.hover = c.goTo;
         content->sceneTick().targets.look.hover = c.look;
-        door.tooltipActive.setNumber(c.doorTooltip);
+        door.cells.tooltipActive.setNumber(c.doorTooltip);
         content->pointer().clearTooltip();
         content->pointer().draw();
         EXPECT_EQ(content->pointer().tooltip().showing, *c.text != 0);
@@ -122,7 +122,7 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
         content->sceneTick().targets.look.hover = &lamp;
-        lamp.pointerIndex = int8_t(c.lampPointer);
+        lamp.interaction.pointerIndex = int8_t(c.lampPointer);
         if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
         else disabled->clear();
         if (c.forced != 0.0f) forced->setNumber(c.forced);
@@ -141,7 +141,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     VyScene *root = content->rootScene();
     content->setScenesInPlay(content->activeScene(), root);
     ZSceneElement &door = element("door", false);
-    door.pointerIndex = 9;
+    door.interaction.pointerIndex = 9;
     struct Case {
         const char *what;
         int countdown;

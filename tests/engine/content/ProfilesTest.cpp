@@ -181,8 +181,8 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     EXPECT_FALSE(content.saves().saveGame());
     name(content, 2, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
-    room->findElement("door")->visible = false;
-    room->findElement("door")->modified = true;
+    room->findElement("door")->setVisible(false);
+    room->findElement("door")->bookkeeping.modified = true;
     ASSERT_TRUE(content.saves().saveGame());
     content.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
@@ -199,7 +199,7 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     VyScene *room2 = fresh.findScene(ZStringTable::instance().intern("room"));
     EXPECT_EQ(fresh.saves().restoredScene(), room2);
     EXPECT_FLOAT_EQ(room2->variable("#door_open")->number, 2.0f);
-    EXPECT_FALSE(room2->findElement("door")->visible);
+    EXPECT_FALSE(room2->findElement("door")->isVisible());
     EXPECT_FLOAT_EQ(fresh.rootScene()->variable("##hud_deserialized")->number, 1.0f);
 
     // A missing save is no error.
@@ -258,7 +258,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
-    room->findElement("door")->modified = true;
+    room->findElement("door")->bookkeeping.modified = true;
     room->findElement("door")->findCustomProperty("note", true)->value.setText(ZStringTable::instance().intern("x"));
     ASSERT_TRUE(content.saves().saveGame());
     content.saves().waitForWrites();

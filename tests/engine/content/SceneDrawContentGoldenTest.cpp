@@ -71,7 +71,7 @@ protected:
         auto owned = std::make_unique<ZSceneElement>();
         ZSceneElement &e = *owned;
         e.init(&owner, name);
-        e.renderable = image;
+        e.setRenderable(image);
         place(e, x, y, w, h);
         owner.rootGroup.elements.append(&e);
         m_elements.push_back(std::move(owned));
@@ -301,7 +301,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
         clearFrame();
         content->sceneTick().clearTargets();
         if (c.pointerIndex != -2) {
-            lamp.pointerIndex = int8_t(c.pointerIndex);
+            lamp.interaction.pointerIndex = int8_t(c.pointerIndex);
             content->sceneTick().targets.look.hover = &lamp;
         }
         content->setWaiting(c.waiting);
@@ -369,7 +369,7 @@ private:
 class StandInKind : public VySceneKind {
 public:
     Carried carried(VyScene &, const ZSceneElement &taken) const override {
-        Carried shown{taken.extension ? taken.extension->carriedPicture() : &taken};
+        Carried shown{taken.extension() ? taken.extension()->carriedPicture() : &taken};
         shown.moved = offset != 0.0f;
         shown.offset = offset;
         return shown;
@@ -385,12 +385,13 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
     ZSceneElement &coin = element(main, "coin", red, 0, 0, 8, 8);
     ZSceneElement &standIn = element(main, "coin_copy", blue, 0, 0, 12, 12);
-    coin.baseWidth = coin.baseHeight = 8.0f;
-    standIn.baseWidth = standIn.baseHeight = 12.0f;
-    coin.visible = standIn.visible = false;  // carried, not in the scene
+    coin.transform.baseWidth = coin.transform.baseHeight = 8.0f;
+    standIn.transform.baseWidth = standIn.transform.baseHeight = 12.0f;
+    standIn.setVisible(false);
+    coin.setVisible(false);  // carried, not in the scene
     // The kind's record of the carried element names its stand-in.
     StandInRecord record(&standIn);
-    coin.extension = &record;
+    coin.setExtension(&record);
     content->sceneTick().carried.takenElement = &coin;
     content->pointer().moveTo(20.0f, 30.0f);
 
@@ -418,7 +419,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     }
     EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "a plain scene moves nothing";
     content->sceneTick().carried.takenElement = nullptr;
-    coin.extension = nullptr;
+    coin.setExtension(nullptr);
     main.setKind(VySceneKind::plain());
 }
 
@@ -456,7 +457,7 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     } probes[] = {{&door, 20, 20, true},  {&door, 36, 20, false}, {&card, 44, 44, true},
                   {&card, 28, 44, false}, {&door, 17, 17, true},  {&card, 47, 47, true}};
     for (const Probe &p : probes) {
-        SCOPED_TRACE(std::string(p.element->name) + " at " + std::to_string(int(p.screenX)));
+        SCOPED_TRACE(std::string(p.element->name()) + " at " + std::to_string(int(p.screenX)));
         EXPECT_EQ(p.element->hitTest(VyPoint{p.screenX + engine()->layout().offsetX, p.screenY}), p.hit);
     }
 }

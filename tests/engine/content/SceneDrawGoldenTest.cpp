@@ -41,7 +41,7 @@ protected:
         auto owned = std::make_unique<ZSceneElement>();
         ZSceneElement &e = *owned;
         e.init(scene.get(), name);
-        e.renderable = image;
+        e.setRenderable(image);
         place(e, x, y, w, h);
         scene->rootGroup.elements.append(&e);
         m_elements.push_back(std::move(owned));
@@ -98,7 +98,7 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         clearFrame();
         scene->rootGroup.elements.clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
-        e.currentFrame.setNumber(c.counter);
+        e.cells.currentFrame.setNumber(c.counter);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
         scene->draw(1.0f, nullptr, state);
 
@@ -176,7 +176,7 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
         element("front", frontImage, 48, 32, 16, 16);                  // drawn last, right of the clip
         ZSceneElement &copy = element("copy", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         VanishingRecord record;
-        copy.extension = &record;
+        copy.setExtension(&record);
         // What an earlier sweep leaves in the cut, before the element shows whole again.
         copy.getMember(ZStringTable::instance().intern("x1"))->setNumber(0.75f);
         copy.resetRangeValues();
@@ -200,7 +200,7 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
         EXPECT_TRUE(framesNear(readFrame(), expected));
         const float none[4] = {};
         host.setClipState(false, none);
-        copy.extension = nullptr;
+        copy.setExtension(nullptr);
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(SceneDrawGolden, KindDrawingAtAnElement) {
         clearFrame();
         scene->rootGroup.elements.clear();
         ZSceneElement &e = element("at", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
-        e.visible = c.visible;
+        e.setVisible(c.visible);
         e.alpha.setNumber(c.alpha);
         int calls = 0;
         VyElementDrawer drawer(c.draws, [&calls, mark](float alpha, VySceneDrawState &) {
@@ -274,8 +274,9 @@ TEST_F(SceneDrawGolden, MaskAndCrop) {
         state.masks = &masks;
         ZSceneElement &shape = element("shape", nullptr, 40, 40, 32, 32);  // covers 24..56
         ZSceneElement &e = element("drawn", image, 24, 24, 32, 32);        // covers 8..40
-        (c.crop ? e.cropElement : e.maskElement) = &shape;
-        shape.visible = false;
+        if (c.crop) e.setCropElement(&shape);
+        else e.setMaskElement(&shape);
+        shape.setVisible(false);
         scene->draw(1.0f, nullptr, state);
         masks.setMask(nullptr);
 
@@ -397,22 +398,22 @@ TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
         clearFrame();
         scene->rootGroup.elements.clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
-        e.visible = c.visible;
+        e.setVisible(c.visible);
         if (c.effect) {
             VyEffect *effect = scene->effects.append(std::make_unique<VyEffectGradient>(&e, white, white));
             effect->drawn = c.effect == 1;
             scene->effects.tick();
-            ASSERT_EQ(e.drawingEffect, effect);
+            ASSERT_EQ(e.drawingEffect(), effect);
         }
         if (c.canvas) {
             VyDrawableImage *canvas = scene->drawableImagePool.allocate();
             canvas->buildFromElement(&e);
-            e.renderable = canvas;
+            e.setRenderable(canvas);
         }
         scene->draw(1.0f, nullptr, state);
         EXPECT_TRUE(framesNear(readFrame(), c.expected ? *c.expected : solidFrame(0xFF000000u), 6, 12));
         scene->effects.clear();
-        if (c.canvas) e.renderable->release();
+        if (c.canvas) e.renderable()->release();
     }
 }
 
@@ -430,10 +431,10 @@ TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
     VySceneImage *image = sceneImage("data/golden/scene_white.png", white);
     ZSceneElement &plain = element("plain", image, 44, 44, 16, 16);
     ZSceneElement &glow = element("glow", image, 20, 20, 16, 16);
-    glow.shaderFile = ZStringTable::instance().intern("data/shaders/glow.shader");
+    glow.editAttachments().shaderFile = ZStringTable::instance().intern("data/shaders/glow.shader");
     scene->draw(1.0f, nullptr, state);
-    ASSERT_NE(glow.shader, nullptr);
-    EXPECT_EQ(glow.shaderFile, nullptr) << "loaded once";
+    ASSERT_NE(glow.attachments().shader, nullptr);
+    EXPECT_EQ(glow.attachments().shaderFile, nullptr) << "loaded once";
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float s[8], d[8];
@@ -447,7 +448,7 @@ TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
 
     for (int t = 0; t < 10; t++) glow.updateFrameAnimation();
     float clock[4];
-    glow.shader->params()[2]->values(clock);
+    glow.attachments().shader->params()[2]->values(clock);
     EXPECT_NEAR(clock[0], 0.2f, 1e-5f) << "ten ticks of 0.01 seconds at speed 2";
 }
 
@@ -469,24 +470,24 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     auto placed = [&](const char *name, VyRenderable *image, float bw, float bh, float x, float y, float angle,
                       float sx, float sy) -> ZSceneElement & {
         ZSceneElement &e = element(name, image, 0, 0, 0, 0);
-        e.baseWidth = bw;
-        e.baseHeight = bh;
-        e.x.setNumber(x);
-        e.y.setNumber(y);
-        e.angle.setNumber(angle);
-        e.sx.setNumber(sx);
-        e.sy.setNumber(sy);
+        e.transform.baseWidth = bw;
+        e.transform.baseHeight = bh;
+        e.cells.x.setNumber(x);
+        e.cells.y.setNumber(y);
+        e.cells.angle.setNumber(angle);
+        e.cells.sx.setNumber(sx);
+        e.cells.sy.setNumber(sy);
         return e;
     };
     ZSceneElement &parent = placed("arm", armImage, 16, 8, 20, 20, 90, 1, 1);
     ZSceneElement &child = placed("hand", handImage, 8, 4, 10, 0, 0, 1, 1);
-    child.parent = &parent;
-    for (bool &flag : child.inherit) flag = true;
+    child.links.parent = &parent;
+    for (bool &flag : child.transform.inherit) flag = true;
     ZSceneElement &scaled = placed("scaled", handImage, 8, 4, 48, 16, 0, 2, 0.5f);  // 16 x 2
     ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
     mirrored.flipX.setNumber(1.0f);
     ZSceneElement &cell = placed("cell", sheetImage, 8, 8, 48, 48, 0, 1, 1);
-    cell.currentFrame.setNumber(5.0f);  // tick 5: second row, second column
+    cell.cells.currentFrame.setNumber(5.0f);  // tick 5: second row, second column
     for (ZSceneElement *e : {&parent, &child, &scaled, &mirrored, &cell}) e->updateTransform();
     scene->draw(1.0f, nullptr, state);
 

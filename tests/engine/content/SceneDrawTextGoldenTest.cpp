@@ -88,7 +88,7 @@ protected:
     // The element NAME as a 56 x 40 blue picture in the middle of the frame, its text in font 1.
     void onBluePicture(VyScene &scene, ZSceneElement &element, const char *name, const std::string &path) {
         element.init(&scene, name);
-        element.renderable = solid(path, 0xFF0000FFu);
+        element.setRenderable(solid(path, 0xFF0000FFu));
         element.makeTextPart().fontIndex = 1;
         place(element, 32, 32, 56, 40);
     }
@@ -252,7 +252,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         elements.push_back(std::make_unique<ZSceneElement>());
         ZSceneElement &e = *elements.back();
         e.init(&scene, name);
-        e.renderable = image;
+        e.setRenderable(image);
         scene.rootGroup.elements.append(&e);
         return e;
     };
@@ -260,8 +260,8 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     add(*images, "tooltip_back", solid("data/tips/back.png", kGreen));
     add(*images, "tooltip_right", solid("data/tips/right.png", kBlue));
     ZSceneElement &lamp = add(*room, "lamp", nullptr);
-    lamp.tooltipKey = ZStringTable::instance().intern("ab");
-    lamp.tooltipActive.setNumber(1.0f);
+    lamp.links.tooltipKey = ZStringTable::instance().intern("ab");
+    lamp.cells.tooltipActive.setNumber(1.0f);
     content->stack().setLayer(VyContent::Layer::Images, images.get());
     content->setScenesInPlay(content->activeScene(), room.get());
 

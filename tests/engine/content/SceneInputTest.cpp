@@ -39,13 +39,13 @@ protected:
     ZSceneElement &element(const char *name, float x, float y, float size, float z, uint16_t marks) {
         ZSceneElement *created = scene->elementPool.allocate();
         created->init(scene, name);
-        created->x.setNumber(x);
-        created->y.setNumber(y);
-        created->z.setNumber(z);
-        created->sx.setNumber(1);
-        created->sy.setNumber(1);
-        created->baseWidth = created->baseHeight = size;
-        created->marks = marks;
+        created->cells.x.setNumber(x);
+        created->cells.y.setNumber(y);
+        created->cells.z.setNumber(z);
+        created->cells.sx.setNumber(1);
+        created->cells.sy.setNumber(1);
+        created->transform.baseWidth = created->transform.baseHeight = size;
+        created->interaction.marks = marks;
         created->updateTransform();
         scene->elements().append(created);
         scene->updateOrder.append(created);
@@ -72,7 +72,7 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
     ZSceneElement &plain = element("plain", 200, 200, 60, 0, 0);
     ZSceneElement &path = element("path", 500, 200, 50, 0, E::kMarkGoTo);
     ZSceneElement &hidden = element("hidden", 500, 400, 50, 0, E::kMarkLook);
-    hidden.visible = false;
+    hidden.setVisible(false);
     struct Case {
         const char *what;
         float x, y;
@@ -99,11 +99,11 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
         EXPECT_EQ(state.targets.clickedElement, c.clickedElement) << c.what;
     }
     // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
-    hidden.proActive.setNumber(1);
+    hidden.cells.proActive.setNumber(1);
     pointAt(500, 400, false);
     scene->routePointer(state, false);
     EXPECT_EQ(state.targets.look.hover, &hidden);
-    key.active.setNumber(0);
+    key.cells.active.setNumber(0);
     pointAt(200, 200, true);
     scene->routePointer(state, false);
     EXPECT_EQ(state.targets.underPointer, nullptr);
@@ -161,7 +161,7 @@ TEST_F(SceneInput, AClickNothingTookGoesToTheDummyClick) {
     scene->script().function("on_dummy_click")->nativeHandler = [](VySceneScript &, int) { g_dummyClicks++; };
     // A text input is always clickable, whatever the scan marks.
     ZSceneElement &field = element("KUIEdit_name", 100, 100, 40, 0, 0);
-    field.hasTextInput = true;
+    field.interaction.hasTextInput = true;
     struct Case {
         const char *what;
         float x, y;
@@ -197,7 +197,7 @@ TEST_F(SceneInput, RunningWorkIsCountedAsBusy) {
         {"an animation and a fade", true, false, 10, 2},
     };
     for (const Case &c : cases) {
-        door.frameAnimRunning = false;
+        door.animation.running = false;
         if (c.animate) door.startFrameAnimation(1, 0, -100, c.fx);
         door.startFade(true, c.fadeTicks, false);
         state.busy = 0;

@@ -68,7 +68,7 @@ class BoardScene : public VyScene {
 public:
     using VyScene::VyScene;
     void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &) override {
-        if (step == DrawStep::BeforeElement) log += std::string("before:") + element->name + " ";
+        if (step == DrawStep::BeforeElement) log += std::string("before:") + element->name() + " ";
         else log += "over ";
     }
     void tickStep() override { log += "tick(" + std::to_string(updateCounter) + ") "; }
@@ -146,7 +146,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     const ZValue *hinted = hud ? hud->variable("#hint_element") : nullptr;
     ASSERT_NE(hinted, nullptr);
     ASSERT_EQ(hinted->type, ZValueType::Element);
-    EXPECT_STREQ(static_cast<ZSceneElement *>(hinted->object)->name, "piece");
+    EXPECT_STREQ(static_cast<ZSceneElement *>(hinted->object)->name(), "piece");
 }
 
 }  // namespace

@@ -63,25 +63,25 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ZSceneElement *shade = saved.findElement("shade");
     ZSceneElement *frame = saved.findElement("frame");
     ASSERT_TRUE(lamp && shade && frame);
-    lamp->modified = true;
-    lamp->visible = false;
+    lamp->bookkeeping.modified = true;
+    lamp->setVisible(false);
     lamp->pending.positionSet = true;
     lamp->pending.x = 12.5f;
     lamp->pending.y = -3.0f;
     lamp->colourPending = true;
     lamp->pendingColour[1] = 0.25f;
     lamp->makeDragPart().mode = 2;
-    lamp->marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
-    lamp->pointerIndex = 4;
+    lamp->interaction.marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
+    lamp->interaction.pointerIndex = 4;
     lamp->makeTextPart().text.setText(ZStringTable::instance().intern("lit"));
     lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
-    lamp->parent = frame;
+    lamp->links.parent = frame;
     lamp->makeDragPart().moveTarget = shade;
     // Changed but marked not to be saved, and never changed: neither is written.
-    shade->modified = true;
-    shade->noSerialize.setNumber(1.0f);
-    shade->visible = false;
-    frame->visible = false;
+    shade->bookkeeping.modified = true;
+    shade->cells.noSerialize.setNumber(1.0f);
+    shade->setVisible(false);
+    frame->setVisible(false);
 
     VySceneScript &script = saved.script();
     script.variable("#count")->value->setNumber(7.0f);
@@ -113,22 +113,22 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ZSceneElement *lamp2 = restored.findElement("lamp");
     ZSceneElement *frame2 = restored.findElement("frame");
     ASSERT_TRUE(lamp2 && frame2);
-    EXPECT_TRUE(lamp2->modified);
-    EXPECT_FALSE(lamp2->visible);
+    EXPECT_TRUE(lamp2->bookkeeping.modified);
+    EXPECT_FALSE(lamp2->isVisible());
     EXPECT_TRUE(lamp2->pending.positionSet);
     EXPECT_FLOAT_EQ(lamp2->pending.x, 12.5f);
     EXPECT_FLOAT_EQ(lamp2->pending.y, -3.0f);
     EXPECT_TRUE(lamp2->colourPending);
     EXPECT_FLOAT_EQ(lamp2->pendingColour[1], 0.25f);
     EXPECT_EQ(lamp2->dragPart()->mode, 2);
-    EXPECT_EQ(lamp2->marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
-    EXPECT_EQ(lamp2->pointerIndex, 4);
+    EXPECT_EQ(lamp2->interaction.marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
+    EXPECT_EQ(lamp2->interaction.pointerIndex, 4);
     EXPECT_STREQ(lamp2->textLook().text.text, "lit");
     ZNamedValue *glow = lamp2->findCustomProperty("glow", false);
     ASSERT_NE(glow, nullptr);
     EXPECT_FLOAT_EQ(glow->value.number, 0.5f);
     // References resolve into the fresh scene, and the restored parent reorders the update.
-    EXPECT_EQ(lamp2->parent, frame2);
+    EXPECT_EQ(lamp2->links.parent, frame2);
     EXPECT_EQ(lamp2->dragPart()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
     for (int i = 0; i < restored.updateOrder.count(); i++) {
@@ -137,8 +137,8 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     }
     EXPECT_LT(frameAt, lampAt) << "a parent updates before its child";
 
-    EXPECT_TRUE(restored.findElement("shade")->visible) << "no_serialize keeps an element out";
-    EXPECT_TRUE(frame2->visible) << "an element never changed is not saved";
+    EXPECT_TRUE(restored.findElement("shade")->isVisible()) << "no_serialize keeps an element out";
+    EXPECT_TRUE(frame2->isVisible()) << "an element never changed is not saved";
 
     VySceneScript &script2 = restored.script();
     EXPECT_FLOAT_EQ(script2.variable("#count")->value->number, 7.0f);
@@ -155,8 +155,8 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ZSceneGroup *crop2 = restored.findGroup("crop_frame");
     ASSERT_EQ(crop2->elements.count(), 1);
     EXPECT_EQ(crop2->elements[0], lamp2);
-    EXPECT_EQ(lamp2->cropElement, restored.findElement("crop_frame"));
-    EXPECT_EQ(restored.findElement("shade")->cropElement, nullptr);
+    EXPECT_EQ(lamp2->cropElement(), restored.findElement("crop_frame"));
+    EXPECT_EQ(restored.findElement("shade")->cropElement(), nullptr);
 }
 
 // A text box keeps nothing of its own in a save: the scene's "#<name>" variable holds its text,
@@ -214,11 +214,11 @@ TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
 TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     VyScene &saved = loadText(kRoom);
     ZSceneElement *lamp = saved.findElement("lamp");
-    lamp->modified = true;
-    lamp->visible = false;
-    lamp->noHint.setNumber(1.0f);
-    lamp->frameSpeed = 2.5f;
-    lamp->parent = saved.findElement("frame");
+    lamp->bookkeeping.modified = true;
+    lamp->setVisible(false);
+    lamp->cells.noHint.setNumber(1.0f);
+    lamp->animation.frameSpeed = 2.5f;
+    lamp->links.parent = saved.findElement("frame");
     lamp->makeDragPart().takeOnPress = true;
     lamp->colourPending = true;
     lamp->pendingColour[2] = 0.5f;
@@ -239,15 +239,15 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         restored.build();
         restored.fullName = savedName;
         ZSceneElement *lamp2 = restored.findElement("lamp");
-        const float freshSpeed = lamp2->frameSpeed, freshBlue = lamp2->pendingColour[2];
+        const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour[2];
         ASSERT_TRUE(load(writer.bytes(), restored));
         restored.fullName = ZStringTable::instance().intern("room_done");
 
-        EXPECT_FALSE(lamp2->visible);
+        EXPECT_FALSE(lamp2->isVisible());
         EXPECT_TRUE(lamp2->colourPending);
-        EXPECT_EQ(lamp2->noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
-        EXPECT_EQ(lamp2->frameSpeed, version >= 25 ? 2.5f : freshSpeed);
-        EXPECT_EQ(lamp2->parent, version >= 29 ? restored.findElement("frame") : nullptr);
+        EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
+        EXPECT_EQ(lamp2->animation.frameSpeed, version >= 25 ? 2.5f : freshSpeed);
+        EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
         EXPECT_EQ(lamp2->takesOnPress(), version >= 34);
         EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
     }
@@ -255,7 +255,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
 
 TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
     VyScene &scene = loadText(kRoom);
-    scene.findElement("lamp")->modified = true;
+    scene.findElement("lamp")->bookkeeping.modified = true;
     scene.script().variable("#count")->value->setNumber(1.0f);
     const std::vector<uint8_t> bytes = save(scene);
 
@@ -311,7 +311,7 @@ TEST_F(SceneSave, DragModesOutsideTheRangeAreRefused) {
 TEST_F(SceneSave, ClonesAreNotWrittenSoTheSaveLoadsIntoAFreshScene) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *copy = scene.cloneElement(*scene.findElement("lamp"), "lamp_copy");
-    copy->modified = true;
+    copy->bookkeeping.modified = true;
     scene.script().variable("#copy")->value->setObject(copy, ZValueType::Element);
     const std::vector<uint8_t> bytes = save(scene);
 
@@ -346,11 +346,11 @@ TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
     // The fade ends first (5 ticks before the timer), its closure joins the timed ones with no
     // countdown left and runs next, then the timer.
     EXPECT_EQ(scene.completePendingActions(), 3);
-    EXPECT_FALSE(lamp->visible);
-    EXPECT_EQ(lamp->fadeLength, 0);
-    EXPECT_EQ(lamp->fadeDoneClosure, nullptr);
-    EXPECT_EQ(shade->fadeLength, 0);
-    EXPECT_TRUE(shade->visible);
+    EXPECT_FALSE(lamp->isVisible());
+    EXPECT_EQ(lamp->fade.length, 0);
+    EXPECT_EQ(lamp->fade.doneClosure, nullptr);
+    EXPECT_EQ(shade->fade.length, 0);
+    EXPECT_TRUE(shade->isVisible());
     EXPECT_TRUE(script.timedClosures.isEmpty());
     EXPECT_EQ(scene.completePendingActions(), 0);
 
@@ -374,15 +374,15 @@ TEST_F(SceneSave, TakingASecondElementPutsTheFirstBack) {
     ZSceneElement *shade = scene.findElement("shade");
     lamp->take();
     EXPECT_EQ(content.sceneTick().carried.takenElement, lamp);
-    EXPECT_EQ(lamp->fadeLength, 5);
-    EXPECT_FALSE(lamp->fadeIsShow);
+    EXPECT_EQ(lamp->fade.length, 5);
+    EXPECT_FALSE(lamp->fade.isShow);
     shade->take();
     EXPECT_EQ(content.sceneTick().carried.takenElement, shade);
-    EXPECT_TRUE(lamp->fadeIsShow) << "the first fades in again";
-    EXPECT_TRUE(lamp->visible);
+    EXPECT_TRUE(lamp->fade.isShow) << "the first fades in again";
+    EXPECT_TRUE(lamp->isVisible());
     shade->untake();
     EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
-    EXPECT_TRUE(shade->fadeIsShow);
+    EXPECT_TRUE(shade->fade.isShow);
 }
 
 }  // namespace

@@ -81,12 +81,12 @@ protected:
         VyScene &made = loadText("O KUIEdit_name\nO other\n");
         scene = &made;
         ZSceneElement *element = made.findElement("KUIEdit_name");
-        element->x.setNumber(200);
-        element->y.setNumber(100);
-        element->sx.setNumber(1);
-        element->sy.setNumber(1);
-        element->baseWidth = 200;
-        element->baseHeight = 30;
+        element->cells.x.setNumber(200);
+        element->cells.y.setNumber(100);
+        element->cells.sx.setNumber(1);
+        element->cells.sy.setNumber(1);
+        element->transform.baseWidth = 200;
+        element->transform.baseHeight = 30;
         made.init();
         EXPECT_NE(element->textInput(), nullptr);
         element->textInput()->useFace(&face);

@@ -39,13 +39,13 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
                               "P lamp_07\n");
     ASSERT_EQ(scene.elements().count(), 3);
     ZSceneElement &lamp = *scene.elements()[0];
-    EXPECT_STREQ(lamp.name, "lamp_07");
-    EXPECT_STREQ(lamp.imageName, "lamp.png");
-    EXPECT_FLOAT_EQ(number(lamp.index), 7);
-    EXPECT_FLOAT_EQ(number(scene.elements()[1]->index), 0) << "lamp_7 has no two-digit suffix";
-    EXPECT_FLOAT_EQ(number(scene.elements()[2]->index), 0) << "_07 is only three characters";
+    EXPECT_STREQ(lamp.name(), "lamp_07");
+    EXPECT_STREQ(lamp.links.imageName, "lamp.png");
+    EXPECT_FLOAT_EQ(number(lamp.cells.index), 7);
+    EXPECT_FLOAT_EQ(number(scene.elements()[1]->cells.index), 0) << "lamp_7 has no two-digit suffix";
+    EXPECT_FLOAT_EQ(number(scene.elements()[2]->cells.index), 0) << "_07 is only three characters";
 
-    auto *image = dynamic_cast<VySceneImage *>(lamp.renderable);
+    auto *image = dynamic_cast<VySceneImage *>(lamp.renderable());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::string(image->name), folderOf() + "/lamp.png");
     EXPECT_EQ(image->columns, 4);
@@ -55,36 +55,36 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_EQ(image->delay, 26);
     EXPECT_EQ(image->blendMode, 2);
 
-    EXPECT_FLOAT_EQ(lamp.baseWidth, 512.5f);
+    EXPECT_FLOAT_EQ(lamp.transform.baseWidth, 512.5f);
     EXPECT_FLOAT_EQ(number(lamp.quad.pivotY), 0.75f);
-    EXPECT_FLOAT_EQ(lamp.parallaxAmount, 0.5f);
-    EXPECT_EQ(lamp.parallaxOnX, 1);
+    EXPECT_FLOAT_EQ(lamp.transform.parallaxAmount, 0.5f);
+    EXPECT_EQ(lamp.transform.parallaxOnX, 1);
     EXPECT_EQ(lamp.wave.columns, 10);
     EXPECT_EQ(lamp.wave.rows, 3);
     EXPECT_EQ(lamp.wave.mode, 2);
 
     // A one-key header sets the member and makes no track; a three-key one keeps three keys and
     // starts at the first; colour keys are scaled to 0..1.
-    EXPECT_FLOAT_EQ(number(lamp.x), 40);
-    EXPECT_FLOAT_EQ(number(lamp.y), 10);
+    EXPECT_FLOAT_EQ(number(lamp.cells.x), 40);
+    EXPECT_FLOAT_EQ(number(lamp.cells.y), 10);
     ASSERT_EQ(scene.tracks.count(), 2);
-    EXPECT_EQ(scene.tracks[0]->target, &lamp.y);
+    EXPECT_EQ(scene.tracks[0]->target, &lamp.cells.y);
     EXPECT_EQ(scene.tracks[0]->count, 3);
     EXPECT_FLOAT_EQ(scene.tracks[0]->values[2], 30);
     EXPECT_FLOAT_EQ(scene.tracks[1]->values[0], 1.0f);
     EXPECT_FLOAT_EQ(number(lamp.red), 1.0f);
-    EXPECT_EQ(lamp.frameCount, 40);
+    EXPECT_EQ(lamp.animation.frameCount, 40);
 
-    ASSERT_EQ(lamp.hotspotCount, 2);
-    ASSERT_EQ(lamp.hotspots[0].count, 2);
-    EXPECT_FLOAT_EQ(lamp.hotspots[0].points[0].y, -10) << "y is stored negated";
-    EXPECT_FLOAT_EQ(lamp.hotspots[0].points[1].x, 3);
-    EXPECT_EQ(lamp.hotspots[1].points, nullptr) << "the second polygon was never started";
+    ASSERT_EQ(lamp.hitArea.hotspotCount, 2);
+    ASSERT_EQ(lamp.hitArea.hotspots[0].count, 2);
+    EXPECT_FLOAT_EQ(lamp.hitArea.hotspots[0].points[0].y, -10) << "y is stored negated";
+    EXPECT_FLOAT_EQ(lamp.hitArea.hotspots[0].points[1].x, 3);
+    EXPECT_EQ(lamp.hitArea.hotspots[1].points, nullptr) << "the second polygon was never started";
 
-    EXPECT_TRUE(lamp.inherit[0]);
-    EXPECT_FALSE(lamp.inherit[2]) << "the z flag is always cleared";
-    EXPECT_TRUE(lamp.inherit[3]);
-    EXPECT_TRUE(lamp.inherit[4]) << "flags past the string keep their value";
+    EXPECT_TRUE(lamp.transform.inherit[0]);
+    EXPECT_FALSE(lamp.transform.inherit[2]) << "the z flag is always cleared";
+    EXPECT_TRUE(lamp.transform.inherit[3]);
+    EXPECT_TRUE(lamp.transform.inherit[4]) << "flags past the string keep their value";
 
     EXPECT_STREQ(lamp.textLook().textKey.text, "HELLO_KEY");
     EXPECT_EQ(lamp.fontIndex(), 2);
@@ -101,7 +101,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_FALSE(variable->serialize);
     EXPECT_EQ(variable->value->object, &lamp);
 
-    EXPECT_EQ(scene.elements()[2]->parent, &lamp);
+    EXPECT_EQ(scene.elements()[2]->links.parent, &lamp);
 }
 
 TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
@@ -113,12 +113,12 @@ TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
                               "O second.anim\nI ignored.png\nw 0.5\n");
     ASSERT_EQ(scene.elements().count(), 2);
     ZSceneElement &first = *scene.elements()[0];
-    EXPECT_EQ(first.hotspotCount, 100);
-    EXPECT_EQ(first.hotspots[0].count, 100);
-    EXPECT_EQ(first.idleMotion, nullptr);
-    EXPECT_EQ(first.renderable, nullptr);
+    EXPECT_EQ(first.hitArea.hotspotCount, 100);
+    EXPECT_EQ(first.hitArea.hotspots[0].count, 100);
+    EXPECT_EQ(first.attachments().idleMotion, nullptr);
+    EXPECT_EQ(first.renderable(), nullptr);
     EXPECT_EQ(scene.tracks.count(), 0);
-    EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable), nullptr);
+    EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable()), nullptr);
     EXPECT_EQ(log.text(), "");
 }
 
@@ -133,8 +133,8 @@ TEST_F(SceneLoad, AKeyCountTakesNoMoreRoomThanTheFileHolds) {
 TEST_F(SceneLoad, IdleMotionTakesItsSeventeenValues) {
     VyScene &scene = loadText("O leaf\nD 1 2 10 1 3 4 5 1 1 6 7 8 1 0 9 11 1\n");
     ZSceneElement &leaf = *scene.elements()[0];
-    ASSERT_NE(leaf.idleMotion, nullptr);
-    const VyElementIdleMotion::Settings &s = leaf.idleMotion->settings;
+    ASSERT_NE(leaf.attachments().idleMotion, nullptr);
+    const VyElementIdleMotion::Settings &s = leaf.attachments().idleMotion->settings;
     EXPECT_EQ(s.enabled, 1);
     EXPECT_FLOAT_EQ(s.swingPeriod, 2);
     EXPECT_FLOAT_EQ(s.swingAmplitude, 10);
@@ -157,16 +157,16 @@ TEST_F(SceneLoad, GroupsCollectTheirMembers) {
     EXPECT_EQ(box->elements.count(), 2);
     EXPECT_STREQ(scene.groups[1]->name, "plain");
     scene.init();
-    EXPECT_EQ(scene.findElement("lamp")->cropElement, scene.findElement("crop_box"));
+    EXPECT_EQ(scene.findElement("lamp")->cropElement(), scene.findElement("crop_box"));
 }
 
 // A digest of what loading made, to compare two loads.
 std::string digest(VyScene &scene) {
     std::ostringstream out;
     for (ZSceneElement *e : scene.elements()) {
-        out << e->name << '|' << e->imageName << '|' << number(e->x) << ',' << number(e->y) << '|'
-            << (e->renderable && e->renderable->name ? e->renderable->name : "-") << '|' << e->hotspotCount << '|'
-            << (e->parent ? e->parent->name : "-") << '\n';
+        out << e->name() << '|' << e->links.imageName << '|' << number(e->cells.x) << ',' << number(e->cells.y) << '|'
+            << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
+            << e->hitArea.hotspotCount << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
     }
     for (ZSceneElementProperty *t : scene.tracks) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
@@ -208,7 +208,7 @@ TEST_F(SceneLoad, MissingFilesFallBackToTemplates) {
     VyScene &scene = content.addScene(folderOf(), "SceneLoad_template");
     scene.build();
     ASSERT_EQ(scene.elements().count(), 1);
-    EXPECT_STREQ(scene.elements()[0]->name, "from_template");
+    EXPECT_STREQ(scene.elements()[0]->name(), "from_template");
 
     VyScene &empty = content.addScene(folderOf(), "nowhere");
     empty.build();
@@ -222,9 +222,9 @@ TEST_F(SceneLoad, IncludesAddToTheSameSceneAndKeepTheCurrentElement) {
     writeGameFile(folderOf() + "/sub/deeper.scene", "O deeper\n");
     VyScene &scene = loadText("O main\nL sub/extra.scene\nX 1\nK 0 77\n");
     ASSERT_EQ(scene.elements().count(), 3);
-    EXPECT_STREQ(scene.elements()[1]->name, "extra");
-    EXPECT_STREQ(scene.elements()[2]->name, "deeper");
-    EXPECT_FLOAT_EQ(number(scene.elements()[0]->x), 77) << "the includer's element stays current";
+    EXPECT_STREQ(scene.elements()[1]->name(), "extra");
+    EXPECT_STREQ(scene.elements()[2]->name(), "deeper");
+    EXPECT_FLOAT_EQ(number(scene.elements()[0]->cells.x), 77) << "the includer's element stays current";
 }
 
 // A scene kind that reads its files its own way sees every include too.
@@ -279,10 +279,10 @@ TEST_F(SceneLoad, PathsThatLeaveTheGameFolderAreRefused) {
     VyScene &scene = loadText("O a\nI ../../../../../etc/passwd\nL ../../../../outside/x.scene\nO b\nI "
                               "/etc/hosts\nO c\nI data/scenes/../x/./ok.png\n");
     ASSERT_EQ(scene.elements().count(), 3);
-    EXPECT_EQ(scene.elements()[0]->renderable, nullptr);
-    EXPECT_EQ(scene.elements()[1]->renderable, nullptr);
-    ASSERT_NE(scene.elements()[2]->renderable, nullptr);
-    EXPECT_STREQ(scene.elements()[2]->renderable->name, "data/x/ok.png");
+    EXPECT_EQ(scene.elements()[0]->renderable(), nullptr);
+    EXPECT_EQ(scene.elements()[1]->renderable(), nullptr);
+    ASSERT_NE(scene.elements()[2]->renderable(), nullptr);
+    EXPECT_STREQ(scene.elements()[2]->renderable()->name, "data/x/ok.png");
     const std::string text = log.text();
     EXPECT_NE(text.find("Scene: file \"../../../../../etc/passwd\" is outside the game folder, not used, ERROR"),
               std::string::npos)
@@ -303,9 +303,9 @@ TEST_F(SceneLoad, PathsThatLeaveTheGameFolderAreRefused) {
 TEST_F(SceneLoad, ShaderElementsNameTheirMaterialAfterTheElement) {
     VyScene &scene = loadText("O glow:lamp.shader\nI lamp.png\nO plain:lamp.png\n");
     ASSERT_EQ(scene.elements().count(), 2);
-    EXPECT_STREQ(scene.findElement("glow")->shaderFile, "data/shaders/glow.shader")
+    EXPECT_STREQ(scene.findElement("glow")->attachments().shaderFile, "data/shaders/glow.shader")
         << "named after the element, not its picture";
-    EXPECT_EQ(scene.findElement("plain")->shaderFile, nullptr);
+    EXPECT_EQ(scene.findElement("plain")->attachments().shaderFile, nullptr);
 }
 
 TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
@@ -333,12 +333,12 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     for (const Case &c : cases) {
         VyScene &scene = loadText(c.text, "room" + std::to_string(n++));
         std::string order;
-        for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name) + " ";
+        for (ZSceneElement *e : scene.updateOrder) order += std::string(e->name()) + " ";
         EXPECT_EQ(order, c.order) << c.text;
         EXPECT_EQ(scene.updateOrder.count(), scene.elements().count()) << c.text;
     }
     VyScene &scene = loadText(cases[0].text, "selfParent");
-    EXPECT_EQ(scene.findElement("self")->parent, nullptr);
+    EXPECT_EQ(scene.findElement("self")->links.parent, nullptr);
 }
 
 // A large scene against a plain model of the rule: the elements without a parent, then one pass
@@ -399,7 +399,8 @@ TEST_F(SceneLoad, UpdateOrderOfALargeSceneFollowsThePassRule) {
     for (int k = 0; k < kCount; k++) {
         ASSERT_EQ(scene.updateOrder[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
         const int parent = parentAt[size_t(expected[size_t(k)])];
-        EXPECT_EQ(scene.updateOrder[k]->parent, parent >= 0 ? scene.elements()[parent] : nullptr) << "position " << k;
+        EXPECT_EQ(scene.updateOrder[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
+            << "position " << k;
     }
 }
 
@@ -489,9 +490,9 @@ TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     zoom.isZoomZone = true;
     zoom.build();
     ASSERT_EQ(zoom.elements().count(), 3);
-    EXPECT_STREQ(zoom.elements()[1]->name, "frame_border");
-    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->x), 1 + 10) << "moved by BACKGROUND_ROOT";
-    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->z), 3);
+    EXPECT_STREQ(zoom.elements()[1]->name(), "frame_border");
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.x), 1 + 10) << "moved by BACKGROUND_ROOT";
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.z), 3);
     EXPECT_FLOAT_EQ(zoom.tracks[0]->values[1], 12);
     EXPECT_NE(zoom.script().topBlock.commands.count(), 0) << "the frame's script is compiled into the zoom zone";
 

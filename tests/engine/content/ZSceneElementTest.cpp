@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,9 +43,42 @@ TEST(SceneElementNames, NameAndPictureRules) {
 
 TEST_F(SceneElement, PickedElementsStartHidden) {
     VyScene &scene = loadText("O key_picked\nO key_picked_2\nO plain\n");
-    EXPECT_FALSE(scene.findElement("key_picked")->visible);
-    EXPECT_TRUE(scene.findElement("key_picked_2")->visible);
-    EXPECT_TRUE(scene.findElement("plain")->visible);
+    EXPECT_FALSE(scene.findElement("key_picked")->isVisible());
+    EXPECT_TRUE(scene.findElement("key_picked_2")->isVisible());
+    EXPECT_TRUE(scene.findElement("plain")->isVisible());
+}
+
+// Every change to what decides how an element draws is counted, so that a drawer keeping a
+// summary of the element looks again; a write of the same visibility or of a plain cell is not.
+TEST_F(SceneElement, ChangesToHowItDrawsAreCounted) {
+    VyScene &scene = loadText("O lamp\nO shade\n");
+    ZSceneElement &lamp = *scene.findElement("lamp");
+    ZSceneElement &shade = *scene.findElement("shade");
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"hidden", [&] { lamp.setVisible(false); }, true},
+        {"hidden again", [&] { lamp.setVisible(false); }, false},
+        {"shown", [&] { lamp.setVisible(true); }, true},
+        {"another picture", [&] { lamp.setRenderable(shade.renderable()); }, true},
+        {"cropped", [&] { lamp.setCropElement(&shade); }, true},
+        {"masked", [&] { lamp.setMaskElement(&shade); }, true},
+        {"a material", [&] { lamp.editAttachments().shaderFile = "glow.shader"; }, true},
+        {"a text", [&] { lamp.getMember(ZId::text); }, true},
+        {"the text again", [&] { lamp.getMember(ZId::text); }, false},
+        {"a new property", [&] { lamp.findCustomProperty("animate_frames", true); }, true},
+        {"the same property", [&] { lamp.findCustomProperty("animate_frames", true); }, false},
+        {"a moved cell", [&] { lamp.cells.x.setNumber(5.0f); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = lamp.drawRevision();
+        c.change();
+        EXPECT_EQ(lamp.drawRevision() != before, c.counted);
+    }
 }
 
 TEST_F(SceneElement, MembersAreLiveCells) {
@@ -84,21 +118,21 @@ TEST_F(SceneElement, FinishLoadingOrdersAndClosesHotspots) {
                               "O _hud_panel:journal\nO KUIEdit_name\n");
     scene.init();
     ZSceneElement &box = *scene.findElement("box");
-    const ZSceneElementHotspot &square = box.hotspots[0];
+    const ZSceneElementHotspot &square = box.hitArea.hotspots[0];
     // Points (y negated): (0,-10) (10,0) (0,10) (-10,0); mean (0,0). Right first, then up on screen.
     EXPECT_FLOAT_EQ(square.points[0].x, 10);
     EXPECT_FLOAT_EQ(square.points[1].y, -10);
     EXPECT_FLOAT_EQ(square.points[2].x, -10);
     EXPECT_FLOAT_EQ(square.points[3].y, 10);
     EXPECT_FLOAT_EQ(square.points[4].x, square.points[0].x) << "closed";
-    const ZSceneElementHotspot &triangle = box.hotspots[1];
+    const ZSceneElementHotspot &triangle = box.hitArea.hotspots[1];
     EXPECT_FLOAT_EQ(triangle.points[1].x, 1) << "three points keep their order";
-    EXPECT_FLOAT_EQ(box.hotspotCentre[0], (0 + 1 + 0) / 7.0f);
+    EXPECT_FLOAT_EQ(box.hitArea.hotspotCentre[0], (0 + 1 + 0) / 7.0f);
 
     ZSceneElement &panel = *scene.findElement("_hud_panel");
-    EXPECT_TRUE(panel.isHudElement);
-    EXPECT_TRUE(panel.isJournalImage);
-    EXPECT_TRUE(scene.findElement("KUIEdit_name")->hasTextInput);
+    EXPECT_TRUE(panel.interaction.isHudElement);
+    EXPECT_TRUE(panel.interaction.isJournalImage);
+    EXPECT_TRUE(scene.findElement("KUIEdit_name")->interaction.hasTextInput);
 }
 
 // Counts the uses taken of it.
@@ -120,28 +154,28 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     scene.init();
     ZSceneElement &lamp = *scene.findElement("lamp");
     CountingRenderable picture;
-    lamp.renderable = &picture;
+    lamp.setRenderable(&picture);
     auto mask = std::make_shared<ZHitMask>();
     mask->bits.assign(16, 1);
     mask->width = mask->height = 4;
-    lamp.hitMask = mask;
+    lamp.hitArea.hitMask = mask;
     std::weak_ptr<ZHitMask> maskAlive = mask;
     mask.reset();
-    lamp.modified = true;
-    lamp.noSerialize.setNumber(1);
+    lamp.bookkeeping.modified = true;
+    lamp.cells.noSerialize.setNumber(1);
     lamp.acquireResources();
     EXPECT_EQ(picture.uses, 1);
 
     ZSceneElement *copy = scene.cloneElement(lamp, "lamp_copy");
-    EXPECT_STREQ(copy->name, "lamp_copy");
-    EXPECT_EQ(copy->imageName, nullptr);
-    EXPECT_FALSE(copy->modified);
-    EXPECT_FLOAT_EQ(copy->noSerialize.number, 0);
+    EXPECT_STREQ(copy->name(), "lamp_copy");
+    EXPECT_EQ(copy->links.imageName, nullptr);
+    EXPECT_FALSE(copy->bookkeeping.modified);
+    EXPECT_FLOAT_EQ(copy->cells.noSerialize.number, 0);
     EXPECT_EQ(scene.findElement("lamp_copy"), copy);
     EXPECT_EQ(scene.updateOrder[scene.updateOrder.count() - 1], copy);
-    EXPECT_EQ(copy->idleMotion, lamp.idleMotion);
-    EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name);
-    EXPECT_EQ(copy->selfValue.object, copy);
+    EXPECT_EQ(copy->attachments().idleMotion, lamp.attachments().idleMotion);
+    EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name());
+    EXPECT_EQ(copy->cells.selfValue.object, copy);
 
     // The copy took no use, so releasing it gives none back.
     copy->releaseResources();
@@ -149,8 +183,8 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     // The source's release leaves the copy's hit mask alive.
     lamp.releaseResources();
     EXPECT_EQ(picture.uses, 0);
-    ASSERT_NE(copy->hitMask, nullptr);
-    EXPECT_EQ(copy->hitMask->bits[15], 1);
+    ASSERT_NE(copy->hitArea.hitMask, nullptr);
+    EXPECT_EQ(copy->hitArea.hitMask->bits[15], 1);
     // A copy made by the copy constructor, destroyed first: the shared mask outlives it.
     { ZSceneElement temporary(*copy); }
     EXPECT_FALSE(maskAlive.expired());
@@ -164,8 +198,8 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     copy->releaseResources();
     EXPECT_EQ(picture.uses, 0);
     EXPECT_TRUE(maskAlive.expired());
-    lamp.renderable = nullptr;
-    copy->renderable = nullptr;
+    lamp.setRenderable(nullptr);
+    copy->setRenderable(nullptr);
 }
 
 }  // namespace
@@ -191,13 +225,13 @@ TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     EXPECT_EQ(view.findElement(&scene, ZStringTable::instance().find("lamp")), lamp);
     EXPECT_EQ(view.elementScene(lamp), &scene);
     EXPECT_EQ(view.elementSelfValue(lamp)->object, lamp);
-    EXPECT_EQ(view.elementMember(lamp, ZId::x), &lamp->x);
+    EXPECT_EQ(view.elementMember(lamp, ZId::x), &lamp->cells.x);
     ZValue *property = view.elementProperty(lamp, "glow", true);
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(view.elementProperty(lamp, "glow", false), property);
     EXPECT_EQ(view.elementProperty(lamp, "never_made", false), nullptr);
     view.markElement(lamp);
-    EXPECT_TRUE(lamp->modified);
+    EXPECT_TRUE(lamp->bookkeeping.modified);
     ZSceneGroup *lights = view.findGroup(&scene, ZStringTable::instance().find("lights"));
     ASSERT_NE(lights, nullptr);
     EXPECT_EQ(view.groupSelfValue(lights)->object, lights);

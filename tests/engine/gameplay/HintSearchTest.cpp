@@ -82,7 +82,7 @@ protected:
     ZValue &hud(const char *name) { return *content->stack().layer(VyContent::Layer::Hud)->variable(name); }
     const char *hintedName() {
         const ZValue &element = hud("#hint_element");
-        return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name : "";
+        return element.type == ZValueType::Element ? static_cast<ZSceneElement *>(element.object)->name() : "";
     }
 
     ZSceneElement *hudElement(const char *name) {
@@ -125,8 +125,8 @@ TEST_F(HintSearch, ElementInTheActiveSceneWins) {
     scenes["hall/hall"].script = clickTask("wind", "clock");
     scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
     VyContent &c = load(scenes, "hall");
-    scene("hall")->findElement("clock")->cx.setNumber(300.0f);
-    scene("hall")->findElement("clock")->cy.setNumber(200.0f);
+    scene("hall")->findElement("clock")->cells.cx.setNumber(300.0f);
+    scene("hall")->findElement("clock")->cells.cy.setNumber(200.0f);
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "clock");
@@ -138,8 +138,8 @@ TEST_F(HintSearch, ZoomZonesThatLeadToEachOtherEnd) {
     auto scenes = house();
     scenes["hall/zz_shelf/zz_shelf"].script = clickTask("read", "book");
     VyContent &c = load(scenes, "hall");
-    ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->linkedScene, scene("hall_zz_shelf"));
-    ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->linkedScene, scene("hall_zz_desk"));
+    ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->links.linkedScene, scene("hall_zz_shelf"));
+    ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->links.linkedScene, scene("hall_zz_desk"));
     c.hints().requestHint();
     // The book lies behind the zoom zone: the hint shows the way in, as a near hint.
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
@@ -157,7 +157,7 @@ TEST_F(HintSearch, ThroughAPortalToAnotherLocation) {
     auto scenes = house();
     scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
     VyContent &c = load(scenes, "hall");
-    ASSERT_EQ(scene("hall")->findElement("portal_cellar")->portalScene, scene("cellar"));
+    ASSERT_EQ(scene("hall")->findElement("portal_cellar")->links.portalScene, scene("cellar"));
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 2.0f);
     EXPECT_STREQ(hintedName(), "portal_cellar");
@@ -182,11 +182,11 @@ TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
     scenes["hall/hall"].sceneFile += "O lamp\n";
     scenes["hall/hall"].script = clickTask("wind", "clock") + clickTask("light", "lamp");
     VyContent &c = load(scenes, "hall");
-    scene("hall")->findElement("clock")->visible = false;
-    scene("hall")->findElement("lamp")->noHint.setNumber(1.0f);
+    scene("hall")->findElement("clock")->setVisible(false);
+    scene("hall")->findElement("lamp")->cells.noHint.setNumber(1.0f);
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
-    scene("hall")->findElement("clock")->proActive.setNumber(1.0f);
+    scene("hall")->findElement("clock")->cells.proActive.setNumber(1.0f);
     c.hints().requestHint();
     EXPECT_STREQ(hintedName(), "clock") << "a pro-active element counts while hidden";
 }
@@ -214,8 +214,8 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         if (c.shown == 2.0f) scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
         VyContent &first = load(scenes, "hall");
         ZSceneElement *lamp = scene("hall")->findElement("lamp");
-        lamp->noHint.setNumber(1.0f);
-        lamp->modified = true;
+        lamp->cells.noHint.setNumber(1.0f);
+        lamp->bookkeeping.modified = true;
         first.hints().requestHint();
         ASSERT_EQ(hud("#hint_shown").numberOr0(), c.shown);
         ASSERT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
@@ -242,7 +242,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         if (c.shown == 2.0f) {
             EXPECT_EQ(hud("#hint_scene").object, scene("cellar"));
         }
-        EXPECT_EQ(scene("hall")->findElement("lamp")->noHint.numberOr0(), 1.0f);
+        EXPECT_EQ(scene("hall")->findElement("lamp")->cells.noHint.numberOr0(), 1.0f);
 
         // The lamp stays out of the next hint too.
         loaded.setScenesInPlay(scene("hall"), scene("hall"));
@@ -353,7 +353,7 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
     ASSERT_NE(desk, nullptr);
     desk->initItems(true, 3, 0);  // debug: every item, the last beyond the three slots
     ASSERT_EQ(desk->items.size(), 4u);
-    desk->findElement("ho_ink")->noHint.setNumber(1.0f);
+    desk->findElement("ho_ink")->cells.noHint.setNumber(1.0f);
     ZSceneElement *box = desk->findElement("box");
     desk->findItem("ho_cup")->linkedElement = box;
 
@@ -367,7 +367,7 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
     for (const auto &item : desk->items)
         if (item->slot < desk->slotCount)
             for (ZSceneElement *e : item->elements)
-                if (std::string(e->name) != "ho_ink") expected.insert(e->name);
+                if (std::string(e->name()) != "ho_ink") expected.insert(e->name());
     for (int i = 0; i < 10; i++) {
         c.hints().requestHint();
         if (hud("#hint_shown").numberOr0() == 0.0f) break;
@@ -377,8 +377,8 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
         ASSERT_TRUE(record && record->item) << hintedName();
         EXPECT_FALSE(record->found);
         const bool cup = std::string(record->item->name) == "ho_cup";
-        EXPECT_EQ(hudElement("#hint_element_2"), cup ? box : nullptr) << e->name;
-        hinted.insert(e->name);
+        EXPECT_EQ(hudElement("#hint_element_2"), cup ? box : nullptr) << e->name();
+        hinted.insert(e->name());
         pickHoObject(*e);
     }
     EXPECT_EQ(hinted, expected);
@@ -394,7 +394,7 @@ TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
     VyContent &c = load(scenes, "hall");
     VySceneHo *box = hoScene("hall_mho_box");
     ASSERT_TRUE(box && box->isZoomZone);
-    ASSERT_EQ(scene("hall")->findElement("mho_box")->linkedScene, box);
+    ASSERT_EQ(scene("hall")->findElement("mho_box")->links.linkedScene, box);
 
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f) << "no list yet";

@@ -69,7 +69,7 @@ TEST_F(IhoItemTest, ASilhouetteFitsItsCellAndFillsUpWithItsPieces) {
     key->pieceFound(2, room->findElement("key_02"));
     EXPECT_EQ(key->getCount(), 2);
     EXPECT_TRUE(key->isPicked()) << "every piece found";
-    EXPECT_FALSE(room->findElement("key_02")->visible) << "drawn by the item from now on";
+    EXPECT_FALSE(room->findElement("key_02")->isVisible()) << "drawn by the item from now on";
 }
 
 // In the hand the item shows its pieces, opaque even while the pointer is dimmed, and not its

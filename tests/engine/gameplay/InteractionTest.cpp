@@ -68,7 +68,7 @@ protected:
         elementBuiltins = true;
         start("coin\nkey\n", "", moreScenes);
         room = content->mainScene();
-        room->findElement("coin_spot")->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        room->findElement("coin_spot")->cells.inventory.setObject(&item("coin"), ZValueType::InventoryItem);
         declare("fun on_invalid_use %key {\n  set #miss %key\n}\n");
         content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
         ticks(80);
@@ -114,22 +114,22 @@ TEST_F(InteractionTest, TheScanMarksWhatTheHandlersHandle) {
     ticks(1);
     const ZSceneElement *coin = element("coin_spot"), *lamp = element("lamp");
     EXPECT_TRUE(coin->hasMark(ZSceneElement::kMarkPick));
-    EXPECT_EQ(coin->pointerIndex, 3);
+    EXPECT_EQ(coin->interaction.pointerIndex, 3);
     EXPECT_TRUE(lamp->hasMark(ZSceneElement::kMarkClick));
-    EXPECT_EQ(lamp->pointerIndex, 5);
+    EXPECT_EQ(lamp->interaction.pointerIndex, 5);
     // The chest accepts the coin, the door the key: neither item is in the bar yet.
     EXPECT_EQ(item("coin").usableOn.indexOf(element("chest")), 0);
     EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkUseTarget));
     EXPECT_FALSE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget));
 
     // A hidden element that is not pro-active takes no part: no mark, a click fires nothing.
-    element("lamp")->visible = false;
+    element("lamp")->setVisible(false);
     ticks(1);
     EXPECT_FALSE(lamp->hasMark(ZSceneElement::kMarkClick));
     pointerOn("lamp");
     click();
     EXPECT_EQ(roomNumber("#lamp_clicks"), 0.0f);
-    element("lamp")->proActive.setNumber(1.0f);
+    element("lamp")->cells.proActive.setNumber(1.0f);
     click();
     EXPECT_EQ(roomNumber("#lamp_clicks"), 1.0f);
 }
@@ -140,7 +140,7 @@ TEST_F(InteractionTest, APickedCoinFliesIntoTheBarAndOpensTheChest) {
     click();
     // The click's tick fired on_pick: the coin is on its way, the item has no unit yet.
     ASSERT_EQ(inventory->picking().running().size(), 1u);
-    EXPECT_FALSE(element("coin_spot")->visible);
+    EXPECT_FALSE(element("coin_spot")->isVisible());
     EXPECT_EQ(item("coin").getCount(), 0);
     EXPECT_EQ(item("coin").slotIndex, 0);
     int tick = 0;
@@ -288,7 +288,7 @@ TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
         EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "note") << k.function;
     }
     EXPECT_TRUE(inventory->message.onTop);
-    EXPECT_EQ(element("lamp")->imageSource, element("door"));
+    EXPECT_EQ(element("lamp")->links.imageSource, element("door"));
 }
 
 // A click on a use target with nothing in the hand: on_generic_dummy_use hears "msg_dummy_use"
@@ -359,7 +359,7 @@ fun pre_process_move %moved {
         pointerAt(500, 400);
         ticks(1);
         EXPECT_EQ(knob->dragPart()->mode, c.mode <= 3 ? c.mode : 0);
-        EXPECT_EQ(knob->pointerIndex, 6);
+        EXPECT_EQ(knob->interaction.pointerIndex, 6);
         EXPECT_EQ(knob->dragPart()->moveTarget, element("track"));
 
         holdButton(true);
@@ -374,8 +374,8 @@ fun pre_process_move %moved {
         ticks(2);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
-        EXPECT_FLOAT_EQ(knob->x.numberOr0(), c.x);
-        EXPECT_FLOAT_EQ(knob->y.numberOr0(), c.y);
+        EXPECT_FLOAT_EQ(knob->cells.x.numberOr0(), c.x);
+        EXPECT_FLOAT_EQ(knob->cells.y.numberOr0(), c.y);
         EXPECT_EQ(roomNumber("#pre"), float(c.preProcessed));
         if (c.mode == 2) {
             EXPECT_FLOAT_EQ(
@@ -421,7 +421,7 @@ action wheel $wheel {
         holdButton(false);
         ticks(1);
     }
-    EXPECT_FLOAT_EQ(element("wheel")->x.numberOr0(), 500.0f);
+    EXPECT_FLOAT_EQ(element("wheel")->cells.x.numberOr0(), 500.0f);
 }
 
 // Missed clicks in quick succession are punished at the limit, but a click that an element takes
@@ -518,7 +518,7 @@ init {
 }
 )");
     ZSceneElement *door = element("door");
-    door->portalScene = content->stack().layer(VyContent::Layer::Hud);
+    door->links.portalScene = content->stack().layer(VyContent::Layer::Hud);
     hintPass();
     // on_pick and on_click of actions offer nothing; the coin is not in the bar yet.
     EXPECT_TRUE(hints().candidates.empty());
@@ -594,10 +594,10 @@ TEST_F(SlideTest, ADragInTheDirectionFillsTheArrowAndRunsTheBlock) {
     ZSceneElement *empty = element("e__arrow_empty_");
     ASSERT_NE(empty, nullptr) << "a copy of over_hud's arrow";
     ASSERT_NE(element("e__arrow_full_"), nullptr);
-    EXPECT_EQ(element("e__arrow_full_")->parent, empty);
-    EXPECT_TRUE(empty->visible);
-    EXPECT_FLOAT_EQ(empty->z.numberOr0(), -10000.0f);
-    EXPECT_FLOAT_EQ(empty->angle.numberOr0(), -270.0f);
+    EXPECT_EQ(element("e__arrow_full_")->links.parent, empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FLOAT_EQ(empty->cells.z.numberOr0(), -10000.0f);
+    EXPECT_FLOAT_EQ(empty->cells.angle.numberOr0(), -270.0f);
 
     pointerAt(200, 500);
     hold(true);

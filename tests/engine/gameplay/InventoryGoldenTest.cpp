@@ -403,7 +403,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     for (int i = 0; i < 75 && !record->dissolveEmitters[0]; i++) scene->update();
     ASSERT_NE(record->dissolveEmitters[0], nullptr);
     scene->update();
-    object->visible = false;
+    object->setVisible(false);
 
     scene->camera->zoom = 2.0f;
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);

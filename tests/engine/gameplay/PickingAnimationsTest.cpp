@@ -31,7 +31,7 @@ protected:
         VyInventory &inv = start("coin\n", gameCfg, moreScenes);
         coin = content->mainScene()->findElement("coin");
         EXPECT_NE(coin, nullptr);
-        coin->inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        coin->cells.inventory.setObject(&item("coin"), ZValueType::InventoryItem);
         declare("fun on_diary_picked {\n  add ##diary 1\n}\n");
         return inv;
     }
@@ -57,7 +57,7 @@ TEST_F(PickingTest, TheUnitArrivesWhenTheFlightLands) {
     const VyPickingAnimation &record = *picks.running()[0];
     EXPECT_EQ(record.kind, VyPickingAnimation::kToItem);
     EXPECT_EQ(record.duration, 150);
-    EXPECT_FALSE(coin->visible);
+    EXPECT_FALSE(coin->isVisible());
     EXPECT_EQ(item("coin").pendingPicks, 1);
     EXPECT_EQ(item("coin").slotIndex, 0) << "the bar makes room for it at once";
     EXPECT_FLOAT_EQ(record.startX, 300.0f);
@@ -86,7 +86,7 @@ TEST_F(PickingTest, AUsedItemsElementOnlyHidesAndRaisesAtOnce) {
     item("coin").used.setNumber(1.0f);
     pickCoin();
     EXPECT_TRUE(landed()) << "raised at once";
-    EXPECT_FALSE(coin->visible);
+    EXPECT_FALSE(coin->isVisible());
     for (const VyPickingAnimation *record : inv.picking().running())
         EXPECT_EQ(record->kind, VyPickingAnimation::kIdle) << "nothing flies";
     ticks(1);
@@ -97,13 +97,13 @@ TEST_F(PickingTest, AUsedItemsElementOnlyHidesAndRaisesAtOnce) {
 TEST_F(PickingTest, JournalFlightsCallTheDiaryAndEndAfterTheirTime) {
     VyInventory &inv = startWithCoin("hud.inventory.picking_anim_time=0.3\n");
     ZSceneElement *page = content->mainScene()->findElement("page");
-    page->isJournalImage = true;
+    page->interaction.isJournalImage = true;
     run("pick $page");
     ASSERT_EQ(inv.picking().running().size(), 1u);
     EXPECT_EQ(inv.picking().running()[0]->kind, VyPickingAnimation::kToJournal);
     EXPECT_FLOAT_EQ(inv.picking().running()[0]->targetX, 60.0f);
     EXPECT_EQ(rootNumber("##diary"), 1.0f);
-    EXPECT_FALSE(page->visible);
+    EXPECT_FALSE(page->isVisible());
     ticks(30);
     EXPECT_TRUE(inv.picking().running().empty());
 }
@@ -175,13 +175,13 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
         ticks(1);
         shrinkTicks++;
         if (!coin->isShrinking()) break;
-        EXPECT_TRUE(coin->visible) << "tick " << shrinkTicks;
+        EXPECT_TRUE(coin->isVisible()) << "tick " << shrinkTicks;
         EXPECT_NEAR(coin->quad.width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
         EXPECT_EQ(record.counter, 0) << "the flight waits";
     }
     EXPECT_EQ(shrinkTicks, 16);
-    EXPECT_FALSE(coin->visible);
-    EXPECT_FLOAT_EQ(coin->sx.numberOr0(), 1.0f);
+    EXPECT_FALSE(coin->isVisible());
+    EXPECT_FLOAT_EQ(coin->cells.sx.numberOr0(), 1.0f);
     EXPECT_EQ(record.foundEmitters[0]->frame, foundFrame) << "the found sparkles start with the flight";
     ticks(1);
     EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f) << "hidden at its own scale";
@@ -202,7 +202,7 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     removeGameFile("data/pack/data/inventory/coin.png");
     VyInventory &inv = startWithCoin("inventory.pickup.scale.allowed=1\nhud_inventory_scale_anim_time=0.5\n");
     ZSceneElement *page = content->mainScene()->findElement("page");
-    page->isJournalImage = true;
+    page->interaction.isJournalImage = true;
     run("pick $page");
     EXPECT_FALSE(page->isShrinking());
     ASSERT_EQ(inv.picking().running().size(), 1u);
@@ -214,10 +214,10 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     EXPECT_EQ(coin->pickupPart()->shrink.duration, 50);
     ticks(10);
     ASSERT_TRUE(coin->isShrinking());
-    EXPECT_TRUE(coin->visible);
+    EXPECT_TRUE(coin->isVisible());
     inv.picking().finishAll();
     EXPECT_FALSE(coin->isShrinking());
-    EXPECT_FALSE(coin->visible);
+    EXPECT_FALSE(coin->isVisible());
     EXPECT_EQ(item("coin").getCount(), 1);
     ticks(1);
     EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f);

@@ -149,7 +149,7 @@ TEST(BuiltInSceneKinds, ACarriedHiddenObjectShowsItsStandIn) {
     coin.init(&scene, "coin");
     StandIn standIn;
     standIn.picture = &picture;
-    coin.extension = &standIn;
+    coin.setExtension(&standIn);
     using K = VyHiddenObjectKind;
 
     VySceneKind::Carried carried = K::of(K::Ho).carried(scene, coin);
@@ -165,7 +165,7 @@ TEST(BuiltInSceneKinds, ACarriedHiddenObjectShowsItsStandIn) {
         EXPECT_EQ(carried.shown, &coin);
         EXPECT_FALSE(carried.moved);
     }
-    coin.extension = nullptr;
+    coin.setExtension(nullptr);
 }
 
 // The list's colours come from game.cfg when the engine starts (255 when absent); an engine

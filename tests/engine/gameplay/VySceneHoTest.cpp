@@ -60,12 +60,12 @@ protected:
     ZSceneElement &element(VyScene &owner, const char *name, float x = 100, float y = 100, float size = 40) {
         ZSceneElement *created = owner.elementPool.allocate();
         created->init(&owner, name);
-        created->x.setNumber(x);
-        created->y.setNumber(y);
-        created->z.setNumber(10);
-        created->sx.setNumber(1);
-        created->sy.setNumber(1);
-        created->baseWidth = created->baseHeight = size;
+        created->cells.x.setNumber(x);
+        created->cells.y.setNumber(y);
+        created->cells.z.setNumber(10);
+        created->cells.sx.setNumber(1);
+        created->cells.sy.setNumber(1);
+        created->transform.baseWidth = created->transform.baseHeight = size;
         created->updateTransform();
         owner.elements().append(created);
         owner.updateOrder.append(created);
@@ -136,7 +136,7 @@ public:
 TEST_F(HoScene, ElementsOfHiddenObjectPlayGetTheirRecordsWhenTheirScriptsAreMade) {
     OtherKind other;
     ZSceneElement &claimed = element(*scene, "target_claimed");
-    claimed.extension = &other;
+    claimed.setExtension(&other);
     for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(*scene, name);
     LogCapture log;
     for (ZSceneElement *e : scene->elements()) e->makeScripts();
@@ -146,9 +146,9 @@ TEST_F(HoScene, ElementsOfHiddenObjectPlayGetTheirRecordsWhenTheirScriptsAreMade
         EXPECT_EQ(record->picked, scene->findElement(name)) << "a fresh record stands for its own element";
     }
     EXPECT_EQ(hoRecord(scene->findElement("lamp")), nullptr);
-    EXPECT_EQ(claimed.extension, &other) << "another kind's extension stays";
+    EXPECT_EQ(claimed.extension(), &other) << "another kind's extension stays";
     EXPECT_NE(log.text().find("Missing localization for ho_key\n"), std::string::npos);
-    claimed.extension = nullptr;
+    claimed.setExtension(nullptr);
 }
 
 // A picked copy dissolving from the left (disappear type 1) is swept as far as the dissolve front
@@ -208,7 +208,7 @@ TEST_F(HoScene, ListBuildChoosesCountItemsAndPlacesTheirCells) {
 TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
     VyScene &hud = content.addScene("data", "hud");
     ZSceneElement &grid = element(hud, "_ho_hud_list", 400, 700, 600);
-    grid.baseHeight = 60;
+    grid.transform.baseHeight = 60;
     grid.updateTransform();
     struct Case {
         bool phone;
@@ -333,7 +333,7 @@ TEST_F(HoScene, FindingEveryItemStrikesRefillsAndFinishesOnce) {
     }
     EXPECT_GT(t, 70);
     EXPECT_LT(t, 200);
-    EXPECT_FALSE(clicked->visible);
+    EXPECT_FALSE(clicked->isVisible());
     EXPECT_FALSE(hoRecord(clicked)->raised);
     scene->update();
     if (first->elements.count() == 1) {
@@ -393,7 +393,7 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
 
     pickHoObject(*plate);
     EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
-    EXPECT_FALSE(plate->visible);
+    EXPECT_FALSE(plate->isVisible());
     EXPECT_TRUE(hoRecord(plate)->collected);
     EXPECT_FALSE(hoRecord(plate)->found);
     EXPECT_EQ(calls("ho_placed"), 1);
@@ -431,7 +431,7 @@ TEST_F(HoScene, HintsFindARandomItemOrAskTheScript) {
     run("call ho_find_random_item");
     EXPECT_EQ(calls("ho_found"), 1);
     // An item whose elements are all hidden is shown to the script instead.
-    for (ZSceneElement *e : scene->elements()) e->visible = false;
+    for (ZSceneElement *e : scene->elements()) e->setVisible(false);
     run("call ho_find_random_item");
     EXPECT_EQ(calls("ho_found"), 1);
     EXPECT_EQ(calls("ho_on_find_random_item"), 1);
@@ -662,7 +662,7 @@ protected:
         }
         for (ZSceneElement *e : scene->elements()) {
             byte('L');
-            text(e->name);
+            text(e->name());
             byte(hoRecord(e) != nullptr);
             if (!hoRecord(e)) continue;
             VySceneElementHoInfo &r = *hoRecord(e);

@@ -52,7 +52,7 @@ TEST_F(DemoArt, LanternSpriteSheetFlickers) {
     }
 
     VyDrawnElement lantern;
-    lantern.renderable = image;
+    lantern.setRenderable(image);
     place(lantern, 32, 32, 36, 60);
     drawElementImage(lantern, 1.0f, 30, 0, nullptr);  // frame 2
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
@@ -81,7 +81,7 @@ TEST_F(DemoArt, GearAnimationTurnsAndJams) {
     EXPECT_EQ(gear->animations[1]->frames.count(), 6);
 
     VyDrawnElement element;
-    element.renderable = gear;
+    element.setRenderable(gear);
     place(element, 32, 32, 64, 64);
     // The turning loop: 40 ticks for four frames.
     for (auto [time, frame] : {std::pair{0, 0}, {10, 1}, {35, 3}, {45, 0}}) {

@@ -30,7 +30,7 @@ protected:
     // A canvas of a w x h opaque picture on an element of ew x eh units.
     std::unique_ptr<VyDrawableImage> canvas(const std::string &path, int w, int h, float ew, float eh) {
         VySceneImage *source = sceneImage(path, blocks(w, h, 2, 1, {0xFF2040A0u, 0xFFC08020u}));
-        element.renderable = source;
+        element.setRenderable(source);
         place(element, 32, 32, ew, eh);
         auto image = std::make_unique<VyDrawableImage>();
         image->buildFromElement(&element);
@@ -148,7 +148,7 @@ TEST_F(DrawableImage, ReleaseLosesTheErasing) {
 TEST_F(DrawableImage, GoldenErasedCanvas) {
     const Picture picture = ramp(16, 16);
     VySceneImage *source = sceneImage("data/draw/golden.png", picture);
-    element.renderable = source;
+    element.setRenderable(source);
     place(element, 32, 32, 32, 32);
     VyDrawableImage image;
     image.buildFromElement(&element);
@@ -174,7 +174,7 @@ TEST_F(DrawableImage, GoldenRenderToTexture) {
     const Picture picture = ramp(16, 16);
     VySceneImage *source = sceneImage("data/draw/rendered.png", picture);
     VyDrawnElement drawn;
-    drawn.renderable = source;
+    drawn.setRenderable(source);
     place(drawn, 20, 24, 24, 16);
 
     VyCustomImage target;
@@ -192,7 +192,7 @@ TEST_F(DrawableImage, GoldenRenderToTexture) {
 
     clearFrame();
     VyDrawnElement shown;
-    shown.renderable = &target;
+    shown.setRenderable(&target);
     place(shown, 32, 32, 64, 64);
     drawElementImage(shown, 1.0f, 0, 0, nullptr);
 

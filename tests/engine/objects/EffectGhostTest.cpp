@@ -14,7 +14,7 @@ class EffectGhost : public EffectScene {
 protected:
     TestTarget &ghosted() {
         TestTarget &e = element();
-        e.renderable = &image;
+        e.setRenderable(&image);
         e.sxCell.setNumber(2.0f);
         e.xCell.setNumber(30.0f);
         e.angleCell.setNumber(5.0f);
@@ -35,7 +35,7 @@ TEST_F(EffectGhost, GhostInOverOneSecond) {
     auto &inner = static_cast<TestTarget &>(*effect->innerClone);
     auto &outer = static_cast<TestTarget &>(*effect->outerClone);
     EXPECT_TRUE(e.visible);
-    EXPECT_EQ(inner.renderable->blendMode, 2);
+    EXPECT_EQ(inner.renderable()->blendMode, 2);
     EXPECT_EQ(image.blendMode, 0);  // the element's own renderable is not touched
     EXPECT_EQ(inner.wave.columns, 10);
     EXPECT_EQ(e.aCell.number, 0.0f);

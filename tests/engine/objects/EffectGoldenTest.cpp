@@ -27,7 +27,7 @@ protected:
     TestTarget &pictured(VySceneImage *image, float x, float y, float w, float h, float angle = 0) {
         TestTarget &e = element();
         e.engine = objects_test::engine();
-        e.renderable = image;
+        e.setRenderable(image);
         e.baseWidth = w;
         e.baseHeight = h;
         place(e, x, y, w, h, angle);
@@ -79,7 +79,7 @@ TEST_F(EffectGolden, SandStartsWhole) {
     TestTarget &e = pictured(image, 32, 32, 32, 32);
     auto *sand = static_cast<VyEffectSand *>(list.append(std::make_unique<VyEffectSand>(&e, 4, 4, 1.0f)));
     EXPECT_EQ(sand->ticks, 1u);
-    EXPECT_EQ(e.drawingEffect, sand);
+    EXPECT_EQ(e.drawingEffect(), sand);
     drawElement(e);
     expectWholePicture(e, picture);
 }
@@ -141,7 +141,7 @@ TEST_F(EffectGolden, ExplodeStartsWhole) {
     still.scaleXMin = still.scaleXMax = still.scaleYMin = still.scaleYMax = 1;
     auto *explode = static_cast<VyEffectExplode *>(list.append(std::make_unique<VyEffectExplode>(&e, still, 1.0f)));
     EXPECT_EQ(explode->pieces.size(), 16u);
-    e.drawingEffect = explode;
+    e.setDrawingEffect(explode);
     drawElement(e);
     expectWholePicture(e, picture);
 }
@@ -269,7 +269,7 @@ TEST_F(EffectGolden, StretchCopiesTable) {
         SCOPED_TRACE(r.length);
         Recorder recorder(8, 50);
         TestTarget &chain = element();
-        chain.renderable = &recorder;
+        chain.setRenderable(&recorder);
         chain.baseWidth = 8;
         chain.baseHeight = r.height;
         chain.alpha.setNumber(0.5f);
@@ -278,7 +278,7 @@ TEST_F(EffectGolden, StretchCopiesTable) {
         place(from, 10, 20, 1, 1);
         place(to, 10, 20 + r.length, 1, 1);
         VyEffect *stretch = list.append(std::make_unique<VyEffectStretch>(&chain, &from, &to));
-        EXPECT_EQ(chain.drawingEffect, stretch);
+        EXPECT_EQ(chain.drawingEffect(), stretch);
         EXPECT_TRUE(drawThroughEffect(chain, 0.8f));
         ASSERT_EQ(recorder.draws.size(), r.whole + (r.partial > 0 ? 1 : 0));
         if (!recorder.draws.empty()) {

@@ -277,7 +277,7 @@ TEST_F(EffectLifecycle, DrawingEffectLink) {
     list.append(std::move(drawing));
     EXPECT_FALSE(drawThroughEffect(e, 0.5f));
     update();
-    EXPECT_EQ(e.drawingEffect, effect);
+    EXPECT_EQ(e.drawingEffect(), effect);
     EXPECT_TRUE(drawThroughEffect(e, 0.5f));
     EXPECT_EQ(effect->drawnAlpha, 0.5f);
     effect->drawn = false;
@@ -286,7 +286,7 @@ TEST_F(EffectLifecycle, DrawingEffectLink) {
     EXPECT_EQ(effect->drawnAlpha, -1.0f);
     // Removed: the element draws itself again.
     EXPECT_TRUE(list.remove(effect->id));
-    EXPECT_EQ(e.drawingEffect, nullptr);
+    EXPECT_EQ(e.drawingEffect(), nullptr);
     EXPECT_FALSE(drawThroughEffect(e, 0.5f));
 }
 
@@ -312,7 +312,7 @@ TEST_F(EffectLifecycle, CurrentFrameRectFollowsAnimateFrames) {
     TestTarget &e = element();
     float rect[4];
     EXPECT_FALSE(currentFrameRect(e, rect));
-    e.renderable = &frames;
+    e.setRenderable(&frames);
     e.frameTime = 6.5f;
     e.contentTick = 40;
     const char *name = internText("animate_frames");

@@ -122,7 +122,7 @@ TEST_F(EffectPage, RopeRefusesAndBoundsSizes) {
         ASSERT_NE(rope, nullptr);
         EXPECT_EQ(rope->simulation.masses.size(), r.masses);
         EXPECT_EQ(rope->samples.size(), r.samples);
-        EXPECT_EQ(t.drawingEffect, rope.get());
+        EXPECT_EQ(t.drawingEffect(), rope.get());
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(EffectPage, RopeDrawsSegmentsAndJoints) {
     for (bool joints : {false, true}) {
         Recorder image;
         TestTarget &rope = element();
-        rope.renderable = &image;
+        rope.setRenderable(&image);
         rope.quad.width.setNumber(10);
         rope.effectProperty(internText("pieces_count"), true)->setNumber(5);
         auto *effect = static_cast<VyEffectRope *>(list.append(VyEffectRope::create(&rope, 100, 5, joints)));

@@ -96,7 +96,7 @@ public:
             clone->effectValue(v) = effectValue(v);
         clone->quad = quad;
         clone->ownRenderable = std::make_unique<Recorder>();
-        clone->renderable = clone->ownRenderable.get();
+        clone->setRenderable(clone->ownRenderable.get());
         clone->cloneStore = cloneStore;
         clone->pending.sxSet = clone->pending.sySet = true;
         cloneStore->push_back(std::move(clone));

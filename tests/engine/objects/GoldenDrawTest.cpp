@@ -29,7 +29,8 @@ TEST_F(GoldenDraw, SpriteSheetFrames) {
     image->fps = 8;  // a 100-tick cycle of 8 frames
 
     VyDrawnElement unscaled, scaled;
-    unscaled.renderable = scaled.renderable = image;
+    scaled.setRenderable(image);
+    unscaled.setRenderable(image);
     place(unscaled, 20, 24, 8, 8);
     place(scaled, 44, 40, 24, 16);
     drawElementImage(unscaled, 1.0f, 40, 0, nullptr);  // frame 3: the last cell of the top row
@@ -63,7 +64,7 @@ TEST_F(GoldenDraw, Flips) {
     for (const Case &c : cases) {
         clearFrame();
         VyDrawnElement element;
-        element.renderable = image;
+        element.setRenderable(image);
         element.flipX.setNumber(c.flipX);
         element.flipY.setNumber(c.flipY);
         place(element, 32, 32, 32, 32);
@@ -77,7 +78,7 @@ TEST_F(GoldenDraw, Flips) {
     // A flip given as text is off.
     clearFrame();
     VyDrawnElement element;
-    element.renderable = image;
+    element.setRenderable(image);
     element.flipX.setText("1");
     place(element, 32, 32, 32, 32);
     drawElementImage(element, 1.0f, 0, 0, nullptr);
@@ -100,7 +101,7 @@ TEST_F(GoldenDraw, HoverVariantDrawsOverThePicture) {
     for (float amount : {0.0f, 0.5f, 1.0f}) {
         clearFrame();
         VyDrawnElement element;
-        element.renderable = image;
+        element.setRenderable(image);
         element.hoverAmount = amount;
         element.red.setNumber(0.5f);
         place(element, 32, 32, 48, 32);
@@ -137,7 +138,7 @@ TEST_F(GoldenDraw, TurnedAndScaledQuads) {
     for (const Case &c : cases) {
         clearFrame();
         VyDrawnElement element;
-        element.renderable = image;
+        element.setRenderable(image);
         element.red.setNumber(c.colour[0]);
         element.green.setNumber(c.colour[1]);
         element.blue.setNumber(c.colour[2]);
@@ -165,7 +166,7 @@ TEST_F(GoldenDraw, AnimatedImageDrawsItsFrame) {
     m_images.push_back(std::move(owned));
 
     VyDrawnElement element;
-    element.renderable = image;
+    element.setRenderable(image);
     element.flipX.setNumber(1);
     place(element, 32, 32, 32, 32);
     drawElementImage(element, 1.0f, 150, 0, nullptr);  // half-way through the second pass: frame 1

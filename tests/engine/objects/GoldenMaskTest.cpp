@@ -120,10 +120,10 @@ TEST_F(GoldenMask, ElementsThroughTheirMask) {
     for (const Case &c : cases) {
         clearFrame();
         VyDrawnElement mask, element;
-        mask.renderable = c.maskPicture ? static_cast<VyRenderable *>(maskImage) : &noPicture;
+        mask.setRenderable(c.maskPicture ? static_cast<VyRenderable *>(maskImage) : &noPicture);
         place(mask, 32.3f, 32.2f, 40, 40, c.maskAngle);
-        element.renderable = image;
-        element.maskElement = &mask;
+        element.setRenderable(image);
+        element.setMaskElement(&mask);
         if (c.flipX) element.flipX.setNumber(1);
         place(element, 24.1f, 26.1f, 32, 32);
         drawElementImage(element, 1.0f, 0, 0, &drawer);
@@ -150,7 +150,7 @@ TEST_F(GoldenMask, QuadsAndTrianglesWithGivenCoordinates) {
     VySceneImage *image = sceneImage("data/golden/uv.png", picture);
     VySceneImage *maskImage = sceneImage("data/golden/uv_mask.png", maskPicture);
     VyDrawnElement mask;
-    mask.renderable = maskImage;
+    mask.setRenderable(maskImage);
     place(mask, 32, 32, 48, 48);
     VyMaskedDrawer drawer(engine());
     drawer.setMask(&mask);
@@ -187,7 +187,7 @@ TEST_F(GoldenMask, QuadsAndTrianglesWithGivenCoordinates) {
     clearFrame();
     VySceneImage noPicture;
     noPicture.setImage(*engine(), "data/golden/no_such_uv_mask.png");
-    mask.renderable = &noPicture;
+    mask.setRenderable(&noPicture);
     drawer.setMask(&mask);
     EXPECT_EQ(drawer.maskPicture(), nullptr);
     drawer.drawQuadUv(graphic, source, quad);
@@ -201,7 +201,8 @@ TEST_F(GoldenMask, StencilCropLimitsLaterDrawingUntilItEnds) {
     VyMaskedDrawer drawer(engine());
     VyDrawnElement crop, element, after;
     place(crop, 30.3f, 33.2f, 36, 24, 25);
-    element.renderable = after.renderable = image;
+    after.setRenderable(image);
+    element.setRenderable(image);
     place(element, 32, 32, 64, 64);
     place(after, 10, 10, 16, 16);
 
@@ -278,11 +279,11 @@ TEST_F(GoldenMask, AtlasSpritesDrawAndMaskAsIfTheirMarginsWereThere) {
     const Picture full = withMargins(picture, 2, 3, 4, 1), maskFull = withMargins(maskStored, 4, 2, 0, 6);
 
     VyDrawnElement element, mask;
-    element.renderable = &image;
+    element.setRenderable(&image);
     // At their own sizes: a whole sprite drawn larger keeps margins of its own size (the atlas
     // texture's rule), which no untrimmed picture would show.
     place(element, 30.2f, 30.1f, 22, 20);
-    mask.renderable = &maskImage;
+    mask.setRenderable(&maskImage);
     place(mask, 34.3f, 33.2f, 24, 28);
 
     float drawn[8], drawnClip[8], maskQuad[8], maskClip[8];
@@ -305,7 +306,7 @@ TEST_F(GoldenMask, AtlasSpritesDrawAndMaskAsIfTheirMarginsWereThere) {
     // Masked by the other sprite: both pictures keep their places.
     clearFrame();
     VyMaskedDrawer drawer(engine());
-    element.maskElement = &mask;
+    element.setMaskElement(&mask);
     drawElementImage(element, 1.0f, 0, 0, &drawer);
     std::vector<uint32_t> masked = solidFrame(0xFF000000u);
     MaskRecipe recipe{&full, {0, 0, 22, 20}, {}};

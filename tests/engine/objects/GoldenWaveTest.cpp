@@ -187,7 +187,7 @@ TEST_F(GoldenWave, GridsOfEveryMode) {
     for (const Case &c : cases) {
         clearFrame();
         VyDrawnElement element;
-        element.renderable = image;
+        element.setRenderable(image);
         element.green.setNumber(0.75f);
         element.wave.columns = c.columns.cells;
         element.wave.rows = c.rows.cells == 1 ? 0 : c.rows.cells;
@@ -207,7 +207,7 @@ TEST_F(GoldenWave, OneColumnAndRowDrawsNoGridAndEmptyQuadsDrawNothing) {
     const Picture picture = ramp(16, 16);
     VySceneImage *image = sceneImage("data/golden/wave_flat.png", picture);
     VyDrawnElement element;
-    element.renderable = image;
+    element.setRenderable(image);
     element.wave.columns = element.wave.rows = 1;
     element.flipX.setNumber(1);  // flips show only without the grid
     place(element, 32, 32, 32, 32);

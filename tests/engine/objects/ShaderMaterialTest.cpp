@@ -134,7 +134,8 @@ TEST_F(GoldenShader, ElementThroughAMaterial) {
     VySceneImage *image = sceneImage("data/shaders/white.png", white);
 
     VyDrawnElement element, plain;
-    element.renderable = plain.renderable = image;
+    plain.setRenderable(image);
+    element.setRenderable(image);
     place(element, 20, 20, 16, 16);
     place(plain, 44, 44, 16, 16);
     VyShader material;

@@ -390,7 +390,7 @@ TEST_F(SpinePlay, MaskedThroughTheMaskPicture) {
     // and the mesh (x 40..48) not at all.
     VySceneImage *maskImage = sceneImage("data/golden/spine_mask.png", blocks(16, 16, 2, 1, {0xFF000000u, 0u}));
     VyDrawnElement mask;
-    mask.renderable = maskImage;
+    mask.setRenderable(maskImage);
     place(mask, 32, 32, 64, 64);
     VyMaskedDrawer masks(engine());
     animation->acquireAtlasTextures();

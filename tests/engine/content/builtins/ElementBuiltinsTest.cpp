@@ -36,8 +36,8 @@ protected:
     VyScene &makeScene(const std::string &name) {
         VyScene &scene = loadText(kSceneText, name);
         for (ZSceneElement *element : scene.elements()) {
-            element->sx.setNumber(1);
-            element->sy.setNumber(1);
+            element->cells.sx.setNumber(1);
+            element->cells.sy.setNumber(1);
         }
         scene.init();
         return scene;
@@ -79,21 +79,21 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
         // show brings back an element a fade-out hid, fully opaque
         {"show lamp",
          [&](S s) {
-             el(s, "lamp").visible = false;
+             el(s, "lamp").setVisible(false);
              el(s, "lamp").alpha.setNumber(0);
          },
          [&](S s) {
-             EXPECT_TRUE(el(s, "lamp").visible);
+             EXPECT_TRUE(el(s, "lamp").isVisible());
              EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 1);
-             EXPECT_TRUE(el(s, "lamp").modified) << "an element parameter is marked for the save";
+             EXPECT_TRUE(el(s, "lamp").bookkeeping.modified) << "an element parameter is marked for the save";
          }},
         {"hide $$pair", none,
          [&](S s) {
-             EXPECT_FALSE(el(s, "lamp").visible);
-             EXPECT_FALSE(el(s, "door").visible);
-             EXPECT_TRUE(el(s, "kid").visible);
-             EXPECT_TRUE(el(s, "door").modified) << "a group marks its members";
-             EXPECT_FALSE(el(s, "kid").modified);
+             EXPECT_FALSE(el(s, "lamp").isVisible());
+             EXPECT_FALSE(el(s, "door").isVisible());
+             EXPECT_TRUE(el(s, "kid").isVisible());
+             EXPECT_TRUE(el(s, "door").bookkeeping.modified) << "a group marks its members";
+             EXPECT_FALSE(el(s, "kid").bookkeeping.modified);
          }},
         // the pending position beats lamp's track, on every member of the group
         {"move $$pair 10 20", none,
@@ -103,17 +103,17 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
                  EXPECT_FLOAT_EQ(num(el(s, n).quad.y), 20) << n;
              }
          }},
-        {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").x), 0) << "absent numbers are 0"; }},
+        {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 0) << "absent numbers are 0"; }},
         {"move 5 10 20", none,
          [&](S s) {
              EXPECT_FALSE(el(s, "lamp").pending.positionSet);
-             EXPECT_FLOAT_EQ(num(el(s, "lamp").x), 40) << "a number is no element";
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 40) << "a number is no element";
          }},
-        {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").worldZ, 7); }},
+        {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").transform.worldZ, 7); }},
         {"set_z $$pair 7", none,
          [&](S s) {
-             EXPECT_FALSE(el(s, "lamp").pendingZSet) << "set_z takes no group";
-             EXPECT_FALSE(el(s, "door").pendingZSet);
+             EXPECT_FALSE(el(s, "lamp").transform.pendingZSet) << "set_z takes no group";
+             EXPECT_FALSE(el(s, "door").transform.pendingZSet);
          }},
         {"rgba lamp 255 -1 -1 128", [&](S s) { el(s, "lamp").green.setNumber(0.25f); },
          [&](S s) {
@@ -121,7 +121,7 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FLOAT_EQ(num(e.red), 1);
              EXPECT_FLOAT_EQ(num(e.green), 0.25f);
              EXPECT_FLOAT_EQ(num(e.blue), 1);
-             EXPECT_NEAR(num(e.a), 128.0f / 255.0f, 1e-6);
+             EXPECT_NEAR(num(e.cells.a), 128.0f / 255.0f, 1e-6);
              EXPECT_TRUE(e.colourPending);
          }},
         {"rotate $$pair 45", none,
@@ -130,13 +130,13 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FLOAT_EQ(num(el(s, "door").quad.angle), 45);
          }},
         {"blend lamp 0.5", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 0.5f); }},
-        {"set_tooltip lamp ~HINT_LAMP", none, [&](S s) { EXPECT_STREQ(el(s, "lamp").tooltipKey, "HINT_LAMP"); }},
-        {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").tooltipKey = "old"; },
-         [&](S s) { EXPECT_STREQ(el(s, "lamp").tooltipKey, ""); }},
-        {"set_parent kid base", none, [&](S s) { EXPECT_EQ(el(s, "kid").parent, &el(s, "base")); }},
-        {"set_parent kid 3", [&](S s) { el(s, "kid").parent = &el(s, "base"); },
-         [&](S s) { EXPECT_EQ(el(s, "kid").parent, nullptr); }},
-        {"force_inherit_z kid", none, [&](S s) { EXPECT_TRUE(el(s, "kid").inherit[2]); }},
+        {"set_tooltip lamp ~HINT_LAMP", none, [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, "HINT_LAMP"); }},
+        {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").links.tooltipKey = "old"; },
+         [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, ""); }},
+        {"set_parent kid base", none, [&](S s) { EXPECT_EQ(el(s, "kid").links.parent, &el(s, "base")); }},
+        {"set_parent kid 3", [&](S s) { el(s, "kid").links.parent = &el(s, "base"); },
+         [&](S s) { EXPECT_EQ(el(s, "kid").links.parent, nullptr); }},
+        {"force_inherit_z kid", none, [&](S s) { EXPECT_TRUE(el(s, "kid").transform.inherit[2]); }},
         {"set_input_text lamp ~abc 12", none,
          [&](S s) {
              const ZValue *v = s.script().variable("#lamp")->value;
@@ -148,14 +148,14 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              ZSceneElement *copy = s.findElement("lamp_copy");
              ASSERT_NE(copy, nullptr);
              EXPECT_NE(copy, &el(s, "lamp"));
-             EXPECT_EQ(copy->selfValue.object, copy);
+             EXPECT_EQ(copy->cells.selfValue.object, copy);
          }},
         // a crop group gives every member the element of its name
         {"group_add lamp crop_frame", none,
          [&](S s) {
              EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 2);
              EXPECT_TRUE(s.findGroup("crop_frame")->changed);
-             EXPECT_EQ(el(s, "lamp").cropElement, &el(s, "crop_frame"));
+             EXPECT_EQ(el(s, "lamp").cropElement(), &el(s, "crop_frame"));
          }},
         {"group_add door crop_frame", none,
          [&](S s) {
@@ -166,7 +166,7 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
          [&](S s) {
              EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 0);
              EXPECT_TRUE(s.findGroup("crop_frame")->changed);
-             EXPECT_EQ(el(s, "door").cropElement, nullptr);
+             EXPECT_EQ(el(s, "door").cropElement(), nullptr);
          }},
         {"group_remove lamp pair", none,
          [&](S s) {
@@ -191,13 +191,13 @@ TEST_F(ElementBuiltins, SetImageKeepsTheFirstOriginal) {
     ZSceneElement &lamp = at(scene, "lamp"), &door = at(scene, "door"), &kid = at(scene, "kid");
     VySceneImage *own = scene.imagePool.allocate(), *doorImage = scene.imagePool.allocate();
     VySceneImage *kidImage = scene.imagePool.allocate();
-    lamp.renderable = own;
-    door.renderable = doorImage;
-    kid.renderable = kidImage;
+    lamp.setRenderable(own);
+    door.setRenderable(doorImage);
+    kid.setRenderable(kidImage);
     run(scene, "set_image lamp door\nset_image lamp kid\nset_image lamp 1");
-    EXPECT_EQ(lamp.renderable, kidImage);
-    EXPECT_EQ(lamp.imageSource, &kid);
-    EXPECT_EQ(lamp.originalRenderable, own);
+    EXPECT_EQ(lamp.renderable(), kidImage);
+    EXPECT_EQ(lamp.links.imageSource, &kid);
+    EXPECT_EQ(lamp.links.originalRenderable, own);
 }
 
 TEST_F(ElementBuiltins, PickedElement) {
@@ -223,47 +223,47 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
         SCOPED_TRACE(testing::Message() << link.parentAngle << " degrees, scale " << link.parentScale);
         VyScene &scene = makeScene("link" + std::to_string(int(link.parentAngle)));
         ZSceneElement &kid = at(scene, "kid"), &base = at(scene, "base");
-        base.x.setNumber(100);
-        base.y.setNumber(50);
-        base.z.setNumber(3);
-        base.angle.setNumber(link.parentAngle);
-        base.sx.setNumber(link.parentScale);
-        base.sy.setNumber(link.parentScale);
-        kid.x.setNumber(130);
-        kid.y.setNumber(90);
-        kid.z.setNumber(5);
-        kid.angle.setNumber(10);
-        kid.inherit[2] = true;
+        base.cells.x.setNumber(100);
+        base.cells.y.setNumber(50);
+        base.cells.z.setNumber(3);
+        base.cells.angle.setNumber(link.parentAngle);
+        base.cells.sx.setNumber(link.parentScale);
+        base.cells.sy.setNumber(link.parentScale);
+        kid.cells.x.setNumber(130);
+        kid.cells.y.setNumber(90);
+        kid.cells.z.setNumber(5);
+        kid.cells.angle.setNumber(10);
+        kid.transform.inherit[2] = true;
         scene.update();
-        const float x = num(kid.quad.x), y = num(kid.quad.y), angle = num(kid.quad.angle), z = kid.worldZ;
+        const float x = num(kid.quad.x), y = num(kid.quad.y), angle = num(kid.quad.angle), z = kid.transform.worldZ;
 
         run(scene, "link_element kid base");
-        EXPECT_EQ(kid.parent, &base);
+        EXPECT_EQ(kid.links.parent, &base);
         EXPECT_NEAR(num(kid.quad.x), x, 0.01);
         EXPECT_NEAR(num(kid.quad.y), y, 0.01);
         EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
-        EXPECT_NEAR(kid.worldScaleX, 1, 1e-5);
-        EXPECT_NEAR(kid.worldZ, z, 1e-5) << "the depth is kept";
+        EXPECT_NEAR(kid.transform.worldScaleX, 1, 1e-5);
+        EXPECT_NEAR(kid.transform.worldZ, z, 1e-5) << "the depth is kept";
 
         kid.pending.positionSet = true;  // a pending position follows the unlink
-        kid.pending.x = num(kid.x);
-        kid.pending.y = num(kid.y);
+        kid.pending.x = num(kid.cells.x);
+        kid.pending.y = num(kid.cells.y);
         run(scene, "unlink_element kid");
-        EXPECT_EQ(kid.parent, nullptr);
+        EXPECT_EQ(kid.links.parent, nullptr);
         EXPECT_NEAR(num(kid.quad.x), x, 0.01);
         EXPECT_NEAR(num(kid.quad.y), y, 0.01);
         EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
-        EXPECT_NEAR(kid.worldZ, z, 1e-5);
+        EXPECT_NEAR(kid.transform.worldZ, z, 1e-5);
     }
 }
 
 TEST_F(ElementBuiltins, LinkRefusesItselfAndMissingParents) {
     VyScene &scene = makeScene("refused");
     ZSceneElement &kid = at(scene, "kid");
-    kid.x.setNumber(12);
+    kid.cells.x.setNumber(12);
     run(scene, "link_element kid kid\nlink_element kid 4\nunlink_element kid");
-    EXPECT_EQ(kid.parent, nullptr);
-    EXPECT_FLOAT_EQ(num(kid.x), 12);
+    EXPECT_EQ(kid.links.parent, nullptr);
+    EXPECT_FLOAT_EQ(num(kid.cells.x), 12);
 }
 
 // Animations and fades run the element's frame counter or fade, then their block in the timed
@@ -308,7 +308,7 @@ TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
             EXPECT_FLOAT_EQ(done->numberOr0(), 2) << "every member runs its own block";
         }
         if (script.rfind("fadeout lamp", 0) == 0) {
-            EXPECT_FALSE(at(scene, "lamp").visible);
+            EXPECT_FALSE(at(scene, "lamp").isVisible());
         }
     }
 }
@@ -323,25 +323,25 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     auto firedAt = [&](float position, int loopLength) {
         ring->raiseRequest = false;
         lamp.frameTime = position;
-        lamp.frameCount = loopLength;
+        lamp.animation.frameCount = loopLength;
         lamp.raiseTimelineEvents();
         return ring->raiseRequest;
     };
     run(scene, "event !ring lamp 0.1");
-    ASSERT_EQ(lamp.timelineEvents.size(), 1u);
+    ASSERT_EQ(lamp.animation.timelineEvents.size(), 1u);
     EXPECT_TRUE(firedAt(10.2f, 0));
     EXPECT_FALSE(firedAt(11.0f, 0));
     EXPECT_TRUE(firedAt(35.0f, 25)) << "35 mod 25";
     EXPECT_FALSE(firedAt(-10.0f, 25)) << "no modulo below 0";
     run(scene, "event !ring lamp 0.2\nevent !other lamp 0");
-    ASSERT_EQ(lamp.timelineEvents.size(), 2u);
+    ASSERT_EQ(lamp.animation.timelineEvents.size(), 2u);
     EXPECT_TRUE(firedAt(20.0f, 0));
     run(scene, "event !ring lamp");
-    ASSERT_EQ(lamp.timelineEvents.size(), 1u);
+    ASSERT_EQ(lamp.animation.timelineEvents.size(), 1u);
     EXPECT_FALSE(firedAt(20.0f, 0));
-    EXPECT_EQ(lamp.timelineEvents[0].signal, scene.script().signal("other"));
+    EXPECT_EQ(lamp.animation.timelineEvents[0].signal, scene.script().signal("other"));
     // The scene's update raises them whether or not the element is active.
-    lamp.active.setNumber(0.0f);
+    lamp.cells.active.setNumber(0.0f);
     lamp.frameTime = 0.0f;
     scene.update();
     EXPECT_TRUE(scene.script().signal("other")->raiseRequest);
@@ -360,7 +360,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     for (int t = 0; t < 10; t++) scene.update();
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
     EXPECT_EQ(scene.tracks.count(), loadedTracks + 2);
-    ASSERT_TRUE(kid.frameAnimRunning);
+    ASSERT_TRUE(kid.animation.running);
     for (int t = 1; t <= 100; t++) {
         scene.update();
         scene.script().tickTimedClosures();
@@ -374,7 +374,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
     // Its tracks go with the end of the curve: the element can be placed again.
     EXPECT_EQ(scene.tracks.count(), loadedTracks);
-    kid.x.setNumber(7);
+    kid.cells.x.setNumber(7);
     scene.update();
     EXPECT_FLOAT_EQ(num(kid.quad.x), 7);
 
@@ -397,8 +397,8 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
 TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     VyScene &scene = loadText("O lamp\nX 2\nK -100 40\nK 0 60\n", "curve_then_animate");
     ZSceneElement &lamp = at(scene, "lamp");
-    lamp.sx.setNumber(1);
-    lamp.sy.setNumber(1);
+    lamp.cells.sx.setNumber(1);
+    lamp.cells.sy.setNumber(1);
     scene.init();
     const int loadedTracks = scene.tracks.count();
     std::string transcript;
@@ -416,7 +416,7 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     EXPECT_EQ(scene.tracks.count(), loadedTracks);
     for (int t = 0; t < 4; t++) tick();
     EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 59.8,6.0 59.6,6.0 59.4,6.0 59.4,6.0 ");
-    EXPECT_FALSE(lamp.frameAnimRunning);
+    EXPECT_FALSE(lamp.animation.running);
 }
 
 // The text-box halves of show, hide, set_input_text and clear_focus: shown on its own a box takes
@@ -429,12 +429,12 @@ TEST_F(ElementBuiltins, TextBoxes) {
     VyTextInput &box = *field.textInput();
 
     run(scene, "hide KUIEdit_name");
-    EXPECT_FALSE(field.visible);
+    EXPECT_FALSE(field.isVisible());
     EXPECT_FALSE(box.enabled);
     EXPECT_FALSE(box.focused);
 
     run(scene, "show $$boxes");
-    EXPECT_TRUE(field.visible);
+    EXPECT_TRUE(field.isVisible());
     EXPECT_FALSE(box.enabled) << "a group shows its members only";
 
     run(scene, "show KUIEdit_name");
@@ -478,19 +478,20 @@ TEST_F(ElementBuiltins, ElementQueries) {
     for (const Box &box : {Box{"a", 100, 100, 100, 100}, Box{"b", 250, 100, 100, 100}, Box{"big", 500, 500, 200, 200},
                            Box{"small", 500, 500, 20, 20}}) {
         ZSceneElement &e = at(scene, box.name);
-        e.x.setNumber(box.x);
-        e.y.setNumber(box.y);
-        e.sx.setNumber(1);
-        e.sy.setNumber(1);
-        e.baseWidth = box.w;
-        e.baseHeight = box.h;
+        e.cells.x.setNumber(box.x);
+        e.cells.y.setNumber(box.y);
+        e.cells.sx.setNumber(1);
+        e.cells.sy.setNumber(1);
+        e.transform.baseWidth = box.w;
+        e.transform.baseHeight = box.h;
     }
     scene.init();
     auto names = [&](const char *variable) {
         std::string joined;
         const ZScriptArray *array = arrayOf(*scene.variable(variable));
         if (!array) return std::string("(none)");
-        for (const ZValue *cell : *array) joined += std::string(static_cast<ZSceneElement *>(cell->object)->name) + " ";
+        for (const ZValue *cell : *array)
+            joined += std::string(static_cast<ZSceneElement *>(cell->object)->name()) + " ";
         return joined;
     };
     run(scene, "elements_by_name #found star");

@@ -38,12 +38,12 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     // "goto_scene" wins over the portal; the portal over the hidden-object link.
     ZSceneElement *door = room->findElement("door");
     door->findCustomProperty("goto_scene", true)->value.setObject(shelf, ZValueType::Scene);
-    door->portalScene = hall;
-    room->findElement("hatch")->portalScene = hall;
-    room->findElement("hatch")->hoScene = shelf;
-    room->findElement("back")->portalScene = hall;
-    room->findElement("back")->isBackPortal = true;
-    room->findElement("plain")->hoScene = hall;
+    door->links.portalScene = hall;
+    room->findElement("hatch")->links.portalScene = hall;
+    room->findElement("hatch")->links.hoScene = shelf;
+    room->findElement("back")->links.portalScene = hall;
+    room->findElement("back")->links.isBackPortal = true;
+    room->findElement("plain")->links.hoScene = hall;
 
     struct Case {
         const char *function;
@@ -109,9 +109,9 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     // The scene file was read afresh, not added to the elements kept.
     EXPECT_EQ(room->elements().count(), 2);
     ASSERT_NE(room->findElement("lamp"), nullptr);
-    EXPECT_EQ(room->findElement("lamp")->ownerScene, room);
+    EXPECT_EQ(room->findElement("lamp")->scene(), room);
     // Nothing of the old context is kept elsewhere.
-    EXPECT_EQ(hall->findElement("vase")->fadeDoneClosure, nullptr);
+    EXPECT_EQ(hall->findElement("vase")->fade.doneClosure, nullptr);
     // The old statement's #&score cell is gone; the new context's own took its place.
     EXPECT_EQ(c.profileReferences().size(), referencesBefore);
     for (const auto &[name, cell] : c.profileReferences()) {
@@ -283,7 +283,7 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     writeScene("hall", "", "");
     VyContent &c = start(kScenes);
     VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf");
-    room->findElement("zz_shelf")->linkedScene = shelf;
+    room->findElement("zz_shelf")->links.linkedScene = shelf;
 
     for (const char *function : {"open_shelf", "open_by_element", "open_by_name"}) {
         call(room, function);
@@ -330,7 +330,7 @@ TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
         tick(c);
         EXPECT_FALSE(c.stack().isBlocked()) << k.function << ": only for one tick";
     }
-    EXPECT_EQ(room->findElement("lamp")->imageSource, room->findElement("bulb"));
+    EXPECT_EQ(room->findElement("lamp")->links.imageSource, room->findElement("bulb"));
 
     call(room, "away");
     const int plain = settle(c);

@@ -172,11 +172,11 @@ protected:
     // Fires a ball of a kind straight down from above the path at x and lets it settle.
     void shootDownAt(float x, int kind) {
         scene->currentKind = kind;
-        scene->findElement("gun")->x.setNumber(x);
-        scene->findElement("gun")->y.setNumber(100);
+        scene->findElement("gun")->cells.x.setNumber(x);
+        scene->findElement("gun")->cells.y.setNumber(100);
         fireAt(x, 300);
         ASSERT_NE(scene->bullet, nullptr);
-        EXPECT_FALSE(scene->findElement("place_00")->visible);
+        EXPECT_FALSE(scene->findElement("place_00")->isVisible());
         for (int i = 0; i < 30 && scene->bullet; i++) scene->update();
     }
 
@@ -218,24 +218,24 @@ TEST_F(Zuma, ARefusedPathIsLoggedOnceAndTheSceneWaitsForAGoodOne) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
     // Once the point comes back into the scene the path is built.
-    b.x.setNumber(1000);
+    b.cells.x.setNumber(1000);
     ticks(1);
     EXPECT_FALSE(scene->path.empty());
 }
 
 TEST_F(Zuma, SetUpFindsThePiecesAndLeavesTheChainStillUntilEnabled) {
     build();
-    EXPECT_EQ(scene->findElement("place_00")->imageSource, kinds[0]);
-    EXPECT_EQ(scene->findElement("place_01")->imageSource, kinds[1]);
+    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[0]);
+    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[1]);
     EXPECT_EQ(scene->currentKind, 0);
     EXPECT_EQ(scene->nextKind, 1);
     // The first point's element is hidden and becomes the first marker.
-    EXPECT_FALSE(scene->findElement("p_00")->visible);
+    EXPECT_FALSE(scene->findElement("p_00")->isVisible());
     ASSERT_EQ(scene->markers.size(), 1u);
     ticks(20);
     EXPECT_TRUE(scene->chain.empty());
     // The render element draws the balls in place of its picture.
-    EXPECT_NE(scene->findElement("render")->renderable->kind, 0);
+    EXPECT_NE(scene->findElement("render")->renderable()->kind, 0);
     EXPECT_EQ(scene->renderElement, scene->findElement("render"));
 }
 
@@ -314,7 +314,7 @@ TEST_F(Zuma, ShotBetweenTwoBallsOfItsKindMakesARunOfThreeThatVanishes) {
     EXPECT_EQ(calls("have_special"), 1);
     EXPECT_EQ(numberOf(*scene, "#special"), 0.0f);
     // The gun is loaded again, and the dying balls go after their life.
-    EXPECT_TRUE(scene->findElement("place_00")->visible);
+    EXPECT_TRUE(scene->findElement("place_00")->isVisible());
     ticks(300);
     EXPECT_TRUE(scene->dying.empty());
 }
@@ -450,8 +450,8 @@ TEST_F(Zuma, BallsPushedToTheEndAreLost) {
 TEST_F(Zuma, ShotsFlyAlongTheAimAndLeaveTheScreen) {
     build();
     holdChain();
-    scene->findElement("gun")->x.setNumber(400);
-    scene->findElement("gun")->y.setNumber(100);
+    scene->findElement("gun")->cells.x.setNumber(400);
+    scene->findElement("gun")->cells.y.setNumber(100);
     // Straight down: (0, bullet speed) a tick.
     fireAt(400, 500);
     ASSERT_NE(scene->bullet, nullptr);
@@ -471,7 +471,7 @@ TEST_F(Zuma, ShotsFlyAlongTheAimAndLeaveTheScreen) {
     EXPECT_EQ(scene->bullet, nullptr);
     EXPECT_EQ(scene->currentKind, 1);
     EXPECT_NE(scene->nextKind, 1);
-    EXPECT_TRUE(scene->findElement("place_00")->visible);
+    EXPECT_TRUE(scene->findElement("place_00")->isVisible());
     // To the right: (bullet speed, 0).
     fireAt(700, 100);
     EXPECT_NEAR(scene->bulletVelocityX, 40.0f, 1e-3f);
@@ -509,8 +509,8 @@ TEST_F(Zuma, SwapBulletsExchangesTheGunBalls) {
     scene->script().function("swap_bullets")->call(false, 0);
     EXPECT_EQ(scene->currentKind, 1);
     EXPECT_EQ(scene->nextKind, 0);
-    EXPECT_EQ(scene->findElement("place_00")->imageSource, kinds[1]);
-    EXPECT_EQ(scene->findElement("place_01")->imageSource, kinds[0]);
+    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[1]);
+    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[0]);
 }
 
 TEST_F(Zuma, OneKindRepeatsInTheGun) {
@@ -560,34 +560,34 @@ TEST_F(Zuma, DrawingGoesThroughTheRenderElement) {
     addBall(0, 200);
     // The render element keeps its picture; its extension draws the balls in the picture's place.
     ZSceneElement *render = scene->findElement("render");
-    EXPECT_STREQ(render->renderable->name, "render.png");
-    ASSERT_NE(render->extension, nullptr);
-    EXPECT_EQ(render->extension->draws, VyElementExtension::Draws::InsteadOfPicture);
+    EXPECT_STREQ(render->renderable()->name, "render.png");
+    ASSERT_NE(render->extension(), nullptr);
+    EXPECT_EQ(render->extension()->draws, VyElementExtension::Draws::InsteadOfPicture);
     // Drawn without pictures bound, the balls draw nothing but must not fail.
     VySceneDrawState state;
-    render->extension->draw(*render, 1.0f, state);
+    render->extension()->draw(*render, 1.0f, state);
 }
 
 TEST_F(Zuma, RenderDrawerDrawsOnlyAtItsElementAndComesOffWhenItGoes) {
     ZSceneElement &render = addElement(*scene, "render", 400, 300, 800, 600, "render.png");
-    VyRenderable *picture = render.renderable;
+    VyRenderable *picture = render.renderable();
     std::vector<float> drawn;
     VySceneDrawState state;
     {
         auto drawer = drawInPlaceOf(*scene, "render", [&drawn](float alpha) { drawn.push_back(alpha); });
         ASSERT_NE(drawer, nullptr);
-        EXPECT_EQ(render.extension, drawer.get());
-        EXPECT_EQ(render.renderable, picture);
-        render.extension->draw(render, 0.5f, state);
+        EXPECT_EQ(render.extension(), drawer.get());
+        EXPECT_EQ(render.renderable(), picture);
+        render.extension()->draw(render, 0.5f, state);
         // A copy shares the extension but is not the render element.
         ZSceneElement *copy = scene->cloneElement(render, "render_copy");
         ASSERT_NE(copy, nullptr);
-        copy->extension->draw(*copy, 1.0f, state);
+        copy->extension()->draw(*copy, 1.0f, state);
         EXPECT_EQ(drawn, std::vector<float>{0.5f});
         // The element carries one extension: a second drawer is refused.
         EXPECT_EQ(drawInPlaceOf(*scene, "render", [](float) {}), nullptr);
     }
-    EXPECT_EQ(render.extension, nullptr);
+    EXPECT_EQ(render.extension(), nullptr);
     // Nothing to draw in place of without an element or a picture.
     EXPECT_EQ(drawInPlaceOf(*scene, "nothing", [](float) {}), nullptr);
     addElement(*scene, "bare", 0, 0);

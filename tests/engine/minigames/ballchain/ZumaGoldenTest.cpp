@@ -27,7 +27,7 @@ protected:
     // An element showing a picture of the test.
     ZSceneElement &pictured(const char *name, VyRenderable *image, float x, float y, float w, float h) {
         ZSceneElement &e = addElement(*scene, name, x, y, w, h);
-        e.renderable = image;
+        e.setRenderable(image);
         return e;
     }
 
@@ -66,7 +66,7 @@ TEST_F(ZumaGolden, BallsTurnWithThePathAndTheShotFlies) {
 
     ZSceneElement *render = scene->findElement("render");
     VySceneDrawState drawState;
-    render->extension->draw(*render, 1.0f, drawState);
+    render->extension()->draw(*render, 1.0f, drawState);
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], corners[8];

@@ -36,11 +36,11 @@ TEST_F(BubbleGolden, BubbleFieldAndShot) {
     scene.variable("#_table")->setObject(&table, ZValueType::Element);
     ZSceneElement &kind0 = addElement(scene, "bubble_00", -50, -50, 16, 16);
     ZSceneElement &kind1 = addElement(scene, "bubble_01", -50, -50, 16, 16);
-    kind0.renderable = greenImage;
-    kind1.renderable = violetImage;
+    kind0.setRenderable(greenImage);
+    kind1.setRenderable(violetImage);
     setElementArray(scene, "$bubble", {&kind0, &kind1});
     for (const char *name : {"gun", "place_00", "place_01", "render"})
-        addElement(scene, name, 32, 56, 16, 16).renderable = greenImage;
+        addElement(scene, name, 32, 56, 16, 16).setRenderable(greenImage);
     // The preset of a layout too small for the grid leaves the field empty for the test to fill.
     scene.variable("#_combination")->setNumber(150);
     scene.variable("#e_start_with_random_rows")->setNumber(1);
@@ -57,7 +57,7 @@ TEST_F(BubbleGolden, BubbleFieldAndShot) {
 
     ZSceneElement *render = scene.findElement("render");
     VySceneDrawState drawState;
-    render->extension->draw(*render, 1.0f, drawState);
+    render->extension()->draw(*render, 1.0f, drawState);
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], corners[8];

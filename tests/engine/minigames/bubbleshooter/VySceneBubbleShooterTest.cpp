@@ -251,8 +251,8 @@ TEST_F(BubbleShooter, SetUpBuildsTheGridTheGunAndTheLoseLine) {
     EXPECT_TRUE(scene->field.empty());
     // The gun below the field: no cell is beyond the lose line.
     EXPECT_EQ(scene->loseIndex, static_cast<int>(scene->grid.cells().size()));
-    EXPECT_EQ(scene->findElement("place_00")->imageSource, kinds[static_cast<size_t>(scene->currentIndex)]);
-    EXPECT_EQ(scene->findElement("place_01")->imageSource, kinds[static_cast<size_t>(scene->nextIndex)]);
+    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[static_cast<size_t>(scene->currentIndex)]);
+    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[static_cast<size_t>(scene->nextIndex)]);
 }
 
 TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
@@ -339,7 +339,7 @@ TEST_F(BubbleShooter, RandomRowsUnderASeedKeepFlaggedKindsOut) {
     EXPECT_EQ(first, second);
     // The gun never loads a kind marked "gunshot_disable".
     for (int i = 0; i < 50; i++) {
-        scene->findElement("place_00")->visible = false;
+        scene->findElement("place_00")->setVisible(false);
         scene->loadGun();
         EXPECT_NE(scene->currentIndex, 2);
     }
@@ -395,13 +395,13 @@ TEST_F(BubbleShooter, AimFollowsThePointerWithinItsLimits) {
     build();
     content.sceneTick().pointer.position = {220, 100};
     scene->update();
-    EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 180.0f, 1e-3f);
+    EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 180.0f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 20.0f, 0.01f);
     // Level to the left: 270 is held at 260.1 and the aim point stays.
     content.sceneTick().pointer.position = {0, 560};
     scene->update();
-    EXPECT_NEAR(scene->findElement("gun")->angle.numberOr0(), 260.1f, 1e-3f);
+    EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 260.1f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     // Aimed past the field's left edge, the aim point lies on that edge.
     content.sceneTick().pointer.position = {120, 460};
@@ -447,7 +447,7 @@ TEST_F(BubbleShooter, ShotBouncesOffTheCeilingWithoutStickyCeiling) {
     // Back down to the floor it goes, and the gun loads again.
     for (int i = 0; i < 60 && scene->bullet; i++) scene->update();
     EXPECT_EQ(scene->bullet, nullptr);
-    EXPECT_TRUE(scene->findElement("place_00")->visible);
+    EXPECT_TRUE(scene->findElement("place_00")->isVisible());
     EXPECT_EQ(calls("onGunAddFigure"), 1);
 }
 
@@ -603,9 +603,9 @@ TEST_F(BubbleShooter, GunWithEveryKindDisabledStillLoads) {
     ticks(3);
     ASSERT_TRUE(scene->ready);
     EXPECT_EQ(scene->currentIndex, 0);
-    scene->findElement("place_00")->visible = false;
+    scene->findElement("place_00")->setVisible(false);
     scene->loadGun();
-    EXPECT_TRUE(scene->findElement("place_00")->visible);
+    EXPECT_TRUE(scene->findElement("place_00")->isVisible());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
     void run(const std::string &text) { runScriptBlock(*scene, text); }
 
     float number(const char *name) { return scene->variable(name)->numberOr0(); }
-    bool shown(const char *name) { return scene->findElement(name)->visible; }
+    bool shown(const char *name) { return scene->findElement(name)->isVisible(); }
     std::string text(const char *name) {
         const ZValue &value = scene->findElement(name)->textLook().text;
         return value.isText() ? value.text : "(none)";
@@ -67,13 +67,13 @@ TEST_F(GuideScene, OpensOnTheTableOfContents) {
     start();
     ASSERT_EQ(scene->tocLines().size(), 3u);
     const ZSceneElement &first = *scene->tocLines()[0];
-    EXPECT_STREQ(first.name, "e_sg_toc_01");
+    EXPECT_STREQ(first.name(), "e_sg_toc_01");
     EXPECT_STREQ(first.textLook().text.text, "Entry 1");
-    EXPECT_EQ(first.index.numberOr0(), 1.0f);
-    EXPECT_EQ(first.x.numberOr0(), 100.0f);
+    EXPECT_EQ(first.cells.index.numberOr0(), 1.0f);
+    EXPECT_EQ(first.cells.x.numberOr0(), 100.0f);
     // The template's top (100 - 20 x 0.5) plus half a line.
-    EXPECT_EQ(first.y.numberOr0(), 100.0f);
-    EXPECT_EQ(scene->tocLines()[2]->y.numberOr0(), 140.0f);
+    EXPECT_EQ(first.cells.y.numberOr0(), 100.0f);
+    EXPECT_EQ(scene->tocLines()[2]->cells.y.numberOr0(), 140.0f);
     EXPECT_EQ(scene->variable("$e_sg_toc_02")->object, scene->tocLines()[1]);
 
     EXPECT_TRUE(shown("sg_toc_title"));
@@ -81,7 +81,7 @@ TEST_F(GuideScene, OpensOnTheTableOfContents) {
     EXPECT_EQ(text("sg_toc_title"), "Contents");
     EXPECT_FALSE(shown("sg_title"));
     EXPECT_FALSE(shown("sg_text"));
-    for (ZSceneElement *line : scene->tocLines()) EXPECT_TRUE(line->visible);
+    for (ZSceneElement *line : scene->tocLines()) EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(number("#e_sg_chapter_current_page"), -1.0f);
     EXPECT_TRUE(shownSlots().empty());
 }
@@ -124,7 +124,7 @@ TEST_F(GuideScene, PagesTurnThroughTheScriptFunctions) {
     EXPECT_TRUE(shown("sg_title"));
     EXPECT_TRUE(shown("sg_text"));
     EXPECT_FALSE(shown("sg_toc_title"));
-    for (ZSceneElement *line : scene->tocLines()) EXPECT_FALSE(line->visible);
+    for (ZSceneElement *line : scene->tocLines()) EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(GuideScene, ScreenshotSlotsShowThePagesScreenshots) {
@@ -138,10 +138,10 @@ TEST_F(GuideScene, ScreenshotSlotsShowThePagesScreenshots) {
     // The slots' pictures are the scene's while the guide is left.
     scene->leave();
     for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(scene->findElement(("sg_image_0" + std::to_string(k)).c_str())->renderable, nullptr);
+        EXPECT_EQ(scene->findElement(("sg_image_0" + std::to_string(k)).c_str())->renderable(), nullptr);
     scene->enter();
     for (int k = 1; k <= 5; ++k)
-        EXPECT_NE(scene->findElement(("sg_image_0" + std::to_string(k)).c_str())->renderable, nullptr);
+        EXPECT_NE(scene->findElement(("sg_image_0" + std::to_string(k)).c_str())->renderable(), nullptr);
     EXPECT_EQ(shownSlots().size(), 5u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(GuideScene, LimitsCutTheGuideAtContentLoad) {
     EXPECT_EQ(scene->guide().chapters[0].pages[2].lines.size(), 1u);
     EXPECT_EQ(scene->guide().tocCount, 1);
     int visible = 0;
-    for (ZSceneElement *line : scene->tocLines()) visible += line->visible ? 1 : 0;
+    for (ZSceneElement *line : scene->tocLines()) visible += line->isVisible() ? 1 : 0;
     EXPECT_EQ(visible, 1) << "the table of contents shows the chapters left";
     run("call e_sg_goto_page 1 0");
     EXPECT_EQ(place(), (std::pair<int, int>{-1, 0})) << "a chapter cut away leads nowhere";

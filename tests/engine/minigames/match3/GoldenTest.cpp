@@ -28,7 +28,7 @@ protected:
 
     // Kinds 0-2 are solid squares of 16 pixels, the size of a cell.
     void dressTemplate(ZSceneElement &figure, int kind) override {
-        figure.baseWidth = figure.baseHeight = 16.0f;
+        figure.transform.baseWidth = figure.transform.baseHeight = 16.0f;
         if (kind > 2) return;
         VySceneImage *image = scene->imagePool.allocate();
         const std::string path = "data/golden/m3table_" + std::to_string(kind) + ".png";
@@ -36,7 +36,7 @@ protected:
         image->setImage(*objects_test::engine(), ZStringTable::instance().intern(path.c_str()));
         image->acquire();
         m_images.push_back(image);
-        figure.renderable = image;
+        figure.setRenderable(image);
     }
 
     std::vector<VySceneImage *> m_images;
@@ -46,9 +46,9 @@ TEST_F(Match3Golden, BoardOfSolidFiguresInTheirCells) {
     NSMatch3::ZInfoTable level = levelOf({"012", "1#0", "201"});
     NSMatch3::ZTable &board = makeScene({level}, "", 6, 10.0f, [this] {
         // The board: 48 x 48 around (32, 32), so its cells start at (8, 8).
-        boardElement->x.setNumber(32.0f);
-        boardElement->y.setNumber(32.0f);
-        boardElement->baseWidth = boardElement->baseHeight = 48.0f;
+        boardElement->cells.x.setNumber(32.0f);
+        boardElement->cells.y.setNumber(32.0f);
+        boardElement->transform.baseWidth = boardElement->transform.baseHeight = 48.0f;
     });
     tick();
     VySceneDrawState state;

@@ -42,7 +42,7 @@ protected:
         for (int k = 0; k < kinds; k++) {
             ZSceneElement *figure = add(("figure_" + std::to_string(k)).c_str(), -500.0f, -500.0f, 20.0f, 20.0f);
             figure->findCustomProperty("value", true)->value.setNumber(float(k));
-            figure->visible = false;
+            figure->setVisible(false);
             dressTemplate(*figure, k);
         }
         if (beforeInit) beforeInit();
@@ -73,7 +73,7 @@ protected:
     void tick(int n = 1) {
         for (int i = 0; i < n; i++)
             for (auto &board : scene->boards)
-                if (board->element.visible) board->update();
+                if (board->element.isVisible()) board->update();
     }
 
     // Ticks until no cell moves and nothing is busy (bounces may still swing) (at most limit ticks); false if it never rests.

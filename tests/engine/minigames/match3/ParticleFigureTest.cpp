@@ -40,7 +40,7 @@ protected:
         }
         VySceneImage *image = scene->imagePool.allocate();
         image->name = ZStringTable::instance().intern(("m3_gem_" + std::to_string(kind) + ".png").c_str());
-        figure.renderable = image;
+        figure.setRenderable(image);
     }
 
     // Every figure in a cell shows what its kind shows; the figures of kind 0 (and the kind's
@@ -53,13 +53,13 @@ protected:
                 if (!figure) continue;
                 SCOPED_TRACE("figure at " + std::to_string(c) + "," + std::to_string(r));
                 if (figure->kindId == 0) {
-                    ASSERT_NE(figure->element.emitter, nullptr);
-                    EXPECT_TRUE(figure->element.emitter->running);
-                    EXPECT_EQ(figure->element.emitter->owner, &figure->element);
+                    ASSERT_NE(figure->element.emitters().emitter, nullptr);
+                    EXPECT_TRUE(figure->element.emitters().emitter->running);
+                    EXPECT_EQ(figure->element.emitters().emitter->owner, &figure->element);
                     emitters++;
                 } else {
-                    EXPECT_EQ(figure->element.emitter, nullptr) << "a picture kind draws no stale emitter";
-                    EXPECT_NE(figure->element.renderable, nullptr);
+                    EXPECT_EQ(figure->element.emitters().emitter, nullptr) << "a picture kind draws no stale emitter";
+                    EXPECT_NE(figure->element.renderable(), nullptr);
                 }
             }
         EXPECT_EQ(content.particles().freeInstances(), kPoolSize - emitters);

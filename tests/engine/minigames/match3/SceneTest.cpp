@@ -29,9 +29,9 @@ TEST_F(Match3Test, BoardsFollowTheirValuesAndTakeTheRecordsInThatOrder) {
     ZScriptArray *table = arrayOf(*scene->getMember(ZStringTable::instance().intern("table")));
     ASSERT_TRUE(table);
     ASSERT_EQ(table->count(), 3);
-    EXPECT_EQ(ZTable::of((*table)[0])->element.name, a->name);
-    EXPECT_EQ(ZTable::of((*table)[1])->element.name, c->name);
-    EXPECT_EQ(ZTable::of((*table)[2])->element.name, b->name);
+    EXPECT_EQ(ZTable::of((*table)[0])->element.name(), a->name());
+    EXPECT_EQ(ZTable::of((*table)[1])->element.name(), c->name());
+    EXPECT_EQ(ZTable::of((*table)[2])->element.name(), b->name());
     EXPECT_EQ(ZTable::of((*table)[0])->columns, 1);
     EXPECT_EQ(ZTable::of((*table)[1])->columns, 2);
     EXPECT_EQ(ZTable::of((*table)[2])->columns, 3);
@@ -59,7 +59,7 @@ TEST_F(Match3Test, AMissingOrDamagedLevelFilePlaysTheBuiltInLevel) {
 
 TEST_F(Match3Test, AHiddenBoardStandsStill) {
     ZTable &board = makeScene({levelOf({"1", ".", "."})});
-    boardElement->visible = false;
+    boardElement->setVisible(false);
     scene->update();
     tick(20);
     EXPECT_EQ(layout(board), "1/./.");
@@ -104,14 +104,14 @@ TEST_F(Match3Test, BounceEndsAtRestAndASecondWhirlEndsTheFirst) {
 
 TEST_F(Match3Test, TheHintShowsAtAPossibleMoveAfterTheIdleTime) {
     ZTable &board = makeScene({levelOf({"342", "203", "010"})}, "", 6, 10.0f,
-                              [this] { add("hint_figure", 0, 0, 10, 10)->a.setNumber(0.0f); });
+                              [this] { add("hint_figure", 0, 0, 10, 10)->cells.a.setNumber(0.0f); });
     board.hintTime.setNumber(150.0f);
     board.hintDuration.setNumber(10.0f);
     ASSERT_NE(board.hintFigure, nullptr);
     int shownAt = -1;
     for (int i = 0; i < 200 && shownAt < 0; i++) {
         tick();
-        if (board.hintFigure->element.a.isNumber() && board.hintFigure->element.a.number > 0.05f)
+        if (board.hintFigure->element.cells.a.isNumber() && board.hintFigure->element.cells.a.number > 0.05f)
             shownAt = board.idleCount;
     }
     EXPECT_EQ(shownAt, 150);
@@ -120,7 +120,7 @@ TEST_F(Match3Test, TheHintShowsAtAPossibleMoveAfterTheIdleTime) {
     EXPECT_GE(board.moves.size(), 1u);
     EXPECT_TRUE(move.cell && move.neighbour);
     tick(9);
-    EXPECT_NEAR(board.hintFigure->element.a.number, 1.0f, 0.01f);
+    EXPECT_NEAR(board.hintFigure->element.cells.a.number, 1.0f, 0.01f);
 }
 
 TEST_F(Match3Test, PointerDragsSwapAlongTheLongerAxis) {

@@ -71,7 +71,7 @@ protected:
     ZSceneElement &element(const std::string &name, float x, float y, float width, float height) {
         ZSceneElement &made =
             addTestElement(*scene, ZStringTable::instance().intern(name.c_str()), x, y, width, height);
-        made.renderable = pictureFor(name);
+        made.setRenderable(pictureFor(name));
         if (VyScriptVariable *bound = scene->script().variable(("$" + name).c_str()))
             bound->value->setObject(&made, ZValueType::Element);
         return made;

@@ -28,12 +28,12 @@ protected:
     ZSceneElement &element(const char *name, VyRenderable *picture, float x, float y, float w, float h, float z) {
         ZSceneElement *e = scene->elementPool.allocate();
         e->init(scene, name);
-        e->renderable = picture;
-        e->baseWidth = w;
-        e->baseHeight = h;
-        e->z.setNumber(z);
-        e->x.setNumber(x);
-        e->y.setNumber(y);
+        e->setRenderable(picture);
+        e->transform.baseWidth = w;
+        e->transform.baseHeight = h;
+        e->cells.z.setNumber(z);
+        e->cells.x.setNumber(x);
+        e->cells.y.setNumber(y);
         place(*e, x, y, w, h);
         scene->elements().append(e);
         return *e;

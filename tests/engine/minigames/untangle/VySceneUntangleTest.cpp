@@ -48,8 +48,8 @@ protected:
 
     void movePin(const char *name, float x, float y) {
         ZSceneElement *pin = scene->findElement(name);
-        pin->x.setNumber(x);
-        pin->y.setNumber(y);
+        pin->cells.x.setNumber(x);
+        pin->cells.y.setNumber(y);
     }
 
     int gameOver() { return roundToInt(scene->variable("#game_over")->numberOr0()); }
@@ -185,9 +185,9 @@ TEST_F(UntangleScene, TheStringsGoIntoTheSave) {
     };
     ASSERT_TRUE(load(writer.bytes()));
     ASSERT_EQ(scene->strings().size(), 3u) << "the saved strings, in place of the ones made since";
-    EXPECT_STREQ(scene->strings()[0]->pinA->name, "untangle_pin_a");
-    EXPECT_STREQ(scene->strings()[0]->pinB->name, "untangle_pin_c");
-    EXPECT_STREQ(scene->strings()[2]->pinB->name, "untangle_pin_b");
+    EXPECT_STREQ(scene->strings()[0]->pinA->name(), "untangle_pin_a");
+    EXPECT_STREQ(scene->strings()[0]->pinB->name(), "untangle_pin_c");
+    EXPECT_STREQ(scene->strings()[2]->pinB->name(), "untangle_pin_b");
 
     // A count that no save of this scene can hold is refused before anything is made of it: the
     // scene's part as a plain scene of its name writes it, then the count.

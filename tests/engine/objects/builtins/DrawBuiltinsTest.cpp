@@ -29,7 +29,7 @@ protected:
         element = scene->elementPool.allocate();
         element->init(scene, "canvas");
         picture = sceneImage("data/canvas/wall.png", blocks(20, 10, 1, 1, {0xFF808080u}));
-        element->renderable = picture;
+        element->setRenderable(picture);
         place(*element, 32, 32, 20, 10);
     }
 
@@ -55,8 +55,8 @@ protected:
         return v;
     }
     VyDrawableImage *canvas() {
-        return element->renderable && element->renderable->kind == VyRenderable::kDrawableImage
-                   ? static_cast<VyDrawableImage *>(element->renderable)
+        return element->renderable() && element->renderable()->kind == VyRenderable::kDrawableImage
+                   ? static_cast<VyDrawableImage *>(element->renderable())
                    : nullptr;
     }
 
@@ -74,7 +74,7 @@ TEST_F(DrawBuiltins, CanvasCommands) {
     VyDrawableImage *made = canvas();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(element->previousRenderable, picture);
-    EXPECT_TRUE(element->modified) << "the element is marked for the save";
+    EXPECT_TRUE(element->bookkeeping.modified) << "the element is marked for the save";
     EXPECT_EQ(made->alphaSum, 255u * 200u);
     run(ZId::draw_init, {elementValue()});
     EXPECT_EQ(canvas(), made) << "a second draw_init does nothing";
@@ -102,7 +102,7 @@ TEST_F(DrawBuiltins, CanvasCommands) {
     EXPECT_EQ(made->alphaSum, 255u * 200u);
 
     // An element without a canvas leaves the variable untouched.
-    element->renderable = picture;
+    element->setRenderable(picture);
     total.setNumber(-7);
     run(ZId::draw_total_alpha, {variableValue, elementValue()});
     EXPECT_FLOAT_EQ(total.number, -7.0f);

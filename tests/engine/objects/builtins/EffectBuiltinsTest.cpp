@@ -30,10 +30,10 @@ protected:
         installObjectBuiltins(testScriptRuntime());
         scene = &loadText(kSceneText, "fx");
         for (ZSceneElement *element : scene->elements()) {
-            element->sx.setNumber(1);
-            element->sy.setNumber(1);
-            element->x.setNumber(0);
-            element->y.setNumber(0);
+            element->cells.sx.setNumber(1);
+            element->cells.sy.setNumber(1);
+            element->cells.x.setNumber(0);
+            element->cells.y.setNumber(0);
         }
         scene->init();
     }
@@ -54,12 +54,12 @@ TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
           "set #id #effect_id");
     EXPECT_EQ(scene->effects.count(), 2) << "one effect per group member";
     EXPECT_EQ(scene->effects.find(uint32_t(number("#id")))->target, &at("door")) << "#effect_id is the last one's";
-    EXPECT_TRUE(at("lamp").modified && at("door").modified);
+    EXPECT_TRUE(at("lamp").bookkeeping.modified && at("door").bookkeeping.modified);
     updates(5);
-    EXPECT_NEAR(at("lamp").x.numberOr0(), 50.0f, 0.01f) << "halfway along a straight path";
+    EXPECT_NEAR(at("lamp").cells.x.numberOr0(), 50.0f, 0.01f) << "halfway along a straight path";
     updates(6);
-    EXPECT_FLOAT_EQ(at("door").x.numberOr0(), 100.0f);
-    EXPECT_FLOAT_EQ(at("door").y.numberOr0(), 50.0f);
+    EXPECT_FLOAT_EQ(at("door").cells.x.numberOr0(), 100.0f);
+    EXPECT_FLOAT_EQ(at("door").cells.y.numberOr0(), 50.0f);
     EXPECT_EQ(number("#done"), 2.0f) << "the block runs once per element";
     EXPECT_EQ(scene->effects.count(), 0);
 
@@ -98,12 +98,12 @@ TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
     updates(1);
     EXPECT_EQ(number("#done"), 1.0f);
 
-    at("lamp").baseWidth = 40.0f;
+    at("lamp").transform.baseWidth = 40.0f;
     start("set #effect_id -1\neffect_wobble lamp\neffect_wobble_once lamp\neffect_wobble_once lamp");
     EXPECT_EQ(scene->effects.count(), 2) << "a second wobble-once waits for the first";
     EXPECT_EQ(number("#effect_id"), -1.0f) << "the wobbles publish no id";
     updates(3);
-    EXPECT_NEAR(at("lamp").baseWidth, 40.6f, 1e-4f);
+    EXPECT_NEAR(at("lamp").transform.baseWidth, 40.6f, 1e-4f);
 }
 
 TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
@@ -112,17 +112,17 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
     ASSERT_EQ(scene->elements().count(), before + 2);
     for (int i = before; i < before + 2; i++) {
         ZSceneElement *copy = scene->elements()[i];
-        EXPECT_EQ(copy->noSerialize.numberOr0(), 1.0f) << "not saved";
-        EXPECT_FALSE(copy->modified);
-        EXPECT_EQ(copy->idleMotion, nullptr) << "no idle motion of its own";
-        EXPECT_NE(copy->renderable, at("lamp").renderable) << "a picture of its own";
-        EXPECT_STREQ(copy->renderable->name, at("lamp").renderable->name);
+        EXPECT_EQ(copy->cells.noSerialize.numberOr0(), 1.0f) << "not saved";
+        EXPECT_FALSE(copy->bookkeeping.modified);
+        EXPECT_EQ(copy->attachments().idleMotion, nullptr) << "no idle motion of its own";
+        EXPECT_NE(copy->renderable(), at("lamp").renderable()) << "a picture of its own";
+        EXPECT_STREQ(copy->renderable()->name, at("lamp").renderable()->name);
         EXPECT_GE(scene->updateOrder.indexOf(copy), 0);
     }
     updates(8);
     EXPECT_EQ(number("#done"), 1.0f);
     EXPECT_EQ(scene->elements().count(), before) << "the copies went with the effect";
-    EXPECT_FALSE(at("lamp").visible) << "ghost out fades the element out";
+    EXPECT_FALSE(at("lamp").isVisible()) << "ghost out fades the element out";
 
     // An element without a picture: the script error, and no effect.
     content.takeScriptError();
@@ -132,13 +132,13 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
 }
 
 TEST_F(EffectBuiltins, InvertFadesEachElementTheOtherWay) {
-    at("door").visible = false;
+    at("door").setVisible(false);
     content.takePendingCount();
     start("invert $$pair 0.1");
     EXPECT_EQ(content.pendingCount(), 1) << "counted once per call";
     updates(10);
-    EXPECT_FALSE(at("lamp").visible);
-    EXPECT_TRUE(at("door").visible);
+    EXPECT_FALSE(at("lamp").isVisible());
+    EXPECT_TRUE(at("door").isVisible());
     start("invert 5 0.1");
     EXPECT_EQ(content.pendingCount(), 2) << "even without an element";
 }
@@ -183,7 +183,7 @@ TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
     // Without a crop element there is nothing to clip to.
     VyClipState saved;
     EXPECT_FALSE(at("lamp").effectBeginClip(nullptr, saved));
-    at("lamp").cropElement = &crop;
+    at("lamp").setCropElement(&crop);
     EXPECT_TRUE(at("lamp").effectBeginClip(nullptr, saved));
 }
 

@@ -37,8 +37,8 @@ protected:
         scene = &content.addScene("data/scenes/pfx", "pfx");
         scene->build();
         for (ZSceneElement *element : scene->elements()) {
-            element->sx.setNumber(1);
-            element->sy.setNumber(1);
+            element->cells.sx.setNumber(1);
+            element->cells.sy.setNumber(1);
         }
         scene->init();
         // One particle a tick, each living 50 ticks, for 20 ticks.
@@ -132,29 +132,29 @@ TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
 TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
     ZSceneElement &lamp = at("lamp"), &torch = at("torch");
     run("particles torch fire");
-    ASSERT_NE(torch.emitter, nullptr);
-    EXPECT_EQ(torch.emitter->owner, &at("fire"));
-    EXPECT_EQ(torch.emitter->anchor, &torch);
-    EXPECT_TRUE(torch.emitter->looping);
-    EXPECT_TRUE(torch.modified);
+    ASSERT_NE(torch.emitters().emitter, nullptr);
+    EXPECT_EQ(torch.emitters().emitter->owner, &at("fire"));
+    EXPECT_EQ(torch.emitters().emitter->anchor, &torch);
+    EXPECT_TRUE(torch.emitters().emitter->looping);
+    EXPECT_TRUE(torch.bookkeeping.modified);
 
     // An element that only shows fire's particles passes fire on.
     run("particles lamp torch");
-    ASSERT_NE(lamp.emitter, nullptr);
-    EXPECT_EQ(lamp.emitter->owner, &at("fire"));
+    ASSERT_NE(lamp.emitters().emitter, nullptr);
+    EXPECT_EQ(lamp.emitters().emitter->owner, &at("fire"));
 
-    VyParticleSystemInstance *first = lamp.emitter;
+    VyParticleSystemInstance *first = lamp.emitters().emitter;
     run("particles lamp");
-    EXPECT_EQ(lamp.emitter, nullptr);
-    EXPECT_EQ(lamp.secondEmitter, first);
+    EXPECT_EQ(lamp.emitters().emitter, nullptr);
+    EXPECT_EQ(lamp.emitters().secondEmitter, first);
     EXPECT_TRUE(first->stopped) << "a fading emitter emits no more";
-    EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 1.0f / 5000.0f) << "50 seconds by default";
+    EXPECT_FLOAT_EQ(lamp.emitters().secondEmitterDecay, 1.0f / 5000.0f) << "50 seconds by default";
 
     run("particles lamp fire 1");
     const int freeBefore = content.particles().freeInstances();
     run("particles lamp 3 0");
-    EXPECT_FLOAT_EQ(lamp.secondEmitterDecay, 0.0f) << "0 seconds: the particles keep their opacity";
-    EXPECT_NE(lamp.secondEmitter, first) << "only the newest fading emitter is kept";
+    EXPECT_FLOAT_EQ(lamp.emitters().secondEmitterDecay, 0.0f) << "0 seconds: the particles keep their opacity";
+    EXPECT_NE(lamp.emitters().secondEmitter, first) << "only the newest fading emitter is kept";
     EXPECT_EQ(content.particles().freeInstances(), freeBefore + 1) << "the older one went back to the pool";
 }
 
@@ -162,21 +162,21 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
     frameLayout();
     const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
     ZSceneElement &block = at("block"), &shown = at("shown");
-    block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
+    block.setRenderable(sceneImage("data/scenes/pfx/block.png", picture));
     place(block, 20, 20, 16, 16);
 
-    shown.renderable = block.renderable;
+    shown.setRenderable(block.renderable());
     run("render shown $$stage");
-    EXPECT_EQ(shown.renderable, block.renderable) << "a plain picture is left alone";
+    EXPECT_EQ(shown.renderable(), block.renderable()) << "a plain picture is left alone";
 
-    shown.renderable = nullptr;
-    shown.x.setNumber(32);
-    shown.y.setNumber(32);
-    shown.baseWidth = shown.baseHeight = float(kFrame);
+    shown.setRenderable(nullptr);
+    shown.cells.x.setNumber(32);
+    shown.cells.y.setNumber(32);
+    shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
     run("render shown $$stage");
-    ASSERT_NE(shown.renderable, nullptr);
-    ASSERT_EQ(shown.renderable->kind, VyRenderable::kCustomImage);
-    auto *image = static_cast<VyCustomImage *>(shown.renderable);
+    ASSERT_NE(shown.renderable(), nullptr);
+    ASSERT_EQ(shown.renderable()->kind, VyRenderable::kCustomImage);
+    auto *image = static_cast<VyCustomImage *>(shown.renderable());
     EXPECT_FLOAT_EQ(image->offsetX, 0.0f);
     EXPECT_FLOAT_EQ(image->width, float(kFrame));
 
@@ -201,17 +201,17 @@ TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
     frameLayout();
     const Picture picture = blocks(16, 16, 1, 1, {0xFFFF0000u});
     ZSceneElement &block = at("block"), &shown = at("shown"), &hole = at("hole");
-    block.renderable = sceneImage("data/scenes/pfx/block.png", picture);
+    block.setRenderable(sceneImage("data/scenes/pfx/block.png", picture));
     place(block, 20, 20, 16, 16);  // covers 12..28
     place(hole, 24, 24, 8, 8);     // a shape without a picture clips: 20..28
-    hole.visible = false;
-    block.maskElement = &hole;
+    hole.setVisible(false);
+    block.setMaskElement(&hole);
 
-    shown.x.setNumber(32);
-    shown.y.setNumber(32);
-    shown.baseWidth = shown.baseHeight = float(kFrame);
+    shown.cells.x.setNumber(32);
+    shown.cells.y.setNumber(32);
+    shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
     run("render shown $$stage");
-    ASSERT_NE(shown.renderable, nullptr);
+    ASSERT_NE(shown.renderable(), nullptr);
     if (content.masks) content.masks->setMask(nullptr);
 
     clearFrame();
@@ -224,7 +224,7 @@ TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
     EXPECT_EQ(pixel(24, 24), 0xFF0000u) << "inside the mask";
     EXPECT_EQ(pixel(15, 15), 0u) << "the block outside the mask";
     EXPECT_EQ(pixel(24, 15), 0u);
-    static_cast<VyCustomImage *>(shown.renderable)->release();
+    static_cast<VyCustomImage *>(shown.renderable())->release();
 }
 
 }  // namespace

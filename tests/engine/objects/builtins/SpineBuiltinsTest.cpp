@@ -80,7 +80,9 @@ protected:
         for (int i = 0; i < n; i++) scene.update();
     }
     static ZSceneElement &at(VyScene &scene, const char *name) { return *scene.findElement(name); }
-    static SpineAnimation &spine(VyScene &scene, const char *name) { return *at(scene, name).spineAnimation; }
+    static SpineAnimation &spine(VyScene &scene, const char *name) {
+        return *at(scene, name).attachments().spineAnimation;
+    }
     float number(VyScene &scene, const char *variable) {
         VyScriptVariable *v = scene.script().variable(variable);
         return v && v->value ? v->value->numberOr0() : -999.0f;
@@ -94,26 +96,27 @@ TEST_F(SpineBuiltins, SceneLoadMakesSpineElements) {
     VyScene &scene = makeScene(std::string(kSpineSceneText) + "O a/b:xy.spine\n");
     for (const char *name : {"hero", "hero_03"}) {
         ZSceneElement &element = at(scene, name);
-        ASSERT_NE(element.spineAnimation, nullptr) << name;
-        EXPECT_TRUE(element.spineEnabled) << name;
-        EXPECT_EQ(element.spineAnimation->atlasPath(), "data/spine/hero/hero.atlas") << name;
-        EXPECT_EQ(element.spineAnimation->jsonPath(), "data/spine/hero/hero.json") << name;
+        ASSERT_NE(element.attachments().spineAnimation, nullptr) << name;
+        EXPECT_TRUE(element.attachments().spineEnabled) << name;
+        EXPECT_EQ(element.attachments().spineAnimation->atlasPath(), "data/spine/hero/hero.atlas") << name;
+        EXPECT_EQ(element.attachments().spineAnimation->jsonPath(), "data/spine/hero/hero.json") << name;
     }
     EXPECT_NE(spine(scene, "hero").skeleton, spine(scene, "hero_03").skeleton);
-    EXPECT_EQ(at(scene, "ghost_00").spineAnimation, nullptr) << "ghost_00 keeps its index: no such animation";
-    EXPECT_FALSE(at(scene, "ghost_00").spineEnabled);
-    EXPECT_EQ(at(scene, "a/b").spineAnimation, nullptr);
+    EXPECT_EQ(at(scene, "ghost_00").attachments().spineAnimation, nullptr)
+        << "ghost_00 keeps its index: no such animation";
+    EXPECT_FALSE(at(scene, "ghost_00").attachments().spineEnabled);
+    EXPECT_EQ(at(scene, "a/b").attachments().spineAnimation, nullptr);
     const std::string text = log.text();
     EXPECT_NE(text.find("data/spine/ghost_00/ghost_00.atlas"), std::string::npos) << text;
     EXPECT_NE(text.find("\"a/b\" cannot name an animation folder"), std::string::npos) << text;
 
     // The element drives the skeleton every tick: its world position and scale, its angle.
     ZSceneElement &hero = at(scene, "hero");
-    hero.x.setNumber(32);
-    hero.y.setNumber(40);
-    hero.sx.setNumber(2);
-    hero.sy.setNumber(1);
-    hero.angle.setNumber(90);
+    hero.cells.x.setNumber(32);
+    hero.cells.y.setNumber(40);
+    hero.cells.sx.setNumber(2);
+    hero.cells.sy.setNumber(1);
+    hero.cells.angle.setNumber(90);
     hero.flipX.setNumber(1);
     ticks(scene, 1);
     EXPECT_FLOAT_EQ(spine(scene, "hero").x, 32);
@@ -158,7 +161,7 @@ TEST_F(SpineBuiltins, PlayAndReportMisuse) {
             EXPECT_TRUE(content.errors.empty()) << c.script << ": " << content.errors[0];
         }
     }
-    EXPECT_TRUE(at(scene, "hero").modified) << "the element is marked for the save";
+    EXPECT_TRUE(at(scene, "hero").bookkeeping.modified) << "the element is marked for the save";
     EXPECT_FLOAT_EQ(
         hero.stateData->getMix(hero.skeletonData->findAnimation("idle"), hero.skeletonData->findAnimation("move")),
         0.4f);
@@ -262,41 +265,42 @@ TEST_F(SpineBuiltins, LoadUnloadAndCopyKeepUsesBalanced) {
     // sp_load puts another animation in the element's place: the old one's page uses go back.
     LogCapture log;
     run(scene, "sp_load hero ~other");
-    ASSERT_NE(hero.spineAnimation, nullptr);
-    EXPECT_EQ(hero.spineAnimation->atlasPath(), "data/spine/other/other.atlas");
+    ASSERT_NE(hero.attachments().spineAnimation, nullptr);
+    EXPECT_EQ(hero.attachments().spineAnimation->atlasPath(), "data/spine/other/other.atlas");
     EXPECT_EQ(heroPage->useCount(), heroUses - 1);
-    VyTexture *otherPage = VySpineAtlasResource::pageTexture(*hero.spineAnimation->atlas->pages().front());
+    VyTexture *otherPage =
+        VySpineAtlasResource::pageTexture(*hero.attachments().spineAnimation->atlas->pages().front());
     EXPECT_EQ(otherPage->useCount(), 1);
     EXPECT_NE(otherPage->graphic, nullptr);
     run(scene, "sp_load hero ~other");
     EXPECT_EQ(otherPage->useCount(), 1) << "loading again takes no second use";
 
     // Names that would leave the animation folder are refused; the element keeps its animation.
-    const std::shared_ptr<SpineAnimation> kept = hero.spineAnimation;
+    const std::shared_ptr<SpineAnimation> kept = hero.attachments().spineAnimation;
     run(scene, "sp_load hero ~a/hero");
-    EXPECT_EQ(hero.spineAnimation, kept);
+    EXPECT_EQ(hero.attachments().spineAnimation, kept);
     EXPECT_NE(log.text().find("\"a/hero\" cannot name an animation folder"), std::string::npos);
 
     run(scene, "sp_unload hero");
-    EXPECT_FALSE(hero.spineEnabled);
+    EXPECT_FALSE(hero.attachments().spineEnabled);
     EXPECT_EQ(otherPage->useCount(), 0);
-    EXPECT_EQ(hero.spineAnimation, kept) << "the animation stays with the element";
+    EXPECT_EQ(hero.attachments().spineAnimation, kept) << "the animation stays with the element";
     run(scene, "sp_unload hero");
     EXPECT_EQ(otherPage->useCount(), 0);
 
     // A loaded element: sp_load takes the element's resources with the new animation.
     run(scene, "sp_load hero ~hero");
-    EXPECT_TRUE(hero.spineEnabled);
+    EXPECT_TRUE(hero.attachments().spineEnabled);
     EXPECT_EQ(heroPage->useCount(), heroUses);
 
     // A copy of the animation in the lamp's place, at the source's scale.
-    hero.sx.setNumber(1.5f);
+    hero.cells.sx.setNumber(1.5f);
     run(scene, "sp_copy_animation hero $lamp");
-    ASSERT_NE(lamp.spineAnimation, nullptr);
-    EXPECT_NE(lamp.spineAnimation, hero.spineAnimation);
-    EXPECT_TRUE(lamp.spineEnabled);
-    EXPECT_FLOAT_EQ(lamp.spineAnimation->scaleFactor, 1.5f);
-    EXPECT_EQ(lamp.renderable, nullptr);
+    ASSERT_NE(lamp.attachments().spineAnimation, nullptr);
+    EXPECT_NE(lamp.attachments().spineAnimation, hero.attachments().spineAnimation);
+    EXPECT_TRUE(lamp.attachments().spineEnabled);
+    EXPECT_FLOAT_EQ(lamp.attachments().spineAnimation->scaleFactor, 1.5f);
+    EXPECT_EQ(lamp.renderable(), nullptr);
     EXPECT_EQ(heroPage->useCount(), heroUses + 1);
     lamp.releaseResources();
     hero.releaseResources();
@@ -306,12 +310,12 @@ TEST_F(SpineBuiltins, LoadUnloadAndCopyKeepUsesBalanced) {
 TEST_F(SpineBuiltins, ElementDrawsItsSkeleton) {
     VyScene &scene = makeScene("O hero:hero.spine\n");
     ZSceneElement &hero = at(scene, "hero");
-    hero.x.setNumber(32);
-    hero.y.setNumber(32);
-    hero.sx.setNumber(1);
-    hero.sy.setNumber(1);
+    hero.cells.x.setNumber(32);
+    hero.cells.y.setNumber(32);
+    hero.cells.sx.setNumber(1);
+    hero.cells.sy.setNumber(1);
     hero.acquireResources();
-    hero.spineAnimation->showSlot("cloth", 0);
+    hero.attachments().spineAnimation->showSlot("cloth", 0);
     ticks(scene, 2);
     VySceneDrawState state;
     clearFrame();

@@ -73,13 +73,13 @@ protected:
         ZSceneElement *e = scene->elementPool.allocate();
         scene->elements().append(e);
         e->init(scene, name);
-        e->parent = parent;
-        e->x.setNumber(x);
-        e->y.setNumber(y);
-        e->worldZ = worldZ;
-        e->baseWidth = w;
-        e->baseHeight = h;
-        e->renderable = &picture;
+        e->links.parent = parent;
+        e->cells.x.setNumber(x);
+        e->cells.y.setNumber(y);
+        e->transform.worldZ = worldZ;
+        e->transform.baseWidth = w;
+        e->transform.baseHeight = h;
+        e->setRenderable(&picture);
         return e;
     }
 
@@ -95,10 +95,10 @@ protected:
 
 TEST_F(Figure, MirrorsTheSubtreeAtTheRootPositionPlusTheChainOfOffsets) {
     ZSceneElement *root = add("root", nullptr, 500.0f, 500.0f, 5.0f, 40.0f, 20.0f);
-    root->angle.setNumber(10.0f);
+    root->cells.angle.setNumber(10.0f);
     ZSceneElement *a = add("a", root, 10.0f, -5.0f, 7.0f);
     ZSceneElement *b = add("b", root, 0.0f, 3.0f, 5.0f);
-    b->x.setText("not a number");
+    b->cells.x.setText("not a number");
     ZSceneElement *c = add("c", a, 1.0f, 2.0f, 4.0f);
     add("stranger", nullptr, 1.0f, 1.0f, 9.0f);
 
@@ -280,22 +280,22 @@ TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ZSceneElement *e = add(c.what, nullptr, 0, 0, 0);
-        e->firstFrame = c.first;
-        e->lastFrame = c.last;
-        e->frameSpeed = c.speed;
-        e->frameAnimRunning = true;
-        e->currentFrame.setNumber(7.0f);
+        e->animation.firstFrame = c.first;
+        e->animation.lastFrame = c.last;
+        e->animation.frameSpeed = c.speed;
+        e->animation.running = true;
+        e->cells.currentFrame.setNumber(7.0f);
         VyFigure figure(scene, e, nullptr);
         figure.frame = c.start;
         for (int i = 0; i < c.ticks; i++) figure.update();
         EXPECT_FLOAT_EQ(figure.frame, c.frame);
-        EXPECT_EQ(e->frameAnimRunning, c.stillRunning);
-        EXPECT_FLOAT_EQ(e->currentFrame.numberOr0(), 7.0f);
+        EXPECT_EQ(e->animation.running, c.stillRunning);
+        EXPECT_FLOAT_EQ(e->cells.currentFrame.numberOr0(), 7.0f);
     }
 
     // An inactive figure, or an empty node, keeps its frame.
     ZSceneElement *e = add("inactive", nullptr, 0, 0, 0);
-    e->lastFrame = 4;
+    e->animation.lastFrame = 4;
     VyFigure figure(scene, e, nullptr);
     figure.active = false;
     VyFigure *empty = figure.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));
@@ -403,17 +403,17 @@ TEST_F(Figure, TheLastFigureOfAnElementGivesBackEveryUseOnce) {
         auto first = std::make_unique<VyFigure>(scene, root, nullptr);
         VyFigure second(scene, root, nullptr);  // finds the uses taken
         EXPECT_EQ(picture.acquired, 2);         // root and child, once each
-        EXPECT_TRUE(root->resourcesAcquired);
-        EXPECT_TRUE(child->resourcesAcquired);
+        EXPECT_TRUE(root->bookkeeping.resourcesAcquired);
+        EXPECT_TRUE(child->bookkeeping.resourcesAcquired);
         first.reset();
         EXPECT_EQ(picture.released, 0) << "the second figure still shows them";
-        EXPECT_TRUE(root->resourcesAcquired);
-        EXPECT_TRUE(child->resourcesAcquired);
+        EXPECT_TRUE(root->bookkeeping.resourcesAcquired);
+        EXPECT_TRUE(child->bookkeeping.resourcesAcquired);
     }
     EXPECT_EQ(picture.released, 2);
-    EXPECT_FALSE(root->resourcesAcquired);
-    EXPECT_FALSE(child->resourcesAcquired);
-    EXPECT_EQ(root->figureCount, 0);
+    EXPECT_FALSE(root->bookkeeping.resourcesAcquired);
+    EXPECT_FALSE(child->bookkeeping.resourcesAcquired);
+    EXPECT_EQ(root->bookkeeping.figureCount, 0);
 }
 
 // A template whose picture its scene holds (a ball kind the gun's place shows) keeps it when the
@@ -428,11 +428,11 @@ TEST_F(Figure, FiguresLeaveTheScenesOwnUsesOfTheirElement) {
         EXPECT_EQ(picture.acquired, 1);
     }
     EXPECT_EQ(picture.released, 0);
-    EXPECT_TRUE(kind->resourcesAcquired);
-    EXPECT_EQ(kind->figureCount, 0);
+    EXPECT_TRUE(kind->bookkeeping.resourcesAcquired);
+    EXPECT_EQ(kind->bookkeeping.figureCount, 0);
     // The next round's figures find the picture still there; the scene gives it back itself.
     { VyFigure next(scene, kind, nullptr); }
-    EXPECT_TRUE(kind->resourcesAcquired);
+    EXPECT_TRUE(kind->bookkeeping.resourcesAcquired);
     kind->releaseResources();
     EXPECT_EQ(picture.released, 1);
 }
@@ -452,12 +452,12 @@ TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
     pool.prefill(0, 4);
     ZSceneElement *template1 = add("sparks", nullptr, 0.0f, 0.0f, 0.0f);
     template1->particleSystem = &sparks;
-    template1->emission.setNumber(1);
-    template1->visible = false;  // a template kept out of sight in its scene
+    template1->cells.emission.setNumber(1);
+    template1->setVisible(false);  // a template kept out of sight in its scene
     ZSceneElement *template2 = add("burst", nullptr, 0.0f, 0.0f, 0.0f);
     template2->particleSystem = &once;
-    template2->renderable = nullptr;  // as particle elements are read: a definition, no picture
-    template2->emission.setNumber(1);
+    template2->setRenderable(nullptr);  // as particle elements are read: a definition, no picture
+    template2->cells.emission.setNumber(1);
     {
         VyFigure figure(scene, template1, nullptr);
         ASSERT_NE(figure.emitter, nullptr);
@@ -473,7 +473,7 @@ TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
         EXPECT_GT(figure.emitter->liveCount(), 0);
         EXPECT_EQ(figure.emitter->positionX, 120.0f);
         EXPECT_EQ(figure.emitter->positionY, 40.0f);
-        EXPECT_TRUE(template1->visible) << "its particles show";
+        EXPECT_TRUE(template1->isVisible()) << "its particles show";
         // The particles stand in for the element's quad.
         figure.draw(1.0f);
         EXPECT_TRUE(picture.draws.empty());
