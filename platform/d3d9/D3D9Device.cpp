@@ -126,7 +126,10 @@ D3D9Device::~D3D9Device() {
     for (auto &[key, program] : d.fixedPrograms) destroyProgram(&program);
     d.drainGraveyard();
     if (d.vao) gl.DeleteVertexArrays(1, &d.vao);
-    if (d.streamBuffer) gl.DeleteBuffers(1, &d.streamBuffer);
+    for (D3D9DeviceImpl::StreamBuffer &stream : d.streams) {
+        if (stream.fence) gl.DeleteSync(stream.fence);
+        if (stream.name) gl.DeleteBuffers(1, &stream.name);
+    }
     gl.DeleteSamplers(D3D9_MAX_STAGES, d.samplers);
     gl.DeleteTextures(1, &d.whiteTexture);
     gl.DeleteTextures(1, &d.blackTexture);
@@ -766,7 +769,7 @@ D3D9Result D3D9Adapter::createDevice(SDL_Window *window, uint32_t behaviorFlags,
 
     gl.GenVertexArrays(1, &d.vao);
     gl.BindVertexArray(d.vao);
-    gl.GenBuffers(1, &d.streamBuffer);
+    for (D3D9DeviceImpl::StreamBuffer &stream : d.streams) gl.GenBuffers(1, &stream.name);
     gl.GenSamplers(D3D9_MAX_STAGES, d.samplers);
     for (int s = 0; s < D3D9_MAX_STAGES; ++s) gl.BindSampler(GLuint(s), d.samplers[s]);
     auto solid = [](uint32_t pixel) {

@@ -605,18 +605,35 @@ void D3D9DeviceImpl::flush() {
     pending.active = false;
     const size_t bytes = pending.bytes.size();
     const uint32_t stride = pending.stride;
-    // The ring's next free vertex of this stride; a full ring is orphaned (draws still queued keep
-    // reading the old store) and starts again.
+    // The current buffer's next free vertex of this stride; when the vertices do not fit, the next
+    // buffer is taken from its start.
     size_t first = (streamHead + stride - 1) / stride;
-    if ((first * stride + bytes) > streamCapacity) {
-        streamCapacity = std::max({streamCapacity, bytes, kMinStreamBytes});
-        bindArrayBuffer(streamBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, GL_STREAM_DRAW);
+    StreamBuffer *stream = &streams[streamIndex];
+    if ((first * stride + bytes) > stream->capacity) {
+        if (stream->capacity > 0) {
+            if (stream->fence) gl.DeleteSync(stream->fence);
+            stream->fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        }
+        streamIndex = (streamIndex + 1) % kStreamBuffers;
+        stream = &streams[streamIndex];
+        bindArrayBuffer(stream->name);
+        // Draws still reading the buffer keep its old store when it gets a fresh one.
+        bool fresh = bytes > stream->capacity;
+        if (stream->fence) {
+            const GLenum done = gl.ClientWaitSync(stream->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+            fresh = fresh || (done != GL_ALREADY_SIGNALED && done != GL_CONDITION_SATISFIED);
+            gl.DeleteSync(stream->fence);
+            stream->fence = nullptr;
+        }
+        if (fresh) {
+            stream->capacity = std::max({stream->capacity, bytes, kMinStreamBytes});
+            gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(stream->capacity), nullptr, GL_STREAM_DRAW);
+        }
         first = 0;
     }
     const uint32_t savedFvf = fvf;
     fvf = pending.fvf;
-    setLayout(streamBuffer, stride, 0);
+    setLayout(stream->name, stride, 0);
     fvf = savedFvf;
     void *to = gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(first * stride), GLsizeiptr(bytes),
                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);

@@ -99,6 +99,9 @@ namespace vy::d3d9 {
     X(FLUSH, Flush) \
     X(UNIFORM1F, Uniform1f) \
     X(MAPBUFFERRANGE, MapBufferRange) \
+    X(FENCESYNC, FenceSync) \
+    X(CLIENTWAITSYNC, ClientWaitSync) \
+    X(DELETESYNC, DeleteSync) \
     X(UNMAPBUFFER, UnmapBuffer) \
     X(GETTEXIMAGE, GetTexImage) \
     X(GETCOMPRESSEDTEXIMAGE, GetCompressedTexImage) \

@@ -337,8 +337,19 @@ struct D3D9DeviceImpl {
 
     // GL objects of the device.
     GLuint vao = 0;
-    GLuint streamBuffer = 0;  // ring of the vertices of merged draws
-    size_t streamCapacity = 0, streamHead = 0;
+    // The vertices of merged draws go into a few buffers taken in turn, each filled from its start.
+    // A full one is fenced and the next one taken; that one is written again once the draws that
+    // read it are done (its fence), else it is given fresh storage. In steady state the driver
+    // never has to allocate (and clear) storage for the frame's vertices.
+    static constexpr int kStreamBuffers = 3;
+    struct StreamBuffer {
+        GLuint name = 0;
+        size_t capacity = 0;
+        GLsync fence = nullptr;  // after the last draw that reads it, set when it filled up
+    };
+    StreamBuffer streams[kStreamBuffers];
+    int streamIndex = 0;
+    size_t streamHead = 0;  // the next free byte of the current buffer
     GLuint samplers[D3D9_MAX_STAGES] = {};
     bool samplerDirty[D3D9_MAX_STAGES] = {};
     GLuint whiteTexture = 0, blackTexture = 0;
@@ -378,8 +389,8 @@ struct D3D9DeviceImpl {
     // no texture they sample changed. Their vertices are copied here and drawn in one GL call.
     uint64_t stateVersion = 0;
     static constexpr size_t kMaxPendingBytes = 8u << 20;
-    // The ring is orphaned (a fresh store from the driver) only when full, so a few times a second at
-    // most rather than at every draw.
+    // Each stream buffer holds at least this much, so that buffers are changed a few times a second
+    // at most rather than at every draw.
     static constexpr size_t kMinStreamBytes = 1u << 20;
     struct Pending {
         bool active = false;

@@ -1,5 +1,7 @@
 // Clearing, drawing, render targets, stencil, the mask stage and blending, checked on read-back pixels.
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "D3D9TestSupport.h"
 
@@ -317,6 +319,40 @@ TEST_F(DeviceTest, DynamicVertexBufferDiscardAndNoOverwrite) {
     ASSERT_EQ(buffer->lock(0, 0, &data, 0), D3D9_OK);
     EXPECT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9ERR_INVALIDCALL);
     buffer->unlock();
+}
+
+// Frames of more vertices than one stream buffer holds: each takes the next buffer, and a buffer
+// is written again frames later; every frame shows all its quads, the last one over the others.
+TEST_F(DeviceTest, LongRunsOfMergedDrawsKeepEveryQuadAcrossFrames) {
+    D3D9Device &d = *device_;
+    d.setFVF(kTLFVF);
+    d.setTexture(0, nullptr);
+    const uint32_t colors[] = {kRed, kGreen, kBlue, kWhite, kRed, kGreen, kBlue};
+    constexpr int kQuads = 8000;  // 1.3 MB of vertices a frame
+    std::vector<TLVertex> vertices(size_t(kQuads) * 6);
+    for (uint32_t frame = 0; frame < std::size(colors); ++frame) {
+        SCOPED_TRACE(frame);
+        d.clear(0, nullptr, D3D9CLEAR_TARGET, kBlack, 1.0f, 0);
+        for (int i = 0; i < kQuads; ++i) {
+            // Quads along the top row, the last of them at the far corner in the frame's colour.
+            const bool last = i == kQuads - 1;
+            const float x1 = last ? 48.0f : float(i % 32), x2 = x1 + 8.0f, y1 = last ? 32.0f : 0.0f, y2 = y1 + 8.0f;
+            const uint32_t color = last ? colors[frame] : kGreen;
+            const TLVertex q[6] = {{x1, y1, 0, 1, color, 0, 0}, {x2, y1, 0, 1, color, 0, 0},
+                                   {x1, y2, 0, 1, color, 0, 0}, {x2, y1, 0, 1, color, 0, 0},
+                                   {x2, y2, 0, 1, color, 0, 0}, {x1, y2, 0, 1, color, 0, 0}};
+            std::memcpy(&vertices[size_t(i) * 6], q, sizeof q);
+        }
+        ASSERT_EQ(d.drawPrimitiveUP(D3D9PrimitiveType::TriangleList, kQuads * 2, vertices.data(), sizeof(TLVertex)),
+                  D3D9_OK);
+        drawRect(0, 16, 8, 24, colors[frame]);  // a small draw after the long one
+        auto pixels = readBackBuffer();
+        EXPECT_EQ(pixel(pixels, 4, 4) & 0xFFFFFF, kGreen & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 52, 36) & 0xFFFFFF, colors[frame] & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 4, 20) & 0xFFFFFF, colors[frame] & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 4, 28) & 0xFFFFFF, kBlack & 0xFFFFFF);
+        d.present();
+    }
 }
 
 // One look at a frame as a picture: a red marker in the top-left corner, green in the bottom-right.
