@@ -72,7 +72,17 @@ void VyContent::PartsContext::itemHovered() {
         m_content.callScript(root->script().function("on_hover_inventory_item"), nullptr);
 }
 
-void VyContent::PartsContext::resetDrawView() { m_content.m_drawState.setWorldView(VySceneDrawState::View{}); }
+void VyContent::PartsContext::resetDrawView() { m_content.m_frame.drawState().setWorldView(VySceneDrawState::View{}); }
+
+void VyContent::PartsContext::drawPointer() {
+    m_content.m_overclick.drawEmitter();
+    m_content.m_pointer.draw();
+}
+
+void VyContent::PartsContext::drawItemTooltip() {
+    VyContentInventory *inventory = m_content.m_inventory.get();
+    m_content.m_pointer.drawItemTooltip(inventory ? inventory->itemTooltip().name : nullptr);
+}
 
 const char *VyContent::localizedText(const char *key) const {
     VyLocale *locale = m_engine ? m_engine->module<VyLocale>() : nullptr;

@@ -3,8 +3,8 @@
 // switches. Its scene stack (VySceneStack) owns all its scenes (the root scene "game" with the
 // global script context, the layer scenes, the locations and their sub-scenes), the two popup
 // stacks and the main-scene transition, and keeps the tick's clock and busy model; the content
-// builds the scene list, runs the fixed-tick update with the input routing and draws the frame,
-// and its parts (music, pointer, hints, over-click, saves, inventory) read the stack directly.
+// builds the scene list and runs the fixed-tick update with the input routing, and its parts
+// (music, pointer, hints, over-click, saves, inventory, the frame) read the stack directly.
 // The engine builds it through the content module (VyContentModule) and owns it; the script
 // language sees its scenes, elements and groups through VySceneScriptContent.
 //
@@ -15,18 +15,20 @@
 // VyContentPopups.cpp: the popup stack (VyPopupStack, the stack's);
 // VyContentHints.cpp: the hint search (VyHintSearch, its own component);
 // VyContentOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
+// VyContentFrame.cpp: the frame, popup backdrops, the fade overlay and the paused menu
+// (VyContentFrame, its own component);
 // VyContentUpdate.cpp: the fixed-tick update and the input routing;
 // VyContentDrag.cpp: dragging the pressed element;
-// VyContentDraw.cpp: the frame, popup backdrops and the fade overlay;
 // VyContentPointer.cpp, VyContentCursors.cpp: the pointer, what it carries, the tooltips and the
 // system's cursor (VyContentPointer, its own component);
-// VyContentPause.cpp: the pause with its paused menu, and the resume.
+// VyContentPause.cpp: the pause (its paused menu is the frame's, VyContentFrame), and the resume.
 //
 // Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
 // content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
 // inside the engine lock. Nothing here is locked.
 
 #include "engine/content/package/VyContentInventory.h"
+#include "engine/content/components/VyContentFrame.h"
 #include "engine/content/components/VyContentHints.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/components/VyContentOverclick.h"
@@ -42,7 +44,6 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyEngineHost.h"
-#include "engine/objects/VyMaskedDrawer.h"
 
 #include <cstdint>
 #include <functional>
@@ -122,25 +123,19 @@ public:
     // while the content is built on the loader thread is kept for the swap: true when it was.
     using OptionCall = void (*)(VySceneScript &script, int argument);
     bool deferOptionCall(OptionCall call);
-    // One frame (VyContentDraw.cpp): the main scene (cross-faded with its fade-to scene while
-    // switching to it), the lower popups over their backdrops, the HUD layer (unless the main
-    // scene's "#no_hud" is set), the upper popups, the over_hud and system_messages layers, each
-    // through its own camera; then the pointer, the fade overlay and the item tooltip.
-    void draw() override;
-    // The black fade of a main-scene switch while the transition visibility is below 1: the
-    // "##transition_scene" scene when there is one, else nothing during a cross-fade to the
-    // fade-to scene, else a black veil.
-    void drawFadeOverlay();
+    // One frame (VyContentFrame::draw).
+    void draw() override { m_frame.draw(); }
     // The content's one masked drawer, made at its first use (drawing only).
-    VyMaskedDrawer *maskedDrawer() override;
-    // What the drawing of a frame shares across scenes (crop, glow, masks, view); a scene drawn
-    // outside the content's frame (an inventory item, a test) draws with it too.
-    VySceneDrawState &drawState() { return m_drawState; }
+    VyMaskedDrawer *maskedDrawer() override { return m_frame.maskedDrawer(); }
+    // The frame: the scenes, popups, pointer and fades drawn, and what their drawing shares
+    // (VyContentFrame::drawState; a scene drawn outside the frame, an inventory item or a test,
+    // draws with it too).
+    VyContentFrame &frame() { return m_frame; }
 
     // ---- pause and resume (VyContentPause.cpp) ----
     // Puts the taken element back; with a "paused_menu" scene draws it at once over a black veil.
     void pause() override;
-    bool hasPausedMenu() const override;
+    bool hasPausedMenu() const override { return m_frame.pausedMenu() != nullptr; }
     // The particle multiplier, the root's "on_resume", the resume mark.
     void resume(float multiplier) override;
     // The taken element is put back (ZSceneElement::untake) and no longer taken.
@@ -316,7 +311,8 @@ private:
                                public VyHintSearch::Context,
                                public VyOverclick::Context,
                                public VyContentSavesContext,
-                               public VyContentInventory::Context {
+                               public VyContentInventory::Context,
+                               public VyContentFrame::Context {
     public:
         explicit PartsContext(VyContent &content) : m_content(content) {}
         // The transition.
@@ -349,7 +345,7 @@ private:
         VyParticleSystemInstance *startPenaltyEmitter() override;
         void releaseEmitter(VyParticleSystemInstance &emitter) override;
         VyPoint pointer() const override { return m_content.m_pointer.position(); }
-        VySceneDrawState &drawState() override { return m_content.m_drawState; }
+        VySceneDrawState &drawState() override { return m_content.m_frame.drawState(); }
         void unbindTexture() override;
         // The saves.
         void settleBeforeSave(VyScene *deciding) override;
@@ -367,18 +363,14 @@ private:
         VyParticlePool &particles() override { return m_content.particles(); }
         VyContentSaveParts *saveParts() const override { return m_content.m_saves->parts(); }
         void setSaveParts(VyContentSaveParts *parts) override { m_content.m_saves->setParts(parts); }
+        // The frame.
+        void drawPointer() override;
+        void drawItemTooltip() override;
 
     private:
         VyContent &m_content;
     };
 
-    void drawScene(VyScene *scene, float alpha);
-    // The picture of the images layer's element "white" (backdrops and fades), or null.
-    VyTexture *whiteTexture() const;
-    // A black rectangle over the whole wide-screen picture through the "white" picture.
-    void drawBlackVeil(float alpha);
-    void drawPopupStack(const VyPopupStack::Stack &stack);
-    VyScene *pausedMenu() const;
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);
     void setSystemVariable(const char *name, const ZValue &value);
@@ -406,8 +398,7 @@ private:
     VySceneFactory *m_factory = nullptr;  // while the scene list loads
     PartsContext m_parts{*this};
     VySceneStack m_stack;
-    VySceneDrawState m_drawState;
-    std::unique_ptr<VyMaskedDrawer> m_masks;  // made at the first draw
+    VyContentFrame m_frame{m_stack, m_parts};
     VyContentMusic m_music{m_stack};
     VyContentPointer m_pointer{m_stack, m_parts};
     VyHintSearch m_hints{m_stack, m_parts};

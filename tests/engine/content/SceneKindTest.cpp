@@ -125,13 +125,13 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // Drawing the whole scene runs the kind's step before each element, back to front, and its
     // step over them; drawing one group of it runs only the element steps.
     board->log.clear();
-    content->drawState().drawScene(*board, 1.0f);
+    content->frame().drawState().drawScene(*board, 1.0f);
     EXPECT_EQ(board->log, "before:frame before:piece over ");
     board->log.clear();
     ZSceneGroup pieces;
     pieces.init(board, "pieces");
     pieces.elements.append(board->findElement("piece"));
-    board->draw(1.0f, &pieces, content->drawState());
+    board->draw(1.0f, &pieces, content->frame().drawState());
     EXPECT_EQ(board->log, "before:piece ");
     board->log.clear();
     // The kind's step follows the scene's own update.

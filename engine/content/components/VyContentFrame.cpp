@@ -1,7 +1,11 @@
-// The frame of a content: its scenes back to front, each through its own camera, the darkening
-// backdrops of popups, the pointer and its tooltips, and the black fade of a main-scene switch.
-#include "engine/content/package/VyContent.h"
+// The frame of a content (VyContentFrame): its scenes back to front, the darkening backdrops of
+// popups, the pointer and its tooltips, the black fade of a main-scene switch, the paused menu.
+#include "engine/content/components/VyContentFrame.h"
+#include "engine/content/package/VySceneStack.h"
+
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -9,6 +13,8 @@
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyRenderable.h"
 #include "framework/graphics/KGraphic.h"
+
+#include <string_view>
 
 namespace {
 
@@ -29,32 +35,37 @@ VyFadeOverlay fadeOverlayOf(const VySceneStack &stack) {
 
 }  // namespace
 
-void VyContent::drawScene(VyScene *scene, float alpha) {
+VyContentFrame::VyContentFrame(const VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
+
+VyContentFrame::~VyContentFrame() = default;
+
+void VyContentFrame::drawScene(VyScene *scene, float alpha) {
     if (scene) m_drawState.drawScene(*scene, alpha);
 }
 
-VyTexture *VyContent::whiteTexture() const {
-    VyScene *images = m_stack.layer(Layer::Images);
+VyTexture *VyContentFrame::whiteTexture() const {
+    VyScene *images = m_stack.layer(VySceneStack::Layer::Images);
     ZSceneElement *white = images ? images->findElement("white") : nullptr;
     VyTexture *texture = white && white->renderable() ? white->renderable()->texture() : nullptr;
     return texture && texture->graphic ? texture : nullptr;
 }
 
-void VyContent::drawBlackVeil(float alpha) {
+void VyContentFrame::drawBlackVeil(float alpha) {
     VyTexture *white = whiteTexture();
     if (!white) return;
-    if (m_engine) m_engine->unbindTexture();
+    if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();
     m_drawState.setWorldView(VySceneDrawState::View{});
     KGraphic *picture = white->graphic;
     picture->setBlendFactors(4, 5);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
     // A unit past every side: with its edges on pixel centres the top row was left to the device's
     // fill rule, which left it out; the view clips what lies beyond the screen.
-    picture->drawRect(-1.0f, -1.0f, layout().wideScreenWidth + 1.0f, layout().visibleHeight + 1.0f, 0.0f, 0.0f, 0.0f,
+    const VyScreenLayout &layout = m_stack.layout();
+    picture->drawRect(-1.0f, -1.0f, layout.wideScreenWidth + 1.0f, layout.visibleHeight + 1.0f, 0.0f, 0.0f, 0.0f,
                       alpha);
 }
 
-void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {
+void VyContentFrame::drawPopupStack(const VyPopupStack::Stack &stack) {
     for (const auto &popup : stack) {
         VyScene *scene = popup->scene;
         if (!scene || popup->openAmount <= 0.0f) continue;
@@ -67,28 +78,33 @@ void VyContent::drawPopupStack(const VyPopupStack::Stack &stack) {
     }
 }
 
-VyMaskedDrawer *VyContent::maskedDrawer() {
-    if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_engine);
+VyMaskedDrawer *VyContentFrame::maskedDrawer() {
+    if (!m_masks) m_masks = std::make_unique<VyMaskedDrawer>(m_stack.engine());
     return m_masks.get();
 }
 
-void VyContent::draw() {
+void VyContentFrame::bindDrawers() {
     m_drawState.masks = maskedDrawer();
-    m_drawState.host = m_engine ? m_engine->host() : nullptr;
+    VyEngine *engine = m_stack.engine();
+    m_drawState.host = engine ? engine->host() : nullptr;
+}
+
+void VyContentFrame::draw() {
+    bindDrawers();
     m_drawState.contentTick = m_stack.tickCount();
-    const VySceneTickState &tick = sceneTick();
+    const VySceneTickState &tick = m_stack.tickState();
     m_drawState.hovered = tick.targets.underPointer;
     m_drawState.pressed = tick.drag.pressed;
     m_drawState.dragTarget = tick.targets.drag.hover;
     m_drawState.setWorldView(VySceneDrawState::View{});
 
-    VyScene *main = mainScene();
+    VyScene *main = m_stack.mainScene();
     const VySceneTransition &transition = m_stack.transition();
     // A black fade gone all the way (the switch, a wait for the next content) hides everything
     // drawn before it: the veil alone is drawn, so those frames fill the screen once.
     if (transition.visibility() <= 0.0f && whiteTexture() && fadeOverlayOf(m_stack) == VyFadeOverlay::kBlackVeil) {
         drawBlackVeil(1.0f);
-        m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+        m_context.drawItemTooltip();
         return;
     }
     if (main) {
@@ -102,23 +118,41 @@ void VyContent::draw() {
         }
     }
     drawPopupStack(m_stack.popups().lower());
-    if (m_stack.isHudShown()) drawScene(m_stack.layer(Layer::Hud), 1.0f);
+    if (m_stack.isHudShown()) drawScene(m_stack.layer(VySceneStack::Layer::Hud), 1.0f);
     drawPopupStack(m_stack.popups().upper());
-    drawScene(m_stack.layer(Layer::OverHud), 1.0f);
-    drawScene(m_stack.layer(Layer::SystemMessages), 1.0f);
+    drawScene(m_stack.layer(VySceneStack::Layer::OverHud), 1.0f);
+    drawScene(m_stack.layer(VySceneStack::Layer::SystemMessages), 1.0f);
     if (main) main->mainDrawCount++;
-    // The penalty emitter sparks under the pointer.
-    m_overclick.drawEmitter();
-    m_pointer.draw();
+    m_context.drawPointer();
     drawFadeOverlay();
-    m_pointer.drawItemTooltip(m_inventory ? m_inventory->itemTooltip().name : nullptr);
+    m_context.drawItemTooltip();
 }
 
-void VyContent::drawFadeOverlay() {
+void VyContentFrame::drawFadeOverlay() {
     const float v = m_stack.transition().visibility();
     switch (fadeOverlayOf(m_stack)) {
         case VyFadeOverlay::kTransitionScene: drawScene(m_stack.transitionScene(), 1.0f - v); break;
         case VyFadeOverlay::kBlackVeil: drawBlackVeil(1.0f - v); break;
         case VyFadeOverlay::kNone: break;
     }
+}
+
+VyScene *VyContentFrame::pausedMenu() const {
+    for (const auto &scene : m_stack.scenes())
+        if (scene->fullName && std::string_view(scene->fullName) == "paused_menu") return scene.get();
+    return nullptr;
+}
+
+void VyContentFrame::drawPausedMenu() {
+    VyScene *menu = pausedMenu();
+    if (!menu || !whiteTexture()) return;
+    bindDrawers();
+    drawBlackVeil(0.75f);
+    if (menu->camera) {
+        const VyScreenLayout &layout = m_stack.layout();
+        menu->camera->centreX = layout.offsetX + layout.centreX;
+        menu->camera->centreY = layout.offsetY + layout.centreY;
+    }
+    drawScene(menu, 1.0f);
+    if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();
 }
