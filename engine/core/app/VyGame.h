@@ -105,6 +105,8 @@ public:
     void loadOptions();
     // Writes options.cfg through the crash-safe sequence of the saves (options.cfg.temp written
     // and flushed, the old file kept as options.cfg.bak); false, with a log line, when it failed.
+    // While an engine exists its save writer does it on its own thread (true once handed over; a
+    // failure is logged there; the engine's end waits for the write).
     bool saveOptions() override;
     // Applies the lines of an options file to the options. Returns the number of the first
     // damaged line (a line that is neither "key=value", a comment nor blank, or a known key whose

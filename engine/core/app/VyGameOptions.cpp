@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/app/VyGame.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/save/VySaveFile.h"
+#include "engine/core/save/VySaveWriter.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
@@ -165,5 +167,12 @@ bool VyGame::saveOptions() {
     const std::string path = optionsPath();
     if (path.empty()) return false;
     const std::string text = formatOptions(options);
+    // While the engine runs its save writer replaces the file on a thread of its own: flushing it
+    // to a busy disk held up the frame that asked (the first content's start-up does) for up to
+    // two hundred milliseconds.
+    if (engine) {
+        engine->saveWriter().replace(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return true;
+    }
     return VySaveFile::replace(path, reinterpret_cast<const uint8_t *>(text.data()), text.size());
 }

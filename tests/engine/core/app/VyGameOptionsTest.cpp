@@ -3,11 +3,13 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "tests/support/GameFolder.h"
 #include "tests/support/LogCapture.h"
 #include "engine/core/app/VyGame.h"
+#include "engine/core/save/VySaveWriter.h"
 #include "framework/window/KGame.h"
 
 namespace {
@@ -102,6 +104,31 @@ TEST(GameOptions, TheGameKeepsItsOptionsInTheStateFolder) {
 
     game.collectorsEdition = true;
     EXPECT_EQ(game.optionsPath(), std::string(game.statePath) + "/CE/options.cfg");
+}
+
+// While the engine runs, the file is written by its save writer (the frame that asked does not
+// wait for the disk); the engine's end waits for that write, and the write after it (at the
+// game's end, without an engine) comes last.
+TEST(GameOptions, WhileTheEngineRunsItsSaveWriterWritesTheFile) {
+    gameFolder();
+    writeGameFile("game.xml", "<Game><SafeGameName>OptionsWriter</SafeGameName></Game>");
+    VyGame game;
+    game.createStateFolder();
+    const std::string path = game.optionsPath();
+    game.engine = std::make_unique<VyEngine>(&game);
+    game.setOption(VyGame::kMusic, 0.3f);
+    ASSERT_TRUE(game.saveOptions());
+    game.engine->saveWriter().wait();
+    EXPECT_NE(readTextFile(path).find("music=0.300\n"), std::string::npos);
+
+    game.setOption(VyGame::kMusic, 0.4f);
+    ASSERT_TRUE(game.saveOptions());
+    game.engine.reset();
+    EXPECT_NE(readTextFile(path).find("music=0.400\n"), std::string::npos) << "the engine's end waited";
+    game.setOption(VyGame::kMusic, 0.5f);
+    ASSERT_TRUE(game.saveOptions());
+    EXPECT_NE(readTextFile(path).find("music=0.500\n"), std::string::npos);
+    EXPECT_NE(readTextFile(path + ".bak").find("music=0.400\n"), std::string::npos);
 }
 
 // options.cfg is replaced the way saves are (the old file kept as .bak, never rewritten in
