@@ -364,14 +364,20 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
         for (int s = 0; s < D3D9_MAX_STAGES; ++s) {
             const uint32_t *st = stageStates[s];
             if (D3D9TextureOp(st[tss(D3D9TextureStageState::ColorOp)]) == D3D9TextureOp::Disable) break;
-            StageSetup setup{
-                st[tss(D3D9TextureStageState::ColorOp)],          st[tss(D3D9TextureStageState::ColorArg1)],
-                st[tss(D3D9TextureStageState::ColorArg2)],        st[tss(D3D9TextureStageState::AlphaOp)],
-                st[tss(D3D9TextureStageState::AlphaArg1)],        st[tss(D3D9TextureStageState::AlphaArg2)],
-                st[tss(D3D9TextureStageState::TexCoordIndex)] & 7};
+            // An untextured stage (veils, rectangles, lines) samples nothing: the driver fills
+            // those shapes without a texture fetch per pixel.
+            const bool untextured = !textures[s];
+            StageSetup setup{st[tss(D3D9TextureStageState::ColorOp)],
+                             st[tss(D3D9TextureStageState::ColorArg1)],
+                             st[tss(D3D9TextureStageState::ColorArg2)],
+                             st[tss(D3D9TextureStageState::AlphaOp)],
+                             st[tss(D3D9TextureStageState::AlphaArg1)],
+                             st[tss(D3D9TextureStageState::AlphaArg2)],
+                             (st[tss(D3D9TextureStageState::TexCoordIndex)] & 7) |
+                                 (untextured ? StageSetup::kNoTexture : 0)};
             std::memcpy(&key[stages.size() * 7], &setup, sizeof setup);
             stages.push_back(setup);
-            samplerStages.push_back(s);
+            if (!untextured) samplerStages.push_back(s);
         }
         stageCount = int(stages.size());
         key[stages.size() * 7] = uint32_t(mode);

@@ -281,6 +281,9 @@ bool linkProgram(const PixelProgram &fragment, int mode, GlProgram *out, std::st
 void destroyProgram(GlProgram *program);
 // The fragment program of the fixed-function texture stages.
 struct StageSetup {
+    // Set in texCoordIndex for a stage with no texture bound: it reads white (1, 1, 1, 1), which its
+    // program takes as a constant instead of sampling a texture.
+    static constexpr uint32_t kNoTexture = 8;
     uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, texCoordIndex;
 };
 PixelProgram fixedFunctionProgram(const std::vector<StageSetup> &stages);

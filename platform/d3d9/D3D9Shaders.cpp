@@ -344,10 +344,15 @@ PixelProgram fixedFunctionProgram(const std::vector<StageSetup> &stages) {
         const StageSetup &s = stages[i];
         std::string n = std::to_string(i);
         uint32_t coord = s.texCoordIndex & 7;
-        usesTex[coord] = true;
-        decl += "uniform sampler2D vySampler" + n + ";\n";
-        p.samplers.push_back({"vySampler" + n, int(i)});
-        body += "  vec4 tex" + n + " = texture(vySampler" + n + ", vyIn_TEXCOORD" + std::to_string(coord) + ".xy);\n";
+        if (s.texCoordIndex & StageSetup::kNoTexture) {
+            body += "  vec4 tex" + n + " = vec4(1.0);\n";
+        } else {
+            usesTex[coord] = true;
+            decl += "uniform sampler2D vySampler" + n + ";\n";
+            p.samplers.push_back({"vySampler" + n, int(i)});
+            body +=
+                "  vec4 tex" + n + " = texture(vySampler" + n + ", vyIn_TEXCOORD" + std::to_string(coord) + ".xy);\n";
+        }
         std::string c1 = stageArg(s.colorArg1, int(i)) + ".rgb", c2 = stageArg(s.colorArg2, int(i)) + ".rgb";
         std::string a1 = stageArg(s.alphaArg1, int(i)) + ".a", a2 = stageArg(s.alphaArg2, int(i)) + ".a";
         body += "  cur = vec4(" + stageOp(s.colorOp, c1, c2, "cur.rgb") + ", " + stageOp(s.alphaOp, a1, a2, "cur.a") +

@@ -1,6 +1,7 @@
 // Clearing, drawing, render targets, stencil, the mask stage and blending, checked on read-back pixels.
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "D3D9TestSupport.h"
@@ -234,6 +235,49 @@ TEST_F(DeviceTest, BlendFactorsCombineSourceAndDestination) {
         EXPECT_TRUE(near(pixel(pixels, 4, 4) | 0xFF000000, c.expected))
             << std::hex << pixel(pixels, 4, 4) << " expected " << c.expected;
     }
+}
+
+// A stage with no texture reads white: its program takes the constant instead of sampling (veils and
+// rectangles fill without a texture fetch), and the pixels are exactly those of the same quad over a
+// white texture, for every alpha and the blends the framework uses, over a background of many colours.
+TEST_F(DeviceTest, AnUntexturedQuadDrawsExactlyAsOverAWhiteTexture) {
+    std::vector<uint32_t> backgroundTexels(size_t(kWidth) * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            backgroundTexels[size_t(y) * kWidth + x] = 0xFF000000 | (x * 4) << 16 | (y * 5) << 8 | ((x + y) * 2);
+    auto background = makeTexture(kWidth, kHeight, backgroundTexels);
+    auto white = makeTexture(1, 1, {kWhite});
+    ASSERT_TRUE(background && white);
+    struct Blend {
+        const char *name;
+        D3D9Blend src, dst;
+    };
+    const Blend blends[] = {{"normal", D3D9Blend::SrcAlpha, D3D9Blend::InvSrcAlpha},
+                            {"additive", D3D9Blend::SrcAlpha, D3D9Blend::One},
+                            {"multiply", D3D9Blend::Zero, D3D9Blend::SrcColor}};
+    D3D9Device &d = *device_;
+    // Columns of one pixel, each with its own alpha; four passes give every alpha from 0 to 255.
+    auto drawOnce = [&](const Blend &blend, uint32_t colour, uint32_t pass, D3D9Texture *texture) {
+        d.setRenderState(D3D9RenderState::AlphaBlendEnable, 0);
+        d.setTexture(0, background.get());
+        drawRect(0, 0, float(kWidth), float(kHeight), kWhite);
+        d.setRenderState(D3D9RenderState::AlphaBlendEnable, 1);
+        d.setRenderState(D3D9RenderState::SrcBlend, uint32_t(blend.src));
+        d.setRenderState(D3D9RenderState::DestBlend, uint32_t(blend.dst));
+        d.setTexture(0, texture);
+        for (uint32_t x = 0; x < kWidth; ++x)
+            drawRect(float(x), 0, float(x + 1), float(kHeight), ((x * 4 + pass) & 0xFF) << 24 | colour);
+        return readBackBuffer();
+    };
+    for (const Blend &blend : blends)
+        for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x7F3FC0u})
+            for (uint32_t pass = 0; pass < 4; ++pass) {
+                SCOPED_TRACE(std::string(blend.name) + " colour " + std::to_string(colour) + " pass " +
+                             std::to_string(pass));
+                const std::vector<uint32_t> overWhite = drawOnce(blend, colour, pass, white.get());
+                const std::vector<uint32_t> untextured = drawOnce(blend, colour, pass, nullptr);
+                EXPECT_EQ(untextured, overWhite);
+            }
 }
 
 TEST_F(DeviceTest, DxtTexturesDecodeOnBothPaths) {
