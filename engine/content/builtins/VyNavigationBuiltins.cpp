@@ -165,8 +165,8 @@ void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent
     if (!scene) return;
     // A drag under the popup ends here, with its on_end_move handlers; the element the pointer
     // leaves for the popup gets its mouse-out in the next tick.
-    content->endDrag();
-    content->leaveHoveredElement();
+    content->inputRouting().endDrag();
+    content->inputRouting().leaveHoveredElement();
     content->openPopupScene(scene, element, transparent);
 }
 

@@ -5,8 +5,8 @@
 // "#hint_..." variables. The glitter hint picks a random candidate of the active scene and its
 // zoom zones; the location check answers whether a location still has something to do.
 //
-// Owned by its content (VyContent::hints), which forwards the registrations of the script side
-// (VyScriptContent::addHintCandidate, ...) here in one line. It reads the content's scene stack and
+// Owned by its content (VyContent::hints), which offers it to the script side
+// (VySceneScriptContent::hintSearch): the registrations (addHintCandidate, ...) come here. It reads the content's scene stack and
 // asks the content the rest through its Context. The records (VyHintState) observe elements, scenes, items and tasks.
 // Main thread only.
 

@@ -123,7 +123,7 @@ void VyContent::PartsContext::settleBeforeSave(VyScene *deciding) {
     // The carried element goes back, a drag ends, pending work runs now, a location being left
     // is left, and flights land.
     if (ZSceneElement *taken = c.sceneTick().carried.takenElement) taken->untake();
-    c.endDrag();
+    c.m_input.endDrag();
     const bool cutscene = deciding && deciding->isCutscene;
     for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {
         int done = 0;

@@ -3,8 +3,8 @@
 // switches. Its scene stack (VySceneStack) owns all its scenes (the root scene "game" with the
 // global script context, the layer scenes, the locations and their sub-scenes), the two popup
 // stacks and the main-scene transition, and keeps the tick's clock and busy model; the content
-// builds the scene list and runs the fixed-tick update with the input routing, and its parts
-// (music, pointer, hints, over-click, saves, inventory, the frame) read the stack directly.
+// builds the scene list and runs the fixed-tick update, and its parts (music, pointer, input
+// routing, hints, over-click, saves, inventory, the frame) read the stack directly.
 // The engine builds it through the content module (VyContentModule) and owns it; the script
 // language sees its scenes, elements and groups through VySceneScriptContent.
 //
@@ -17,8 +17,9 @@
 // VyContentOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
 // VyContentFrame.cpp: the frame, popup backdrops, the fade overlay and the paused menu
 // (VyContentFrame, its own component);
-// VyContentUpdate.cpp: the fixed-tick update and the input routing;
-// VyContentDrag.cpp: dragging the pressed element;
+// VyContentUpdate.cpp: the fixed-tick update;
+// VyContentInput.cpp, VyContentDrag.cpp, VyContentUse.cpp: the input routing (VyInputRouting, its
+// own component);
 // VyContentPointer.cpp, VyContentCursors.cpp: the pointer, what it carries, the tooltips and the
 // system's cursor (VyContentPointer, its own component);
 // VyContentPause.cpp: the pause (its paused menu is the frame's, VyContentFrame), and the resume.
@@ -30,6 +31,7 @@
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/components/VyContentFrame.h"
 #include "engine/content/components/VyContentHints.h"
+#include "engine/content/components/VyContentInput.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/components/VyContentOverclick.h"
 #include "engine/content/components/VyContentPointer.h"
@@ -64,9 +66,6 @@ class VySceneFactory;
 class VySceneScript;
 class VyScriptFunction;
 class ZSceneElement;
-
-// A cell holding exactly the number VALUE (a script's flag set to 1, say); false for a null cell.
-inline bool isExactly(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number == value; }
 
 // The kind of a content from its name: "main" 10, "se" 20, "ce" 30, any other 0.
 struct ZContentType {
@@ -139,7 +138,7 @@ public:
     // The particle multiplier, the root's "on_resume", the resume mark.
     void resume(float multiplier) override;
     // The taken element is put back (ZSceneElement::untake) and no longer taken.
-    void putBackTakenElement() override;
+    void putBackTakenElement() override { m_input.putBackTakenElement(); }
 
     // ---- the scene stack: the scenes, the scenes in play, the popups, the transition, the tick ----
     VySceneStack &stack() { return m_stack; }
@@ -204,29 +203,12 @@ public:
     // ---- update (VyContentUpdate.cpp) ----
     // Exactly one tick, without the forced count and the timer.
     void updateOnce();
-    void processInput();
-    // The pressed element follows the pointer inside its move target while the button is held
-    // (VyContentDrag.cpp).
-    void updateDrag();
-    // The element being dragged (pressed and moving) runs its "on_end_move" handlers at once and
-    // its drag ends; nothing without one.
-    void endDrag();
-    // A popup opens over the element the pointer is on: it stops being the element under the
-    // pointer and becomes the mouse-out target of the next tick, whatever that tick's input finds.
-    void leaveHoveredElement();
-    void handleEscape();
-    void raiseGenericClick();
-    void raiseWheelSignals();
-    // The over_hud and hud scenes' input, then the inventory bar's; true when they took the pointer.
-    bool handleHudInput();
     // The HUD tick: the inventory's item fades and HUD message.
     void updateHud();
-    // After the script passes (VyContentUse.cpp): a held item or taken element used where nothing
-    // took it goes back (the item flies to its slot, "on_invalid_use" is told).
-    void handleMissedUse();
-    // A click into the empty part of the taken element's own scene puts it back (the click is
-    // consumed). True when a click came while an element was taken.
-    bool dropTakenElementOnClick(VyScene *scene) override;
+    // The input routing: the tick's input step, the drag, Escape, the missed use (VyInputRouting,
+    // VyContentInput.h).
+    VyInputRouting &inputRouting() { return m_input; }
+    bool dropTakenElementOnClick(VyScene *scene) override { return m_input.dropTakenElementOnClick(scene); }
     // The over-click: missed clicks counted within their window start the penalty at the limit;
     // its emitter sparks at the pointer (VyOverclick, VyContentOverclick.h).
     VyOverclick &overclick() { return m_overclick; }
@@ -237,8 +219,6 @@ public:
     // when the layer or the element is missing.
     VyParticleSystemInstance *startNamedParticles(const char *name, ZSceneElement *anchor, bool looping, VyScene *scene,
                                                   float x, float y, bool keepRunning);
-    // The first element that took this tick's click, or null.
-    ZSceneElement *pendingClickTarget() const;
     // Running work reports itself here during a tick: the next tick is then "waiting".
     void reportBusy() override { m_stack.reportBusy(); }
     int32_t tickCount() const override { return m_stack.tickCount(); }
@@ -257,16 +237,8 @@ public:
 
     // ---- hints and location tasks (VyHintSearch, VyContentHints.h) ----
     VyHintSearch &hints() { return m_hints; }
-    // What the event handlers register in the hint pass (VyScriptContent) goes to the search.
-    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override {
-        return m_hints.addCandidate(element, item);
-    }
-    void addHintTask(VyScriptTask *task) override { m_hints.addTask(task); }
-    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override {
-        m_hints.addPortal(element, scene, toExplore);
-    }
-    bool hintPortalExplored(VyScene *scene) override { return m_hints.portalExplored(scene); }
-    bool exploredPortal(ZSceneElement **element) override { return m_hints.exploredPortal(element); }
+    // What the event handlers register in the hint pass goes to the search (VySceneScriptContent).
+    VyHintSearch *hintSearch() override { return &m_hints; }
 
     // ---- state read by the other parts of the content and by tests ----
     // The journal layer's objective elements 00-09, found at load (null where missing).
@@ -308,6 +280,7 @@ private:
     // in one place (VyContent.cpp).
     class PartsContext final : public VySceneTransition::Context,
                                public VyContentPointer::Context,
+                               public VyInputRouting::Context,
                                public VyHintSearch::Context,
                                public VyOverclick::Context,
                                public VyContentSavesContext,
@@ -327,6 +300,11 @@ private:
         const char *localizedText(const char *key) const override { return m_content.localizedText(key); }
         void itemHovered() override;
         void resetDrawView() override;
+        // The input routing.
+        void callScript(VyScriptFunction *function, const ZValue *argument) override {
+            m_content.callScript(function, argument);
+        }
+        VyScriptFunction *invalidUseFunction() const override { return m_content.m_rootFunctions.invalidUse; }
         // The hint search.
         VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override {
             return m_content.findInventoryItem(scene, name);
@@ -336,7 +314,7 @@ private:
         }
         void runHintPass(VyScene &scene, bool glitter) override;
         // The over-click.
-        bool clickTaken() const override { return m_content.pendingClickTarget() != nullptr; }
+        bool clickTaken() const override { return m_content.m_input.pendingClickTarget() != nullptr; }
         void raiseMissedClick(VyScene &scene) override;
         void punish(VyScene &scene) override;
         float configFloat(const char *key, float fallback) const override {
@@ -403,6 +381,7 @@ private:
     VyContentPointer m_pointer{m_stack, m_parts};
     VyHintSearch m_hints{m_stack, m_parts};
     VyOverclick m_overclick{m_stack, m_parts};
+    VyInputRouting m_input{m_stack, m_pointer, m_overclick, m_parts};
     std::unique_ptr<VyContentSaves> m_saves;  // made in the constructor, from the content's name
 
     // The options while the content is built on the loader thread (bindOptionVariables), until
@@ -425,8 +404,6 @@ private:
     JournalObjective m_journalObjectives[kObjectiveCount];
 
     RootFunctions m_rootFunctions;
-    ZSceneElement *m_underPointerLast = nullptr;  // the element under the pointer in the last tick
-    ZSceneElement *m_leftForPopup = nullptr;      // the next tick's mouse-out target (leaveHoveredElement)
     std::vector<std::function<void()>> m_afterTick;
 
     // Deleted first: its items observe the scenes.

@@ -2,15 +2,6 @@
 // behind its veil, the taken element put back, "on_resume").
 #include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/element/ZSceneElement.h"
-
-void VyContent::putBackTakenElement() {
-    ZSceneElement *&taken = sceneTick().carried.takenElement;
-    if (!taken) return;
-    taken->untake();
-    taken = nullptr;
-    m_pointer.resetCarryOffset();
-}
 
 void VyContent::pause() {
     putBackTakenElement();

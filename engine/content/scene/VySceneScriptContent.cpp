@@ -1,5 +1,6 @@
 #include "engine/content/scene/VySceneScriptContent.h"
 
+#include "engine/content/components/VyContentHints.h"
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
@@ -129,6 +130,29 @@ void VySceneScriptContent::drawEmitters(VyScene *scene) {
 void VySceneScriptContent::stopEmitters() {
     for (VyParticleSystemInstance *emitter : m_runningEmitters) m_particlePool.giveBackInstance(emitter);
     m_runningEmitters.clear();
+}
+
+bool VySceneScriptContent::exploredPortal(ZSceneElement **element) {
+    VyHintSearch *search = hintSearch();
+    return search && search->exploredPortal(element);
+}
+
+int VySceneScriptContent::addHintCandidate(ZSceneElement *element, VyInventoryItem *item) {
+    VyHintSearch *search = hintSearch();
+    return search ? search->addCandidate(element, item) : 0;
+}
+
+void VySceneScriptContent::addHintTask(VyScriptTask *task) {
+    if (VyHintSearch *search = hintSearch()) search->addTask(task);
+}
+
+void VySceneScriptContent::addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {
+    if (VyHintSearch *search = hintSearch()) search->addPortal(element, scene, toExplore);
+}
+
+bool VySceneScriptContent::hintPortalExplored(VyScene *scene) {
+    VyHintSearch *search = hintSearch();
+    return search && search->portalExplored(scene);
 }
 
 VyInventoryItem *VySceneScriptContent::findInventoryItem(VyScene *, const char *name) {

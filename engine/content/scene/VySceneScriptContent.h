@@ -1,7 +1,7 @@
 #pragma once
 // The script language's view of scenes, elements and groups (VyScriptContent), answered from the
-// content module's own classes (items from the host's inventory, sounds and error reports from its
-// engine), and the scenes' host (VySceneHost) of a content without a package: no inventory,
+// content module's own classes (items from the host's inventory, hints to its hint search, sounds
+// and error reports from its engine), and the scenes' host (VySceneHost) of a content without a package: no inventory,
 // nothing to take or drop, no popups. The content package derives from this and adds its scene
 // stack, its inventory and its popups.
 //
@@ -17,6 +17,7 @@
 #include <vector>
 
 class VyDrawnElement;
+class VyHintSearch;
 class VyMaskedDrawer;
 
 class VySceneScriptContent : public VyScriptContent, public VySceneHost {
@@ -108,6 +109,16 @@ public:
     const char *itemName(VyInventoryItem *item) override;
     ZValue *itemMember(VyInventoryItem *item, const char *name) override;
     ZValue *itemProperty(VyInventoryItem *item, const char *name, bool create) override;
+
+    // ---- the hint search ----
+    // The content's hint search (null: none, nothing is registered); the event handlers'
+    // registrations in the hint pass go there.
+    virtual VyHintSearch *hintSearch() { return nullptr; }
+    bool exploredPortal(ZSceneElement **element) override;
+    int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) override;
+    void addHintTask(VyScriptTask *task) override;
+    void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) override;
+    bool hintPortalExplored(VyScene *scene) override;
 
     // ---- the engine's reports and sounds for the scripts ----
     // Script errors and engine messages go to the engine's error report; sounds are resources of

@@ -18,7 +18,7 @@ class VyInventoryItem;
 class ZSceneElement;
 struct VyScreenLayout;
 
-// The pointer of this tick as the content's input step found it (VyContent::processInput and
+// The pointer of this tick as the content's input step found it (VyInputRouting::processInput and
 // the parts it runs: the drop of a taken element, the over-click).
 struct VyTickPointer {
     VyPoint position;  // game coordinates, view offsets included

@@ -1,9 +1,12 @@
-// Dragging: the element pressed by the scene input follows the pointer inside its move target
-// while the primary button is held.
-#include "engine/content/package/VyContent.h"
+// Dragging (VyInputRouting): the element pressed by the scene input follows the pointer inside its
+// move target while the primary button is held.
+#include "engine/content/components/VyContentInput.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
-#include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyInputSnapshot.h"
+#include "engine/script/VySceneScript.h"
 
 namespace {
 
@@ -17,12 +20,12 @@ float limited(float value, float low, float high) {
 
 }  // namespace
 
-void VyContent::updateDrag() {
-    VySceneTickState &state = sceneTick();
+void VyInputRouting::updateDrag() {
+    VySceneTickState &state = m_stack.tickState();
     VyTickDrag &press = state.drag;
     ZSceneElement *element = press.pressed;
     if (!element) return;
-    if (!input().buttonHeld[0]) {
+    if (!m_stack.input().buttonHeld[0]) {
         press.released = element;
         press.pressed = nullptr;
         element->stopDragging();
@@ -59,7 +62,7 @@ void VyContent::updateDrag() {
             if (VyScene *scene = element->scene()) {
                 ZValue argument;
                 argument.setObject(element, ZValueType::Element);
-                callScript(scene->script().function("pre_process_move"), &argument);
+                m_context.callScript(scene->script().function("pre_process_move"), &argument);
             }
             break;
         }
@@ -68,8 +71,8 @@ void VyContent::updateDrag() {
     }
 }
 
-void VyContent::endDrag() {
-    VyTickDrag &press = sceneTick().drag;
+void VyInputRouting::endDrag() {
+    VyTickDrag &press = m_stack.tickState().drag;
     ZSceneElement *element = press.pressed;
     if (!element || !element->isDragging()) return;
     element->fireOnEndMove();

@@ -1,9 +1,13 @@
-// Using held things: the drop of a taken element into the empty part of its scene, the first
-// element that took the tick's click, and the use that nothing took (the held item flies back to
-// its slot, the taken element is put back).
+// Using held things (VyInputRouting): the taken element put back or dropped into the empty part of
+// its scene, the first element that took the tick's click, and the use that nothing took (the held
+// item flies back to its slot, the taken element is put back).
 
-#include "engine/content/package/VyContent.h"
+#include "engine/content/components/VyContentInput.h"
+#include "engine/content/components/VyContentPointer.h"
+#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 
@@ -22,8 +26,16 @@ void untakeElement(VyTickCarried &carried) {
 
 }  // namespace
 
-ZSceneElement *VyContent::pendingClickTarget() const {
-    const VySceneTickState &s = sceneTick();
+void VyInputRouting::putBackTakenElement() {
+    ZSceneElement *&taken = m_stack.tickState().carried.takenElement;
+    if (!taken) return;
+    taken->untake();
+    taken = nullptr;
+    m_pointer.resetCarryOffset();
+}
+
+ZSceneElement *VyInputRouting::pendingClickTarget() const {
+    const VySceneTickState &s = m_stack.tickState();
     const VyPointerTargets &t = s.targets;
     ZSceneElement *dragged = s.pointer.pressedThisTick ? s.drag.pressed : nullptr;
     for (ZSceneElement *element :
@@ -32,8 +44,8 @@ ZSceneElement *VyContent::pendingClickTarget() const {
     return nullptr;
 }
 
-bool VyContent::dropTakenElementOnClick(VyScene *scene) {
-    VySceneTickState &s = sceneTick();
+bool VyInputRouting::dropTakenElementOnClick(VyScene *scene) {
+    VySceneTickState &s = m_stack.tickState();
     ZSceneElement *taken = s.carried.takenElement;
     if (!s.pointer.clicked || !taken) return false;
     const ZSceneElement *target = taken->extension() ? taken->extension()->carriedTarget() : nullptr;
@@ -44,8 +56,8 @@ bool VyContent::dropTakenElementOnClick(VyScene *scene) {
     return true;
 }
 
-void VyContent::handleMissedUse() {
-    VySceneTickState &s = sceneTick();
+void VyInputRouting::handleMissedUse() {
+    VySceneTickState &s = m_stack.tickState();
     if (!s.targets.useAttempt) return;
     s.targets.useAttempt = false;
     if (s.carried.takenElement && s.targets.useOn.clicked) {
@@ -55,21 +67,22 @@ void VyContent::handleMissedUse() {
     if (s.handlers.useHandled || pendingClickTarget()) return;
 
     if (VyInventoryItem *item = s.carried.heldItem) {
-        if (m_inventory) m_inventory->flyBackToSlot(item);
-        const char *name = itemName(item);
+        VyContentInventory *inventory = m_context.inventory();
+        if (inventory) inventory->flyBackToSlot(item);
+        const char *name = inventory ? inventory->itemName(item) : nullptr;
         const ZSceneElement *on = s.targets.useTarget.clicked ? s.targets.useTarget.clicked : s.targets.underPointer;
         char key[1024];
         bool found = false;
         if (on && on->name()) {
             std::snprintf(key, sizeof key, "%s_miss_%s", name ? name : "", on->name());
-            found = localizedText(key) != nullptr;
+            found = m_context.localizedText(key) != nullptr;
         }
         if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");
         ZValue text;
         text.setText(ZStringTable::instance().intern(key));
-        callScript(m_rootFunctions.invalidUse, &text);
+        m_context.callScript(m_context.invalidUseFunction(), &text);
     } else {
-        callScript(m_rootFunctions.invalidUse, nullptr);
+        m_context.callScript(m_context.invalidUseFunction(), nullptr);
     }
     s.carried.heldItem = nullptr;
     untakeElement(s.carried);
