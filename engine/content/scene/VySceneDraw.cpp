@@ -12,6 +12,13 @@
 #include "framework/text/KTextFace.h"
 #include "framework/window/KWindowD3D9.h"
 
+namespace {
+
+constexpr int kDrawAhead = 4;      // elements between the one drawn and the one fetched
+constexpr size_t kCacheLine = 64;  // bytes
+
+}  // namespace
+
 void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     drawAlpha = alpha;
     if (!group) group = &rootGroup;
@@ -27,6 +34,14 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     drawing = &state;
     const bool wholeScene = group == &rootGroup;
     for (int i = count - 1; i >= 0; i--) {
+        // An element's draw reads fields all over its record, each a cache miss in a scene larger
+        // than the caches: the record a few elements ahead is fetched while this one draws.
+        if (i >= kDrawAhead) {
+            if (const ZSceneElement *ahead = group->elements[i - kDrawAhead]) {
+                const char *bytes = reinterpret_cast<const char *>(ahead);
+                for (size_t at = 0; at < sizeof(ZSceneElement); at += kCacheLine) __builtin_prefetch(bytes + at);
+            }
+        }
         if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
     }
     drawing = nullptr;
