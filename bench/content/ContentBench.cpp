@@ -147,9 +147,9 @@ void BM_EvaluateTracks(benchmark::State &state) {
     for (auto _ : state) {
         frame += 1.0f;
         for (ZSceneElement *element : scene.elements()) element->frameTime = frame;
-        for (ZSceneElementProperty *track : scene.tracks) track->evaluate();
+        for (ZSceneElementProperty *track : scene.parts.tracks) track->evaluate();
     }
-    state.SetItemsProcessed(state.iterations() * scene.tracks.count());
+    state.SetItemsProcessed(state.iterations() * scene.parts.tracks.count());
 }
 BENCHMARK(BM_EvaluateTracks)->Arg(1000);
 

@@ -91,7 +91,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         quad.angle.setNumber(float(i % 360));
         quad.pivotX.setNumber(0.5f);
         quad.pivotY.setNumber(0.5f);
-        scene->rootGroup.elements.append(element.get());
+        scene->parts.rootGroup.elements.append(element.get());
         elements.push_back(std::move(element));
     }
 

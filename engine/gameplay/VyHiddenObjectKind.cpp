@@ -65,14 +65,16 @@ bool VyHiddenObjectKind::isInteractive(const VyScene *scene) { return scene && &
 const char *VyHiddenObjectKind::commonScript(const VyScene &scene) const {
     switch (m_variant) {
         case Ho:
-        case Mho: return scene.isZoomZone ? "common_mho" : "common_ho";
+        case Mho: return scene.identity.isZoomZone ? "common_mho" : "common_ho";
         case Iho: return "common_iho";
         case Kho: return "common_kho";
     }
     return nullptr;
 }
 
-bool VyHiddenObjectKind::endsHintSearch(const VyScene &scene) const { return listsObjects() && !scene.isZoomZone; }
+bool VyHiddenObjectKind::endsHintSearch(const VyScene &scene) const {
+    return listsObjects() && !scene.identity.isZoomZone;
+}
 
 const char *VyHiddenObjectKind::transitionZoomKey() const {
     return listsObjects() ? "scenes.transition_ho.camera_zoom" : nullptr;

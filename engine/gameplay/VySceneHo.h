@@ -76,7 +76,9 @@ public:
     // so the scene's script runs its hint pass.
     bool collectHints(bool glitter) override;
     // A hidden-object zoom zone keeps the hint while its list is played.
-    bool keepsHints() const override { return VyHiddenObjectKind::isHiddenObject(this) && isZoomZone && active; }
+    bool keepsHints() const override {
+        return VyHiddenObjectKind::isHiddenObject(this) && identity.isZoomZone && active;
+    }
 
     // ---- the list (VySceneHo.cpp) ----
     void initItems(bool debug, int count, int iterations);

@@ -29,7 +29,8 @@ VyFadeOverlay fadeOverlayOf(const VySceneStack &stack) {
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
     const bool leaving =
         transition.state() == VySceneTransition::kFadingOut || transition.state() == VySceneTransition::kSwitching;
-    if (leaving && main && transition.target() && transition.target() == main->fadeToScene) return VyFadeOverlay::kNone;
+    if (leaving && main && transition.target() && transition.target() == main->lifecycle.fadeToScene)
+        return VyFadeOverlay::kNone;
     return VyFadeOverlay::kBlackVeil;
 }
 
@@ -69,8 +70,8 @@ void VyContentFrame::drawPopupStack(const VyPopupStack::Stack &stack) {
     for (const auto &popup : stack) {
         VyScene *scene = popup->scene;
         if (!scene || popup->openAmount <= 0.0f) continue;
-        if (!scene->openedTransparent) {
-            const ZValue *fade = scene->backgroundFadeCell;
+        if (!scene->lifecycle.openedTransparent) {
+            const ZValue *fade = scene->cells.backgroundFade;
             const float strength = fade && fade->isNumber() ? fade->number : 0.0f;
             drawBlackVeil(popup->openAmount * 0.75f * strength);
         }
@@ -110,7 +111,7 @@ void VyContentFrame::draw() {
     if (main) {
         // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades
         // (and is not drawn once it has faded away).
-        if (transition.target() && transition.target() == main->fadeToScene) {
+        if (transition.target() && transition.target() == main->lifecycle.fadeToScene) {
             drawScene(transition.target(), 1.0f);
             if (transition.visibility() > 0.0f) drawScene(main, transition.visibility());
         } else {
@@ -122,7 +123,7 @@ void VyContentFrame::draw() {
     drawPopupStack(m_stack.popups().upper());
     drawScene(m_stack.layer(VySceneStack::Layer::OverHud), 1.0f);
     drawScene(m_stack.layer(VySceneStack::Layer::SystemMessages), 1.0f);
-    if (main) main->mainDrawCount++;
+    if (main) main->view.mainDrawCount++;
     m_context.drawPointer();
     drawFadeOverlay();
     m_context.drawItemTooltip();
@@ -139,7 +140,7 @@ void VyContentFrame::drawFadeOverlay() {
 
 VyScene *VyContentFrame::pausedMenu() const {
     for (const auto &scene : m_stack.scenes())
-        if (scene->fullName && std::string_view(scene->fullName) == "paused_menu") return scene.get();
+        if (scene->identity.fullName && std::string_view(scene->identity.fullName) == "paused_menu") return scene.get();
     return nullptr;
 }
 
@@ -148,10 +149,10 @@ void VyContentFrame::drawPausedMenu() {
     if (!menu || !whiteTexture()) return;
     bindDrawers();
     drawBlackVeil(0.75f);
-    if (menu->camera) {
+    if (menu->view.camera) {
         const VyScreenLayout &layout = m_stack.layout();
-        menu->camera->centreX = layout.offsetX + layout.centreX;
-        menu->camera->centreY = layout.offsetY + layout.centreY;
+        menu->view.camera->centreX = layout.offsetX + layout.centreX;
+        menu->view.camera->centreY = layout.offsetY + layout.centreY;
     }
     drawScene(menu, 1.0f);
     if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();

@@ -25,8 +25,8 @@ void appendUnique(std::vector<T *> &list, T *item) {
 
 VyScene *topLevelOf(const ZSceneElement *element) {
     VyScene *scene = element ? element->scene() : nullptr;
-    if (!scene || scene->isTopLevel) return scene;
-    return scene->parentScene;
+    if (!scene || scene->identity.isTopLevel) return scene;
+    return scene->identity.parentScene;
 }
 
 // A cell holding exactly 1 (a script's flag that is set).
@@ -117,7 +117,7 @@ void VyHintSearch::mendReplayed(const VySceneReplay &replay) {
 void VyHintSearch::collectScene(VyScene *scene, bool glitter) {
     if (!scene) return;
     if (scene->collectHints(glitter)) {
-        if (!scene->isZoomZone) m_state.found.clear();
+        if (!scene->identity.isZoomZone) m_state.found.clear();
         return;
     }
     m_glitterPass = glitter;
@@ -131,7 +131,7 @@ namespace {
 
 // A mini-game or zoom zone whose "skip" is started or enabled counts as something to do there.
 bool offersSkip(VyScene &scene, bool zoomZonesToo) {
-    if (!scene.isMiniGame && !(zoomZonesToo && scene.isZoomZone)) return false;
+    if (!scene.identity.isMiniGame && !(zoomZonesToo && scene.identity.isZoomZone)) return false;
     return hintFlagSet(scene.variable("#skip_started")) || hintFlagSet(scene.variable("#skip_enabled"));
 }
 
@@ -177,15 +177,16 @@ void VyHintSearch::search() {
         VyScene *scene = m_stack.sceneAt(i);
         const ZValue *forced = scene ? scene->variable("#is_forced_to_hint_scene") : nullptr;
         if (!forced || !forced->isNumber() || static_cast<int>(forced->number) != 1) continue;
-        ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
+        ZSceneElement *element =
+            scene != activeScene && layerHud ? layerHud->findElement(scene->identity.fullName) : nullptr;
         hints.found.push_back({element, scene});
     }
     const bool plusScenes = !mainScene || mainScene->kind().hintsPlusScenes();
     ZStringTable &strings = ZStringTable::instance();
     for (int i = 0; i < sceneCount; i++) {
         VyScene *scene = m_stack.sceneAt(i);
-        if (!scene || !scene->isPlus || !plusScenes) continue;
-        VyInventoryItem *item = m_context.findInventoryItem(scene, scene->fullName);
+        if (!scene || !scene->identity.isPlus || !plusScenes) continue;
+        VyInventoryItem *item = m_context.findInventoryItem(scene, scene->identity.fullName);
         if (!item) continue;
         const ZValue *disabled = m_context.itemMember(item, strings.intern("disable_scene"));
         const ZValue *picked = m_context.itemMember(item, strings.intern("picked"));
@@ -193,7 +194,8 @@ void VyHintSearch::search() {
         if ((disabled && disabled->isNumber() && disabled->number != 0.0f) || !picked ||
             roundToInt(picked->numberOr0()) == 0 || (used && roundToInt(used->numberOr0()) != 0))
             continue;
-        ZSceneElement *element = scene != activeScene && layerHud ? layerHud->findElement(scene->fullName) : nullptr;
+        ZSceneElement *element =
+            scene != activeScene && layerHud ? layerHud->findElement(scene->identity.fullName) : nullptr;
         hints.found.push_back({element, scene});
     }
     hints.clearCandidates();
@@ -225,7 +227,7 @@ namespace {
 
 // The element's place on the screen with its scene's camera undone.
 void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y) {
-    const VySceneCamera *camera = element.scene() ? element.scene()->camera.get() : nullptr;
+    const VySceneCamera *camera = element.scene() ? element.scene()->view.camera.get() : nullptr;
     const float zoom = camera ? camera->zoom : 1.0f;
     const float k = zoom != 0.0f ? 1.0f / zoom : 1.0f;  // a zoom of 0 shows nothing to undo
     const VyScreenLayout &screen = element.layout();
@@ -240,7 +242,7 @@ void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y
 }
 
 bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {
-    for (const VyScene *s = scene; s; s = s->parentScene)
+    for (const VyScene *s = scene; s; s = s->identity.parentScene)
         if (s == ancestor) return true;
     return false;
 }
@@ -278,7 +280,7 @@ void VyHintSearch::requestHint() {
                 far = false;
             } else {
                 VyScene *top = farScene;
-                while (top->parentScene) top = top->parentScene;
+                while (top->identity.parentScene) top = top->identity.parentScene;
                 if (top != activeScene) farScene = top;
             }
         }
@@ -314,7 +316,8 @@ void VyHintSearch::requestHint() {
             return;
         }
         if (c->scene())
-            if (VyInventoryItem *item = m_context.findInventoryItem(c->scene(), c->scene()->fullName)) writeItem(item);
+            if (VyInventoryItem *item = m_context.findInventoryItem(c->scene(), c->scene()->identity.fullName))
+                writeItem(item);
         return;
     }
     if (!hints.tasks.empty()) {

@@ -19,7 +19,7 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 bool isNonZeroNumber(const ZValue *cell) { return cell && cell->isNumber() && cell->number != 0.0f; }
 
 int layerOf(VyScene *scene) {
-    const ZValue *layer = scene->layerCell;
+    const ZValue *layer = scene->cells.layer;
     return layer && layer->isNumber() ? static_cast<int>(std::lround(layer->number)) : 0;
 }
 
@@ -37,12 +37,12 @@ VyPopupStack::Stack &VyPopupStack::stackOf(VyScene *scene) { return layerOf(scen
 
 void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent) {
     if (!scene || m_stack.transition().state() == VySceneTransition::kFadingOut) return;
-    if (scene->isPlus) {
+    if (scene->identity.isPlus) {
         bool wasOpen = false;
         std::vector<VyScene *> plusScenes;
         for (auto *stack : {&m_lower, &m_upper})
             for (const auto &record : *stack)
-                if (record->scene && record->scene->isPlus) plusScenes.push_back(record->scene);
+                if (record->scene && record->scene->identity.isPlus) plusScenes.push_back(record->scene);
         for (VyScene *open : plusScenes) {
             if (open == scene) wasOpen = true;
             close(open, -1);
@@ -63,9 +63,9 @@ void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent
     auto record = std::make_unique<ZMiniSceneInfo>();
     record->scene = scene;
     record->element = element;
-    record->frameCount = phaseTicks(scene->openTimeCell);
+    record->frameCount = phaseTicks(scene->cells.openTime);
     scene->open();
-    scene->openedTransparent = transparent;
+    scene->lifecycle.openedTransparent = transparent;
     stack.push_back(std::move(record));
     m_stack.reportBusy();
 }
@@ -90,7 +90,7 @@ void VyPopupStack::close(VyScene *scene, int frames) {
     if (found && scene) {
         found->frameCounter = 0;
         found->state = ZMiniSceneInfo::kClosing;
-        found->frameCount = frames >= 0 ? frames : phaseTicks(scene->closeTimeCell);
+        found->frameCount = frames >= 0 ? frames : phaseTicks(scene->cells.closeTime);
         scene->close();
         if (frames == 0) scene->closed();
     }
@@ -126,7 +126,7 @@ int VyPopupStack::movingCount() const {
 
 void VyPopupStack::openPendingZoom(VyScene *mainScene) {
     if (!m_pendingZoomScene) return;
-    if (m_pendingZoomScene->isZoomZone && m_pendingZoomScene->parentScene == mainScene)
+    if (m_pendingZoomScene->identity.isZoomZone && m_pendingZoomScene->identity.parentScene == mainScene)
         open(m_pendingZoomScene, m_pendingZoomElement, false);
     m_pendingZoomScene = nullptr;
     m_pendingZoomElement = nullptr;
@@ -144,7 +144,7 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
-    const float popupZoom = record.scene && record.scene->camera ? record.scene->camera->zoom : 1.0f;
+    const float popupZoom = record.scene && record.scene->view.camera ? record.scene->view.camera->zoom : 1.0f;
 
     float fx = 0.0f;
     float fy = 0.0f;
@@ -187,8 +187,8 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const float a = record.openAmount;
 
     VyScene *mainScene = m_stack.mainScene();
-    if (mainScene && mainScene->camera && record.element && isBottomLowerPopup(record)) {
-        VySceneCamera &main = *mainScene->camera;
+    if (mainScene && mainScene->view.camera && record.element && isBottomLowerPopup(record)) {
+        VySceneCamera &main = *mainScene->view.camera;
         float cs = m_stack.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
         main.zoom = (cs - 1.0f) * a + 1.0f;
@@ -200,30 +200,30 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
         }
     }
 
-    if (scene.camera) {
+    if (scene.view.camera) {
         float zs = m_stack.configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
-        if (scene.zoomScaleCell && scene.zoomScaleCell->isNumber()) zs = scene.zoomScaleCell->number;
+        if (scene.cells.zoomScale && scene.cells.zoomScale->isNumber()) zs = scene.cells.zoomScale->number;
         const ZValue *enabled = scene.variable("#e_zz_zoom_enabled");
         const int zoomOn = enabled && enabled->isNumber() ? static_cast<int>(enabled->number) : 1;
         if (zoomOn == 1) {
-            if (m_zoomBounce && scene.isZoomZone) {
+            if (m_zoomBounce && scene.identity.isZoomZone) {
                 const float *t = m_zoomBounceTerms;
-                scene.camera->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
+                scene.view.camera->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
             } else {
-                scene.camera->zoom = (1.0f - zs) * a + zs;
+                scene.view.camera->zoom = (1.0f - zs) * a + zs;
             }
         }
         placeCamera(record, fx, fy);
     }
 
     float za = m_stack.configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
-    if (scene.zoomAlphaCell && scene.zoomAlphaCell->isNumber()) za = scene.zoomAlphaCell->number;
+    if (scene.cells.zoomAlpha && scene.cells.zoomAlpha->isNumber()) za = scene.cells.zoomAlpha->number;
     record.drawAlpha = (1.0f - za) * a + za;
 }
 
 void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
     VyScene &scene = *record.scene;
-    VySceneCamera &camera = *scene.camera;
+    VySceneCamera &camera = *scene.view.camera;
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
@@ -269,7 +269,7 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
                 hh = frame->transform.baseHeight / 2.0f;
             }
             const float mb = m_stack.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
-            const float mi = isNonZeroNumber(scene.noInventoryCell)
+            const float mi = isNonZeroNumber(scene.cells.noInventory)
                                  ? 0.0f
                                  : m_stack.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
             const float x1 = std::max(std::min(x0, w - hw), hw);
@@ -293,7 +293,7 @@ void VyPopupStack::update() {
 bool VyPopupStack::isBlockingPopupOpen() const {
     for (auto *stack : {&m_lower, &m_upper})
         for (const auto &record : *stack)
-            if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->nonBlockingCell))
+            if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->cells.nonBlocking))
                 return true;
     return false;
 }

@@ -22,12 +22,12 @@ VySceneDrawState::View VySceneDrawState::screenView(const VyScreenLayout &screen
 void VySceneDrawState::drawScene(VyScene &scene, float alpha) {
     viewX = viewY = 0.0f;
     viewScale = 1.0f;
-    if (scene.camera) {
-        VySceneCamera &camera = *scene.camera;
+    if (scene.view.camera) {
+        VySceneCamera &camera = *scene.view.camera;
         camera.updateView();
         viewX = camera.viewX;
         viewY = camera.viewY;
-        if (scene.mainDrawCount > 0 && camera.viewScale > 0.0f) viewScale = camera.viewScale;
+        if (scene.view.mainDrawCount > 0 && camera.viewScale > 0.0f) viewScale = camera.viewScale;
         setWorldView(View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
     }
     scene.draw(alpha, nullptr, *this);

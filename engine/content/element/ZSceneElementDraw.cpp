@@ -210,7 +210,7 @@ void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
         extension()->draw(*this, drawnAlpha, state);
         whitenBlitColours(*renderable());
     } else {
-        const int sceneTick = m_scene ? m_scene->updateCounter : 0;
+        const int sceneTick = m_scene ? m_scene->lifecycle.updateCounter : 0;
         drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
         if (kindDraws == VyElementExtension::Draws::OverPicture) {
             extension()->draw(*this, drawnAlpha, state);

@@ -64,9 +64,9 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     ghost.picture = copyPicture(source.renderable(), m_engine);
     clone.setRenderable(ghost.picture.get());
     clone.bookkeeping.placedInUpdateOrder = true;
-    rootGroup.elements.append(&clone);
-    updateOrder.append(&clone);
-    if (resourcesLoaded) clone.acquireResources();
+    parts.rootGroup.elements.append(&clone);
+    parts.updateOrder.append(&clone);
+    if (lifecycle.resourcesLoaded) clone.acquireResources();
     m_ghostClones.push_back(std::move(ghost));
     return &clone;
 }
@@ -75,7 +75,7 @@ void VyScene::deleteGhostClone(ZSceneElement *clone) {
     auto found = std::find_if(m_ghostClones.begin(), m_ghostClones.end(),
                               [clone](const GhostClone &ghost) { return ghost.element.get() == clone; });
     if (!clone || found == m_ghostClones.end()) return;
-    ZArray<ZSceneElement *, 0> *lists[] = {&rootGroup.elements, &updateOrder};
+    ZArray<ZSceneElement *, 0> *lists[] = {&parts.rootGroup.elements, &parts.updateOrder};
     for (ZArray<ZSceneElement *, 0> *list : lists)
         for (int i = list->indexOf(clone); i >= 0; i = list->indexOf(clone)) list->removeAt(i);
     if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
@@ -104,8 +104,8 @@ void ZSceneElement::effectCountBusy() {
 }
 
 void ZSceneElement::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
-    VySceneDrawState *drawing = m_scene ? m_scene->drawing : nullptr;
-    drawElementImageQuad(*this, opacity, rect, corners, m_scene ? m_scene->updateCounter : 0,
+    VySceneDrawState *drawing = m_scene ? m_scene->view.drawing : nullptr;
+    drawElementImageQuad(*this, opacity, rect, corners, m_scene ? m_scene->lifecycle.updateCounter : 0,
                          drawing ? drawing->masks : nullptr);
 }
 
@@ -133,8 +133,8 @@ void ZSceneElement::screenBounds(const VyDrawnElement &element, float box[4]) co
     element.quad.corners(corners);
     // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
     float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
-    if (m_scene && m_scene->camera) {
-        const VySceneCamera &camera = *m_scene->camera;
+    if (m_scene && m_scene->view.camera) {
+        const VySceneCamera &camera = *m_scene->view.camera;
         if (camera.viewScale > 0.0f) scale = camera.viewScale;
         offsetX = camera.viewX;
         offsetY = camera.viewY;

@@ -173,7 +173,7 @@ ZValue &ZSceneElement::effectValue(Value which) {
     return cells.a;
 }
 
-VyEffectList *ZSceneElement::effectList() { return m_scene ? &m_scene->effects : nullptr; }
+VyEffectList *ZSceneElement::effectList() { return m_scene ? &m_scene->parts.effects : nullptr; }
 
 VySceneScript *ZSceneElement::effectScript() { return m_scene ? &m_scene->script() : nullptr; }
 
@@ -324,19 +324,19 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     updateTransform();
 
-    if (scene && scene->parallaxFollowsPointer) {
+    if (scene && scene->view.parallaxFollowsPointer) {
         const VyScreenLayout &screen = scene->layout();
         if (state && screen.centreX > 0.0f && screen.centreY > 0.0f) {
             const VyPoint p = state->pointer.position;
             if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
                 p.y <= screen.visibleHeight + 2.0f) {
-                scene->parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);
-                scene->parallaxPointerY = clampUnit(p.y / screen.centreY - 1.0f);
+                scene->view.parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);
+                scene->view.parallaxPointerY = clampUnit(p.y / screen.centreY - 1.0f);
             }
         }
         const float s = transform.parallaxSmoothing;
-        transform.parallaxX = scene->parallaxPointerX * s + transform.parallaxX * (1.0f - s);
-        transform.parallaxY = scene->parallaxPointerY * s + transform.parallaxY * (1.0f - s);
+        transform.parallaxX = scene->view.parallaxPointerX * s + transform.parallaxX * (1.0f - s);
+        transform.parallaxY = scene->view.parallaxPointerY * s + transform.parallaxY * (1.0f - s);
         if (!links.parent) {
             const float px = transform.parallaxX * transform.parallaxAmount,
                         py = transform.parallaxY * transform.parallaxAmount;
@@ -378,7 +378,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 void ZSceneElement::updateEmitters() {
     VyParticlePool *pool = particlePool();
     if (!pool) return;
-    const bool initialising = m_scene && m_scene->initialising;
+    const bool initialising = m_scene && m_scene->lifecycle.initialising;
     if (!m_visible || initialising) {
         if (emitters().emitter) emitters().emitter->clear();
         return;

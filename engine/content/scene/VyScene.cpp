@@ -48,12 +48,12 @@ void ZSceneGroup::bindCropOrMask() {
 
 VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
     : m_content(content), m_host(content.sceneHost()), m_engine(engine) {
-    groups.setGrowStep(10);
-    tracks.setGrowStep(10);
-    updateOrder.setGrowStep(10);
-    rootGroup.init(this, "*");
-    rootGroup.elements.setGrowStep(50);
-    m_script = std::make_unique<VySceneScript>(content, this, valuePool);
+    parts.groups.setGrowStep(10);
+    parts.tracks.setGrowStep(10);
+    parts.updateOrder.setGrowStep(10);
+    parts.rootGroup.init(this, "*");
+    parts.rootGroup.elements.setGrowStep(50);
+    m_script = std::make_unique<VySceneScript>(content, this, pools.value);
 }
 
 const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
@@ -64,14 +64,14 @@ const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
 const VyScreenLayout &VyScene::layout() const { return layoutOf(this); }
 
 VyScene::~VyScene() {
-    camera.reset();
+    view.camera.reset();
     // Effects and pending closures refer to the elements and the script context: they go first.
-    effects.clear();
-    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
-    for (ZSceneElement *element : rootGroup.elements)
+    parts.effects.clear();
+    for (ZSceneElement *element : parts.rootGroup.elements) element->dropClosures();
+    for (ZSceneElement *element : parts.rootGroup.elements)
         if (element->bookkeeping.resourcesAcquired) element->releaseResources();
-    updateOrder.clear();
-    rootGroup.elements.clear();
+    parts.updateOrder.clear();
+    parts.rootGroup.elements.clear();
     m_clones.clear();
     m_ghostClones.clear();
     m_script.reset();
@@ -79,18 +79,18 @@ VyScene::~VyScene() {
 }
 
 ZValue *VyScene::getMember(const char *memberName) {
-    if (memberName == ZId::name) return &nameValue;
-    if (memberName == ZId::local_name) return &localNameValue;
-    if (memberName == ZId::parent_scene) return &parentValue;
-    if (memberName == ZId::main_group) return &mainGroupValue;
-    if (!camera) return nullptr;
+    if (memberName == ZId::name) return &identity.nameValue;
+    if (memberName == ZId::local_name) return &identity.localNameValue;
+    if (memberName == ZId::parent_scene) return &identity.parentValue;
+    if (memberName == ZId::main_group) return &parts.mainGroupValue;
+    if (!view.camera) return nullptr;
     auto snapshot = [](ZValue &member, float value) {
         member.setNumber(value);
         return &member;
     };
-    if (memberName == ZId::scale) return snapshot(camera->scaleMember, camera->zoom);
-    if (memberName == ZId::x) return snapshot(camera->xMember, camera->centreX);
-    if (memberName == ZId::y) return snapshot(camera->yMember, camera->centreY);
+    if (memberName == ZId::scale) return snapshot(view.camera->scaleMember, view.camera->zoom);
+    if (memberName == ZId::x) return snapshot(view.camera->xMember, view.camera->centreX);
+    if (memberName == ZId::y) return snapshot(view.camera->yMember, view.camera->centreY);
     return nullptr;
 }
 
@@ -202,14 +202,14 @@ private:
 ZSceneElement *VyScene::findElement(const char *elementName) const {
     const char *interned = ZStringTable::instance().find(elementName);
     if (!interned) return nullptr;
-    for (ZSceneElement *element : rootGroup.elements)
+    for (ZSceneElement *element : parts.rootGroup.elements)
         if (element->name() == interned) return element;
     return nullptr;
 }
 
 ZSceneGroup *VyScene::findGroup(const char *groupName) const {
     const char *interned = ZStringTable::instance().find(groupName);
-    return interned ? groups.find(interned) : nullptr;
+    return interned ? parts.groups.find(interned) : nullptr;
 }
 
 ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
@@ -222,8 +222,8 @@ ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *ne
     copy->bookkeeping.placedInUpdateOrder = true;
     ZSceneElement *element = copy.get();
     m_clones.push_back(std::move(copy));
-    rootGroup.elements.append(element);
-    updateOrder.append(element);
+    parts.rootGroup.elements.append(element);
+    parts.updateOrder.append(element);
     return element;
 }
 
@@ -234,8 +234,8 @@ bool VyScene::isClone(const ZSceneElement *element) const {
 }
 
 bool VyScene::isInventoryAllowed() const {
-    if (!noInventoryCell) return false;
-    return !(noInventoryCell->isNumber() && noInventoryCell->number != 0.0f);
+    if (!cells.noInventory) return false;
+    return !(cells.noInventory->isNumber() && cells.noInventory->number != 0.0f);
 }
 
 ZValue *VyScene::variable(const char *variableName) {
@@ -244,7 +244,7 @@ ZValue *VyScene::variable(const char *variableName) {
 }
 
 void VyScene::buildUpdateOrder() {
-    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = parts.rootGroup.elements;
     // Names are interned, so the first element of each name is found by its name's address; a
     // scan per parent would make a large scene's load quadratic. A parent name is interned as
     // well (read so, or taken from the parent itself), so it is looked up as it is.
@@ -259,11 +259,11 @@ void VyScene::buildUpdateOrder() {
         element->links.parent = list[found];
         parentAt[size_t(i)] = found;
     }
-    orderByParentIndices(list, parentAt, updateOrder);
+    orderByParentIndices(list, parentAt, parts.updateOrder);
 }
 
 void VyScene::orderByParents() {
-    ZArray<ZSceneElement *, 0> &list = rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = parts.rootGroup.elements;
     std::unordered_map<const ZSceneElement *, int> indexOf;
     indexOf.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
@@ -277,28 +277,29 @@ void VyScene::orderByParents() {
             parentAt[size_t(i)] =
                 parent->bookkeeping.placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
     }
-    orderByParentIndices(list, parentAt, updateOrder);
+    orderByParentIndices(list, parentAt, parts.updateOrder);
 }
 
 void VyScene::build() {
-    load(folder, localName);
-    const int elementsBefore = rootGroup.elements.count();
-    const int tracksBefore = tracks.count();
+    load(identity.folder, identity.localName);
+    const int elementsBefore = parts.rootGroup.elements.count();
+    const int tracksBefore = parts.tracks.count();
 
     // A zoom zone without its own backdrop takes the frame scene of its background's size.
     bool frameLoaded = false;
     ZSceneElement *background = findElement("BACKGROUND");
-    if (isZoomZone && !findElement("BACKDROP") && background) {
+    if (identity.isZoomZone && !findElement("BACKDROP") && background) {
         char frameName[100];
         std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->transform.baseWidth),
                       roundToInt(background->transform.baseHeight));
         const char *frameFullName = ZStringTable::instance().find(frameName);
         if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
-            load(frame->folder, frame->localName);
+            load(frame->identity.folder, frame->identity.localName);
             frameLoaded = true;
             // The frame's script goes into this scene's context.
             char scriptPath[VySceneScript::kMaxPath + 1];
-            std::snprintf(scriptPath, sizeof scriptPath, "%s/%s.script", frame->folder ? frame->folder : "", frameName);
+            std::snprintf(scriptPath, sizeof scriptPath, "%s/%s.script",
+                          frame->identity.folder ? frame->identity.folder : "", frameName);
             m_script->compileFile(scriptPath, m_script->topBlock, scriptPath);
         }
     }
@@ -309,7 +310,7 @@ void VyScene::build() {
     if (!root) return;
     const float dx = root->cells.x.numberOr0(), dy = root->cells.y.numberOr0(), dz = root->cells.z.numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
-        ZSceneElement *element = rootGroup.elements[i];
+        ZSceneElement *element = parts.rootGroup.elements[i];
         if (!element->links.parent) {
             element->cells.x.setNumber(element->cells.x.numberOr0() + dx);
             element->cells.y.setNumber(element->cells.y.numberOr0() + dy);
@@ -317,7 +318,7 @@ void VyScene::build() {
         element->cells.z.setNumber(element->cells.z.numberOr0() + dz);
     }
     for (int i = 0; i < tracksBefore; i++) {
-        ZSceneElementProperty *track = tracks[i];
+        ZSceneElementProperty *track = parts.tracks[i];
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
@@ -330,16 +331,16 @@ void VyScene::build() {
 }
 
 void VyScene::init() {
-    initialising = true;
-    mainGroupValue.setObject(&rootGroup, ZValueType::Group);
-    for (ZSceneElement *element : rootGroup.elements) element->finishLoading();
-    for (ZSceneGroup *group : groups) group->bindCropOrMask();
-    parallaxFollowsPointer = true;
+    lifecycle.initialising = true;
+    parts.mainGroupValue.setObject(&parts.rootGroup, ZValueType::Group);
+    for (ZSceneElement *element : parts.rootGroup.elements) element->finishLoading();
+    for (ZSceneGroup *group : parts.groups) group->bindCropOrMask();
+    view.parallaxFollowsPointer = true;
 
-    zoomScaleCell = variable("#zoom_scale");
-    zoomAlphaCell = variable("#zoom_alpha");
+    cells.zoomScale = variable("#zoom_scale");
+    cells.zoomAlpha = variable("#zoom_alpha");
     struct Default {
-        ZValue *VyScene::*cell;
+        ZValue *VyScene::Cells::*cell;
         const char *name;
         float value;
     };
@@ -349,33 +350,33 @@ void VyScene::init() {
         if (const VyConfigurationValue *value = configuration->findValue("scenes.background_fade"))
             backgroundFade = value->number;
     const Default defaults[] = {
-        {&VyScene::noInventoryCell, "#no_inventory", 0.0f},
-        {&VyScene::noPointerCell, "#no_pointer", 0.0f},
-        {&VyScene::noHudCell, "#no_hud", 0.0f},
-        {&VyScene::layerCell, "#layer", 0.0f},
-        {&VyScene::openTimeCell, "#open_time", 0.5f},
-        {&VyScene::closeTimeCell, "#close_time", 0.5f},
-        {&VyScene::backgroundFadeCell, "#background_fade", backgroundFade},
-        {&VyScene::nonBlockingCell, "#non_blocking", 0.0f},
+        {&VyScene::Cells::noInventory, "#no_inventory", 0.0f},
+        {&VyScene::Cells::noPointer, "#no_pointer", 0.0f},
+        {&VyScene::Cells::noHud, "#no_hud", 0.0f},
+        {&VyScene::Cells::layer, "#layer", 0.0f},
+        {&VyScene::Cells::openTime, "#open_time", 0.5f},
+        {&VyScene::Cells::closeTime, "#close_time", 0.5f},
+        {&VyScene::Cells::backgroundFade, "#background_fade", backgroundFade},
+        {&VyScene::Cells::nonBlocking, "#non_blocking", 0.0f},
     };
     for (const Default &entry : defaults) {
-        this->*entry.cell = variable(entry.name);
-        if (this->*entry.cell) (this->*entry.cell)->setNumber(entry.value);
+        cells.*entry.cell = variable(entry.name);
+        if (cells.*entry.cell) (cells.*entry.cell)->setNumber(entry.value);
     }
-    backgroundMusicCell = variable("#background_music");
-    backgroundMusicRandomSeekCell = variable("#background_music_random_seek");
+    cells.backgroundMusic = variable("#background_music");
+    cells.backgroundMusicRandomSeek = variable("#background_music_random_seek");
 
-    camera = std::make_unique<VySceneCamera>(this);
-    camera->bindVariables();
+    view.camera = std::make_unique<VySceneCamera>(this);
+    view.camera->bindVariables();
 
     update();
-    for (ZSceneElement *element : rootGroup.elements) element->generateScripts();
-    initialising = false;
-    punishmentFunction = m_script->function("ho_punishment");
+    for (ZSceneElement *element : parts.rootGroup.elements) element->generateScripts();
+    lifecycle.initialising = false;
+    cells.punishmentFunction = m_script->function("ho_punishment");
 }
 
 ZSceneElement *VyScene::findFocusedTextInput() const {
-    for (ZSceneElement *element : updateOrder)
+    for (ZSceneElement *element : parts.updateOrder)
         if (element && element->textInput() && element->textInput()->focused) return element;
     return nullptr;
 }
@@ -383,11 +384,11 @@ ZSceneElement *VyScene::findFocusedTextInput() const {
 VySceneView VyScene::cameraView() const {
     VySceneView view;
     view.screen = layout();
-    if (camera) {
-        view.zoom = camera->zoom;
-        view.centreX = camera->centreX;
-        view.centreY = camera->centreY;
-        view.cameraElement = camera->cameraElement;
+    if (const VySceneCamera *sceneCamera = this->view.camera.get()) {
+        view.zoom = sceneCamera->zoom;
+        view.centreX = sceneCamera->centreX;
+        view.centreY = sceneCamera->centreY;
+        view.cameraElement = sceneCamera->cameraElement;
         return view;
     }
     // Before init made the camera: an unmoved one, on the visible area's centre.

@@ -198,11 +198,6 @@ public:
     // extension (VyElementExtension::draw).
     enum class DrawStep : uint8_t { BeforeElement, OverElements };
     virtual void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) {}
-    float drawAlpha = 1.0f;
-    bool emptyDrawWarned = false;
-    // Frames this scene was drawn as the content's main scene (culling follows its camera's
-    // scale only from the first).
-    int32_t mainDrawCount = 0;
 
     // After an element of the scene had the scripts of its name made
     // (ZSceneElement::generateScripts): the kind attaches what it keeps per element, in the
@@ -282,88 +277,116 @@ public:
     VyScriptContent &content() const { return m_content; }
     VySceneScript &script() const { return *m_script; }
     VyEngine *engine() const { return m_engine; }
-    const char *localName = nullptr;  // interned
-    const char *fullName = nullptr;   // interned
-    const char *folder = nullptr;     // interned
-    ZValue localNameValue;
-    ZValue nameValue;
-    VyScene *parentScene = nullptr;
-    ZValue parentValue;
+    // Who the scene is: its names, its parent, and the kind flags the content set when it made it.
+    struct Identity {
+        const char *localName = nullptr;  // interned
+        const char *fullName = nullptr;   // interned
+        const char *folder = nullptr;     // interned
+        ZValue localNameValue;
+        ZValue nameValue;
+        VyScene *parentScene = nullptr;
+        ZValue parentValue;
+        bool isGameplay = false;
+        bool isSystem = false;
+        bool isZoomZone = false;
+        bool isMiniGame = false;
+        bool isCutscene = false;
+        bool isTopLevel = false;
+        bool isPlus = false;
+    };
+    Identity identity;
 
-    // Every element (the root group "*"): file order until sorted by world z.
-    ZSceneGroup rootGroup;
-    ZValue mainGroupValue;
-    ZNamedArray<ZSceneGroup *> groups;
-    ZArray<ZSceneElementProperty *, 0> tracks;
-    ZArray<ZSceneElement *, 0> updateOrder;
-    ZPropertiesArray customProperties;
+    // What the scene is made of: its elements, groups, keyframe tracks and custom properties, and
+    // the effects running on its elements.
+    struct Parts {
+        // Every element (the root group "*"): file order until sorted by world z.
+        ZSceneGroup rootGroup;
+        ZValue mainGroupValue;
+        ZNamedArray<ZSceneGroup *> groups;
+        ZArray<ZSceneElementProperty *, 0> tracks;
+        ZArray<ZSceneElement *, 0> updateOrder;
+        ZPropertiesArray customProperties;
+        // Ticked by update, dropped by unloadResources; their completion blocks and callbacks run
+        // through the runner.
+        VyEffectScriptRunner effectRunner;
+        VyEffectList effects{&effectRunner};
+    };
+    Parts parts;
 
-    ZArray<ZSceneElement *, 0> &elements() { return rootGroup.elements; }
-    const ZArray<ZSceneElement *, 0> &elements() const { return rootGroup.elements; }
+    ZArray<ZSceneElement *, 0> &elements() { return parts.rootGroup.elements; }
+    const ZArray<ZSceneElement *, 0> &elements() const { return parts.rootGroup.elements; }
 
-    // Kind flags, set by the content when it creates the scene.
-    bool isGameplay = false;
-    bool isSystem = false;
-    bool isZoomZone = false;
-    bool isMiniGame = false;
-    bool isCutscene = false;
-    bool isTopLevel = false;
-    bool isPlus = false;
-    bool loadsOnFirstOpen = false;
-    bool loadedOnOpen = false;
-    bool isLeaving = false;  // while leave runs: the scene's scripts start no sound
     // The kind the scene plays as: the registered kind its name claims when it is a gameplay
     // sub-scene, else the one its class gives itself (VySceneKind::plain() for a plain scene).
     // The content asks it what a scene of that kind wants; observed.
     const VySceneKind &kind() const { return *m_kind; }
     void setKind(const VySceneKind &kind) { m_kind = &kind; }
 
-    // Cells of the '#' variables the content reads, bound by init.
-    ZValue *zoomScaleCell = nullptr;
-    ZValue *zoomAlphaCell = nullptr;
-    ZValue *noInventoryCell = nullptr;
-    ZValue *noPointerCell = nullptr;
-    ZValue *noHudCell = nullptr;
-    ZValue *layerCell = nullptr;
-    ZValue *openTimeCell = nullptr;
-    ZValue *closeTimeCell = nullptr;
-    ZValue *backgroundFadeCell = nullptr;
-    ZValue *nonBlockingCell = nullptr;
-    ZValue *backgroundMusicCell = nullptr;
-    ZValue *backgroundMusicRandomSeekCell = nullptr;
+    // What of the scene's script the content reads: the cells of its '#' variables and its
+    // "ho_punishment" function (called by the content's over-click penalty), bound by init.
+    struct Cells {
+        ZValue *zoomScale = nullptr;
+        ZValue *zoomAlpha = nullptr;
+        ZValue *noInventory = nullptr;
+        ZValue *noPointer = nullptr;
+        ZValue *noHud = nullptr;
+        ZValue *layer = nullptr;
+        ZValue *openTime = nullptr;
+        ZValue *closeTime = nullptr;
+        ZValue *backgroundFade = nullptr;
+        ZValue *nonBlocking = nullptr;
+        ZValue *backgroundMusic = nullptr;
+        ZValue *backgroundMusicRandomSeek = nullptr;
+        VyScriptFunction *punishmentFunction = nullptr;
+    };
+    Cells cells;
 
-    bool initialising = false;
-    // The effects of the scene's elements: ticked by update, dropped by unloadResources; their
-    // completion blocks and callbacks run through the runner.
-    VyEffectScriptRunner effectRunner;
-    VyEffectList effects{&effectRunner};
-    // The frame being drawn while draw runs (what effects drawing an element need), else null.
-    VySceneDrawState *drawing = nullptr;
-    bool resourcesLoaded = false;    // between loadResources and unloadResources
-    VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
-    bool openedTransparent = false;  // opened as a popup over a scene that stays visible
-    // The scene's camera, made by init; null before.
-    std::unique_ptr<VySceneCamera> camera;
-    int32_t updateCounter = 0;
-    bool parallaxFollowsPointer = false;
-    float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
-    float parallaxPointerY = 0.0f;
-    // "ho_punishment" of the scene's script, called by the content's over-click penalty.
-    VyScriptFunction *punishmentFunction = nullptr;
+    // Where the scene is in its life: loaded, opened, leaving, and the ticks it has run.
+    struct Lifecycle {
+        bool initialising = false;       // while init runs
+        bool resourcesLoaded = false;    // between loadResources and unloadResources
+        bool loadsOnFirstOpen = false;   // its resources load when it first opens
+        bool loadedOnOpen = false;       // they did
+        VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
+        bool openedTransparent = false;  // opened as a popup over a scene that stays visible
+        bool isLeaving = false;          // while leave runs: the scene's scripts start no sound
+        int32_t updateCounter = 0;       // ticks run
+    };
+    Lifecycle lifecycle;
 
-    // ---- pools ----
-    ZProducer<int32_t> keyTimePool;
-    ZProducer<float> keyValuePool;
-    ZProducer<ZScenePoint> pointPool;
-    ZProducer<ZSceneElement> elementPool;
-    ZProducer<VySceneImage> imagePool;
-    ZProducer<VyAnimatedImage> animatedImagePool;
-    ZProducer<VyDrawableImage> drawableImagePool;  // canvases made by draw_init
-    ZProducer<VyCustomImage> customImagePool;      // pictures made by render
-    ZProducer<ZSceneElementProperty> trackPool;
-    ZProducer<ZSceneElementHotspot> hotspotPool;
-    ZProducer<ZSceneGroup> groupPool;
-    ZProducer<ZValue> valuePool;
+    // How the scene is shown: its camera, the pointer's parallax, and the drawing under way.
+    struct View {
+        // Made by init; null before.
+        std::unique_ptr<VySceneCamera> camera;
+        bool parallaxFollowsPointer = false;
+        float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
+        float parallaxPointerY = 0.0f;
+        float drawAlpha = 1.0f;
+        bool emptyDrawWarned = false;
+        // Frames this scene was drawn as the content's main scene (culling follows its camera's
+        // scale only from the first).
+        int32_t mainDrawCount = 0;
+        // The frame being drawn while draw runs (what effects drawing an element need), else null.
+        VySceneDrawState *drawing = nullptr;
+    };
+    View view;
+
+    // The blocks every small record of the scene lives in, freed with the scene.
+    struct Pools {
+        ZProducer<int32_t> keyTime;
+        ZProducer<float> keyValue;
+        ZProducer<ZScenePoint> point;
+        ZProducer<ZSceneElement> element;
+        ZProducer<VySceneImage> image;
+        ZProducer<VyAnimatedImage> animatedImage;
+        ZProducer<VyDrawableImage> drawableImage;  // canvases made by draw_init
+        ZProducer<VyCustomImage> customImage;      // pictures made by render
+        ZProducer<ZSceneElementProperty> track;
+        ZProducer<ZSceneElementHotspot> hotspot;
+        ZProducer<ZSceneGroup> group;
+        ZProducer<ZValue> value;
+    };
+    Pools pools;
 
 protected:
     // Reads one record stream into the scene; an include ('L') loads through the virtual load.

@@ -20,19 +20,19 @@ constexpr size_t kCacheLine = 64;  // bytes
 }  // namespace
 
 void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
-    drawAlpha = alpha;
-    if (!group) group = &rootGroup;
+    view.drawAlpha = alpha;
+    if (!group) group = &parts.rootGroup;
     // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
     bool runtimeLoading = false;
     if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
 
     const int count = group->elements.count();
-    if (count == 0 && !emptyDrawWarned) {
-        emptyDrawWarned = true;
-        KLog::warning("Scene", "%s has no elements to draw", fullName ? fullName : "(unnamed)");
+    if (count == 0 && !view.emptyDrawWarned) {
+        view.emptyDrawWarned = true;
+        KLog::warning("Scene", "%s has no elements to draw", identity.fullName ? identity.fullName : "(unnamed)");
     }
-    drawing = &state;
-    const bool wholeScene = group == &rootGroup;
+    view.drawing = &state;
+    const bool wholeScene = group == &parts.rootGroup;
     for (int i = count - 1; i >= 0; i--) {
         // An element's draw reads fields all over its record, each a cache miss in a scene larger
         // than the caches: the record a few elements ahead is fetched while this one draws.
@@ -44,7 +44,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         }
         if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
     }
-    drawing = nullptr;
+    view.drawing = nullptr;
     if (m_engine) m_engine->unbindTexture();
     if (state.stencilUsed && state.masks) state.masks->endStencilMask();
     state.stencilUsed = false;
@@ -54,9 +54,9 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         if (m_engine) m_engine->unbindTexture();
     }
     if (wholeScene) {
-        drawing = &state;
+        view.drawing = &state;
         drawKind(DrawStep::OverElements, nullptr, state);
-        drawing = nullptr;
+        view.drawing = nullptr;
     }
     if (m_engine) m_engine->unbindTexture();
     state.currentCrop = nullptr;

@@ -30,7 +30,7 @@ bool VyScene::handleInput() {
     if (!m_host) return false;
     VySceneTickState *state = &m_host->sceneTick();
 
-    for (ZSceneElement *element : rootGroup.elements) {
+    for (ZSceneElement *element : parts.rootGroup.elements) {
         element->interaction.marks &= static_cast<uint16_t>(~kScannedMarks);
         element->interaction.pointerIndex = -1;
         if (element->interaction.hasTextInput) element->interaction.marks |= ZSceneElement::kMarkClick;
@@ -48,7 +48,7 @@ bool VyScene::handleInput() {
     if (!dropTarget && m_host && m_host->dropTakenElementOnClick(this)) return true;
     routePointer(*state, dropTarget);
     const char *hud = ZStringTable::instance().find("hud");
-    finishInput(*state, !hud || fullName != hud);
+    finishInput(*state, !hud || identity.fullName != hud);
 
     if (state->anyHoverTarget()) return true;
     if (state->pointer.clicked)
@@ -57,7 +57,7 @@ bool VyScene::handleInput() {
 }
 
 void VyScene::markItemTargets() {
-    for (VyScene *ancestor = parentScene; ancestor; ancestor = ancestor->parentScene) {
+    for (VyScene *ancestor = identity.parentScene; ancestor; ancestor = ancestor->identity.parentScene) {
         if (ancestor->kind().marksSubSceneItemTargets()) {
             ancestor->markItemTargets();
             return;
@@ -76,7 +76,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
         const ZArray<ZSceneElement *, 0> *itemTargets = inventory ? inventory->itemTargets(held) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
-        const bool ours = content().activeScene() == this || (hud && fullName == hud);
+        const bool ours = content().activeScene() == this || (hud && identity.fullName == hud);
         if (itemTargets && ours && state.pointerInVisibleArea(layout())) {
             // Later targets win.
             for (ZSceneElement *target : *itemTargets) {
@@ -114,7 +114,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.
     bool soundClaimed = false;
-    for (ZSceneElement *element : rootGroup.elements) {
+    for (ZSceneElement *element : parts.rootGroup.elements) {
         if (handled && soundClaimed) break;
         const bool takesPart = element->isVisible() || roundToInt(element->cells.proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(pointer)) continue;

@@ -17,7 +17,7 @@ namespace {
 // A child that is loaded and unloaded with its parent: not loaded on its own opening, and a zoom
 // zone or no gameplay scene.
 bool goesWithParent(VyScene &child) {
-    return !child.variableIsOne("#lock_on_open") && (child.isZoomZone || !child.isGameplay);
+    return !child.variableIsOne("#lock_on_open") && (child.identity.isZoomZone || !child.identity.isGameplay);
 }
 
 template <class Step>
@@ -26,7 +26,7 @@ void forEachChild(VyScene &scene, Step step) {
     if (!host) return;
     for (int i = 0; i < host->sceneCount(); i++) {
         VyScene *child = host->sceneAt(i);
-        if (child && child != &scene && child->parentScene == &scene && goesWithParent(*child)) step(*child);
+        if (child && child != &scene && child->identity.parentScene == &scene && goesWithParent(*child)) step(*child);
     }
 }
 
@@ -46,25 +46,25 @@ VyScene *VyScene::fadeToSceneToLoad() {
     const ZValue *fadeTo = variable("#e_fade_to_scene");
     if (!fadeTo || fadeTo->type != ZValueType::Scene) return nullptr;
     auto *other = static_cast<VyScene *>(fadeTo->object);
-    return other && other != this && other->isTopLevel && !other->resourcesLoaded ? other : nullptr;
+    return other && other != this && other->identity.isTopLevel && !other->lifecycle.resourcesLoaded ? other : nullptr;
 }
 
 // Under runtime loading the elements acquire what they show when first drawn. The pointers layer
 // always loads whole: it is drawn every frame.
 bool VyScene::loadsElementsWhenDrawn() {
     const char *pointers = ZStringTable::instance().find("pointers");
-    return variableIsOne("#runtime_loading") && !(pointers && fullName == pointers);
+    return variableIsOne("#runtime_loading") && !(pointers && identity.fullName == pointers);
 }
 
 void VyScene::loadResources() {
     KFrameTrace::Span span("scene load");
     if (VyScene *other = fadeToSceneToLoad()) {
         other->loadResources();
-        fadeToScene = other;
+        lifecycle.fadeToScene = other;
     }
-    resourcesLoaded = true;
+    lifecycle.resourcesLoaded = true;
     if (!loadsElementsWhenDrawn())
-        for (ZSceneElement *element : rootGroup.elements) element->acquireResources();
+        for (ZSceneElement *element : parts.rootGroup.elements) element->acquireResources();
     {
         KFrameTrace::Span soundSpan("sounds");
         m_script->topBlock.preloadSounds(*m_script);
@@ -80,7 +80,7 @@ void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
 
 void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
     if (!loadsElementsWhenDrawn())
-        for (ZSceneElement *element : rootGroup.elements) {
+        for (ZSceneElement *element : parts.rootGroup.elements) {
             if (element->bookkeeping.resourcesAcquired) continue;
             if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
             if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
@@ -89,39 +89,39 @@ void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
 }
 
 void VyScene::unloadResources() {
-    if (resourcesLoaded) {
+    if (lifecycle.resourcesLoaded) {
         // Under runtime loading only what drawing acquired on demand is held; release gives back
         // only uses that were taken either way.
-        for (ZSceneElement *element : rootGroup.elements) element->releaseResources();
+        for (ZSceneElement *element : parts.rootGroup.elements) element->releaseResources();
         m_script->releaseSounds();
-        resourcesLoaded = false;
-        effects.clear();
+        lifecycle.resourcesLoaded = false;
+        parts.effects.clear();
     }
     forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
-    if (VyScene *other = fadeToScene) {
+    if (VyScene *other = lifecycle.fadeToScene) {
         const VyScene *target = m_host ? m_host->transitionTarget() : nullptr;
-        if (other->resourcesLoaded && other != target) {
+        if (other->lifecycle.resourcesLoaded && other != target) {
             other->unloadResources();
-            fadeToScene = nullptr;
+            lifecycle.fadeToScene = nullptr;
         }
     }
 }
 
 void VyScene::loadOnOpen() {
-    if (loadsOnFirstOpen) {
-        if (loadedOnOpen) return;
+    if (lifecycle.loadsOnFirstOpen) {
+        if (lifecycle.loadedOnOpen) return;
         loadResources();
-        loadedOnOpen = true;
+        lifecycle.loadedOnOpen = true;
     } else if (variableIsOne("#lock_on_open")) {
         loadResources();
     }
 }
 
 void VyScene::unloadOnClose() {
-    if (loadsOnFirstOpen) {
-        if (!loadedOnOpen) return;
+    if (lifecycle.loadsOnFirstOpen) {
+        if (!lifecycle.loadedOnOpen) return;
         unloadResources();
-        loadedOnOpen = false;
+        lifecycle.loadedOnOpen = false;
     } else if (variableIsOne("#lock_on_open") || variableIsOne("#runtime_loading")) {
         unloadResources();
     }
@@ -129,14 +129,14 @@ void VyScene::unloadOnClose() {
 
 void VyScene::enter() {
     loadOnOpen();
-    if (camera) {
-        camera->zoom = 1.0f;
-        camera->centreX = layout().offsetX + layout().centreX;
-        camera->centreY = layout().offsetY + layout().centreY;
-        camera->bounceX = camera->bounceY = 0.0f;
+    if (view.camera) {
+        view.camera->zoom = 1.0f;
+        view.camera->centreX = layout().offsetX + layout().centreX;
+        view.camera->centreY = layout().offsetY + layout().centreY;
+        view.camera->bounceX = view.camera->bounceY = 0.0f;
     }
     raiseSignal("enter");
-    for (ZSceneElement *element : rootGroup.elements) {
+    for (ZSceneElement *element : parts.rootGroup.elements) {
         if (element->frameTime > 0.0f) element->frameTime = 0.0f;
         if (element->renderable()) element->hoverAmount = 0.0f;
     }
@@ -149,17 +149,17 @@ void VyScene::leaving() { raiseSignal("leaving"); }
 void VyScene::leave() {
     unloadOnClose();
     raiseSignal("leave");
-    isLeaving = true;
+    lifecycle.isLeaving = true;
     m_script->flushTimedClosures();
-    for (ZSceneElement *element : rootGroup.elements) element->dropClosures();
-    isLeaving = false;
+    for (ZSceneElement *element : parts.rootGroup.elements) element->dropClosures();
+    lifecycle.isLeaving = false;
     if (m_host) m_host->setHeldItem(nullptr);
 }
 
 void VyScene::open() {
     loadOnOpen();
     raiseSignal("open");
-    for (ZSceneElement *element : rootGroup.elements)
+    for (ZSceneElement *element : parts.rootGroup.elements)
         if (element->renderable()) element->hoverAmount = 0.0f;
 }
 

@@ -131,9 +131,9 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
 
         if (code == 'O') {
             const char *recordText = loader.readString();
-            ZSceneElement *created = elementPool.allocate();
+            ZSceneElement *created = pools.element.allocate();
             if (!created) break;
-            rootGroup.elements.append(created);
+            parts.rootGroup.elements.append(created);
             created->init(this, recordText);
             state.newElement(created);
             bindElement(*created, currentFolder);
@@ -143,13 +143,13 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             const char *groupName = loader.readString();
             int32_t declared[2] = {};
             if (alternative == 0) declared[0] = loader.readInt(), declared[1] = loader.readInt();
-            ZSceneGroup *group = groupPool.allocate();
+            ZSceneGroup *group = pools.group.allocate();
             if (!group) break;
             group->init(this, groupName);
             group->declared[0] = declared[0];
             group->declared[1] = declared[1];
             group->elements.clear();
-            groups.append(group);
+            parts.groups.append(group);
             state.group = group;
             continue;
         }
@@ -233,7 +233,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
-                element->hitArea.hotspots = count > 0 ? hotspotPool.allocate(count) : nullptr;
+                element->hitArea.hotspots = count > 0 ? pools.hotspot.allocate(count) : nullptr;
                 element->hitArea.hotspotCount = element->hitArea.hotspots ? count : 0;
                 state.hotspotIndex = 0;
                 state.polygon = nullptr;
@@ -243,7 +243,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 const int count = limit(loader.readInt(), ZSceneElementHotspot::kMaxPoints);
                 if (state.hotspotIndex >= element->hitArea.hotspotCount) break;
                 ZSceneElementHotspot &polygon = element->hitArea.hotspots[state.hotspotIndex++];
-                polygon.points = pointPool.allocate(count + 1);
+                polygon.points = pools.point.allocate(count + 1);
                 polygon.count = polygon.points ? count : 0;
                 state.polygon = &polygon;
                 state.pointIndex = 0;
@@ -284,14 +284,14 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 state.trackScale = code == 'r' || code == 'g' || code == 'b' ? 1.0f / 255.0f : 1.0f;
                 state.track = nullptr;
                 if (keyCapacity > 1) {
-                    ZSceneElementProperty *track = trackPool.allocate();
+                    ZSceneElementProperty *track = pools.track.allocate();
                     if (!track) break;
                     // Room for no more keys than the rest of the file can hold: a damaged count
                     // never asks for more memory than the file justifies.
                     const int keysLeft = (loader.size - loader.position) / kSmallestKeyRecord;
                     const int room = std::max(1, std::min(keyCapacity, keysLeft));
-                    track->init(element, room, keyTimePool, keyValuePool, state.pendingTarget);
-                    tracks.append(track);
+                    track->init(element, room, pools.keyTime, pools.keyValue, state.pendingTarget);
+                    parts.tracks.append(track);
                     state.track = track;
                 }
                 break;
@@ -379,7 +379,7 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
 VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
     if (endsWith(element.links.imageName, ".anim", 5)) {
         // An animation names its own pictures in its definition.
-        VyAnimatedImage *animation = animatedImagePool.allocate();
+        VyAnimatedImage *animation = pools.animatedImage.allocate();
         if (!animation) return nullptr;
         if (m_engine) animation->load(*m_engine, currentFolder, element.links.imageName);
         element.setRenderable(animation);
@@ -387,7 +387,7 @@ VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFold
     }
     std::string path;
     if (!VyScenePaths::resolveFile(currentFolder, file, path)) return nullptr;
-    VySceneImage *image = imagePool.allocate();
+    VySceneImage *image = pools.image.allocate();
     if (!image) return nullptr;
     const char *interned = ZStringTable::instance().intern(path.c_str());
     if (m_engine) image->setImage(*m_engine, interned);

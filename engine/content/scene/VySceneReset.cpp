@@ -27,33 +27,33 @@ std::unique_ptr<VySceneScript> VyScene::replaceScript() {
     // its caller, who mends what still points into it before letting it go.
     std::unique_ptr<VySceneScript> old = std::move(m_script);
     m_content.removeScript(old.get());
-    m_script = std::make_unique<VySceneScript>(m_content, this, valuePool);
-    punishmentFunction = nullptr;
+    m_script = std::make_unique<VySceneScript>(m_content, this, pools.value);
+    cells.punishmentFunction = nullptr;
     return old;
 }
 
 void VyScene::forgetElements() {
-    effects.clear();
-    for (ZSceneElement *element : rootGroup.elements) {
+    parts.effects.clear();
+    for (ZSceneElement *element : parts.rootGroup.elements) {
         element->dropClosures();
         element->dropEmitters();
         element->releaseResources();
     }
     if (m_host) m_host->forgetElementsOf(*this);
-    rootGroup.elements.clear();
-    updateOrder.clear();
-    groups.clear();
-    tracks.clear();
-    resourcesLoaded = false;
+    parts.rootGroup.elements.clear();
+    parts.updateOrder.clear();
+    parts.groups.clear();
+    parts.tracks.clear();
+    lifecycle.resourcesLoaded = false;
 }
 
 void VyScene::pauseVideos() {
-    for (ZSceneElement *element : updateOrder)
+    for (ZSceneElement *element : parts.updateOrder)
         if (VyVideo *video = videoOf(*element)) video->hold();
 }
 
 void VyScene::resumeVideos() {
-    for (ZSceneElement *element : updateOrder) {
+    for (ZSceneElement *element : parts.updateOrder) {
         VyVideo *video = videoOf(*element);
         if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
         video->playing = false;

@@ -83,13 +83,13 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
     if (archive.isLoading()) {
         if (!archive.isResolving()) return true;
     } else {
-        const char *name = fullName;
+        const char *name = identity.fullName;
         if (!writeMarker(archive, 'S') || !archive.serializeString(name)) return false;
     }
     VySceneScript &context = script();
 
     if (!archive.isLoading()) {
-        for (ZSceneElement *element : rootGroup.elements) {
+        for (ZSceneElement *element : parts.rootGroup.elements) {
             if (!element || !element->bookkeeping.modified || element->cells.noSerialize.numberOr0() != 0.0f ||
                 isClone(element))
                 continue;
@@ -120,7 +120,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
             archive.serializeInt(signal->delay);
             archive.serializeFlag(fired);
         }
-        for (ZSceneGroup *group : groups) {
+        for (ZSceneGroup *group : parts.groups) {
             if (!group || !group->changed) continue;
             const char *name = group->name;
             int32_t count = group->elements.count();
@@ -147,7 +147,8 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
                 if (!archive.serializeString(name)) return false;
                 currentElement = name ? findElement(name) : nullptr;
                 if (!currentElement) {
-                    KLog::error("Save", "scene '%s' has no element '%s'", fullName ? fullName : "", name ? name : "");
+                    KLog::error("Save", "scene '%s' has no element '%s'", identity.fullName ? identity.fullName : "",
+                                name ? name : "");
                     return false;
                 }
                 if (!currentElement->serialize(archive)) return false;
@@ -216,7 +217,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
             }
             case 'X':
                 if (parentsRead) orderByParents();
-                showSavedTexts(rootGroup.elements, context);
+                showSavedTexts(parts.rootGroup.elements, context);
                 return true;
             default: KLog::error("Save", "Unknown serialization type"); return false;
         }
@@ -239,7 +240,7 @@ int VyScene::completePendingActions(int maxRounds) {
             closureIndex = i;
             kind = Kind::Closure;
         }
-        for (ZSceneElement *element : rootGroup.elements) {
+        for (ZSceneElement *element : parts.rootGroup.elements) {
             if (!element) continue;
             if (element->animation.doneClosure) {
                 const double distance =

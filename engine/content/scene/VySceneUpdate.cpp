@@ -5,24 +5,25 @@
 #include "engine/content/scene/VySceneHost.h"
 
 void VyScene::update() {
-    updateCounter++;
+    lifecycle.updateCounter++;
     VySceneTickState *state = m_host ? &m_host->sceneTick() : nullptr;
-    for (ZSceneElement *element : rootGroup.elements) element->updateFrameAnimation();
-    effects.tick();
-    for (ZSceneElementProperty *track : tracks) track->evaluate();
-    for (int i = tracks.count() - 1; i >= 0; i--)
-        if (tracks[i]->endsWithAnimation && !(tracks[i]->element && tracks[i]->element->animation.running))
-            tracks.removeAt(i);
-    for (ZSceneElement *element : updateOrder) element->update(state);
+    for (ZSceneElement *element : parts.rootGroup.elements) element->updateFrameAnimation();
+    parts.effects.tick();
+    for (ZSceneElementProperty *track : parts.tracks) track->evaluate();
+    for (int i = parts.tracks.count() - 1; i >= 0; i--)
+        if (parts.tracks[i]->endsWithAnimation &&
+            !(parts.tracks[i]->element && parts.tracks[i]->element->animation.running))
+            parts.tracks.removeAt(i);
+    for (ZSceneElement *element : parts.updateOrder) element->update(state);
     sortElementsByZ();
     tickStep();
 }
 
 void VyScene::dropCurveTracks(const ZSceneElement &element) {
-    for (int i = tracks.count() - 1; i >= 0; i--)
-        if (tracks[i]->endsWithAnimation && tracks[i]->element == &element) tracks.removeAt(i);
+    for (int i = parts.tracks.count() - 1; i >= 0; i--)
+        if (parts.tracks[i]->endsWithAnimation && parts.tracks[i]->element == &element) parts.tracks.removeAt(i);
 }
 
-void VyScene::sortElementsByZ() { sortElementsByWorldZ(rootGroup.elements); }
+void VyScene::sortElementsByZ() { sortElementsByWorldZ(parts.rootGroup.elements); }
 
-void VyScene::sortElementsByArea() { ::sortElementsByArea(rootGroup.elements); }
+void VyScene::sortElementsByArea() { ::sortElementsByArea(parts.rootGroup.elements); }

@@ -27,7 +27,7 @@ VyZumaBall::VyZumaBall(VyScene &scene, ZSceneElement *element)
     : figure(makeFigure(scene, element)), baseRotation(element ? element->cells.angle.numberOr0() : 0.0f) {}
 
 VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    isMiniGame = true;
+    identity.isMiniGame = true;
     reset();
 }
 

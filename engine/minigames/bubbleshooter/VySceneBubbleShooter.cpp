@@ -58,7 +58,7 @@ VyBubble::VyBubble(VyScene &scene, ZSceneElement *templateElement, int bubbleKin
       square(customNumber(templateElement, "square") != 0.0f) {}
 
 VySceneBubbleShooter::VySceneBubbleShooter(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    isMiniGame = true;
+    identity.isMiniGame = true;
     reset();
 }
 
@@ -146,8 +146,8 @@ void VySceneBubbleShooter::raiseBubbleEvent(const char *event, const VyBubble &b
 
 void VySceneBubbleShooter::loadLayouts() {
     layoutsLoaded = true;
-    if (!folder || !localName) return;
-    const std::string path = std::string(folder) + "/" + localName + ".script";
+    if (!identity.folder || !identity.localName) return;
+    const std::string path = std::string(identity.folder) + "/" + identity.localName + ".script";
     VyResourceFile file;
     if (file.readFile(path.c_str())) layouts.parse(file.data, path.c_str());
 }
@@ -396,7 +396,7 @@ void VySceneBubbleShooter::drawBubbles(float alpha) {
 
 void VySceneBubbleShooter::tickStep() {
     m_inUpdate = true;
-    if (updateCounter >= 2) {
+    if (lifecycle.updateCounter >= 2) {
         if (!ready) setUp();
         else if (!isZero(m_settings.enable)) {
             aim();

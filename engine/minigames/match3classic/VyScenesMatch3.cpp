@@ -74,7 +74,7 @@ void nativeChangeFigure(VySceneScript &script, int) {
 }  // namespace
 
 VyScenesMatch3::VyScenesMatch3(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    isMiniGame = true;
+    identity.isMiniGame = true;
 }
 
 VyScenesMatch3::~VyScenesMatch3() { freeBoard(); }

@@ -102,7 +102,7 @@ void runRender(Script &script, Command &command) {
                          : scene;
     auto *image = static_cast<VyCustomImage *>(shown);
     if (!image) {
-        image = scene->customImagePool.allocate();
+        image = scene->pools.customImage.allocate();
         if (!image) return;
         image->setEngine(scene->engine());
         image->acquire();
@@ -122,7 +122,7 @@ void runRender(Script &script, Command &command) {
         state.contentTick = host->sceneTick().contentTick;
     }
     KWindowD3D9 *window = KWindowD3D9::current();
-    if (VySceneCamera *camera = drawn->camera.get(); camera && window) {
+    if (VySceneCamera *camera = drawn->view.camera.get(); camera && window) {
         camera->updateView();
         state.viewX = camera->viewX;
         state.viewY = camera->viewY;

@@ -121,7 +121,7 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         ASSERT_EQ(engine->packages().current(), second);
         second->updateOnce();
         ASSERT_NE(second->mainScene(), nullptr);
-        EXPECT_EQ(std::string(second->mainScene()->localName), opened);
+        EXPECT_EQ(std::string(second->mainScene()->identity.localName), opened);
         ZSceneElement *floor = second->mainScene()->findElement("floor");
         ASSERT_NE(floor, nullptr);
         ASSERT_NE(floor->renderable(), nullptr);
@@ -157,7 +157,7 @@ TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOf
     ASSERT_NE(content, nullptr);
     content->updateOnce();
     ASSERT_NE(content->mainScene(), nullptr);
-    EXPECT_EQ(std::string(content->mainScene()->localName), "b");
+    EXPECT_EQ(std::string(content->mainScene()->identity.localName), "b");
     struct {
         const char *what;
         VyTexture *texture;

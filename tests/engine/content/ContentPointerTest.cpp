@@ -39,7 +39,7 @@ public:
 class ContentPointerTest : public ::testing::Test {
 protected:
     ContentPointerTest() {
-        room.noPointerCell = &noPointer;
+        room.cells.noPointer = &noPointer;
         scenes.setInPlay(&room);
         setInWindow(true);
     }

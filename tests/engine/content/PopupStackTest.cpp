@@ -23,11 +23,11 @@ class LoggingScene : public VyScene {
 public:
     LoggingScene(VyScriptContent &content, std::string name, std::string &log)
         : VyScene(content), m_name(std::move(name)), m_log(log) {
-        openTimeCell = &oneTick;
-        closeTimeCell = &oneTick;
-        layerCell = &layer;
+        cells.openTime = &oneTick;
+        cells.closeTime = &oneTick;
+        cells.layer = &layer;
         oneTick.setNumber(0.01f);
-        camera = std::make_unique<VySceneCamera>(this);
+        view.camera = std::make_unique<VySceneCamera>(this);
     }
     void open() override { m_log += m_name + ".open "; }
     void opened() override { m_log += m_name + ".opened "; }
@@ -67,7 +67,7 @@ TEST_F(PopupStackTest, NothingOpensWhileTheMainSceneIsLeftAndEachOpenOrCloseIsBu
     stack.stack.transition().setState(VySceneTransition::kIdle);
     popups.open(&shelf, nullptr, true);
     ASSERT_EQ(popups.lower().size(), 1u);
-    EXPECT_TRUE(shelf.openedTransparent);
+    EXPECT_TRUE(shelf.lifecycle.openedTransparent);
     EXPECT_EQ(popups.movingCount(), 1);
     popups.update();
     EXPECT_EQ(popups.movingCount(), 0);
@@ -81,7 +81,7 @@ TEST_F(PopupStackTest, APlusPopupClosesTheOpenOnesAndOpeningItAgainClosesIt) {
     LoggingScene &lamp = scene("lamp");
     LoggingScene &key = scene("key");
     LoggingScene &shelf = scene("shelf");
-    lamp.isPlus = key.isPlus = true;
+    lamp.identity.isPlus = key.identity.isPlus = true;
     key.layer.setNumber(2.0f);
     popups.open(&shelf, nullptr, false);
     popups.open(&lamp, nullptr, false);
@@ -126,11 +126,11 @@ TEST_F(PopupStackTest, TheMainCameraFollowsOnlyTheBottomLowerPopupOpenedFromAnEl
         bottom.variable("#e_zz_camera_scale")->setNumber(1.5f);
         second.variable("#e_zz_camera_scale")->setNumber(1.5f);
         if (c.secondUpper) second.layer.setNumber(2.0f);
-        room.camera->zoom = 1.0f;
+        room.view.camera->zoom = 1.0f;
         popups.open(&bottom, c.bottomFromElement ? &door : nullptr, false);
         popups.open(&second, c.secondFromElement ? &door : nullptr, false);
         popups.update();
-        EXPECT_FLOAT_EQ(room.camera->zoom, c.mainZoom) << c.name;
+        EXPECT_FLOAT_EQ(room.view.camera->zoom, c.mainZoom) << c.name;
         popups.closeAllAtOnce();
         popups.update();
         ASSERT_EQ(popups.top(), nullptr) << c.name;
@@ -154,8 +154,8 @@ TEST_F(PopupStackTest, ALoadedZoomZoneOpensOnlyOverItsOwnLocation) {
     ZSceneElement drawer;
     for (const Case &c : cases) {
         LoggingScene &zone = scene("zone");
-        zone.isZoomZone = c.zoomZone;
-        zone.parentScene = c.parent;
+        zone.identity.isZoomZone = c.zoomZone;
+        zone.identity.parentScene = c.parent;
         popups.setPendingZoom(&zone, &drawer);
         popups.openPendingZoom(&room);
         EXPECT_EQ(popups.pendingZoomScene(), nullptr) << c.name;

@@ -33,7 +33,7 @@ protected:
         GoldenTest::SetUp();
         ZStringTable::instance().registerPredefinedIdentifiers();
         scene = std::make_unique<VyScene>(content, engine());
-        scene->fullName = ZStringTable::instance().intern("golden");
+        scene->identity.fullName = ZStringTable::instance().intern("golden");
     }
 
     // An element of the scene at the back of its list, showing the image in the quad.
@@ -43,7 +43,7 @@ protected:
         e.init(scene.get(), name);
         e.setRenderable(image);
         place(e, x, y, w, h);
-        scene->rootGroup.elements.append(&e);
+        scene->parts.rootGroup.elements.append(&e);
         m_elements.push_back(std::move(owned));
         return e;
     }
@@ -96,7 +96,7 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->rootGroup.elements.clear();
+        scene->parts.rootGroup.elements.clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
         e.cells.currentFrame.setNumber(c.counter);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
@@ -172,7 +172,7 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->rootGroup.elements.clear();
+        scene->parts.rootGroup.elements.clear();
         element("front", frontImage, 48, 32, 16, 16);                  // drawn last, right of the clip
         ZSceneElement &copy = element("copy", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         VanishingRecord record;
@@ -230,7 +230,7 @@ TEST_F(SceneDrawGolden, KindDrawingAtAnElement) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->rootGroup.elements.clear();
+        scene->parts.rootGroup.elements.clear();
         ZSceneElement &e = element("at", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         e.setVisible(c.visible);
         e.alpha.setNumber(c.alpha);
@@ -270,7 +270,7 @@ TEST_F(SceneDrawGolden, MaskAndCrop) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->rootGroup.elements.clear();
+        scene->parts.rootGroup.elements.clear();
         state.masks = &masks;
         ZSceneElement &shape = element("shape", nullptr, 40, 40, 32, 32);  // covers 24..56
         ZSceneElement &e = element("drawn", image, 24, 24, 32, 32);        // covers 8..40
@@ -396,23 +396,23 @@ TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->rootGroup.elements.clear();
+        scene->parts.rootGroup.elements.clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
         e.setVisible(c.visible);
         if (c.effect) {
-            VyEffect *effect = scene->effects.append(std::make_unique<VyEffectGradient>(&e, white, white));
+            VyEffect *effect = scene->parts.effects.append(std::make_unique<VyEffectGradient>(&e, white, white));
             effect->drawn = c.effect == 1;
-            scene->effects.tick();
+            scene->parts.effects.tick();
             ASSERT_EQ(e.drawingEffect(), effect);
         }
         if (c.canvas) {
-            VyDrawableImage *canvas = scene->drawableImagePool.allocate();
+            VyDrawableImage *canvas = scene->pools.drawableImage.allocate();
             canvas->buildFromElement(&e);
             e.setRenderable(canvas);
         }
         scene->draw(1.0f, nullptr, state);
         EXPECT_TRUE(framesNear(readFrame(), c.expected ? *c.expected : solidFrame(0xFF000000u), 6, 12));
-        scene->effects.clear();
+        scene->parts.effects.clear();
         if (c.canvas) e.renderable()->release();
     }
 }

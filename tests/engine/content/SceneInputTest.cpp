@@ -37,7 +37,7 @@ protected:
 
     // An element at (x, y), w x h, centred there, at world z.
     ZSceneElement &element(const char *name, float x, float y, float size, float z, uint16_t marks) {
-        ZSceneElement *created = scene->elementPool.allocate();
+        ZSceneElement *created = scene->pools.element.allocate();
         created->init(scene, name);
         created->cells.x.setNumber(x);
         created->cells.y.setNumber(y);
@@ -48,7 +48,7 @@ protected:
         created->interaction.marks = marks;
         created->updateTransform();
         scene->elements().append(created);
-        scene->updateOrder.append(created);
+        scene->parts.updateOrder.append(created);
         scene->sortElementsByZ();
         return *created;
     }
@@ -210,46 +210,46 @@ TEST_F(SceneInput, ResourcesFollowTheLifeCycle) {
     VyScene &room = content.addScene("data/scenes/life", "room");
     VyScene &zoom = content.addScene("data/scenes/life", "room_zz_1");
     VyScene &mini = content.addScene("data/scenes/life", "room_mg_1");
-    room.isGameplay = room.isTopLevel = true;
-    zoom.parentScene = mini.parentScene = &room;
-    zoom.isGameplay = zoom.isZoomZone = true;
-    mini.isGameplay = true;
+    room.identity.isGameplay = room.identity.isTopLevel = true;
+    zoom.identity.parentScene = mini.identity.parentScene = &room;
+    zoom.identity.isGameplay = zoom.identity.isZoomZone = true;
+    mini.identity.isGameplay = true;
 
     // A plain scene loads with its parent's loadResources only; entering loads nothing.
     room.enter();
-    EXPECT_FALSE(room.resourcesLoaded);
+    EXPECT_FALSE(room.lifecycle.resourcesLoaded);
     EXPECT_TRUE(room.script().signal("enter")->fired);
     room.loadResources();
-    EXPECT_TRUE(room.resourcesLoaded);
-    EXPECT_TRUE(zoom.resourcesLoaded);
-    EXPECT_FALSE(mini.resourcesLoaded);
+    EXPECT_TRUE(room.lifecycle.resourcesLoaded);
+    EXPECT_TRUE(zoom.lifecycle.resourcesLoaded);
+    EXPECT_FALSE(mini.lifecycle.resourcesLoaded);
     room.unloadResources();
-    EXPECT_FALSE(room.resourcesLoaded);
-    EXPECT_FALSE(zoom.resourcesLoaded);
+    EXPECT_FALSE(room.lifecycle.resourcesLoaded);
+    EXPECT_FALSE(zoom.lifecycle.resourcesLoaded);
 
     // "#lock_on_open" 1: loaded on every enter and open, released on every leave and closed.
     room.variable("#lock_on_open")->setNumber(1);
     for (int round = 0; round < 2; round++) {
         room.enter();
-        EXPECT_TRUE(room.resourcesLoaded);
+        EXPECT_TRUE(room.lifecycle.resourcesLoaded);
         room.leave();
-        EXPECT_FALSE(room.resourcesLoaded);
+        EXPECT_FALSE(room.lifecycle.resourcesLoaded);
         EXPECT_TRUE(room.script().signal("leave")->fired);
         room.open();
-        EXPECT_TRUE(room.resourcesLoaded);
+        EXPECT_TRUE(room.lifecycle.resourcesLoaded);
         room.closed();
-        EXPECT_FALSE(room.resourcesLoaded);
+        EXPECT_FALSE(room.lifecycle.resourcesLoaded);
     }
 
     // Loaded on first open: once, and released on the next close.
-    mini.loadsOnFirstOpen = true;
+    mini.lifecycle.loadsOnFirstOpen = true;
     mini.open();
-    EXPECT_TRUE(mini.resourcesLoaded && mini.loadedOnOpen);
+    EXPECT_TRUE(mini.lifecycle.resourcesLoaded && mini.lifecycle.loadedOnOpen);
     mini.unloadResources();
     mini.open();
-    EXPECT_FALSE(mini.resourcesLoaded);
+    EXPECT_FALSE(mini.lifecycle.resourcesLoaded);
     mini.closed();
-    EXPECT_FALSE(mini.loadedOnOpen);
+    EXPECT_FALSE(mini.lifecycle.loadedOnOpen);
 }
 
 // A scene that forgets its elements (its replay) leaves nothing of the tick pointing at them;
@@ -260,7 +260,7 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     auto made = std::make_unique<InputScene>(content);
     InputScene *other = made.get();
     content.scenes.push_back(std::move(made));
-    ZSceneElement *lamp = other->elementPool.allocate();
+    ZSceneElement *lamp = other->pools.element.allocate();
     lamp->init(other, "lamp");
     other->elements().append(lamp);
 

@@ -45,14 +45,14 @@ protected:
         char marker = 0;
         const char *name = nullptr;
         if (!archive.serializeBytes(&marker, 1) || marker != 'S' || !archive.serializeString(name)) return false;
-        EXPECT_EQ(name, scene.fullName);
+        EXPECT_EQ(name, scene.identity.fullName);
         return scene.serialize(script);
     }
 
     // A second scene with the same file, as a fresh start of the game builds it.
     VyScene &fresh(const char *name) {
         VyScene &scene = content.addScene(folderOf(), "room");
-        scene.fullName = ZStringTable::instance().intern(name);
+        scene.identity.fullName = ZStringTable::instance().intern(name);
         return scene;
     }
 };
@@ -105,9 +105,9 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     VyScene &restored = fresh("room_again");
     restored.build();
     // The save names the scene it came from: the fresh scene answers to it for this test.
-    const char *savedName = saved.fullName;
-    restored.fullName = savedName;
-    saved.fullName = ZStringTable::instance().intern("room_old");
+    const char *savedName = saved.identity.fullName;
+    restored.identity.fullName = savedName;
+    saved.identity.fullName = ZStringTable::instance().intern("room_old");
     ASSERT_TRUE(load(bytes, restored));
 
     ZSceneElement *lamp2 = restored.findElement("lamp");
@@ -131,9 +131,9 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_EQ(lamp2->links.parent, frame2);
     EXPECT_EQ(lamp2->dragPart()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
-    for (int i = 0; i < restored.updateOrder.count(); i++) {
-        if (restored.updateOrder[i] == lamp2) lampAt = i;
-        if (restored.updateOrder[i] == frame2) frameAt = i;
+    for (int i = 0; i < restored.parts.updateOrder.count(); i++) {
+        if (restored.parts.updateOrder[i] == lamp2) lampAt = i;
+        if (restored.parts.updateOrder[i] == frame2) frameAt = i;
     }
     EXPECT_LT(frameAt, lampAt) << "a parent updates before its child";
 
@@ -175,8 +175,8 @@ TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
     VyScene &restored = fresh("room_again");
     restored.build();
     restored.init();
-    restored.fullName = saved.fullName;
-    saved.fullName = ZStringTable::instance().intern("room_old");
+    restored.identity.fullName = saved.identity.fullName;
+    saved.identity.fullName = ZStringTable::instance().intern("room_old");
     ASSERT_TRUE(load(bytes, restored));
     const struct {
         const char *element;
@@ -222,8 +222,8 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->makeDragPart().takeOnPress = true;
     lamp->colourPending = true;
     lamp->pendingColour[2] = 0.5f;
-    const char *savedName = saved.fullName;
-    saved.fullName = ZStringTable::instance().intern("room_old");
+    const char *savedName = saved.identity.fullName;
+    saved.identity.fullName = ZStringTable::instance().intern("room_old");
 
     for (int32_t version : {22, 23, 24, 25, 28, 29, 33, 34, 35, 36, VySaveArchive::kVersion}) {
         SCOPED_TRACE(version);
@@ -231,17 +231,17 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         ASSERT_TRUE(writer.beginWrite(version));
         {
             VyScriptSaveArchive script(writer, content);
-            saved.fullName = savedName;
+            saved.identity.fullName = savedName;
             ASSERT_TRUE(saved.serialize(script));
-            saved.fullName = ZStringTable::instance().intern("room_old");
+            saved.identity.fullName = ZStringTable::instance().intern("room_old");
         }
         VyScene &restored = fresh("room_again");
         restored.build();
-        restored.fullName = savedName;
+        restored.identity.fullName = savedName;
         ZSceneElement *lamp2 = restored.findElement("lamp");
         const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour[2];
         ASSERT_TRUE(load(writer.bytes(), restored));
-        restored.fullName = ZStringTable::instance().intern("room_done");
+        restored.identity.fullName = ZStringTable::instance().intern("room_done");
 
         EXPECT_FALSE(lamp2->isVisible());
         EXPECT_TRUE(lamp2->colourPending);
@@ -286,7 +286,7 @@ TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
         VySaveArchive archive;
         ASSERT_TRUE(archive.beginWrite());
         char m = 'S';
-        const char *name = scene.fullName;
+        const char *name = scene.identity.fullName;
         archive.serializeBytes(&m, 1);
         archive.serializeString(name);
         c.write(archive);
@@ -317,8 +317,8 @@ TEST_F(SceneSave, ClonesAreNotWrittenSoTheSaveLoadsIntoAFreshScene) {
 
     VyScene &restored = fresh("room_clone");
     restored.build();
-    restored.fullName = scene.fullName;
-    scene.fullName = ZStringTable::instance().intern("room_clone_old");
+    restored.identity.fullName = scene.identity.fullName;
+    scene.identity.fullName = ZStringTable::instance().intern("room_clone_old");
     ASSERT_TRUE(load(bytes, restored));
     EXPECT_TRUE(restored.script().variable("#copy")->value->object == nullptr)
         << "a reference to a clone reads as none";

@@ -21,7 +21,7 @@ class TestContent : public StandaloneContent {
 public:
     VyScene *findScene(const char *name) override {
         for (auto &scene : scenes)
-            if (scene->fullName == name) return scene.get();
+            if (scene->identity.fullName == name) return scene.get();
         return nullptr;
     }
     VyScene *rootScene() override { return nullptr; }
@@ -35,10 +35,10 @@ public:
         ZStringTable &strings = ZStringTable::instance();
         auto made = std::make_unique<Kind>(*this, engine);
         Kind &scene = *made;
-        scene.folder = strings.intern(folder.c_str());
-        scene.localName = scene.fullName = strings.intern(name.c_str());
-        scene.nameValue.setText(scene.fullName);
-        scene.localNameValue.setText(scene.localName);
+        scene.identity.folder = strings.intern(folder.c_str());
+        scene.identity.localName = scene.identity.fullName = strings.intern(name.c_str());
+        scene.identity.nameValue.setText(scene.identity.fullName);
+        scene.identity.localNameValue.setText(scene.identity.localName);
         scenes.push_back(std::move(made));
         return scene;
     }

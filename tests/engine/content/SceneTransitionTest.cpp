@@ -31,11 +31,11 @@ VyScene &systemScene(TestSceneStack &scenes, const char *name, ZValue &openTime,
                      int closeTicks) {
     VyScene *owner =
         scenes.stack.add(std::make_unique<SwitchedScene>(scenes.content, name, scenes.transitionContext.log));
-    owner->isSystem = true;
+    owner->identity.isSystem = true;
     openTime.setNumber(static_cast<float>(openTicks) / 100.0f);
     closeTime.setNumber(static_cast<float>(closeTicks) / 100.0f);
-    owner->openTimeCell = &openTime;
-    owner->closeTimeCell = &closeTime;
+    owner->cells.openTime = &openTime;
+    owner->cells.closeTime = &closeTime;
     return *owner;
 }
 

@@ -100,11 +100,11 @@ TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {
     lamp.add(1, 0);
     box.add(1, 0);
     VyScene *frame = content->findScene("inventory_plus");
-    ASSERT_TRUE(frame->resourcesLoaded);
+    ASSERT_TRUE(frame->lifecycle.resourcesLoaded);
     lamp.use();
-    EXPECT_TRUE(frame->resourcesLoaded);
+    EXPECT_TRUE(frame->lifecycle.resourcesLoaded);
     box.use();
-    EXPECT_FALSE(frame->resourcesLoaded);
+    EXPECT_FALSE(frame->lifecycle.resourcesLoaded);
     EXPECT_FALSE(lamp.frameAttached);
 }
 
@@ -125,14 +125,14 @@ TEST_F(InventoryTest, FrameSceneGoesWithTheLastItemThatUsesIt) {
     item("key").add(1, 0);
     item("coin").add(1, 0);
     VyScene *frame = content->findScene("inventory_frame");
-    ASSERT_TRUE(frame->resourcesLoaded);
+    ASSERT_TRUE(frame->lifecycle.resourcesLoaded);
     EXPECT_NE(item("key").backFrame, nullptr);
     EXPECT_EQ(item("key").countFrame, nullptr) << "the frame scene has no count group";
     item("key").use();
-    EXPECT_TRUE(frame->resourcesLoaded);
+    EXPECT_TRUE(frame->lifecycle.resourcesLoaded);
     EXPECT_NE(item("coin").backFrame, nullptr);
     item("coin").use();
-    EXPECT_FALSE(frame->resourcesLoaded);
+    EXPECT_FALSE(frame->lifecycle.resourcesLoaded);
 }
 
 // The inventory scene holds the chain's groups: its own (one element hangs under a child of the

@@ -99,7 +99,7 @@ protected:
         content.root = &content.addScene("data", "game");
         auto made = std::make_unique<VySceneZuma>(content);
         scene = made.get();
-        scene->localName = scene->fullName = ZStringTable::instance().intern("zuma");
+        scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("zuma");
         content.scenes.push_back(std::move(made));
     }
 

@@ -164,8 +164,8 @@ protected:
         content.root = &content.addScene("data", "game");
         auto made = std::make_unique<VySceneBubbleShooter>(content);
         scene = made.get();
-        scene->localName = scene->fullName = ZStringTable::instance().intern("bubbleshooter");
-        scene->folder = ZStringTable::instance().intern(folderOf().c_str());
+        scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("bubbleshooter");
+        scene->identity.folder = ZStringTable::instance().intern(folderOf().c_str());
         content.scenes.push_back(std::move(made));
     }
 

@@ -183,8 +183,8 @@ TEST_F(CreditsScene, PauseFreezesTheRoll) {
 TEST_F(CreditsScene, NoRollWithoutTheElementsOrTheFile) {
     TestContent other;
     ZSceneCredits bare(other);
-    bare.localName = bare.fullName = ZStringTable::instance().intern("credits_bare");
-    bare.folder = ZStringTable::instance().intern("data/no_such_folder");
+    bare.identity.localName = bare.identity.fullName = ZStringTable::instance().intern("credits_bare");
+    bare.identity.folder = ZStringTable::instance().intern("data/no_such_folder");
     bare.init();
     bare.onContentLoaded();
     bare.update();

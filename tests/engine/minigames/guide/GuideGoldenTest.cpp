@@ -17,8 +17,8 @@ VySceneStrategyGuide &openGuide(TestContent &content, VyEngine *engine, const ch
     auto made = std::make_unique<VySceneStrategyGuide>(content, engine);
     VySceneStrategyGuide &scene = *made;
     ZStringTable &strings = ZStringTable::instance();
-    scene.folder = strings.intern(folder);
-    scene.localName = scene.fullName = strings.intern("guide");
+    scene.identity.folder = strings.intern(folder);
+    scene.identity.localName = scene.identity.fullName = strings.intern("guide");
     content.scenes.push_back(std::move(made));
     scene.build();
     startSceneScript(scene, "");

@@ -195,7 +195,7 @@ TEST_F(UntangleScene, TheStringsGoIntoTheSave) {
     ASSERT_TRUE(huge.beginWrite());
     {
         VyScene plain(content);
-        plain.fullName = scene->fullName;
+        plain.identity.fullName = scene->identity.fullName;
         VyScriptSaveArchive archive(huge, content);
         ASSERT_TRUE(plain.serialize(archive));
         int32_t count = 1 << 30;

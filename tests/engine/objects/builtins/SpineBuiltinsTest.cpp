@@ -56,10 +56,10 @@ protected:
         writeGameFile(folder + "/room.scene", text);
         ZStringTable &strings = ZStringTable::instance();
         auto scene = std::make_unique<VyScene>(content, engine());
-        scene->folder = strings.intern(folder.c_str());
-        scene->localName = scene->fullName = strings.intern("room");
-        scene->nameValue.setText(scene->fullName);
-        scene->localNameValue.setText(scene->localName);
+        scene->identity.folder = strings.intern(folder.c_str());
+        scene->identity.localName = scene->identity.fullName = strings.intern("room");
+        scene->identity.nameValue.setText(scene->identity.fullName);
+        scene->identity.localNameValue.setText(scene->identity.localName);
         content.scenes.push_back(std::move(scene));
         VyScene &made = *content.scenes.back();
         made.build();
