@@ -192,7 +192,7 @@ void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]
         frame = inventory().context().stack().tickCount();
     float rect[4];
     renderable->frameRect(frame, rect);
-    element.effectDrawImageQuad(1.0f, corners, rect);
+    element.effectTarget().effectDrawImageQuad(1.0f, corners, rect);
 }
 
 void VyInventoryIhoItem::draw(float) {

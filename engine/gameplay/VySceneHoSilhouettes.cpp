@@ -26,7 +26,7 @@ constexpr float kSandSeconds = 1.5f;
 bool hasSandOn(const VyEffectList &effects, ZSceneElement *element) {
     bool found = false;
     effects.forEach([&](VyEffect &effect) {
-        if (effect.target == element && dynamic_cast<VyEffectSand *>(&effect)) found = true;
+        if (element && effect.target == &element->effectTarget() && dynamic_cast<VyEffectSand *>(&effect)) found = true;
     });
     return found;
 }
@@ -179,7 +179,7 @@ void VySceneHo::updateSilhouettes() {
 
         if (item.isDone()) {
             if (item.sandCount == 0) {
-                auto sand = std::make_unique<VyEffectSand>(s, kSandColumns, kSandRows, kSandSeconds);
+                auto sand = std::make_unique<VyEffectSand>(&s->effectTarget(), kSandColumns, kSandRows, kSandSeconds);
                 sand->drawn = false;
                 sand->onFinish.callbackKind = VyEffect::Callback::kNative;
                 sand->onFinish.native = [this](VyEffect &effect) { onSilhouetteSandDone(effect); };
@@ -243,7 +243,7 @@ void VySceneHo::pruneSilhouetteEmitters() {
 
 void VySceneHo::onSilhouetteSandDone(VyEffect &effect) {
     for (size_t i = 0; i < visibleSilhouettes.size(); i++) {
-        if (visibleSilhouettes[i]->silhouette && visibleSilhouettes[i]->silhouette == effect.target) {
+        if (visibleSilhouettes[i]->silhouette && &visibleSilhouettes[i]->silhouette->effectTarget() == effect.target) {
             visibleSilhouettes.erase(visibleSilhouettes.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }

@@ -1,7 +1,7 @@
 #pragma once
-// What an effect reads and writes of the element it acts on. The content's scene element
-// implements this interface next to VyDrawnElement; the scene objects never see the content
-// module, so every effect holds a VyEffectTarget.
+// What an effect reads and writes of the element it acts on. Each of the content's scene elements
+// has an object implementing this interface (ZSceneElementEffectTarget); the scene objects never
+// see the content module, so every effect holds a VyEffectTarget.
 //
 // The target owns nothing of the effect: the effect list of the element's scene owns the
 // effects, and the element only observes the one that draws it (VyDrawnElement::drawingEffect).

@@ -132,7 +132,7 @@ bool replayTarget(VyContent &content, const std::string &name, float &x, float &
     ZSceneElement *element = replayFindShownElement(content, name);
     if (!element) return false;
     float box[4];
-    element->screenBounds(*element, box);
+    element->effectTarget().screenBounds(*element, box);
     x = (box[0] + box[2]) * 0.5f;
     y = (box[1] + box[3]) * 0.5f;
     return true;
@@ -586,7 +586,7 @@ void VyInputReplay::writeScreenshot(VyEngine &engine) {
         ZSceneElement *element = replayFindShownElement(*content, m_pendingShot[i]);
         if (!element) continue;
         float box[4];
-        element->screenBounds(*element, box);
+        element->effectTarget().screenBounds(*element, box);
         const VyScreenLayout &layout = engine.layout();
         boxes << m_pendingShot[i] << ' ' << int((box[0] - layout.offsetX) * sx) << ' '
               << int((box[1] - layout.offsetY) * sy) << ' ' << int((box[2] - layout.offsetX) * sx) << ' '

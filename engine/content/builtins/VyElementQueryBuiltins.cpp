@@ -44,7 +44,7 @@ void runGetLocalText(VySceneScript &script, VyScriptCommand &command) {
 void runTextWidth(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     VyLocale *locale = localeOf(script);
-    KTextFace *face = element && locale ? locale->getFontFace(element->fontIndex()) : nullptr;
+    KTextFace *face = element && locale ? locale->getFontFace(element->textLook().fontIndex) : nullptr;
     if (!face) return;
     const int encoding = face->getEncoding();
     const char *shown = nullptr;

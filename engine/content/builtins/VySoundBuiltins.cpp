@@ -76,7 +76,8 @@ void runSound(VySceneScript &script, VyScriptCommand &command) {
 void runHoverSound(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    if (VySound *previous = element->hoverSound()) stopSound(*previous);
+    if (VySound *previous = element->hoverSoundPart() ? element->hoverSoundPart()->sound : nullptr)
+        stopSound(*previous);
     ZSceneElementHoverSound &part = element->makeHoverSoundPart();
     part.sound = command.soundParam(script, 1);
     part.volume = command.numberParam(script, 2, 1.0f);

@@ -269,7 +269,8 @@ void VyHintSearch::requestHint() {
         // the element a carried one is dropped on.
         ZSceneElement *second = nullptr;
         if (ZSceneElement *partner = e->extension() ? e->extension()->hintPartner() : nullptr) second = partner;
-        else if (e->takesOnPress() && e->dragPart()->dropTarget) second = e->dragPart()->dropTarget;
+        else if (e->dragPart() && e->dragPart()->takeOnPress && e->dragPart()->dropTarget)
+            second = e->dragPart()->dropTarget;
         if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
         else hud.variable("#hint_element_2")->clear();
         if (far && e->name() && std::strncmp(e->name(), "zz_", 3) == 0) far = false;

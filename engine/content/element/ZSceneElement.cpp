@@ -22,6 +22,51 @@
 #include <initializer_list>
 #include <string>
 
+namespace {
+
+// Puts a hotspot's points (4 or more) in order of their angle about their centre.
+void sortHotspotPoints(ZSceneElementHotspot &hotspot) {
+    const int n = hotspot.count;
+    if (n < 4) return;
+    float mx = 0.0f, my = 0.0f;
+    for (int i = 0; i < n; i++) mx += hotspot.points[i].x, my += hotspot.points[i].y;
+    mx /= static_cast<float>(n);
+    my /= static_cast<float>(n);
+    auto angleOf = [&](const ZScenePoint &p) {
+        const float dx = p.x - mx, dy = p.y - my;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        // Against the reference vector (200, 0): the cosine is dx / length.
+        float cosine = length > 0.0f ? dx / length : 1.0f;
+        cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
+        float degrees = std::acos(cosine) * 57.29578f;
+        if (p.y > my) degrees = 360.0f - degrees;
+        return degrees;
+    };
+    for (int i = 0; i < n - 1; i++) {
+        int best = i;
+        float bestAngle = angleOf(hotspot.points[i]);
+        for (int j = i + 1; j < n; j++) {
+            const float candidate = angleOf(hotspot.points[j]);
+            if (candidate < bestAngle) best = j, bestAngle = candidate;
+        }
+        std::swap(hotspot.points[i], hotspot.points[best]);
+    }
+}
+
+// The resource manager of the element's engine, or null.
+VyResourceManager *resourceManagerOf(const ZSceneElement &element) {
+    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    return engine ? engine->resourceManager() : nullptr;
+}
+
+// The element draws with a font: a localised text, a font of its own or a text field.
+bool elementUsesFont(const ZSceneElement &element) {
+    const ZSceneElementText &text = element.textLook();
+    return text.textKey.isText() || text.fontIndex > 0 || element.interaction.hasTextInput;
+}
+
+}  // namespace
+
 ZSceneElement::ZSceneElement() {
     for (bool &flag : transform.inherit) flag = true;
 }
@@ -32,13 +77,13 @@ ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement() { co
 // last holder; the element takes back no resource use here: the scene releases before it deletes.
 ZSceneElement::~ZSceneElement() = default;
 
-void ZSceneElement::splitNameAndPicture(const char *text, std::string &nameOut, std::string &pictureOut) {
+void splitElementNameAndPicture(const char *text, std::string &nameOut, std::string &pictureOut) {
     std::string whole = text ? text : "";
     const size_t colon = whole.find(':');
     nameOut = colon == std::string::npos ? whole : whole.substr(0, colon);
     pictureOut = colon == std::string::npos ? whole : whole.substr(colon + 1);
-    if (nameOut.size() > kMaxNameLength) nameOut.resize(kMaxNameLength);
-    if (pictureOut.size() > kMaxNameLength) pictureOut.resize(kMaxNameLength);
+    if (nameOut.size() > ZSceneElement::kMaxNameLength) nameOut.resize(ZSceneElement::kMaxNameLength);
+    if (pictureOut.size() > ZSceneElement::kMaxNameLength) pictureOut.resize(ZSceneElement::kMaxNameLength);
 
     // "door.png|2" names "door|2": the part from the first '.' up to the next '|' is cut out.
     const size_t dot = nameOut.find('.');
@@ -64,7 +109,7 @@ void ZSceneElement::init(VyScene *scene, const char *recordText) {
     cells.selfValue.setObject(this, ZValueType::Element);
 
     std::string nameText, pictureText;
-    splitNameAndPicture(recordText, nameText, pictureText);
+    splitElementNameAndPicture(recordText, nameText, pictureText);
     ZStringTable &strings = ZStringTable::instance();
     rename(strings.intern(nameText.c_str()));
     links.imageName = strings.intern(pictureText.c_str());
@@ -96,13 +141,13 @@ void ZSceneElement::resetMembers() {
     for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
         cell->setNumber(1.0f);
     cells.inventory.clear();
-    m_text.reset();
-    m_hoverSound.reset();
-    m_pickup.reset();
-    if (m_drag) {
-        m_drag->moveTarget = nullptr;
-        m_drag->mode = 0;
-        m_drag->takeOnPress = false;
+    m_parts.text.reset();
+    m_parts.hoverSound.reset();
+    m_parts.pickup.reset();
+    if (m_parts.drag) {
+        m_parts.drag->moveTarget = nullptr;
+        m_parts.drag->mode = 0;
+        m_parts.drag->takeOnPress = false;
     }
     const bool pendingZSet = transform.pendingZSet;
     const float pendingZ = transform.pendingZ;
@@ -134,7 +179,7 @@ void ZSceneElement::resetMembers() {
     setMaskElement(nullptr);
 
     bookkeeping.resourcesAcquired = bookkeeping.fontAcquired = bookkeeping.placedInUpdateOrder = false;
-    m_rangeX = m_rangeY = nullptr;
+    m_ranges.x = m_ranges.y = nullptr;
     touchDraw();
 }
 
@@ -167,7 +212,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     interaction.pointerIndex = s.interaction.pointerIndex;
     interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
     interaction.hasTextInput = s.interaction.hasTextInput;
-    if (s.m_pickup || m_pickup) makePickupPart().pickedUp = s.m_pickup && s.m_pickup->pickedUp;
+    if (s.m_parts.pickup || m_parts.pickup) makePickupPart().pickedUp = s.m_parts.pickup && s.m_parts.pickup->pickedUp;
     bookkeeping.modified = s.bookkeeping.modified;
 
     m_video = s.m_video, particleSystem = s.particleSystem;
@@ -177,28 +222,28 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     setMaskElement(s.maskElement());
 
     // The text is copied whole but for its warning; the copy warns of its own.
-    if (s.m_text) {
-        const bool warned = m_text && m_text->warned;
-        makeTextPart() = *s.m_text;
-        m_text->warned = warned;
-    } else if (m_text) {
-        const bool warned = m_text->warned;
-        *m_text = ZSceneElementText();
-        m_text->warned = warned;
+    if (s.m_parts.text) {
+        const bool warned = m_parts.text && m_parts.text->warned;
+        makeTextPart() = *s.m_parts.text;
+        m_parts.text->warned = warned;
+    } else if (m_parts.text) {
+        const bool warned = m_parts.text->warned;
+        *m_parts.text = ZSceneElementText();
+        m_parts.text->warned = warned;
     }
     // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
-    if (s.m_hoverSound || m_hoverSound) {
-        const ZSceneElementHoverSound from = s.m_hoverSound ? *s.m_hoverSound : ZSceneElementHoverSound();
+    if (s.m_parts.hoverSound || m_parts.hoverSound) {
+        const ZSceneElementHoverSound from = s.m_parts.hoverSound ? *s.m_parts.hoverSound : ZSceneElementHoverSound();
         makeHoverSoundPart().sound = from.sound;
-        m_hoverSound->volume = from.volume;
+        m_parts.hoverSound->volume = from.volume;
     }
-    if (s.m_drag || m_drag) {
-        const ZSceneElementDrag from = s.m_drag ? *s.m_drag : ZSceneElementDrag();
+    if (s.m_parts.drag || m_parts.drag) {
+        const ZSceneElementDrag from = s.m_parts.drag ? *s.m_parts.drag : ZSceneElementDrag();
         makeDragPart().moveTarget = from.moveTarget;
-        m_drag->mode = from.mode;
+        m_parts.drag->mode = from.mode;
     }
-    m_rangeX = s.m_rangeX;
-    m_rangeY = s.m_rangeY;
+    m_ranges.x = s.m_ranges.x;
+    m_ranges.y = s.m_ranges.y;
     touchDraw();
 
     // A copy never gives back a use it did not take.
@@ -213,54 +258,54 @@ void ZSceneElement::rename(const char *interned) {
 }
 
 ZPropertiesArray &ZSceneElement::editProperties() {
-    m_animateFramesKnown = false;
+    m_properties.animateFramesKnown = false;
     touchDraw();
-    return m_properties;
+    return m_properties.list;
 }
 
 const ZValue *ZSceneElement::animateFrames() {
     static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
-    if (!m_animateFramesKnown) {
-        m_animateFrames = m_properties.find(kAnimateFrames, false);
-        m_animateFramesKnown = true;
+    if (!m_properties.animateFramesKnown) {
+        m_properties.animateFrames = m_properties.list.find(kAnimateFrames, false);
+        m_properties.animateFramesKnown = true;
     }
-    return m_animateFrames ? &m_animateFrames->value : nullptr;
+    return m_properties.animateFrames ? &m_properties.animateFrames->value : nullptr;
 }
 
 ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool create) {
     if (!propertyName) return nullptr;
-    const int before = m_properties.count();
-    ZNamedValue *property = m_properties.find(ZStringTable::instance().intern(propertyName), create);
-    if (m_properties.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
+    const int before = m_properties.list.count();
+    ZNamedValue *property = m_properties.list.find(ZStringTable::instance().intern(propertyName), create);
+    if (m_properties.list.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
     return property;
 }
 
 ZSceneElementText &ZSceneElement::makeTextPart() {
-    if (!m_text) {
-        m_text = std::make_unique<ZSceneElementText>();
+    if (!m_parts.text) {
+        m_parts.text = std::make_unique<ZSceneElementText>();
         touchDraw();
     }
-    return *m_text;
+    return *m_parts.text;
 }
 
 const ZSceneElementText &ZSceneElement::textLook() const {
     static const ZSceneElementText kPlain;
-    return m_text ? *m_text : kPlain;
+    return m_parts.text ? *m_parts.text : kPlain;
 }
 
 ZSceneElementHoverSound &ZSceneElement::makeHoverSoundPart() {
-    if (!m_hoverSound) m_hoverSound = std::make_unique<ZSceneElementHoverSound>();
-    return *m_hoverSound;
+    if (!m_parts.hoverSound) m_parts.hoverSound = std::make_unique<ZSceneElementHoverSound>();
+    return *m_parts.hoverSound;
 }
 
 ZSceneElementDrag &ZSceneElement::makeDragPart() {
-    if (!m_drag) m_drag = std::make_unique<ZSceneElementDrag>();
-    return *m_drag;
+    if (!m_parts.drag) m_parts.drag = std::make_unique<ZSceneElementDrag>();
+    return *m_parts.drag;
 }
 
 ZSceneElementPickup &ZSceneElement::makePickupPart() {
-    if (!m_pickup) m_pickup = std::make_unique<ZSceneElementPickup>();
-    return *m_pickup;
+    if (!m_parts.pickup) m_parts.pickup = std::make_unique<ZSceneElementPickup>();
+    return *m_parts.pickup;
 }
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
@@ -272,7 +317,7 @@ ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
 }
 
 void ZSceneElement::resetRangeValues() {
-    for (ZValue *pair : {m_rangeX, m_rangeY}) {
+    for (ZValue *pair : {m_ranges.x, m_ranges.y}) {
         if (!pair) continue;
         pair[0].setNumber(0.0f);
         pair[1].setNumber(1.0f);
@@ -354,41 +399,13 @@ ZValue *ZSceneElement::getMember(const char *member) {
         else cells.parentValue.clear();
         return &cells.parentValue;
     }
-    if (member == ZId::x1) return rangePair(m_rangeX, false);
-    if (member == ZId::x2) return rangePair(m_rangeX, true);
-    if (member == ZId::y1) return rangePair(m_rangeY, false);
-    if (member == ZId::y2) return rangePair(m_rangeY, true);
+    if (member == ZId::x1) return rangePair(m_ranges.x, false);
+    if (member == ZId::x2) return rangePair(m_ranges.x, true);
+    if (member == ZId::y1) return rangePair(m_ranges.y, false);
+    if (member == ZId::y2) return rangePair(m_ranges.y, true);
     // "ho_text_x" and "ho_text_y" are members only of elements with a hidden-object item; no
     // element has one yet, so they fall through to custom properties.
     return nullptr;
-}
-
-void ZSceneElement::sortHotspot(ZSceneElementHotspot &hotspot) {
-    const int n = hotspot.count;
-    if (n < 4) return;
-    float mx = 0.0f, my = 0.0f;
-    for (int i = 0; i < n; i++) mx += hotspot.points[i].x, my += hotspot.points[i].y;
-    mx /= static_cast<float>(n);
-    my /= static_cast<float>(n);
-    auto angleOf = [&](const ZScenePoint &p) {
-        const float dx = p.x - mx, dy = p.y - my;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        // Against the reference vector (200, 0): the cosine is dx / length.
-        float cosine = length > 0.0f ? dx / length : 1.0f;
-        cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
-        float degrees = std::acos(cosine) * 57.29578f;
-        if (p.y > my) degrees = 360.0f - degrees;
-        return degrees;
-    };
-    for (int i = 0; i < n - 1; i++) {
-        int best = i;
-        float bestAngle = angleOf(hotspot.points[i]);
-        for (int j = i + 1; j < n; j++) {
-            const float candidate = angleOf(hotspot.points[j]);
-            if (candidate < bestAngle) best = j, bestAngle = candidate;
-        }
-        std::swap(hotspot.points[i], hotspot.points[best]);
-    }
 }
 
 void ZSceneElement::finishLoading() {
@@ -397,7 +414,7 @@ void ZSceneElement::finishLoading() {
     for (int h = 0; h < hitArea.hotspotCount; h++) {
         ZSceneElementHotspot &hotspot = hitArea.hotspots[h];
         if (!hotspot.points) continue;
-        if (!(m_text && m_text->textStyle.rotateWithElement)) sortHotspot(hotspot);
+        if (!(m_parts.text && m_parts.text->textStyle.rotateWithElement)) sortHotspotPoints(hotspot);
         if (hotspot.count > 0) hotspot.points[hotspot.count] = hotspot.points[0];
         for (int i = 0; i < hotspot.count; i++) sumX += hotspot.points[i].x, sumY += hotspot.points[i].y;
         points += hotspot.count;
@@ -422,7 +439,7 @@ void ZSceneElement::bindParticleSystem() {
     static constexpr size_t kSuffix = 10;  // ".particles"
     const size_t length = links.imageName ? std::strlen(links.imageName) : 0;
     if (length <= kSuffix || std::strcmp(links.imageName + length - kSuffix, ".particles") != 0) return;
-    VyResourceManager *resources = resourceManager();
+    VyResourceManager *resources = resourceManagerOf(*this);
     if (!resources) return;
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     std::string path = std::string(VyParticleSystem::particleFolder(engine)) + links.imageName;
@@ -442,15 +459,6 @@ void ZSceneElement::loadShader() {
     editAttachments().shader = std::move(material);
 }
 
-VyResourceManager *ZSceneElement::resourceManager() const {
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    return engine ? engine->resourceManager() : nullptr;
-}
-
-bool ZSceneElement::usesFont() const {
-    return (m_text && (m_text->textKey.isText() || m_text->fontIndex > 0)) || interaction.hasTextInput;
-}
-
 void ZSceneElement::acquireResources() {
     // Uses are taken once and given back once: a second acquire without a release does nothing.
     if (bookkeeping.resourcesAcquired) return;
@@ -460,11 +468,11 @@ void ZSceneElement::acquireResources() {
     loadHitMask();
     if (particleSystem) particleSystem->acquireImages();
     if (m_video)
-        if (VyResourceManager *resources = resourceManager()) resources->acquire(m_video);
+        if (VyResourceManager *resources = resourceManagerOf(*this)) resources->acquire(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (usesFont() && !bookkeeping.fontAcquired && locale) {
-        locale->setFontInUse(*engine, fontIndex(), true);
+    if (elementUsesFont(*this) && !bookkeeping.fontAcquired && locale) {
+        locale->setFontInUse(*engine, textLook().fontIndex, true);
         bookkeeping.fontAcquired = true;
     }
     if (attachments().spineEnabled && attachments().spineAnimation)
@@ -483,10 +491,10 @@ void ZSceneElement::releaseResources() {
     }
     if (particleSystem) particleSystem->releaseImages();
     if (m_video)
-        if (VyResourceManager *resources = resourceManager()) resources->release(m_video);
+        if (VyResourceManager *resources = resourceManagerOf(*this)) resources->release(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (bookkeeping.fontAcquired && locale) locale->setFontInUse(*engine, fontIndex(), false);
+    if (bookkeeping.fontAcquired && locale) locale->setFontInUse(*engine, textLook().fontIndex, false);
     bookkeeping.fontAcquired = false;
     if (attachments().spineEnabled && attachments().spineAnimation)
         attachments().spineAnimation->releaseAtlasTextures();

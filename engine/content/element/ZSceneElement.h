@@ -17,6 +17,8 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/ZSceneElementEffectTarget.h"
+#include "engine/content/element/ZSceneElementHoverSound.h"
 #include "engine/content/element/ZSceneElementParts.h"
 #include "engine/content/element/ZSceneElementRecords.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
@@ -105,9 +107,8 @@ struct ZGeneratedScript {
 
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
-// Effects act on it through VyEffectTarget (ZSceneElementUpdate.cpp); the scene's effect list
-// owns them.
-class ZSceneElement : public VyDrawnElement, public VyEffectTarget {
+// Effects act on it through its effect target (effectTarget); the scene's effect list owns them.
+class ZSceneElement : public VyDrawnElement {
 public:
     static constexpr int kMaxNameLength = 255;
     static constexpr size_t kMaxPathLength = 259;
@@ -117,11 +118,10 @@ public:
     ZSceneElement();
     // A copy of source (copyFrom).
     ZSceneElement(const ZSceneElement &source);
-    ZSceneElement &operator=(const ZSceneElement &) = delete;
     virtual ~ZSceneElement();
 
     // Binds the element to its scene and resets it: name and picture from text (see
-    // splitNameAndPicture), every member to its default.
+    // splitElementNameAndPicture), every member to its default.
     virtual void init(VyScene *scene, const char *text);
     // The live cell of a member (name interned), or null when the name is no built-in member.
     ZValue *getMember(const char *name);
@@ -156,39 +156,8 @@ public:
     // of the root context; a material that does not load is dropped (it logged why).
     void loadShader();
 
-    // ---- what effects read and write (ZSceneElementUpdate.cpp) ----
-    VyDrawnElement &effectDrawn() override { return *this; }
-    ZValue &effectValue(Value which) override;
-    float &effectBaseWidth() override { return transform.baseWidth; }
-    float &effectBaseHeight() override { return transform.baseHeight; }
-    VyEffectList *effectList() override;
-    VySceneScript *effectScript() override;
-    const ZValue *effectSelfValue() override { return &cells.selfValue; }
-    ZValue *effectProperty(const char *internedName, bool create) override;
-    // An element value names a scene element, which is an effect target as well.
-    VyEffectTarget *effectTargetOf(const ZValue &value) override {
-        return value.type == ZValueType::Element && value.object ? static_cast<ZSceneElement *>(value.object) : nullptr;
-    }
-    int effectContentTick() override;
-    VyEngine *effectEngine() override;
-    // (ZSceneElementEffects.cpp) Ghost copies are the scene's (VyScene::makeGhostClone).
-    VyEffectTarget *effectClone() override;
-    void effectDeleteClone(VyEffectTarget *clone) override;
-    void effectStartFade(bool show, int ticks, bool fx) override;
-    void effectSetVisible(bool show) override;
-    bool effectShowsParticlesOrVideo() override;
-    // One more pending action for the content's tick.
-    void effectCountBusy() override;
-    // The element's quad draw: through its mask element (the frame's masked drawer) or its wave
-    // grid when it has them.
-    void effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) override;
-    // Clips to the axis-aligned screen bounds of the clip element's quad through the scene camera,
-    // through the engine host's clip state.
-    bool effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) override;
-    void effectEndClip(const VyClipState &saved) override;
-    // The screen rectangle (x1, y1, x2, y2) around an element's turned quad, seen through this
-    // element's scene camera.
-    void screenBounds(const VyDrawnElement &element, float box[4]) const;
+    // What effects act on: the element as an effect target.
+    ZSceneElementEffectTarget &effectTarget() { return m_effectTarget; }
 
     // ---- hit testing (ZSceneElementHit.cpp) ----
     // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what
@@ -230,15 +199,6 @@ public:
     // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
     // it by seconds (the frame step advances it; the tick's last step only poses it).
     void syncSpine(float seconds);
-    void resetHoverSound() {
-        if (m_hoverSound) m_hoverSound->target = 0.0f;
-    }
-    // The scene's hover pass: this element's hover sound is the one heard, its level rising.
-    void claimHoverSound();
-    // The hover-sound level one step toward its target; then, when this element owns its hover
-    // sound, the sound plays at the hover volume times the level (started when it is loaded, not
-    // playing and audible).
-    void updateHoverSound(VyEngine *engine);
     // Gives the emitters back to the pool and forgets them.
     void dropEmitters();
     // Starts the emitter the element holds (if any) at the element, filled at once when the
@@ -264,10 +224,6 @@ public:
     // Runs the "on_end_move" handlers of this element's tasks in its scene's script at once, as
     // if its drag had just ended (a save, or a popup opening while it is dragged).
     void fireOnEndMove();
-
-    // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
-    // kMaxNameLength bytes.
-    static void splitNameAndPicture(const char *text, std::string &name, std::string &picture);
 
     // ---- drawing (ZSceneElementDraw.cpp) ----
     // Draws the element with its parent's alpha: picture (cut by the "x1"/"x2" and "y1"/"y2"
@@ -326,7 +282,7 @@ public:
     }
     // The custom properties (any member name that is no built-in one). A change through
     // editProperties forgets the "animate_frames" value found before.
-    const ZPropertiesArray &properties() const { return m_properties; }
+    const ZPropertiesArray &properties() const { return m_properties.list; }
     ZPropertiesArray &editProperties();
 
     // ---- interaction marks: cleared and set again by every input step's scan ----
@@ -346,35 +302,28 @@ public:
     // ---- parts an element has only when it uses them (ZSceneElementParts.h) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
     // drops them. Readers take a missing part as one of defaults.
-    const ZSceneElementText *textPart() const { return m_text.get(); }
-    ZSceneElementText *textPart() { return m_text.get(); }
+    ZSceneElementText *textPart() const { return m_parts.text.get(); }
     ZSceneElementText &makeTextPart();
-    // The text part, or one of defaults shared by every element without one.
+    // The text part, or one of defaults shared by every element without one (which shows no
+    // text, in font 0).
     const ZSceneElementText &textLook() const;
-    // Shows a text of its own or a localised one.
-    bool showsText() const { return m_text && m_text->showsText(); }
     // The text field of a "KUIEdit_" element, or null; shared with its copies.
-    VyTextInput *textInput() const { return m_text ? m_text->textInput.get() : nullptr; }
-    int32_t fontIndex() const { return m_text ? m_text->fontIndex : 0; }
+    VyTextInput *textInput() const { return m_parts.text ? m_parts.text->textInput.get() : nullptr; }
 
-    const ZSceneElementHoverSound *hoverSoundPart() const { return m_hoverSound.get(); }
+    ZSceneElementHoverSound *hoverSoundPart() const { return m_parts.hoverSound.get(); }
     ZSceneElementHoverSound &makeHoverSoundPart();
-    VySound *hoverSound() const { return m_hoverSound ? m_hoverSound->sound : nullptr; }
 
-    const ZSceneElementDrag *dragPart() const { return m_drag.get(); }
-    ZSceneElementDrag *dragPart() { return m_drag.get(); }
+    ZSceneElementDrag *dragPart() const { return m_parts.drag.get(); }
     ZSceneElementDrag &makeDragPart();
-    bool isDragging() const { return m_drag && m_drag->dragging; }
-    bool takesOnPress() const { return m_drag && m_drag->takeOnPress; }
+    bool isDragging() const { return m_parts.drag && m_parts.drag->dragging; }
     // Ends a drag (nothing when none runs).
     void stopDragging() {
-        if (m_drag) m_drag->dragging = false;
+        if (m_parts.drag) m_parts.drag->dragging = false;
     }
 
-    const ZSceneElementPickup *pickupPart() const { return m_pickup.get(); }
-    ZSceneElementPickup *pickupPart() { return m_pickup.get(); }
+    ZSceneElementPickup *pickupPart() const { return m_parts.pickup.get(); }
     ZSceneElementPickup &makePickupPart();
-    bool isShrinking() const { return m_pickup && m_pickup->shrink.counter > 0; }
+    bool isShrinking() const { return m_parts.pickup && m_parts.pickup->shrink.counter > 0; }
 
     // Raises the signals of the timeline events at the current frame position (VyScene::update
     // calls it through updateFrameAnimation, whether or not the element is active).
@@ -405,31 +354,13 @@ public:
     }
 
 private:
-    // The layers of draw (picture, emitters, text, glow) under the view draw chose; what they
-    // draw of a visible element between the material's bind and unbind: a canvas or a rendered
-    // picture alone, else the picture or particles, then the text.
-    void drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
-    void drawContent(float alpha, VySceneDrawState &state);
-    void drawPicture(float alpha, VySceneDrawState &state);
-    void drawText(float alpha, VySceneDrawState &state);
-    // The second emitter, then the main one.
-    void drawEmitters(float alpha);
-    void drawGlow(VySceneDrawState &state);
-    // Puts the element's crop element into the stencil (or switches the stencil off).
-    void applyCrop(VySceneDrawState &state);
     void updateEmitters();
     // The particle pool of the scene's host that the element's emitters come from; null without
     // one (the element then runs no emitters).
     VyParticlePool *particlePool() const;
-    // Moves a pending closure to the scene script's timed closures (it runs in the next timed
-    // pass; a non-fx one counts as pending work).
-    void queueClosure(std::unique_ptr<VyScriptClosure> &closure);
     void resetMembers();
-    VyResourceManager *resourceManager() const;
-    bool usesFont() const;
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);
-    void sortHotspot(ZSceneElementHotspot &hotspot);
 
     const char *m_name = nullptr;  // interned
     VyScene *m_scene = nullptr;
@@ -437,19 +368,36 @@ private:
     ZSceneElementEmitters m_emitters;
     ZSceneElementAttachments m_attachments;
     VyElementExtension *m_extension = nullptr;
-    ZPropertiesArray m_properties;
-    // The "animate_frames" property found (null: none), valid while m_animateFramesKnown.
-    const ZNamedValue *m_animateFrames = nullptr;
-    bool m_animateFramesKnown = false;
-    std::unique_ptr<ZSceneElementText> m_text;
-    std::unique_ptr<ZSceneElementHoverSound> m_hoverSound;
-    std::unique_ptr<ZSceneElementDrag> m_drag;
-    std::unique_ptr<ZSceneElementPickup> m_pickup;
+    // The custom properties, and the "animate_frames" one found among them (null: none), valid
+    // while animateFramesKnown.
+    struct Properties {
+        ZPropertiesArray list;
+        const ZNamedValue *animateFrames = nullptr;
+        bool animateFramesKnown = false;
+    };
+    Properties m_properties;
+    // The parts the element has only when it uses them (ZSceneElementParts.h).
+    struct Parts {
+        std::unique_ptr<ZSceneElementText> text;
+        std::unique_ptr<ZSceneElementHoverSound> hoverSound;
+        std::unique_ptr<ZSceneElementDrag> drag;
+        std::unique_ptr<ZSceneElementPickup> pickup;
+    };
+    Parts m_parts;
     VyResource *m_video = nullptr;
     VyRenderable *m_takenPicture = nullptr;  // the picture take() holds a use of, until untake()
-    ZValue *m_rangeX = nullptr;              // two cells of the scene's value pool
-    ZValue *m_rangeY = nullptr;
+    // The "x1"/"x2" and "y1"/"y2" cuts: two cells each of the scene's value pool, or null.
+    struct Ranges {
+        ZValue *x = nullptr;
+        ZValue *y = nullptr;
+    };
+    Ranges m_ranges;
+    ZSceneElementEffectTarget m_effectTarget{*this};
 };
+
+// Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to
+// ZSceneElement::kMaxNameLength bytes.
+void splitElementNameAndPicture(const char *text, std::string &name, std::string &picture);
 
 // Stable insertion sorts of an element list, ascending by world z, respectively by picture area
 // (base width x base height): an element moves before another only on a strictly smaller key.

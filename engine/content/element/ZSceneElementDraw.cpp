@@ -3,6 +3,7 @@
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -41,48 +42,13 @@ bool visibleOnScreen(const float corners[8], const VySceneDrawState &state, cons
 
 float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
 
-}  // namespace
-
-bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) const {
-    if (!renderable()) return false;
-    source[0] = source[1] = source[2] = source[3] = 0.0f;
-    renderable()->frameRect(frame, source);
-    quad.corners(corners);
-    // Cuts move the source edges and the matching quad edges by the same fractions.
-    if (m_rangeX) {
-        const float f1 = m_rangeX[0].numberOr0(), f2 = cellNumber(m_rangeX[1], 1.0f);
-        const float left = source[0], width = source[2] - source[0];
-        source[0] = left + width * f1;
-        source[2] = left + width * f2;
-        const float top[4] = {corners[0], corners[1], corners[2], corners[3]};
-        const float bottom[4] = {corners[6], corners[7], corners[4], corners[5]};  // BL, BR
-        corners[0] = top[0] + (top[2] - top[0]) * f1, corners[1] = top[1] + (top[3] - top[1]) * f1;
-        corners[2] = top[0] + (top[2] - top[0]) * f2, corners[3] = top[1] + (top[3] - top[1]) * f2;
-        corners[6] = bottom[0] + (bottom[2] - bottom[0]) * f1, corners[7] = bottom[1] + (bottom[3] - bottom[1]) * f1;
-        corners[4] = bottom[0] + (bottom[2] - bottom[0]) * f2, corners[5] = bottom[1] + (bottom[3] - bottom[1]) * f2;
-    }
-    if (m_rangeY) {
-        const float f1 = m_rangeY[0].numberOr0(), f2 = cellNumber(m_rangeY[1], 1.0f);
-        const float top = source[1], height = source[3] - source[1];
-        source[1] = top + height * f1;
-        source[3] = top + height * f2;
-        const float left[4] = {corners[0], corners[1], corners[6], corners[7]};   // TL, BL
-        const float right[4] = {corners[2], corners[3], corners[4], corners[5]};  // TR, BR
-        corners[0] = left[0] + (left[2] - left[0]) * f1, corners[1] = left[1] + (left[3] - left[1]) * f1;
-        corners[6] = left[0] + (left[2] - left[0]) * f2, corners[7] = left[1] + (left[3] - left[1]) * f2;
-        corners[2] = right[0] + (right[2] - right[0]) * f1, corners[3] = right[1] + (right[3] - right[1]) * f1;
-        corners[4] = right[0] + (right[2] - right[0]) * f2, corners[5] = right[1] + (right[3] - right[1]) * f2;
-    }
-    return true;
-}
-
-void ZSceneElement::applyCrop(VySceneDrawState &state) {
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+void applyElementCrop(ZSceneElement &element, VySceneDrawState &state) {
+    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
     if (engine) engine->unbindTexture();
-    state.currentCrop = cropElement();
+    state.currentCrop = element.cropElement();
     if (!state.masks) return;
-    if (cropElement()) {
-        state.masks->beginElementStencilMask(*cropElement());
+    if (element.cropElement()) {
+        state.masks->beginElementStencilMask(*element.cropElement());
         state.stencilUsed = true;
     } else if (state.stencilUsed) {
         state.masks->endStencilMask();
@@ -90,185 +56,42 @@ void ZSceneElement::applyCrop(VySceneDrawState &state) {
     }
 }
 
-void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
-    // An element drawn without the camera sits on the plain screen; the camera's view comes back
-    // afterwards. Quads already batched are drawn with the view they were made for.
-    if (!(cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) {
-        drawLayers(parentAlpha, runtimeLoading, pass, state);
-        return;
-    }
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    const VySceneDrawState::View saved = state.view;
-    if (engine) engine->unbindTexture();
-    state.setWorldView(VySceneDrawState::screenView(layout()));
-    drawLayers(parentAlpha, runtimeLoading, pass, state);
-    if (engine) engine->unbindTexture();
-    state.setWorldView(saved);
+void drawElementEmitters(ZSceneElement &element, float parentAlpha) {
+    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
+    if (element.emitters().secondEmitter) element.emitters().secondEmitter->draw(drawnAlpha);
+    if (element.emitters().emitter) element.emitters().emitter->draw(drawnAlpha);
 }
 
-void ZSceneElement::drawLayers(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
-    if (m_scene) m_scene->drawKind(VyScene::DrawStep::BeforeElement, this, state);
-    // An effect that takes over the element decides first, whether the element is visible or not.
-    if (drawThroughEffect(*this, parentAlpha)) return;
-    if (!m_visible) {
-        if (runtimeLoading && (renderable() || m_video) && bookkeeping.resourcesAcquired) releaseResources();
-        return;
-    }
-    if (runtimeLoading && !bookkeeping.resourcesAcquired) acquireResources();
-    if (attachments().shaderFile) loadShader();
-    // The material is bound around everything the element draws.
-    if (attachments().shader) attachments().shader->bind();
-    drawContent(parentAlpha, state);
-    if (extension() && extension()->draws == VyElementExtension::Draws::AfterContent)
-        extension()->draw(*this, parentAlpha, state);
-    if (attachments().shader) attachments().shader->unbind();
-    if (pass == 0 && state.highlight) drawGlow(state);
-}
-
-void ZSceneElement::drawContent(float parentAlpha, VySceneDrawState &state) {
-    if (renderable() && renderable()->kind == VyRenderable::kDrawableImage) {
-        // A canvas draws itself over the element's box, with the element's alpha times the draw's.
-        renderable()->draw(this, parentAlpha, nullptr, nullptr);
-        return;
-    }
-    if (renderable() && renderable()->kind == VyRenderable::kCustomImage) {
-        // The rendered picture: its own rectangle (moved by its offset) into the element's quad.
-        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        renderable()->frameRect(0, rect);
-        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
-        float corners[8];
-        quad.corners(corners);
-        renderable()->draw(this, alpha.numberOr0() * parentAlpha, source, corners);
-        return;
-    }
-    if (cropElement() != state.currentCrop) applyCrop(state);
-    // A video element shows its video, an element with emitters its particles, instead of a picture.
-    if (m_video) drawVideo(parentAlpha, state);
-    else if (emitters().emitter || emitters().secondEmitter) drawEmitters(parentAlpha);
-    else if (renderable()) drawPicture(parentAlpha, state);
-    else if (attachments().spineAnimation && attachments().spineEnabled) {
-        // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
-        if (maskElement() && !cropElement()) setCropElement(maskElement());
-        m_attachments.spineAnimation->maskElement = maskElement();
-        attachments().spineAnimation->draw(alpha.numberOr0() * parentAlpha, state.masks);
-    }
-    // Most elements have no text part: they are done here.
-    if (!m_text) return;
-    if (m_text->textInput) m_text->textInput->draw(alpha.numberOr0() * parentAlpha);
-    if (!m_text->showsText()) return;
-    if (m_text->vspace.isNumber()) {
-        VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-        VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-        KTextFace *face = locale ? locale->getFontFace(m_text->fontIndex) : nullptr;
-        const float previous = face ? face->getLineSpacing() : 0.0f;
-        if (face) face->setLineSpacing(m_text->vspace.number);
-        drawText(parentAlpha, state);
-        if (face) face->setLineSpacing(previous);
-    } else {
-        drawText(parentAlpha, state);
-    }
-}
-
-void ZSceneElement::drawPicture(float parentAlpha, VySceneDrawState &state) {
-    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
-    if (drawnAlpha < 0.001f) {
-        state.highlight = nullptr;
-        return;
-    }
-    // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    const bool disappearing = extension() && extension()->vanishing();
-    const float sweep = disappearing ? extension()->sweepProgress() : -1.0f;
-    if (sweep >= 0.0f) {
-        if (engine) engine->unbindTexture();
-        if (ZValue *cut = rangePair(m_rangeX, false)) cut->setNumber(sweep);
-    }
-    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    KGraphic *picture = renderable()->graphic();
-    if (w == 0.0f || h == 0.0f || !picture) {
-        if (!bookkeeping.drawWarned) {
-            bookkeeping.drawWarned = true;
-            KLog::warning("Scene element", "%s has %s, not drawn", name() ? name() : "(unnamed)",
-                          picture ? "no size" : "no picture");
-        }
-        return;
-    }
-    // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
-    // clock instead of the element's counter.
-    int frame = roundedFrameTime(*this);
-    if (cells.currentFrame.isNumber()) frame = roundToInt(cells.currentFrame.number);
-    if (const ZValue *animate = animateFrames()) {
-        if (animate->isNumber() && animate->number < 0.0f) frame = 0;
-        if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
-    }
-    float source[4], corners[8];
-    pictureQuad(frame, source, corners);
-    if (!visibleOnScreen(corners, state, layout()) && cells.ignoreCamera.numberOr0() == 0.0f) return;
-
-    const VyElementExtension::Draws kindDraws = extension() ? extension()->draws : VyElementExtension::Draws::Nothing;
-    if (kindDraws == VyElementExtension::Draws::InsteadOfPicture) {
-        extension()->draw(*this, drawnAlpha, state);
-        whitenBlitColours(*renderable());
-    } else {
-        const int sceneTick = m_scene ? m_scene->lifecycle.updateCounter : 0;
-        drawElementImageQuad(*this, drawnAlpha, source, corners, sceneTick, state.masks);
-        if (kindDraws == VyElementExtension::Draws::OverPicture) {
-            extension()->draw(*this, drawnAlpha, state);
-            whitenBlitColours(*renderable());
-        }
-    }
-    if (disappearing && engine && engine->host()) {
-        // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
-        // copy itself is drawn first with the clip it was given.
-        engine->unbindTexture();
-        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        engine->host()->setClipState(false, none);
-    }
-
-    if (this == state.dragTarget || this == state.pressed) {
-        state.highlight = this;
-        std::copy(source, source + 4, state.highlightSource);
-    } else {
-        state.highlight = nullptr;
-    }
-}
-
-void ZSceneElement::drawEmitters(float parentAlpha) {
-    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
-    if (emitters().secondEmitter) emitters().secondEmitter->draw(drawnAlpha);
-    if (emitters().emitter) emitters().emitter->draw(drawnAlpha);
-}
-
-void ZSceneElement::drawGlow(VySceneDrawState &state) {
+void drawElementGlow(ZSceneElement &element, VySceneDrawState &state) {
     ZSceneElement *glowing = state.highlight;
     state.highlight = nullptr;
-    if (glowing != this || !renderable()) return;
-    KGraphic *picture = renderable()->graphic();
+    if (glowing != &element || !element.renderable()) return;
+    KGraphic *picture = element.renderable()->graphic();
     if (!picture) return;
-    VyEngine *engine = renderable()->engine();
+    VyEngine *engine = element.renderable()->engine();
     if (engine) engine->unbindTexture();
     float corners[8];
-    quad.corners(corners);
+    element.quad.corners(corners);
     const float source[8] = {state.highlightSource[0], state.highlightSource[1], state.highlightSource[2],
                              state.highlightSource[1], state.highlightSource[2], state.highlightSource[3],
                              state.highlightSource[0], state.highlightSource[3]};
     // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
     // the glow would only blend the picture over itself.
-    const int8_t own = renderable()->blendMode;
-    renderable()->blendMode = 2;
-    renderable()->draw(this, 0.1f, source, corners);
+    const int8_t own = element.renderable()->blendMode;
+    element.renderable()->blendMode = 2;
+    element.renderable()->draw(&element, 0.1f, source, corners);
     if (engine) engine->unbindTexture();
-    renderable()->blendMode = own;
+    element.renderable()->blendMode = own;
     applyEngineBlendMode(picture, own);
     picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
-    if (!showsText()) return;
-    const ZSceneElementText &part = *m_text;
+void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState &state) {
+    const ZSceneElementText &part = element.textLook();
+    if (!part.showsText()) return;
     const ZValue &text = part.text;
     const ZTextStyle &textStyle = part.textStyle;
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     KTextFace *face = locale ? locale->getFontFace(part.fontIndex) : nullptr;
     if (!face) return;
@@ -278,14 +101,15 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     if (!shown) return;
     // A text box of no width puts each character on a line of its own: most likely a scale of 0
     // left in the data.
-    if (!textStyle.quadMode && quad.width.numberOr0() == 0.0f && !part.warned) {
-        m_text->warned = true;
-        KLog::warning("Scene element", "%s has a text but no width", name() ? name() : "(unnamed)");
+    if (!textStyle.quadMode && element.quad.width.numberOr0() == 0.0f && !part.warned) {
+        element.textPart()->warned = true;
+        KLog::warning("Scene element", "%s has a text but no width", element.name() ? element.name() : "(unnamed)");
     }
-    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
     float corners[8];
-    quad.corners(corners);
-    if (drawnAlpha < 0.0001f || (!visibleOnScreen(corners, state, layout()) && cells.ignoreCamera.numberOr0() == 0.0f))
+    element.quad.corners(corners);
+    if (drawnAlpha < 0.0001f ||
+        (!visibleOnScreen(corners, state, element.layout()) && element.cells.ignoreCamera.numberOr0() == 0.0f))
         return;
 
     const float colour[4] = {cellNumber(part.textColorR, 1.0f), cellNumber(part.textColorG, 1.0f),
@@ -300,25 +124,25 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
     }
     // A text turning with its element: its anchor turns back about the screen centre and the whole
     // view turns by the element's angle, so the anchor lands where it was and the text is turned.
-    float anchorX = quad.x.numberOr0(), anchorY = quad.y.numberOr0();
+    float anchorX = element.quad.x.numberOr0(), anchorY = element.quad.y.numberOr0();
     const bool turned = textStyle.rotateWithElement;
     const VySceneDrawState::View saved = state.view;
     if (turned) {
         constexpr float kRadians = 3.14159265f / 180.0f;
-        const float cx = layout().centreX, cy = layout().centreY;
+        const float cx = element.layout().centreX, cy = element.layout().centreY;
         const float dx = anchorX - cx, dy = cy - anchorY;
-        const float turn = quad.angle.numberOr0();
+        const float turn = element.quad.angle.numberOr0();
         const float psi = std::atan2(dy, dx) - turn * kRadians, r = std::hypot(dx, dy);
         anchorX = cx + r * std::cos(psi);
         anchorY = cy - r * std::sin(psi);
         engine->unbindTexture();
         state.setWorldView(VySceneDrawState::View{saved.x, saved.y, saved.angle + turn, saved.zoom});
     }
-    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    const float x1 = anchorX + part.textOffsetX.numberOr0() - quad.pivotX.numberOr0() * w;
+    const float w = element.quad.width.numberOr0(), h = element.quad.height.numberOr0();
+    const float x1 = anchorX + part.textOffsetX.numberOr0() - element.quad.pivotX.numberOr0() * w;
     float y = anchorY + part.textOffsetY.numberOr0();
-    if (!textStyle.centred) y -= quad.pivotY.numberOr0() * h;
-    const bool hovered = this == state.hovered || part.textHoverForce.numberOr0() == 1.0f;
+    if (!textStyle.centred) y -= element.quad.pivotY.numberOr0() * h;
+    const bool hovered = &element == state.hovered || part.textHoverForce.numberOr0() == 1.0f;
     const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
                               hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
     const int count = part.charsCount.isNumber() ? roundToInt(part.charsCount.number) : -1;
@@ -332,4 +156,185 @@ void ZSceneElement::drawText(float parentAlpha, VySceneDrawState &state) {
         engine->unbindTexture();
         state.setWorldView(saved);
     }
+}
+
+void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawState &state) {
+    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
+    if (drawnAlpha < 0.001f) {
+        state.highlight = nullptr;
+        return;
+    }
+    // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
+    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    const bool disappearing = element.extension() && element.extension()->vanishing();
+    const float sweep = disappearing ? element.extension()->sweepProgress() : -1.0f;
+    if (sweep >= 0.0f) {
+        if (engine) engine->unbindTexture();
+        if (ZValue *cut = element.getMember(ZId::x1)) cut->setNumber(sweep);
+    }
+    const float w = element.quad.width.numberOr0(), h = element.quad.height.numberOr0();
+    KGraphic *picture = element.renderable()->graphic();
+    if (w == 0.0f || h == 0.0f || !picture) {
+        if (!element.bookkeeping.drawWarned) {
+            element.bookkeeping.drawWarned = true;
+            KLog::warning("Scene element", "%s has %s, not drawn", element.name() ? element.name() : "(unnamed)",
+                          picture ? "no size" : "no picture");
+        }
+        return;
+    }
+    // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
+    // clock instead of the element's counter.
+    int frame = roundedFrameTime(element);
+    if (element.cells.currentFrame.isNumber()) frame = roundToInt(element.cells.currentFrame.number);
+    if (const ZValue *animate = element.animateFrames()) {
+        if (animate->isNumber() && animate->number < 0.0f) frame = 0;
+        if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
+    }
+    float source[4], corners[8];
+    element.pictureQuad(frame, source, corners);
+    if (!visibleOnScreen(corners, state, element.layout()) && element.cells.ignoreCamera.numberOr0() == 0.0f) return;
+
+    const VyElementExtension::Draws kindDraws =
+        element.extension() ? element.extension()->draws : VyElementExtension::Draws::Nothing;
+    if (kindDraws == VyElementExtension::Draws::InsteadOfPicture) {
+        element.extension()->draw(element, drawnAlpha, state);
+        whitenBlitColours(*element.renderable());
+    } else {
+        const int sceneTick = element.scene() ? element.scene()->lifecycle.updateCounter : 0;
+        drawElementImageQuad(element, drawnAlpha, source, corners, sceneTick, state.masks);
+        if (kindDraws == VyElementExtension::Draws::OverPicture) {
+            element.extension()->draw(element, drawnAlpha, state);
+            whitenBlitColours(*element.renderable());
+        }
+    }
+    if (disappearing && engine && engine->host()) {
+        // Whatever clip was on, the elements after a disappearing copy are drawn unclipped; the
+        // copy itself is drawn first with the clip it was given.
+        engine->unbindTexture();
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        engine->host()->setClipState(false, none);
+    }
+
+    if (&element == state.dragTarget || &element == state.pressed) {
+        state.highlight = &element;
+        std::copy(source, source + 4, state.highlightSource);
+    } else {
+        state.highlight = nullptr;
+    }
+}
+
+void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawState &state) {
+    if (element.renderable() && element.renderable()->kind == VyRenderable::kDrawableImage) {
+        // A canvas draws itself over the element's box, with the element's alpha times the draw's.
+        element.renderable()->draw(&element, parentAlpha, nullptr, nullptr);
+        return;
+    }
+    if (element.renderable() && element.renderable()->kind == VyRenderable::kCustomImage) {
+        // The rendered picture: its own rectangle (moved by its offset) into the element's quad.
+        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        element.renderable()->frameRect(0, rect);
+        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+        float corners[8];
+        element.quad.corners(corners);
+        element.renderable()->draw(&element, element.alpha.numberOr0() * parentAlpha, source, corners);
+        return;
+    }
+    if (element.cropElement() != state.currentCrop) applyElementCrop(element, state);
+    // A video element shows its video, an element with emitters its particles, instead of a picture.
+    if (element.video()) element.drawVideo(parentAlpha, state);
+    else if (element.emitters().emitter || element.emitters().secondEmitter) drawElementEmitters(element, parentAlpha);
+    else if (element.renderable()) drawElementPicture(element, parentAlpha, state);
+    else if (element.attachments().spineAnimation && element.attachments().spineEnabled) {
+        // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
+        if (element.maskElement() && !element.cropElement()) element.setCropElement(element.maskElement());
+        element.attachments().spineAnimation->maskElement = element.maskElement();
+        element.attachments().spineAnimation->draw(element.alpha.numberOr0() * parentAlpha, state.masks);
+    }
+    // Most elements have no text part: they are done here.
+    if (!element.textPart()) return;
+    if (element.textPart()->textInput) element.textPart()->textInput->draw(element.alpha.numberOr0() * parentAlpha);
+    if (!element.textPart()->showsText()) return;
+    if (element.textPart()->vspace.isNumber()) {
+        VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+        VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(element.textPart()->fontIndex) : nullptr;
+        const float previous = face ? face->getLineSpacing() : 0.0f;
+        if (face) face->setLineSpacing(element.textPart()->vspace.number);
+        drawElementText(element, parentAlpha, state);
+        if (face) face->setLineSpacing(previous);
+    } else {
+        drawElementText(element, parentAlpha, state);
+    }
+}
+
+void drawElementLayers(ZSceneElement &element, float parentAlpha, bool runtimeLoading, int pass,
+                       VySceneDrawState &state) {
+    if (element.scene()) element.scene()->drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+    // An effect that takes over the element decides first, whether the element is visible or not.
+    if (drawThroughEffect(element, parentAlpha)) return;
+    if (!element.isVisible()) {
+        if (runtimeLoading && (element.renderable() || element.video()) && element.bookkeeping.resourcesAcquired)
+            element.releaseResources();
+        return;
+    }
+    if (runtimeLoading && !element.bookkeeping.resourcesAcquired) element.acquireResources();
+    if (element.attachments().shaderFile) element.loadShader();
+    // The material is bound around everything the element draws.
+    if (element.attachments().shader) element.attachments().shader->bind();
+    drawElementContent(element, parentAlpha, state);
+    if (element.extension() && element.extension()->draws == VyElementExtension::Draws::AfterContent)
+        element.extension()->draw(element, parentAlpha, state);
+    if (element.attachments().shader) element.attachments().shader->unbind();
+    if (pass == 0 && state.highlight) drawElementGlow(element, state);
+}
+
+}  // namespace
+
+bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) const {
+    if (!renderable()) return false;
+    source[0] = source[1] = source[2] = source[3] = 0.0f;
+    renderable()->frameRect(frame, source);
+    quad.corners(corners);
+    // Cuts move the source edges and the matching quad edges by the same fractions.
+    if (m_ranges.x) {
+        const float f1 = m_ranges.x[0].numberOr0(), f2 = cellNumber(m_ranges.x[1], 1.0f);
+        const float left = source[0], width = source[2] - source[0];
+        source[0] = left + width * f1;
+        source[2] = left + width * f2;
+        const float top[4] = {corners[0], corners[1], corners[2], corners[3]};
+        const float bottom[4] = {corners[6], corners[7], corners[4], corners[5]};  // BL, BR
+        corners[0] = top[0] + (top[2] - top[0]) * f1, corners[1] = top[1] + (top[3] - top[1]) * f1;
+        corners[2] = top[0] + (top[2] - top[0]) * f2, corners[3] = top[1] + (top[3] - top[1]) * f2;
+        corners[6] = bottom[0] + (bottom[2] - bottom[0]) * f1, corners[7] = bottom[1] + (bottom[3] - bottom[1]) * f1;
+        corners[4] = bottom[0] + (bottom[2] - bottom[0]) * f2, corners[5] = bottom[1] + (bottom[3] - bottom[1]) * f2;
+    }
+    if (m_ranges.y) {
+        const float f1 = m_ranges.y[0].numberOr0(), f2 = cellNumber(m_ranges.y[1], 1.0f);
+        const float top = source[1], height = source[3] - source[1];
+        source[1] = top + height * f1;
+        source[3] = top + height * f2;
+        const float left[4] = {corners[0], corners[1], corners[6], corners[7]};   // TL, BL
+        const float right[4] = {corners[2], corners[3], corners[4], corners[5]};  // TR, BR
+        corners[0] = left[0] + (left[2] - left[0]) * f1, corners[1] = left[1] + (left[3] - left[1]) * f1;
+        corners[6] = left[0] + (left[2] - left[0]) * f2, corners[7] = left[1] + (left[3] - left[1]) * f2;
+        corners[2] = right[0] + (right[2] - right[0]) * f1, corners[3] = right[1] + (right[3] - right[1]) * f1;
+        corners[4] = right[0] + (right[2] - right[0]) * f2, corners[5] = right[1] + (right[3] - right[1]) * f2;
+    }
+    return true;
+}
+
+void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    // An element drawn without the camera sits on the plain screen; the camera's view comes back
+    // afterwards. Quads already batched are drawn with the view they were made for.
+    if (!(cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) {
+        drawElementLayers(*this, parentAlpha, runtimeLoading, pass, state);
+        return;
+    }
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+    const VySceneDrawState::View saved = state.view;
+    if (engine) engine->unbindTexture();
+    state.setWorldView(VySceneDrawState::screenView(layout()));
+    drawElementLayers(*this, parentAlpha, runtimeLoading, pass, state);
+    if (engine) engine->unbindTexture();
+    state.setWorldView(saved);
 }

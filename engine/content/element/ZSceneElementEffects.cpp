@@ -1,17 +1,11 @@
-// What the effects ask of a scene element beyond its values (VyEffectTarget): the ghost effect's
-// copies, the element's own fade, the busy count, the quad draw through mask and wave grid, and
-// clipping to an element's bounds on screen (the rope). The ghost copies belong to the scene.
+// The ghost effect's copies of a scene element (ZSceneElementEffectTarget::effectClone): they belong
+// to the scene.
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneCamera.h"
-#include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/core/engine/VyEngineHost.h"
-#include "engine/core/engine/VyScreenLayout.h"
 #include "engine/objects/VyAnimatedImage.h"
 #include "engine/objects/VySceneImage.h"
-#include "engine/script/VyScriptContent.h"
 
 #include <algorithm>
 
@@ -81,75 +75,4 @@ void VyScene::deleteGhostClone(ZSceneElement *clone) {
     if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
     clone->dropClosures();
     m_ghostClones.erase(found);
-}
-
-// ---- VyEffectTarget ---------------------------------------------------------------------------
-
-VyEffectTarget *ZSceneElement::effectClone() { return m_scene ? m_scene->makeGhostClone(*this) : nullptr; }
-
-void ZSceneElement::effectDeleteClone(VyEffectTarget *clone) {
-    if (m_scene && clone) m_scene->deleteGhostClone(static_cast<ZSceneElement *>(clone));
-}
-
-void ZSceneElement::effectStartFade(bool show, int ticks, bool fx) { startFade(show, ticks, fx); }
-
-void ZSceneElement::effectSetVisible(bool show) { setVisible(show); }
-
-bool ZSceneElement::effectShowsParticlesOrVideo() {
-    return particleSystem || emitters().emitter || emitters().secondEmitter || m_video;
-}
-
-void ZSceneElement::effectCountBusy() {
-    if (m_scene) m_scene->content().countPending();
-}
-
-void ZSceneElement::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
-    VySceneDrawState *drawing = m_scene ? m_scene->view.drawing : nullptr;
-    drawElementImageQuad(*this, opacity, rect, corners, m_scene ? m_scene->lifecycle.updateCounter : 0,
-                         drawing ? drawing->masks : nullptr);
-}
-
-bool ZSceneElement::effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) {
-    VyDrawnElement *clip = clipElement ? clipElement : cropElement();
-    if (!clip) return false;
-    float box[4];
-    screenBounds(*clip, box);
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    if (engine) engine->unbindTexture();
-    VyEngineHost *host = engine ? engine->host() : nullptr;
-    if (!host) return true;
-    host->clipState(saved.on, saved.rect);
-    host->setClipState(true, box);
-    return true;
-}
-
-void ZSceneElement::effectEndClip(const VyClipState &saved) {
-    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    if (engine && engine->host()) engine->host()->setClipState(saved.on, saved.rect);
-}
-
-void ZSceneElement::screenBounds(const VyDrawnElement &element, float box[4]) const {
-    float corners[8];
-    element.quad.corners(corners);
-    // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
-    float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
-    if (m_scene && m_scene->view.camera) {
-        const VySceneCamera &camera = *m_scene->view.camera;
-        if (camera.viewScale > 0.0f) scale = camera.viewScale;
-        offsetX = camera.viewX;
-        offsetY = camera.viewY;
-    }
-    const float mx = layout().centreX, my = layout().centreY;
-    for (int k = 0; k < 4; k++) {
-        const float x = (corners[2 * k] - mx) * scale + mx + offsetX;
-        const float y = (corners[2 * k + 1] - my) * scale + my + offsetY;
-        if (k == 0) {
-            box[0] = box[2] = x;
-            box[1] = box[3] = y;
-        }
-        box[0] = std::min(box[0], x);
-        box[1] = std::min(box[1], y);
-        box[2] = std::max(box[2], x);
-        box[3] = std::max(box[3], y);
-    }
 }

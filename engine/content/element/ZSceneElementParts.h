@@ -1,9 +1,10 @@
 #pragma once
-// The parts of a scene element that only some elements use: its text, its hover sound, its drag
-// and its pickup. An element makes a part the first time something writes to it (a scene record,
-// a built-in, a script member) and owns it; an element without one reads as it would with a part
-// of defaults, so most elements pay one pointer per part. Plain records: the element's code and
-// the built-ins that serve them read and write the fields.
+// The parts of a scene element that only some elements use: its text, its drag and its pickup
+// (and its hover sound, ZSceneElementHoverSound.h). An element makes a part the first time
+// something writes to it (a scene record, a built-in, a script member) and owns it; an element
+// without one reads as it would with a part of defaults, so most elements pay one pointer per
+// part. Plain records: the element's code and the built-ins that serve them read and write the
+// fields.
 //
 // Threads: as their element (built on the content's building thread, then main thread only).
 
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-class VySound;
 class VyTextInput;
 class ZSceneElement;
 
@@ -51,15 +51,6 @@ struct ZSceneElementText {
     // The text field; shared with the element's copies (whichever goes last frees it).
     std::shared_ptr<VyTextInput> textInput;
     bool warned = false;  // its text box of no width was logged
-};
-
-// A sound played while the pointer is over the element (hover_sound): its level rises toward the
-// target while the element owns the sound and falls back after.
-struct ZSceneElementHoverSound {
-    float target = 0.0f;
-    float level = 0.0f;
-    VySound *sound = nullptr;  // the resource manager's
-    float volume = 1.0f;
 };
 
 // What a press on the element does besides clicking it: drag it inside a target (on_move), or take

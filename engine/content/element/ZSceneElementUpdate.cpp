@@ -9,8 +9,6 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "framework/sound/KSound.h"
-#include "engine/core/media/VySound.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyParticlePool.h"
@@ -29,12 +27,24 @@ namespace {
 enum : int { kInheritX = 0, kInheritY = 1, kInheritZ = 2, kInheritAngle = 4, kInheritScaleX = 6, kInheritScaleY = 7 };
 
 constexpr float kHoverStep = 0.05f;
-constexpr float kHoverSoundRise = 0.01f;
-constexpr float kHoverSoundFall = 0.005f;
 constexpr float kMinFrameSpeed = 0.01f;
 constexpr float kSpineTick = 0.01f;  // seconds a skeleton advances per tick
 
 float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+// Moves a pending closure of the element to its scene script's timed closures (it runs in the next
+// timed pass; a non-fx one counts as pending work).
+void queueElementClosure(const ZSceneElement &element, std::unique_ptr<VyScriptClosure> &closure) {
+    if (!closure) return;
+    if (!element.scene()) {
+        closure.reset();
+        return;
+    }
+    VySceneScript &script = element.scene()->script();
+    if (!closure->fx) script.content().countPending();
+    closure->countdown = 0;
+    script.timedClosures.append(closure.release());
+}
 
 }  // namespace
 
@@ -79,10 +89,10 @@ void ZSceneElement::updateFrameAnimation() {
     if (!wasRunning && animation.afterPending && animation.frameCount > 0)
         completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime) / animation.frameCount;
     if (!completes) return;
-    queueClosure(animation.doneClosure);
+    queueElementClosure(*this, animation.doneClosure);
     if (animation.afterPending) {
         animation.afterPending = false;
-        queueClosure(animation.afterClosure);
+        queueElementClosure(*this, animation.afterClosure);
     }
 }
 
@@ -92,18 +102,6 @@ void ZSceneElement::raiseTimelineEvents() {
     if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
     for (const TimelineEvent &event : animation.timelineEvents)
         if (event.time == position && event.signal) event.signal->raiseRequest = true;
-}
-
-void ZSceneElement::queueClosure(std::unique_ptr<VyScriptClosure> &closure) {
-    if (!closure) return;
-    if (!m_scene) {
-        closure.reset();
-        return;
-    }
-    VySceneScript &script = m_scene->script();
-    if (!closure->fx) script.content().countPending();
-    closure->countdown = 0;
-    script.timedClosures.append(closure.release());
 }
 
 void ZSceneElement::dropClosures() {
@@ -158,39 +156,8 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr
 void ZSceneElement::finishFade() {
     fade.counter = fade.length = 0;
     if (!fade.isShow) setVisible(false);
-    queueClosure(fade.doneClosure);
+    queueElementClosure(*this, fade.doneClosure);
 }
-
-ZValue &ZSceneElement::effectValue(Value which) {
-    switch (which) {
-        case Value::X: return cells.x;
-        case Value::Y: return cells.y;
-        case Value::Angle: return cells.angle;
-        case Value::Sx: return cells.sx;
-        case Value::Sy: return cells.sy;
-        case Value::A: break;
-    }
-    return cells.a;
-}
-
-VyEffectList *ZSceneElement::effectList() { return m_scene ? &m_scene->parts.effects : nullptr; }
-
-VySceneScript *ZSceneElement::effectScript() { return m_scene ? &m_scene->script() : nullptr; }
-
-ZValue *ZSceneElement::effectProperty(const char *internedName, bool create) {
-    if (!internedName) return nullptr;
-    const int before = m_properties.count();
-    ZNamedValue *property = m_properties.find(internedName, create);
-    if (m_properties.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
-    return property ? &property->value : nullptr;
-}
-
-int ZSceneElement::effectContentTick() {
-    const VySceneHost *host = m_scene ? m_scene->host() : nullptr;
-    return host ? host->tickCount() : 0;
-}
-
-VyEngine *ZSceneElement::effectEngine() { return m_scene ? m_scene->engine() : nullptr; }
 
 void ZSceneElement::updateTransform() {
     // Values set by scripts and effects hold against the tracks evaluated before this step.
@@ -205,8 +172,8 @@ void ZSceneElement::updateTransform() {
     quad.x.setNumber(cells.x.numberOr0());
     quad.y.setNumber(cells.y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = isShrinking() ? m_pickup->shrink.scaleX : cells.sx.numberOr0();
-    const float scaleY = isShrinking() ? m_pickup->shrink.scaleY : cells.sy.numberOr0();
+    const float scaleX = isShrinking() ? m_parts.pickup->shrink.scaleX : cells.sx.numberOr0();
+    const float scaleY = isShrinking() ? m_parts.pickup->shrink.scaleY : cells.sy.numberOr0();
     transform.worldScaleX = scaleX;
     transform.worldScaleY = scaleY;
     quad.angle.setNumber(cells.angle.numberOr0());
@@ -244,30 +211,6 @@ void ZSceneElement::updateTransform() {
     quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
     quad.baseWidth.setNumber(transform.baseWidth);
     quad.baseHeight.setNumber(transform.baseHeight);
-}
-
-void ZSceneElement::claimHoverSound() {
-    if (!hoverSound()) return;
-    m_hoverSound->target = 1.0f;
-    m_hoverSound->sound->hoverOwner = this;
-}
-
-void ZSceneElement::updateHoverSound(VyEngine *engine) {
-    // An element without a hover sound has its level and target at 0: nothing moves.
-    if (!m_hoverSound) return;
-    ZSceneElementHoverSound &part = *m_hoverSound;
-    if (part.level < part.target) part.level = std::min(part.level + kHoverSoundRise, part.target);
-    else if (part.level > part.target) part.level = std::max(part.level - kHoverSoundFall, part.target);
-    VySound *hoverSound = part.sound;
-    if (!hoverSound || hoverSound->hoverOwner != this) return;
-    const float volume = part.volume * part.level;
-    if (hoverSound->sound && hoverSound->sound->isPlaying()) {
-        hoverSound->setVolume(volume, engine);
-        return;
-    }
-    // A sound that ended is not started again in silence once the pointer has left.
-    if (engine && engine->packages().current() && hoverSound->isLoaded() && part.level > 0.0f)
-        hoverSound->play(volume, engine, false, false);
 }
 
 VyParticlePool *ZSceneElement::particlePool() const {
@@ -316,10 +259,10 @@ void ZSceneElement::update(VySceneTickState *state) {
         }
     }
 
-    if (m_text) {
-        ZValue &charsCount = m_text->charsCount;
+    if (m_parts.text) {
+        ZValue &charsCount = m_parts.text->charsCount;
         if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
-            charsCount.setNumber(charsCount.number + m_text->charsSpeed.numberOr0());
+            charsCount.setNumber(charsCount.number + m_parts.text->charsSpeed.numberOr0());
     }
 
     updateTransform();

@@ -40,7 +40,7 @@ void VyContent::tick() {
     // (the scene's hover pass claims one again).
     m_stack.forEachHoverPassScene([](VyScene &scene) {
         for (ZSceneElement *element : scene.parts.rootGroup.elements)
-            if (element) element->resetHoverSound();
+            if (ZSceneElementHoverSound *hover = element ? element->hoverSoundPart() : nullptr) hover->release();
     });
     // The tick's input, handed over by the engine's producer; without an engine the pointer is at
     // the screen's origin and nothing is pressed.
@@ -59,7 +59,8 @@ void VyContent::tick() {
     // plays its hover sound when it owns it.
     m_stack.forEachHoverPassScene([this](VyScene &scene) {
         for (ZSceneElement *element : scene.parts.rootGroup.elements)
-            if (element) element->updateHoverSound(m_engine);
+            if (ZSceneElementHoverSound *hover = element ? element->hoverSoundPart() : nullptr)
+                hover->update(element, m_engine);
     });
     m_music.update();
     m_input.raiseWheelSignals();

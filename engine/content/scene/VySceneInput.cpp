@@ -118,8 +118,9 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
         if (handled && soundClaimed) break;
         const bool takesPart = element->isVisible() || roundToInt(element->cells.proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(pointer)) continue;
-        if (!soundClaimed && element->hoverSound()) {
-            element->claimHoverSound();
+        ZSceneElementHoverSound *hover = element->hoverSoundPart();
+        if (!soundClaimed && hover && hover->sound) {
+            hover->claim(element);
             soundClaimed = true;
         }
         if (handled) continue;
@@ -128,7 +129,7 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             if (element->isActive()) targets.underPointer = element;
             if (clicked) {
                 targets.clickedElement = element;
-                if (!takeClick(*element) && element->takesOnPress()) {
+                if (!takeClick(*element) && element->dragPart() && element->dragPart()->takeOnPress) {
                     if (m_host) m_host->clearMissedClicks();
                     element->take();
                 }

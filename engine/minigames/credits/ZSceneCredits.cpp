@@ -28,7 +28,7 @@ constexpr int kCentredStyle = 2;
 
 KTextFace *fontOf(const ZSceneElement &element, VyEngine *engine) {
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    return locale ? locale->getFontFace(element.fontIndex()) : nullptr;
+    return locale ? locale->getFontFace(element.textLook().fontIndex) : nullptr;
 }
 
 }  // namespace

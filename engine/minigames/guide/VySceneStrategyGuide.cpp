@@ -93,7 +93,7 @@ void VySceneStrategyGuide::buildTocLines() {
     if (VyEngine *owner = engine()) {
         // The lines are as high as the template's font; without one there are none.
         VyLocale *locale = owner->module<VyLocale>();
-        KTextFace *face = locale ? locale->getFontFace(look->fontIndex()) : nullptr;
+        KTextFace *face = locale ? locale->getFontFace(look->textLook().fontIndex) : nullptr;
         if (!face) return;
         height = face->getHeight() / (layout().textScale > 0.0f ? layout().textScale : 1.0f);
     }

@@ -58,7 +58,7 @@ void start(std::unique_ptr<VyEffect> effect, int completionIndex, Script &script
 
 // Appends an effect that takes no completion (the wobbles) to the element's scene list.
 void append(ZSceneElement &element, std::unique_ptr<VyEffect> effect) {
-    if (VyEffectList *list = element.effectList()) list->append(std::move(effect));
+    if (VyEffectList *list = element.effectTarget().effectList()) list->append(std::move(effect));
 }
 
 // ---- move and rotation ----
@@ -67,14 +67,14 @@ void runMove(Script &script, Command &command) {
     const float x = command.numberParam(script, 1, 0.0f), y = command.numberParam(script, 2, 0.0f);
     const float height = command.numberParam(script, 3, 0.0f), seconds = command.numberParam(script, 4, 0.0f);
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectMove>(height, &e, x, y, seconds), 5, script, command);
+        start(std::make_unique<VyEffectMove>(height, &e.effectTarget(), x, y, seconds), 5, script, command);
     });
 }
 
 void runRotate(Script &script, Command &command) {
     const float delta = command.numberParam(script, 1, 0.0f), seconds = command.numberParam(script, 2, 0.0f);
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectRotate>(&e, delta, seconds), 3, script, command);
+        start(std::make_unique<VyEffectRotate>(&e.effectTarget(), delta, seconds), 3, script, command);
     });
 }
 
@@ -83,7 +83,7 @@ void runRotateTo(Script &script, Command &command) {
     const bool backwards = command.numberParam(script, 2, 0.0f) > 0.0f;
     const float seconds = command.numberParam(script, 3, 0.0f);
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectRotateTo>(&e, angle, backwards, seconds), 4, script, command);
+        start(std::make_unique<VyEffectRotateTo>(&e.effectTarget(), angle, backwards, seconds), 4, script, command);
     });
 }
 
@@ -92,7 +92,8 @@ void runRotateAround(Script &script, Command &command) {
     const float angle = command.numberParam(script, 3, 0.0f), turn = command.numberParam(script, 4, 0.0f);
     const float seconds = command.numberParam(script, 5, 0.0f);
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectRotateAround>(cx, cy, &e, angle, turn, seconds), 6, script, command);
+        start(std::make_unique<VyEffectRotateAround>(cx, cy, &e.effectTarget(), angle, turn, seconds), 6, script,
+              command);
     });
 }
 
@@ -110,24 +111,24 @@ void runTick(Script &script, Command &command) {
         return;
     }
     const float target = command.numberParam(script, 1, 0.0f), seconds = command.numberParam(script, 2, 0.0f);
-    start(std::make_unique<VyEffectTick>(holder, value, target, seconds), 3, script, command);
+    start(std::make_unique<VyEffectTick>(&holder->effectTarget(), value, target, seconds), 3, script, command);
 }
 
 void runWobble(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    append(*element, std::make_unique<VyEffectWobble>(element, command.numberParam(script, 1, 0.0f),
+    append(*element, std::make_unique<VyEffectWobble>(&element->effectTarget(), command.numberParam(script, 1, 0.0f),
                                                       command.numberParam(script, 2, 0.0f)));
 }
 
 void runWobbleOnce(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || VyEffectWobbleOnce::isActive(*element)) return;
-    VyEffectWobbleOnce::Settings s = VyEffectWobbleOnce::defaults(*element);
+    if (!element || VyEffectWobbleOnce::isActive(element->effectTarget())) return;
+    VyEffectWobbleOnce::Settings s = VyEffectWobbleOnce::defaults(element->effectTarget());
     float *fields[] = {&s.amplitudeX, &s.amplitudeY, &s.speed,  &s.decay,
                        &s.damping,    &s.smoothing,  &s.baseSx, &s.baseSy};
     for (int i = 0; i < 8; i++) *fields[i] = command.numberParam(script, i + 1, *fields[i]);
-    append(*element, std::make_unique<VyEffectWobbleOnce>(element, s));
+    append(*element, std::make_unique<VyEffectWobbleOnce>(&element->effectTarget(), s));
 }
 
 // ---- fades and ghosts ----
@@ -149,11 +150,11 @@ void ghost(Script &script, Command &command, int mode, bool countsBusy) {
     const float seconds = command.numberParam(script, 1, 0.0f);
     auto make = [&](ZSceneElement &e) {
         // Particles and videos cannot be copied: they only fade in.
-        if (e.effectShowsParticlesOrVideo()) {
+        if (e.effectTarget().effectShowsParticlesOrVideo()) {
             e.startFade(true, int32_t(effectTicks(seconds)), true);
             return;
         }
-        std::unique_ptr<VyEffectGhost> effect = VyEffectGhost::create(&e, mode, seconds, countsBusy);
+        std::unique_ptr<VyEffectGhost> effect = VyEffectGhost::create(&e.effectTarget(), mode, seconds, countsBusy);
         if (!effect) {
             script.reportError(mode == VyEffectGhost::kIn ? "ERROR: effect_ghostin it is not created, make sure that "
                                                             "element or elements having an image"
@@ -187,7 +188,7 @@ void runGradient(Script &script, Command &command) {
         for (int k = 0; k < 3; k++) colours[c][k] = command.numberParam(script, 1 + 4 * c + k, 255.0f) * kByte;
         colours[c][3] = command.numberParam(script, 4 + 4 * c, 1.0f);
     }
-    start(std::make_unique<VyEffectGradient>(element, colours[0], colours[1]), 9, script, command);
+    start(std::make_unique<VyEffectGradient>(&element->effectTarget(), colours[0], colours[1]), 9, script, command);
 }
 
 void runStretch(Script &script, Command &command) {
@@ -195,7 +196,8 @@ void runStretch(Script &script, Command &command) {
     ZSceneElement *from = elementParam(script, command, 1);
     ZSceneElement *to = elementParam(script, command, 2);
     if (!element || !from || !to || !element->renderable() || !element->renderable()->texture()) return;
-    start(std::make_unique<VyEffectStretch>(element, from, to), -1, script, command);
+    start(std::make_unique<VyEffectStretch>(&element->effectTarget(), &from->effectTarget(), &to->effectTarget()), -1,
+          script, command);
 }
 
 void runChangePage(Script &script, Command &command) {
@@ -205,15 +207,16 @@ void runChangePage(Script &script, Command &command) {
     auto hasPicture = [](ZSceneElement *e) { return e && e->renderable() && e->renderable()->graphic(); };
     if (!page || !hasPicture(front) || !hasPicture(back)) return;
     const bool direction = command.numberParam(script, 3, 0.0f) != 0.0f;
-    start(std::make_unique<VyEffectChangePage>(page, front->renderable(), back->renderable(), direction), 4, script,
-          command);
+    start(
+        std::make_unique<VyEffectChangePage>(&page->effectTarget(), front->renderable(), back->renderable(), direction),
+        4, script, command);
 }
 
 void runSand(Script &script, Command &command) {
     const float seconds = command.numberParam(script, 1, 0.0f);
     const int columns = int(command.numberParam(script, 2, 0.0f)), rows = int(command.numberParam(script, 3, 0.0f));
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectSand>(&e, columns, rows, seconds), 4, script, command);
+        start(std::make_unique<VyEffectSand>(&e.effectTarget(), columns, rows, seconds), 4, script, command);
     });
 }
 
@@ -223,8 +226,8 @@ void runExplode(Script &script, Command &command) {
         !element->renderable()->graphic())
         return;
     const VyEffectExplode::Settings settings = VyEffectExplode::Settings::from(command.param(script, 1));
-    start(std::make_unique<VyEffectExplode>(element, settings, command.numberParam(script, 2, 0.0f)), 3, script,
-          command);
+    start(std::make_unique<VyEffectExplode>(&element->effectTarget(), settings, command.numberParam(script, 2, 0.0f)),
+          3, script, command);
 }
 
 void runRope(Script &script, Command &command) {
@@ -239,14 +242,14 @@ void runRope(Script &script, Command &command) {
     if (!(length >= 1.0f) || !(pieces >= 3.0f)) return;
     // Huge counts are bounded by the rope itself (with a warning).
     const int n = pieces > 1e6f ? 1000000 : int(pieces);
-    start(VyEffectRope::create(element, length, n, joints), 4, script, command);
+    start(VyEffectRope::create(&element->effectTarget(), length, n, joints), 4, script, command);
 }
 
 void runBlackHole(Script &script, Command &command) {
     const float x = command.numberParam(script, 1, 0.0f), y = command.numberParam(script, 2, 0.0f);
     const float seconds = command.numberParam(script, 3, 0.0f);
     forElementOrGroup(script, command, [&](ZSceneElement &e) {
-        start(std::make_unique<VyEffectBlackHole>(&e, x, y, seconds), 4, script, command);
+        start(std::make_unique<VyEffectBlackHole>(&e.effectTarget(), x, y, seconds), 4, script, command);
     });
 }
 
@@ -254,7 +257,8 @@ void runBrush(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneElement *brush = elementParam(script, command, 1);
     if (!element || !brush) return;
-    std::unique_ptr<VyEffectBrushCpu> effect = VyEffectBrushCpu::create(element, brush);
+    std::unique_ptr<VyEffectBrushCpu> effect =
+        VyEffectBrushCpu::create(&element->effectTarget(), &brush->effectTarget());
     if (!effect) {
         script.reportError("effect_brush don't created", nullptr, 0);
         return;

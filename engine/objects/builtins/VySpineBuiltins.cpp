@@ -78,7 +78,7 @@ void replaceAnimation(ZSceneElement &element, std::shared_ptr<SpineAnimation> an
 }
 
 VyResourceManager *resourceManagerOf(ZSceneElement &element) {
-    VyEngine *engine = element.effectEngine();
+    VyEngine *engine = element.effectTarget().effectEngine();
     return engine ? engine->resourceManager() : nullptr;
 }
 
@@ -188,7 +188,7 @@ void runAttachElement(VySceneScript &script, VyScriptCommand &command) {
     if (!attached) return fail(script, "There is no element to attach");
     const char *slot = command.textParam(script, 2);
     if (!slot) return fail(script, "There is no slot defined");
-    animation->attachElement(attached, slot);
+    animation->attachElement(&attached->effectTarget(), slot);
 }
 
 void runDetachElement(VySceneScript &script, VyScriptCommand &command) {
@@ -196,7 +196,7 @@ void runDetachElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *attached = elementParam(script, command, 1);
     if (!animation) return fail(script, "Not spine element.");
     if (!attached) return fail(script, "There is no element to attach");
-    animation->detachElement(attached);
+    animation->detachElement(&attached->effectTarget());
 }
 
 void runSetSpeed(VySceneScript &script, VyScriptCommand &command) {

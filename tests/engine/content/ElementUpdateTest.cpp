@@ -195,12 +195,13 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 
     // The sound fades in over 100 ticks and out over 200.
-    e.makeHoverSoundPart().target = 1.0f;
+    ZSceneElementHoverSound &hover = e.makeHoverSoundPart();
+    hover.target = 1.0f;
     int in = 0;
-    while (e.hoverSoundPart()->level < 1.0f && in < 1000) e.updateHoverSound(nullptr), in++;
-    e.resetHoverSound();
+    while (hover.level < 1.0f && in < 1000) hover.update(&e, nullptr), in++;
+    hover.release();
     int out = 0;
-    while (e.hoverSoundPart()->level > 0.0f && out < 1000) e.updateHoverSound(nullptr), out++;
+    while (hover.level > 0.0f && out < 1000) hover.update(&e, nullptr), out++;
     EXPECT_NEAR(in, 100, 1);
     EXPECT_NEAR(out, 200, 1);
 }
@@ -321,12 +322,12 @@ TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     ball.cells.x.setNumber(0);
     ball.cells.y.setNumber(0);
     // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
-    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball, 100.0f, 0.0f, 0.1f));
+    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();
     EXPECT_NEAR(ball.quad.x.number, 100.0f, 1e-3);
     EXPECT_EQ(scene.parts.effects.count(), 0);
 
-    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball, 0.0f, 0.0f, 1.0f));
+    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 0.0f, 0.0f, 1.0f));
     scene.update();
     EXPECT_EQ(scene.parts.effects.count(), 1);
     scene.loadResources();

@@ -400,7 +400,8 @@ TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
         e.setVisible(c.visible);
         if (c.effect) {
-            VyEffect *effect = scene->parts.effects.append(std::make_unique<VyEffectGradient>(&e, white, white));
+            VyEffect *effect =
+                scene->parts.effects.append(std::make_unique<VyEffectGradient>(&e.effectTarget(), white, white));
             effect->drawn = c.effect == 1;
             scene->parts.effects.tick();
             ASSERT_EQ(e.drawingEffect(), effect);

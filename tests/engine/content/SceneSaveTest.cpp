@@ -248,7 +248,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->animation.frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
-        EXPECT_EQ(lamp2->takesOnPress(), version >= 34);
+        EXPECT_EQ(lamp2->dragPart() && lamp2->dragPart()->takeOnPress, version >= 34);
         EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
     }
 }

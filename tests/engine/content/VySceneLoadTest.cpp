@@ -87,7 +87,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_TRUE(lamp.transform.inherit[4]) << "flags past the string keep their value";
 
     EXPECT_STREQ(lamp.textLook().textKey.text, "HELLO_KEY");
-    EXPECT_EQ(lamp.fontIndex(), 2);
+    EXPECT_EQ(lamp.textLook().fontIndex, 2);
     EXPECT_TRUE(lamp.textLook().textStyle.centred);
     EXPECT_FLOAT_EQ(number(lamp.textLook().textColorB), 0.2f);
     EXPECT_TRUE(lamp.textLook().textStyle.rotateWithElement);

@@ -32,12 +32,12 @@ TEST(SceneElementNames, NameAndPictureRules) {
     };
     for (const Case &c : cases) {
         std::string name, picture;
-        ZSceneElement::splitNameAndPicture(c.text, name, picture);
+        splitElementNameAndPicture(c.text, name, picture);
         EXPECT_EQ(name, c.name) << c.text;
         EXPECT_EQ(picture, c.picture) << c.text;
     }
     std::string name, picture;
-    ZSceneElement::splitNameAndPicture(std::string(400, 'n').c_str(), name, picture);
+    splitElementNameAndPicture(std::string(400, 'n').c_str(), name, picture);
     EXPECT_EQ(name.size(), 255u);
 }
 

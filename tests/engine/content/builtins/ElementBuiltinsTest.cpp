@@ -463,7 +463,7 @@ TEST_F(ElementBuiltins, TextBoxes) {
     // Without a font of that number the element takes font 1 (a scene without an engine knows
     // no fonts).
     run(scene, "set_font $label 3");
-    EXPECT_EQ(at(scene, "label").fontIndex(), 1);
+    EXPECT_EQ(at(scene, "label").textLook().fontIndex, 1);
 }
 
 // elements_by_name, in_element and is_collided on a scene of named and sized elements.

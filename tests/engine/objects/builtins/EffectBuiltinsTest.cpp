@@ -53,7 +53,7 @@ TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
           "effect_move $$pair 100 50 0 0.1 { add #done 1 }\n"
           "set #id #effect_id");
     EXPECT_EQ(scene->parts.effects.count(), 2) << "one effect per group member";
-    EXPECT_EQ(scene->parts.effects.find(uint32_t(number("#id")))->target, &at("door"))
+    EXPECT_EQ(scene->parts.effects.find(uint32_t(number("#id")))->target, &at("door").effectTarget())
         << "#effect_id is the last one's";
     EXPECT_TRUE(at("lamp").bookkeeping.modified && at("door").bookkeeping.modified);
     updates(5);
@@ -174,7 +174,7 @@ TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
     scene->view.camera->viewX = 10.0f;
     scene->view.camera->viewY = -5.0f;
     float box[4];
-    at("lamp").screenBounds(crop, box);
+    at("lamp").effectTarget().screenBounds(crop, box);
     // Turned a quarter: 10 wide and 20 high about (100, 100); doubled about the centre, moved.
     EXPECT_NEAR(box[0], 100.0f - 10.0f + 10.0f, 1e-3f);
     EXPECT_NEAR(box[2], 100.0f + 10.0f + 10.0f, 1e-3f);
@@ -183,9 +183,9 @@ TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
 
     // Without a crop element there is nothing to clip to.
     VyClipState saved;
-    EXPECT_FALSE(at("lamp").effectBeginClip(nullptr, saved));
+    EXPECT_FALSE(at("lamp").effectTarget().effectBeginClip(nullptr, saved));
     at("lamp").setCropElement(&crop);
-    EXPECT_TRUE(at("lamp").effectBeginClip(nullptr, saved));
+    EXPECT_TRUE(at("lamp").effectTarget().effectBeginClip(nullptr, saved));
 }
 
 }  // namespace
