@@ -604,8 +604,8 @@ void gameSources() {
 void playerSaves() {
     FuzzSaveGame game;
     game.room()->variable("#door_open")->setNumber(1.0f);
-    game.room()->findElement("door")->visible = false;
-    game.room()->findElement("door")->modified = true;
+    game.room()->findElement("door")->setVisible(false);
+    game.room()->findElement("door")->bookkeeping.modified = true;
     game.content->variableSet(1).variable("#&chapter")->value->setNumber(2.0f);
     if (!game.content->saves().saveGame()) return;
     // The save writer's thread writes the files: read them once it is done.

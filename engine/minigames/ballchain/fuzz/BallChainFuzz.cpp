@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ZScriptArray *path = scene->script().newArray();
     for (ZSceneElement *point : points) {
-        ZValue *cell = scene->valuePool.allocate();
+        ZValue *cell = scene->pools.value.allocate();
         cell->setObject(point, ZValueType::Element);
         path->append(cell);
     }
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         shooterfuzz::tick(content, *scene, input);
         // The points may move while the scene waits for a path it can use.
         if (!scene->isSetUp && !points.empty() && (tick & 7) == 7)
-            points[input.byte() % points.size()]->x.setNumber(input.number() * 4.0f);
+            points[input.byte() % points.size()]->cells.x.setNumber(input.number() * 4.0f);
     }
     return 0;
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static shooterfuzz::Content content;
     auto scene = shooterfuzz::newScene<VySceneBubbleShooter>(content, input, "bubbleshooter");
     ZStringTable &strings = ZStringTable::instance();
-    scene->folder = strings.intern("data/bubble");
+    scene->identity.folder = strings.intern("data/bubble");
 
     // The scene's script file holds the preset layouts: one line the input writes.
     std::string line = ";###";

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static StandaloneContent content;
     auto scene = std::make_unique<VySceneStrategyGuide>(content);
     ZStringTable &strings = ZStringTable::instance();
-    scene->folder = strings.intern("data/guide_fuzz");
-    scene->localName = scene->fullName = strings.intern("guide");
+    scene->identity.folder = strings.intern("data/guide_fuzz");
+    scene->identity.localName = scene->identity.fullName = strings.intern("guide");
     scene->build();
     scene->script().compileText("", scene->script().topBlock, "fuzz", false);
     scene->init();

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static StandaloneContent content;
     auto scene = std::make_unique<NSMatch3::ZMatch3>(content);
     ZStringTable &strings = ZStringTable::instance();
-    scene->folder = strings.intern("data/m3");
-    scene->localName = scene->fullName = strings.intern("m3");
+    scene->identity.folder = strings.intern("data/m3");
+    scene->identity.localName = scene->identity.fullName = strings.intern("m3");
     const size_t boards = std::min(kBoards, level->records.size());
     for (size_t i = 0; i < boards; i++) {
         const NSMatch3::ZInfoTable &record = *level->records[i];
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int kind = 0; kind < 8; kind++) {
         ZSceneElement &figure = addTestElement(*scene, ("figure_" + std::to_string(kind)).c_str(), -500, -500, 20, 20);
         figure.findCustomProperty("value", true)->value.setNumber(float(kind));
-        figure.visible = false;
+        figure.setVisible(false);
     }
     scene->script().compileText("", scene->script().topBlock, "fuzz", false);
     scene->script().link();

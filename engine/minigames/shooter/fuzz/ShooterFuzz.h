@@ -36,7 +36,7 @@ std::unique_ptr<Scene> newScene(Content &content, fuzzing::Input &input, const c
     (void)prepared;
     KRandom::seed(input.byte());
     auto scene = std::make_unique<Scene>(content);
-    scene->localName = scene->fullName = ZStringTable::instance().intern(name);
+    scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern(name);
     return scene;
 }
 

@@ -37,7 +37,7 @@ bool restoreStrings(VySceneUntangle &scene, VySceneScriptContent &content, fuzzi
         for (int32_t i = 0; i < count && i < 64; i++) {
             for (int end = 0; end < 2; end++) {
                 const uint8_t which = input.byte();
-                const std::string text = which < 200 && !pins.empty() ? std::string(pins[which % pins.size()]->name)
+                const std::string text = which < 200 && !pins.empty() ? std::string(pins[which % pins.size()]->name())
                                          : which < 230                ? "untangle_pin_" + std::to_string(which)
                                                                       : std::string();
                 const char *pin = which == 255 ? nullptr : text.c_str();
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::Input input(data, size);
     static StandaloneContent content;
     auto scene = std::make_unique<VySceneUntangle>(content);
-    scene->localName = scene->fullName = ZStringTable::instance().intern("mg_untangle");
+    scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("mg_untangle");
 
     std::vector<ZSceneElement *> pins;
     for (int i = 0, count = input.byte() % 10; i < count; i++) {
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t action = input.byte();
         if (!pins.empty()) {
             ZSceneElement &pin = *pins[action % pins.size()];
-            pin.x.setNumber(input.number() * 4.0f);
-            pin.y.setNumber(input.number() * 3.0f);
+            pin.cells.x.setNumber(input.number() * 4.0f);
+            pin.cells.y.setNumber(input.number() * 3.0f);
         }
         if (action == 255) scene->restart();
         scene->update();
