@@ -71,7 +71,7 @@ void runOnPick(VySceneScript &script, VyScriptCommand &command) {
 
 void callDummyUse(VyInteraction &h) {
     VyContent *content = h.content;
-    VyScriptFunction *generic = content ? content->rootFunctions().genericDummyUse : nullptr;
+    VyScriptFunction *generic = content ? content->system().rootFunctions().genericDummyUse : nullptr;
     if (!generic || !generic->declaration) return;
     VyScene *scene = h.script.scene();
     if (scene && scene->identity.parentScene) scene = scene->identity.parentScene;

@@ -110,6 +110,13 @@ void VyContent::PartsContext::arrive() {
     }
 }
 
+// ---- the hint search's way into the scripts ----
+
+void VyContent::PartsContext::runHintPass(VyScene &scene, bool glitter) {
+    VyScriptProbePass pass(m_content, glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
+    scene.script().topBlock.tick(scene.script());
+}
+
 // ---- main scene -------------------------------------------------------------------------------
 
 void VyContent::gotoScene(const char *sceneName) {
@@ -177,8 +184,7 @@ void VyContent::beginLoad() {
     loadAllScenes();
     // The particles layer has its elements only once it is built.
     m_overclick.startEmitter();
-    setupSystem();
-    bindEngineFunctions();
+    m_system.setUp();
 
     const auto &scenes = m_stack.scenes();
     const float share = scenes.empty() ? 0.0f : 12.0f / static_cast<float>(scenes.size());
@@ -199,7 +205,7 @@ bool VyContent::finishLoad() {
     preloadSystemScenes();
 
     if (VyScene *root = m_stack.root()) VyContentScripts::call(root->script().function("on_startup"));
-    setLocalisationVariables();
+    m_system.setLocalisationVariables();
     for (const auto &scene : m_stack.scenes()) scene->start();
     for (const auto &scene : m_stack.scenes()) scene->onContentLoaded();
     setLoadingPercentage(100.0f);
@@ -235,6 +241,10 @@ void VyContent::preloadSystemScenes() {
 
 void VyContent::cleanUp() {
     if (VyScene *root = m_stack.root()) VyContentScripts::call(root->script().function("on_cleanup"));
+}
+
+void VyContent::raiseActiveSignal(const char *signalName) {
+    if (activeScene() && signalName) VyContentScripts::raise(activeScene()->script().signal(signalName));
 }
 
 void VyContent::signalContentLoaded() {

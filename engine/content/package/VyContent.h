@@ -9,7 +9,9 @@
 // language sees its scenes, elements and groups through VySceneScriptContent.
 //
 // VyContent.cpp: construction, destruction, what its parts ask of it, the load sequence, lookups;
-// VyContentScenes.cpp: the scene list and the system set-up;
+// VyContentScenes.cpp: the scene list;
+// VyContentSystem.cpp, VyContentEngineFunctions.cpp: the root scene's system set-up and the
+// natives (VyContentSystem, its own component);
 // VySceneStack.cpp: the scenes in play, the busy model and the scene orders of a tick;
 // VyContentTransition.cpp: the main scene's transition (VySceneTransition, the stack's);
 // VyContentPopups.cpp: the popup stack (VyPopupStack, the stack's);
@@ -38,6 +40,7 @@
 #include "engine/content/components/VyContentPopups.h"
 #include "engine/content/components/VyContentTransition.h"
 #include "engine/content/components/VyContentSaves.h"
+#include "engine/content/components/VyContentSystem.h"
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
@@ -114,14 +117,8 @@ public:
     void setTransitionFactor(float factor) override { m_stack.transition().setVisibility(factor); }
     float transitionVisibility() const override { return m_stack.transition().visibility(); }
     void signalContentLoaded() override;
-    // The option values the scripts set while the content was built on the loader thread go to
-    // the game, the option variables share its cells from now on, and the engine functions kept
-    // for the swap run (VyContentSystem.cpp).
-    void adoptOptions() override;
-    // An engine function that reaches the game's options or window ("save_settings", ...) called
-    // while the content is built on the loader thread is kept for the swap: true when it was.
-    using OptionCall = void (*)(VySceneScript &script, int argument);
-    bool deferOptionCall(OptionCall call);
+    // The options set while the content was built on the loader thread (VyContentSystem).
+    void adoptOptions() override { m_system.adoptOptions(); }
     // One frame (VyContentFrame::draw).
     void draw() override { m_frame.draw(); }
     // The content's one masked drawer, made at its first use (drawing only).
@@ -189,8 +186,9 @@ public:
                                const std::vector<std::pair<std::string, std::string>> &lines);
     // Compiles and builds every scene, then initialises every scene.
     void loadAllScenes();
-    // The root-scene bindings the engine reads and writes.
-    void setupSystem();
+    // The root scene's system set-up: the bindings the engine reads and writes, the options, the
+    // root's handlers, the journal's objectives and the natives (VyContentSystem.h).
+    VyContentSystem &system() { return m_system; }
     int sceneCount() override { return m_stack.sceneCount(); }
     VyScene *sceneAt(int index) override { return m_stack.sceneAt(index); }
     VyScene *transitionTarget() override { return m_stack.transition().target(); }
@@ -232,8 +230,6 @@ public:
     std::string profileSavePath(const char *contentName) override { return m_saves->profileSavePath(contentName); }
     // VyEngineContent: a signal of the active scene.
     void raiseActiveSignal(const char *signalName) override;
-    // Binds the engine functions ("save_profile", "select_profile", ...) on the root scene.
-    void bindEngineFunctions();
 
     // ---- hints and location tasks (VyHintSearch, VyContentHints.h) ----
     VyHintSearch &hints() { return m_hints; }
@@ -241,31 +237,10 @@ public:
     VyHintSearch *hintSearch() override { return &m_hints; }
 
     // ---- state read by the other parts of the content and by tests ----
-    // The journal layer's objective elements 00-09, found at load (null where missing).
-    static constexpr int kObjectiveCount = 10;
-    struct JournalObjective {
-        ZSceneElement *title = nullptr;           // "objective_title_NN"
-        ZSceneElement *text = nullptr;            // "objective_text_NN"
-        ZSceneElement *completedTitle = nullptr;  // "completed_title_NN"
-    };
-    // Objective 0..kObjectiveCount-1 (an index outside gives an empty one).
-    const JournalObjective &journalObjective(int index) const;
-
     // The resume mark: 1 once a resume ran (the engine sets it too, setResumeMark).
     int resumeMark() const { return m_resumeMark; }
-    // game.cfg's camera bounce of a main-scene switch.
-    const VyCameraBounce &cameraBounce() const { return m_cameraBounce; }
     // The share of particles drawn (the option, 0..1; a resume sets it anew).
     float particleMultiplier() const { return m_particleMultiplier; }
-    // The root's handlers the content keeps (bound by setupSystem): "on_invalid_use", told of a
-    // use nothing took, "on_generic_dummy_use", which item uses fall back to, and
-    // "on_generic_right_click". A scene replay that rebuilt the scripts mends them in place.
-    struct RootFunctions {
-        VyScriptFunction *invalidUse = nullptr;
-        VyScriptFunction *genericDummyUse = nullptr;
-        VyScriptFunction *genericRightClick = nullptr;
-    };
-    RootFunctions &rootFunctions() { return m_rootFunctions; }
 
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
     // the tick state shared with them (VySceneHost::sceneTick); where the pointer is, in
@@ -284,6 +259,7 @@ private:
                                public VyHintSearch::Context,
                                public VyOverclick::Context,
                                public VyContentSavesContext,
+                               public VyContentSystem::Context,
                                public VyContentInventory::Context,
                                public VyContentFrame::Context {
     public:
@@ -304,7 +280,7 @@ private:
         void callScript(VyScriptFunction *function, const ZValue *argument) override {
             m_content.callScript(function, argument);
         }
-        VyScriptFunction *invalidUseFunction() const override { return m_content.m_rootFunctions.invalidUse; }
+        VyScriptFunction *invalidUseFunction() const override { return m_content.m_system.rootFunctions().invalidUse; }
         // The hint search.
         VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) override {
             return m_content.findInventoryItem(scene, name);
@@ -341,6 +317,9 @@ private:
         VyParticlePool &particles() override { return m_content.particles(); }
         VyContentSaveParts *saveParts() const override { return m_content.m_saves->parts(); }
         void setSaveParts(VyContentSaveParts *parts) override { m_content.m_saves->setParts(parts); }
+        // The system set-up.
+        const char *contentName() const override { return m_content.m_name; }
+        void bindProfileIndexCell(ZValue *cell) override { m_content.m_saves->setProfileIndexCell(cell); }
         // The frame.
         void drawPointer() override;
         void drawItemTooltip() override;
@@ -351,21 +330,8 @@ private:
 
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);
-    void setSystemVariable(const char *name, const ZValue &value);
     void readGameSettings();
     void preloadSystemScenes();
-    // "##txt_<key>" (the key) and "##<key>" (its text) for every localised text, not saved
-    // (VyContentSystem.cpp).
-    void setLocalisationVariables();
-    // The option variables ("##music_volume", ...) share the game's option cells; on the loader
-    // thread they get cells of the content's own until adoptOptions.
-    void bindOptionVariables();
-    // A root variable (made when new) that saves leave out; null without a root scene.
-    VyScriptVariable *unsavedRootVariable(const char *name);
-    // The journal layer's objective elements (journalObjective).
-    void findJournalObjectives();
-    // Binds the natives of the hint functions to the HUD and journal layers (setupSystem).
-    void bindHintFunctions();
     // One tick of the update.
     void tick();
 
@@ -383,27 +349,11 @@ private:
     VyOverclick m_overclick{m_stack, m_parts};
     VyInputRouting m_input{m_stack, m_pointer, m_overclick, m_parts};
     std::unique_ptr<VyContentSaves> m_saves;  // made in the constructor, from the content's name
-
-    // The options while the content is built on the loader thread (bindOptionVariables), until
-    // adoptOptions: each option when the load began and the variable's cell meanwhile, and the
-    // engine functions kept for the swap, in the order called.
-    struct DeferredOption {
-        ZValue atLoadStart;
-        ZValue value;
-    };
-    struct DeferredOptions {
-        bool active = false;
-        DeferredOption options[VyEngineHost::kOptionCount];
-        std::vector<OptionCall> calls;
-    };
-    DeferredOptions m_deferred;
+    VyContentSystem m_system{m_stack, m_pointer, m_parts};
 
     int m_resumeMark = 0;
     float m_particleMultiplier = 1.0f;
-    VyCameraBounce m_cameraBounce;
-    JournalObjective m_journalObjectives[kObjectiveCount];
-
-    RootFunctions m_rootFunctions;
+    VyCameraBounce m_cameraBounce;  // game.cfg's, for the transition of a main-scene switch
     std::vector<std::function<void()>> m_afterTick;
 
     // Deleted first: its items observe the scenes.

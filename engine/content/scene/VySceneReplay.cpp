@@ -175,7 +175,7 @@ void VySceneReplay::mendContent() {
 
     m_content.mendRunPointers([this](VyScriptTask *task) { return mend(task); },
                               [this](const void *record) { return isOld(record); });
-    VyContent::RootFunctions &functions = m_content.rootFunctions();
+    VyContentSystem::RootFunctions &functions = m_content.system().rootFunctions();
     for (VyScriptFunction **function :
          {&functions.invalidUse, &functions.genericDummyUse, &functions.genericRightClick})
         *function = mend(*function);

@@ -819,12 +819,12 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     auto found = [&journal](const char *name) { return name ? journal.findElement(name) : nullptr; };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.number);
-        const VyContent::JournalObjective &objective = c.journalObjective(t.number);
+        const VyContentSystem::JournalObjective &objective = c.system().journalObjective(t.number);
         EXPECT_EQ(objective.title, found(t.title));
         EXPECT_EQ(objective.text, found(t.text));
         EXPECT_EQ(objective.completedTitle, found(t.completed));
     }
-    EXPECT_NE(c.journalObjective(0).title, nullptr);
+    EXPECT_NE(c.system().journalObjective(0).title, nullptr);
 
     // The room has nothing left to do: -1.
     ZValue *state = c.rootScene()->variable("##location_tasks_state");
@@ -837,7 +837,7 @@ TEST_F(ContentTest, JournalLayerGivesItsObjectivesAndTheLocationCheck) {
     content.reset();
     RecordingContent &plain = loadContent("data/pack/data/scenes/room/room\n");
     EXPECT_EQ(plain.stack().layer(VyContent::Layer::Journal), nullptr);
-    EXPECT_EQ(plain.journalObjective(0).title, nullptr);
+    EXPECT_EQ(plain.system().journalObjective(0).title, nullptr);
 }
 
 // A generated content makes only the common folder's scenes and the named scenes, each with its

@@ -307,7 +307,7 @@ init {
 )");
     declare("fun on_generic_dummy_use %key {\n  set #dummy_key %key\n}\n"
             "fun on_unique_dummy {\n  add #unique 1\n}\n");
-    content->setupSystem();
+    content->system().setUp();
     pointerOn("door");
     click();
     EXPECT_STREQ(rootText("#dummy_key"), "msg_dummy_use");

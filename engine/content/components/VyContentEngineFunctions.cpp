@@ -1,6 +1,8 @@
-// The engine functions: script functions of the root scene whose bodies are engine routines
-// (profiles and saves, the player's options, the window). Scripts call them like their own.
+// The engine functions (VyContentSystem): script functions of the root scene whose bodies are
+// engine routines (profiles and saves, the player's options, the window). Scripts call them like
+// their own; each finds the content package its script runs in.
 
+#include "engine/content/components/VyContentSystem.h"
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
@@ -54,9 +56,9 @@ bool sameIgnoringCase(const char *a, const char *b) {
 
 // The functions that reach the game's options or window wait for the swap when the content is
 // being built on the loader thread (the main thread owns both).
-bool keptForTheSwap(VySceneScript &script, VyContent::OptionCall call) {
+bool keptForTheSwap(VySceneScript &script, VyContentSystem::OptionCall call) {
     VyContent *content = VyContent::of(script);
-    return content && content->deferOptionCall(call);
+    return content && content->system().deferOptionCall(call);
 }
 
 void checkFullscreenMode(VySceneScript &script, int) {
@@ -167,14 +169,10 @@ const Binding kRootFunctions[] = {
 
 }  // namespace
 
-void VyContent::bindEngineFunctions() {
+void VyContentSystem::bindEngineFunctions() {
     VyScene *root = m_stack.root();
     if (!root) return;
     for (const Binding &binding : kRootFunctions)
         if (VyScriptFunction *function = root->script().function(binding.name))
             function->nativeHandler = binding.handler;
-}
-
-void VyContent::raiseActiveSignal(const char *signalName) {
-    if (activeScene() && signalName) VyContentScripts::raise(activeScene()->script().signal(signalName));
 }

@@ -1,0 +1,233 @@
+// The system set-up of the root scene (VyContentSystem): the system variables, the root's handlers,
+// the journal's objectives, the hint functions' natives, the localised texts ("##txt_<key>" and
+// "##<key>") and the player's options, whose variables share the game's own option cells (those
+// of a content built on the loader thread from the swap on).
+
+#include "engine/content/components/VyContentSystem.h"
+#include "engine/content/components/VyContentHints.h"
+#include "engine/content/components/VyContentPointer.h"
+#include "engine/content/package/VySceneStack.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/core/locale/VyLocalization.h"
+#include "engine/script/VySceneScript.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A name ending in '_' and two digits names a slot of the array its first part names.
+bool endsInArraySlot(const char *name, size_t length) {
+    return length > 3 && name[length - 3] == '_' && std::isdigit(static_cast<unsigned char>(name[length - 2])) &&
+           std::isdigit(static_cast<unsigned char>(name[length - 1]));
+}
+
+constexpr size_t kMaxArrayName = 63;
+// "##txt_" or "##" and a localisation key.
+constexpr size_t kMaxLocalisationName = 259;
+
+// The hint search of the content a script runs in, or null.
+VyHintSearch *hintSearchOf(VySceneScript &script) {
+    auto *content = dynamic_cast<VySceneScriptContent *>(&script.content());
+    return content ? content->hintSearch() : nullptr;
+}
+
+}  // namespace
+
+VyScriptVariable *VyContentSystem::unsavedRootVariable(const char *name) {
+    VyScriptVariable *variable = m_stack.root() ? m_stack.root()->script().variable(name) : nullptr;
+    if (variable) variable->serialize = false;
+    return variable;
+}
+
+void VyContentSystem::setLocalisationVariables() {
+    VyEngine *engine = m_stack.engine();
+    VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
+    const VyLocalization *table = locale ? locale->localization() : nullptr;
+    if (!m_stack.root() || !table) return;
+    char name[kMaxLocalisationName + 1];
+    for (const VyLocalizationEntry *entry : table->entries()) {
+        if (!entry || !entry->key) continue;
+        std::snprintf(name, sizeof name, "##txt_%s", entry->key);
+        if (VyScriptVariable *key = unsavedRootVariable(name)) key->value->setText(entry->key);
+
+        // The script layer makes the array of a "_NN" name itself; it is not saved either.
+        std::snprintf(name, sizeof name, "##%s", entry->key);
+        if (VyScriptVariable *text = unsavedRootVariable(name)) text->value->setText(entry->text);
+        const size_t length = std::strlen(name);
+        if (endsInArraySlot(name, length) && length - 3 <= kMaxArrayName) {
+            name[length - 3] = 0;
+            unsavedRootVariable(name);
+        }
+    }
+}
+
+namespace {
+
+const struct OptionVariable {
+    const char *name;
+    VyEngineHost::Option option;
+} kOptionVariables[] = {
+    {"##fullscreen_mode", VyEngineHost::kFullscreen}, {"##hardware_cursor", VyEngineHost::kHardwareCursor},
+    {"##music_volume", VyEngineHost::kMusic},         {"##sound_volume", VyEngineHost::kSfx},
+    {"##voice_volume", VyEngineHost::kVoice},         {"##fixed_aspect_ratio", VyEngineHost::kFixedAspectRatio},
+    {"##hd_graphic", VyEngineHost::kHdGraphics},      {"##music_fade_off", VyEngineHost::kMusicFadeOff},
+};
+
+bool sameValue(const ZValue &a, const ZValue &b) { return a.type == b.type && a.integer64 == b.integer64; }
+
+}  // namespace
+
+void VyContentSystem::bindOptionVariables() {
+    if (!m_stack.root()) return;
+    VyEngine *engine = m_stack.engine();
+    VyEngineHost *host = engine ? engine->host() : nullptr;
+    VySceneScript &root = m_stack.root()->script();
+    // Built on the loader thread, the content must leave the game's cells alone: the main thread
+    // reads them, and the current content's scripts write them. Its variables hold the options as
+    // the load began until the swap (adoptOptions).
+    m_deferred.active = host && engine && !engine->onMainThread();
+    for (const OptionVariable &entry : kOptionVariables) {
+        // The variable's cell is the game's option value: a script assignment changes the option.
+        ZValue *cell = host ? host->optionCell(entry.option) : nullptr;
+        if (cell && m_deferred.active) {
+            DeferredOption &deferred = m_deferred.options[entry.option];
+            deferred.atLoadStart = deferred.value = engine->packages().optionAtLoadStart(entry.option);
+            cell = &deferred.value;
+        }
+        VyScriptVariable *variable = root.variable(entry.name, cell);
+        if (!variable) continue;
+        if (cell) variable->value = cell;
+        else if (host) variable->value->setNumber(host->optionVolume(entry.option));
+        variable->serialize = false;
+    }
+}
+
+void VyContentSystem::adoptOptions() {
+    if (!m_deferred.active || !m_stack.root()) return;
+    m_deferred.active = false;
+    VyEngine *engine = m_stack.engine();
+    VyEngineHost *host = engine ? engine->host() : nullptr;
+    if (!host) return;
+    VySceneScript &root = m_stack.root()->script();
+    for (const OptionVariable &entry : kOptionVariables) {
+        ZValue *cell = host->optionCell(entry.option);
+        VyScriptVariable *variable = root.variable(entry.name);
+        if (!cell || !variable) continue;
+        // Only what the new content's scripts set: a change made meanwhile on the main thread stays.
+        const DeferredOption &deferred = m_deferred.options[entry.option];
+        if (!sameValue(deferred.value, deferred.atLoadStart)) *cell = deferred.value;
+        variable->value = cell;
+    }
+    std::vector<OptionCall> calls;
+    calls.swap(m_deferred.calls);
+    for (OptionCall call : calls) call(root, 0);
+}
+
+bool VyContentSystem::deferOptionCall(OptionCall call) {
+    if (!m_deferred.active) return false;
+    m_deferred.calls.push_back(call);
+    return true;
+}
+
+// ---- the system set-up ----
+
+void VyContentSystem::setSystemVariable(const char *name, const ZValue &value) {
+    VyScene *root = m_stack.root();
+    if (!root) return;
+    VyScriptVariable *variable = root->script().variable(name);
+    if (!variable || !variable->value) return;
+    *variable->value = value;
+    variable->serialize = false;
+}
+
+void VyContentSystem::setUp() {
+    VyScene *rootScene = m_stack.root();
+    if (!rootScene) return;
+    VySceneScript &root = rootScene->script();
+    ZStringTable &strings = ZStringTable::instance();
+
+    m_rootFunctions.invalidUse = root.function("on_invalid_use");
+    m_rootFunctions.genericDummyUse = root.function("on_generic_dummy_use");
+    m_rootFunctions.genericRightClick = root.function("on_generic_right_click");
+
+    ZValue value;
+    const char *contentName = m_context.contentName();
+    value.setText(contentName ? contentName : strings.intern(""));
+    setSystemVariable("##content_name", value);
+    value.setText(strings.intern("WIN"));
+    setSystemVariable("##platform", value);
+    value.setText(strings.intern("PC_QPX_UDID"));
+    setSystemVariable("##UDID", value);
+    const char *version = "";
+    VyEngineHost *host = m_stack.engine() ? m_stack.engine()->host() : nullptr;
+    if (host) version = host->gameDescription().gameVersion.c_str();
+    value.setText(strings.intern(version));
+    setSystemVariable("##version", value);
+    value.setText(strings.intern("PC_session_id"));
+    setSystemVariable("##sessionId", value);
+    value.setNumber(0.0f);
+    setSystemVariable("##streaming", value);
+    // Every OpenGL device the runtime accepts has textures of 4096 and more.
+    value.setNumber(1.0f);
+    setSystemVariable("##hd_support", value);
+    const bool wide = host && host->gameDescription().wideScreen;
+    value.setNumber(wide ? 1.0f : 0.0f);
+    setSystemVariable("##widescreen", value);
+
+    bindOptionVariables();
+
+    auto cell = [rootScene](const char *name) { return rootScene->variable(name); };
+    m_pointer.bindPositionCells(cell("##pointer_x"), cell("##pointer_y"));
+    m_stack.bindRootCells();
+    ZValue *inventorySceneCell = cell("##inventory_scene");
+    m_context.bindProfileIndexCell(cell("##profile_index"));
+
+    m_pointer.loadCursors();
+    findJournalObjectives();
+    if (VyScene *inventory = m_stack.layer(VySceneStack::Layer::Inventory); inventory && inventorySceneCell)
+        inventorySceneCell->setObject(inventory, ZValueType::Scene);
+    bindHintFunctions();
+    bindEngineFunctions();
+}
+
+const VyContentSystem::JournalObjective &VyContentSystem::journalObjective(int index) const {
+    static const JournalObjective kNone;
+    return index >= 0 && index < kObjectiveCount ? m_journalObjectives[index] : kNone;
+}
+
+void VyContentSystem::findJournalObjectives() {
+    for (int i = 0; i < kObjectiveCount; i++) {
+        JournalObjective &objective = m_journalObjectives[i];
+        objective = JournalObjective{};
+        if (!m_stack.layer(VySceneStack::Layer::Journal)) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "objective_title_%.2d", i);
+        objective.title = m_stack.layer(VySceneStack::Layer::Journal)->findElement(name);
+        std::snprintf(name, sizeof name, "objective_text_%.2d", i);
+        objective.text = m_stack.layer(VySceneStack::Layer::Journal)->findElement(name);
+        std::snprintf(name, sizeof name, "completed_title_%.2d", i);
+        objective.completedTitle = m_stack.layer(VySceneStack::Layer::Journal)->findElement(name);
+    }
+}
+
+void VyContentSystem::bindHintFunctions() {
+    auto bind = [](VyScene *layer, const char *name, VyScriptFunction::NativeHandler handler) {
+        if (!layer) return;
+        if (VyScriptFunction *function = layer->script().function(name)) function->nativeHandler = handler;
+    };
+    bind(m_stack.layer(VySceneStack::Layer::Hud), "engine_request_hint", [](VySceneScript &script, int) {
+        if (VyHintSearch *search = hintSearchOf(script)) search->requestHint();
+    });
+    bind(m_stack.layer(VySceneStack::Layer::Hud), "engine_request_glitter_hint", [](VySceneScript &script, int) {
+        if (VyHintSearch *search = hintSearchOf(script)) search->requestGlitterHint();
+    });
+    bind(m_stack.layer(VySceneStack::Layer::Journal), "check_location_tasks", [](VySceneScript &script, int) {
+        if (VyHintSearch *search = hintSearchOf(script)) search->checkLocationTasks(nullptr, nullptr);
+    });
+}
