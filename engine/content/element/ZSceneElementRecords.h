@@ -20,10 +20,10 @@ class VyElementIdleMotion;
 class VyParticleSystemInstance;
 class VyRenderable;
 class VyScene;
-class VyScriptClosure;
+struct VyScriptClosure;
 class VyScriptSignal;
 class VyShader;
-class ZHitMask;
+struct ZHitMask;
 class ZSceneElement;
 struct ZSceneElementHotspot;
 
