@@ -307,12 +307,7 @@ void runMsgTop(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *face = elementParam(script, command, 1);
     ZSceneElement *picture = elementParam(script, command, 2);
     if (face && picture) {
-        if (!face->links.imageSource && !face->links.originalRenderable)
-            face->links.originalRenderable = face->renderable();
-        if (picture->renderable() && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
-            picture->renderable()->acquire();
-        face->links.imageSource = picture;
-        face->setRenderable(picture->renderable());
+        face->showPictureOf(*picture, script.scene() && script.scene()->variableIsOne("#runtime_loading"));
         // As with set_image, the new face holds the main-scene switch for this tick.
         if (h.content) h.content->reportBusy();
     }

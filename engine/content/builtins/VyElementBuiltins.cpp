@@ -143,12 +143,7 @@ void runSetImage(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneElement *source = elementParam(script, command, 1);
     if (!element || !source) return;
-    if (!element->links.imageSource && !element->links.originalRenderable)
-        element->links.originalRenderable = element->renderable();
-    if (source->renderable() && script.scene() && script.scene()->variableIsOne("#runtime_loading"))
-        source->renderable()->acquire();
-    element->links.imageSource = source;
-    element->setRenderable(source->renderable());
+    element->showPictureOf(*source, script.scene() && script.scene()->variableIsOne("#runtime_loading"));
     // The new picture holds the main-scene switch for this tick, as a music change does.
     if (auto *content = VyContent::of(script)) content->reportBusy();
 }

@@ -183,6 +183,13 @@ void ZSceneElement::resetMembers() {
     touchDraw();
 }
 
+void ZSceneElement::showPictureOf(ZSceneElement &source, bool takeUse) {
+    if (!links.imageSource && !links.originalRenderable) links.originalRenderable = renderable();
+    if (takeUse && source.renderable()) source.renderable()->acquire();
+    links.imageSource = &source;
+    setRenderable(source.renderable());
+}
+
 void ZSceneElement::copyFrom(const ZSceneElement &s) {
     m_scene = s.m_scene;
     m_name = s.m_name;

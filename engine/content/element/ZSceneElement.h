@@ -132,6 +132,9 @@ public:
     // Copies the source's state except its custom properties; shared attachments are shared,
     // pending work (closures, emitters) and resource uses are not copied.
     void copyFrom(const ZSceneElement &source);
+    // Shows source's picture in place of its own (kept to show again once source is gone), taking
+    // a use of the picture when takeUse (a scene loading its pictures at run time).
+    void showPictureOf(ZSceneElement &source, bool takeUse);
 
     // The custom property of that name (interned here, added when new), or null.
     ZNamedValue *findCustomProperty(const char *name, bool create);
