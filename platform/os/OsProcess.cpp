@@ -37,6 +37,10 @@ void OsProcess::tuneAllocator() {
     // was freed made it hand the top of the heap back and forth once per frame.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // One heap for every thread: the loader's and decoders' blocks reuse what the drawing thread
+    // (and the warm-up) freed instead of each thread growing a heap of its own that keeps its
+    // freed memory (the demo's walkthrough peaked 13 MiB lower, its frames no longer).
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {

@@ -9,8 +9,9 @@ class OsProcess {
 public:
     // Sets the C library's allocator for a program that draws frames: freed memory stays with the
     // process up to a generous amount instead of going back to the system at each free (and being
-    // faulted in again by the next allocation), and blocks below 16 MiB come from the heap rather than
-    // from their own mappings. Call once at start-up, before other threads run.
+    // faulted in again by the next allocation), blocks below 16 MiB come from the heap rather than
+    // from their own mappings, and all threads share that one heap. Call once at start-up, before
+    // other threads run.
     static void tuneAllocator();
 
     // Faults in about `bytes` of the heap ahead of need without holding up the calling thread: the
