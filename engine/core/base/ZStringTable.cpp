@@ -67,19 +67,22 @@ namespace {
 constexpr uint32_t kStringTableFirstSlots = 8192;
 constexpr uint32_t kStringTableMostSlots = 1u << 30;
 
+// The texts an array of `slots` slots holds: three quarters of them, so that a search always
+// ends on an empty slot, and mostly within the cache line it starts in.
+uint32_t entriesFor(uint64_t slots) { return static_cast<uint32_t>(slots / 4 * 3); }
+
 }  // namespace
 
 struct ZStringTable::Slots {
-    // One text: its canonical pointer (null: the slot is empty), with its hash and length written
-    // before the pointer is published.
-    struct Slot {
-        std::atomic<const char *> text{nullptr};
-        uint32_t hash = 0;
-        uint32_t length = 0;
-    };
+    // A slot is 0 when empty, else a text's hash in its high 32 bits and its entry's number plus
+    // one in its low 32: eight bytes, so that as many slots as possible stay in the caches.
+    using Slot = std::atomic<uint64_t>;
 
-    Slots(uint32_t size, std::unique_ptr<Slot[]> empty)
-        : mask(size - 1), shift(static_cast<uint32_t>(64 - std::countr_zero(size))), slots(std::move(empty)) {}
+    // An empty array of `size` slots, or null without the memory for it.
+    static std::unique_ptr<Slots> make(uint32_t size) {
+        std::unique_ptr<Slots> made(new (std::nothrow) Slots(size));
+        return made && made->slots && made->texts ? std::move(made) : nullptr;
+    }
 
     // Where a hash starts its search: the top bits of its product with 2^64 / phi, which spreads
     // names that differ only in their last character (lamp_1, lamp_2, ...) over the whole array.
@@ -87,15 +90,30 @@ struct ZStringTable::Slots {
         return static_cast<uint32_t>((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift) & mask;
     }
 
+    static uint32_t hashOf(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+    const char *textOf(uint64_t slot) const {
+        return texts[static_cast<uint32_t>(slot) - 1].load(std::memory_order_acquire);
+    }
+
     const uint32_t mask;
     const uint32_t shift;
+    const uint32_t capacity;  // entries it holds
     const std::unique_ptr<Slot[]> slots;
+    // The canonical pointers in the order their texts came: the names a load reads together
+    // were mostly interned together, so their entries share cache lines.
+    const std::unique_ptr<std::atomic<const char *>[]> texts;
     // The array this one replaced: a lookup that started before the growth may still read it.
     std::unique_ptr<Slots> replaced;
+
+private:
+    explicit Slots(uint32_t size)
+        : mask(size - 1), shift(static_cast<uint32_t>(64 - std::countr_zero(size))), capacity(entriesFor(size)),
+          slots(new (std::nothrow) Slot[size]()), texts(new (std::nothrow) std::atomic<const char *>[capacity]()) {}
 };
 
-ZStringTable::ZStringTable()
-    : m_slots(new Slots(kStringTableFirstSlots, std::make_unique<Slots::Slot[]>(kStringTableFirstSlots))) {}
+ZStringTable::ZStringTable() : m_slots(Slots::make(kStringTableFirstSlots).release()) {
+    if (!m_slots.load(std::memory_order_relaxed)) throw std::bad_alloc();
+}
 
 ZStringTable::~ZStringTable() { delete m_slots.load(std::memory_order_relaxed); }
 
@@ -105,40 +123,37 @@ ZStringTable &ZStringTable::instance() {
 }
 
 ZStringTable::Key ZStringTable::keyOf(const char *text) {
-    const auto length = static_cast<uint32_t>(strlen(text));
-    return {text, hashOfLength(text, length), length};
+    return {text, hashOfLength(text, static_cast<uint32_t>(strlen(text)))};
 }
 
 const char *ZStringTable::findKey(const Key &key) const {
     const Slots *table = m_slots.load(std::memory_order_acquire);
     for (uint32_t i = table->first(key.hash);; i = (i + 1) & table->mask) {
-        const Slots::Slot &slot = table->slots[i];
-        const char *text = slot.text.load(std::memory_order_acquire);
-        if (!text) return nullptr;
-        if (slot.hash == key.hash && slot.length == key.length && memcmp(text, key.text, key.length) == 0) return text;
+        const uint64_t slot = table->slots[i].load(std::memory_order_acquire);
+        if (!slot) return nullptr;
+        if (Slots::hashOf(slot) != key.hash) continue;
+        const char *text = table->textOf(slot);
+        if (strcmp(text, key.text) == 0) return text;
     }
 }
 
 ZInternedString ZStringTable::find(const char *text) const { return text ? findKey(keyOf(text)) : nullptr; }
 
 const char *ZStringTable::addLocked(const char *permanentText, const Key &key) {
-    if (static_cast<uint64_t>(m_used + 1) * 2 > uint64_t(m_slots.load(std::memory_order_relaxed)->mask) + 1)
-        growLocked();
+    if (m_used + 1 > m_slots.load(std::memory_order_relaxed)->capacity) growLocked();
     const Slots *table = m_slots.load(std::memory_order_relaxed);
-    // A full array (no memory to grow past half) takes no more texts: a search needs an empty slot
-    // to end on.
-    if (static_cast<uint64_t>(m_used + 1) >= uint64_t(table->mask) + 1) return nullptr;
+    // A full array (no memory to grow) takes no more texts: a search needs an empty slot to end on.
+    if (m_used + 1 > table->capacity) return nullptr;
     for (uint32_t i = table->first(key.hash);; i = (i + 1) & table->mask) {
-        Slots::Slot &slot = table->slots[i];
-        const char *text = slot.text.load(std::memory_order_relaxed);
-        if (text && !(slot.hash == key.hash && slot.length == key.length && memcmp(text, key.text, key.length) == 0))
-            continue;
-        if (!text) {
-            slot.hash = key.hash;
-            slot.length = key.length;
+        const uint64_t slot = table->slots[i].load(std::memory_order_relaxed);
+        if (slot && !(Slots::hashOf(slot) == key.hash && strcmp(table->textOf(slot), key.text) == 0)) continue;
+        if (slot) {
+            table->texts[static_cast<uint32_t>(slot) - 1].store(permanentText, std::memory_order_release);
+        } else {
+            table->texts[m_used].store(permanentText, std::memory_order_relaxed);
             m_used++;
+            table->slots[i].store((uint64_t(key.hash) << 32) | m_used, std::memory_order_release);
         }
-        slot.text.store(permanentText, std::memory_order_release);
         m_count.fetch_add(1, std::memory_order_relaxed);
         return permanentText;
     }
@@ -149,20 +164,17 @@ void ZStringTable::growLocked() {
     const uint64_t size = (uint64_t(current->mask) + 1) * 2;
     if (size > kStringTableMostSlots) return;
     // Without the memory for it the table keeps its array.
-    std::unique_ptr<Slots::Slot[]> slots(new (std::nothrow) Slots::Slot[size]);
-    if (!slots) return;
-    std::unique_ptr<Slots> grown(new (std::nothrow) Slots(static_cast<uint32_t>(size), std::move(slots)));
+    std::unique_ptr<Slots> grown = Slots::make(static_cast<uint32_t>(size));
     if (!grown) return;
+    // Entries keep their numbers, so a slot moves as it is.
+    for (uint32_t i = 0; i < m_used; i++)
+        grown->texts[i].store(current->texts[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
     for (uint32_t i = 0; i <= current->mask; i++) {
-        const Slots::Slot &old = current->slots[i];
-        const char *text = old.text.load(std::memory_order_relaxed);
-        if (!text) continue;
-        uint32_t at = grown->first(old.hash);
-        while (grown->slots[at].text.load(std::memory_order_relaxed)) at = (at + 1) & grown->mask;
-        Slots::Slot &slot = grown->slots[at];
-        slot.hash = old.hash;
-        slot.length = old.length;
-        slot.text.store(text, std::memory_order_relaxed);
+        const uint64_t slot = current->slots[i].load(std::memory_order_relaxed);
+        if (!slot) continue;
+        uint32_t at = grown->first(Slots::hashOf(slot));
+        while (grown->slots[at].load(std::memory_order_relaxed)) at = (at + 1) & grown->mask;
+        grown->slots[at].store(slot, std::memory_order_relaxed);
     }
     grown->replaced.reset(current);
     m_slots.store(grown.release(), std::memory_order_release);

@@ -5,17 +5,19 @@
 // to one canonical copy, and from then on names are compared by pointer. The canonical copies
 // live in a permanent store of 64 KB blocks (ZStringBuffer) and are never freed singly.
 //
-// The table is an array of slots, each holding a text's canonical pointer beside its hash and
-// length, searched from the slot the hash picks onward to the first empty one: a lookup compares
-// two numbers in the array and reads the bytes of a text only when both match. It keeps at least
-// half its slots empty, taking an array twice as large when the names reach half of them, so a
-// lookup's cost does not grow with the names a session has interned.
+// The table is an array of eight-byte slots, each holding a text's hash beside the number of its
+// entry (the canonical pointers, kept in the order they came), searched from the slot the hash
+// picks onward to the first empty one: a lookup compares numbers in the array and reads an entry
+// and the bytes of its text only when the hash matches. It keeps at least a quarter of its slots
+// empty, taking an array twice as large when the names reach three quarters of them, so a
+// lookup's cost does not grow with the names a session has interned, and the slots of a large
+// game's names still fit the caches.
 //
 // Threads: the main thread and the content loader thread both intern. Every insertion and every
 // append to the store runs under the table's insertion lock; plain lookups take no lock. A slot is
-// filled once (its text pointer published last, with a release store) and only ever changes to a
-// newer copy of the same text (addString); a larger array is filled whole before it is published,
-// and the arrays it replaced are kept until the table ends, since a lookup may still be reading one.
+// filled once (after its entry, with a release store), and an entry only ever changes to a newer
+// copy of the same text (addString); a larger array is filled whole before it is published, and
+// the arrays it replaced are kept until the table ends, since a lookup may still be reading one.
 
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZProducer.h"
@@ -104,14 +106,13 @@ public:
     int count() const { return m_count.load(std::memory_order_relaxed); }
 
 private:
-    // A text's hash and length, measured once for a lookup and the insertion after it.
+    // A text's hash, measured once for a lookup and the insertion after it.
     struct Key {
         const char *text;
         uint32_t hash;
-        uint32_t length;
     };
     static Key keyOf(const char *text);
-    // The slot array with its size and the array it replaced (ZStringTable.cpp).
+    // The slot array with its entries and the array it replaced (ZStringTable.cpp).
     struct Slots;
 
     const char *findKey(const Key &key) const;
@@ -121,7 +122,7 @@ private:
 
     std::atomic<Slots *> m_slots;
     std::atomic<int> m_count{0};
-    int m_used = 0;  // slots holding a text; under the lock
+    uint32_t m_used = 0;  // slots holding a text (entries made); under the lock
     ZStringBuffer m_buffer;
     mutable std::mutex m_lock;
     bool m_predefinedRegistered = false;
