@@ -6,15 +6,19 @@
 //
 // A short list is searched in place; past kIndexFrom entries the index is built and kept from
 // then on. find answers the first element of that name, as a search from the front would. The
-// list only observes its records; the pools that made them own them.
+// index is one array of name and record pairs, searched from the slot the name's address picks
+// onward, at most three quarters full: a lookup reads one or two cache lines and no allocation
+// is made per name. The list only observes its records; the pools that made them own them.
 //
 // Threads: whoever owns the list; nothing is locked.
 
 #include "engine/core/base/ZArray.h"
 
-#include <memory>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 template <class P>
 class VyScriptNameList {
@@ -39,9 +43,8 @@ public:
 
     // The first element whose name pointer equals name, else null.
     P find(const char *name) const {
-        if (!m_index) return m_list.find(name);
-        auto found = m_index->find(name);
-        return found == m_index->end() ? nullptr : found->second;
+        if (m_index.empty() || !name) return m_list.find(name);
+        return m_index[slotOf(name)].record;
     }
 
     // Stores p at the end and returns it (a null p is stored but never found).
@@ -49,8 +52,8 @@ public:
         const int before = m_list.count();
         m_list.append(p);
         if (m_list.count() == before) return p;  // the block could not grow
-        if (m_index) {
-            if (p) m_index->try_emplace(zNameOf(p), p);
+        if (!m_index.empty()) {
+            if (p) addToIndex(p);
         } else if (m_list.count() > kIndexFrom) {
             buildIndex();
         }
@@ -60,21 +63,55 @@ public:
     // Empties the list and its index; the records are left alone.
     void clear() {
         m_list.clear();
-        m_index.reset();
+        m_index.clear();
+        m_index.shrink_to_fit();
+        m_indexed = 0;
     }
 
 private:
-    using Index = std::unordered_map<const char *, P>;
+    struct Slot {
+        const char *name = nullptr;  // null: empty
+        P record = nullptr;
+    };
+
+    // The slot holding name, else the empty slot where it would go.
+    size_t slotOf(const char *name) const {
+        // The product's top bits, which every bit of the address stirs.
+        size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_index[at].name && m_index[at].name != name) at = (at + 1) & (m_index.size() - 1);
+        return at;
+    }
+
+    // Adds p under its name unless the name is there already (the first of a name stays).
+    void addToIndex(P p) {
+        const char *name = zNameOf(p);
+        if (!name) return;
+        if ((m_indexed + 1) * 4 > m_index.size() * 3) resize(m_index.size() * 2);
+        Slot &slot = m_index[slotOf(name)];
+        if (slot.name) return;
+        slot = Slot{name, p};
+        m_indexed++;
+    }
+
+    void resize(size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(m_index);
+        m_shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+        for (const Slot &slot : old)
+            if (slot.name) m_index[slotOf(slot.name)] = slot;
+    }
 
     void buildIndex() {
-        auto index = std::make_unique<Index>();
-        index->reserve(static_cast<size_t>(m_list.count()) * 2);
-        // try_emplace keeps the first of a name, the one a search from the front finds.
+        size_t size = 32;
+        while (size_t(m_list.count()) * 2 > size) size *= 2;
+        resize(size);
+        m_indexed = 0;
         for (P each : m_list)
-            if (each) index->try_emplace(zNameOf(each), each);
-        m_index = std::move(index);
+            if (each) addToIndex(each);
     }
 
     ZNamedArray<P> m_list;
-    std::unique_ptr<Index> m_index;
+    std::vector<Slot> m_index;  // empty until the list passes kIndexFrom; a power of two long
+    size_t m_indexed = 0;       // names in the index
+    unsigned m_shift = 0;       // 64 minus the bits of the index's size
 };

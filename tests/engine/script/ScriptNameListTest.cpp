@@ -11,12 +11,13 @@ struct NamedRecord {
     const char *name = nullptr;
 };
 
-// Lists just short of, at, and well past the length where the index takes over: whichever way a
-// name is found, it is the first record of that name, in the order of appending, and a cleared
-// list finds nothing, also after it grows again.
+// Lists just short of, at, and well past the length where the index takes over (the last long
+// enough for the index to grow several times): whichever way a name is found, it is the first
+// record of that name, in the order of appending, and a cleared list finds nothing, also after it
+// grows again.
 TEST(ScriptNameList, FindsTheFirstOfANameAtEveryLength) {
     constexpr int kFrom = VyScriptNameList<NamedRecord *>::kIndexFrom;
-    for (int length : {1, kFrom - 1, kFrom, kFrom + 1, 3 * kFrom}) {
+    for (int length : {1, kFrom - 1, kFrom, kFrom + 1, 3 * kFrom, 5000}) {
         SCOPED_TRACE(length);
         std::vector<std::string> texts;
         for (int i = 0; i < length; i++) texts.push_back("name_" + std::to_string(i));
