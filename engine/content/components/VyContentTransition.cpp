@@ -177,12 +177,21 @@ void VySceneTransition::stepFadeOut() {
     m_state = kSwitching;
 }
 
+bool VySceneTransition::crossFades() const {
+    VyScene *fadeTo = fadeToSceneOf(m_stack.mainScene());
+    return fadeTo && fadeTo == m_target;
+}
+
+bool VySceneTransition::switchesNextTick() const {
+    if (m_state != kSwitching || !m_target) return false;
+    return crossFades() || !m_stack.transitionScene() || m_switchCountdown == 0;
+}
+
 void VySceneTransition::switchMainScene() {
     m_quickSwitch = false;
     if (m_state != kSwitching) return;
     VyScene *mainScene = m_stack.mainScene();
-    VyScene *fadeTo = fadeToSceneOf(mainScene);
-    if (fadeTo && fadeTo == m_target) {
+    if (crossFades()) {
         m_quickSwitch = true;
     } else if (VyScene *transitionScene = m_target ? m_stack.transitionScene() : nullptr) {
         // The transition scene plays first: the switch waits its time (T seconds: 100 T + 1 ticks).

@@ -87,6 +87,9 @@ public:
     VyScene *target() const { return m_target; }
     // The ticks of the current fade.
     int32_t frameCount() const { return m_count; }
+    // The next tick switches the main scene to another scene of this content: the fade-out is
+    // over and no transition scene's time is left to play.
+    bool switchesNextTick() const;
 
 private:
     // Starts decoding the pictures the scene will load when it becomes the main scene, on the
@@ -98,6 +101,9 @@ private:
     // at its opening).
     VyResources *texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const;
     void stepFadeOut();
+    // The scene switched to is the main scene's fade-to scene: the two cross-fade, with no
+    // transition scene between them.
+    bool crossFades() const;
     void switchMainScene();
     void stepFadeIn();
     void stepContentChange();

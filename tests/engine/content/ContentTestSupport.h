@@ -33,10 +33,11 @@ public:
     void saveWorldView() override {}
     void restoreWorldView() override {}
     void reapplyClip() override {}
-    void resetFrameTiming() override {}
+    void resetFrameTiming() override { frameTimingResets++; }
     void freeSpareBuffers() override {}
     GameInfo info;
     VyScreenLayout layout;
+    int frameTimingResets = 0;
 };
 
 // A host with no window whose state folder (profiles and game saves) is a folder of the test.

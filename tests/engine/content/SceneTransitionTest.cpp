@@ -1,6 +1,7 @@
 // The main scene's transition on its own, through a context made by the test: the steps of a
-// switch tick by tick (fade-out, the content's part of the switch in its order, fade-in), after a
-// transition scene's time, and toward the scene's fade-to scene.
+// switch tick by tick (fade-out, the content's part of the switch in its order, fade-in, and when
+// the next tick is the switch), after a transition scene's time, and toward the scene's fade-to
+// scene.
 
 #include "engine/content/components/VyContentTransition.h"
 #include "tests/engine/content/SceneStackSupport.h"
@@ -40,12 +41,13 @@ VyScene &systemScene(TestSceneStack &scenes, const char *name, ZValue &openTime,
 }
 
 // Ticks until the transition is idle (at most 20), writing the state and the visibility after
-// each tick into the log.
+// each tick into the log, marked "*" when the next tick switches the main scene.
 void stepToIdle(VySceneTransition &transition, std::string &log) {
     for (int tick = 0; tick < 20 && transition.state() != VySceneTransition::kIdle; tick++) {
         transition.update();
         char step[32];
-        std::snprintf(step, sizeof step, "%d:%.2f ", transition.state(), transition.visibility());
+        std::snprintf(step, sizeof step, "%d:%.2f%s ", transition.state(), transition.visibility(),
+                      transition.switchesNextTick() ? "*" : "");
         log += step;
     }
 }
@@ -59,12 +61,12 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
     };
     const Case cases[] = {
         {"a plain switch", -1, false,
-         "1:0.67 1:0.33 room.leave 2:0.00 stop set-next arrive hall.enter 3:0.50 hall.entered 0:1.00 "},
+         "1:0.67 1:0.33 room.leave 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered 0:1.00 "},
         {"after the transition scene's time", 2, false,
-         "1:0.67 1:0.33 room.leave 2:0.00 2:0.00 2:0.00 2:0.00 stop set-next arrive hall.enter 3:0.50 hall.entered "
+         "1:0.67 1:0.33 room.leave 2:0.00 2:0.00 2:0.00 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered "
          "0:1.00 "},
         {"toward the fade-to scene", -1, true,
-         "1:0.67 1:0.33 room.leave 2:0.33 stop set-next arrive hall.enter hall.entered 0:1.00 "},
+         "1:0.67 1:0.33 room.leave 2:0.33* stop set-next arrive hall.enter hall.entered 0:1.00 "},
     };
     for (const Case &c : cases) {
         TestSceneStack scenes;

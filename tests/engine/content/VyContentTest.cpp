@@ -78,8 +78,10 @@ protected:
 
     // An engine with the script and content modules, in a game folder with these files; its own
     // main content is not built (its content list names none).
-    void startEngine(const std::string &gameCfg, const std::string &contentCfg = "none=none\n") {
+    void startEngine(const std::string &gameCfg, const std::string &contentCfg = "none=none\n",
+                     VyEngineHost *host = nullptr) {
         engine = TestEngineBuilder()
+                     .host(host)
                      .with<VyScriptModule>()
                      .with<VyContentModule>()
                      .gameCfg(gameCfg)
@@ -319,6 +321,44 @@ TEST_F(ContentTest, TransitionTickCounts) {
     c.updateOnce();
     // The counter restarts at the integer part of 100 - 100 x 0.59 (40 or 41 as the float falls).
     EXPECT_NEAR(c.transitionVisibility(), 0.585f, 0.006f);
+}
+
+// The frame whose last tick ends the fade-out starts the frame timing afresh, so the frame that
+// loads the next scene starts as soon as the faded-out one is shown; so does the switch itself,
+// which restarts the ticks. Frames of one tick each; "*" marks a frame that restarted the timing.
+TEST_F(ContentTest, TheFramesAroundASwitchRestartTheFrameTiming) {
+    struct Case {
+        const char *name;
+        float transitionSceneTime;  // negative: no transition scene
+        const char *frames;         // the transition's state after each frame
+    } const cases[] = {
+        {"a plain switch", -1.0f, "1 1 1 2* 3* 0 "},
+        {"after the transition scene's time", 0.02f, "1 1 1 2 2 2 2* 3* 0 "},
+    };
+    for (const Case &k : cases) {
+        QuietHost host;
+        startEngine("startup=room\n", "none=none\n", &host);
+        RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n"
+                                          "data/pack/common/veil/veil\n");
+        c.stack().transition().gotoScene(nullptr, nullptr);
+        ticksToIdle(c);
+        if (k.transitionSceneTime >= 0.0f) {
+            setNumber(scene("veil"), "#transition_scene_time", k.transitionSceneTime);
+            c.rootScene()->variable("##transition_scene")->setObject(scene("veil"), ZValueType::Scene);
+        }
+        setNumber(scene("room"), "#close_time", 0.03f);
+        setNumber(scene("hall"), "#open_time", 0.02f);
+        c.stack().transition().gotoScene(scene("hall"), nullptr);
+        std::string frames;
+        for (int frame = 0; frame < 20 && (frame == 0 || c.transitionState() != VyContent::kTransitionIdle); frame++) {
+            const int before = host.frameTimingResets;
+            c.update();
+            frames += std::to_string(c.transitionState()) + (host.frameTimingResets > before ? "* " : " ");
+        }
+        EXPECT_EQ(frames, k.frames) << k.name;
+        EXPECT_EQ(c.mainScene(), scene("hall")) << k.name;
+        TearDown();
+    }
 }
 
 TEST_F(ContentTest, TransitionSceneTimeDelaysTheSwitch) {
