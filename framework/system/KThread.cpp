@@ -26,3 +26,9 @@ bool KThread::runBehindOtherThreads() {
     // thread would wait for the rest of the build in the fade's last frame.
     return OsThread::lowerPriorityOfThisThread(4);
 }
+
+bool KThread::runFarBehindOtherThreads() {
+    // About a tenth of a core the main thread keeps busy: a few milliseconds of each frame, so
+    // that frames of 20-25 ms of the main thread's work stay well under two periods.
+    return OsThread::lowerPriorityOfThisThread(10);
+}

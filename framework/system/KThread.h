@@ -31,6 +31,10 @@ public:
     // Called on a framework thread: its work yields to the other threads of the program (the
     // main thread above all) whenever they can run. False when the system refused.
     static bool runBehindOtherThreads();
+    // The same, further behind: on a core the main thread keeps busy it takes less than a tenth
+    // (work that has many frames to be done in, and whose share would otherwise lengthen each of
+    // them).
+    static bool runFarBehindOtherThreads();
 
     OsThread handle;
     Function function = nullptr;

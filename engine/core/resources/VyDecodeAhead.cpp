@@ -72,9 +72,11 @@ void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
 }
 
 void VyDecodeAhead::workerMain(void *user, void *) {
-    // The frames of the fade it decodes during come first; a picture still decoding when it is
-    // needed is waited for, which gives the worker the processor.
-    KThread::runBehindOtherThreads();
+    // The frames of the fade it decodes during come first: on one core its share of each frame
+    // stays small, and a fade-out of twenty frames or more still gives it the time a scene's
+    // pictures take. A picture still decoding when it is needed is waited for, which gives the
+    // worker the processor.
+    KThread::runFarBehindOtherThreads();
     static_cast<VyDecodeAhead *>(user)->run();
 }
 
