@@ -128,7 +128,12 @@ void VyGame::engineStep() {
         // by the resources' worker during the splash's last frames instead of in the first
         // frame of the content.
         if (!engine && splash->isFadingOut()) startEngine();
-        if (splash->isFinished()) splash.reset();
+        if (splash->isFinished()) {
+            splash.reset();
+            // The next frame finishes the engine's start and draws the first content's first
+            // frame: it starts as soon as the splash's last one is shown.
+            if (window) window->resetFrameTiming();
+        }
         return;
     }
 
