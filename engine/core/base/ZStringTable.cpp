@@ -91,9 +91,8 @@ struct ZStringTable::Slots {
     }
 
     static uint32_t hashOf(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
-    const char *textOf(uint64_t slot) const {
-        return texts[static_cast<uint32_t>(slot) - 1].load(std::memory_order_acquire);
-    }
+    static uint32_t entryOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
+    const char *textOf(uint64_t slot) const { return texts[entryOf(slot)].load(std::memory_order_acquire); }
 
     const uint32_t mask;
     const uint32_t shift;
@@ -126,14 +125,42 @@ ZStringTable::Key ZStringTable::keyOf(const char *text) {
     return {text, hashOfLength(text, static_cast<uint32_t>(strlen(text)))};
 }
 
+namespace {
+
+// The entries of the calling thread's last two finds, for the guess findKey makes first.
+thread_local uint32_t t_lastFoundEntries[2] = {};
+
+void rememberFoundEntry(uint32_t entry) {
+    t_lastFoundEntries[1] = t_lastFoundEntries[0];
+    t_lastFoundEntries[0] = entry;
+}
+
+}  // namespace
+
 const char *ZStringTable::findKey(const Key &key) const {
     const Slots *table = m_slots.load(std::memory_order_acquire);
+    // A load reads a scene's names in the order the scene's first load interned them, so the
+    // entry after one of the last two found is tried first: it shares a cache line with them,
+    // where the name's slot is anywhere in the array. An entry whose text is equal is the text's
+    // one entry, however it was found.
+    for (const uint32_t last : t_lastFoundEntries) {
+        const uint32_t next = last + 1;
+        if (next >= table->capacity) continue;
+        const char *text = table->texts[next].load(std::memory_order_acquire);
+        if (text && strcmp(text, key.text) == 0) {
+            rememberFoundEntry(next);
+            return text;
+        }
+    }
     for (uint32_t i = table->first(key.hash);; i = (i + 1) & table->mask) {
         const uint64_t slot = table->slots[i].load(std::memory_order_acquire);
         if (!slot) return nullptr;
         if (Slots::hashOf(slot) != key.hash) continue;
         const char *text = table->textOf(slot);
-        if (strcmp(text, key.text) == 0) return text;
+        if (strcmp(text, key.text) == 0) {
+            rememberFoundEntry(Slots::entryOf(slot));
+            return text;
+        }
     }
 }
 
@@ -148,9 +175,10 @@ const char *ZStringTable::addLocked(const char *permanentText, const Key &key) {
         const uint64_t slot = table->slots[i].load(std::memory_order_relaxed);
         if (slot && !(Slots::hashOf(slot) == key.hash && strcmp(table->textOf(slot), key.text) == 0)) continue;
         if (slot) {
-            table->texts[static_cast<uint32_t>(slot) - 1].store(permanentText, std::memory_order_release);
+            table->texts[Slots::entryOf(slot)].store(permanentText, std::memory_order_release);
         } else {
-            table->texts[m_used].store(permanentText, std::memory_order_relaxed);
+            // Released, since findKey's guess reads entries without their slots.
+            table->texts[m_used].store(permanentText, std::memory_order_release);
             m_used++;
             table->slots[i].store((uint64_t(key.hash) << 32) | m_used, std::memory_order_release);
         }

@@ -11,7 +11,9 @@
 // and the bytes of its text only when the hash matches. It keeps at least a quarter of its slots
 // empty, taking an array twice as large when the names reach three quarters of them, so a
 // lookup's cost does not grow with the names a session has interned, and the slots of a large
-// game's names still fit the caches.
+// game's names still fit the caches. Before its slot, a lookup tries the entry after each of the
+// last two its thread found: a scene's second load reads its names in the order its first
+// interned them.
 //
 // Threads: the main thread and the content loader thread both intern. Every insertion and every
 // append to the store runs under the table's insertion lock; plain lookups take no lock. A slot is

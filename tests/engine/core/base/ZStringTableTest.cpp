@@ -138,10 +138,19 @@ TEST_F(StringTableTest, KeepsEveryNameThroughItsGrowth) {
         ASSERT_NE(handles.back(), nullptr) << i;
     }
     EXPECT_EQ(table->count(), kNames + 2);
+    // In the order they came (as a scene's second load reads them), each beside an absent text
+    // that starts like it and one that it starts like, and backwards.
     for (int i = 0; i < kNames; i++) {
         EXPECT_EQ(table->find(names[i].c_str()), handles[i]) << names[i];
+        EXPECT_EQ(table->find((names[i] + "x").c_str()), nullptr) << names[i];
         EXPECT_EQ(table->intern(names[i].c_str()), handles[i]) << names[i];
+        // "prop_12" starts with "prop_1", a name unless it is "prop_1.png".
+        const bool shorterIsAName = i % 3 != 0 && i >= 10 && (i / 10) % 3 != 0;
+        EXPECT_EQ(table->find(names[i].substr(0, names[i].size() - 1).c_str()),
+                  shorterIsAName ? handles[i / 10] : nullptr)
+            << names[i];
     }
+    for (int i = kNames - 1; i >= 0; i--) EXPECT_EQ(table->find(names[i].c_str()), handles[i]) << names[i];
     EXPECT_EQ(table->count(), kNames + 2);
     // Of two entries of one text the newer is still the one found.
     EXPECT_EQ(table->find("count"), constant);
