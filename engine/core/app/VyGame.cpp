@@ -22,8 +22,9 @@
 namespace {
 
 // More than the pictures and textures the opening scenes add to the heap before any are given
-// back (the demo's walkthrough: 40 MiB leaves no texture upload faulting in fresh pages).
-constexpr size_t kWarmHeapBytes = 40u << 20;
+// back, the loader's decoding included, since every thread shares the heap (the demo's
+// walkthrough: 56 MiB leaves its texture uploads no fresh pages to fault in; 40 did not).
+constexpr size_t kWarmHeapBytes = 56u << 20;
 
 // Copies at most size - 1 bytes of text and terminates.
 void copyBounded(char *out, size_t size, const std::string &text) {
