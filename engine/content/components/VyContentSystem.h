@@ -22,7 +22,7 @@ class VyContentPointer;
 class VySceneStack;
 class VySceneScript;
 class VyScriptFunction;
-class VyScriptVariable;
+struct VyScriptVariable;
 class ZSceneElement;
 
 class VyContentSystem {
