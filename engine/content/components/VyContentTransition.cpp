@@ -184,6 +184,8 @@ bool VySceneTransition::crossFades() const {
 
 bool VySceneTransition::switchesNextTick() const {
     if (m_state != kSwitching || !m_target) return false;
+    // A switch on hold waits as many ticks as the profile's save takes.
+    if (m_stack.engine() && m_stack.engine()->packages().switchOnHold()) return false;
     return crossFades() || !m_stack.transitionScene() || m_switchCountdown == 0;
 }
 

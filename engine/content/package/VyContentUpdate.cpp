@@ -21,18 +21,21 @@ void VyContent::callScript(VyScriptFunction *function, const ZValue *argument) {
 void VyContent::update() {
     const int n = m_stack.ticksThisFrame();
     bool swapNext = false;
-    for (int i = 0; i < n && !swapNext; i++) {
+    bool switchNext = false;
+    for (int i = 0; i < n && !swapNext && !switchNext; i++) {
         tick();
         // A content built for the switch is waited for here, so the swap comes at the same frame
         // however long its build took (not while it loads a profile's save: the ticks go on).
         swapNext = m_engine && transitionState() == kTransitionSwitching && m_engine->packages().contentReadyToSwap();
+        switchNext = m_stack.transition().switchesNextTick();
     }
     // The next frame loads the scene switched to (a content swapped in opens its first): it
     // starts as soon as this one is shown instead of waiting for its turn, which would only keep
-    // this frame, drawn with the old scene faded out, longer on the screen. The switch restarts
-    // the frame timing in any case.
+    // this frame, drawn with the old scene faded out, longer on the screen. The frame's ticks stop
+    // before the switch's, which comes first in that frame; the switch restarts the frame timing
+    // in any case.
     VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
-    if (host && (swapNext || m_stack.transition().switchesNextTick())) host->resetFrameTiming();
+    if (host && (swapNext || switchNext)) host->resetFrameTiming();
 }
 
 void VyContent::updateOnce() { tick(); }

@@ -33,10 +33,12 @@ public:
     void saveWorldView() override {}
     void restoreWorldView() override {}
     void reapplyClip() override {}
+    int frameTickCount() const override { return ticksPerFrame; }
     void resetFrameTiming() override { frameTimingResets++; }
     void freeSpareBuffers() override {}
     GameInfo info;
     VyScreenLayout layout;
+    int ticksPerFrame = 1;
     int frameTimingResets = 0;
 };
 

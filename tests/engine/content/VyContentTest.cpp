@@ -323,30 +323,39 @@ TEST_F(ContentTest, TransitionTickCounts) {
     EXPECT_NEAR(c.transitionVisibility(), 0.585f, 0.006f);
 }
 
-// The frame whose last tick ends the fade-out starts the frame timing afresh, so the frame that
-// loads the next scene starts as soon as the faded-out one is shown; so does the switch itself,
-// which restarts the ticks. Frames of one tick each; "*" marks a frame that restarted the timing.
+// The frame whose tick ends the fade-out starts the frame timing afresh and runs no further
+// tick, so the switch's tick, which loads the next scene, comes first in a frame that starts as
+// soon as the faded-out one is shown; the switch itself restarts the ticks. "*" marks a frame
+// that restarted the timing.
 TEST_F(ContentTest, TheFramesAroundASwitchRestartTheFrameTiming) {
     struct Case {
         const char *name;
         float transitionSceneTime;  // negative: no transition scene
-        const char *frames;         // the transition's state after each frame
+        float closeTime;
+        int ticksPerFrame;
+        const char *frames;  // the transition's state after each frame
     } const cases[] = {
-        {"a plain switch", -1.0f, "1 1 1 2* 3* 0 "},
-        {"after the transition scene's time", 0.02f, "1 1 1 2 2 2 2* 3* 0 "},
+        {"a plain switch", -1.0f, 0.03f, 1, "1 1 1 2* 3* 0 "},
+        {"after the transition scene's time", 0.02f, 0.03f, 1, "1 1 1 2 2 2 2* 3* 0 "},
+        // The request's blocked tick, then two ticks of fade-out: the switch's tick is the next
+        // frame's first, and the fade-in's last follows it there.
+        {"a fade-out that ends on a frame's first tick", -1.0f, 0.02f, 2, "1 2* 0* "},
+        {"a fade-out that ends on a frame's last tick", -1.0f, 0.03f, 2, "1 2* 0* "},
     };
     for (const Case &k : cases) {
         QuietHost host;
+        host.ticksPerFrame = k.ticksPerFrame;
         startEngine("startup=room\n", "none=none\n", &host);
         RecordingContent &c = loadContent("data/pack/data/scenes/room/room\ndata/pack/data/scenes/hall/hall\n"
                                           "data/pack/common/veil/veil\n");
         c.stack().transition().gotoScene(nullptr, nullptr);
         ticksToIdle(c);
+        c.stack().setForcedTicks(0);  // the first switch's restart: every frame has the host's ticks
         if (k.transitionSceneTime >= 0.0f) {
             setNumber(scene("veil"), "#transition_scene_time", k.transitionSceneTime);
             c.rootScene()->variable("##transition_scene")->setObject(scene("veil"), ZValueType::Scene);
         }
-        setNumber(scene("room"), "#close_time", 0.03f);
+        setNumber(scene("room"), "#close_time", k.closeTime);
         setNumber(scene("hall"), "#open_time", 0.02f);
         c.stack().transition().gotoScene(scene("hall"), nullptr);
         std::string frames;
