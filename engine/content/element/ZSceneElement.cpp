@@ -141,13 +141,18 @@ void ZSceneElement::resetMembers() {
     for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
         cell->setNumber(1.0f);
     cells.inventory.clear();
-    m_parts.text.reset();
-    m_parts.hoverSound.reset();
-    m_parts.pickup.reset();
-    if (m_parts.drag) {
-        m_parts.drag->moveTarget = nullptr;
-        m_parts.drag->mode = 0;
-        m_parts.drag->takeOnPress = false;
+    if (m_parts) {
+        m_parts->text.reset();
+        m_parts->hoverSound.reset();
+        m_parts->pickup.reset();
+        if (ZSceneElementDrag *drag = m_parts->drag.get()) {
+            drag->moveTarget = nullptr;
+            drag->mode = 0;
+            drag->takeOnPress = false;
+        }
+        m_parts->attachments = ZSceneElementAttachments();
+        m_parts->completions.timelineEvents.clear();
+        m_parts->hitMask.reset();
     }
     const bool pendingZSet = transform.pendingZSet;
     const float pendingZ = transform.pendingZ;
@@ -160,7 +165,6 @@ void ZSceneElement::resetMembers() {
     animation.firstFrame = animation.lastFrame = 0.0f;
     animation.frameSpeed = 1.0f;
     animation.running = animation.fx = animation.afterPending = animation.afterFx = false;
-    animation.timelineEvents.clear();
     fade.isShow = fade.fx = false;
     fade.length = fade.counter = 0;
     fade.alphaFactor = 1.0f;
@@ -174,7 +178,6 @@ void ZSceneElement::resetMembers() {
 
     m_video = nullptr;
     particleSystem = nullptr;
-    m_attachments = ZSceneElementAttachments();
     setCropElement(nullptr);
     setMaskElement(nullptr);
 
@@ -198,6 +201,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     links = s.links;
     transform = s.transform;
     hitArea = s.hitArea;
+    setHitMask(s.hitMask());
     setRenderable(s.renderable());
 
     alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
@@ -219,35 +223,35 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     interaction.pointerIndex = s.interaction.pointerIndex;
     interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
     interaction.hasTextInput = s.interaction.hasTextInput;
-    if (s.m_parts.pickup || m_parts.pickup) makePickupPart().pickedUp = s.m_parts.pickup && s.m_parts.pickup->pickedUp;
+    if (s.pickupPart() || pickupPart()) makePickupPart().pickedUp = s.pickupPart() && s.pickupPart()->pickedUp;
     bookkeeping.modified = s.bookkeeping.modified;
 
     m_video = s.m_video, particleSystem = s.particleSystem;
-    m_attachments = s.m_attachments;
+    if (s.m_parts || m_parts) editAttachments() = s.attachments();
     m_extension = s.m_extension;
     setCropElement(s.cropElement());
     setMaskElement(s.maskElement());
 
     // The text is copied whole but for its warning; the copy warns of its own.
-    if (s.m_parts.text) {
-        const bool warned = m_parts.text && m_parts.text->warned;
-        makeTextPart() = *s.m_parts.text;
-        m_parts.text->warned = warned;
-    } else if (m_parts.text) {
-        const bool warned = m_parts.text->warned;
-        *m_parts.text = ZSceneElementText();
-        m_parts.text->warned = warned;
+    if (s.textPart()) {
+        const bool warned = textPart() && textPart()->warned;
+        makeTextPart() = *s.textPart();
+        textPart()->warned = warned;
+    } else if (textPart()) {
+        const bool warned = textPart()->warned;
+        *textPart() = ZSceneElementText();
+        textPart()->warned = warned;
     }
     // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
-    if (s.m_parts.hoverSound || m_parts.hoverSound) {
-        const ZSceneElementHoverSound from = s.m_parts.hoverSound ? *s.m_parts.hoverSound : ZSceneElementHoverSound();
+    if (s.hoverSoundPart() || hoverSoundPart()) {
+        const ZSceneElementHoverSound from = s.hoverSoundPart() ? *s.hoverSoundPart() : ZSceneElementHoverSound();
         makeHoverSoundPart().sound = from.sound;
-        m_parts.hoverSound->volume = from.volume;
+        hoverSoundPart()->volume = from.volume;
     }
-    if (s.m_parts.drag || m_parts.drag) {
-        const ZSceneElementDrag from = s.m_parts.drag ? *s.m_parts.drag : ZSceneElementDrag();
+    if (s.dragPart() || dragPart()) {
+        const ZSceneElementDrag from = s.dragPart() ? *s.dragPart() : ZSceneElementDrag();
         makeDragPart().moveTarget = from.moveTarget;
-        m_parts.drag->mode = from.mode;
+        dragPart()->mode = from.mode;
     }
     m_ranges.x = s.m_ranges.x;
     m_ranges.y = s.m_ranges.y;
@@ -264,55 +268,92 @@ void ZSceneElement::rename(const char *interned) {
     cells.nameValue.setText(interned);
 }
 
-ZPropertiesArray &ZSceneElement::editProperties() {
-    m_properties.animateFramesKnown = false;
+const ZSceneElementAttachments ZSceneElement::kNoAttachments;
+
+const std::shared_ptr<ZHitMask> ZSceneElement::kNoHitMask;
+
+ZSceneElement::Parts &ZSceneElement::makeParts() {
+    if (!m_parts) m_parts = std::make_unique<Parts>();
+    return *m_parts;
+}
+
+ZSceneElementAttachments &ZSceneElement::editAttachments() {
     touchDraw();
-    return m_properties.list;
+    return makeParts().attachments;
+}
+
+ZSceneElementCompletions &ZSceneElement::editCompletions() { return makeParts().completions; }
+
+void ZSceneElement::setHitMask(std::shared_ptr<ZHitMask> mask) {
+    if (mask || m_parts) makeParts().hitMask = std::move(mask);
+}
+
+const ZPropertiesArray &ZSceneElement::properties() const {
+    static const ZPropertiesArray kNone;
+    return m_parts && m_parts->properties ? m_parts->properties->list : kNone;
+}
+
+ZPropertiesArray &ZSceneElement::editProperties() {
+    std::unique_ptr<Properties> &properties = makeParts().properties;
+    if (!properties) properties = std::make_unique<Properties>();
+    properties->animateFramesKnown = false;
+    touchDraw();
+    return properties->list;
 }
 
 const ZValue *ZSceneElement::animateFrames() {
     static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
-    if (!m_properties.animateFramesKnown) {
-        m_properties.animateFrames = m_properties.list.find(kAnimateFrames, false);
-        m_properties.animateFramesKnown = true;
+    Properties *properties = m_parts ? m_parts->properties.get() : nullptr;
+    if (!properties) return nullptr;
+    if (!properties->animateFramesKnown) {
+        properties->animateFrames = properties->list.find(kAnimateFrames, false);
+        properties->animateFramesKnown = true;
     }
-    return m_properties.animateFrames ? &m_properties.animateFrames->value : nullptr;
+    return properties->animateFrames ? &properties->animateFrames->value : nullptr;
 }
 
 ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool create) {
     if (!propertyName) return nullptr;
-    const int before = m_properties.list.count();
-    ZNamedValue *property = m_properties.list.find(ZStringTable::instance().intern(propertyName), create);
-    if (m_properties.list.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
+    const char *interned = ZStringTable::instance().intern(propertyName);
+    Properties *properties = m_parts ? m_parts->properties.get() : nullptr;
+    if (!properties && !create) return nullptr;
+    ZPropertiesArray &list = properties ? properties->list : editProperties();
+    const int before = list.count();
+    ZNamedValue *property = list.find(interned, create);
+    if (list.count() != before) editProperties();  // a new one: "animate_frames" is looked up again
     return property;
 }
 
 ZSceneElementText &ZSceneElement::makeTextPart() {
-    if (!m_parts.text) {
-        m_parts.text = std::make_unique<ZSceneElementText>();
+    std::unique_ptr<ZSceneElementText> &text = makeParts().text;
+    if (!text) {
+        text = std::make_unique<ZSceneElementText>();
         touchDraw();
     }
-    return *m_parts.text;
+    return *text;
 }
 
 const ZSceneElementText &ZSceneElement::textLook() const {
     static const ZSceneElementText kPlain;
-    return m_parts.text ? *m_parts.text : kPlain;
+    return textPart() ? *textPart() : kPlain;
 }
 
 ZSceneElementHoverSound &ZSceneElement::makeHoverSoundPart() {
-    if (!m_parts.hoverSound) m_parts.hoverSound = std::make_unique<ZSceneElementHoverSound>();
-    return *m_parts.hoverSound;
+    std::unique_ptr<ZSceneElementHoverSound> &hoverSound = makeParts().hoverSound;
+    if (!hoverSound) hoverSound = std::make_unique<ZSceneElementHoverSound>();
+    return *hoverSound;
 }
 
 ZSceneElementDrag &ZSceneElement::makeDragPart() {
-    if (!m_parts.drag) m_parts.drag = std::make_unique<ZSceneElementDrag>();
-    return *m_parts.drag;
+    std::unique_ptr<ZSceneElementDrag> &drag = makeParts().drag;
+    if (!drag) drag = std::make_unique<ZSceneElementDrag>();
+    return *drag;
 }
 
 ZSceneElementPickup &ZSceneElement::makePickupPart() {
-    if (!m_parts.pickup) m_parts.pickup = std::make_unique<ZSceneElementPickup>();
-    return *m_parts.pickup;
+    std::unique_ptr<ZSceneElementPickup> &pickup = makeParts().pickup;
+    if (!pickup) pickup = std::make_unique<ZSceneElementPickup>();
+    return *pickup;
 }
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
@@ -421,7 +462,7 @@ void ZSceneElement::finishLoading() {
     for (int h = 0; h < hitArea.hotspotCount; h++) {
         ZSceneElementHotspot &hotspot = hitArea.hotspots[h];
         if (!hotspot.points) continue;
-        if (!(m_parts.text && m_parts.text->textStyle.rotateWithElement)) sortHotspotPoints(hotspot);
+        if (!(textPart() && textPart()->textStyle.rotateWithElement)) sortHotspotPoints(hotspot);
         if (hotspot.count > 0) hotspot.points[hotspot.count] = hotspot.points[0];
         for (int i = 0; i < hotspot.count; i++) sumX += hotspot.points[i].x, sumY += hotspot.points[i].y;
         points += hotspot.count;
@@ -491,7 +532,7 @@ void ZSceneElement::releaseResources() {
     bookkeeping.resourcesAcquired = false;
     bookkeeping.figuresTookResources = false;
     if (renderable() && !links.prototype) renderable()->release();
-    hitArea.hitMask.reset();
+    setHitMask(nullptr);
     if (links.ownRenderable) {
         links.ownRenderable->release();
         links.ownRenderable = nullptr;

@@ -256,14 +256,13 @@ public:
     void setScene(VyScene *scene) { m_scene = scene; }
 
     // ---- the element's state, one record per concern (ZSceneElementRecords.h) ----
+    // (links and bookkeeping are declared last, beside the name: see there.)
     ZSceneElementCells cells;
-    ZSceneElementLinks links;
     ZSceneElementTransform transform;
     ZSceneElementAnimation animation;
     ZSceneElementFade fade;
     ZSceneElementInteraction interaction;
     ZSceneElementHitArea hitArea;
-    ZSceneElementBookkeeping bookkeeping;
     using TimelineEvent = ZSceneElementTimelineEvent;
 
     // ---- what changes how the element draws: kept behind calls, each of which tells the drawn
@@ -278,14 +277,13 @@ public:
         touchDraw();
         return m_emitters;
     }
-    const ZSceneElementAttachments &attachments() const { return m_attachments; }
-    ZSceneElementAttachments &editAttachments() {
-        touchDraw();
-        return m_attachments;
-    }
-    // The custom properties (any member name that is no built-in one). A change through
-    // editProperties forgets the "animate_frames" value found before.
-    const ZPropertiesArray &properties() const { return m_properties.list; }
+    // Most elements have no attachment: they read an empty set, and the first edit makes theirs.
+    const ZSceneElementAttachments &attachments() const { return m_parts ? m_parts->attachments : kNoAttachments; }
+    ZSceneElementAttachments &editAttachments();
+    // The custom properties (any member name that is no built-in one): an empty list until the
+    // first edit makes the element's own. A change through editProperties forgets the
+    // "animate_frames" value found before.
+    const ZPropertiesArray &properties() const;
     ZPropertiesArray &editProperties();
 
     // ---- interaction marks: cleared and set again by every input step's scan ----
@@ -305,28 +303,41 @@ public:
     // ---- parts an element has only when it uses them (ZSceneElementParts.h) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
     // drops them. Readers take a missing part as one of defaults.
-    ZSceneElementText *textPart() const { return m_parts.text.get(); }
+    ZSceneElementText *textPart() const { return m_parts ? m_parts->text.get() : nullptr; }
     ZSceneElementText &makeTextPart();
     // The text part, or one of defaults shared by every element without one (which shows no
     // text, in font 0).
     const ZSceneElementText &textLook() const;
     // The text field of a "KUIEdit_" element, or null; shared with its copies.
-    VyTextInput *textInput() const { return m_parts.text ? m_parts.text->textInput.get() : nullptr; }
-
-    ZSceneElementHoverSound *hoverSoundPart() const { return m_parts.hoverSound.get(); }
-    ZSceneElementHoverSound &makeHoverSoundPart();
-
-    ZSceneElementDrag *dragPart() const { return m_parts.drag.get(); }
-    ZSceneElementDrag &makeDragPart();
-    bool isDragging() const { return m_parts.drag && m_parts.drag->dragging; }
-    // Ends a drag (nothing when none runs).
-    void stopDragging() {
-        if (m_parts.drag) m_parts.drag->dragging = false;
+    VyTextInput *textInput() const {
+        const ZSceneElementText *text = textPart();
+        return text ? text->textInput.get() : nullptr;
     }
 
-    ZSceneElementPickup *pickupPart() const { return m_parts.pickup.get(); }
+    ZSceneElementHoverSound *hoverSoundPart() const { return m_parts ? m_parts->hoverSound.get() : nullptr; }
+    ZSceneElementHoverSound &makeHoverSoundPart();
+
+    ZSceneElementDrag *dragPart() const { return m_parts ? m_parts->drag.get() : nullptr; }
+    ZSceneElementDrag &makeDragPart();
+    bool isDragging() const { return dragPart() && dragPart()->dragging; }
+    // Ends a drag (nothing when none runs).
+    void stopDragging() {
+        if (ZSceneElementDrag *drag = dragPart()) drag->dragging = false;
+    }
+
+    ZSceneElementPickup *pickupPart() const { return m_parts ? m_parts->pickup.get() : nullptr; }
     ZSceneElementPickup &makePickupPart();
-    bool isShrinking() const { return m_parts.pickup && m_parts.pickup->shrink.counter > 0; }
+    bool isShrinking() const { return pickupPart() && pickupPart()->shrink.counter > 0; }
+
+    // What runs when the frame animation or the fade completes, and the timeline events; null
+    // while the element has none of them.
+    ZSceneElementCompletions *completions() const { return m_parts ? &m_parts->completions : nullptr; }
+    ZSceneElementCompletions &editCompletions();
+
+    // The mask read next to the element's picture (loadHitMask), shared with its copies; empty
+    // without one.
+    const std::shared_ptr<ZHitMask> &hitMask() const { return m_parts ? m_parts->hitMask : kNoHitMask; }
+    void setHitMask(std::shared_ptr<ZHitMask> mask);
 
     // Raises the signals of the timeline events at the current frame position (VyScene::update
     // calls it through updateFrameAnimation, whether or not the element is active).
@@ -365,12 +376,6 @@ private:
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);
 
-    const char *m_name = nullptr;  // interned
-    VyScene *m_scene = nullptr;
-    bool m_visible = true;
-    ZSceneElementEmitters m_emitters;
-    ZSceneElementAttachments m_attachments;
-    VyElementExtension *m_extension = nullptr;
     // The custom properties, and the "animate_frames" one found among them (null: none), valid
     // while animateFramesKnown.
     struct Properties {
@@ -378,15 +383,28 @@ private:
         const ZNamedValue *animateFrames = nullptr;
         bool animateFramesKnown = false;
     };
-    Properties m_properties;
-    // The parts the element has only when it uses them (ZSceneElementParts.h).
+    // What the element has only when it uses it, made together on the first use of any of it:
+    // most elements use none, and the element's own record stays small. The text, hover sound,
+    // drag, pickup and properties are made one by one within (ZSceneElementParts.h).
     struct Parts {
         std::unique_ptr<ZSceneElementText> text;
         std::unique_ptr<ZSceneElementHoverSound> hoverSound;
         std::unique_ptr<ZSceneElementDrag> drag;
         std::unique_ptr<ZSceneElementPickup> pickup;
+        std::unique_ptr<Properties> properties;
+        ZSceneElementAttachments attachments;
+        ZSceneElementCompletions completions;
+        std::shared_ptr<ZHitMask> hitMask;
     };
-    Parts m_parts;
+    Parts &makeParts();
+
+    static const ZSceneElementAttachments kNoAttachments;
+    static const std::shared_ptr<ZHitMask> kNoHitMask;
+
+    VyScene *m_scene = nullptr;
+    ZSceneElementEmitters m_emitters;
+    bool m_visible = true;
+    VyElementExtension *m_extension = nullptr;
     VyResource *m_video = nullptr;
     VyRenderable *m_takenPicture = nullptr;  // the picture take() holds a use of, until untake()
     // The "x1"/"x2" and "y1"/"y2" cuts: two cells each of the scene's value pool, or null.
@@ -396,6 +414,20 @@ private:
     };
     Ranges m_ranges;
     ZSceneElementEffectTarget m_effectTarget{*this};
+
+    // The passes over every element of a scene (the update order a load builds from the parent
+    // names, the scene's teardown) read only this one cache line of each element: its
+    // bookkeeping, its parts, its name, and its parent's name and link (at the front of links).
+    // A large scene's elements are far out of the caches by then.
+public:
+    alignas(64) ZSceneElementBookkeeping bookkeeping;
+
+private:
+    std::unique_ptr<Parts> m_parts;
+    const char *m_name = nullptr;  // interned
+
+public:
+    ZSceneElementLinks links;
 };
 
 // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to

@@ -30,9 +30,9 @@ bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
 
 void ZSceneElement::loadHitMask() {
     if (!renderable() || renderable()->kind != VyRenderable::kSceneImage) return;
-    hitArea.hitMask.reset();
+    setHitMask(nullptr);
     VyTexture *texture = renderable()->texture();
-    if (texture) hitArea.hitMask = ZHitMask::loadFor(texture->path());
+    if (texture) setHitMask(ZHitMask::loadFor(texture->path()));
 }
 
 bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
@@ -71,5 +71,6 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     if (hasPolygon) return false;
 
     if (!(bx >= 0.0f && bx < w && by >= 0.0f && by < h)) return false;
-    return !hitArea.hitMask || hitArea.hitMask->solidAt(bx, by, w, h);
+    const ZHitMask *mask = hitMask().get();
+    return !mask || mask->solidAt(bx, by, w, h);
 }

@@ -23,7 +23,6 @@ class VyScene;
 struct VyScriptClosure;
 class VyScriptSignal;
 class VyShader;
-struct ZHitMask;
 class ZSceneElement;
 struct ZSceneElementHotspot;
 
@@ -43,11 +42,12 @@ struct ZSceneElementCells {
 };
 
 // What the element is tied to: its picture's name, its parent, the elements it borrows a picture
-// from, and the scenes its name leads to. Every pointer is observed.
+// from, and the scenes its name leads to. Every pointer is observed. The parent's name and link
+// come first: the element keeps them in the cache line its name is in (ZSceneElement).
 struct ZSceneElementLinks {
-    const char *imageName = nullptr;   // interned picture or resource name
     const char *parentName = nullptr;  // interned parent name from the scene file, resolved by the build
     ZSceneElement *parent = nullptr;
+    const char *imageName = nullptr;     // interned picture or resource name
     ZSceneElement *prototype = nullptr;  // lends its renderable
     // set_image: the element whose image this one shows, and the renderable it showed before the
     // first such change (kept through later ones).
@@ -94,7 +94,8 @@ struct ZSceneElementTimelineEvent {
     int32_t time = 0;                  // ticks
 };
 
-// The frame animation (the counter is the drawn part's frameTime) and its completions.
+// The frame animation (the counter is the drawn part's frameTime); what its completions run is
+// in the element's completions part.
 struct ZSceneElementAnimation {
     int32_t frameCount = 0;  // largest key time of the element's tracks
     float firstFrame = 0.0f;
@@ -104,19 +105,25 @@ struct ZSceneElementAnimation {
     bool fx = false;
     bool afterPending = false;  // complete once more when the free-running loop wraps
     bool afterFx = false;
-    std::unique_ptr<VyScriptClosure> doneClosure;
-    std::unique_ptr<VyScriptClosure> afterClosure;
-    std::vector<ZSceneElementTimelineEvent> timelineEvents;
 };
 
-// A fade in or out over ticks, and the factor the effective alpha is multiplied by.
+// A fade in or out over ticks, and the factor the effective alpha is multiplied by; what its end
+// runs is in the element's completions part.
 struct ZSceneElementFade {
     bool isShow = false;
     bool fx = false;
     int32_t length = 0;  // ticks
     int32_t counter = 0;
-    std::unique_ptr<VyScriptClosure> doneClosure;
     float alphaFactor = 1.0f;
+};
+
+// What runs when the element's frame animation or fade completes (each closure replacing an
+// earlier one), and its timeline events: a part the element makes on first use.
+struct ZSceneElementCompletions {
+    std::unique_ptr<VyScriptClosure> animationDone;
+    std::unique_ptr<VyScriptClosure> animationAfter;  // when the free-running loop wraps
+    std::unique_ptr<VyScriptClosure> fadeDone;
+    std::vector<ZSceneElementTimelineEvent> timelineEvents;
 };
 
 // What the input step and the element's name say about clicking it.
@@ -128,13 +135,12 @@ struct ZSceneElementInteraction {
     bool hasTextInput = false;
 };
 
-// Where the element is hit: its hotspot polygons (from the scene's pool), their centre, and the
-// mask read next to its picture (shared with its copies).
+// Where the element is hit: its hotspot polygons (from the scene's pool) and their centre. The
+// mask read next to its picture is the element's (ZSceneElement::hitMask).
 struct ZSceneElementHitArea {
     ZSceneElementHotspot *hotspots = nullptr;
     int hotspotCount = 0;
     float hotspotCentre[2] = {};
-    std::shared_ptr<ZHitMask> hitMask;
 };
 
 // The particle emitters the element runs, from the content's pool, given back (and forgotten)

@@ -81,23 +81,23 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         !serializeMark(archive, interaction.marks, kMarkGoTo) || !serializeMark(archive, interaction.marks, kMarkMove))
         return false;
     // The drag part is made on a read only when the save holds more than its defaults.
-    ZSceneElementDrag drag = m_parts.drag ? *m_parts.drag : ZSceneElementDrag();
+    ZSceneElementDrag drag = dragPart() ? *dragPart() : ZSceneElementDrag();
     if (!archive.serializeElementRef(drag.moveTarget)) return false;
-    if (loading && (m_parts.drag || drag.moveTarget)) makeDragPart().moveTarget = drag.moveTarget;
+    if (loading && (dragPart() || drag.moveTarget)) makeDragPart().moveTarget = drag.moveTarget;
     if (!archive.serializeBytes(&drag.mode, 1)) return false;
     if (drag.mode < 0 || drag.mode > ZSceneElementDrag::kMaxMode) {
         KLog::error("Save", "element '%s' has the drag mode %d", name() ? name() : "", int(drag.mode));
         return false;
     }
-    if (loading && (m_parts.drag || drag.mode != 0)) makeDragPart().mode = drag.mode;
+    if (loading && (dragPart() || drag.mode != 0)) makeDragPart().mode = drag.mode;
     if (!serializeMark(archive, interaction.marks, kMarkRotate) ||
         !serializeMark(archive, interaction.marks, kMarkClick) ||
         !serializeMark(archive, interaction.marks, kMarkSlide))
         return false;
     if (version >= kTakeOnPressVersion) {
-        bool takeOnPress = m_parts.drag && m_parts.drag->takeOnPress;
+        bool takeOnPress = dragPart() && dragPart()->takeOnPress;
         if (!archive.serializeFlag(takeOnPress)) return false;
-        if (loading && (m_parts.drag || takeOnPress)) makeDragPart().takeOnPress = takeOnPress;
+        if (loading && (dragPart() || takeOnPress)) makeDragPart().takeOnPress = takeOnPress;
     }
     if (!archive.serializeBytes(&interaction.pointerIndex, 1)) return false;
     if (version >= kNoHintVersion && !archive.serializeValue(cells.noHint)) return false;
@@ -120,13 +120,13 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         links.prototype = savedPrototype;
         setRenderable(savedPrototype->renderable());
     }
-    ZSceneElementHoverSound hover = m_parts.hoverSound ? *m_parts.hoverSound : ZSceneElementHoverSound();
+    ZSceneElementHoverSound hover = hoverSoundPart() ? *hoverSoundPart() : ZSceneElementHoverSound();
     if (!archive.serializeSoundRef(hover.sound) || !archive.serializeFloat(hover.volume)) return false;
-    if (loading && (m_parts.hoverSound || hover.sound || hover.volume != 1.0f)) {
+    if (loading && (hoverSoundPart() || hover.sound || hover.volume != 1.0f)) {
         makeHoverSoundPart().sound = hover.sound;
-        m_parts.hoverSound->volume = hover.volume;
+        hoverSoundPart()->volume = hover.volume;
     }
-    ZSceneElementText text = m_parts.text ? *m_parts.text : ZSceneElementText();
+    ZSceneElementText text = textPart() ? *textPart() : ZSceneElementText();
     const ZSceneElementText plain;
     bool differs = false, read = true;
     for (ZValue ZSceneElementText::*cell :
@@ -139,7 +139,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         differs = differs || value.type != before.type || value.integer64 != before.integer64;
     }
     // The cells read before a failure keep their new values.
-    if (loading && (m_parts.text || differs)) makeTextPart() = std::move(text);
+    if (loading && (textPart() || differs)) makeTextPart() = std::move(text);
     return read;
 }
 

@@ -89,26 +89,29 @@ void ZSceneElement::updateFrameAnimation() {
     if (!wasRunning && animation.afterPending && animation.frameCount > 0)
         completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime) / animation.frameCount;
     if (!completes) return;
-    queueElementClosure(*this, animation.doneClosure);
+    ZSceneElementCompletions *done = completions();
+    if (done) queueElementClosure(*this, done->animationDone);
     if (animation.afterPending) {
         animation.afterPending = false;
-        queueElementClosure(*this, animation.afterClosure);
+        if (done) queueElementClosure(*this, done->animationAfter);
     }
 }
 
 void ZSceneElement::raiseTimelineEvents() {
-    if (animation.timelineEvents.empty()) return;
+    const ZSceneElementCompletions *done = completions();
+    if (!done || done->timelineEvents.empty()) return;
     int position = roundToInt(frameTime);
     if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
-    for (const TimelineEvent &event : animation.timelineEvents)
+    for (const TimelineEvent &event : done->timelineEvents)
         if (event.time == position && event.signal) event.signal->raiseRequest = true;
 }
 
 void ZSceneElement::dropClosures() {
-    animation.doneClosure.reset();
-    animation.afterClosure.reset();
-    fade.doneClosure.reset();
-    if (m_attachments.spineAnimation) m_attachments.spineAnimation->dropPendingClosures();
+    if (!m_parts) return;
+    m_parts->completions.animationDone.reset();
+    m_parts->completions.animationAfter.reset();
+    m_parts->completions.fadeDone.reset();
+    if (m_parts->attachments.spineAnimation) m_parts->attachments.spineAnimation->dropPendingClosures();
 }
 
 void ZSceneElement::syncSpine(float seconds) {
@@ -132,7 +135,7 @@ void ZSceneElement::startFrameAnimation(float speed, float first, float last, bo
     animation.frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
     animation.fx = fx;
     frameTime = first;
-    animation.doneClosure = std::move(closure);
+    if (closure || m_parts) editCompletions().animationDone = std::move(closure);
 }
 
 void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
@@ -141,14 +144,14 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr
         // Keeps the proportion of a running fade done; a fade with a closure of its own ends
         // first, so that its closure runs and the new fade starts from its beginning.
         fade.counter = static_cast<int32_t>(static_cast<int64_t>(fade.counter) * ticks / fade.length);
-        if (closure || fade.doneClosure) finishFade();
+        if (closure || (completions() && completions()->fadeDone)) finishFade();
     } else {
         fade.counter = 0;
     }
     fade.isShow = show;
     fade.length = ticks;
     fade.fx = fx;
-    fade.doneClosure = std::move(closure);
+    if (closure || m_parts) editCompletions().fadeDone = std::move(closure);
     if (show) setVisible(true);
     if (fade.counter >= fade.length) finishFade();
 }
@@ -156,7 +159,7 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr
 void ZSceneElement::finishFade() {
     fade.counter = fade.length = 0;
     if (!fade.isShow) setVisible(false);
-    queueElementClosure(*this, fade.doneClosure);
+    if (ZSceneElementCompletions *done = completions()) queueElementClosure(*this, done->fadeDone);
 }
 
 void ZSceneElement::updateTransform() {
@@ -172,8 +175,8 @@ void ZSceneElement::updateTransform() {
     quad.x.setNumber(cells.x.numberOr0());
     quad.y.setNumber(cells.y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = isShrinking() ? m_parts.pickup->shrink.scaleX : cells.sx.numberOr0();
-    const float scaleY = isShrinking() ? m_parts.pickup->shrink.scaleY : cells.sy.numberOr0();
+    const float scaleX = isShrinking() ? pickupPart()->shrink.scaleX : cells.sx.numberOr0();
+    const float scaleY = isShrinking() ? pickupPart()->shrink.scaleY : cells.sy.numberOr0();
     transform.worldScaleX = scaleX;
     transform.worldScaleY = scaleY;
     quad.angle.setNumber(cells.angle.numberOr0());
@@ -259,10 +262,10 @@ void ZSceneElement::update(VySceneTickState *state) {
         }
     }
 
-    if (m_parts.text) {
-        ZValue &charsCount = m_parts.text->charsCount;
+    if (textPart()) {
+        ZValue &charsCount = textPart()->charsCount;
         if (charsCount.numberOr0() >= 0.0f && charsCount.isNumber())
-            charsCount.setNumber(charsCount.number + m_parts.text->charsSpeed.numberOr0());
+            charsCount.setNumber(charsCount.number + textPart()->charsSpeed.numberOr0());
     }
 
     updateTransform();

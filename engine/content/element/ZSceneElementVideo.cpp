@@ -40,7 +40,7 @@ void ZSceneElement::updateVideo() {
         else if (!isActive() && video->playing) video->pause();
         if (!video->isPlaying()) return;
         static const char *const kLoop = ZStringTable::instance().intern("loop");
-        const ZNamedValue *loop = m_properties.list.find(kLoop, false);
+        const ZNamedValue *loop = properties().values().find(kLoop);
         const bool loops = loop && loop->value.isNumber() && loop->value.number > 0.0f;
         video->setLooping(loops);
         if (loops) video->ended = false;

@@ -67,9 +67,11 @@ VyScene::~VyScene() {
     view.camera.reset();
     // Effects and pending closures refer to the elements and the script context: they go first.
     parts.effects.clear();
-    for (ZSceneElement *element : parts.rootGroup.elements) element->dropClosures();
-    for (ZSceneElement *element : parts.rootGroup.elements)
+    // One pass: a large scene's elements are no longer in the caches.
+    for (ZSceneElement *element : parts.rootGroup.elements) {
+        element->dropClosures();
         if (element->bookkeeping.resourcesAcquired) element->releaseResources();
+    }
     parts.updateOrder.clear();
     parts.rootGroup.elements.clear();
     m_clones.clear();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,11 @@ void VyScene::load(const char *fromFolder, const char *sceneName) {
 void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     LoaderState state;
     int keyCapacity = 0;
+    // The parent names ('P'), interned together once the file is read: a parent is mostly named
+    // far from where its name was interned, so each lookup would wait for memory on its own. The
+    // texts stay in the loader's data until then.
+    std::vector<ZSceneElement *> children;
+    std::vector<const char *> parentNames;
 
     while (!loader.atEnd()) {
         char code = 0;
@@ -198,7 +204,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 wave.shadeColour = static_cast<uint32_t>(loader.readInt());
                 break;
             }
-            case 'P': element->links.parentName = loader.readInternedString(); break;
+            case 'P':
+                children.push_back(element);
+                parentNames.push_back(loader.readString());
+                break;
             case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
             case 'm': {
                 const int32_t mode = loader.readInt();
@@ -343,6 +352,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             default: loader.skipValues(code, alternative); break;
         }
     }
+
+    std::vector<const char *> interned(parentNames.size());
+    ZStringTable::instance().internAll(parentNames.data(), interned.data(), static_cast<int>(parentNames.size()));
+    for (size_t i = 0; i < children.size(); i++) children[i]->links.parentName = interned[i];
 }
 
 void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {

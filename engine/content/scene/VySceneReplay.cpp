@@ -209,14 +209,16 @@ void VySceneReplay::mendScene(VyScene &scene) {
 }
 
 void VySceneReplay::mendElement(ZSceneElement &element) {
-    mend(element.editProperties());
-    for (auto *closure : {&element.animation.doneClosure, &element.animation.afterClosure, &element.fade.doneClosure})
+    if (element.properties().count() > 0) mend(element.editProperties());
+    ZSceneElementCompletions *done = element.completions();
+    if (!done) return;  // an element without its parts has no closures, attachments or events
+    for (auto *closure : {&done->animationDone, &done->animationAfter, &done->fadeDone})
         if (*closure && !mend(**closure)) closure->reset();
     if (element.attachments().spineAnimation)
         element.attachments().spineAnimation->forgetScript(
             [this](VyScriptClosure &closure) { return mend(closure); },
             [this](VyScriptFunction *function) { return mend(function); });
-    auto &events = element.animation.timelineEvents;
+    auto &events = done->timelineEvents;
     for (ZSceneElement::TimelineEvent &event : events) event.signal = mend(event.signal);
     events.erase(std::remove_if(events.begin(), events.end(),
                                 [](const ZSceneElement::TimelineEvent &event) { return !event.signal; }),

@@ -32,7 +32,7 @@ bool marker(VyScriptSaveArchive &archive, char &code) { return archive.serialize
 
 bool writeMarker(VyScriptSaveArchive &archive, char code) { return marker(archive, code); }
 
-bool writeProperties(VyScriptSaveArchive &archive, char code, ZPropertiesArray &properties) {
+bool writeProperties(VyScriptSaveArchive &archive, char code, const ZPropertiesArray &properties) {
     for (ZNamedValue *property : properties.values()) {
         if (!property) continue;
         const char *name = property->name;
@@ -95,7 +95,7 @@ bool VyScene::serializeScene(VyScriptSaveArchive &archive) {
                 continue;
             const char *name = element->name();
             if (!writeMarker(archive, 'E') || !archive.serializeString(name) || !element->serialize(archive) ||
-                !writeProperties(archive, 'R', element->editProperties()))
+                !writeProperties(archive, 'R', element->properties()))
                 return false;
         }
         for (VyScriptVariable *variable : context.variables) {
@@ -242,7 +242,8 @@ int VyScene::completePendingActions(int maxRounds) {
         }
         for (ZSceneElement *element : parts.rootGroup.elements) {
             if (!element) continue;
-            if (element->animation.doneClosure) {
+            const ZSceneElementCompletions *done = element->completions();
+            if (done && done->animationDone) {
                 const double distance =
                     std::trunc(std::fabs(double(element->frameTime) - element->animation.lastFrame));
                 if (distance < best) {
@@ -252,7 +253,7 @@ int VyScene::completePendingActions(int maxRounds) {
                 }
             }
             const bool fading = element->fade.counter < element->fade.length;
-            if (element->fade.doneClosure) {
+            if (done && done->fadeDone) {
                 const int32_t distance = std::abs(element->fade.length - element->fade.counter);
                 if (distance < best) {
                     best = distance;
@@ -272,7 +273,7 @@ int VyScene::completePendingActions(int maxRounds) {
             std::unique_ptr<VyScriptClosure> owned(closure);
             owned->run();
         } else if (kind == Kind::Frame) {
-            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->animation.doneClosure);
+            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->completions()->animationDone);
             candidate->frameTime = candidate->animation.lastFrame;
             candidate->animation.running = false;
             closure->run();

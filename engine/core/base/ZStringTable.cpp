@@ -152,15 +152,17 @@ const char *ZStringTable::findKey(const Key &key) const {
             return text;
         }
     }
-    for (uint32_t i = table->first(key.hash);; i = (i + 1) & table->mask) {
-        const uint64_t slot = table->slots[i].load(std::memory_order_acquire);
-        if (!slot) return nullptr;
-        if (Slots::hashOf(slot) != key.hash) continue;
-        const char *text = table->textOf(slot);
-        if (strcmp(text, key.text) == 0) {
-            rememberFoundEntry(Slots::entryOf(slot));
-            return text;
-        }
+    const uint64_t slot = findSlot(*table, key);
+    if (!slot) return nullptr;
+    rememberFoundEntry(Slots::entryOf(slot));
+    return table->textOf(slot);
+}
+
+uint64_t ZStringTable::findSlot(const Slots &table, const Key &key) {
+    for (uint32_t i = table.first(key.hash);; i = (i + 1) & table.mask) {
+        const uint64_t slot = table.slots[i].load(std::memory_order_acquire);
+        if (!slot) return 0;
+        if (Slots::hashOf(slot) == key.hash && strcmp(table.textOf(slot), key.text) == 0) return slot;
     }
 }
 
@@ -222,10 +224,51 @@ ZInternedString ZStringTable::intern(const char *text) {
     // as find answers them. A miss is looked up again under the lock, since another thread may
     // have added the text in between.
     if (const char *found = findKey(key)) return found;
+    return addMissing(key);
+}
+
+const char *ZStringTable::addMissing(const Key &key) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (const char *found = findKey(key)) return found;
-    const char *copy = m_buffer.append(text);
+    const char *copy = m_buffer.append(key.text);
     return copy ? addLocked(copy, key) : nullptr;
+}
+
+void ZStringTable::internAll(const char *const *texts, ZInternedString *interned, int count) {
+    // Text i + kReadAhead is fetched itself (to be hashed), i + kSlotAhead has its slot fetched,
+    // i + kEntryAhead its entry (read from the slot, if its hash is there) and i + kTextAhead its
+    // canonical copy, while text i is looked up. The keys of the texts between live in a ring.
+    constexpr int kReadAhead = 16, kSlotAhead = 12, kEntryAhead = 8, kTextAhead = 4, kRing = 16;
+    Key keys[kRing];
+    auto firstSlot = [](const Slots &table, const Key &key) -> const Slots::Slot & {
+        return table.slots[table.first(key.hash)];
+    };
+    for (int i = -kSlotAhead; i < count; i++) {
+        // A larger array published meanwhile is taken up by the next text; the one replaced stays
+        // readable until the table ends.
+        const Slots &table = *m_slots.load(std::memory_order_acquire);
+        if (const int read = i + kReadAhead; read < count && texts[read]) __builtin_prefetch(texts[read]);
+        if (const int a = i + kSlotAhead; a < count && texts[a]) {
+            keys[a % kRing] = keyOf(texts[a]);
+            __builtin_prefetch(&firstSlot(table, keys[a % kRing]));
+        }
+        for (const int ahead : {i + kEntryAhead, i + kTextAhead}) {
+            if (ahead < 0 || ahead >= count || !texts[ahead]) continue;
+            const Key &key = keys[ahead % kRing];
+            const uint64_t slot = firstSlot(table, key).load(std::memory_order_acquire);
+            if (!slot || Slots::hashOf(slot) != key.hash) continue;
+            if (ahead == i + kEntryAhead) __builtin_prefetch(&table.texts[Slots::entryOf(slot)]);
+            else __builtin_prefetch(table.textOf(slot));
+        }
+        if (i < 0) continue;
+        if (!texts[i]) {
+            interned[i] = nullptr;
+            continue;
+        }
+        const Key &key = keys[i % kRing];
+        const uint64_t slot = findSlot(table, key);
+        interned[i] = slot ? table.textOf(slot) : addMissing(key);
+    }
 }
 
 const char *ZStringTable::appendText(const char *text) {

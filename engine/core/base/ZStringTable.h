@@ -95,6 +95,12 @@ public:
     // already present is found without the lock; a missing one is looked up again, copied and
     // inserted as one step under the insertion lock. Null stays null.
     ZInternedString intern(const char *text);
+    // The interned handles of count texts (interned[i] for texts[i], as intern gives it), looked
+    // up together: each text's slot, entry and canonical copy are fetched a few texts ahead of its
+    // lookup, so that the memory reads of several lookups overlap where one at a time each waits
+    // for its own. For names that come in an order the table does not know (a scene's parent
+    // names); the guess of findKey is not made.
+    void internAll(const char *const *texts, ZInternedString *interned, int count);
 
     // A permanent copy of text in the store (under the insertion lock), without interning it.
     const char *appendText(const char *text);
@@ -118,6 +124,11 @@ private:
     struct Slots;
 
     const char *findKey(const Key &key) const;
+    // The slot of key's text in table, or 0 when the text is not there (the search of findKey
+    // without its guess).
+    static uint64_t findSlot(const Slots &table, const Key &key);
+    // The copy added for a text findKey did not find (or the one another thread added meanwhile).
+    const char *addMissing(const Key &key);
     const char *addLocked(const char *permanentText, const Key &key);
     // Moves the texts into an array twice as large when they fill half the slots.
     void growLocked();

@@ -287,7 +287,8 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     const int pendingBefore = content.pendingCount();
     door.updateFrameAnimation();
     EXPECT_TRUE(isTimed(scene, animation));
-    EXPECT_EQ(door.animation.doneClosure, nullptr);
+    ASSERT_NE(door.completions(), nullptr);
+    EXPECT_EQ(door.completions()->animationDone, nullptr);
     EXPECT_EQ(content.pendingCount(), pendingBefore + 1);
 
     // A show of 0 ticks is visible at once and queues its closure.
@@ -313,8 +314,8 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     door.startFrameAnimation(1.0f, 0.0f, -100.0f, false, emptyClosure(scene));
     scene.leave();
     EXPECT_TRUE(scene.script().timedClosures.isEmpty());
-    EXPECT_EQ(door.animation.doneClosure, nullptr);
-    EXPECT_EQ(door.fade.doneClosure, nullptr);
+    EXPECT_EQ(door.completions()->animationDone, nullptr);
+    EXPECT_EQ(door.completions()->fadeDone, nullptr);
 }
 
 TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {

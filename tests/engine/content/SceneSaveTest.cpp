@@ -348,7 +348,7 @@ TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
     EXPECT_EQ(scene.completePendingActions(), 3);
     EXPECT_FALSE(lamp->isVisible());
     EXPECT_EQ(lamp->fade.length, 0);
-    EXPECT_EQ(lamp->fade.doneClosure, nullptr);
+    EXPECT_TRUE(!lamp->completions() || !lamp->completions()->fadeDone);
     EXPECT_EQ(shade->fade.length, 0);
     EXPECT_TRUE(shade->isVisible());
     EXPECT_TRUE(script.timedClosures.isEmpty());

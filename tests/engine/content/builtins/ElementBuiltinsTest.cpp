@@ -328,18 +328,20 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
         return ring->raiseRequest;
     };
     run(scene, "event !ring lamp 0.1");
-    ASSERT_EQ(lamp.animation.timelineEvents.size(), 1u);
+    ASSERT_NE(lamp.completions(), nullptr);
+    const std::vector<ZSceneElement::TimelineEvent> &events = lamp.completions()->timelineEvents;
+    ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(firedAt(10.2f, 0));
     EXPECT_FALSE(firedAt(11.0f, 0));
     EXPECT_TRUE(firedAt(35.0f, 25)) << "35 mod 25";
     EXPECT_FALSE(firedAt(-10.0f, 25)) << "no modulo below 0";
     run(scene, "event !ring lamp 0.2\nevent !other lamp 0");
-    ASSERT_EQ(lamp.animation.timelineEvents.size(), 2u);
+    ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(firedAt(20.0f, 0));
     run(scene, "event !ring lamp");
-    ASSERT_EQ(lamp.animation.timelineEvents.size(), 1u);
+    ASSERT_EQ(events.size(), 1u);
     EXPECT_FALSE(firedAt(20.0f, 0));
-    EXPECT_EQ(lamp.animation.timelineEvents[0].signal, scene.script().signal("other"));
+    EXPECT_EQ(events[0].signal, scene.script().signal("other"));
     // The scene's update raises them whether or not the element is active.
     lamp.cells.active.setNumber(0.0f);
     lamp.frameTime = 0.0f;

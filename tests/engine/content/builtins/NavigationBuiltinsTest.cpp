@@ -111,7 +111,8 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     ASSERT_NE(room->findElement("lamp"), nullptr);
     EXPECT_EQ(room->findElement("lamp")->scene(), room);
     // Nothing of the old context is kept elsewhere.
-    EXPECT_EQ(hall->findElement("vase")->fade.doneClosure, nullptr);
+    const ZSceneElementCompletions *vaseDone = hall->findElement("vase")->completions();
+    EXPECT_TRUE(!vaseDone || !vaseDone->fadeDone);
     // The old statement's #&score cell is gone; the new context's own took its place.
     EXPECT_EQ(c.profileReferences().size(), referencesBefore);
     for (const auto &[name, cell] : c.profileReferences()) {

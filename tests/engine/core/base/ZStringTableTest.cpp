@@ -7,6 +7,7 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,58 @@ TEST_F(StringTableTest, KeepsEveryNameThroughItsGrowth) {
     EXPECT_EQ(table->find("count"), constant);
     EXPECT_NE(earlier, constant);
     EXPECT_EQ(table->find("prop_"), nullptr);
+}
+
+TEST_F(StringTableTest, InternAllGivesEachTextWhatInternGives) {
+    // Names already in the table, new ones (enough to make the table grow in the middle of a
+    // batch), a new one twice, nulls, and texts that start like a name or that a name starts
+    // like, in batches shorter and longer than the lookups it runs ahead of.
+    std::vector<std::string> present;
+    for (int i = 0; i < 3000; i++) present.push_back("lamp_" + std::to_string(i));
+    for (const std::string &name : present) table->intern(name.c_str());
+    std::set<std::string> known(present.begin(), present.end());
+    struct Case {
+        int count;
+        int presentEvery;  // every n-th text is a name already there, the others are new
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {1, 2}, {3, 1}, {15, 2}, {17, 3}, {9000, 3}};
+    int batch = 0;
+    for (const Case &c : cases) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.count; i++) {
+            const int scrambled = (i * 7919) % 3000;
+            if (i % c.presentEvery == 0) texts.push_back(present[size_t(scrambled)]);
+            else texts.push_back("batch" + std::to_string(batch) + "_" + std::to_string(i % 5 == 1 ? 1 : i));
+        }
+        std::vector<const char *> pointers;
+        for (int i = 0; i < c.count; i++) {
+            if (i % 11 == 10) pointers.push_back(nullptr);
+            else if (i % 13 == 12) pointers.push_back("lamp_");
+            else if (i % 17 == 16) pointers.push_back("lamp_12x");
+            else pointers.push_back(texts[size_t(i)].c_str());
+        }
+        const int countBefore = table->count();
+        int added = 0;  // each new text once, however often it comes
+        for (const char *text : pointers)
+            if (text && known.insert(text).second) added++;
+        std::vector<const char *> interned(pointers.size(), "unset");
+        table->internAll(pointers.data(), interned.data(), c.count);
+        for (int i = 0; i < c.count; i++) {
+            if (!pointers[size_t(i)]) {
+                EXPECT_EQ(interned[size_t(i)], nullptr) << c.count << " " << i;
+                continue;
+            }
+            EXPECT_STREQ(interned[size_t(i)], pointers[size_t(i)]) << c.count << " " << i;
+            EXPECT_EQ(interned[size_t(i)], table->find(pointers[size_t(i)])) << c.count << " " << i;
+        }
+        EXPECT_EQ(table->count(), countBefore + added);
+        // Each text is in the table once: interning them again adds nothing and gives the same.
+        for (int i = 0; i < c.count; i++) EXPECT_EQ(table->intern(pointers[size_t(i)]), interned[size_t(i)]);
+        EXPECT_EQ(table->count(), countBefore + added);
+        batch++;
+    }
+    // Past three quarters of the 8,192 slots a table starts with: it grew during the last batch.
+    EXPECT_GT(table->count(), 6144);
 }
 
 TEST(StringBuffer, FillsBlocksFromTheFirst) {
