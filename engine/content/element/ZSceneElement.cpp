@@ -21,6 +21,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -78,12 +79,12 @@ ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement() { co
 ZSceneElement::~ZSceneElement() = default;
 
 void splitElementNameAndPicture(const char *text, std::string &nameOut, std::string &pictureOut) {
-    std::string whole = text ? text : "";
+    const std::string_view whole = text ? text : "";
     const size_t colon = whole.find(':');
-    nameOut = colon == std::string::npos ? whole : whole.substr(0, colon);
-    pictureOut = colon == std::string::npos ? whole : whole.substr(colon + 1);
-    if (nameOut.size() > ZSceneElement::kMaxNameLength) nameOut.resize(ZSceneElement::kMaxNameLength);
-    if (pictureOut.size() > ZSceneElement::kMaxNameLength) pictureOut.resize(ZSceneElement::kMaxNameLength);
+    const std::string_view name = colon == std::string_view::npos ? whole : whole.substr(0, colon);
+    const std::string_view picture = colon == std::string_view::npos ? whole : whole.substr(colon + 1);
+    nameOut.assign(name.substr(0, ZSceneElement::kMaxNameLength));
+    pictureOut.assign(picture.substr(0, ZSceneElement::kMaxNameLength));
 
     // "door.png|2" names "door|2": the part from the first '.' up to the next '|' is cut out.
     const size_t dot = nameOut.find('.');

@@ -2,34 +2,30 @@
 
 #include "framework/system/KLog.h"
 
-#include <vector>
+#include <cstring>
 
 namespace VyScenePaths {
 
 bool normalise(const std::string &path, std::string &out) {
-    std::string text = path;
-    for (char &c : text)
-        if (c == '\\') c = '/';
+    // Part by part straight into out: a scene's load normalises the path of every picture.
     out.clear();
-    if (!text.empty() && text[0] == '/') return false;
-    if (text.size() >= 2 && text[1] == ':') return false;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('/', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string part = text.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+    auto isSlash = [&path](size_t at) { return path[at] == '/' || path[at] == '\\'; };
+    if (!path.empty() && isSlash(0)) return false;
+    if (path.size() >= 2 && path[1] == ':') return false;
+    out.reserve(path.size());
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = start;
+        while (end < path.size() && !isSlash(end)) end++;
+        const size_t length = end - start;
+        if (length == 2 && path[start] == '.' && path[start + 1] == '.') {
+            if (out.empty()) return false;
+            const size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (length > 0 && !(length == 1 && path[start] == '.')) {
+            if (!out.empty()) out += '/';
+            out.append(path, start, length);
         }
         start = end + 1;
-    }
-    for (const std::string &part : parts) {
-        if (!out.empty()) out += '/';
-        out += part;
     }
     return true;
 }
@@ -58,11 +54,17 @@ bool splitSceneName(const char *folder, const char *name, std::string &folderOut
 }
 
 bool resolveFile(const char *folder, const char *name, std::string &out) {
-    std::string given = name ? name : "";
-    const bool bare = given.find('/') == std::string::npos && given.find('\\') == std::string::npos;
-    const std::string full = bare ? std::string(folder ? folder : "") + "/" + given : given;
+    const char *given = name ? name : "";
+    const bool bare = !std::strchr(given, '/') && !std::strchr(given, '\\');
+    std::string full;
+    if (bare) {
+        const char *base = folder ? folder : "";
+        full.reserve(std::strlen(base) + 1 + std::strlen(given));
+        full.append(base).append(1, '/');
+    }
+    full.append(given);
     if (normalise(full, out)) return true;
-    KLog::error("Scene", "file \"%s\" is outside the game folder, not used", given.c_str());
+    KLog::error("Scene", "file \"%s\" is outside the game folder, not used", given);
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scenefiles/VyScenePaths.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -298,6 +299,46 @@ TEST_F(SceneLoad, PathsThatLeaveTheGameFolderAreRefused) {
     outside.build();
     EXPECT_EQ(outside.elements().count(), 0);
     EXPECT_NE(folderLog.text().find("is outside the game folder, not loaded, ERROR"), std::string::npos);
+}
+
+TEST(ScenePaths, NormaliseDropsEmptyAndDotPartsAndRefusesToClimbOut) {
+    struct Case {
+        const char *path;
+        bool inside;
+        const char *normalised;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {".", true, ""},
+        {"a/b/c", true, "a/b/c"},
+        {"a\\b\\c.png", true, "a/b/c.png"},
+        {"a/./b//c/", true, "a/b/c"},
+        {"a/../b", true, "b"},
+        {"a/b/..", true, "a"},
+        {"a\\b/../../c", true, "c"},
+        {"ab/cd/../../ef/./gh", true, "ef/gh"},
+        {".../x", true, ".../x"},
+        {"a/..x/.b/..", true, "a/..x"},
+        {"..", false, ""},
+        {"../a", false, ""},
+        {"a/../../b", false, ""},
+        {"a/b/../c/../../..", false, ""},
+        {"/etc/hosts", false, ""},
+        {"\\etc", false, ""},
+        {"c:/x", false, ""},
+        {"c:", false, ""},
+    };
+    for (const Case &c : cases) {
+        std::string out = "left over";
+        EXPECT_EQ(VyScenePaths::normalise(c.path, out), c.inside) << c.path;
+        EXPECT_EQ(out, c.normalised) << c.path;
+    }
+    std::string out;
+    EXPECT_TRUE(VyScenePaths::resolveFile("data/scenes/hall", "lamp.png", out));
+    EXPECT_EQ(out, "data/scenes/hall/lamp.png");
+    EXPECT_TRUE(VyScenePaths::resolveFile("data/scenes/hall", "data\\pictures/../lamp.png", out));
+    EXPECT_EQ(out, "data/lamp.png");
+    EXPECT_FALSE(VyScenePaths::resolveFile("data", "../../x.png", out));
 }
 
 TEST_F(SceneLoad, ShaderElementsNameTheirMaterialAfterTheElement) {
