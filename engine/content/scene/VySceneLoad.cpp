@@ -124,10 +124,12 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     LoaderState state;
     int keyCapacity = 0;
     // The parent names ('P'), interned together once the file is read: a parent is mostly named
-    // far from where its name was interned, so each lookup would wait for memory on its own. The
-    // texts stay in the loader's data until then.
+    // far from where its name was interned, so each lookup would wait for memory on its own. Their
+    // texts are copied side by side meanwhile, since a large file's records are out of the
+    // caches by its end.
     std::vector<ZSceneElement *> children;
-    std::vector<const char *> parentNames;
+    std::vector<size_t> parentNameAt;
+    std::string parentNames;
 
     while (!loader.atEnd()) {
         char code = 0;
@@ -206,7 +208,8 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             }
             case 'P':
                 children.push_back(element);
-                parentNames.push_back(loader.readString());
+                parentNameAt.push_back(parentNames.size());
+                parentNames.append(loader.readString()).push_back('\0');
                 break;
             case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
             case 'm': {
@@ -353,8 +356,9 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
         }
     }
 
-    std::vector<const char *> interned(parentNames.size());
-    ZStringTable::instance().internAll(parentNames.data(), interned.data(), static_cast<int>(parentNames.size()));
+    std::vector<const char *> texts(children.size()), interned(children.size());
+    for (size_t i = 0; i < children.size(); i++) texts[i] = parentNames.data() + parentNameAt[i];
+    ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(children.size()));
     for (size_t i = 0; i < children.size(); i++) children[i]->links.parentName = interned[i];
 }
 
