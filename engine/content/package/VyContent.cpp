@@ -168,11 +168,6 @@ void VyContent::addLoadingPercentage(float step) {
 }
 
 bool VyContent::load() {
-    beginLoad();
-    return finishLoad();
-}
-
-void VyContent::beginLoad() {
     setLoadingPercentage(0.0f);
     particles().prefill();
 
@@ -199,9 +194,6 @@ void VyContent::beginLoad() {
     // The scene opened first has no fade-out before it to decode its pictures in: they are
     // decoded now (the init blocks have chosen how it loads), beside the system scenes' loads.
     m_stack.transition().decodeFirstScene(m_stack.systemScenesToPreload());
-}
-
-bool VyContent::finishLoad() {
     preloadSystemScenes();
 
     if (VyScene *root = m_stack.root()) VyContentScripts::call(root->script().function("on_startup"));

@@ -104,10 +104,6 @@ public:
     // ---- VyEngineContent ----
     const char *contentName() const override { return m_name; }
     bool load() override;
-    // load() in two steps (see VyEngineContent): beginLoad ends with the worker decoding the
-    // system scenes' pictures and the first scene's; finishLoad loads the system scenes.
-    void beginLoad() override;
-    bool finishLoad() override;
     void gotoScene(const char *sceneName) override;
     void setResumeMark(int mark) override { m_resumeMark = mark; }
     void cleanUp() override;

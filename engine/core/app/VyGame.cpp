@@ -125,9 +125,8 @@ void VyGame::engineStep() {
             KFrameTrace::Span span("splash");
             splash->update();
         }
-        // The engine starts while the splash fades out: the first content's pictures are decoded
-        // by the resources' worker during the splash's last frames instead of in the first
-        // frame of the content.
+        // The engine starts while the splash fades out: the first content is built on the loader
+        // thread during the splash's last frames instead of in one frame.
         if (!engine && splash->isFadingOut()) startEngine();
         if (splash->isFinished()) {
             splash.reset();

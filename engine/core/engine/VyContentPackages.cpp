@@ -221,22 +221,29 @@ bool VyContentPackages::startContentBuild(const char *name, std::function<void(V
     if ((!info && !generated) || m_current->contentName() == name) return false;
     if (m_pushed && m_pushed->contentName() == name) return false;
 
-    m_loaderThread.reset();
-    noteOptionsAtLoadStart();
     m_loaderContentName = name;
     m_afterSwitchBuild = std::move(afterBuild);
+    if (!startBuildThread(&VyContentPackages::switchBuildThreadMain)) {
+        m_afterSwitchBuild = nullptr;
+        return false;
+    }
+    m_current->signalContentLoaded();
+    return true;
+}
+
+bool VyContentPackages::startBuildThread(KThread::Function threadMain) {
+    m_loaderThread.reset();
+    noteOptionsAtLoadStart();
     m_switchRandom = KRandom::fork();
     m_switchBuild = true;
     m_switchProfile = SwitchProfile{};
     auto thread = std::make_unique<KThread>();
-    if (!thread->start(&VyContentPackages::switchBuildThreadMain, this)) {
+    if (!thread->start(threadMain, this)) {
         m_switchBuild = false;
-        m_afterSwitchBuild = nullptr;
         m_switchRandom.reset();
         return false;
     }
     m_loaderThread.reset(thread.release());
-    m_current->signalContentLoaded();
     return true;
 }
 
@@ -248,6 +255,20 @@ void VyContentPackages::switchBuildThreadMain(void *user, void *) {
     KThread::runBehindOtherThreads();
     KRandom::drawFrom(packages->m_switchRandom.get());
     packages->buildContent(info ? info->folder : generated->folder, name, nullptr);
+    KRandom::drawFrom(nullptr);
+}
+
+void VyContentPackages::startFirstBuild() {
+    if (!m_current || m_switchBuild || isLoaderRunning()) return;
+    if (!startBuildThread(&VyContentPackages::firstBuildThreadMain)) m_current->load();
+}
+
+void VyContentPackages::firstBuildThreadMain(void *user, void *) {
+    auto *packages = static_cast<VyContentPackages *>(user);
+    // The splash's frames have time to spare, and the build many of them to be done in.
+    KThread::runFarBehindOtherThreads();
+    KRandom::drawFrom(packages->m_switchRandom.get());
+    packages->m_current->load();
     KRandom::drawFrom(nullptr);
 }
 

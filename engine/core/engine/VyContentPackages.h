@@ -92,9 +92,15 @@ public:
     // load runs, no content has the name, or the content is the current or the pushed one (the
     // caller then uses contentLoadThread). Main thread.
     bool startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild);
-    // Main thread: waits for the build startContentBuild started and moves the random sequence
-    // on past its draws. Nothing without one.
+    // Main thread: waits for the build startContentBuild (or startFirstBuild) started and moves
+    // the random sequence on past its draws. Nothing without one.
     void finishContentBuild();
+    // Builds the current package, the game's first, on the loader thread (at once on this thread
+    // when none can be started), far behind the main thread, which meanwhile plays the splash:
+    // work that would otherwise take one frame. Like a build for a switch, it draws from a fork
+    // of the random sequence and keeps its option values apart; finishContentBuild ends it, and
+    // the engine then hands the package its options. Main thread.
+    void startFirstBuild();
     // The content waiting to be swapped in (null: none), once a build for a switch has finished:
     // waits for it. Main thread.
     VyEngineContent *waitingContent();
@@ -147,6 +153,10 @@ public:
 private:
     static void loaderThreadMain(void *user, void *argument);
     static void switchBuildThreadMain(void *user, void *argument);
+    static void firstBuildThreadMain(void *user, void *argument);
+    // Starts a build for a switch or the first package's on the loader thread (threadMain), after
+    // the one before has ended; false, with nothing started, when no thread could be.
+    bool startBuildThread(KThread::Function threadMain);
     // Builds a content the list names and hands it over as the loaded one, in the loading state,
     // then signals current. A build for a switch (current null) runs its after-build work instead
     // and leaves the loading state and the signal alone.
@@ -188,9 +198,9 @@ private:
     std::vector<std::unique_ptr<VyEngineContent>> m_owned;
     // The content the loader thread builds (interned): set before the thread starts.
     const char *m_loaderContentName = nullptr;
-    // A build for a switch (startContentBuild) runs until finishContentBuild: its random numbers'
-    // fork and the work to run after it, set before the thread starts and read by it; the flag
-    // is the main thread's.
+    // A build for a switch (startContentBuild) or the first package's (startFirstBuild) runs until
+    // finishContentBuild: its random numbers' fork and the work to run after it, set before the
+    // thread starts and read by it; the flag is the main thread's.
     bool m_switchBuild = false;
     std::unique_ptr<KRandom::Fork> m_switchRandom;
     std::function<void(VyEngineContent &)> m_afterSwitchBuild;

@@ -65,7 +65,7 @@ void VyEngine::beginInit() {
     } else if (std::unique_ptr<VyEngineContent> made = m_packages->createContent(mainInfo->folder, mainInfo->name)) {
         m_startingContent = made.get();
         m_packages->setCurrentContent(std::move(made));
-        m_startingContent->beginLoad();
+        m_packages->startFirstBuild();
     }
 }
 
@@ -73,7 +73,10 @@ void VyEngine::finishInit() {
     if (m_packages->list().named.empty()) return;  // beginInit told the player there is nothing to play
     if (VyEngineContent *content = m_startingContent) {
         m_startingContent = nullptr;
-        content->finishLoad();
+        m_packages->finishContentBuild();
+        // What a build on the loader thread left to the main thread.
+        content->adoptOptions();
+        applyInputSettings();
         const char *sceneName = s_restartSceneName[0] ? ZStringTable::instance().intern(s_restartSceneName) : nullptr;
         content->gotoScene(sceneName);
         content->setResumeMark(1);

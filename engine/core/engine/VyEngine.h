@@ -132,10 +132,9 @@ public:
     // beginInit, then finishInit.
     void init();
     // The start in two steps, for a game that starts its engine while its splash still plays:
-    // beginInit starts the modules and builds the first package as far as the pictures its first
-    // frames show, which the resources' worker starts decoding (VyEngineContent::beginLoad);
-    // finishInit, some frames later, ends that build, taking what the worker decoded, and opens
-    // the package's first scene.
+    // beginInit starts the modules, makes the first package and starts its build on the loader
+    // thread (VyContentPackages::startFirstBuild); finishInit, some frames later, waits for that
+    // build, hands the package the options it set, and opens its first scene.
     void beginInit();
     void finishInit();
     void selectTextureFormat();

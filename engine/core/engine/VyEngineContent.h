@@ -42,13 +42,6 @@ public:
     // Builds scenes and systems (see above for the thread; reports progress through
     // VyContentPackages::setLoadingPercentage). False when the package could not be loaded.
     virtual bool load() { return true; }
-    // load() in two steps, for the first package, built on the main thread (VyEngine::beginInit):
-    // beginLoad builds it as far as the loading of the pictures its first frames show and has the
-    // resources' worker start decoding them; finishLoad, some frames later, loads them, taking
-    // what the worker decoded, and ends the build. A package without the split builds everything
-    // in finishLoad.
-    virtual void beginLoad() {}
-    virtual bool finishLoad() { return load(); }
     // Opens a scene by name; null or empty lets the package choose its start-up scene.
     virtual void gotoScene(const char *sceneName) {}
     virtual void setResumeMark(int mark) {}

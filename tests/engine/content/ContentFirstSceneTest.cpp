@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,10 +135,10 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
     }
 }
 
-// The game's first content is built in two steps, the first while the splash fades out: the
-// pictures of its system scenes and of its first scene are decoded between them, so the second
-// step and the first frame take what was decoded.
-TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOfTheStart) {
+// The game's first content is built on the loader thread between the two steps of the start (the
+// splash fades out meanwhile), the pictures of its system scenes and of its first scene with it,
+// so the second step and the first frame take what was decoded.
+TEST_F(ContentFirstScene, TheFirstContentIsBuiltBetweenTheTwoStepsOfTheStart) {
     writeGameFile("data/third/scenes.cfg", "data/third/common/menu/menu\ndata/third/data/scenes/b/b\n");
     const std::string menu = "data/third/common/menu/", first = "data/third/data/scenes/b/";
     writeGameFile(menu + "menu.scene", pictureScene("menu_plate.png"));
@@ -147,7 +148,7 @@ TEST_F(ContentFirstScene, TheFirstContentsPicturesAreDecodedBetweenTheTwoStepsOf
 
     makeEngine(false, "main=third\n");
     engine->beginInit();
-    engine->module<VyResources>()->decodeAhead().wait();
+    while (engine->packages().isLoaderRunning()) std::this_thread::yield();
     // The files change between the steps: what shows is what was decoded before.
     writeGameFile(menu + "menu_plate.png", squarePicture(16, 0xFFC04020u));
     writeGameFile(first + "b_floor.png", squarePicture(16, 0xFFC04020u));

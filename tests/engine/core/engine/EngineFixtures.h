@@ -46,7 +46,6 @@ public:
     }
 
     const char *contentName() const override { return m_name; }
-    void beginLoad() override { Journal::add("begin load " + std::string(m_name)); }
     bool load() override {
         while (holdLoads.load()) std::this_thread::yield();
         Journal::add("load " + std::string(m_name));
@@ -133,6 +132,8 @@ protected:
         Journal::take();
     }
     void TearDown() override {
+        // A build a failed test held back ends, so that the engine can wait for it.
+        FakeContent::holdLoads = false;
         engine.reset();
         game.reset();
         VyEngine::setRestartSceneName("");

@@ -455,9 +455,9 @@ TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
 }
 
 // A game whose splash still plays begins its engine's start as the splash fades out: the modules
-// start and the first package is built as far as its pictures (whose decoding then runs beside
-// the splash's last frames), but it loads them, opens its scene and runs only in the first frame
-// after the splash; the game's pause meanwhile does not reach it.
+// start and the first package is built on the loader thread beside the splash's last frames; the
+// first frame after the splash waits for that build, opens the package's scene and runs it. The
+// game's pause meanwhile does not reach the package.
 TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
     writeGameFile("data/game.cfg", "");
     writeGameFile("data/content.cfg", "main=m\n");
@@ -476,12 +476,14 @@ TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
     EXPECT_TRUE(stepAt(VySplashScreen::kFadeInEnd + 1).empty()) << "nothing starts while the splash holds";
     EXPECT_EQ(game->engine, nullptr);
 
+    // The build waits until the test lets it go.
+    FakeContent::holdLoads = true;
     std::vector<std::string> calls = stepAt(VySplashScreen::kHoldEnd + 1);
     ASSERT_NE(game->engine, nullptr);
     EXPECT_FALSE(game->engine->runState().initialised);
     EXPECT_TRUE(has(calls, "start second"));
     EXPECT_TRUE(has(calls, "create main from m"));
-    EXPECT_TRUE(has(calls, "begin load main"));
+    EXPECT_TRUE(game->engine->packages().isLoaderRunning()) << "the package is built on the loader thread";
     EXPECT_FALSE(has(calls, "load main"));
     EXPECT_FALSE(has(calls, "goto <start-up scene>"));
 
@@ -492,12 +494,15 @@ TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
     EXPECT_FALSE(has(calls, "create main from m")) << "the engine is begun once";
     EXPECT_FALSE(has(calls, "load main"));
 
+    FakeContent::holdLoads = false;
     calls = stepAt(0);
     ASSERT_NE(game->engine, nullptr);
     EXPECT_TRUE(game->engine->runState().initialised);
     EXPECT_TRUE(game->engine->runState().active);
-    EXPECT_TRUE(has(calls, "load main"));
-    EXPECT_TRUE(has(calls, "goto <start-up scene>"));
+    EXPECT_FALSE(game->engine->packages().isLoaderRunning());
+    const auto load = std::find(calls.begin(), calls.end(), "load main");
+    EXPECT_NE(load, calls.end());
+    EXPECT_NE(std::find(load, calls.end(), "goto <start-up scene>"), calls.end()) << "opened once built";
     EXPECT_EQ(static_cast<FakeContent *>(game->engine->packages().current())->updates, 1);
     VySplashScreen::setSkipInput(nullptr);
     game->engine.reset();

@@ -16,8 +16,7 @@ TEST_F(EngineTest, StartUpRunsInItsOrderAndOpensTheRestartScene) {
 
     std::vector<std::string> calls = Journal::take();
     EXPECT_THAT(calls, ElementsAre("attach first", "attach second", "start first", "start second", "atlas maps first",
-                                   "atlas maps second", "create main from chapter1", "begin load main", "load main",
-                                   "goto garden"));
+                                   "atlas maps second", "create main from chapter1", "load main", "goto garden"));
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->resumeMark, 1);
     EXPECT_EQ(engine->config().atlasFormat, 1);
