@@ -13,6 +13,9 @@ namespace {
 
 bool supportedTextureFormat(D3D9Format f) { return isColor32(f) || isDxt(f); }
 
+// How long a present waits for an earlier frame to be drawn before it goes on regardless.
+constexpr GLuint64 kFrameWaitNs = 1000000000;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -126,6 +129,8 @@ D3D9Device::~D3D9Device() {
     for (auto &[key, program] : d.fixedPrograms) destroyProgram(&program);
     d.drainGraveyard();
     if (d.vao) gl.DeleteVertexArrays(1, &d.vao);
+    for (GLsync fence : d.frameFences)
+        if (fence) gl.DeleteSync(fence);
     for (D3D9DeviceImpl::StreamBuffer &stream : d.streams) {
         if (stream.fence) gl.DeleteSync(stream.fence);
         if (stream.name) gl.DeleteBuffers(1, &stream.name);
@@ -198,6 +203,13 @@ D3D9Result D3D9Device::present() {
     // A swap hands the frame over, but one to a window without a second buffer (headless) may not:
     // the driver would keep gathering every frame's work into one ever-growing batch.
     gl.Flush();
+    GLsync &oldest = d.frameFences[d.frameFenceIndex];
+    if (oldest) {
+        gl.ClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
+        gl.DeleteSync(oldest);
+    }
+    oldest = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    d.frameFenceIndex = (d.frameFenceIndex + 1) % D3D9DeviceImpl::kMaxFrameLatency;
     SDL_GL_SwapWindow(d.window);
     if (bb.window) d.leaveWindowIfResized();
     d.bindTarget();

@@ -344,7 +344,7 @@ struct D3D9DeviceImpl {
     // A full one is fenced and the next one taken; that one is written again once the draws that
     // read it are done (its fence), else it is given fresh storage. In steady state the driver
     // never has to allocate (and clear) storage for the frame's vertices.
-    static constexpr int kStreamBuffers = 3;
+    static constexpr int kStreamBuffers = 4;
     struct StreamBuffer {
         GLuint name = 0;
         size_t capacity = 0;
@@ -353,6 +353,13 @@ struct D3D9DeviceImpl {
     StreamBuffer streams[kStreamBuffers];
     int streamIndex = 0;
     size_t streamHead = 0;  // the next free byte of the current buffer
+    // The last frames presented, each with a fence after its commands: a present waits until the
+    // frame kMaxFrameLatency presents back is drawn, so that the program runs at most that many
+    // frames ahead of the drawing, and a stream buffer, taken again kStreamBuffers fills later, is
+    // found done instead of being given fresh storage (which the driver allocates and clears).
+    static constexpr int kMaxFrameLatency = 3;
+    GLsync frameFences[kMaxFrameLatency] = {};
+    int frameFenceIndex = 0;
     GLuint samplers[D3D9_MAX_STAGES] = {};
     bool samplerDirty[D3D9_MAX_STAGES] = {};
     GLuint whiteTexture = 0, blackTexture = 0;
