@@ -57,5 +57,4 @@ private:
 
     VySaveArchive &m_archive;
     VyScriptContent &m_content;
-    VySaveValueCodec *m_previousCodec = nullptr;
 };

@@ -37,7 +37,7 @@ protected:
     ~KSoundBase() = default;
 };
 
-class KSound : public KSoundBase {
+class KSound final : public KSoundBase {
 public:
     static constexpr int kMaxVoices = 16;
     static constexpr int kDefaultHalfBufferBytes = 32768;

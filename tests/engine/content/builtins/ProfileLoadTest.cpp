@@ -33,7 +33,7 @@ public:
         }
         return VySaveFileOps::open(path, mode);
     }
-    void close() {
+    void holdOpens() {
         std::lock_guard<std::mutex> lock(m_lock);
         m_open = false;
     }
@@ -159,7 +159,7 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
 
         // Every reader of the saves waits behind a write that the gate holds: the build cannot
         // end until the test lets it.
-        gate.close();
+        gate.holdOpens();
         engine->saveWriter().write(state + "/gate", {1}, gate);
         call(room, "resume");
         EXPECT_EQ(title.transitionState(), VyContent::kTransitionFadingOut);
