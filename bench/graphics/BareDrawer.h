@@ -197,7 +197,16 @@ private:
 // Skips with an error when the bare drawer cannot start. A fresh GL context draws its first
 // frames several times slower than later ones (the driver builds and caches its drawing states),
 // so both draw kWarmUpFrames untimed frames before the timed ones.
+//
+// Every timed frame, of either side, starts in the same state: the pixels of the frames before it
+// all filled (each context has a fill thread of its own: a glFinish after each frame, untimed) and the processor's caches holding none of the
+// frame's data (kColdBytes written, untimed), as after the rest of a game's frame. Without that the
+// timed frames would depend on where the fill thread runs: on the same core (a pinned run) it
+// fills between and during the main thread's frames and leaves its caches cold; on another core
+// they stay warm. The frames with the larger working set gain the most from warm caches, so an
+// unpinned run gave small frames ratios 10-15 % lower than a pinned one.
 inline constexpr int kWarmUpFrames = 150;
+inline constexpr size_t kColdBytes = size_t(16) << 20;
 template <class EngineFrame, class AfterFrame>
 void compareWithBare(benchmark::State &state, const std::vector<float> &positions, int sprites, bool linear,
                      EngineFrame &&engineFrame, AfterFrame &&afterFrame) {
@@ -215,11 +224,18 @@ void compareWithBare(benchmark::State &state, const std::vector<float> &position
         bare.makeCurrent();
         bare.frame(positions, sprites);
     }
+    std::vector<uint8_t> other(kColdBytes);
+    uint8_t stamp = 0;
+    auto startCold = [&] {
+        std::fill(other.begin(), other.end(), ++stamp);
+        benchmark::DoNotOptimize(other.data());
+    };
     vy::d3d9::d3d9CountGlCalls(true);
     std::vector<double> engineTimes, bareTimes;
     uint64_t engineCalls = 0, engineDraws = 0, bareCalls = 0;
     for (auto _ : state) {
         SDL_GL_MakeCurrent(engineWindow, engineContext);
+        startCold();
         vy::d3d9::d3d9TakeGlCounts();
         double t0 = threadSeconds();
         engineFrame();
@@ -227,11 +243,14 @@ void compareWithBare(benchmark::State &state, const std::vector<float> &position
         const vy::d3d9::D3D9GlCounts counts = vy::d3d9::d3d9TakeGlCounts();
         engineCalls += counts.calls;
         engineDraws += counts.draws;
+        gl.Finish();
         afterFrame();
         bare.makeCurrent();
+        startCold();
         t0 = threadSeconds();
         bareCalls += uint64_t(bare.frame(positions, sprites));
         bareTimes.push_back(threadSeconds() - t0);
+        gl.Finish();
     }
     vy::d3d9::d3d9CountGlCalls(false);
     bare.stop();
