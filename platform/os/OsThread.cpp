@@ -1,5 +1,6 @@
 #include "platform/os/OsThread.h"
 
+#include <SDL.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,7 +12,12 @@ OsThread::~OsThread() { join(); }
 bool OsThread::start(Entry entry, void *user) {
     if (thread_.joinable() || entry == nullptr) return false;
     try {
-        thread_ = std::thread(entry, user);
+        // SDL keeps data of its own for each thread that calls it (its error text, for one) and
+        // frees it only for the threads it started itself: ours free theirs as they end.
+        thread_ = std::thread([entry, user] {
+            entry(user);
+            SDL_TLSCleanup();
+        });
     } catch (const std::system_error &) {
         return false;
     }
