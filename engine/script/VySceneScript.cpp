@@ -84,15 +84,36 @@ bool VySceneScript::reachedBy(const VyScriptClosure &closure) const {
 
 // ---- find-or-create ---------------------------------------------------------------------------
 
+VyScriptScope *VySceneScript::scopeOf(const char *interned) {
+    if (interned[0] != '%') return &variables;
+    VyScriptBlock *block = m_content.currentBlock();
+    return block ? block->locals : nullptr;
+}
+
 VyScriptVariable *VySceneScript::variable(const char *name, ZValue *boundValue) {
     const char *interned = internString(name);
-    if (!interned) return nullptr;
-    if (interned[0] == '%') {
-        VyScriptBlock *block = m_content.currentBlock();
-        if (!block || !block->locals) return nullptr;
-        return findOrCreate(*block->locals, interned, boundValue, 0);
+    VyScriptScope *scope = interned ? scopeOf(interned) : nullptr;
+    return scope ? findOrCreate(*scope, interned, boundValue, 0) : nullptr;
+}
+
+void VySceneScript::variablesNamed(const char *const *names, VyScriptVariable **found, int count) {
+    // Name i + kAhead is interned and its slot fetched while name i is looked up; the names between
+    // wait in a ring.
+    constexpr int kAhead = 8;
+    const char *interned[kAhead] = {};
+    variables.reserve(variables.count() + count);
+    for (int i = -kAhead; i < count; i++) {
+        if (i >= 0) {
+            const char *name = interned[i % kAhead];
+            VyScriptScope *scope = name ? scopeOf(name) : nullptr;
+            found[i] = scope ? findOrCreate(*scope, name, nullptr, 0) : nullptr;
+        }
+        if (const int ahead = i + kAhead; ahead < count) {
+            const char *name = internString(names[ahead]);
+            interned[ahead % kAhead] = name;
+            if (VyScriptScope *scope = name ? scopeOf(name) : nullptr) scope->prefetch(name);
+        }
     }
-    return findOrCreate(variables, interned, boundValue, 0);
 }
 
 VyScriptVariable *VySceneScript::variableIn(VyScriptScope &scope, const char *name, ZValue *boundValue) {

@@ -61,6 +61,11 @@ public:
     // when there is none), others in this context. boundValue, when given, becomes the value cell
     // of a new variable. name_NN binds slot NN of the array of "name" at every lookup.
     VyScriptVariable *variable(const char *name, ZValue *boundValue = nullptr);
+    // The variables of count names (found[i] for names[i], each as variable gives it without a
+    // bound value), found or made in the order of the names. The names are looked up together:
+    // this context's index is made ready for all of them first, and each name is interned and its
+    // slot fetched a few names ahead of its lookup (a scene binding one variable per element).
+    void variablesNamed(const char *const *names, VyScriptVariable **found, int count);
     // The same in a given scope (the local scope of a block).
     VyScriptVariable *variableIn(VyScriptScope &scope, const char *name, ZValue *boundValue = nullptr);
     VyScriptFunction *function(const char *name);
@@ -208,6 +213,9 @@ private:
     // The link scenes of this scene: itself, its main scene and the root above that.
     void setOwnLinkScenes();
 
+    // The scope an interned variable name lives in: '%' names the current block's local scope
+    // (null when there is none), others this context's.
+    VyScriptScope *scopeOf(const char *interned);
     VyScriptVariable *findOrCreate(VyScriptScope &list, const char *interned, ZValue *boundValue, int depth);
     ZValue *derefProperty(const ZValueProperty &property, bool write);
     ZValue *derefSceneObject(const ZValueSceneObject &sceneObject);

@@ -60,6 +60,24 @@ public:
         return p;
     }
 
+    // Makes the index ready for total names, so that the list grows to that many without
+    // rebuilding it again (a scene about to bind one variable per element).
+    void reserve(int total) {
+        if (total <= kIndexFrom || total <= m_list.count()) return;
+        size_t size = 32;
+        while (size_t(total) * 4 > size * 3) size *= 2;
+        if (m_index.empty()) {
+            buildIndex(size);
+        } else if (size > m_index.size()) {
+            resize(size);
+        }
+    }
+
+    // Fetches the index slot where name is or would go, for a find or append of it soon after.
+    void prefetch(const char *name) const {
+        if (!m_index.empty() && name) __builtin_prefetch(&m_index[firstSlotOf(name)]);
+    }
+
     // Empties the list and its index; the records are left alone.
     void clear() {
         m_list.clear();
@@ -74,10 +92,15 @@ private:
         P record = nullptr;
     };
 
+    // Where the search for name starts: the product's top bits, which every bit of the address
+    // stirs.
+    size_t firstSlotOf(const char *name) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
     // The slot holding name, else the empty slot where it would go.
     size_t slotOf(const char *name) const {
-        // The product's top bits, which every bit of the address stirs.
-        size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        size_t at = firstSlotOf(name);
         while (m_index[at].name && m_index[at].name != name) at = (at + 1) & (m_index.size() - 1);
         return at;
     }
@@ -101,8 +124,8 @@ private:
             if (slot.name) m_index[slotOf(slot.name)] = slot;
     }
 
-    void buildIndex() {
-        size_t size = 32;
+    // Indexes the list in an array of at least size slots (and at least twice its names).
+    void buildIndex(size_t size = 32) {
         while (size_t(m_list.count()) * 2 > size) size *= 2;
         resize(size);
         m_indexed = 0;

@@ -391,7 +391,8 @@ public:
 protected:
     // Reads one record stream into the scene; an include ('L') loads through the virtual load.
     void readRecords(ZSceneLoader &loader, const char *folder);
-    // What an 'O' record does after creating the element: its "$" variable, its index, its video.
+    // What an 'O' record does after creating the element: its index, its video, its skeleton and
+    // material (readRecords binds its "$" variable, with the others of its file).
     void bindElement(ZSceneElement &element, const char *currentFolder);
     // The picture of an 'I' record: the plain image that the sprite-sheet records set, or null (an
     // animated image, or a path outside the game folder).

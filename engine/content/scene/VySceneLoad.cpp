@@ -10,6 +10,7 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/objects/SpineAnimation.h"
+#include "engine/script/VySceneScript.h"
 #include "framework/resource/KResource.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
@@ -68,6 +69,43 @@ struct LoaderState {
         hotspotIndex = 0;
         polygon = nullptr;
         pointIndex = 0;
+    }
+};
+
+// The "$name" variables of the elements read since the last binding, which bind them together
+// (VySceneScript::variablesNamed): one at a time, each would wait for its own slot of the
+// script's index of a large scene's names. Their texts are kept side by side meanwhile.
+struct ElementVariables {
+    // "$" and the name, cut to 63 bytes.
+    static constexpr size_t kMaxName = 62;
+
+    std::vector<ZSceneElement *> elements;
+    std::vector<size_t> nameAt;
+    std::string names;
+
+    void add(ZSceneElement &element) {
+        elements.push_back(&element);
+        nameAt.push_back(names.size());
+        names.push_back('$');
+        names.append(element.name(), std::min(std::strlen(element.name()), kMaxName)).push_back('\0');
+    }
+
+    // Binds each variable to its element, in the order the elements came; a variable a script
+    // declared is saved with the element, not on its own.
+    void bind(VySceneScript &script) {
+        const size_t count = elements.size();
+        std::vector<const char *> texts(count);
+        std::vector<VyScriptVariable *> found(count);
+        for (size_t i = 0; i < count; i++) texts[i] = names.data() + nameAt[i];
+        script.variablesNamed(texts.data(), found.data(), static_cast<int>(count));
+        for (size_t i = 0; i < count; i++) {
+            if (!found[i]) continue;
+            found[i]->serialize = false;
+            if (found[i]->value) found[i]->value->setObject(elements[i], ZValueType::Element);
+        }
+        elements.clear();
+        nameAt.clear();
+        names.clear();
     }
 };
 
@@ -130,6 +168,8 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     std::vector<ZSceneElement *> children;
     std::vector<size_t> parentNameAt;
     std::string parentNames;
+    // Bound before an include, whose elements come after these, and once the file is read.
+    ElementVariables variables;
 
     while (!loader.atEnd()) {
         char code = 0;
@@ -144,6 +184,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             parts.rootGroup.elements.append(created);
             created->init(this, recordText);
             state.newElement(created);
+            variables.add(*created);
             bindElement(*created, currentFolder);
             continue;
         }
@@ -168,6 +209,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
         }
         if (code == 'L') {
             const std::string included = loader.readString();
+            variables.bind(*m_script);
             load(currentFolder, included.c_str());
             continue;
         }
@@ -356,6 +398,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
         }
     }
 
+    variables.bind(*m_script);
     std::vector<const char *> texts(children.size()), interned(children.size());
     for (size_t i = 0; i < children.size(); i++) texts[i] = parentNames.data() + parentNameAt[i];
     ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(children.size()));
@@ -363,13 +406,6 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
 }
 
 void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
-    char variableName[64];
-    std::snprintf(variableName, sizeof variableName, "$%s", element.name());
-    if (VyScriptVariable *found = m_script->variable(variableName)) {
-        found->serialize = false;
-        if (found->value) found->value->setObject(&element, ZValueType::Element);
-    }
-
     // "lamp_07" is index 7.
     const size_t length = std::strlen(element.name());
     const char *tail = element.name() + length - 3;

@@ -6,9 +6,15 @@
 // zeroed) when their block is allocated and are never given back singly: they live until the
 // pool is cleared or destroyed, which destroys and frees every block. Owners that recycle
 // objects keep free lists of their own.
+//
+// The blocks of a pool are carved from allocations of 1, 2, 4 ... blocks (up to kSlabBytes, or
+// one block when a block is larger): a pool of a few blocks takes no more memory than it did, and
+// a large scene's pools make and free a few dozen allocations instead of thousands, each of
+// whose headers a teardown would otherwise find out of the caches.
 
 #include "engine/core/base/ZArray.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -29,6 +35,7 @@ public:
     ZProducer() {
         m_buffers.setGrowStep(1);
         m_oversize.setGrowStep(1);
+        m_slabs.setGrowStep(1);
     }
     ZProducer(const ZProducer &) = delete;
     ZProducer &operator=(const ZProducer &) = delete;
@@ -65,17 +72,26 @@ public:
             }
             m_roomBeforeLast = largest;
         }
-        auto *buffer = new (std::nothrow) ZProducerBuffer<T>();
+        ZProducerBuffer<T> *buffer = newBuffer();
         if (!buffer) return nullptr;
         const int lastRoom = last >= 0 ? kBlockSize - m_buffers[last]->used : 0;
         m_buffers.append(buffer);
+        if (m_buffers.count() == last + 1) {  // the list could not grow
+            buffer->~ZProducerBuffer();
+            return nullptr;
+        }
         if (lastRoom > m_roomBeforeLast) m_roomBeforeLast = lastRoom;
         return take(buffer, n);
     }
 
     // Destroys and frees every block; the pool stays usable.
     void clear() {
-        m_buffers.deleteElements();
+        for (ZProducerBuffer<T> *buffer : m_buffers) buffer->~ZProducerBuffer();
+        m_buffers.clear();
+        for (void *slab : m_slabs) ::operator delete(slab, std::align_val_t(alignof(ZProducerBuffer<T>)));
+        m_slabs.clear();
+        m_slabRoom = 0;
+        m_nextSlabBlocks = 1;
         m_oversize.deleteElementArrays();
         m_oversizeCounts.clear();
         m_roomBeforeLast = 0;
@@ -109,7 +125,36 @@ public:
     int oversizeCount() const { return m_oversize.count(); }
     const ZArray<ZProducerBuffer<T> *, 0> &buffers() const { return m_buffers; }
 
+    // The most bytes of blocks one allocation holds.
+    static constexpr size_t kSlabBytes = 64 * 1024;
+
 private:
+    // A new block, constructed as `new ZProducerBuffer<T>()` would (zeroed, then its objects
+    // constructed), in the room left in the last allocation or in a new one; null when memory
+    // runs out.
+    ZProducerBuffer<T> *newBuffer() {
+        if (m_slabRoom == 0) {
+            const int most = static_cast<int>(std::max<size_t>(1, kSlabBytes / sizeof(ZProducerBuffer<T>)));
+            const int blocks = std::min(m_nextSlabBlocks, most);
+            void *slab = ::operator new(sizeof(ZProducerBuffer<T>) * static_cast<size_t>(blocks),
+                                        std::align_val_t(alignof(ZProducerBuffer<T>)), std::nothrow);
+            if (!slab) return nullptr;
+            const int slabs = m_slabs.count();
+            m_slabs.append(slab);
+            if (m_slabs.count() == slabs) {  // the list could not grow
+                ::operator delete(slab, std::align_val_t(alignof(ZProducerBuffer<T>)));
+                return nullptr;
+            }
+            m_slabNext = static_cast<ZProducerBuffer<T> *>(slab);
+            m_slabRoom = blocks;
+            m_nextSlabBlocks = std::min(blocks * 2, most);
+        }
+        ZProducerBuffer<T> *buffer = new (m_slabNext) ZProducerBuffer<T>();
+        m_slabNext++;
+        m_slabRoom--;
+        return buffer;
+    }
+
     static T *take(ZProducerBuffer<T> *buffer, int n) {
         T *first = buffer->items + buffer->used;
         buffer->used += n;
@@ -118,7 +163,11 @@ private:
 
     ZArray<ZProducerBuffer<T> *, 0> m_buffers;
     ZArray<T *, 1> m_oversize;
-    ZArray<int, 0> m_oversizeCounts;  // the object count of each oversize block
+    ZArray<int, 0> m_oversizeCounts;           // the object count of each oversize block
+    ZArray<void *, 0> m_slabs;                 // the allocations the blocks are carved from
+    ZProducerBuffer<T> *m_slabNext = nullptr;  // where the last one's next block goes
+    int m_slabRoom = 0;                        // blocks left in the last one
+    int m_nextSlabBlocks = 1;                  // blocks of the next one
     // At least the largest room of any block before the last (it may be more, since runs taken
     // from those blocks do not lower it; a search that finds no room sets it exactly).
     int m_roomBeforeLast = 0;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +107,53 @@ TEST_F(SceneScriptNames, NameNNAliasesArraySlots) {
     std::string longBase = "#" + std::string(70, 'x');
     script->variable((longBase + "_01").c_str());
     EXPECT_EQ(script->variables.find(internText(longBase.c_str())), nullptr);
+}
+
+// Names looked up together give what one lookup after another gives, in the same order: a
+// second context takes the same names one at a time, and its variables, their order and the array
+// slots of the name_NN names match. Runs shorter and longer than the look-ahead, one
+// for which the index is first made, repeated names, aliases, '%' names without a
+// block and null.
+TEST_F(SceneScriptNames, VariablesNamedTogetherMatchOneAtATime) {
+    TestScene *other = content.addScene("other");
+    VySceneScript *single = other->script.get();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; i++) texts.push_back("$e_" + std::to_string(i % 13 == 5 ? 3 : i));
+    texts.insert(texts.begin() + 7, "$e");  // the array of the aliases, named plainly
+    texts.push_back("%local");
+    texts.push_back("$e_07");
+    std::vector<const char *> names;
+    for (const std::string &text : texts) names.push_back(text.c_str());
+    names.insert(names.begin() + 20, nullptr);
+
+    for (const auto &[first, count] : {std::pair{0, 3}, std::pair{3, 30}, std::pair{33, int(names.size()) - 33}}) {
+        std::vector<VyScriptVariable *> found(size_t(count), nullptr);
+        script->variablesNamed(names.data() + first, found.data(), count);
+        for (int i = 0; i < count; i++) {
+            const char *name = names[size_t(first + i)];
+            VyScriptVariable *expected = name ? single->variable(name) : nullptr;
+            ASSERT_EQ(found[size_t(i)] == nullptr, expected == nullptr) << (name ? name : "null");
+            if (!expected) continue;
+            EXPECT_EQ(found[size_t(i)]->name, expected->name);
+            EXPECT_EQ(script->variable(name), found[size_t(i)]) << name;
+        }
+    }
+    ASSERT_EQ(script->variables.count(), single->variables.count());
+    for (int i = 0; i < script->variables.count(); i++)
+        EXPECT_EQ(script->variables[i]->name, single->variables[i]->name) << i;
+    ZScriptArray *together = arrayOfVariable("$e");
+    ZScriptArray *apart = arrayOf(*single->variable("$e")->value);
+    ASSERT_NE(together, nullptr);
+    ASSERT_NE(apart, nullptr);
+    ASSERT_EQ(together->count(), apart->count());
+    for (int slot = 0; slot < together->count(); slot++) {
+        const bool named = (*apart)[slot] != nullptr;
+        ASSERT_EQ((*together)[slot] != nullptr, named) << slot;
+        if (!named) continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "$e_%02d", slot);
+        EXPECT_EQ((*together)[slot], script->variable(name)->value) << slot;
+    }
 }
 
 TEST_F(SceneScriptNames, LocalNamesNeedABlockWithLocals) {

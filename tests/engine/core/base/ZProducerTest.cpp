@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +89,66 @@ TEST(ZProducer, RunsComeFromTheLastBlockWithRoom) {
     pool.clear();
     int *afterClear = pool.allocate(3);
     EXPECT_EQ(afterClear, pool.buffers()[0]->items);
+}
+
+// Many blocks, of a small object and of one aligned to a cache line, shared out of fewer
+// allocations: every block is whole, apart from the others and aligned, each object is made and
+// destroyed once, and a pool cleared midway hands out fresh objects again.
+struct alignas(64) Aligned {
+    static inline int constructed = 0;
+    static inline int destroyed = 0;
+    Aligned() { constructed++; }
+    ~Aligned() { destroyed++; }
+    int payload = 7;
+    char rest[70] = {};
+};
+
+template <class T>
+void expectBlocksApartAndWhole(ZProducer<T> &pool, int blocks, int payload) {
+    ASSERT_EQ(pool.bufferCount(), blocks);
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    for (const ZProducerBuffer<T> *buffer : pool.buffers()) {
+        const auto begin = reinterpret_cast<uintptr_t>(buffer);
+        ranges.emplace_back(begin, begin + sizeof(ZProducerBuffer<T>));
+        EXPECT_EQ(begin % alignof(ZProducerBuffer<T>), 0u);
+        EXPECT_EQ(buffer->used, ZProducerBuffer<T>::kCapacity);
+        for (const T &item : buffer->items) EXPECT_EQ(item.payload, payload);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); i++) EXPECT_LE(ranges[i - 1].second, ranges[i].first);
+}
+
+TEST(ZProducer, ManyBlocksStayWholeApartAndAligned) {
+    Item::constructed = Item::destroyed = 0;
+    Aligned::constructed = Aligned::destroyed = 0;
+    constexpr int kBlocks = 700;  // several allocations' worth of either
+    {
+        ZProducer<Item> items;
+        ZProducer<Aligned> aligned;
+        for (int round = 0; round < 2; round++) {
+            for (int i = 0; i < kBlocks * 100; i++) {
+                Item *item = items.allocate();
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->payload, 5);
+            }
+            for (int i = 0; i < 30 * 100; i++) {
+                Aligned *one = aligned.allocate();
+                ASSERT_NE(one, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(one) % 64, 0u);
+            }
+            expectBlocksApartAndWhole(items, kBlocks, 5);
+            expectBlocksApartAndWhole(aligned, 30, 7);
+            if (round == 0) {
+                items.clear();
+                aligned.clear();
+                EXPECT_EQ(Item::destroyed, kBlocks * 100);
+                EXPECT_EQ(Aligned::destroyed, 30 * 100);
+            }
+        }
+    }
+    EXPECT_EQ(Item::destroyed, Item::constructed);
+    EXPECT_EQ(Aligned::destroyed, Aligned::constructed);
+    EXPECT_EQ(Item::constructed, 2 * kBlocks * 100);
 }
 
 TEST(ZProducer, ValueRecordsComeZeroedAndClearFreesEverything) {
