@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/graphics/KGraphicD3D9.h"
@@ -66,14 +65,6 @@ bool KBatchD3D9::allocateVertices(int vertices, int newKind) {
     freeBuffer();
     if (newKind < 0 || newKind > 2 || vertices < 0) return false;
     if (uint64_t(vertices) * kStrides[newKind] > UINT32_MAX) return false;
-    try {
-        if (newKind == kKindTransformed) tlVertices.assign(size_t(vertices), TLVertex{});
-        if (newKind == kKindDynamic) lVertices.assign(size_t(vertices), LVertex{});
-    } catch (const std::bad_alloc &) {
-        tlVertices = {};
-        lVertices = {};
-        return false;
-    }
     capacity = vertices;
     kind = newKind;
     start = count = 0;
@@ -83,16 +74,21 @@ bool KBatchD3D9::allocateVertices(int vertices, int newKind) {
 }
 
 void KBatchD3D9::freeBuffer() {
+    stopCollecting();
     if (staticLock && vertexBuffer) vertexBuffer->unlock();
     staticLock = nullptr;
     vertexBuffer.reset();
-    tlVertices = {};
-    lVertices = {};
+}
+
+void KBatchD3D9::stopCollecting() {
+    if (ring && vertexBuffer) vertexBuffer->unlock();
+    ring = nullptr;
     collecting = false;
 }
 
 bool KBatchD3D9::createVertexBuffer() {
     if (capacity == 0) return false;
+    stopCollecting();
     if (staticLock && vertexBuffer) vertexBuffer->unlock();
     staticLock = nullptr;
     vertexBuffer.reset();
@@ -113,10 +109,10 @@ bool KBatchD3D9::createVertexBuffer() {
 void KBatchD3D9::releaseAll() {
     liveBatches().forEach([](KBatchD3D9 *batch) {
         batch->lost = true;
+        batch->stopCollecting();
         if (batch->staticLock && batch->vertexBuffer) batch->vertexBuffer->unlock();
         batch->staticLock = nullptr;
         batch->vertexBuffer.reset();
-        batch->collecting = false;
     });
 }
 
@@ -129,8 +125,8 @@ void KBatchD3D9::recreateAll() {
 
 void KBatchD3D9::restartAll() {
     liveBatches().forEach([](KBatchD3D9 *batch) {
+        batch->stopCollecting();
         batch->start = 0;
-        batch->collecting = false;
     });
 }
 
@@ -152,12 +148,23 @@ void KBatchD3D9::beginBatch(KGraphic *graphic) {
     if (!(uScale > 0)) uScale = 1.0f;
     if (!(vScale > 0)) vScale = 1.0f;
     count = 0;
+    // The dynamic kinds write their vertices straight into the buffer, locked from start to its
+    // end until endBatch: discarded when the ring starts again at 0, else appended to without
+    // overwriting what was drawn before (a batch begun again while collecting keeps its lock).
+    if (kind != kKindStatic3D && !ring) {
+        const uint32_t size = stride();
+        const uint32_t flags = start == 0 ? D3D9LOCK_DISCARD : D3D9LOCK_NOOVERWRITE;
+        void *locked = nullptr;
+        if (d3d9Failed(vertexBuffer->lock(uint32_t(start) * size, uint32_t(capacity - start) * size, &locked, flags)))
+            return;
+        ring = static_cast<uint8_t *>(locked);
+    }
     collecting = true;
 }
 
 void KBatchD3D9::endBatch() {
     if (!collecting || count <= 0) {
-        collecting = false;
+        stopCollecting();
         return;
     }
     KD3D9DrawContext &ctx = KD3D9DrawContext::get();
@@ -166,26 +173,16 @@ void KBatchD3D9::endBatch() {
         ctx.resetWorldIfChanged();
         KGraphicD3D9::applyBlendedState(picture);
     }
-    if (device && vertexBuffer && (kind == kKindTransformed || kind == kKindDynamic) && ctx.canDraw()) {
-        const uint32_t size = stride();
-        void *locked = nullptr;
-        const uint32_t flags = start == 0 ? D3D9LOCK_DISCARD : D3D9LOCK_NOOVERWRITE;
-        if (d3d9Succeeded(vertexBuffer->lock(uint32_t(start) * size, uint32_t(count) * size, &locked, flags))) {
-            const void *source = kind == kKindTransformed ? static_cast<const void *>(&tlVertices[size_t(start)])
-                                                          : static_cast<const void *>(&lVertices[size_t(start)]);
-            std::memcpy(locked, source, size_t(count) * size);
-            vertexBuffer->unlock();
-            if (ctx.canDraw()) {
-                device->setFVF(kFvfs[kind]);
-                device->setStreamSource(0, vertexBuffer.get(), 0, size);
-                device->drawPrimitive(D3D9PrimitiveType::TriangleList, uint32_t(start), uint32_t(count / 3));
-                s_drawCalls.fetch_add(1, std::memory_order_relaxed);
-            }
-        }
+    const bool written = ring != nullptr;
+    stopCollecting();
+    if (device && written && ctx.canDraw()) {
+        device->setFVF(kFvfs[kind]);
+        device->setStreamSource(0, vertexBuffer.get(), 0, stride());
+        device->drawPrimitive(D3D9PrimitiveType::TriangleList, uint32_t(start), uint32_t(count / 3));
+        s_drawCalls.fetch_add(1, std::memory_order_relaxed);
         start = (start + count) % capacity;
         count = 0;
     }
-    collecting = false;
 }
 
 // Room for n more vertices: a full ring is flushed and restarted at 0 with the same picture.
@@ -208,9 +205,8 @@ uint32_t KBatchD3D9::blitColor(float alphaFactor) const {
 
 // Writes vertex start + count + index; x and y are already moved by -0.5.
 void KBatchD3D9::put(int index, float x, float y, uint32_t color, float u, float v) {
-    const size_t at = size_t(start + count + index);
     if (kind == kKindDynamic) {
-        lVertices[at] = LVertex{x, -y, 0.0f, color, u, v};
+        reinterpret_cast<LVertex *>(ring)[count + index] = LVertex{x, -y, 0.0f, color, u, v};
         return;
     }
     putTransformed(index, x, y, 0.0f, 1.0f, color, u, v);
@@ -222,7 +218,7 @@ void KBatchD3D9::putTransformed(int index, float x, float y, float z, float rhw,
         x = x * ctx.batchScale + ctx.batchOffsetX;
         y = y * ctx.batchScale + ctx.batchOffsetY;
     }
-    tlVertices[size_t(start + count + index)] = TLVertex{x, y, z, rhw, color, u, v};
+    reinterpret_cast<TLVertex *>(ring)[count + index] = TLVertex{x, y, z, rhw, color, u, v};
 }
 
 // Corners in the order top-left, top-right, bottom-right, bottom-left; stored as the triangles
@@ -232,7 +228,7 @@ void KBatchD3D9::putQuad(const float x[4], const float y[4], const uint32_t colo
     static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
     if (kind == kKindDynamic) {
         // The common case (every sprite of a scene) written straight into the ring, as put does.
-        LVertex *out = lVertices.data() + size_t(start + count);
+        LVertex *out = reinterpret_cast<LVertex *>(ring) + count;
         for (int i = 0; i < 6; ++i) {
             const int k = kOrder[i];
             out[i] = LVertex{x[k], -y[k], 0.0f, color[k], u[k], v[k]};

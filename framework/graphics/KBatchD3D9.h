@@ -1,11 +1,11 @@
 #pragma once
-// The batch on the Direct3D 9 device. Dynamic kinds fill a ring: vertices are written to a system
-// copy without locking, and each flush copies the new range into the vertex buffer with
-// NOOVERWRITE, discarding the buffer only when the ring restarts at 0 (every present, or when a
-// batch would overflow).
+// The batch on the Direct3D 9 device. Dynamic kinds fill a ring: from beginBatch to endBatch the
+// vertex buffer is locked from the ring's position to its end, with NOOVERWRITE, or DISCARD when
+// the ring restarts at 0 (every present, or when a batch would overflow), and the add operations
+// write their vertices straight into it; each flush unlocks it and draws the new range.
 
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "framework/graphics/KBatch.h"
 #include "platform/d3d9/D3D9.h"
@@ -90,12 +90,13 @@ private:
     void putTransformed(int index, float x, float y, float z, float w, uint32_t color, float u, float v);
     uint32_t blitColor(float alphaFactor = 1.0f) const;
     uint32_t stride() const;
+    // Not collecting, the ring unlocked.
+    void stopCollecting();
 
     int capacity = 0;
     int kind = -1;
     std::unique_ptr<vy::d3d9::D3D9VertexBuffer> vertexBuffer;
-    std::vector<TLVertex> tlVertices;
-    std::vector<LVertex> lVertices;
+    uint8_t *ring = nullptr;  // the locked buffer at vertex start while a dynamic kind collects
     void *staticLock = nullptr;
     bool collecting = false;
     KGraphicD3D9 *picture = nullptr;

@@ -387,7 +387,8 @@ D3D9Result D3D9Device::drawPrimitive(D3D9PrimitiveType type, uint32_t startVerte
     // Dynamic buffers are drawn from their copy, so their draws can merge; static ones from GL.
     if (b.usage & D3D9USAGE_DYNAMIC)
         return d.drawVertices(type, primitiveCount,
-                              b.shadow.data() + d.streamOffset + size_t(startVertex) * d.streamStride, d.streamStride);
+                              b.shadow.data() + d.streamOffset + size_t(startVertex) * d.streamStride, d.streamStride,
+                              &b);
     return d.drawBuffer(type, primitiveCount, b.buffer, d.streamOffset, d.streamStride, startVertex);
 }
 

@@ -580,8 +580,41 @@ bool D3D9DeviceImpl::canMerge(D3D9PrimitiveType type, uint32_t stride) const {
     return true;
 }
 
+void D3D9DeviceImpl::keepHeldVertices(D3D9VertexBuffer::Impl &buffer, size_t offset, size_t size, bool discard) {
+    if (!pending.active) return;
+    const uint8_t *begin = buffer.shadow.data() + offset, *end = begin + size;
+    bool overlaps = false;
+    for (const Pending::Run &run : pending.runs)
+        overlaps = overlaps || (run.source == &buffer && run.data < end && begin < run.data + run.size);
+    if (!overlaps) return;
+    std::vector<uint8_t> other;
+    if (discard) {
+        // Its contents are forgotten: the buffer takes another copy, the runs keep this one.
+        auto spare = std::find_if(spareCopies.begin(), spareCopies.end(),
+                                  [&](const std::vector<uint8_t> &c) { return c.size() == buffer.shadow.size(); });
+        if (spare != spareCopies.end()) {
+            other.swap(*spare);
+            spareCopies.erase(spare);
+        } else {
+            try {
+                other.resize(buffer.shadow.size());
+            } catch (const std::bad_alloc &) {
+                other.clear();
+            }
+        }
+    }
+    if (other.empty()) {
+        flush();
+        return;
+    }
+    for (Pending::Run &run : pending.runs)
+        if (run.source == &buffer) run.source = nullptr;
+    pending.givenUp.push_back(std::move(buffer.shadow));
+    buffer.shadow = std::move(other);
+}
+
 D3D9Result D3D9DeviceImpl::drawVertices(D3D9PrimitiveType type, uint32_t primitiveCount, const uint8_t *vertices,
-                                        uint32_t stride) {
+                                        uint32_t stride, const D3D9VertexBuffer::Impl *from) {
     uint32_t count = vertexCount(type, primitiveCount);
     if (count == 0) return D3D9_OK;
     if (lost) return D3D9_OK;  // a lost device accepts draws and shows nothing
@@ -596,20 +629,33 @@ D3D9Result D3D9DeviceImpl::drawVertices(D3D9PrimitiveType type, uint32_t primiti
         pending.stride = stride;
         pending.vertices = 0;
         pending.stateVersion = stateVersion;
+        pending.runs.clear();
+        pending.size = 0;
         pending.bytes.clear();
         for (int s = 0; s < D3D9_MAX_STAGES; ++s)
             pending.textureVersions[s] = textures[s] ? textures[s]->impl()->version.load(std::memory_order_acquire) : 0;
     }
-    pending.bytes.insert(pending.bytes.end(), vertices, vertices + size_t(count) * stride);
+    const size_t bytes = size_t(count) * stride;
+    Pending::Run *last = pending.runs.empty() ? nullptr : &pending.runs.back();
+    if (from) {
+        if (last && last->source == from && last->data + last->size == vertices) last->size += bytes;
+        else pending.runs.push_back(Pending::Run{from, vertices, 0, bytes});
+    } else {
+        // A run of bytes that comes last ends where the next copy begins.
+        if (last && !last->data) last->size += bytes;
+        else pending.runs.push_back(Pending::Run{nullptr, nullptr, pending.bytes.size(), bytes});
+        pending.bytes.insert(pending.bytes.end(), vertices, vertices + bytes);
+    }
     pending.vertices += count;
-    if (pending.bytes.size() >= kMaxPendingBytes) flush();  // bounded, however long the run of draws
+    pending.size += bytes;
+    if (pending.size >= kMaxPendingBytes) flush();  // bounded, however long the run of draws
     return D3D9_OK;
 }
 
 void D3D9DeviceImpl::flush() {
     if (!pending.active) return;
     pending.active = false;
-    const size_t bytes = pending.bytes.size();
+    const size_t bytes = pending.size;
     const uint32_t stride = pending.stride;
     // The current buffer's next free vertex of this stride; when the vertices do not fit, the next
     // buffer is taken from its start.
@@ -641,11 +687,26 @@ void D3D9DeviceImpl::flush() {
     fvf = pending.fvf;
     setLayout(stream->name, stride, 0);
     fvf = savedFvf;
-    void *to = gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(first * stride), GLsizeiptr(bytes),
-                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    auto *to = static_cast<uint8_t *>(
+        gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(first * stride), GLsizeiptr(bytes),
+                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
+    if (to) {
+        for (const Pending::Run &run : pending.runs) {
+            std::memcpy(to, run.data ? run.data : pending.bytes.data() + run.offset, run.size);
+            to += run.size;
+        }
+        gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    // The copies given up while these draws were held back serve the next discards.
+    size_t kept = 0;
+    for (const std::vector<uint8_t> &copy : spareCopies) kept += copy.size();
+    for (std::vector<uint8_t> &copy : pending.givenUp) {
+        kept += copy.size();
+        if (kept <= kMaxPendingBytes) spareCopies.push_back(std::move(copy));
+    }
+    pending.givenUp.clear();
+    pending.runs.clear();
     if (!to) return;
-    std::memcpy(to, pending.bytes.data(), bytes);
-    gl.UnmapBuffer(GL_ARRAY_BUFFER);
     streamHead = first * stride + bytes;
     gl.DrawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices));
 }

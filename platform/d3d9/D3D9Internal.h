@@ -397,6 +397,9 @@ struct D3D9DeviceImpl {
     // Draws are held back and merged while consecutive ones share every state: lists of points,
     // lines or triangles of the same vertex format, with nothing set in between (stateVersion) and
     // no texture they sample changed. Their vertices are copied here and drawn in one GL call.
+    // Draws from a dynamic buffer are not copied: their vertices are held back as runs of the
+    // buffer's copy. A discarding lock of the buffer gives it another copy and leaves the runs
+    // the one it had; any other lock that may write a run, or the buffer's release, draws first.
     uint64_t stateVersion = 0;
     static constexpr size_t kMaxPendingBytes = 8u << 20;
     // Each stream buffer holds at least this much, so that buffers are changed a few times a second
@@ -408,8 +411,21 @@ struct D3D9DeviceImpl {
         uint32_t fvf = 0, stride = 0, vertices = 0;
         uint64_t stateVersion = 0;
         uint32_t textureVersions[D3D9_MAX_STAGES] = {};
+        // The vertices in draw order: runs of a dynamic buffer's copy (its present one while
+        // source is set, else one it gave up), or of bytes, where the other draws' are copied.
+        struct Run {
+            const D3D9VertexBuffer::Impl *source = nullptr;
+            const uint8_t *data = nullptr;  // null: in bytes from offset
+            size_t offset = 0, size = 0;
+        };
+        std::vector<Run> runs;
+        size_t size = 0;  // of all runs
         std::vector<uint8_t> bytes;
+        std::vector<std::vector<uint8_t>> givenUp;  // copies that buffers gave up at a discard
     } pending;
+    // Copies given up by buffers, kept for the next buffer of that length that discards while draws
+    // from it are held back (at most kMaxPendingBytes of them).
+    std::vector<std::vector<uint8_t>> spareCopies;
 
     bool onDeviceThread() const { return std::this_thread::get_id() == thread; }
     void setDefaultStates();
@@ -418,7 +434,12 @@ struct D3D9DeviceImpl {
     void applyViewport();
     // Draws whatever is held back (before anything else touches GL or the target).
     void flush();
-    D3D9Result drawVertices(D3D9PrimitiveType type, uint32_t primitiveCount, const uint8_t *vertices, uint32_t stride);
+    // from: the dynamic buffer whose copy `vertices` points into, or null.
+    D3D9Result drawVertices(D3D9PrimitiveType type, uint32_t primitiveCount, const uint8_t *vertices, uint32_t stride,
+                            const D3D9VertexBuffer::Impl *from = nullptr);
+    // Before a lock of bytes [offset, offset + size) of a dynamic buffer's copy: draws held back
+    // from that part keep what they read.
+    void keepHeldVertices(D3D9VertexBuffer::Impl &buffer, size_t offset, size_t size, bool discard);
     D3D9Result drawBuffer(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
                           uint32_t stride, uint32_t firstVertex);
     bool canMerge(D3D9PrimitiveType type, uint32_t stride) const;

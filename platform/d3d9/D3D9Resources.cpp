@@ -330,6 +330,7 @@ D3D9VertexBuffer::D3D9VertexBuffer(std::unique_ptr<Impl> impl) : impl_(std::move
 D3D9VertexBuffer::~D3D9VertexBuffer() {
     D3D9DeviceImpl *device = impl_->device;
     if (device->stream == this) device->stream = nullptr;
+    device->keepHeldVertices(*impl_, 0, impl_->shadow.size(), false);  // draws that read its copy
     if (impl_->buffer) {
         device->flush();
         gl.DeleteBuffers(1, &impl_->buffer);
@@ -345,6 +346,7 @@ D3D9Result D3D9VertexBuffer::lock(uint32_t offset, uint32_t size, void **out, ui
     if (!out || b.locked) return D3D9ERR_INVALIDCALL;
     if (offset == 0 && size == 0) size = b.length;
     if (offset > b.length || size > b.length - offset) return D3D9ERR_INVALIDCALL;
+    b.device->keepHeldVertices(b, offset, size, (flags & D3D9LOCK_DISCARD) != 0);
     b.locked = true;
     b.lockOffset = offset;
     b.lockSize = size;

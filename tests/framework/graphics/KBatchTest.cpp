@@ -46,6 +46,34 @@ TEST_F(GraphicsTest, BatchWrapsItsRingWithTheSamePicture) {
     EXPECT_EQ(batch.getStart(), 0);
 }
 
+// A batch cut off while it collects (every present restarts the rings, an allocation starts
+// afresh) draws nothing of what it had collected, and the batches after it draw as usual.
+TEST_F(GraphicsTest, BatchCutOffWhileCollectingDrawsAgainAfterwards) {
+    auto picture = solid(8, 8, 0xFF00FF00u, false);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocate(4));
+    batch.beginBatch(picture.get());
+    batch.addBlit(0, 0, 8, 8, 10, 10);
+    KBatchD3D9::restartAll();
+    batch.endBatch();
+    batch.beginBatch(picture.get());
+    batch.addBlit(0, 0, 8, 8, 30, 10);
+    batch.endBatch();
+
+    batch.beginBatch(picture.get());
+    batch.addBlit(0, 0, 8, 8, 50, 10);
+    ASSERT_TRUE(batch.allocate(4));
+    batch.beginBatch(picture.get());
+    batch.addBlit(0, 0, 8, 8, 70, 10);
+    batch.endBatch();
+
+    const auto out = readPixels();
+    EXPECT_TRUE(near(at(out, 14, 14), 0x000000));
+    EXPECT_TRUE(near(at(out, 34, 14), 0x00FF00));
+    EXPECT_TRUE(near(at(out, 54, 14), 0x000000));
+    EXPECT_TRUE(near(at(out, 74, 14), 0x00FF00));
+}
+
 TEST_F(GraphicsTest, BatchQuadGeometry) {
     std::vector<uint32_t> halves(8 * 8);
     for (int y = 0; y < 8; ++y)

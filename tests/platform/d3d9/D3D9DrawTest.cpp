@@ -318,38 +318,40 @@ TEST_F(DeviceTest, DxtTexturesDecodeOnBothPaths) {
     }
 }
 
+// The six pre-transformed vertices of an 8 x 8 square of one colour with its top-left pixel at (x, 0).
+void writeSquareVertices(void *to, float x, uint32_t color) {
+    const float x1 = x - 0.5f, x2 = x + 7.5f, y1 = -0.5f, y2 = 7.5f;
+    const TLVertex q[6] = {{x1, y1, 0, 1, color, 0, 0}, {x2, y1, 0, 1, color, 0, 0}, {x1, y2, 0, 1, color, 0, 0},
+                           {x2, y1, 0, 1, color, 0, 0}, {x2, y2, 0, 1, color, 0, 0}, {x1, y2, 0, 1, color, 0, 0}};
+    std::memcpy(to, q, sizeof q);
+}
+
 TEST_F(DeviceTest, DynamicVertexBufferDiscardAndNoOverwrite) {
     D3D9Device &d = *device_;
     std::unique_ptr<D3D9VertexBuffer> buffer;
     ASSERT_EQ(d.createVertexBuffer(12 * sizeof(TLVertex), D3D9USAGE_DYNAMIC | D3D9USAGE_WRITEONLY, kTLFVF,
                                    D3D9Pool::Default, &buffer),
               D3D9_OK);
-    auto quad = [](TLVertex *v, float x, uint32_t color) {
-        const float x1 = x - 0.5f, x2 = x + 7.5f, y1 = -0.5f, y2 = 7.5f;
-        TLVertex q[6] = {{x1, y1, 0, 1, color, 0, 0}, {x2, y1, 0, 1, color, 0, 0}, {x1, y2, 0, 1, color, 0, 0},
-                         {x2, y1, 0, 1, color, 0, 0}, {x2, y2, 0, 1, color, 0, 0}, {x1, y2, 0, 1, color, 0, 0}};
-        std::memcpy(v, q, sizeof q);
-    };
     d.setFVF(kTLFVF);
     ASSERT_EQ(d.setStreamSource(0, buffer.get(), 0, sizeof(TLVertex)), D3D9_OK);
     d.clear(0, nullptr, D3D9CLEAR_TARGET, kBlack, 1.0f, 0);
 
     void *data = nullptr;
     ASSERT_EQ(buffer->lock(0, 6 * sizeof(TLVertex), &data, D3D9LOCK_DISCARD), D3D9_OK);
-    quad(static_cast<TLVertex *>(data), 0, kRed);
+    writeSquareVertices(data, 0, kRed);
     buffer->unlock();
     ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9_OK);
 
     // Appending behind the drawn vertices keeps them.
     ASSERT_EQ(buffer->lock(6 * sizeof(TLVertex), 6 * sizeof(TLVertex), &data, D3D9LOCK_NOOVERWRITE), D3D9_OK);
-    quad(static_cast<TLVertex *>(data), 16, kGreen);
+    writeSquareVertices(data, 16, kGreen);
     buffer->unlock();
     ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 6, 2), D3D9_OK);
     ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 4), D3D9_OK);  // both quads again
 
     // A discard restarts the ring; only what is written after it counts.
     ASSERT_EQ(buffer->lock(0, 6 * sizeof(TLVertex), &data, D3D9LOCK_DISCARD), D3D9_OK);
-    quad(static_cast<TLVertex *>(data), 32, kBlue);
+    writeSquareVertices(data, 32, kBlue);
     buffer->unlock();
     ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9_OK);
 
@@ -363,6 +365,89 @@ TEST_F(DeviceTest, DynamicVertexBufferDiscardAndNoOverwrite) {
     ASSERT_EQ(buffer->lock(0, 0, &data, 0), D3D9_OK);
     EXPECT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9ERR_INVALIDCALL);
     buffer->unlock();
+}
+
+// Draws from a dynamic buffer are held back to be merged; a lock that writes their vertices again
+// (discarding, plain, or breaking its no-overwrite promise), or the buffer's release, leaves what
+// they drew as it was when they were made.
+TEST_F(DeviceTest, HeldBackDrawsKeepTheirVerticesWhenTheirBufferIsWrittenAgain) {
+    D3D9Device &d = *device_;
+    d.setFVF(kTLFVF);
+    d.setTexture(0, nullptr);
+    constexpr uint32_t kQuad = 6 * sizeof(TLVertex);
+    const struct {
+        const char *what;
+        uint32_t flags;  // of the second lock, over the first quad's vertices
+        bool release;    // the buffer is released before anything else is drawn
+    } cases[] = {{"discard", D3D9LOCK_DISCARD, false},
+                 {"plain lock", 0, false},
+                 {"broken no-overwrite promise", D3D9LOCK_NOOVERWRITE, false},
+                 {"buffer released", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<D3D9VertexBuffer> buffer;
+        ASSERT_EQ(d.createVertexBuffer(3 * kQuad, D3D9USAGE_DYNAMIC | D3D9USAGE_WRITEONLY, kTLFVF, D3D9Pool::Default,
+                                       &buffer),
+                  D3D9_OK);
+        ASSERT_EQ(d.setStreamSource(0, buffer.get(), 0, sizeof(TLVertex)), D3D9_OK);
+        d.clear(0, nullptr, D3D9CLEAR_TARGET, kBlack, 1.0f, 0);
+        void *data = nullptr;
+        // Two quads drawn one after the other from the ring, merged into one held-back draw.
+        ASSERT_EQ(buffer->lock(0, kQuad, &data, D3D9LOCK_DISCARD), D3D9_OK);
+        writeSquareVertices(data, 0, kRed);
+        buffer->unlock();
+        ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9_OK);
+        ASSERT_EQ(buffer->lock(kQuad, kQuad, &data, D3D9LOCK_NOOVERWRITE), D3D9_OK);
+        writeSquareVertices(data, 16, kGreen);
+        buffer->unlock();
+        ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 6, 2), D3D9_OK);
+        if (c.release) {
+            buffer.reset();
+        } else {
+            // Both quads written again elsewhere, and a third drawn from behind them.
+            ASSERT_EQ(buffer->lock(0, 3 * kQuad, &data, c.flags), D3D9_OK);
+            writeSquareVertices(data, 32, kBlue);
+            writeSquareVertices(static_cast<uint8_t *>(data) + kQuad, 32, kBlue);
+            writeSquareVertices(static_cast<uint8_t *>(data) + 2 * kQuad, 48, kWhite);
+            buffer->unlock();
+            ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 12, 2), D3D9_OK);
+        }
+        auto pixels = readBackBuffer();
+        EXPECT_EQ(pixel(pixels, 3, 3) & 0xFFFFFF, kRed & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 19, 3) & 0xFFFFFF, kGreen & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 35, 3) & 0xFFFFFF, kBlack & 0xFFFFFF);
+        EXPECT_EQ(pixel(pixels, 51, 3) & 0xFFFFFF, c.release ? kBlack & 0xFFFFFF : kWhite & 0xFFFFFF);
+        d.setStreamSource(0, nullptr, 0, 0);
+    }
+}
+
+// A buffer discarded and drawn from again and again while its earlier draws are held back, frame
+// after frame (its copies taken in turn): every quad shows in its own colour.
+TEST_F(DeviceTest, DiscardsWhileDrawsAreHeldBackKeepEveryQuad) {
+    D3D9Device &d = *device_;
+    d.setFVF(kTLFVF);
+    d.setTexture(0, nullptr);
+    std::unique_ptr<D3D9VertexBuffer> buffer;
+    ASSERT_EQ(d.createVertexBuffer(6 * sizeof(TLVertex), D3D9USAGE_DYNAMIC | D3D9USAGE_WRITEONLY, kTLFVF,
+                                   D3D9Pool::Default, &buffer),
+              D3D9_OK);
+    ASSERT_EQ(d.setStreamSource(0, buffer.get(), 0, sizeof(TLVertex)), D3D9_OK);
+    const uint32_t colours[3] = {kRed, kGreen, kBlue};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        d.clear(0, nullptr, D3D9CLEAR_TARGET, kBlack, 1.0f, 0);
+        for (int i = 0; i < 6; ++i) {
+            void *data = nullptr;
+            ASSERT_EQ(buffer->lock(0, 6 * sizeof(TLVertex), &data, D3D9LOCK_DISCARD), D3D9_OK);
+            writeSquareVertices(data, float(10 * i), colours[(i + frame) % 3]);
+            buffer->unlock();
+            ASSERT_EQ(d.drawPrimitive(D3D9PrimitiveType::TriangleList, 0, 2), D3D9_OK);
+        }
+        auto pixels = readBackBuffer();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(pixel(pixels, 10 * i + 3, 3) & 0xFFFFFF, colours[(i + frame) % 3] & 0xFFFFFF) << i;
+    }
+    d.setStreamSource(0, nullptr, 0, 0);
 }
 
 // Frames of more vertices than one stream buffer holds: each takes the next buffer, and a buffer
