@@ -4,6 +4,7 @@
 #include "engine/core/base/ZTextReaders.h"
 #include "framework/system/KLog.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,19 @@ const char *const kSchema[] = {
     "Ls",        "Diffifffiifffiiffi",
     "",
 };
+
+// Where the value letters of an alternative of a schema entry begin (they run to the next ',' or
+// the end, ':' marks among them); null when the entry has no such alternative.
+const char *alternativeStart(const char *schema, int alternative) {
+    if (!schema || alternative < 0) return nullptr;
+    const char *list = schema + 1;
+    for (int i = 0; i < alternative; i++) {
+        list = std::strchr(list, ',');
+        if (!list) return nullptr;
+        list++;
+    }
+    return list;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -163,20 +177,22 @@ void compileLine(std::vector<uint8_t> &output, char code, const std::string &tex
 }  // namespace
 
 const char *ZSceneLoader::schemaOf(char code) {
-    for (const char *const *entry = kSchema; **entry; entry++)
-        if ((*entry)[0] == code) return *entry;
-    return nullptr;
+    // The entry of each code byte, found once: every record of a file asks.
+    static const std::array<const char *, 256> byCode = [] {
+        std::array<const char *, 256> table{};
+        for (const char *const *entry = kSchema; **entry; entry++) {
+            const char *&slot = table[static_cast<unsigned char>((*entry)[0])];
+            if (!slot) slot = *entry;
+        }
+        return table;
+    }();
+    return byCode[static_cast<unsigned char>(code)];
 }
 
 bool ZSceneLoader::alternativeLetters(const char *schema, int alternative, std::string &letters) {
     letters.clear();
-    if (!schema || alternative < 0) return false;
-    const char *list = schema + 1;
-    for (int i = 0; i < alternative; i++) {
-        list = std::strchr(list, ',');
-        if (!list) return false;
-        list++;
-    }
+    const char *list = alternativeStart(schema, alternative);
+    if (!list) return false;
     for (; *list && *list != ','; list++)
         if (*list != ':') letters.push_back(*list);
     return true;
@@ -242,7 +258,6 @@ std::vector<uint8_t> ZSceneLoader::compile(const char *text, size_t size) {
 
 bool ZSceneLoader::validate(const uint8_t *data, size_t size, size_t *badRecord) {
     size_t at = 0;
-    std::string letters;
     while (at < size) {
         const size_t record = at;
         auto bad = [&] {
@@ -255,8 +270,11 @@ bool ZSceneLoader::validate(const uint8_t *data, size_t size, size_t *badRecord)
         at += 8;
         const char *schema = schemaOf(code);
         if (!schema) continue;  // an unknown record is its header alone
-        if (!alternativeLetters(schema, alternative, letters)) return bad();
-        for (char letter : letters) {
+        const char *letters = alternativeStart(schema, alternative);
+        if (!letters) return bad();
+        for (; *letters && *letters != ','; letters++) {
+            const char letter = *letters;
+            if (letter == ':') continue;
             if (letter != 's') {
                 if (size - at < 4) return bad();
                 at += 4;

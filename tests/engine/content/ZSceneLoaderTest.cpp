@@ -140,9 +140,31 @@ TEST(SceneStream, ValidationRefusesDamage) {
         EXPECT_FALSE(ZSceneLoader::validate(d.bytes.data(), d.bytes.size(), &bad)) << d.what;
         EXPECT_EQ(bad, d.badRecord) << d.what;
     }
-    // An unknown code is a header alone.
-    std::vector<uint8_t> unknown = SceneRecords().record('~').record('O').s("a").bytes;
+    // An unknown code, also a byte above 127, is a header alone.
+    std::vector<uint8_t> unknown = SceneRecords().record('~').record('\xC3').record('O').s("a").bytes;
     EXPECT_TRUE(ZSceneLoader::validate(unknown.data(), unknown.size()));
+}
+
+// Every byte finds the schema entry of its code, or none.
+TEST(SceneStream, EachCodeHasItsOwnSchemaEntry) {
+    int entries = 0;
+    for (int byte = 0; byte < 256; byte++) {
+        const char code = static_cast<char>(byte);
+        const char *schema = ZSceneLoader::schemaOf(code);
+        if (!schema) continue;
+        entries++;
+        EXPECT_EQ(schema[0], code) << byte;
+    }
+    EXPECT_EQ(entries, 38);
+    EXPECT_STREQ(ZSceneLoader::schemaOf('K'), "Kif,f");
+    EXPECT_STREQ(ZSceneLoader::schemaOf('C'), "Cs:i:i,s");
+    EXPECT_EQ(ZSceneLoader::schemaOf('\0'), nullptr);
+    std::string letters;
+    EXPECT_TRUE(ZSceneLoader::alternativeLetters(ZSceneLoader::schemaOf('C'), 0, letters));
+    EXPECT_EQ(letters, "sii");
+    EXPECT_TRUE(ZSceneLoader::alternativeLetters(ZSceneLoader::schemaOf('C'), 1, letters));
+    EXPECT_EQ(letters, "s");
+    EXPECT_FALSE(ZSceneLoader::alternativeLetters(ZSceneLoader::schemaOf('C'), 2, letters));
 }
 
 TEST(SceneStream, ReadsNeverPassTheEnd) {
