@@ -22,13 +22,14 @@ namespace {
 class StreamScene : public VyScene {
 public:
     using VyScene::VyScene;
-    // What a game's load of a compiled scene does: the file read whole into a zeroed block (here
-    // copied from memory) and walked against the schema (ZSceneLoader::open), its records read,
-    // and the update order built from the parent names.
+    // What a game's load of a compiled scene does: the file read whole into a block (here copied
+    // from memory) and walked against the schema (ZSceneLoader::open), its records read, and the
+    // update order built from the parent names.
     void loadStream(const std::vector<uint8_t> &bytes) {
         ZSceneLoader loader;
-        loader.data = new char[bytes.size() + 1]();
+        loader.data = new char[bytes.size() + 1];
         std::memcpy(loader.data, bytes.data(), bytes.size());
+        loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
         if (!ZSceneLoader::validate(reinterpret_cast<const uint8_t *>(loader.data), bytes.size())) return;
         readRecords(loader, ZStringTable::instance().intern("data/scenes/bench"));

@@ -48,8 +48,8 @@ public:
     // The current position. 0 or K_RES_READ_FAILED.
     virtual int tell(int64_t *position) = 0;
     // Reads count bytes into buffer. 0 when all arrived; K_RES_READ_FAILED on a short read
-    // (archive streams fill what they could not read with zeros); K_RES_NOT_SUPPORTED when
-    // nothing is behind the stream.
+    // (what could not be read is filled with zeros); K_RES_NOT_SUPPORTED when nothing is behind
+    // the stream (the buffer is left as it was).
     virtual int read(void *buffer, size_t count) = 0;
 };
 

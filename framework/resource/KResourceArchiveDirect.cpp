@@ -4,6 +4,7 @@
 #include "framework/system/KLog.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -43,7 +44,9 @@ int KResourceFileDirect::read(void *buffer, size_t count) {
     if (count == 0) return K_RES_OK;
     const size_t got = m_file->readAt(buffer, count, m_position);
     m_position += static_cast<int64_t>(got);
-    return got == count ? K_RES_OK : K_RES_READ_FAILED;
+    if (got == count) return K_RES_OK;
+    std::memset(static_cast<char *>(buffer) + got, 0, count - got);  // as the archives' streams do
+    return K_RES_READ_FAILED;
 }
 
 int KResourceArchiveDirect::open(const char *, int, const char *) { return K_RES_NOT_SUPPORTED; }

@@ -4,6 +4,7 @@
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -28,13 +29,17 @@ bool VyResourceFile::readFile(const char *name) {
 
     KResourceFileInfo info;
     int fileSize = KResource::getFileInfo(path, &info) && info.size > 0 ? info.size : 0;
-    char *block = new (std::nothrow) char[static_cast<size_t>(fileSize) + 1]();
+    // Not zeroed first: the read fills the block whole, with zeros for what a short read missed.
+    char *block = new (std::nothrow) char[static_cast<size_t>(fileSize) + 1];
     if (!block) {
         KLog::error("Resource", "cannot hold %s (%d bytes)", name, fileSize);
         return false;
     }
-    if (fileSize > 0 && file.read(block, static_cast<size_t>(fileSize)) != K_RES_OK)
-        KLog::error("Resource", "short read of %s", name);
+    if (fileSize > 0) {
+        const int result = file.read(block, static_cast<size_t>(fileSize));
+        if (result != K_RES_OK) KLog::error("Resource", "short read of %s", name);
+        if (result != K_RES_OK && result != K_RES_READ_FAILED) std::memset(block, 0, static_cast<size_t>(fileSize));
+    }
     block[fileSize] = 0;
     file.close();
 

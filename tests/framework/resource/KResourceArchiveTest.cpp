@@ -651,6 +651,10 @@ TEST(KResourceArchiveDirect, FindsLooseFilesWhateverTheCase) {
     ASSERT_EQ(file->seek(KResourceFile::kSeekEnd, -3), 0);
     EXPECT_EQ(readStream(*file, 3, &result), "llo");
     EXPECT_EQ(result, 0);
+    // Over the end: what is there, then zeros, as the archives' streams give.
+    ASSERT_EQ(file->seek(KResourceFile::kSeekEnd, -2), 0);
+    EXPECT_EQ(readStream(*file, 6, &result), std::string("lo") + std::string(4, '\0'));
+    EXPECT_EQ(result, K_RES_READ_FAILED);
     EXPECT_EQ(file->read(&result, 1), K_RES_READ_FAILED);
     EXPECT_EQ(file->seek(7, 0), K_RES_READ_FAILED);
 
