@@ -73,12 +73,12 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         return;
     }
     BenchContent content;
-    std::vector<std::unique_ptr<ZSceneElement>> elements;  // outlive the scene
     auto scene = std::make_unique<VyScene>(content, s.engine);
     const std::vector<float> positions = vy_bench::spritePositions(count);
     char name[32];
     for (int i = 0; i < count; ++i) {
-        auto element = std::make_unique<ZSceneElement>();
+        // From the scene's element pool, as a loaded scene holds its elements (blocks of 100).
+        ZSceneElement *element = scene->pools.element.allocate();
         std::snprintf(name, sizeof name, "sprite_%d", i);
         element->init(scene.get(), name);
         element->setRenderable(&sheet);
@@ -91,8 +91,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         quad.angle.setNumber(float(i % 360));
         quad.pivotX.setNumber(0.5f);
         quad.pivotY.setNumber(0.5f);
-        scene->parts.rootGroup.elements.append(element.get());
-        elements.push_back(std::move(element));
+        scene->parts.rootGroup.elements.append(element);
     }
 
     VySceneDrawState drawState;
