@@ -72,40 +72,59 @@ struct LoaderState {
     }
 };
 
+// A text for each of a run of elements, kept side by side while the records are read (hot), so
+// that the texts can be looked up together afterwards.
+struct ElementTexts {
+    std::vector<ZSceneElement *> elements;
+    std::vector<size_t> at;
+    std::string bytes;
+
+    // The element's text: prefix, then length bytes of text.
+    void add(ZSceneElement &element, const char *prefix, const char *text, size_t length) {
+        elements.push_back(&element);
+        at.push_back(bytes.size());
+        bytes.append(prefix).append(text, length).push_back('\0');
+    }
+
+    std::vector<const char *> texts() const {
+        std::vector<const char *> out(elements.size());
+        for (size_t i = 0; i < elements.size(); i++) out[i] = bytes.data() + at[i];
+        return out;
+    }
+
+    void clear() {
+        elements.clear();
+        at.clear();
+        bytes.clear();
+    }
+};
+
 // The "$name" variables of the elements read since the last binding, which bind them together
 // (VySceneScript::variablesNamed): one at a time, each would wait for its own slot of the
-// script's index of a large scene's names. Their texts are kept side by side meanwhile.
+// script's index of a large scene's names.
 struct ElementVariables {
     // "$" and the name, cut to 63 bytes.
     static constexpr size_t kMaxName = 62;
 
-    std::vector<ZSceneElement *> elements;
-    std::vector<size_t> nameAt;
-    std::string names;
+    ElementTexts named;
 
     void add(ZSceneElement &element) {
-        elements.push_back(&element);
-        nameAt.push_back(names.size());
-        names.push_back('$');
-        names.append(element.name(), std::min(std::strlen(element.name()), kMaxName)).push_back('\0');
+        named.add(element, "$", element.name(), std::min(std::strlen(element.name()), kMaxName));
     }
 
     // Binds each variable to its element, in the order the elements came; a variable a script
     // declared is saved with the element, not on its own.
     void bind(VySceneScript &script) {
-        const size_t count = elements.size();
-        std::vector<const char *> texts(count);
+        const size_t count = named.elements.size();
+        const std::vector<const char *> texts = named.texts();
         std::vector<VyScriptVariable *> found(count);
-        for (size_t i = 0; i < count; i++) texts[i] = names.data() + nameAt[i];
         script.variablesNamed(texts.data(), found.data(), static_cast<int>(count));
         for (size_t i = 0; i < count; i++) {
             if (!found[i]) continue;
             found[i]->serialize = false;
-            if (found[i]->value) found[i]->value->setObject(elements[i], ZValueType::Element);
+            if (found[i]->value) found[i]->value->setObject(named.elements[i], ZValueType::Element);
         }
-        elements.clear();
-        nameAt.clear();
-        names.clear();
+        named.clear();
     }
 };
 
@@ -165,9 +184,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     // far from where its name was interned, so each lookup would wait for memory on its own. Their
     // texts are copied side by side meanwhile, since a large file's records are out of the
     // caches by its end.
-    std::vector<ZSceneElement *> children;
-    std::vector<size_t> parentNameAt;
-    std::string parentNames;
+    ElementTexts parentNames;
     // Bound before an include, whose elements come after these, and once the file is read.
     ElementVariables variables;
 
@@ -248,11 +265,11 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 wave.shadeColour = static_cast<uint32_t>(loader.readInt());
                 break;
             }
-            case 'P':
-                children.push_back(element);
-                parentNameAt.push_back(parentNames.size());
-                parentNames.append(loader.readString()).push_back('\0');
+            case 'P': {
+                const std::string parent = loader.readString();
+                parentNames.add(*element, "", parent.data(), parent.size());
                 break;
+            }
             case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
             case 'm': {
                 const int32_t mode = loader.readInt();
@@ -399,10 +416,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
     }
 
     variables.bind(*m_script);
-    std::vector<const char *> texts(children.size()), interned(children.size());
-    for (size_t i = 0; i < children.size(); i++) texts[i] = parentNames.data() + parentNameAt[i];
-    ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(children.size()));
-    for (size_t i = 0; i < children.size(); i++) children[i]->links.parentName = interned[i];
+    const std::vector<const char *> texts = parentNames.texts();
+    std::vector<const char *> interned(texts.size());
+    ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(texts.size()));
+    for (size_t i = 0; i < texts.size(); i++) parentNames.elements[i]->links.parentName = interned[i];
 }
 
 void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
