@@ -266,8 +266,8 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 break;
             }
             case 'P': {
-                const std::string parent = loader.readString();
-                parentNames.add(*element, "", parent.data(), parent.size());
+                const char *parent = loader.readString();
+                parentNames.add(*element, "", parent, std::strlen(parent));
                 break;
             }
             case 'I': state.image = bindImage(*element, currentFolder, loader.readString()); break;
