@@ -82,7 +82,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         std::snprintf(name, sizeof name, "sprite_%d", i);
         element->init(scene.get(), name);
         element->setRenderable(&sheet);
-        element->cells.currentFrame.setNumber(0.0f);  // the quarter the bare drawer draws
+        element->drawCells().currentFrame.setNumber(0.0f);  // the quarter the bare drawer draws
         VyQuadTransform &quad = element->quad;
         quad.x.setNumber(positions[size_t(2 * i)] + 16.0f);
         quad.y.setNumber(positions[size_t(2 * i + 1)] * 0.75f + 16.0f);

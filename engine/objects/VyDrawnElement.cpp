@@ -10,12 +10,12 @@
 #include "engine/objects/VyWaveGrid.h"
 #include "framework/graphics/KGraphic.h"
 
-VyDrawnElement::VyDrawnElement() {
-    red.setNumber(1.0f);
-    green.setNumber(1.0f);
-    blue.setNumber(1.0f);
-    alpha.setNumber(1.0f);
-}
+VyDrawnElement::VyDrawnElement()
+    : m_cells(VyDrawCells::acquire(this)), flipX(m_cells->flipX), flipY(m_cells->flipY), red(m_cells->red),
+      green(m_cells->green), blue(m_cells->blue), alpha(m_cells->alpha), hoverAmount(m_cells->hoverAmount),
+      frameTime(m_cells->frameTime), quad(m_cells->quad), wave(m_cells->wave) {}
+
+VyDrawnElement::~VyDrawnElement() { VyDrawCells::release(m_cells); }
 
 int roundedFrameTime(const VyDrawnElement &element) { return roundToInt(element.frameTime); }
 

@@ -10,12 +10,14 @@
 // The scene objects never see the content module, so renderables, the wave grid, the masked
 // drawer and the particle emitters take a VyDrawnElement.
 //
-// Owns nothing: the renderable belongs to its scene's pool, the crop and mask elements to their
-// scene. Main thread only (drawing).
+// Owns its draw record (VyDrawCells), where the cells a frame reads live; nothing else: the
+// renderable belongs to its scene's pool, the crop and mask elements to their scene. Main thread
+// only (drawing).
 
 #include <cstdint>
 
 #include "engine/core/base/ZValue.h"
+#include "engine/objects/VyDrawCells.h"
 #include "engine/objects/VyEffectTarget.h"
 #include "engine/objects/VyQuadTransform.h"
 
@@ -24,30 +26,13 @@ class VyMaskedDrawer;
 class VyParticleSystem;
 class VyRenderable;
 
-// The wave settings of an element (cells that sway with time): the loader limits columns and
-// rows to 10.
-struct VyWaveSettings {
-    static constexpr int kMaxCells = 10;
-
-    int columns = 0;
-    float columnSpeed = 1.0f;
-    float columnAmplitude = 0.5f;
-    int rows = 0;
-    float rowSpeed = 1.0f;
-    float rowAmplitude = 0.5f;
-    // 0 or 1 plain cells; 2 shaded cells split into left and right halves; 3 or more shaded cells
-    // split into upper and lower halves (low byte used).
-    int mode = 1;
-    uint32_t shadeColour = 0;  // 0xRRGGBB of the most compressed parts in the shaded modes
-
-    // The element draws through the wave grid.
-    bool active() const { return columns > 1 || rows > 1; }
-};
-
 class VyDrawnElement {
 public:
     VyDrawnElement();
-    virtual ~VyDrawnElement() = default;
+    // A copy takes a record of its own: an element is copied only through what its class says.
+    VyDrawnElement(const VyDrawnElement &) = delete;
+    VyDrawnElement &operator=(const VyDrawnElement &) = delete;
+    virtual ~VyDrawnElement();
 
     // A flip is on when its value is the number 1.
     bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
@@ -55,43 +40,52 @@ public:
 
     // What changes how the element draws goes through calls that count the change (drawRevision),
     // so that a drawer keeping a summary of the element knows when to look again.
-    VyRenderable *renderable() const { return m_renderable; }  // what the element shows, or none
+    VyRenderable *renderable() const { return m_cells->renderable; }  // what the element shows, or none
     void setRenderable(VyRenderable *renderable) {
-        ++m_drawRevision;
-        m_renderable = renderable;
+        touchDraw();
+        m_cells->renderable = renderable;
     }
     // Set for members of "crop_" and "mask_" groups.
     VyDrawnElement *cropElement() const { return m_cropElement; }
     void setCropElement(VyDrawnElement *element) {
-        ++m_drawRevision;
+        touchDraw();
         m_cropElement = element;
     }
     VyDrawnElement *maskElement() const { return m_maskElement; }
     void setMaskElement(VyDrawnElement *element) {
-        ++m_drawRevision;
+        touchDraw();
         m_maskElement = element;
     }
     // The effect that decides how the element draws (drawThroughEffect), or null. Set by the tick
     // of an effect that draws the element, cleared by that effect's destructor; observed.
     VyEffect *drawingEffect() const { return m_drawingEffect; }
     void setDrawingEffect(VyEffect *effect) {
-        ++m_drawRevision;
+        touchDraw();
         m_drawingEffect = effect;
     }
     // Counts the changes above (and those a derived element counts with touchDraw).
-    uint32_t drawRevision() const { return m_drawRevision; }
+    uint32_t drawRevision() const { return m_cells->revision; }
 
+    // The record of what a frame reads to draw the element (VyDrawCells.h): the cells below live
+    // there, at the same address as long as the element.
+    VyDrawCells &drawCells() { return *m_cells; }
+    const VyDrawCells &drawCells() const { return *m_cells; }
+
+private:
+    VyDrawCells *const m_cells;
+
+public:
     VyRenderable *previousRenderable = nullptr;  // what it showed before draw_init made a canvas
-    ZValue flipX;                                // "flip_x"
-    ZValue flipY;                                // "flip_y"
-    ZValue red;                                  // "r", 0..1 (1 by default)
-    ZValue green;                                // "g"
-    ZValue blue;                                 // "b"
-    ZValue alpha;                                // "alpha", the element's own opacity (1 by default)
-    float hoverAmount = 0.0f;                    // 0..1, raised while the pointer is over the element
-    float frameTime = 0.0f;                      // ticks; renderables are asked for the frame at it rounded
-    VyQuadTransform quad;                        // the world quad of the last transform step
-    VyWaveSettings wave;
+    ZValue &flipX;                               // "flip_x"
+    ZValue &flipY;                               // "flip_y"
+    ZValue &red;                                 // "r", 0..1 (1 by default)
+    ZValue &green;                               // "g"
+    ZValue &blue;                                // "b"
+    ZValue &alpha;                               // "alpha", the element's own opacity (1 by default)
+    float &hoverAmount;                          // 0..1, raised while the pointer is over the element
+    float &frameTime;                            // ticks; renderables are asked for the frame at it rounded
+    VyQuadTransform &quad;                       // the world quad of the last transform step
+    VyWaveSettings &wave;
     // The particle definition the element's image names (".particles"), or none; the resource
     // manager's. Emitters owned by the element use it when they have no definition of their own.
     VyParticleSystem *particleSystem = nullptr;
@@ -103,14 +97,12 @@ public:
     VyPendingTransform pending;
 
 protected:
-    void touchDraw() { ++m_drawRevision; }
+    void touchDraw() { ++m_cells->revision; }
 
 private:
-    VyRenderable *m_renderable = nullptr;
     VyDrawnElement *m_cropElement = nullptr;
     VyDrawnElement *m_maskElement = nullptr;
     VyEffect *m_drawingEffect = nullptr;
-    uint32_t m_drawRevision = 0;
 };
 
 // The element's frame time rounded to whole ticks (halves away from zero), the time at which its

@@ -2,8 +2,7 @@
 // A renderable: what a scene element shows. The element holds one (or none) and draws it through
 // the operations below. Kinds: 1 scene image (VySceneImage), 2 animated image (VyAnimatedImage),
 // 3 drawable image and 4 custom image (pictures of their own). Particle systems use a renderable
-// as their particle picture, effects draw an element's renderable, and mini-game renderers derive
-// from the scene image and replace its draw.
+// as their particle picture, and effects draw an element's renderable.
 //
 // Renderables come from per-scene pools (ZProducer) and live until their scene's pools are
 // cleared; the textures they show belong to the resource manager, and a renderable holds one use
@@ -15,6 +14,7 @@
 #include "engine/core/base/ZArray.h"
 
 class KGraphic;
+struct VyDrawCells;
 class VyDrawnElement;
 class VyEngine;
 class VyTexture;
@@ -62,6 +62,8 @@ protected:
 // The element's colour for a draw: "r", "g", "b" as numbers and the given alpha; white without
 // an element.
 void renderableColour(const VyDrawnElement *element, float alpha, float out[4]);
+void renderableColour(const VyDrawCells *cells, float alpha, float out[4]);
 // Swaps source corners for the element's flips: flip_x exchanges TL<->TR and BR<->BL, then
 // flip_y TL<->BL and TR<->BR.
 void applyFlips(const VyDrawnElement *element, float source[8]);
+void applyFlips(const VyDrawCells *cells, float source[8]);

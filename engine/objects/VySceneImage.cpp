@@ -134,15 +134,19 @@ void VySceneImage::release() {
 }
 
 void VySceneImage::draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) {
+    drawCells(element ? &element->drawCells() : nullptr, alpha, source, destination);
+}
+
+void VySceneImage::drawCells(const VyDrawCells *cells, float alpha, const float source[8], const float destination[8]) {
     if (!m_engine || !m_texture || !m_texture->graphic) return;
     float s[8];
     std::memcpy(s, source, sizeof s);
-    applyFlips(element, s);
+    applyFlips(cells, s);
     float colour[4];
-    renderableColour(element, alpha, colour);
+    renderableColour(cells, alpha, colour);
     drawTexture(m_engine, m_texture, blendMode, colour, s, destination);
 
-    const float hover = element ? element->hoverAmount : 0.0f;
+    const float hover = cells ? cells->hoverAmount : 0.0f;
     if (m_hoverTexture && m_hoverTexture->graphic && hover > 0.0f) {
         colour[3] = alpha * hover;
         drawTexture(m_engine, m_hoverTexture, blendMode, colour, s, destination);

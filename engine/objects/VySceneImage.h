@@ -10,7 +10,7 @@
 
 #include "engine/objects/VyRenderable.h"
 
-class VySceneImage : public VyRenderable {
+class VySceneImage final : public VyRenderable {
 public:
     VySceneImage() { kind = kSceneImage; }
 
@@ -26,6 +26,8 @@ public:
     void acquire() override;
     void release() override;
     void draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) override;
+    // The same draw from the element's draw record (null: no flips, no hover, colour white).
+    void drawCells(const VyDrawCells *cells, float alpha, const float source[8], const float destination[8]);
     void collectResourceNames(ZArray<const char *, 0> &names) override;
 
     // The frame index shown at a time (0 for a single picture).

@@ -35,8 +35,8 @@ int pointerOf(const ZSceneElement *element, int fallback) {
 
 // The element's frame now, as its picture is drawn.
 int frameOf(const ZSceneElement &element) {
-    return element.cells.currentFrame.isNumber() ? roundToInt(element.cells.currentFrame.number)
-                                                 : roundedFrameTime(element);
+    return element.drawCells().currentFrame.isNumber() ? roundToInt(element.drawCells().currentFrame.number)
+                                                       : roundedFrameTime(element);
 }
 
 // A picture drawn whole or in part into a rectangle, with blend factors (4, 5) and the colour.
@@ -207,7 +207,7 @@ void VyContentPointer::findPortalTooltip(std::string &text) const {
     const VyPointerTargets &s = m_stack.tickState().targets;
     const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->links.portalScene   ? s.goTo.hover
                                   : s.look.hover && s.look.hover->links.portalScene ? s.look.hover
-                                                                              : nullptr;
+                                                                                    : nullptr;
     const char *found = portal && portal->name() ? m_context.localizedText(portal->name()) : nullptr;
     if (found) text = found;
 }

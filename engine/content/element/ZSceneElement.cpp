@@ -136,8 +136,8 @@ void ZSceneElement::resetMembers() {
     cells.y.setNumber(screen.visibleHeight * 0.5f);
     quad.reset();
     for (ZValue *cell : {&cells.z, &cells.offsetZ, &cells.angle, &cells.sx, &cells.sy, &flipX, &flipY, &cells.cx,
-                         &cells.cy, &cells.currentFrame, &cells.noSerialize, &cells.ignoreCamera, &cells.proActive,
-                         &cells.noHint, &cells.index, &cells.emission})
+                         &cells.cy, &drawCells().currentFrame, &cells.noSerialize, &drawCells().ignoreCamera,
+                         &cells.proActive, &cells.noHint, &cells.index, &cells.emission})
         cell->setNumber(0.0f);
     for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
         cell->setNumber(1.0f);
@@ -206,6 +206,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     setRenderable(s.renderable());
 
     alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
+    drawCells().currentFrame = s.drawCells().currentFrame;
+    drawCells().ignoreCamera = s.drawCells().ignoreCamera;
     quad = s.quad;
     pending = s.pending;
     colourPending = s.colourPending;
@@ -361,6 +363,7 @@ ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
     if (!pair && m_scene) {
         pair = m_scene->pools.value.allocate(2);
         if (pair) pair[1].setNumber(1.0f);  // the first starts empty and reads as 0
+        touchDraw();                        // the picture is cut from now on
     }
     return pair ? pair + (second ? 1 : 0) : nullptr;
 }
@@ -392,7 +395,6 @@ ZValue *ZSceneElement::getMember(const char *member) {
         {ZId::a, &ZSceneElementCells::a},
         {ZId::cx, &ZSceneElementCells::cx},
         {ZId::cy, &ZSceneElementCells::cy},
-        {ZId::current_frame, &ZSceneElementCells::currentFrame},
         {ZId::name, &ZSceneElementCells::nameValue},
         {ZId::scene, &ZSceneElementCells::sceneValue},
         {ZId::inventory, &ZSceneElementCells::inventory},
@@ -402,22 +404,26 @@ ZValue *ZSceneElement::getMember(const char *member) {
         {ZId::no_hint, &ZSceneElementCells::noHint},
         {ZId::tooltip_active, &ZSceneElementCells::tooltipActive},
         {ZId::no_serialize, &ZSceneElementCells::noSerialize},
-        {ZId::ignore_camera, &ZSceneElementCells::ignoreCamera},
     };
     for (const Entry &entry : kCells)
         if (member == entry.id) return &(cells.*entry.cell);
-    // The drawn part's colour and flips.
+    // The drawn part's colour, flips, frame and camera switch.
     struct DrawnEntry {
         const char *id;
-        ZValue VyDrawnElement::*cell;
+        ZValue VyDrawCells::*cell;
     };
     static const DrawnEntry kDrawnCells[] = {
-        {ZId::alpha, &VyDrawnElement::alpha},  {ZId::r, &VyDrawnElement::red},
-        {ZId::g, &VyDrawnElement::green},      {ZId::b, &VyDrawnElement::blue},
-        {ZId::flip_x, &VyDrawnElement::flipX}, {ZId::flip_y, &VyDrawnElement::flipY},
+        {ZId::alpha, &VyDrawCells::alpha},
+        {ZId::r, &VyDrawCells::red},
+        {ZId::g, &VyDrawCells::green},
+        {ZId::b, &VyDrawCells::blue},
+        {ZId::flip_x, &VyDrawCells::flipX},
+        {ZId::flip_y, &VyDrawCells::flipY},
+        {ZId::current_frame, &VyDrawCells::currentFrame},
+        {ZId::ignore_camera, &VyDrawCells::ignoreCamera},
     };
     for (const DrawnEntry &entry : kDrawnCells)
-        if (member == entry.id) return &(this->*entry.cell);
+        if (member == entry.id) return &(drawCells().*entry.cell);
     // The text's cells: naming one makes the element's text part.
     struct TextEntry {
         const char *id;

@@ -246,6 +246,13 @@ public:
     // The value of the "animate_frames" property, or null when the element has none: looked up
     // again only after the properties changed.
     const ZValue *animateFrames();
+    // The scene's walk over its elements: draws the element from its draw record alone, as draw
+    // would (with no pictures loading at run time), when all it has to draw is a plain picture or
+    // nothing; false, having drawn nothing, when it needs its full draw. The record keeps what
+    // the element was found to be (drawPath) until its drawing changes (drawRevision), so the
+    // element's own record is read only then.
+    static bool drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyScene &scene, float parentAlpha, int pass,
+                              VySceneDrawState &state);
 
     // ---- identity ----
     const char *name() const { return m_name; }  // interned
@@ -253,7 +260,10 @@ public:
     void rename(const char *interned);
     VyScene *scene() const { return m_scene; }
     // Moves the element to answer to another scene (its "scene" cell stays what it was).
-    void setScene(VyScene *scene) { m_scene = scene; }
+    void setScene(VyScene *scene) {
+        touchDraw();
+        m_scene = scene;
+    }
 
     // ---- the element's state, one record per concern (ZSceneElementRecords.h) ----
     // (links and bookkeeping are declared last, beside the name: see there.)
@@ -368,6 +378,9 @@ public:
     }
 
 private:
+    // What drawFromCells may do with the element, drawn by scene.
+    enum class DrawPath : uint8_t { Full = 1, Hidden, Picture };
+    DrawPath drawPath(const VyScene &scene);
     void updateEmitters();
     // The particle pool of the scene's host that the element's emitters come from; null without
     // one (the element then runs no emitters).

@@ -15,6 +15,7 @@
 #include "engine/objects/VyEffect.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
+#include "engine/objects/VySceneImage.h"
 #include "engine/objects/VyShader.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
@@ -109,7 +110,7 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     float corners[8];
     element.quad.corners(corners);
     if (drawnAlpha < 0.0001f ||
-        (!visibleOnScreen(corners, state, element.layout()) && element.cells.ignoreCamera.numberOr0() == 0.0f))
+        (!visibleOnScreen(corners, state, element.layout()) && element.drawCells().ignoreCamera.numberOr0() == 0.0f))
         return;
 
     const float colour[4] = {cellNumber(part.textColorR, 1.0f), cellNumber(part.textColorG, 1.0f),
@@ -185,14 +186,15 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
     // clock instead of the element's counter.
     int frame = roundedFrameTime(element);
-    if (element.cells.currentFrame.isNumber()) frame = roundToInt(element.cells.currentFrame.number);
+    if (element.drawCells().currentFrame.isNumber()) frame = roundToInt(element.drawCells().currentFrame.number);
     if (const ZValue *animate = element.animateFrames()) {
         if (animate->isNumber() && animate->number < 0.0f) frame = 0;
         if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
     }
     float source[4], corners[8];
     element.pictureQuad(frame, source, corners);
-    if (!visibleOnScreen(corners, state, element.layout()) && element.cells.ignoreCamera.numberOr0() == 0.0f) return;
+    if (!visibleOnScreen(corners, state, element.layout()) && element.drawCells().ignoreCamera.numberOr0() == 0.0f)
+        return;
 
     const VyElementExtension::Draws kindDraws =
         element.extension() ? element.extension()->draws : VyElementExtension::Draws::Nothing;
@@ -323,10 +325,67 @@ bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) co
     return true;
 }
 
+ZSceneElement::DrawPath ZSceneElement::drawPath(const VyScene &scene) {
+    if (m_scene != &scene || drawingEffect()) return DrawPath::Full;
+    if (!isVisible()) return DrawPath::Hidden;
+    const bool plainPicture = renderable() && renderable()->kind == VyRenderable::kSceneImage;
+    const bool drawsMore = m_extension || m_video || m_emitters.emitter || m_emitters.secondEmitter || cropElement() ||
+                           maskElement() || textPart() || attachments().shader || attachments().shaderFile ||
+                           m_ranges.x || m_ranges.y || animateFrames();
+    return plainPicture && !drawsMore ? DrawPath::Picture : DrawPath::Full;
+}
+
+bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyScene &scene, float parentAlpha,
+                                  int pass, VySceneDrawState &state) {
+    if (cells.summaryRevision != cells.revision || cells.summaryScope != &scene) {
+        cells.summary = uint8_t(element.drawPath(scene));
+        cells.summaryRevision = cells.revision;
+        cells.summaryScope = &scene;
+    }
+    const DrawPath path = DrawPath(cells.summary);
+    // An element drawn without the camera changes the view around its draw: the full draw does.
+    if (path == DrawPath::Full || (cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) return false;
+    if (path == DrawPath::Hidden) {
+        scene.drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+        return true;
+    }
+    // What the frame itself brings (a crop still on, a highlight, the wave) and what the full draw
+    // logs are left to the full draw.
+    auto *image = static_cast<VySceneImage *>(cells.renderable);
+    KGraphic *picture = image->graphic();
+    const VyQuadTransform &quad = cells.quad;
+    if (state.currentCrop || &element == state.dragTarget || &element == state.pressed || cells.wave.active() ||
+        !picture || quad.width.numberOr0() == 0.0f || quad.height.numberOr0() == 0.0f)
+        return false;
+
+    scene.drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+    const float drawnAlpha = cells.alpha.numberOr0() * parentAlpha;
+    if (drawnAlpha < 0.001f) {
+        state.highlight = nullptr;
+        return true;
+    }
+    int frame = roundToInt(cells.frameTime);
+    if (cells.currentFrame.isNumber()) frame = roundToInt(cells.currentFrame.number);
+    float source[4] = {0.0f, 0.0f, 0.0f, 0.0f}, corners[8];
+    image->frameRect(frame, source);
+    quad.corners(corners);
+    if (visibleOnScreen(corners, state, VyScene::layoutOf(&scene)) || cells.ignoreCamera.numberOr0() != 0.0f) {
+        const float sourceCorners[8] = {source[0], source[1], source[2], source[1],
+                                        source[2], source[3], source[0], source[3]};
+        image->drawCells(&cells, drawnAlpha, sourceCorners, corners);
+        whitenBlitColours(*image);
+    } else if (pass != 0) {
+        return true;  // off the screen: a highlight set before stays for the next element
+    }
+    // Neither the drag target nor the pressed element: no glow.
+    state.highlight = nullptr;
+    return true;
+}
+
 void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
     // An element drawn without the camera sits on the plain screen; the camera's view comes back
     // afterwards. Quads already batched are drawn with the view they were made for.
-    if (!(cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) {
+    if (!(drawCells().ignoreCamera.isNumber() && drawCells().ignoreCamera.number == 1.0f)) {
         drawElementLayers(*this, parentAlpha, runtimeLoading, pass, state);
         return;
     }

@@ -46,7 +46,7 @@ bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
 
 bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local) const {
     VyPoint q;
-    const bool mapped = view.toHitPoint(point, cells.ignoreCamera.numberOr0() != 0.0f, q);
+    const bool mapped = view.toHitPoint(point, drawCells().ignoreCamera.numberOr0() != 0.0f, q);
 
     const float dx = q.x - quad.x.numberOr0();
     const float dy = q.y - quad.y.numberOr0();

@@ -91,7 +91,7 @@ void ZSceneElementProperty::evaluate() const {
     target->setNumber(value);
     if (!element) return;
     if (element->animation.frameCount != 0)
-        element->cells.currentFrame.setNumber(
+        element->drawCells().currentFrame.setNumber(
             std::fmod(element->frameTime, static_cast<float>(element->animation.frameCount)) * 0.01f);
-    else element->cells.currentFrame.setNumber(element->frameTime * -0.01f);
+    else element->drawCells().currentFrame.setNumber(element->frameTime * -0.01f);
 }

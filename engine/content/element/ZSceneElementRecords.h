@@ -27,13 +27,13 @@ class ZSceneElement;
 struct ZSceneElementHotspot;
 
 // The member cells scripts read and write through ZSceneElement::getMember (each stays at its
-// address as long as the element).
+// address as long as the element). Those a frame reads to draw the element ("current_frame",
+// "ignore_camera", the colour, flips and quad) are in its draw record (VyDrawnElement::drawCells).
 struct ZSceneElementCells {
     ZValue x, y, z, offsetZ, angle, sx, sy;
     ZValue a;       // base alpha ("alpha", the effective one, is recomputed every tick)
     ZValue cx, cy;  // world position of the hotspot centre
-    ZValue currentFrame;
-    ZValue noSerialize, ignoreCamera, tooltipActive, active, proActive, noHint, index, inventory;
+    ZValue noSerialize, tooltipActive, active, proActive, noHint, index, inventory;
     ZValue emission;     // particle emission and video play switch
     ZValue sceneValue;   // "scene"
     ZValue selfValue;    // the element as a value

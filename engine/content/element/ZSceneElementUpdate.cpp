@@ -222,6 +222,7 @@ VyParticlePool *ZSceneElement::particlePool() const {
 }
 
 void ZSceneElement::dropEmitters() {
+    touchDraw();
     VyParticlePool *pool = particlePool();
     for (VyParticleSystemInstance **held : {&m_emitters.emitter, &m_emitters.secondEmitter}) {
         if (!*held) continue;
@@ -316,7 +317,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     int position = 0;
     if (renderable() && renderable()->loopPosition(static_cast<int>(frameTime), &position))
-        cells.currentFrame.setNumber(static_cast<float>(position) / 100.0f);
+        drawCells().currentFrame.setNumber(static_cast<float>(position) / 100.0f);
 
     if (state) state->busy += busy;
 }

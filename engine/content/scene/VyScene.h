@@ -75,6 +75,16 @@ public:
     ZNamedArray<ZSceneElement *> elements;  // not owned
     int32_t declared[2] = {};               // the two integers of the group's declaration, kept only
     bool changed = false;
+
+    // What the scene's draw found for each place of elements: the element there and its draw
+    // record, taken again from the element when another element took the place or the record is
+    // no longer that element's (VyDrawCells::owner). The draw reads the records in order instead
+    // of the elements.
+    struct DrawPlace {
+        const ZSceneElement *element = nullptr;
+        VyDrawCells *cells = nullptr;
+    };
+    std::vector<DrawPlace> drawPlaces;
 };
 
 class VyScene {

@@ -33,16 +33,29 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     }
     view.drawing = &state;
     const bool wholeScene = group == &parts.rootGroup;
+    // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
+    // the records of a scene's elements lie together and are read in order, where the elements'
+    // own records are large and scattered. Pictures loading at run time take the full draw.
+    std::vector<ZSceneGroup::DrawPlace> &places = group->drawPlaces;
+    places.resize(size_t(count));
     for (int i = count - 1; i >= 0; i--) {
-        // An element's draw reads fields all over its record, each a cache miss in a scene larger
-        // than the caches: the record a few elements ahead is fetched while this one draws.
+        ZSceneElement *element = group->elements[i];
+        if (!element) continue;
+        // The record a few places ahead is fetched while this one draws (when known: the first
+        // frame learns them).
         if (i >= kDrawAhead) {
-            if (const ZSceneElement *ahead = group->elements[i - kDrawAhead]) {
+            if (const VyDrawCells *ahead = places[size_t(i - kDrawAhead)].cells) {
                 const char *bytes = reinterpret_cast<const char *>(ahead);
-                for (size_t at = 0; at < sizeof(ZSceneElement); at += kCacheLine) __builtin_prefetch(bytes + at);
+                for (size_t at = 0; at < sizeof(VyDrawCells); at += kCacheLine) __builtin_prefetch(bytes + at);
             }
         }
-        if (ZSceneElement *element = group->elements[i]) element->draw(alpha, runtimeLoading, i, state);
+        ZSceneGroup::DrawPlace &place = places[size_t(i)];
+        if (place.element != element || place.cells->owner() != static_cast<const VyDrawnElement *>(element)) {
+            place.element = element;
+            place.cells = &element->drawCells();
+        }
+        if (!runtimeLoading && ZSceneElement::drawFromCells(*place.cells, *element, *this, alpha, i, state)) continue;
+        element->draw(alpha, runtimeLoading, i, state);
     }
     view.drawing = nullptr;
     if (m_engine) m_engine->unbindTexture();

@@ -71,10 +71,13 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
         // The template's tracks replay on the figure: each targets the same cell of the element.
         for (const ZSceneElementProperty *track : scene->parts.tracks) {
             if (!track || track->element != source || !track->target) continue;
-            const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
             const auto *target = reinterpret_cast<const char *>(track->target);
-            if (target < base || target + sizeof(ZValue) > base + sizeof(ZSceneElement)) continue;
-            tracks->push_back(ZFigureTrack{track, size_t(target - base)});
+            const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
+            const auto *cells = reinterpret_cast<const char *>(&source->drawCells());
+            if (target >= base && target + sizeof(ZValue) <= base + sizeof(ZSceneElement))
+                tracks->push_back(ZFigureTrack{track, size_t(target - base), false});
+            else if (target >= cells && target + sizeof(ZValue) <= cells + sizeof(VyDrawCells))
+                tracks->push_back(ZFigureTrack{track, size_t(target - cells), true});
         }
         allowDrop.setNumber(allowedBy(*source, names().allowDrop));
         allowMatch.setNumber(allowedBy(*source, names().allowMatch));
@@ -184,10 +187,11 @@ void ZFigure::emitPulse(float strength) {
 void ZFigure::applyTracks() {
     if (!tracks) return;
     auto *base = reinterpret_cast<char *>(static_cast<ZSceneElement *>(&element));
+    auto *cells = reinterpret_cast<char *>(&element.drawCells());
     for (const ZFigureTrack &track : *tracks) {
         float value = 0.0f;
         if (!track.source->valueAt(element.frameTime, value)) continue;
-        reinterpret_cast<ZValue *>(base + track.targetOffset)->setNumber(value);
+        reinterpret_cast<ZValue *>((track.inDrawCells ? cells : base) + track.targetOffset)->setNumber(value);
     }
 }
 

@@ -38,10 +38,11 @@ public:
 };
 
 // A keyframe track of the template element replayed on a figure's element: the scene's track and
-// where its target cell sits inside an element.
+// where its target cell sits inside an element, or inside the element's draw record.
 struct ZFigureTrack {
     const ZSceneElementProperty *source = nullptr;
     size_t targetOffset = 0;
+    bool inDrawCells = false;
 };
 using ZFigureTracks = std::vector<ZFigureTrack>;
 

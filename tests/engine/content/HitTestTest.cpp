@@ -185,9 +185,9 @@ TEST_F(HitTest, TheCameraIsUndone) {
     EXPECT_TRUE(target.hitTest({600, 300}));
     EXPECT_FALSE(target.hitTest({550, 300}));
     // "ignore_camera" skips the camera element.
-    target.cells.ignoreCamera.setNumber(1);
+    target.drawCells().ignoreCamera.setNumber(1);
     EXPECT_TRUE(target.hitTest({450, 300}));
-    target.cells.ignoreCamera.setNumber(0);
+    target.drawCells().ignoreCamera.setNumber(0);
     camera.setVisible(false);
     EXPECT_TRUE(target.hitTest({450, 300}));
 

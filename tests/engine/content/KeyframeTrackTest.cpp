@@ -75,7 +75,7 @@ TEST(KeyframeTrack, KeysBeyondTheCapacityAreIgnoredAndEvaluationWritesANumber) {
     t.track.evaluate();
     EXPECT_TRUE(t.element.cells.x.isNumber());
     EXPECT_FLOAT_EQ(t.element.cells.x.number, 1.5f);
-    EXPECT_FLOAT_EQ(t.element.cells.currentFrame.number, 0.05f);
+    EXPECT_FLOAT_EQ(t.element.drawCells().currentFrame.number, 0.05f);
 
     ZSceneElementProperty empty;
     float v = 0;

@@ -4,6 +4,8 @@
 // cannot be drawn (logged once, the rest drawn).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,7 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         clearFrame();
         scene->parts.rootGroup.elements.clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
-        e.cells.currentFrame.setNumber(c.counter);
+        e.drawCells().currentFrame.setNumber(c.counter);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
         scene->draw(1.0f, nullptr, state);
 
@@ -488,7 +490,7 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
     mirrored.flipX.setNumber(1.0f);
     ZSceneElement &cell = placed("cell", sheetImage, 8, 8, 48, 48, 0, 1, 1);
-    cell.cells.currentFrame.setNumber(5.0f);  // tick 5: second row, second column
+    cell.drawCells().currentFrame.setNumber(5.0f);  // tick 5: second row, second column
     for (ZSceneElement *e : {&parent, &child, &scaled, &mirrored, &cell}) e->updateTransform();
     scene->draw(1.0f, nullptr, state);
 
@@ -510,6 +512,76 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     const float armPlace[8] = {16, 28, 16, 12, 24, 12, 24, 28};
     rasterQuad(expected, arm, source, armPlace);
     EXPECT_TRUE(framesNear(readFrame(), expected));
+}
+
+// The scene's walk draws a plain picture from its element's draw record, and keeps what it found
+// of each element between frames. Whatever became of the middle element (or of its place in the
+// list) after a first frame, the next frame is the one the elements' full draws give.
+TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
+    VySceneImage *sheet = sceneImage("data/golden/scene_walk_sheet.png", ramp(32, 16));
+    sheet->columns = 2;
+    sheet->rows = 1;
+    VySceneImage *other = sceneImage("data/golden/scene_walk_other.png", ramp(16, 16));
+    ZSceneGroup &group = scene->parts.rootGroup;
+    const char *x1 = ZStringTable::instance().intern("x1");
+    ZSceneElement *middle = nullptr;
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"unchanged", [] {}},
+        {"tinted", [&] { middle->red.setNumber(0.5f), middle->blue.setNumber(0.25f); }},
+        {"mirrored", [&] { middle->flipX.setNumber(1.0f), middle->flipY.setNumber(1.0f); }},
+        {"half transparent", [&] { middle->alpha.setNumber(0.5f); }},
+        {"transparent", [&] { middle->alpha.setNumber(0.0f); }},
+        {"hidden", [&] { middle->setVisible(false); }},
+        {"another frame", [&] { middle->drawCells().currentFrame.setNumber(60.0f); }},
+        {"off the screen", [&] { middle->quad.x.setNumber(-200.0f); }},
+        {"without the camera", [&] { middle->drawCells().ignoreCamera.setNumber(1.0f); }},
+        {"cut", [&] { middle->getMember(x1)->setNumber(0.5f); }},
+        {"frozen by a property", [&] { middle->findCustomProperty("animate_frames", true)->value.setNumber(-1.0f); }},
+        {"another picture", [&] { middle->setRenderable(other); }},
+        {"no size", [&] { middle->quad.width.setNumber(0.0f); }},
+        {"dragged", [&] { state.dragTarget = middle; }},
+        {"another element in its place",
+         [&] {
+             ZSceneElement &replacement = element("replacement", other, 40, 20, 20, 12);
+             group.elements.removeAt(group.elements.count() - 1);
+             group.elements[1] = &replacement;
+         }},
+        // The same memory holds a new element whose draw record is not the old one's: the record
+        // the walk knew was given back (and taken by another element in between).
+        {"a new element in its memory",
+         [&] {
+             middle->~ZSceneElement();
+             auto holder = std::make_unique<VyDrawnElement>();
+             new (middle) ZSceneElement();
+             holder.reset();
+             middle->init(scene.get(), "reborn");
+             middle->setRenderable(other);
+             place(*middle, 24, 40, 16, 16);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        group.elements.clear();
+        element("back", sheet, 20, 20, 24, 24);
+        middle = &element("middle", sheet, 32, 32, 16, 16);
+        middle->quad.angle.setNumber(30.0f);
+        element("front", other, 44, 44, 12, 12);
+        clearFrame();
+        scene->draw(1.0f, nullptr, state);
+        c.change();
+        clearFrame();
+        scene->draw(1.0f, nullptr, state);
+        const std::vector<uint32_t> walked = readFrame();
+
+        clearFrame();
+        for (int i = group.elements.count() - 1; i >= 0; i--) group.elements[i]->draw(1.0f, false, i, state);
+        state.highlight = nullptr;
+        EXPECT_TRUE(framesNear(walked, readFrame(), 0));
+        state.dragTarget = nullptr;
+    }
 }
 
 TEST(SceneTextConversion, BoundedAndWholeCharacters) {

@@ -34,6 +34,28 @@ TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
     EXPECT_EQ(tinted.row.number, 1.0f);
 }
 
+// A template's keyframe tracks play on every figure of its kind: a track of a cell the element
+// keeps itself ("x") and one of a cell its draw record keeps ("r").
+TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
+    ZTable &board = makeScene({levelOf({"11", "11"})}, "", 6, 10.0f, [&] {
+        ZSceneElement *figure = scene->findElement("figure_1");
+        ASSERT_NE(figure, nullptr);
+        for (ZValue *target : {&figure->cells.x, &figure->red}) {
+            ZSceneElementProperty *track = scene->pools.track.allocate();
+            track->init(figure, 2, scene->pools.keyTime, scene->pools.keyValue, target);
+            track->addKey(0, 0.25f);
+            track->addKey(100, 0.75f);
+            scene->parts.tracks.append(track);
+        }
+    });
+    NSMatch3::ZFigure *figure = board.cellAt(1, 1)->figure;
+    ASSERT_NE(figure, nullptr);
+    figure->element.frameTime = 50.0f;
+    figure->update();
+    EXPECT_FLOAT_EQ(figure->element.cells.x.numberOr0(), 0.5f);
+    EXPECT_FLOAT_EQ(figure->element.red.numberOr0(), 0.5f);
+}
+
 TEST_F(Match3Test, FiguresFallTowardTheDropSide) {
     struct Case {
         int side;

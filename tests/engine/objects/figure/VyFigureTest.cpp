@@ -284,13 +284,13 @@ TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) 
         e->animation.lastFrame = c.last;
         e->animation.frameSpeed = c.speed;
         e->animation.running = true;
-        e->cells.currentFrame.setNumber(7.0f);
+        e->drawCells().currentFrame.setNumber(7.0f);
         VyFigure figure(scene, e, nullptr);
         figure.frame = c.start;
         for (int i = 0; i < c.ticks; i++) figure.update();
         EXPECT_FLOAT_EQ(figure.frame, c.frame);
         EXPECT_EQ(e->animation.running, c.stillRunning);
-        EXPECT_FLOAT_EQ(e->cells.currentFrame.numberOr0(), 7.0f);
+        EXPECT_FLOAT_EQ(e->drawCells().currentFrame.numberOr0(), 7.0f);
     }
 
     // An inactive figure, or an empty node, keeps its frame.

@@ -1,0 +1,86 @@
+#pragma once
+// What a frame reads to draw an element, kept apart from the element in a record of its own.
+//
+// A scene of thousands of elements is drawn every frame; each element's own record is large and
+// most of it is of no use to the draw. The cells the draw reads (the world quad, the colour, the
+// flips, the frame shown, the ignore-camera switch, the wave settings) and what the drawn element
+// counts about its drawing live here instead, in records handed out from slabs in the order they
+// are asked for: the elements of a scene, made one after the other, get neighbouring records, and
+// a draw walking them reads memory in order.
+//
+// A record stays at its address as long as its element (scripts and tracks hold pointers to its
+// cells). Slabs are never given back while the program runs: a record that was given back is
+// still readable memory, so a list that remembers an element's record can check whether it is
+// still that element's (owner()) without a dangling read.
+//
+// Threads: records are handed out and given back under the pool's lock (scenes are built on the
+// content loader's thread and torn down on the main thread); a record's cells belong to the thread
+// that owns its element.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/base/ZValue.h"
+#include "engine/objects/VyQuadTransform.h"
+
+class VyRenderable;
+
+// The wave settings of an element (cells that sway with time): the loader limits columns and
+// rows to 10.
+struct VyWaveSettings {
+    static constexpr int kMaxCells = 10;
+
+    int columns = 0;
+    float columnSpeed = 1.0f;
+    float columnAmplitude = 0.5f;
+    int rows = 0;
+    float rowSpeed = 1.0f;
+    float rowAmplitude = 0.5f;
+    // 0 or 1 plain cells; 2 shaded cells split into left and right halves; 3 or more shaded cells
+    // split into upper and lower halves (low byte used).
+    int mode = 1;
+    uint32_t shadeColour = 0;  // 0xRRGGBB of the most compressed parts in the shaded modes
+
+    // The element draws through the wave grid.
+    bool active() const { return columns > 1 || rows > 1; }
+};
+
+struct alignas(64) VyDrawCells {
+    // The element holding the record, or null while the record is free.
+    const void *owner() const { return m_owner.load(std::memory_order_relaxed); }
+
+    VyRenderable *renderable = nullptr;  // what the element shows, or none
+    // Counts the changes to how the element draws (VyDrawnElement::drawRevision).
+    uint32_t revision = 1;
+    // A drawer's own summary of the element and the revision it was made at (0: none yet): the
+    // drawer makes it again once the revision moved on.
+    uint32_t summaryRevision = 0;
+    uint8_t summary = 0;
+    const void *summaryScope = nullptr;  // what the summary holds for (the drawer's own)
+    float frameTime = 0.0f;              // ticks; renderables are asked for the frame at it rounded
+    float hoverAmount = 0.0f;            // 0..1, raised while the pointer is over the element
+
+    VyQuadTransform quad;  // the world quad of the last transform step
+    ZValue red;            // "r", 0..1 (1 by default)
+    ZValue green;          // "g"
+    ZValue blue;           // "b"
+    ZValue alpha;          // "alpha", the element's own opacity (1 by default)
+    ZValue flipX;          // "flip_x"
+    ZValue flipY;          // "flip_y"
+    ZValue currentFrame;   // "current_frame": a number shows that frame instead of the frame time's
+    ZValue ignoreCamera;   // "ignore_camera": 1 draws on the plain screen
+    VyWaveSettings wave;
+
+    // A record of defaults for owner, from the pool (running out of memory is fatal, as for any
+    // other allocation of an element).
+    static VyDrawCells *acquire(const void *owner);
+    // Gives the record back (null: nothing).
+    static void release(VyDrawCells *cells);
+
+private:
+    friend class VyDrawCellsPool;
+    void reset();
+
+    std::atomic<const void *> m_owner{nullptr};
+    VyDrawCells *m_nextFree = nullptr;
+};
