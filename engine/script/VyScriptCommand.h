@@ -13,6 +13,7 @@
 #include "engine/core/base/ZValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class VySceneScript;
 class VyScriptTask;
@@ -206,4 +207,9 @@ struct VyScriptBlock {
     // VySceneScript::acquireSound, unless the scene loads its sounds at run time
     // (VyScriptSounds.cpp). The scene runs it on its top-level block when it loads its resources.
     void preloadSounds(VySceneScript &script);
+    // Appends the sounds preloadSounds would acquire, in its order, acquiring none.
+    void nameSoundsToPreload(VySceneScript &script, std::vector<VySound *> &sounds);
+    // Calls visit with every sound a parameter of the block or of a nested block refers to.
+    template <class Visit>
+    void forEachSound(Visit &&visit);
 };

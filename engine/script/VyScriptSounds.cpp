@@ -43,15 +43,25 @@ void VySceneScript::releaseSounds() {
     sounds.clear();
 }
 
-void VyScriptBlock::preloadSounds(VySceneScript &script) {
-    if (script.runtimeSoundLoading()) return;
+template <class Visit>
+void VyScriptBlock::forEachSound(Visit &&visit) {
     for (VyScriptCommand *command : commands) {
         if (!command) continue;
         for (int i = 0; i < command->parameterCount(); i++) {
             const ZValue &cell = command->parameters[i];
-            if (cell.type == ZValueType::Sound && cell.object) script.acquireSound(static_cast<VySound *>(cell.object));
+            if (cell.type == ZValueType::Sound && cell.object) visit(static_cast<VySound *>(cell.object));
             else if (cell.type == ZValueType::Block && cell.object)
-                static_cast<VyScriptBlock *>(cell.object)->preloadSounds(script);
+                static_cast<VyScriptBlock *>(cell.object)->forEachSound(visit);
         }
     }
+}
+
+void VyScriptBlock::preloadSounds(VySceneScript &script) {
+    if (script.runtimeSoundLoading()) return;
+    forEachSound([&script](VySound *sound) { script.acquireSound(sound); });
+}
+
+void VyScriptBlock::nameSoundsToPreload(VySceneScript &script, std::vector<VySound *> &sounds) {
+    if (script.runtimeSoundLoading()) return;
+    forEachSound([&sounds](VySound *sound) { sounds.push_back(sound); });
 }

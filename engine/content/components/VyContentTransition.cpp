@@ -9,11 +9,16 @@
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/core/engine/VyContentPackages.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/script/VySceneScript.h"
+#include "engine/core/media/VySound.h"
+#include "engine/core/resources/VyTexture.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KFrameTrace.h"
 
 #include <algorithm>
 
@@ -33,7 +38,7 @@ VyScene *fadeToSceneOf(VyScene *scene) {
 
 VySceneTransition::VySceneTransition(VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
 
-VySceneTransition::~VySceneTransition() = default;
+VySceneTransition::~VySceneTransition() { releaseResourcesLoadedAhead(); }
 
 float VySceneTransition::configFloat(const char *key, float fallback) const {
     const VyEngine *engine = m_stack.engine();
@@ -49,6 +54,7 @@ bool VySceneTransition::configNumber(const char *key, float &out) const {
 
 void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
     if (m_target && m_target == scene) return;
+    releaseResourcesLoadedAhead();
     m_target = scene;
     m_element = element;
     if (VyScene *mainScene = m_stack.mainScene()) {
@@ -189,6 +195,41 @@ bool VySceneTransition::switchesNextTick() const {
     return crossFades() || !m_stack.transitionScene() || m_switchCountdown == 0;
 }
 
+void VySceneTransition::loadSwitchResourcesAhead() {
+    VyScene *scene = m_target ? m_target : m_stack.startupScene();
+    if (!scene || scene == m_loadedAheadFor) return;
+    releaseResourcesLoadedAhead();
+    VyEngine *engine = m_stack.engine();
+    VyResourceManager *manager = engine ? engine->resourceManager() : nullptr;
+    if (!manager || engine->packages().isLoaderRunning()) return;
+    std::vector<VyTexture *> textures;
+    if (!texturesToLoad(scene, textures)) return;
+    KFrameTrace::Span span("switch ahead");
+    m_loadedAheadFor = scene;
+    m_loadedAheadBy = manager;
+    // The pictures decoded ahead for the scene are taken now.
+    for (VyTexture *texture : textures) {
+        manager->acquire(texture);
+        m_loadedAhead.push_back(texture);
+    }
+    std::vector<VySound *> sounds;
+    scene->nameSoundsToLoad(sounds);
+    for (VySound *sound : sounds)
+        if (sound->useCount() == 0) {
+            manager->acquire(sound);
+            m_loadedAhead.push_back(sound);
+        }
+    for (VyTexture *texture : textures)
+        if (texture->graphic && texture->graphic->isUploadPending()) texture->graphic->preload();
+}
+
+void VySceneTransition::releaseResourcesLoadedAhead() {
+    for (VyResource *resource : m_loadedAhead) m_loadedAheadBy->release(resource);
+    m_loadedAhead.clear();
+    m_loadedAheadFor = nullptr;
+    m_loadedAheadBy = nullptr;
+}
+
 void VySceneTransition::switchMainScene() {
     m_quickSwitch = false;
     if (m_state != kSwitching) return;
@@ -239,6 +280,8 @@ void VySceneTransition::switchMainScene() {
         mainScene->resumeVideos();
         mainScene->view.mainDrawCount = 0;
     }
+    // The scene holds its own uses now.
+    releaseResourcesLoadedAhead();
     m_context.arrive();
     m_stack.enterMainScene();
     if (!m_fadeToRequestedMusic) m_context.music().requestSceneMusic(mainScene);

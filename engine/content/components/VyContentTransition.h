@@ -24,6 +24,8 @@
 struct VyCameraBounce;
 class VyContentMusic;
 class VyEngine;
+class VyResource;
+class VyResourceManager;
 class VyResources;
 class VyScene;
 class VySceneStack;
@@ -90,6 +92,14 @@ public:
     // The next tick switches the main scene to another scene of this content: the fade-out is
     // over and no transition scene's time is left to play.
     bool switchesNextTick() const;
+    // Called at the end of the frame whose next tick switches (switchesNextTick): takes a use of
+    // each picture and sound the switch's load of the scene will acquire that nothing holds now,
+    // which loads them (and hands the pictures to the device) in this frame, whose screen is a
+    // plain veil, instead of in the switch's frame, which draws the new scene. The switch gives
+    // the uses back once the scene holds its own, so every use count ends as it would have; a
+    // resource in use now is left alone, so nothing is kept that the switch would have unloaded.
+    // Does nothing while the loader thread runs (the switch waits for it before it loads).
+    void loadSwitchResourcesAhead();
 
 private:
     // Starts decoding the pictures the scene will load when it becomes the main scene, on the
@@ -107,6 +117,8 @@ private:
     void switchMainScene();
     void stepFadeIn();
     void stepContentChange();
+    // Gives back the uses loadSwitchResourcesAhead took.
+    void releaseResourcesLoadedAhead();
     void zoomCameraDuringFadeOut();
     // game.cfg readings: the fallback without an engine; configNumber is false without the key.
     float configFloat(const char *key, float fallback) const;
@@ -130,4 +142,8 @@ private:
     // and the pictures decodeFirstScene decoded on the loader thread, until the switch.
     VyScene *m_decodedScene = nullptr;
     std::vector<VyDecodeAhead::Decoded> m_firstPictures;
+    // The uses loadSwitchResourcesAhead took for the scene it names, and their manager.
+    VyScene *m_loadedAheadFor = nullptr;
+    VyResourceManager *m_loadedAheadBy = nullptr;
+    std::vector<VyResource *> m_loadedAhead;
 };

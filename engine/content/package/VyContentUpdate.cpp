@@ -34,6 +34,7 @@ void VyContent::update() {
     // this frame, drawn with the old scene faded out, longer on the screen. The frame's ticks stop
     // before the switch's, which comes first in that frame; the switch restarts the frame timing
     // in any case.
+    if (switchNext) m_stack.transition().loadSwitchResourcesAhead();
     VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     if (host && (swapNext || switchNext)) host->resetFrameTiming();
 }

@@ -54,6 +54,7 @@ class VyScriptContent;
 class VyScriptSaveArchive;
 class VyScene;
 class VySceneCamera;
+class VySound;
 class ZSceneLoader;
 struct VySceneDrawState;
 
@@ -141,6 +142,9 @@ public:
     // hold none yet show, in this scene, its fade-to scene and the children that go with it), so
     // that they can be decoded ahead.
     void namePicturesToLoad(ZArray<const char *, 0> &names);
+    // The same for the sounds its scripts preload (those of the scene, its fade-to scene and the
+    // children that go with it).
+    void nameSoundsToLoad(std::vector<VySound *> &sounds);
     // Loading tied to opening and closing ("#lock_on_open", loading on first open).
     virtual void loadOnOpen();
     virtual void unloadOnClose();
@@ -426,6 +430,7 @@ private:
     VyScene *fadeToSceneToLoad();
     bool loadsElementsWhenDrawn();
     void namePicturesOfElements(ZArray<const char *, 0> &names);
+    void nameSoundsOfScripts(std::vector<VySound *> &sounds);
 
     VyScriptContent &m_content;                         // observed
     VySceneHost *m_host;                                // observed, the content's, may be null

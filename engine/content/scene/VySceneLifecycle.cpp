@@ -88,6 +88,16 @@ void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
     forEachChild(*this, [&names](VyScene &child) { child.namePicturesOfElements(names); });
 }
 
+void VyScene::nameSoundsToLoad(std::vector<VySound *> &sounds) {
+    if (VyScene *other = fadeToSceneToLoad()) other->nameSoundsOfScripts(sounds);
+    nameSoundsOfScripts(sounds);
+}
+
+void VyScene::nameSoundsOfScripts(std::vector<VySound *> &sounds) {
+    m_script->topBlock.nameSoundsToPreload(*m_script, sounds);
+    forEachChild(*this, [&sounds](VyScene &child) { child.nameSoundsOfScripts(sounds); });
+}
+
 void VyScene::unloadResources() {
     if (lifecycle.resourcesLoaded) {
         // Under runtime loading only what drawing acquired on demand is held; release gives back
