@@ -364,8 +364,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
         state.highlight = nullptr;
         return true;
     }
-    int frame = roundToInt(cells.frameTime);
-    if (cells.currentFrame.isNumber()) frame = roundToInt(cells.currentFrame.number);
+    const int frame = roundToInt(cells.currentFrame.isNumber() ? cells.currentFrame.number : cells.frameTime);
     float source[4] = {0.0f, 0.0f, 0.0f, 0.0f}, corners[8];
     image->frameRect(frame, source);
     quad.corners(corners);
