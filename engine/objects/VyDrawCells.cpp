@@ -1,5 +1,7 @@
 #include "engine/objects/VyDrawCells.h"
 
+#include "engine/core/base/ZMath.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,6 +72,8 @@ void VyDrawCells::reset() {
     wave = VyWaveSettings();
     m_nextFree = nullptr;
 }
+
+int VyDrawCells::shownFrame() const { return roundToInt(currentFrame.isNumber() ? currentFrame.number : frameTime); }
 
 VyDrawCells *VyDrawCells::acquire(const void *owner) { return VyDrawCellsPool::instance().acquire(owner); }
 

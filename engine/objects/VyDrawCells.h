@@ -71,6 +71,13 @@ struct alignas(64) VyDrawCells {
     ZValue ignoreCamera;   // "ignore_camera": 1 draws on the plain screen
     VyWaveSettings wave;
 
+    // The frame the element's picture shows: "current_frame" when it is a number, else the frame
+    // time, rounded (halves away from zero).
+    int shownFrame() const;
+    // A flip is on when its value is the number 1.
+    bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
+    bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
+
     // A record of defaults for owner, from the pool (running out of memory is fatal, as for any
     // other allocation of an element).
     static VyDrawCells *acquire(const void *owner);

@@ -35,8 +35,8 @@ public:
     virtual ~VyDrawnElement();
 
     // A flip is on when its value is the number 1.
-    bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
-    bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
+    bool flippedX() const { return m_cells->flippedX(); }
+    bool flippedY() const { return m_cells->flippedY(); }
 
     // What changes how the element draws goes through calls that count the change (drawRevision),
     // so that a drawer keeping a summary of the element knows when to look again.

@@ -21,11 +21,11 @@ void applyFlips(const VyDrawCells *cells, float s[8]) {
         std::swap(s[2 * a], s[2 * b]);
         std::swap(s[2 * a + 1], s[2 * b + 1]);
     };
-    if (cells->flipX.isNumber() && cells->flipX.number == 1.0f) {
+    if (cells->flippedX()) {
         swapPoints(0, 1);
         swapPoints(2, 3);
     }
-    if (cells->flipY.isNumber() && cells->flipY.number == 1.0f) {
+    if (cells->flippedY()) {
         swapPoints(0, 3);
         swapPoints(1, 2);
     }

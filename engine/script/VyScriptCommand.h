@@ -209,7 +209,4 @@ struct VyScriptBlock {
     void preloadSounds(VySceneScript &script);
     // Appends the sounds preloadSounds would acquire, in its order, acquiring none.
     void nameSoundsToPreload(VySceneScript &script, std::vector<VySound *> &sounds);
-    // Calls visit with every sound a parameter of the block or of a nested block refers to.
-    template <class Visit>
-    void forEachSound(Visit &&visit);
 };

@@ -43,25 +43,30 @@ void VySceneScript::releaseSounds() {
     sounds.clear();
 }
 
+namespace {
+
+// Calls visit with every sound a parameter of the block or of a nested block refers to.
 template <class Visit>
-void VyScriptBlock::forEachSound(Visit &&visit) {
-    for (VyScriptCommand *command : commands) {
+void forEachSound(const VyScriptBlock &block, const Visit &visit) {
+    for (VyScriptCommand *command : block.commands) {
         if (!command) continue;
         for (int i = 0; i < command->parameterCount(); i++) {
             const ZValue &cell = command->parameters[i];
             if (cell.type == ZValueType::Sound && cell.object) visit(static_cast<VySound *>(cell.object));
             else if (cell.type == ZValueType::Block && cell.object)
-                static_cast<VyScriptBlock *>(cell.object)->forEachSound(visit);
+                forEachSound(*static_cast<const VyScriptBlock *>(cell.object), visit);
         }
     }
 }
 
+}  // namespace
+
 void VyScriptBlock::preloadSounds(VySceneScript &script) {
     if (script.runtimeSoundLoading()) return;
-    forEachSound([&script](VySound *sound) { script.acquireSound(sound); });
+    forEachSound(*this, [&script](VySound *sound) { script.acquireSound(sound); });
 }
 
 void VyScriptBlock::nameSoundsToPreload(VySceneScript &script, std::vector<VySound *> &sounds) {
     if (script.runtimeSoundLoading()) return;
-    forEachSound([&sounds](VySound *sound) { sounds.push_back(sound); });
+    forEachSound(*this, [&sounds](VySound *sound) { sounds.push_back(sound); });
 }

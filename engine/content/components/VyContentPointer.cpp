@@ -34,10 +34,7 @@ int pointerOf(const ZSceneElement *element, int fallback) {
 }
 
 // The element's frame now, as its picture is drawn.
-int frameOf(const ZSceneElement &element) {
-    return element.drawCells().currentFrame.isNumber() ? roundToInt(element.drawCells().currentFrame.number)
-                                                       : roundedFrameTime(element);
-}
+int frameOf(const ZSceneElement &element) { return element.drawCells().shownFrame(); }
 
 // A picture drawn whole or in part into a rectangle, with blend factors (4, 5) and the colour.
 void blitInto(VyTexture &texture, const float source[4], float x1, float y1, float x2, float y2,

@@ -185,8 +185,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     }
     // "animate_frames" below 0 freezes the first frame; above 0 the picture follows the content's
     // clock instead of the element's counter.
-    int frame = roundedFrameTime(element);
-    if (element.drawCells().currentFrame.isNumber()) frame = roundToInt(element.drawCells().currentFrame.number);
+    int frame = element.drawCells().shownFrame();
     if (const ZValue *animate = element.animateFrames()) {
         if (animate->isNumber() && animate->number < 0.0f) frame = 0;
         if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
@@ -364,9 +363,8 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
         state.highlight = nullptr;
         return true;
     }
-    const int frame = roundToInt(cells.currentFrame.isNumber() ? cells.currentFrame.number : cells.frameTime);
     float source[4] = {0.0f, 0.0f, 0.0f, 0.0f}, corners[8];
-    image->frameRect(frame, source);
+    image->frameRect(cells.shownFrame(), source);
     quad.corners(corners);
     if (visibleOnScreen(corners, state, VyScene::layoutOf(&scene)) || cells.ignoreCamera.numberOr0() != 0.0f) {
         const float sourceCorners[8] = {source[0], source[1], source[2], source[1],

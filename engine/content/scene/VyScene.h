@@ -429,8 +429,11 @@ private:
     // The life cycle's steps (VySceneLifecycle.cpp).
     VyScene *fadeToSceneToLoad();
     bool loadsElementsWhenDrawn();
+    // The scenes loadResources loads with this one, in its order: the fade-to scene to load and its
+    // children, then this scene and its children.
+    void scenesLoadedWith(std::vector<VyScene *> &scenes);
+    // The pictures of this scene's own elements that loadResources acquires and nothing holds.
     void namePicturesOfElements(ZArray<const char *, 0> &names);
-    void nameSoundsOfScripts(std::vector<VySound *> &sounds);
 
     VyScriptContent &m_content;                         // observed
     VySceneHost *m_host;                                // observed, the content's, may be null

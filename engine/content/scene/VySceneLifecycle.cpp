@@ -72,10 +72,20 @@ void VyScene::loadResources() {
     forEachChild(*this, [](VyScene &child) { child.loadResources(); });
 }
 
-void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
+void VyScene::scenesLoadedWith(std::vector<VyScene *> &scenes) {
     // One step along fade-to scenes: a scene faded to from the one faded to loads with it anyway.
-    if (VyScene *other = fadeToSceneToLoad()) other->namePicturesOfElements(names);
-    namePicturesOfElements(names);
+    auto addWithChildren = [&scenes](VyScene &scene, const auto &self) -> void {
+        scenes.push_back(&scene);
+        forEachChild(scene, [&self](VyScene &child) { self(child, self); });
+    };
+    if (VyScene *other = fadeToSceneToLoad()) addWithChildren(*other, addWithChildren);
+    addWithChildren(*this, addWithChildren);
+}
+
+void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
+    std::vector<VyScene *> scenes;
+    scenesLoadedWith(scenes);
+    for (VyScene *scene : scenes) scene->namePicturesOfElements(names);
 }
 
 void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
@@ -85,17 +95,12 @@ void VyScene::namePicturesOfElements(ZArray<const char *, 0> &names) {
             if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
             if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
         }
-    forEachChild(*this, [&names](VyScene &child) { child.namePicturesOfElements(names); });
 }
 
 void VyScene::nameSoundsToLoad(std::vector<VySound *> &sounds) {
-    if (VyScene *other = fadeToSceneToLoad()) other->nameSoundsOfScripts(sounds);
-    nameSoundsOfScripts(sounds);
-}
-
-void VyScene::nameSoundsOfScripts(std::vector<VySound *> &sounds) {
-    m_script->topBlock.nameSoundsToPreload(*m_script, sounds);
-    forEachChild(*this, [&sounds](VyScene &child) { child.nameSoundsOfScripts(sounds); });
+    std::vector<VyScene *> scenes;
+    scenesLoadedWith(scenes);
+    for (VyScene *scene : scenes) scene->m_script->topBlock.nameSoundsToPreload(*scene->m_script, sounds);
 }
 
 void VyScene::unloadResources() {
