@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "framework/system/KSystem.h"
+#include "platform/os/OsProcess.h"
 
 namespace {
 
@@ -64,9 +66,18 @@ void BM_CompileSceneText(benchmark::State &state) {
 BENCHMARK(BM_CompileSceneText)->Arg(100)->Arg(1000);
 
 // Loads run in a process set up as the game's: its allocator settings (which decide whether the
-// memory a large scene gave back is faulted in again by the next load) and its predefined names.
+// memory a large scene gave back is faulted in again by the next load), its heap warmed as the
+// game warms it while its splash plays (in large pages where the system grants them), and its
+// predefined names.
 void setUpAsTheGame() {
     KSystem::initialize();
+    static const bool warmed = [] {
+        std::promise<void> warm;
+        OsProcess::warmHeap(KSystem::kWarmHeapBytes, [&warm] { warm.set_value(); });
+        warm.get_future().wait();
+        return true;
+    }();
+    (void)warmed;
     ZStringTable::instance().registerPredefinedIdentifiers();
 }
 

@@ -44,8 +44,10 @@ void OsProcess::tuneAllocator() {
 }
 
 void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
-    // Blocks under the mapping threshold, so they come from the heap, whose freed memory is kept.
-    constexpr size_t kBlock = 4u << 20;
+    // Blocks under the mapping threshold, so they come from the heap, whose freed memory is kept;
+    // few of them, for the allocator's mark at each block's start faults in a small page there,
+    // which keeps the large page around it small (blocks of 4 MiB left half of the memory so).
+    constexpr size_t kBlock = 14u << 20;
     std::vector<char *> blocks;
     for (size_t taken = 0; taken < bytes; taken += kBlock) {
         char *block = static_cast<char *>(malloc(kBlock));
@@ -58,7 +60,8 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
             OsThread::lowerPriorityOfThisThread(19);
             const size_t page = size_t(sysconf(_SC_PAGESIZE));
             for (char *block : blocks) {
-                // Large pages where the system grants them on request: fewer, cheaper faults.
+                // Large pages where the system grants them on request: fewer, cheaper faults, and
+                // fewer misses of the address cache when a large scene is written and read.
                 const uintptr_t hugePage = 2u << 20;
                 const uintptr_t first = (uintptr_t(block) + hugePage - 1) & ~(hugePage - 1);
                 const uintptr_t last = (uintptr_t(block) + kBlock) & ~(hugePage - 1);

@@ -21,11 +21,6 @@
 
 namespace {
 
-// More than the pictures and textures the opening scenes add to the heap before any are given
-// back, the loader's decoding included, since every thread shares the heap (the demo's
-// walkthrough: 56 MiB leaves its texture uploads no fresh pages to fault in; 40 did not).
-constexpr size_t kWarmHeapBytes = 56u << 20;
-
 // Copies at most size - 1 bytes of text and terminates.
 void copyBounded(char *out, size_t size, const std::string &text) {
     const size_t length = std::min(text.size(), size - 1);
@@ -83,7 +78,7 @@ bool VyGame::run() {
     if (!window) return false;
     // The window shows: the memory the first scenes' pictures and textures will take is faulted
     // in while the splash plays.
-    KSystem::warmHeap(kWarmHeapBytes);
+    KSystem::warmHeap(KSystem::kWarmHeapBytes);
     splash = std::make_unique<VySplashScreen>(this);
     while (frame()) {}
     return true;
