@@ -120,9 +120,11 @@ void VyGame::engineStep() {
             KFrameTrace::Span span("splash");
             splash->update();
         }
-        // The engine starts while the splash fades out: the first content is built on the loader
-        // thread during the splash's last frames instead of in one frame.
+        // The engine starts while the splash fades out, a step a frame: the engine and its
+        // modules, then the first content, which is built on the loader thread during the
+        // splash's last frames.
         if (!engine && splash->isFadingOut()) startEngine();
+        else if (engineInitPending) beginEngineInit();
         if (splash->isFinished()) {
             splash.reset();
             // The next frame finishes the engine's start and draws the first content's first
@@ -133,6 +135,7 @@ void VyGame::engineStep() {
     }
 
     if (!engine) startEngine();
+    if (engineInitPending) beginEngineInit();
     if (!engine->runState().initialised) {
         KFrameTrace::Span span("engine start end");
         engine->finishInit();
@@ -159,6 +162,13 @@ void VyGame::startEngine() {
     engine = std::make_unique<VyEngine>(this, m_modules ? m_modules() : VyEngineModuleList{});
     // The engine's error reports (script errors above all) go to the log.
     engine->hooks().errorCallback = [](const char *text, void *) { KLog::error("Script", "%s", text); };
+    engine->startModules();
+    engineInitPending = true;
+}
+
+void VyGame::beginEngineInit() {
+    KFrameTrace::Span span("engine start");
+    engineInitPending = false;
     engine->beginInit();
 }
 

@@ -129,8 +129,10 @@ public:
     // While the splash plays only the splash advances (the engine's start begins as it fades
     // out); afterwards the engine's start ends and the engine runs.
     void engineStep();
-    // Makes the engine and begins its start (VyEngine::beginInit).
+    // Makes the engine and starts its modules (VyEngine::startModules); the next step of its
+    // start (VyEngine::beginInit) is the next frame's.
     void startEngine();
+    void beginEngineInit();
     void pause();
     void resume();
     // Quit requested: engine, framework, window and pack loader go; the options are written.
@@ -144,6 +146,8 @@ public:
     VyScreenLayout layout;
     // Null until the splash fades out; initialised from the first frame after the splash.
     std::unique_ptr<VyEngine> engine;
+    // The engine startEngine made waits for the next step of its start (beginEngineInit).
+    bool engineInitPending = false;
     std::unique_ptr<VySplashScreen> splash;  // from run until the splash ends
     bool suspended = false;
     bool collectorsEdition = false;

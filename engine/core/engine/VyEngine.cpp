@@ -27,14 +27,21 @@ VyEngine::VyEngine(VyEngineHost *owner, VyEngineModuleList modules)
 }
 
 void VyEngine::init() {
+    startModules();
     beginInit();
     finishInit();
 }
 
-void VyEngine::beginInit() {
+void VyEngine::startModules() {
+    if (m_modulesStarted) return;
+    m_modulesStarted = true;
     ZStringTable::instance().registerPredefinedIdentifiers();
     selectTextureFormat();
     for (const auto &m : m_modules) m->start(*this);
+}
+
+void VyEngine::beginInit() {
+    startModules();
     createBatch();
 
     m_config.texturesConfig = getConfiguration("data/textures.cfg");

@@ -129,12 +129,15 @@ public:
 
     // ---- start-up ----
 
-    // beginInit, then finishInit.
+    // startModules, beginInit, then finishInit.
     void init();
-    // The start in two steps, for a game that starts its engine while its splash still plays:
-    // beginInit starts the modules, makes the first package and starts its build on the loader
-    // thread (VyContentPackages::startFirstBuild); finishInit, some frames later, waits for that
-    // build, hands the package the options it set, and opens its first scene.
+    // The start in steps, for a game that starts its engine while its splash still plays, a step
+    // a frame: startModules registers the predefined names, picks the texture format and starts
+    // the modules; beginInit (after startModules, which it runs first when it has not run) makes
+    // the batch, reads the configuration files, makes the first package and starts its build on
+    // the loader thread (VyContentPackages::startFirstBuild); finishInit, some frames later, waits
+    // for that build, hands the package the options it set, and opens its first scene.
+    void startModules();
     void beginInit();
     void finishInit();
     void selectTextureFormat();
@@ -250,6 +253,7 @@ private:
     VyEngineRunState m_runState;
     VyEngineHooks m_hooks;
     std::unique_ptr<VyContentPackages> m_packages;
+    bool m_modulesStarted = false;
     // The first package between beginInit and finishInit; observed.
     VyEngineContent *m_startingContent = nullptr;
     // Held by the main thread around a frame's update and draw; never taken by the loader thread.

@@ -454,10 +454,10 @@ TEST_F(EngineTest, QuitAndRestartFlowThroughTheGamesEngineStep) {
     game->engine.reset();
 }
 
-// A game whose splash still plays begins its engine's start as the splash fades out: the modules
-// start and the first package is built on the loader thread beside the splash's last frames; the
-// first frame after the splash waits for that build, opens the package's scene and runs it. The
-// game's pause meanwhile does not reach the package.
+// A game whose splash still plays begins its engine's start as the splash fades out, a step a
+// frame: the modules start, then the first package is made and built on the loader thread beside
+// the splash's last frames; the first frame after the splash waits for that build, opens the
+// package's scene and runs it. The game's pause meanwhile does not reach the package.
 TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
     writeGameFile("data/game.cfg", "");
     writeGameFile("data/content.cfg", "main=m\n");
@@ -482,6 +482,10 @@ TEST_F(EngineTest, TheEnginesStartBeginsAsTheSplashFadesOutAndEndsAfterIt) {
     ASSERT_NE(game->engine, nullptr);
     EXPECT_FALSE(game->engine->runState().initialised);
     EXPECT_TRUE(has(calls, "start second"));
+    EXPECT_FALSE(has(calls, "create main from m")) << "the package is the next frame's";
+    calls = stepAt(VySplashScreen::kHoldEnd + 2);
+    ASSERT_NE(game->splash, nullptr);
+    EXPECT_FALSE(has(calls, "start second")) << "the modules start once";
     EXPECT_TRUE(has(calls, "create main from m"));
     EXPECT_TRUE(game->engine->packages().isLoaderRunning()) << "the package is built on the loader thread";
     EXPECT_FALSE(has(calls, "load main"));
