@@ -92,7 +92,8 @@ public:
     // The next tick switches the main scene to another scene of this content: the fade-out is
     // over and no transition scene's time is left to play.
     bool switchesNextTick() const;
-    // Called at the end of the frame whose next tick switches (switchesNextTick): takes a use of
+    // Called at the end of the frame whose next tick switches (switchesNextTick), and on a
+    // content waiting to be swapped in at the end of the frame before the swap: takes a use of
     // each picture and sound the switch's load of the scene will acquire that nothing holds now,
     // which loads them (and hands the pictures to the device) in this frame, whose screen is a
     // plain veil, instead of in the switch's frame, which draws the new scene. The switch gives

@@ -34,7 +34,11 @@ void VyContent::update() {
     // this frame, drawn with the old scene faded out, longer on the screen. The frame's ticks stop
     // before the switch's, which comes first in that frame; the switch restarts the frame timing
     // in any case.
+    // The frame before a swap shows the veil as well: the content swapped in loads the pictures
+    // and sounds of the scene it opens first there.
     if (switchNext) m_stack.transition().loadSwitchResourcesAhead();
+    if (VyContent *next = swapNext ? of(m_engine->packages().loadedContent()) : nullptr)
+        next->m_stack.transition().loadSwitchResourcesAhead();
     VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
     if (host && (swapNext || switchNext)) host->resetFrameTiming();
 }

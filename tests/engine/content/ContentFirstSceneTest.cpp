@@ -12,6 +12,7 @@
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptModule.h"
+#include "framework/graphics/KGraphic.h"
 #include "framework/image/KImage.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestEngine.h"
@@ -133,6 +134,42 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
 
         TearDown();
     }
+}
+
+// The frame before the swap, which shows the veil, loads the first scene of the content swapped in
+// and hands its pictures to the device; the switch that opens it leaves the use counts as a
+// switch alone does.
+TEST_F(ContentFirstScene, ItsPicturesAreLoadedTheFrameBeforeTheSwap) {
+    makeEngine();
+    auto *first = dynamic_cast<VyContent *>(engine->packages().current());
+    ASSERT_NE(first, nullptr);
+    first->updateOnce();
+    ASSERT_NE(first->mainScene(), nullptr);
+    ASSERT_TRUE(engine->packages().startContentLoad("second"));
+    engine->packages().waitForLoader();
+    auto *second = dynamic_cast<VyContent *>(engine->packages().loadedContent());
+    ASSERT_NE(second, nullptr);
+    engine->module<VyResources>()->decodeAhead().wait();
+    VyTexture *texture = floorTexture(second->findScene(engine->intern("b")));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->useCount(), 0);
+
+    // The current content fades out into the waiting one.
+    first->stack().transition().gotoScene(nullptr, nullptr);
+    for (int i = 0; i < 1000 && first->transitionState() != VyEngineContent::kTransitionSwitching; i++)
+        first->update();
+    ASSERT_EQ(first->transitionState(), VyEngineContent::kTransitionSwitching);
+    ASSERT_EQ(engine->packages().current(), first) << "not swapped yet";
+    EXPECT_EQ(texture->useCount(), 1);
+    ASSERT_NE(texture->graphic, nullptr) << "loaded before the swap";
+    EXPECT_FALSE(texture->graphic->isUploadPending()) << "handed to the device before the swap";
+
+    engine->frame();
+    ASSERT_EQ(engine->packages().current(), second);
+    second->updateOnce();
+    ASSERT_NE(second->mainScene(), nullptr);
+    EXPECT_EQ(floorTexture(second->mainScene()), texture);
+    EXPECT_EQ(texture->useCount(), 1) << "as a switch without the load ahead leaves it";
 }
 
 // The game's first content is built on the loader thread between the two steps of the start (the
