@@ -195,6 +195,13 @@ bool VySceneTransition::switchesNextTick() const {
     return crossFades() || !m_stack.transitionScene() || m_switchCountdown == 0;
 }
 
+void VySceneTransition::handOverFirstPictures(VyScene *scene) {
+    VyEngine *engine = m_stack.engine();
+    if (m_firstPictures.empty() || scene != m_decodedScene || !engine) return;
+    if (VyResources *resources = engine->module<VyResources>()) resources->decodeAhead().adopt(std::move(m_firstPictures));
+    m_firstPictures.clear();
+}
+
 void VySceneTransition::loadSwitchResourcesAhead() {
     VyScene *scene = m_target ? m_target : m_stack.startupScene();
     if (!scene || scene == m_loadedAheadFor) return;
@@ -205,6 +212,7 @@ void VySceneTransition::loadSwitchResourcesAhead() {
     std::vector<VyTexture *> textures;
     if (!texturesToLoad(scene, textures)) return;
     KFrameTrace::Span span("switch ahead");
+    handOverFirstPictures(scene);
     m_loadedAheadFor = scene;
     m_loadedAheadBy = manager;
     // The pictures decoded ahead for the scene are taken now.
@@ -253,10 +261,7 @@ void VySceneTransition::switchMainScene() {
     if (!m_target) m_target = m_stack.startupScene();
     VyEngine *engine = m_stack.engine();
     if (engine) engine->packages().waitForLoader();
-    // The pictures the build decoded for this scene wait for its load with the decode-ahead.
-    if (!m_firstPictures.empty() && m_target == m_decodedScene && engine)
-        if (VyResources *resources = engine->module<VyResources>())
-            resources->decodeAhead().adopt(std::move(m_firstPictures));
+    handOverFirstPictures(m_target);
     m_firstPictures.clear();
     m_decodedScene = nullptr;
 

@@ -120,6 +120,9 @@ private:
     void stepContentChange();
     // Gives back the uses loadSwitchResourcesAhead took.
     void releaseResourcesLoadedAhead();
+    // The pictures the build decoded for the scene (decodeFirstScene) go to the decode-ahead,
+    // where the scene's load takes them instead of decoding them again.
+    void handOverFirstPictures(VyScene *scene);
     void zoomCameraDuringFadeOut();
     // game.cfg readings: the fallback without an engine; configNumber is false without the key.
     float configFloat(const char *key, float fallback) const;

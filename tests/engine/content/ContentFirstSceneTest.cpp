@@ -137,8 +137,8 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
 }
 
 // The frame before the swap, which shows the veil, loads the first scene of the content swapped in
-// and hands its pictures to the device; the switch that opens it leaves the use counts as a
-// switch alone does.
+// from the pictures its build decoded and hands them to the device; the switch that opens it
+// leaves the use counts as a switch alone does.
 TEST_F(ContentFirstScene, ItsPicturesAreLoadedTheFrameBeforeTheSwap) {
     makeEngine();
     auto *first = dynamic_cast<VyContent *>(engine->packages().current());
@@ -153,6 +153,8 @@ TEST_F(ContentFirstScene, ItsPicturesAreLoadedTheFrameBeforeTheSwap) {
     VyTexture *texture = floorTexture(second->findScene(engine->intern("b")));
     ASSERT_NE(texture, nullptr);
     ASSERT_EQ(texture->useCount(), 0);
+    // The file changes once the build is over: what is loaded is what the build decoded.
+    writeGameFile("data/second/data/scenes/b/b_floor.png", squarePicture(16, 0xFFC04020u));
 
     // The current content fades out into the waiting one.
     first->stack().transition().gotoScene(nullptr, nullptr);
@@ -163,6 +165,7 @@ TEST_F(ContentFirstScene, ItsPicturesAreLoadedTheFrameBeforeTheSwap) {
     EXPECT_EQ(texture->useCount(), 1);
     ASSERT_NE(texture->graphic, nullptr) << "loaded before the swap";
     EXPECT_FALSE(texture->graphic->isUploadPending()) << "handed to the device before the swap";
+    EXPECT_FLOAT_EQ(texture->width, 8.0f) << "decoded by the build, not again";
 
     engine->frame();
     ASSERT_EQ(engine->packages().current(), second);
