@@ -21,38 +21,38 @@ public:
         VyDrawCells *cells;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_free) addSlab();
-            cells = m_free;
-            m_free = cells->m_nextFree;
+            if (m_free.empty()) addSlab();
+            cells = m_free.back();
+            m_free.pop_back();
             cells->m_owner.store(owner, std::memory_order_relaxed);
         }
         cells->reset();
         return cells;
     }
 
+    // Never grows the free list: it has room for every record of every slab (addSlab).
     void release(VyDrawCells *cells) {
         std::lock_guard<std::mutex> lock(m_mutex);
         cells->m_owner.store(nullptr, std::memory_order_relaxed);
-        cells->m_nextFree = m_free;
-        m_free = cells;
+        m_free.push_back(cells);
     }
 
 private:
     static constexpr size_t kSlabRecords = 256;
 
-    // A new slab's records go on the free list so that they are handed out in address order.
+    // A new slab's records are handed out in address order. The free records are a list of their
+    // own rather than a chain through the records: taking one reads no record, so a large scene's
+    // load does not wait on a record's memory before it can ask for the next.
     void addSlab() {
         m_slabs.push_back(std::make_unique<VyDrawCells[]>(kSlabRecords));
         VyDrawCells *slab = m_slabs.back().get();
-        for (size_t i = kSlabRecords; i-- > 0;) {
-            slab[i].m_nextFree = m_free;
-            m_free = &slab[i];
-        }
+        m_free.reserve(m_slabs.size() * kSlabRecords);
+        for (size_t i = kSlabRecords; i-- > 0;) m_free.push_back(&slab[i]);
     }
 
     std::mutex m_mutex;
     std::vector<std::unique_ptr<VyDrawCells[]>> m_slabs;
-    VyDrawCells *m_free = nullptr;
+    std::vector<VyDrawCells *> m_free;
 };
 
 void VyDrawCells::reset() {
@@ -70,7 +70,6 @@ void VyDrawCells::reset() {
     currentFrame.clear();
     ignoreCamera.clear();
     wave = VyWaveSettings();
-    m_nextFree = nullptr;
 }
 
 int VyDrawCells::shownFrame() const { return roundToInt(currentFrame.isNumber() ? currentFrame.number : frameTime); }

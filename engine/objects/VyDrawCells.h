@@ -89,5 +89,4 @@ private:
     void reset();
 
     std::atomic<const void *> m_owner{nullptr};
-    VyDrawCells *m_nextFree = nullptr;
 };
