@@ -109,16 +109,27 @@ BENCHMARK(BM_LoadCompiledScene)->Arg(100)->Arg(1000)->Arg(10000);
 // scenes name their elements apart, so that neither finds the other's names in the string table
 // and the small one is timed before the large one's names are in it. Also the page faults per load
 // of each (memory the allocator gave back and takes again).
+//
+// A run of loads of one scene finds much of the small scene's memory still in the processor's
+// caches from the load before, which the large one, several times the last-level cache, never
+// does; a game loads a scene after frames that filled the caches with other things. So each size
+// is timed again with its caches filled first (64 MiB written elsewhere, twice the last-level
+// cache of the machines measured, untimed): growth_cold, the growth of the loads' own work.
 void BM_LoadCompiledSceneGrowth(benchmark::State &state) {
     setUpAsTheGame();
     struct Size {
         int elements;
         int timedLoads;
         std::vector<uint8_t> stream;
-        std::vector<double> times;
+        std::vector<double> times, coldTimes;
         double faults = 0;
     };
-    Size sizes[] = {{1000, 40, {}, {}}, {10000, 6, {}, {}}};
+    Size sizes[] = {{1000, 40, {}, {}, {}}, {10000, 6, {}, {}, {}}};
+    std::vector<char> otherData(64u << 20);
+    auto fillCaches = [&otherData] {
+        for (size_t at = 0; at < otherData.size(); at += 64) otherData[at]++;
+        benchmark::DoNotOptimize(otherData.data());
+    };
     for (Size &size : sizes) {
         const std::string text = sceneText(size.elements, size.elements == 1000 ? "small" : "large");
         size.stream = ZSceneLoader::compile(text.data(), text.size());
@@ -139,12 +150,22 @@ void BM_LoadCompiledSceneGrowth(benchmark::State &state) {
                 size.times.push_back(vy_bench::threadSeconds() - start);
             }
             size.faults = double(threadPageFaults() - faultsBefore) / size.timedLoads;
+            for (int i = 0; i < size.timedLoads; i++) {
+                fillCaches();
+                const double start = vy_bench::threadSeconds();
+                load(size.stream);
+                size.coldTimes.push_back(vy_bench::threadSeconds() - start);
+            }
         }
     }
     const double small = vy_bench::median(sizes[0].times), large = vy_bench::median(sizes[1].times);
+    const double smallCold = vy_bench::median(sizes[0].coldTimes), largeCold = vy_bench::median(sizes[1].coldTimes);
     state.counters["ms_1000"] = small * 1e3;
     state.counters["ms_10000"] = large * 1e3;
     state.counters["growth"] = small > 0.0 ? large / small : 0.0;
+    state.counters["ms_1000_cold"] = smallCold * 1e3;
+    state.counters["ms_10000_cold"] = largeCold * 1e3;
+    state.counters["growth_cold"] = smallCold > 0.0 ? largeCold / smallCold : 0.0;
     state.counters["faults_per_load_1000"] = sizes[0].faults;
     state.counters["faults_per_load_10000"] = sizes[1].faults;
 }
