@@ -397,10 +397,7 @@ void VyParticleSystemInstance::drawParticles(const VyParticleSystem &d, VyRender
         const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
         graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
         if (texture) texture->drawQuad(engine, source, destination);
-        else if (engine->batch())
-            engine->batch()->addBlitToQuad(source[0], source[1], source[2], source[3], source[4], source[5], source[6],
-                                           source[7], destination[0], destination[1], destination[2], destination[3],
-                                           destination[4], destination[5], destination[6], destination[7]);
+        else if (engine->batch()) engine->batch()->addBlitToQuad(source, destination);
     }
     graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
     engine->unbindTexture();

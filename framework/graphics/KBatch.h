@@ -44,6 +44,9 @@ public:
     virtual void addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
                                float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x,
                                float d3y) = 0;
+    // The same quad from arrays: source x, y of the four corners, then destination x, y of the
+    // four corners (what scene pictures keep their quads in).
+    virtual void addBlitToQuad(const float source[8], const float destination[8]) = 0;
     // Kind 0 only: source pixels, then x, y, z, w of each vertex (with the per-vertex factors).
     virtual void addTransformedTriangle(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0,
                                         float y0, float z0, float w0, float x1, float y1, float z1, float w1, float x2,

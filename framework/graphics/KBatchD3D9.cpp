@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/graphics/KGraphicD3D9.h"
@@ -35,6 +36,21 @@ std::atomic<int> s_drawCalls{0};
 KWindowD3D9 *s_batchWindow = nullptr;
 
 constexpr float kDegreesToRadians = 3.1415927f * 0.0055555557f;
+
+// Quad corners come in the order top-left, top-right, bottom-right, bottom-left, and are stored as
+// the triangles top-left, top-right, bottom-left and top-right, bottom-right, bottom-left.
+constexpr int kQuadOrder[6] = {0, 1, 3, 1, 2, 3};
+
+// The six vertices of a quad of the dynamic kind at out, as KBatchD3D9::put writes them: each
+// corner made once, the two shared corners copied (kQuadOrder, spelt out).
+inline void putDynamicQuad(KBatchD3D9::LVertex *out, const KBatchD3D9::LVertex corner[4]) {
+    out[0] = corner[0];
+    out[1] = corner[1];
+    out[2] = corner[3];
+    out[3] = corner[1];
+    out[4] = corner[2];
+    out[5] = corner[3];
+}
 
 }  // namespace
 
@@ -185,8 +201,8 @@ void KBatchD3D9::endBatch() {
     }
 }
 
-// Room for n more vertices: a full ring is flushed and restarted at 0 with the same picture.
-bool KBatchD3D9::reserve(int n) {
+// A full ring is flushed and restarted at 0 with the same picture.
+bool KBatchD3D9::reserveByFlushing(int n) {
     if (!collecting || n > capacity) return false;
     if (start + count + n > capacity) {
         KGraphicD3D9 *current = picture;
@@ -198,9 +214,15 @@ bool KBatchD3D9::reserve(int n) {
     return true;
 }
 
-uint32_t KBatchD3D9::blitColor(float alphaFactor) const {
+inline uint32_t KBatchD3D9::blitColor(float alphaFactor) {
     const float *c = picture->getBlitColor();
-    return KGraphicsColor::pack(c[0], c[1], c[2], c[3] * alphaFactor);
+    if (alphaFactor != 1.0f) return KGraphicsColor::pack(c[0], c[1], c[2], c[3] * alphaFactor);
+    // The same bits pack to the same word.
+    if (std::memcmp(c, packedFrom, sizeof packedFrom) != 0) {
+        std::memcpy(packedFrom, c, sizeof packedFrom);
+        packed = KGraphicsColor::pack(c[0], c[1], c[2], c[3]);
+    }
+    return packed;
 }
 
 // Writes vertex start + count + index; x and y are already moved by -0.5.
@@ -221,21 +243,17 @@ void KBatchD3D9::putTransformed(int index, float x, float y, float z, float rhw,
     reinterpret_cast<TLVertex *>(ring)[count + index] = TLVertex{x, y, z, rhw, color, u, v};
 }
 
-// Corners in the order top-left, top-right, bottom-right, bottom-left; stored as the triangles
-// top-left, top-right, bottom-left and top-right, bottom-right, bottom-left.
 void KBatchD3D9::putQuad(const float x[4], const float y[4], const uint32_t color[4], const float u[4],
                          const float v[4]) {
-    static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
     if (kind == kKindDynamic) {
-        // The common case (every sprite of a scene) written straight into the ring, as put does.
-        LVertex *out = reinterpret_cast<LVertex *>(ring) + count;
-        for (int i = 0; i < 6; ++i) {
-            const int k = kOrder[i];
-            out[i] = LVertex{x[k], -y[k], 0.0f, color[k], u[k], v[k]};
-        }
+        // The common case written straight into the ring.
+        const LVertex corner[4] = {
+            LVertex{x[0], -y[0], 0.0f, color[0], u[0], v[0]}, LVertex{x[1], -y[1], 0.0f, color[1], u[1], v[1]},
+            LVertex{x[2], -y[2], 0.0f, color[2], u[2], v[2]}, LVertex{x[3], -y[3], 0.0f, color[3], u[3], v[3]}};
+        putDynamicQuad(reinterpret_cast<LVertex *>(ring) + count, corner);
     } else {
         for (int i = 0; i < 6; ++i) {
-            const int k = kOrder[i];
+            const int k = kQuadOrder[i];
             put(i, x[k], y[k], color[k], u[k], v[k]);
         }
     }
@@ -329,12 +347,34 @@ void KBatchD3D9::addColoredQuad(const float source[4], const float corners[8], c
 
 void KBatchD3D9::addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
                                float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) {
+    const float source[8] = {s0x, s0y, s1x, s1y, s2x, s2y, s3x, s3y};
+    const float destination[8] = {d0x, d0y, d1x, d1y, d2x, d2y, d3x, d3y};
+    KBatchD3D9::addBlitToQuad(source, destination);
+}
+
+void KBatchD3D9::addBlitToQuad(const float source[8], const float destination[8]) {
     if (kind == kKindStatic3D || !reserve(6)) return;
-    const float x[4] = {d0x - 0.5f, d1x - 0.5f, d2x - 0.5f, d3x - 0.5f};
-    const float y[4] = {d0y - 0.5f, d1y - 0.5f, d2y - 0.5f, d3y - 0.5f};
-    const float u[4] = {s0x / uScale, s1x / uScale, s2x / uScale, s3x / uScale};
-    const float v[4] = {s0y / vScale, s1y / vScale, s2y / vScale, s3y / vScale};
     const uint32_t c = blitColor();
+    if (kind == kKindDynamic) {
+        // Every sprite of a scene comes this way: its corners made from the x, y pairs as they
+        // come, the values those of putQuad.
+        LVertex corner[4];
+        for (int k = 0; k < 4; ++k) {
+            const float y = destination[2 * k + 1] - 0.5f;
+            corner[k] =
+                LVertex{destination[2 * k] - 0.5f, -y, 0.0f, c, source[2 * k] / uScale, source[2 * k + 1] / vScale};
+        }
+        putDynamicQuad(reinterpret_cast<LVertex *>(ring) + count, corner);
+        count += 6;
+        return;
+    }
+    float x[4], y[4], u[4], v[4];
+    for (int k = 0; k < 4; ++k) {
+        x[k] = destination[2 * k] - 0.5f;
+        y[k] = destination[2 * k + 1] - 0.5f;
+        u[k] = source[2 * k] / uScale;
+        v[k] = source[2 * k + 1] / vScale;
+    }
     const uint32_t colors[4] = {c, c, c, c};
     putQuad(x, y, colors, u, v);
 }

@@ -35,6 +35,7 @@ public:
     void addColoredQuad(const float source[4], const float corners[8], const float *colours) override;
     void addBlitToQuad(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float s3x, float s3y,
                        float d0x, float d0y, float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) override;
+    void addBlitToQuad(const float source[8], const float destination[8]) override;
     void addTransformedTriangle(float s0x, float s0y, float s1x, float s1y, float s2x, float s2y, float x0, float y0,
                                 float z0, float w0, float x1, float y1, float z1, float w1, float x2, float y2,
                                 float z2, float w2) override;
@@ -84,11 +85,14 @@ public:
     };
 
 private:
-    bool reserve(int vertices);
+    // Room for n more vertices: true at once while the ring has it (every quad but the one that
+    // fills the ring), else reserveByFlushing.
+    bool reserve(int n) { return (collecting && start + count + n <= capacity) || reserveByFlushing(n); }
+    bool reserveByFlushing(int n);
     void put(int index, float x, float y, uint32_t color, float u, float v);
     void putQuad(const float x[4], const float y[4], const uint32_t color[4], const float u[4], const float v[4]);
     void putTransformed(int index, float x, float y, float z, float w, uint32_t color, float u, float v);
-    uint32_t blitColor(float alphaFactor = 1.0f) const;
+    uint32_t blitColor(float alphaFactor = 1.0f);
     uint32_t stride() const;
     // Not collecting, the ring unlocked.
     void stopCollecting();
@@ -101,6 +105,10 @@ private:
     bool collecting = false;
     KGraphicD3D9 *picture = nullptr;
     float uScale = 1.0f, vScale = 1.0f;  // the picture's device texture size
+    // The blit colour blitColor last packed, and its word: the quads of a scene mostly share one
+    // colour, so most are given the word without packing again.
+    float packedFrom[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t packed = 0xFFFFFFFFu;
     int start = 0;
     int count = 0;
     bool lost = false;

@@ -37,8 +37,7 @@ void insetByMargins(float quad[8], const VyAtlasTextureInfo &info) {
 void addToEngineBatch(VyEngine *engine, const float s[8], const float d[8]) {
     KBatch *batch = engine ? engine->batch() : nullptr;
     if (!batch) return;
-    batch->addBlitToQuad(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], d[0], d[1], d[2], d[3], d[4], d[5], d[6],
-                         d[7]);
+    batch->addBlitToQuad(s, d);
 }
 
 void setUpPicture(VyResource *resource, VyResourceManager &manager) {

@@ -105,6 +105,46 @@ TEST_F(GraphicsTest, BatchQuadGeometry) {
     EXPECT_TRUE(near(at(out, 125, 25), 0x0000FF));
 }
 
+// A quad takes the picture's blit colour as it stands when the quad is added: a colour changed
+// between two quads of one batch, set again to the same value, or clamped, shows on the quads
+// after it, whichever add operation makes them.
+TEST_F(GraphicsTest, BatchQuadsTakeTheBlitColourSetBeforeThem) {
+    struct Step {
+        float red, green, blue, alpha;
+        uint32_t shown;  // over black
+    };
+    const Step steps[] = {
+        {1, 0, 0, 1, 0xFF0000},      // red
+        {0, 1, 0, 1, 0x00FF00},      // green
+        {0, 1, 0, 1, 0x00FF00},      // the same colour again
+        {2, -1, 0.5f, 3, 0xFF007F},  // clamped to 0..1
+        {1, 1, 1, 0.5f, 0x7F7F7F},   // half opaque
+        {1, 1, 1, 1, 0xFFFFFF},      // back to white
+    };
+    auto picture = solid(8, 8, 0xFFFFFFFFu, false);
+    KBatchD3D9 batch;
+    ASSERT_TRUE(batch.allocate(4 * int(std::size(steps))));
+    batch.beginBatch(picture.get());
+    const float source[8] = {0, 0, 8, 0, 8, 8, 0, 8};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        picture->setBlitColor(step.red, step.green, step.blue, step.alpha);
+        const float x = float(10 + 12 * i);
+        const float corners[8] = {x, 10, x + 8, 10, x + 8, 18, x, 18};
+        batch.addBlitToQuad(source, corners);
+        batch.addBlitToQuad(0, 0, 8, 0, 8, 8, 0, 8, x, 30, x + 8, 30, x + 8, 38, x, 38);
+        batch.addBlit(0, 0, 8, 8, x, 50);
+        batch.addBlitFx(0, 0, 8, 8, x, 70, 0, 1, 1);
+    }
+    batch.endBatch();
+    const auto out = readPixels();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const int x = int(10 + 12 * i) + 4;
+        for (int y : {14, 34, 54, 74})
+            EXPECT_TRUE(near(at(out, x, y), steps[i].shown)) << "step " << i << " at y " << y;
+    }
+}
+
 TEST_F(GraphicsTest, PretransformedAndStaticBatches) {
     auto picture = solid(8, 8, 0xFFFFFFFFu, false);
     picture->setBlitColor(1, 1, 0, 1);
