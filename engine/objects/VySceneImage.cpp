@@ -36,9 +36,15 @@ bool hoverAllowed(const VyEngine &engine, const char *name) {
     return value && value->number > 0.0f;
 }
 
+// drawCells draws the hover variant over the picture for this record.
+bool drawsHover(const VyTexture *hover, const VyDrawCells *cells) {
+    return hover && hover->graphic && cells && cells->hoverAmount > 0.0f;
+}
+
+// engine, texture and its picture are all there (drawCells checks).
 void drawTexture(VyEngine *engine, VyTexture *texture, int blendMode, const float colour[4], const float source[8],
                  const float destination[8]) {
-    VyTexture::bindTexture(engine, texture, blendMode);
+    engine->bindPicture(texture->graphic, blendMode);
     texture->graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
     texture->graphic->setTextureQuality(true);
     texture->drawQuad(engine, source, destination);
@@ -86,7 +92,10 @@ int VySceneImage::frameAt(int time) const {
             if (p >= delay) frame = int64_t(n) * (p - delay) / (cycle - delay);
         }
     }
-    int64_t shown = (frame + firstFrame) % n;
+    int64_t shown = frame + firstFrame;
+    // Most sheets start at their first frame: the shown frame is already a cell.
+    if (shown >= 0 && shown < n) return int(shown);
+    shown %= n;
     if (shown < 0) shown += n;
     return int(shown);
 }
@@ -146,11 +155,19 @@ void VySceneImage::drawCells(const VyDrawCells *cells, float alpha, const float 
     renderableColour(cells, alpha, colour);
     drawTexture(m_engine, m_texture, blendMode, colour, s, destination);
 
-    const float hover = cells ? cells->hoverAmount : 0.0f;
-    if (m_hoverTexture && m_hoverTexture->graphic && hover > 0.0f) {
-        colour[3] = alpha * hover;
+    if (drawsHover(m_hoverTexture, cells)) {
+        colour[3] = alpha * cells->hoverAmount;
         drawTexture(m_engine, m_hoverTexture, blendMode, colour, s, destination);
     }
+}
+
+void VySceneImage::whitenAfterDraw(const VyDrawCells *cells) {
+    if (!m_engine || !m_texture || !m_texture->graphic) {
+        whitenBlitColours(*this);  // drawCells drew nothing: the bound picture is someone else's
+        return;
+    }
+    m_texture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (drawsHover(m_hoverTexture, cells)) m_hoverTexture->graphic->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void VySceneImage::collectResourceNames(ZArray<const char *, 0> &names) {

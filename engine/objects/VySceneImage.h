@@ -28,6 +28,10 @@ public:
     void draw(VyDrawnElement *element, float alpha, const float source[8], const float destination[8]) override;
     // The same draw from the element's draw record (null: no flips, no hover, colour white).
     void drawCells(const VyDrawCells *cells, float alpha, const float source[8], const float destination[8]);
+    // After drawCells with the same record: what whitenBlitColours does, knowing which pictures
+    // the draw bound (the hover variant's last when it was drawn, else the image's own), so
+    // without asking the engine.
+    void whitenAfterDraw(const VyDrawCells *cells);
     void collectResourceNames(ZArray<const char *, 0> &names) override;
 
     // The frame index shown at a time (0 for a single picture).

@@ -370,7 +370,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
         const float sourceCorners[8] = {source[0], source[1], source[2], source[1],
                                         source[2], source[3], source[0], source[3]};
         image->drawCells(&cells, drawnAlpha, sourceCorners, corners);
-        whitenBlitColours(*image);
+        image->whitenAfterDraw(&cells);
     } else if (pass != 0) {
         return true;  // off the screen: a highlight set before stays for the next element
     }

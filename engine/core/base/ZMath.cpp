@@ -7,21 +7,9 @@
 
 float ZTrigTables::values[2 * ZTrigTables::kSize];
 
-int truncateToInt(double x) {
-    if (!(x == x)) return 0;
-    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(x);
-}
-
 int truncateToRange(double x, int low, int high) {
     const int value = truncateToInt(x);
     return value < low ? low : value > high ? high : value;
-}
-
-int roundToInt(float x) {
-    double value = x;
-    return truncateToInt(value > 0.0 ? value + 0.5 : value - 0.5);
 }
 
 int randomIntFrom(uint32_t r, int a, int b) {
@@ -32,13 +20,6 @@ int randomIntFrom(uint32_t r, int a, int b) {
 }
 
 int randomInt(int a, int b) { return randomIntFrom(KRandom::next(), a, b); }
-
-int ZTrigTables::index(float degrees) {
-    float scaled = degrees * kIndexPerDegree;
-    // Beyond +-2^31 the low 16 bits of the truncation are all zero anyway.
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
-    return static_cast<int>(static_cast<int64_t>(scaled) & 0xFFFF);
-}
 
 void buildTrigTables() {
     const float step = 9.58738e-5f;  // 2 pi / 65,536

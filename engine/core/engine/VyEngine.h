@@ -177,8 +177,11 @@ public:
     // The quad batch every engine drawing goes through (null when it could not be made). Main
     // thread.
     KBatch *batch() const { return m_batch.get(); }
-    // Binds a picture to the engine batch with a blend mode, flushing what was bound before.
-    void bindPicture(KGraphic *picture, int blendMode);
+    // Binds a picture to the engine batch with a blend mode, flushing what was bound before. The
+    // same binding again (every sprite after the first of a picture) is decided here, inline.
+    void bindPicture(KGraphic *picture, int blendMode) {
+        if (picture != m_bound.picture || blendMode != m_bound.blendMode) rebindPicture(picture, blendMode);
+    }
     void unbindTexture();
     // The picture the batch is bound to (null: none).
     KGraphic *boundPicture() const { return m_bound.picture; }
@@ -242,6 +245,8 @@ public:
 
 private:
     void showNoContentError();
+    // bindPicture for a binding that differs from m_bound.
+    void rebindPicture(KGraphic *picture, int blendMode);
 
     static inline char s_restartSceneName[kRestartSceneNameSize] = {};
 

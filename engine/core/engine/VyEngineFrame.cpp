@@ -109,9 +109,8 @@ void applyEngineBlendMode(KGraphic *picture, int blendMode) {
     }
 }
 
-void VyEngine::bindPicture(KGraphic *picture, int blendMode) {
+void VyEngine::rebindPicture(KGraphic *picture, int blendMode) {
     if (!picture) return;
-    if (picture == m_bound.picture && blendMode == m_bound.blendMode) return;
     if (m_bound.picture && m_batch) m_batch->endBatch();
     m_bound.picture = picture;
     m_bound.blendMode = blendMode;

@@ -16,10 +16,12 @@
 #include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/resources/VyTexture.h"
 #include "engine/objects/VyDrawableImage.h"
 #include "engine/objects/VyEffectGradient.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyShader.h"
+#include "framework/graphics/KGraphicD3D9.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 #include "tests/support/GameFolder.h"
@@ -48,6 +50,16 @@ protected:
         scene->parts.rootGroup.elements.append(&e);
         m_elements.push_back(std::move(owned));
         return e;
+    }
+
+    // The blit colours of a scene image's picture and of its hover variant's, one after the other.
+    static std::vector<float> sheetColours(VySceneImage &image) {
+        std::vector<float> colours;
+        for (VyTexture *texture : {image.texture(), image.hoverTexture()}) {
+            const float *colour = static_cast<KGraphicD3D9 *>(texture->graphic)->getBlitColor();
+            colours.insert(colours.end(), colour, colour + 4);
+        }
+        return colours;
     }
 
     TestContent content;
@@ -516,9 +528,12 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
 
 // The scene's walk draws a plain picture from its element's draw record, and keeps what it found
 // of each element between frames. Whatever became of the middle element (or of its place in the
-// list) after a first frame, the next frame is the one the elements' full draws give.
+// list) after a first frame, the next frame is the one the elements' full draws give, and the
+// sheet's pictures keep the blit colours the full draws leave.
 TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
+    ASSERT_TRUE(writePicture("data/golden/scene_walk_sheet_h.png", blocks(32, 16, 2, 1, {0xFFFF0000u, 0xFF0000FFu})));
     VySceneImage *sheet = sceneImage("data/golden/scene_walk_sheet.png", ramp(32, 16));
+    ASSERT_NE(sheet->hoverTexture(), nullptr);
     sheet->columns = 2;
     sheet->rows = 1;
     VySceneImage *other = sceneImage("data/golden/scene_walk_other.png", ramp(16, 16));
@@ -531,6 +546,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
     } cases[] = {
         {"unchanged", [] {}},
         {"tinted", [&] { middle->red.setNumber(0.5f), middle->blue.setNumber(0.25f); }},
+        {"hovered and tinted", [&] { middle->hoverAmount = 0.5f, middle->green.setNumber(0.5f); }},
         {"mirrored", [&] { middle->flipX.setNumber(1.0f), middle->flipY.setNumber(1.0f); }},
         {"half transparent", [&] { middle->alpha.setNumber(0.5f); }},
         {"transparent", [&] { middle->alpha.setNumber(0.0f); }},
@@ -575,11 +591,13 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         clearFrame();
         scene->draw(1.0f, nullptr, state);
         const std::vector<uint32_t> walked = readFrame();
+        const std::vector<float> walkedColours = sheetColours(*sheet);
 
         clearFrame();
         for (int i = group.elements.count() - 1; i >= 0; i--) group.elements[i]->draw(1.0f, false, i, state);
         state.highlight = nullptr;
         EXPECT_TRUE(framesNear(walked, readFrame(), 0));
+        EXPECT_EQ(walkedColours, sheetColours(*sheet));
         state.dragTarget = nullptr;
     }
 }

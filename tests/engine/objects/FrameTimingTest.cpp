@@ -32,6 +32,8 @@ TEST(SceneImageFrames, SpriteSheetTiming) {
         {"negative delay: first frame only", 4, 2, 2, -1, 8, {{0, 2}, {50, 2}, {99, 2}}},
         {"negative time wraps into the cycle", 4, 2, 0, 0, 8, {{-1, 7}, {-100, 0}, {-87, 1}}},
         {"first frame 3 of 4 wraps to 0", 2, 2, 3, 0, 4, {{0, 3}, {25, 0}, {50, 1}, {75, 2}}},
+        {"first frame past the cells wraps", 4, 2, 9, -1, 8, {{0, 1}, {50, 1}}},
+        {"negative first frame counts from the last", 4, 2, -1, 0, 8, {{0, 7}, {13, 0}, {99, 6}}},
         {"no fps: first frame", 4, 1, 1, 0, 0, {{0, 1}, {500, 1}}},
         // A rate so high that the animated span rounds to nothing: no division, first frame.
         {"fps too high for a span", 2, 1, 0, 0, 1e9f, {{0, 0}, {5, 0}}},
