@@ -140,32 +140,33 @@ void BM_LoadCompiledSceneGrowth(benchmark::State &state) {
         scene.loadStream(stream);
         benchmark::DoNotOptimize(scene.elements().count());
     };
+    // The size's timed loads into times, each after `before` (untimed).
+    auto timeLoads = [&load](const Size &size, std::vector<double> &times, const auto &before) {
+        for (int i = 0; i < size.timedLoads; i++) {
+            before();
+            const double start = vy_bench::threadSeconds();
+            load(size.stream);
+            times.push_back(vy_bench::threadSeconds() - start);
+        }
+    };
     for (auto _ : state) {
         for (Size &size : sizes) {
             load(size.stream);
             const long faultsBefore = threadPageFaults();
-            for (int i = 0; i < size.timedLoads; i++) {
-                const double start = vy_bench::threadSeconds();
-                load(size.stream);
-                size.times.push_back(vy_bench::threadSeconds() - start);
-            }
+            timeLoads(size, size.times, [] {});
             size.faults = double(threadPageFaults() - faultsBefore) / size.timedLoads;
-            for (int i = 0; i < size.timedLoads; i++) {
-                fillCaches();
-                const double start = vy_bench::threadSeconds();
-                load(size.stream);
-                size.coldTimes.push_back(vy_bench::threadSeconds() - start);
-            }
+            timeLoads(size, size.coldTimes, fillCaches);
         }
     }
-    const double small = vy_bench::median(sizes[0].times), large = vy_bench::median(sizes[1].times);
-    const double smallCold = vy_bench::median(sizes[0].coldTimes), largeCold = vy_bench::median(sizes[1].coldTimes);
-    state.counters["ms_1000"] = small * 1e3;
-    state.counters["ms_10000"] = large * 1e3;
-    state.counters["growth"] = small > 0.0 ? large / small : 0.0;
-    state.counters["ms_1000_cold"] = smallCold * 1e3;
-    state.counters["ms_10000_cold"] = largeCold * 1e3;
-    state.counters["growth_cold"] = smallCold > 0.0 ? largeCold / smallCold : 0.0;
+    // ms_1000, ms_10000 and growth, with the suffix.
+    auto report = [&state, &sizes](std::vector<double> Size::*times, const std::string &suffix) {
+        const double small = vy_bench::median(sizes[0].*times), large = vy_bench::median(sizes[1].*times);
+        state.counters["ms_1000" + suffix] = small * 1e3;
+        state.counters["ms_10000" + suffix] = large * 1e3;
+        state.counters["growth" + suffix] = small > 0.0 ? large / small : 0.0;
+    };
+    report(&Size::times, "");
+    report(&Size::coldTimes, "_cold");
     state.counters["faults_per_load_1000"] = sizes[0].faults;
     state.counters["faults_per_load_10000"] = sizes[1].faults;
 }
