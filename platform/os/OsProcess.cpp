@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +45,12 @@ void OsProcess::tuneAllocator() {
 }
 
 void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
-    // Blocks under the mapping threshold, so they come from the heap, whose freed memory is kept;
-    // few of them, for the allocator's mark at each block's start faults in a small page there,
-    // which keeps the large page around it small (blocks of 4 MiB left half of the memory so).
+    // The heap grows by `bytes` at once and keeps them as free memory at its top (blocks under the
+    // mapping threshold, given straight back, together under the trim threshold), where every
+    // thread's next blocks are carved from; a thread at the lowest priority then has the system
+    // fault those pages in without writing to them, so it never touches a block another thread was
+    // handed meanwhile. Holding the blocks while writing to their pages made everything the program
+    // took in that time grow the heap past them (its peak by as much).
     constexpr size_t kBlock = 14u << 20;
     std::vector<char *> blocks;
     for (size_t taken = 0; taken < bytes; taken += kBlock) {
@@ -54,26 +58,39 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
         if (!block) break;
         blocks.push_back(block);
     }
-    const std::vector<char *> untouched = blocks;
+    for (char *block : blocks) free(block);
+    // The blocks were neighbours (not mapped apart by an allocator that could not grow its heap):
+    // the range they spanned is free heap memory now.
+    uintptr_t first = UINTPTR_MAX, end = 0;
+    for (char *block : blocks) {
+        first = std::min(first, uintptr_t(block));
+        end = std::max(end, uintptr_t(block) + kBlock);
+    }
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    first = (first + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    if (blocks.empty() || end <= first || end - first > blocks.size() * (kBlock + page)) {
+        if (whenWarm) whenWarm();
+        return;
+    }
+    auto warm = [first, end, whenWarm] {
+        OsThread::lowerPriorityOfThisThread(19);
+        // Large pages where the system grants them on request: fewer, cheaper faults, and fewer
+        // misses of the address cache when a large scene is written and read. The allocator's marks
+        // at the blocks' starts already faulted in small pages there.
+        const uintptr_t hugePage = 2u << 20;
+        const uintptr_t firstHuge = (first + hugePage - 1) & ~(hugePage - 1), endHuge = end & ~(hugePage - 1);
+        if (endHuge > firstHuge) madvise(reinterpret_cast<void *>(firstHuge), endHuge - firstHuge, MADV_HUGEPAGE);
+        // Faults the pages in as a write would, leaving what they hold alone (a kernel without it
+        // leaves them to fault in as they are used).
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+        if (whenWarm) whenWarm();
+    };
     try {
-        std::thread([blocks = std::move(blocks), whenWarm = std::move(whenWarm)] {
-            OsThread::lowerPriorityOfThisThread(19);
-            const size_t page = size_t(sysconf(_SC_PAGESIZE));
-            for (char *block : blocks) {
-                // Large pages where the system grants them on request: fewer, cheaper faults, and
-                // fewer misses of the address cache when a large scene is written and read.
-                const uintptr_t hugePage = 2u << 20;
-                const uintptr_t first = (uintptr_t(block) + hugePage - 1) & ~(hugePage - 1);
-                const uintptr_t last = (uintptr_t(block) + kBlock) & ~(hugePage - 1);
-                if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-                for (size_t at = 0; at < kBlock; at += page) static_cast<volatile char *>(block)[at] = 0;
-            }
-            for (char *block : blocks) free(block);
-            if (whenWarm) whenWarm();
-        }).detach();
+        std::thread(warm).detach();
     } catch (const std::system_error &) {
-        // No thread to spare: the blocks go back untouched.
-        for (char *block : untouched) free(block);
+        // No thread to spare: the memory faults in as it is used.
+        if (whenWarm) whenWarm();
     }
 }
 

@@ -15,11 +15,12 @@ public:
     static void tuneAllocator();
 
     // Faults in about `bytes` of the heap ahead of need without holding up the calling thread: the
-    // blocks are taken from the heap here (the calling thread's), and a thread at the lowest
-    // priority writes to every page, gives them back and calls whenWarm (when given). Memory
-    // touched for the first time is slow to fault in on some virtual machines (a 3 MiB texture
-    // took 13 ms); memory the process already holds is not. Call after tuneAllocator, from the
-    // thread that will draw.
+    // heap grows by that much here and keeps it as free memory, which a thread at the lowest
+    // priority has faulted in before it calls whenWarm (when given; at once when nothing could be
+    // warmed). Memory touched for the first time is slow to fault in on some virtual machines (a
+    // 3 MiB texture took 13 ms); memory the process already holds is not. The heap grows no larger
+    // for it than what the program holds at a time, if that is more. Call after tuneAllocator, from
+    // the thread that will draw.
     static void warmHeap(size_t bytes, std::function<void()> whenWarm = nullptr);
 
     // A one-line description of the running system, e.g. "Linux 6.1.0-18-amd64 (x86_64)".

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -117,6 +118,26 @@ TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
         asm volatile("" : : "r"(held.back()) : "memory");
     }
     for (char *bytes : held) free(bytes);
+}
+
+TEST(OsProcess, TheHeapGrowsByTheWarmUpAloneWhileTheProgramTakesBlocks) {
+#ifdef VY_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
+#endif
+    OsProcess::tuneAllocator();
+    malloc_trim(0);
+    const size_t before = mallinfo2().arena;
+    constexpr size_t kWarm = 28u << 20, kTaken = 8u << 20;
+    std::promise<void> warm;
+    std::future<void> warmed = warm.get_future();
+    OsProcess::warmHeap(kWarm, [&warm] { warm.set_value(); });
+    // Taken at once, before the warm-up's thread is done: carved from the warmed memory.
+    auto *block = static_cast<char *>(malloc(kTaken));
+    memset(block, 3, kTaken);
+    asm volatile("" : : "r"(block) : "memory");
+    ASSERT_EQ(warmed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_LE(mallinfo2().arena, before + kWarm + (1u << 20));
+    free(block);
 }
 
 TEST(OsDialogs, NoBoxWithoutADisplay) {
