@@ -30,7 +30,8 @@ public:
     // What the game warms: more than the pictures and textures the opening scenes add to the heap
     // before any are given back, the loader's decoding included, since every thread shares the
     // heap (the demo's walkthrough: 56 MiB leaves its texture uploads no fresh pages to fault in;
-    // 40 did not).
+    // 40 did not, and 28 or 42 gave the play a higher peak, the heap growing past them in small
+    // pages).
     static constexpr size_t kWarmHeapBytes = 56u << 20;
 
     // Milliseconds since the timer started.

@@ -61,15 +61,11 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
     for (char *block : blocks) free(block);
     // The blocks were neighbours (not mapped apart by an allocator that could not grow its heap):
     // the range they spanned is free heap memory now.
-    uintptr_t first = UINTPTR_MAX, end = 0;
-    for (char *block : blocks) {
-        first = std::min(first, uintptr_t(block));
-        end = std::max(end, uintptr_t(block) + kBlock);
-    }
+    const auto [lowest, highest] = std::minmax_element(blocks.begin(), blocks.end());
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    first = (first + page - 1) & ~(page - 1);
-    end &= ~(page - 1);
-    if (blocks.empty() || end <= first || end - first > blocks.size() * (kBlock + page)) {
+    const uintptr_t first = blocks.empty() ? 0 : (uintptr_t(*lowest) + page - 1) & ~(page - 1);
+    const uintptr_t end = blocks.empty() ? 0 : (uintptr_t(*highest) + kBlock) & ~(page - 1);
+    if (end <= first || end - first > blocks.size() * (kBlock + page)) {
         if (whenWarm) whenWarm();
         return;
     }
