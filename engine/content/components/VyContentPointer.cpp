@@ -403,13 +403,11 @@ void VyContentPointer::drawItemTooltip(const char *itemName) {
     const VyScreenLayout &screen = m_stack.layout();
     const float scale = screen.textScale != 0.0f ? screen.textScale : 1.0f;
     const float w = face->getStringWidth(textPrefix(text.c_str(), 1000000, encoding)) / scale;
-    VyInventoryItem *item = inventory->findItem(itemName);
     // The item's place in the bar: the centre of its cell.
-    const ZValue *barX = item ? inventory->itemMember(item, "x") : nullptr;
-    const ZValue *barY = item ? inventory->itemMember(item, "y") : nullptr;
-    if (!barX || !barY) return;
-    const float x = barX->numberOr0() - screen.offsetX + m_stack.configFloat("item_tooltip.offset_x", 0.0f);
-    const float y = barY->numberOr0() + m_stack.configFloat("item_tooltip.offset_y", 0.0f);
+    float barX = 0.0f, barY = 0.0f;
+    if (!m_stack.itemBarPosition(itemName, barX, barY)) return;
+    const float x = barX - screen.offsetX + m_stack.configFloat("item_tooltip.offset_x", 0.0f);
+    const float y = barY + m_stack.configFloat("item_tooltip.offset_y", 0.0f);
     const float fade =
         left >= 25.0f ? 1.0f : std::min(1.0f, float(shown.timer) * kFadeStep) * (left > 0.0f ? left * kFadeStep : 1.0f);
     m_context.resetDrawView();

@@ -63,6 +63,7 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
         if (m_visibility != 1.0f)
             m_counter = static_cast<int32_t>(static_cast<float>(m_count) - static_cast<float>(m_count) * m_visibility);
         mainScene->leaving();
+        m_context.hideItemTooltip();
         if (m_state == kFadingIn) m_counter = m_count - 1;
         m_state = kFadingOut;
     } else {

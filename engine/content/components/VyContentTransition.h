@@ -49,6 +49,9 @@ public:
         virtual const VyCameraBounce &cameraBounce() const = 0;
         // A new main scene was set: the inventory's slide starts over.
         virtual void mainSceneChanged() = 0;
+        // The main scene starts fading out: the tooltip announcing an added item goes at once, so
+        // it does not stay over the fade.
+        virtual void hideItemTooltip() = 0;
         // The main scene goes: the emitters and the looping script sounds started for it end.
         virtual void stopMainSceneEffects() = 0;
         // The new main scene (loaded) arrives, before it is entered: a gameplay location saves the

@@ -93,6 +93,10 @@ void VyContent::PartsContext::mainSceneChanged() {
     if (m_content.m_inventory) m_content.m_inventory->resetInventorySlide();
 }
 
+void VyContent::PartsContext::hideItemTooltip() {
+    if (m_content.m_inventory) m_content.m_inventory->itemTooltip().duration = 0;
+}
+
 void VyContent::PartsContext::stopMainSceneEffects() {
     m_content.stopEmitters();
     if (VyEngine *engine = m_content.m_engine)

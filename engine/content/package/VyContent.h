@@ -264,6 +264,7 @@ private:
         VyContentMusic &music() override { return m_content.m_music; }
         const VyCameraBounce &cameraBounce() const override { return m_content.m_cameraBounce; }
         void mainSceneChanged() override;
+        void hideItemTooltip() override;
         void stopMainSceneEffects() override;
         void arrive() override;
         // The pointer.

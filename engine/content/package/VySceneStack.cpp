@@ -8,6 +8,7 @@
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneScriptContent.h"
 #include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -275,6 +276,16 @@ int VySceneStack::configInt(const char *key, int fallback) const {
 
 float VySceneStack::configFloat(const char *key, float fallback) const {
     return m_engine ? m_engine->configFloat(key, fallback) : fallback;
+}
+
+bool VySceneStack::itemBarPosition(const char *itemName, float &x, float &y) const {
+    VyInventoryItem *item = itemName ? m_content.findInventoryItem(nullptr, itemName) : nullptr;
+    const ZValue *itemX = item ? m_content.itemMember(item, ZId::x) : nullptr;
+    const ZValue *itemY = item ? m_content.itemMember(item, ZId::y) : nullptr;
+    if (!itemX || !itemY) return false;
+    x = itemX->numberOr0();
+    y = itemY->numberOr0();
+    return true;
 }
 
 bool VySceneStack::isPortrait() const {

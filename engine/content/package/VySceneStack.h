@@ -172,6 +172,9 @@ public:
     float configFloat(const char *key, float fallback) const;
     // A portrait game (the host's game description).
     bool isPortrait() const;
+    // Where the inventory item of that name sits in the bar (the centre of its cell); false when
+    // the content has no such item.
+    bool itemBarPosition(const char *itemName, float &x, float &y) const;
 
 private:
     void forEachScriptContext(void (*pass)(VySceneScript &));

@@ -19,6 +19,7 @@ public:
     VyContentMusic &music() override { return *musicPart; }
     const VyCameraBounce &cameraBounce() const override { return bounce; }
     void mainSceneChanged() override { log += stack && stack->mainScene() == next ? "set-next " : "set-other "; }
+    void hideItemTooltip() override { itemTooltipHidden++; }
     void stopMainSceneEffects() override { log += "stop "; }
     void arrive() override { log += "arrive "; }
 
@@ -27,6 +28,7 @@ public:
     VyScene *next = nullptr;
     VyCameraBounce bounce;
     std::string log;
+    int itemTooltipHidden = 0;
 };
 
 class TestSceneStack {

@@ -86,6 +86,7 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
         transition.gotoScene(&hall, nullptr);
         transition.gotoScene(&hall, nullptr);
         EXPECT_EQ(scenes.stack.busyCount(), 1) << c.name << ": asking again for the same scene does nothing";
+        EXPECT_EQ(scenes.transitionContext.itemTooltipHidden, 1) << c.name << ": the item tooltip goes";
         EXPECT_EQ(transition.target(), &hall) << c.name;
         stepToIdle(transition, scenes.transitionContext.log);
         EXPECT_EQ(scenes.transitionContext.log, c.steps) << c.name;

@@ -75,14 +75,15 @@ void fill(std::vector<uint32_t> &frame, int x1, int y1, int x2, int y2, uint32_t
 
 class InventoryGolden : public InventoryTest {
 protected:
-    VyInventory &startSmall(const std::string &list, const std::string &moreScenes = "") {
+    VyInventory &startSmall(const std::string &list, const std::string &moreScenes = "",
+                            const std::string &gameCfg = "") {
         writeSolid("data/pack/data/interface/inventory/red.png", kRed);
         writeSolid("data/pack/data/interface/inventory/blue.png", kBlue);
         writeSolid("data/pack/common/hud/white.png", 0xFFFFFFFFu);
         screen.visibleWidth = screen.wideScreenWidth = 64.0f;
         screen.visibleHeight = 64.0f;
         screen.centreX = screen.centreY = 32.0f;
-        return start(list, kSmallBar, moreScenes, kSmallHud);
+        return start(list, kSmallBar + gameCfg, moreScenes, kSmallHud);
     }
 
     // Items fully faded in and laid out.
@@ -131,6 +132,45 @@ TEST_F(InventoryGolden, BarOfTwoItems) {
     fill(expected, 4, 36, 28, 60, kRed);
     fill(expected, 36, 36, 60, 60, kBlue);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
+}
+
+// The tooltip that adding an item shows stands at the item's cell in the bar, its name typed out
+// in the tooltip font, and goes as soon as a switch of the location is asked for: it does not stay
+// over the fade to black.
+TEST_F(InventoryGolden, AnAddedItemsTooltipStandsAtItsCellUntilTheLocationSwitches) {
+    withLocale = true;
+    writeGameFile("data/texts/Localization.loc",
+                  "<LOCALIZATION><TEXT><TEXT_KEY>inventory_red</TEXT_KEY><TEXT_VALUE>Ruby</TEXT_VALUE></TEXT>"
+                  "</LOCALIZATION>");
+    writeGameFile("data/pack/data/scenes/hall/hall.scene", "O spot\nW 10\nH 10\n");
+    startSmall("red\n", "data/pack/data/scenes/hall/hall\n", "item_tooltip.visible=1\nhud.tooltip.font=1\n");
+    removeGameFile("data/texts/Localization.loc");
+    VyFont *font = testfont::install(*engine, gameFolder());
+    ASSERT_NE(font, nullptr);
+    item("red").add(1, 0);
+    ticks(60);  // typed out, still at full strength
+    settle();
+    const std::vector<uint32_t> shown = drawFrame();
+    content->gotoScene("hall");
+    ASSERT_EQ(content->transitionState(), 1);
+    const std::vector<uint32_t> gone = drawFrame();
+
+    // The text's pixels: lit in the first frame and not in the second, from the cell's centre
+    // (16, 48) rightwards and downwards.
+    int left = kFrame, top = kFrame, changed = 0;
+    for (int y = 0; y < kFrame; y++)
+        for (int x = 0; x < kFrame; x++) {
+            const size_t i = size_t(y) * kFrame + size_t(x);
+            if ((shown[i] & 0xFFFFFF) == (gone[i] & 0xFFFFFF)) continue;
+            changed++;
+            left = std::min(left, x);
+            top = std::min(top, y);
+        }
+    EXPECT_GT(changed, 10) << "the tooltip was drawn, then gone";
+    EXPECT_GE(left, 15);
+    EXPECT_GE(top, 44);
+    engine->module<VyLocale>()->fonts.clear();
+    engine->resourceManager()->release(font);
 }
 
 TEST_F(InventoryGolden, PlusItemInItsFrame) {

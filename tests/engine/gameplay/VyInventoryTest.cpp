@@ -450,6 +450,21 @@ TEST_F(InventoryTest, ArrowsScrollWhenThereIsMoreToSee) {
     EXPECT_EQ(inventory->scrollIndex, 1);
 }
 
+// The tooltip announcing an added item goes as soon as a switch of the location is asked for: it is
+// not left over the fade to black.
+TEST_F(InventoryTest, AnAddedItemsTooltipGoesWhenTheLocationSwitches) {
+    writeGameFile("data/pack/data/scenes/hall/hall.scene", "O spot\nW 10\nH 10\n");
+    start("key\n", "item_tooltip.visible=1\n", "data/pack/data/scenes/hall/hall\n");
+    item("key").add(1, 0);
+    ticks(10);
+    const VyContentInventory::ItemTooltip &tooltip = inventory->itemTooltip();
+    EXPECT_EQ(tooltip.name, item("key").name);
+    EXPECT_EQ(tooltip.duration, 200) << "two seconds by default";
+    content->gotoScene("hall");
+    EXPECT_EQ(content->transitionState(), 1) << "the room fades out";
+    EXPECT_LE(tooltip.duration - tooltip.timer, 0) << "nothing of the tooltip is left to show";
+}
+
 TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
     start("", "hud.msg.min_alpha=0.25\n");
     ZSceneElement *text = inventory->message.text;
