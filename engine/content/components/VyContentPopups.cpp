@@ -146,12 +146,16 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const float cx = screen.centreX, cy = screen.centreY;
     const float popupZoom = record.scene && record.scene->view.camera ? record.scene->view.camera->zoom : 1.0f;
 
+    // The focus the popup zooms from: an inventory close-up's item in the bar, else the element it
+    // was opened from, else the screen's centre.
     float fx = 0.0f;
     float fy = 0.0f;
-    if (record.element) {
+    const bool fromItem = record.scene && record.scene->identity.isPlus &&
+                          m_stack.itemBarPosition(record.scene->identity.fullName, fx, fy);
+    if (!fromItem && record.element) {
         fx = record.element->cells.cx.numberOr0() + ox - popupZoom * ox;
         fy = record.element->cells.cy.numberOr0();
-    } else if (record.scene) {
+    } else if (!fromItem && record.scene) {
         fx = (1.0f - popupZoom) * ox + cx + ox;
         fy = oy + cy;
     }

@@ -94,6 +94,38 @@ TEST_F(PlusItemTest, TakingOpensTheCloseUpUnlessDisabled) {
     EXPECT_TRUE(content->stack().popups().lower().empty());
 }
 
+// A close-up opened from the bar zooms out of its item's place in the bar: in the transitions that
+// move the popup from the focus point toward the centre (1 and 4) or mirror it (2).
+TEST_F(PlusItemTest, ACloseUpZoomsFromItsItemInTheBar) {
+    VyPlusInventoryItem &lamp = startWithPlusItems();
+    lamp.add(1, 0);
+    content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
+    ticks(80);
+    VyScene *closeUp = content->findScene("lamp");
+    ASSERT_NE(closeUp, nullptr);
+    ASSERT_NE(closeUp->view.camera, nullptr);
+    const float fx = lamp.getMember(ZId::x)->numberOr0(), fy = lamp.getMember(ZId::y)->numberOr0();
+    ASSERT_GT(fx, 0.0f);
+    ASSERT_NE(fx, 512.0f) << "the item must not sit at the screen's centre";
+    const float w = 1024.0f, h = 768.0f, cx = 512.0f, cy = 384.0f;  // the test screen, no offsets
+    for (const int mode : {1, 2, 4}) {
+        closeUp->variable("#scene_transition")->setNumber(float(mode));
+        content->openPopupScene(closeUp, nullptr, false);
+        content->updateOnce();
+        ASSERT_FALSE(content->stack().popups().lower().empty()) << mode;
+        const float a = content->stack().popups().lower().back()->openAmount;
+        ASSERT_GT(a, 0.0f) << mode;
+        ASSERT_LT(a, 1.0f) << mode;
+        const float wantX = mode == 2 ? w - fx : (cx - (w - fx)) * a + (w - fx);
+        const float wantY = mode == 2 ? h - fy : (cy - (h - fy)) * a + (h - fy);
+        EXPECT_NEAR(closeUp->view.camera->centreX, wantX, 0.01f) << mode;
+        EXPECT_NEAR(closeUp->view.camera->centreY, wantY, 0.01f) << mode;
+        content->closePopupScene(closeUp, 0);
+        ticks(2);
+        ASSERT_TRUE(content->stack().popups().lower().empty()) << mode;
+    }
+}
+
 TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {
     VyPlusInventoryItem &lamp = startWithPlusItems();
     VyInventoryItem &box = item("box");
