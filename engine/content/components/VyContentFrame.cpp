@@ -25,12 +25,10 @@ VyFadeOverlay fadeOverlayOf(const VySceneStack &stack) {
     const VySceneTransition &transition = stack.transition();
     if (transition.visibility() >= 1.0f) return VyFadeOverlay::kNone;
     if (stack.transitionScene()) return VyFadeOverlay::kTransitionScene;
-    const VyScene *main = stack.mainScene();
     // Fading out toward the fade-to scene: the cross-fade of the main scene shows the switch.
     const bool leaving =
         transition.state() == VySceneTransition::kFadingOut || transition.state() == VySceneTransition::kSwitching;
-    if (leaving && main && transition.target() && transition.target() == main->lifecycle.fadeToScene)
-        return VyFadeOverlay::kNone;
+    if (leaving && transition.crossFades()) return VyFadeOverlay::kNone;
     return VyFadeOverlay::kBlackVeil;
 }
 
@@ -111,7 +109,7 @@ void VyContentFrame::draw() {
     if (main) {
         // Switching to the fade-to scene cross-fades: it lies under the main scene, which fades
         // (and is not drawn once it has faded away).
-        if (transition.target() && transition.target() == main->lifecycle.fadeToScene) {
+        if (transition.crossFades()) {
             drawScene(transition.target(), 1.0f);
             if (transition.visibility() > 0.0f) drawScene(main, transition.visibility());
         } else {

@@ -107,12 +107,8 @@ void VyContentMusic::update() {
     VyScene *root = m_stack.root();
     const bool fadeOff = root && root->variableIsOne("##music_fade_off");
     VyScene *main = m_stack.mainScene();
-    const ZValue *fadeToCell = main ? main->variable("#e_fade_to_scene") : nullptr;
-    const VyScene *fadeTo = fadeToCell && fadeToCell->type == ZValueType::Scene
-                                ? static_cast<const VyScene *>(fadeToCell->object)
-                                : nullptr;
     const bool fadingOut = m_stack.transition().state() == VySceneTransition::kFadingOut;
-    const bool toFadeTo = fadeTo && m_stack.transition().target() == fadeTo;
+    const bool toFadeTo = m_stack.transition().crossFades();
 
     if (m_pending) {
         if (m_current) {

@@ -22,20 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-VyScene *sceneOf(const ZValue *cell) {
-    return cell && cell->type == ZValueType::Scene ? static_cast<VyScene *>(cell->object) : nullptr;
-}
-
-// The scene's fade-to scene ("#e_fade_to_scene" holding a scene), or null.
-VyScene *fadeToSceneOf(VyScene *scene) {
-    if (!scene) return nullptr;
-    return sceneOf(scene->variable("#e_fade_to_scene"));
-}
-
-}  // namespace
-
 VySceneTransition::VySceneTransition(VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}
 
 VySceneTransition::~VySceneTransition() { releaseResourcesLoadedAhead(); }
@@ -169,9 +155,9 @@ void VySceneTransition::stepContentChange() {
 }
 
 void VySceneTransition::stepFadeOut() {
-    VyScene *fadeTo = fadeToSceneOf(m_stack.mainScene());
-    if (m_counter == 0 && fadeTo && fadeTo == m_target) {
-        VyContentScripts::call(fadeTo->script().function("e_fun_fade_to_scene"));
+    const bool crossFade = crossFades();
+    if (m_counter == 0 && crossFade) {
+        VyContentScripts::call(m_target->script().function("e_fun_fade_to_scene"));
         m_fadeToRequestedMusic = m_context.music().isPending();
     }
     m_counter++;
@@ -180,13 +166,13 @@ void VySceneTransition::stepFadeOut() {
         return;
     }
     m_stack.leaveMainScene();
-    if (!(fadeTo && fadeTo == m_target)) m_visibility = 0.0f;
+    if (!crossFade) m_visibility = 0.0f;
     m_state = kSwitching;
 }
 
 bool VySceneTransition::crossFades() const {
-    VyScene *fadeTo = fadeToSceneOf(m_stack.mainScene());
-    return fadeTo && fadeTo == m_target;
+    const VyScene *main = m_stack.mainScene();
+    return main && m_target && m_target == main->lifecycle.fadeToScene;
 }
 
 bool VySceneTransition::switchesNextTick() const {

@@ -92,6 +92,11 @@ public:
     VyScene *target() const { return m_target; }
     // The ticks of the current fade.
     int32_t frameCount() const { return m_count; }
+    // The scene switched to is the main scene's fade-to scene (the one its load loaded with it,
+    // VyScene::lifecycle): the two cross-fade, with no transition scene between them. The fade-to
+    // scene goes on under the main scene (updated and drawn first), the fade has no black veil
+    // and the music changes at once.
+    bool crossFades() const;
     // The next tick switches the main scene to another scene of this content: the fade-out is
     // over and no transition scene's time is left to play.
     bool switchesNextTick() const;
@@ -115,9 +120,6 @@ private:
     // at its opening).
     VyResources *texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const;
     void stepFadeOut();
-    // The scene switched to is the main scene's fade-to scene: the two cross-fade, with no
-    // transition scene between them.
-    bool crossFades() const;
     void switchMainScene();
     void stepFadeIn();
     void stepContentChange();

@@ -245,7 +245,11 @@ void VySceneStack::updateScenes() {
     if (isPausedAtOne()) {
         if (const ZMiniSceneInfo *top = m_popups.top()) run(top->scene);
     } else {
-        if (mainScene() && !m_popups.isBlockingPopupOpen()) run(mainScene());
+        if (mainScene() && !m_popups.isBlockingPopupOpen()) {
+            // Cross-fading, the scene to come goes on under the main scene.
+            if (m_transition.crossFades()) run(m_transition.target());
+            run(mainScene());
+        }
         for (const auto &record : m_popups.lower()) run(record->scene);
         if (isHudShown()) run(layer(Layer::Hud));
         for (const auto &record : m_popups.upper()) run(record->scene);

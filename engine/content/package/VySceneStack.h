@@ -137,7 +137,8 @@ public:
     // system_messages and pointers layers.
     void runScriptPasses();
     // Every running scene's update, in drawing order (while paused only the root, the top popup and
-    // the layers over the HUD), and the transition scene while a switch fades.
+    // the layers over the HUD; while the main scene cross-fades, the scene it fades to before it),
+    // and the transition scene while a switch fades.
     void updateScenes();
     // The hover-pass scenes, in order: root, main scene, lower popups, the HUD (while shown), the
     // inventory layer, upper popups, over_hud, system_messages, pointers.

@@ -21,6 +21,7 @@ public:
     void leave() override { m_log += m_name + ".leave "; }
     void enter() override { m_log += m_name + ".enter "; }
     void entered() override { m_log += m_name + ".entered "; }
+    void tickStep() override { m_log += m_name + ".tick "; }
 
 private:
     std::string m_name;
@@ -52,21 +53,29 @@ void stepToIdle(VySceneTransition &transition, std::string &log) {
     }
 }
 
+// How the room names the hall as the scene it fades to.
+enum class FadeTo {
+    None,
+    Named,   // "#e_fade_to_scene" holds the hall, but the room's load did not load it (it was loaded)
+    Loaded,  // the room's load loaded the hall as its fade-to scene
+};
+
 TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
     struct Case {
         const char *name;
         int transitionSceneTicks;  // negative: no transition scene
-        bool toFadeTo;
+        FadeTo fadeTo;
         const char *steps;  // per tick: the scenes' and the content's calls, then the state and the visibility
     };
+    const char *plain = "1:0.67 1:0.33 room.leave 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered 0:1.00 ";
     const Case cases[] = {
-        {"a plain switch", -1, false,
-         "1:0.67 1:0.33 room.leave 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered 0:1.00 "},
-        {"after the transition scene's time", 2, false,
+        {"a plain switch", -1, FadeTo::None, plain},
+        {"after the transition scene's time", 2, FadeTo::None,
          "1:0.67 1:0.33 room.leave 2:0.00 2:0.00 2:0.00 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered "
          "0:1.00 "},
-        {"toward the fade-to scene", -1, true,
+        {"toward the fade-to scene", -1, FadeTo::Loaded,
          "1:0.67 1:0.33 room.leave 2:0.33* stop set-next arrive hall.enter hall.entered 0:1.00 "},
+        {"toward a fade-to scene named but not loaded with the room", -1, FadeTo::Named, plain},
     };
     for (const Case &c : cases) {
         TestSceneStack scenes;
@@ -78,7 +87,8 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
             veil.variable("#transition_scene_time")->setNumber(static_cast<float>(c.transitionSceneTicks) / 100.0f);
             scenes.root.variable("##transition_scene")->setObject(&veil, ZValueType::Scene);
         }
-        if (c.toFadeTo) room.variable("#e_fade_to_scene")->setObject(&hall, ZValueType::Scene);
+        if (c.fadeTo != FadeTo::None) room.variable("#e_fade_to_scene")->setObject(&hall, ZValueType::Scene);
+        if (c.fadeTo == FadeTo::Loaded) room.lifecycle.fadeToScene = &hall;
 
         scenes.setInPlay(&room);
         scenes.transitionContext.next = &hall;
@@ -93,6 +103,39 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
         EXPECT_EQ(scenes.stack.mainScene(), &hall) << c.name;
         EXPECT_EQ(transition.target(), nullptr) << c.name;
         EXPECT_EQ(scenes.stack.forcedTicks(), 1) << c.name << ": the ticks start over after the switch";
+    }
+}
+
+// While the room cross-fades to the hall, the hall goes on under it (updated before it, as it is
+// drawn before it), and what the hall's "e_fun_fade_to_scene" started shows during the fade; an
+// ordinary switch updates only the room until the switch.
+TEST(SceneTransition, TheSceneFadedToGoesOnUnderTheFade) {
+    struct Case {
+        const char *name;
+        FadeTo fadeTo;
+        const char *updates;  // the scenes' updates of the first tick of the fade-out
+    };
+    const Case cases[] = {
+        {"a cross-fade", FadeTo::Loaded, "hall.tick room.tick "},
+        {"a fade-to scene named only", FadeTo::Named, "room.tick "},
+        {"a plain switch", FadeTo::None, "room.tick "},
+    };
+    for (const Case &c : cases) {
+        TestSceneStack scenes;
+        ZValue times[4];
+        VyScene &room = systemScene(scenes, "room", times[0], times[1], 2, 3);
+        VyScene &hall = systemScene(scenes, "hall", times[2], times[3], 2, 3);
+        if (c.fadeTo != FadeTo::None) room.variable("#e_fade_to_scene")->setObject(&hall, ZValueType::Scene);
+        if (c.fadeTo == FadeTo::Loaded) room.lifecycle.fadeToScene = &hall;
+        scenes.setInPlay(&room);
+        VySceneTransition &transition = scenes.stack.transition();
+        transition.gotoScene(&hall, nullptr);
+        EXPECT_EQ(transition.crossFades(), c.fadeTo == FadeTo::Loaded) << c.name;
+        transition.update();
+        std::string &log = scenes.transitionContext.log;
+        log.clear();
+        scenes.stack.updateScenes();
+        EXPECT_EQ(log, c.updates) << c.name;
     }
 }
 
