@@ -74,10 +74,13 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
             const auto *target = reinterpret_cast<const char *>(track->target);
             const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
             const auto *cells = reinterpret_cast<const char *>(&source->drawCells());
+            const bool relative =
+                track->target == &source->cells.y || (track->target == &source->cells.x && !source->links.parent);
+            const float origin = relative && track->count > 0 ? track->values[0] : 0.0f;
             if (target >= base && target + sizeof(ZValue) <= base + sizeof(ZSceneElement))
-                tracks->push_back(ZFigureTrack{track, size_t(target - base), false});
+                tracks->push_back(ZFigureTrack{track, size_t(target - base), false, origin});
             else if (target >= cells && target + sizeof(ZValue) <= cells + sizeof(VyDrawCells))
-                tracks->push_back(ZFigureTrack{track, size_t(target - cells), true});
+                tracks->push_back(ZFigureTrack{track, size_t(target - cells), true, origin});
         }
         allowDrop.setNumber(allowedBy(*source, names().allowDrop));
         allowMatch.setNumber(allowedBy(*source, names().allowMatch));
@@ -191,7 +194,8 @@ void ZFigure::applyTracks() {
     for (const ZFigureTrack &track : *tracks) {
         float value = 0.0f;
         if (!track.source->valueAt(element.frameTime, value)) continue;
-        reinterpret_cast<ZValue *>((track.inDrawCells ? cells : base) + track.targetOffset)->setNumber(value);
+        reinterpret_cast<ZValue *>((track.inDrawCells ? cells : base) + track.targetOffset)
+            ->setNumber(value - track.origin);
     }
 }
 

@@ -37,12 +37,16 @@ public:
     ZFigure &figure;
 };
 
-// A keyframe track of the template element replayed on a figure's element: the scene's track and
-// where its target cell sits inside an element, or inside the element's draw record.
+// A keyframe track of the template element replayed on a figure's element: the scene's track,
+// where its target cell sits inside an element, or inside the element's draw record, and what is
+// taken off its values. A position track moves the figure from wherever it stands: a "y" track,
+// and an "x" track of a template without a parent, play relative to their first key (a child's
+// "x" stays as it is, an offset inside its parent).
 struct ZFigureTrack {
     const ZSceneElementProperty *source = nullptr;
     size_t targetOffset = 0;
     bool inDrawCells = false;
+    float origin = 0.0f;
 };
 using ZFigureTracks = std::vector<ZFigureTrack>;
 

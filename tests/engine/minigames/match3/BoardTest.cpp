@@ -35,14 +35,19 @@ TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
 }
 
 // A template's keyframe tracks play on every figure of its kind: a track of a cell the element
-// keeps itself ("x") and one of a cell its draw record keeps ("r").
+// keeps itself ("x", "y") and one of a cell its draw record keeps ("r"). A position track moves the
+// figure from its place in its cell: "x" and "y" of the template play relative to their first key
+// (0.5 - 0.25), while the "x" of a child of the template stays an offset inside its parent.
 TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     ZTable &board = makeScene({levelOf({"11", "11"})}, "", 6, 10.0f, [&] {
         ZSceneElement *figure = scene->findElement("figure_1");
         ASSERT_NE(figure, nullptr);
-        for (ZValue *target : {&figure->cells.x, &figure->red}) {
+        ZSceneElement *shine = add("shine", -500.0f, -500.0f, 10.0f, 10.0f);
+        shine->links.parent = figure;
+        for (ZValue *target : {&figure->cells.x, &figure->cells.y, &figure->red, &shine->cells.x}) {
             ZSceneElementProperty *track = scene->pools.track.allocate();
-            track->init(figure, 2, scene->pools.keyTime, scene->pools.keyValue, target);
+            track->init(target == &shine->cells.x ? shine : figure, 2, scene->pools.keyTime, scene->pools.keyValue,
+                        target);
             track->addKey(0, 0.25f);
             track->addKey(100, 0.75f);
             scene->parts.tracks.append(track);
@@ -50,10 +55,15 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     });
     NSMatch3::ZFigure *figure = board.cellAt(1, 1)->figure;
     ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(figure->childFigures.size(), 1u);
+    NSMatch3::ZFigure &child = *figure->childFigures[0];
     figure->element.frameTime = 50.0f;
+    child.element.frameTime = 50.0f;
     figure->update();
-    EXPECT_FLOAT_EQ(figure->element.cells.x.numberOr0(), 0.5f);
+    EXPECT_FLOAT_EQ(figure->element.cells.x.numberOr0(), 0.25f);
+    EXPECT_FLOAT_EQ(figure->element.cells.y.numberOr0(), 0.25f);
     EXPECT_FLOAT_EQ(figure->element.red.numberOr0(), 0.5f);
+    EXPECT_FLOAT_EQ(child.element.cells.x.numberOr0(), 0.5f);
 }
 
 TEST_F(Match3Test, FiguresFallTowardTheDropSide) {
