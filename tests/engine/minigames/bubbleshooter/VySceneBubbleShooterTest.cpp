@@ -27,6 +27,8 @@ TEST(BubbleGrid, RowsAlternateAndTheLastCellOfAShiftedRowIsOutside) {
     EXPECT_FLOAT_EQ(grid.at(0, 0)->y, 40);
     EXPECT_FALSE(grid.at(0, 9)->outside);
     EXPECT_TRUE(grid.at(1, 9)->outside);
+    // The outside cell's centre is the table's right edge: a bubble there would hang half off it.
+    EXPECT_FLOAT_EQ(grid.at(1, 9)->x, grid.right);
     EXPECT_EQ(grid.at(grid.rows, 0), nullptr);
     EXPECT_EQ(grid.at(0, -1), nullptr);
     // A bubble too small, or a field too small for one, gives no grid.
@@ -368,6 +370,19 @@ TEST_F(BubbleShooter, PresetLayoutFillsFromTwoThirdsDown) {
     ticks(3);
     ASSERT_TRUE(scene->ready);
     EXPECT_TRUE(scene->field.empty());
+}
+
+// A preset entry for an outside cell leaves it empty at the start, as a new row leaves it: no
+// bubble hangs half past the table's right edge.
+TEST_F(BubbleShooter, OutsideCellsStayEmptyAtTheStart) {
+    build("", ";###4|10|33|9|22|1|9|23|2|8|23|3|\n", 4);
+    ASSERT_TRUE(scene->grid.at(1, 9)->outside);
+    ASSERT_NE(at(0, 9), nullptr);
+    EXPECT_EQ(at(0, 9)->kind, 1);
+    EXPECT_EQ(at(1, 9), nullptr);
+    ASSERT_NE(at(1, 8), nullptr);
+    EXPECT_EQ(at(1, 8)->kind, 3);
+    EXPECT_EQ(scene->field.size(), 2u);
 }
 
 TEST_F(BubbleShooter, GunWeightsShareWhatFixedChancesLeave) {

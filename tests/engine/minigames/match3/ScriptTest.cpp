@@ -138,6 +138,22 @@ TEST_F(Match3Test, WhirlRunsAFigureEightAndEffectEndStopsIt) {
     EXPECT_EQ(figure.y, stopped);
 }
 
+// effect_whirl and effect_end mark the element they are given as touched by a script (the scene's
+// save writes it), a figure's element or any other.
+TEST_F(Match3Test, WhirlAndEffectEndMarkTheirElement) {
+    ZTable &board = makeScene({levelOf({"0"})});
+    ZSceneElement &figure = board.cellAt(0, 0)->figure->element;
+    ZSceneElement &plain = *scene->findElement("figure_0");  // a template, no figure
+    for (ZSceneElement *element : {&figure, &plain}) {
+        for (const char *line : {"effect_whirl #e 10 1\n", "effect_end #e -1\n"}) {
+            figure.bookkeeping.modified = plain.bookkeeping.modified = false;
+            scene->variable("#e")->setObject(element, ZValueType::Element);
+            run(*scene, line);
+            EXPECT_TRUE(element->bookkeeping.modified) << line << (element == &figure ? " a figure" : " a template");
+        }
+    }
+}
+
 TEST_F(Match3Test, PulsesPushFiguresAwayAndTheySpringBack) {
     ZTable &board = makeScene({levelOf({"012", "345", "012"})});
     run(*scene, "emit_pulse #scene.table[0] 1 1 5 0\n");
