@@ -98,7 +98,8 @@ public:
     void setAeroPreviewImage(bool on);
     bool getBackBufferAsImage(int width, int height, KImage *image);
     bool copyBackBufferToClipboard();
-    // The whole back buffer as the clipboard's pictures: PNG, then BMP.
+    // The whole back buffer at its own size, bars included, as the clipboard's pictures: PNG,
+    // then BMP.
     bool backBufferClipboardFormats(std::vector<OsClipboardImage::Format> &formats);
     static int32_t windowProc(OsWindow *window, uint32_t message, uint32_t wParam, int32_t lParam);
     // The window procedure's work for this window (steps after finding the window object).
@@ -167,6 +168,9 @@ private:
     void paceFrame(int &now);
     void restoreSystemCursorHiding();
     void setWindowedStyleAndPosition(int clientWidth, int clientHeight);
+    // The back buffer's pixels, opaque with red in the low byte: the whole surface, or only the
+    // game area. Failures are logged with the operation's name.
+    bool readBackBuffer(bool whole, const char *operation, KImage *image);
 
     static KWindowD3D9 *s_current;
 

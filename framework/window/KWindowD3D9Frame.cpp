@@ -497,31 +497,37 @@ bool KWindowD3D9::saveBackBuffer(const char *path, int format, int width, int he
 }
 
 bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
+    if (!readBackBuffer(false, "getBackBufferAsImage", image)) return false;
+    image->resample(width, height);
+    return true;
+}
+
+bool KWindowD3D9::readBackBuffer(bool whole, const char *operation, KImage *image) {
     if (!device || !image) return false;
     D3D9Surface *backBuffer = nullptr;
     D3D9Result result = device->getBackBuffer(0, 0, &backBuffer);
     if (d3d9Failed(result) || !backBuffer) {
-        KSystem::log("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", result);
+        KSystem::log("D3D9: GetBackBuffer returned 0x%X for %s, ERROR", result, operation);
         return false;
     }
     const D3D9SurfaceDesc desc = backBuffer->getDesc();
     std::unique_ptr<D3D9Texture> copy;
     result = device->createTexture(desc.width, desc.height, 1, 0, desc.format, D3D9Pool::SystemMem, &copy);
     if (d3d9Failed(result) || !copy) {
-        KSystem::log("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", result);
+        KSystem::log("D3D9: CreateTexture returned 0x%X for %s, ERROR", result, operation);
         return false;
     }
     D3D9Surface *level = nullptr;
     copy->getSurfaceLevel(0, &level);
     result = level ? device->getRenderTargetData(backBuffer, level) : D3D9ERR_INVALIDCALL;
     if (d3d9Failed(result)) {
-        KSystem::log("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", result);
+        KSystem::log("D3D9: CreateTexture returned 0x%X for %s, ERROR", result, operation);
         return false;
     }
     D3D9LockedRect locked;
     result = copy->lockRect(0, &locked, nullptr, D3D9LOCK_READONLY);
     if (d3d9Failed(result)) {
-        KSystem::log("D3D9: LockRect returned 0x%X for getBackBufferAsImage, ERROR", result);
+        KSystem::log("D3D9: LockRect returned 0x%X for %s, ERROR", result, operation);
         return false;
     }
 
@@ -533,14 +539,15 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
     const bool packed = format == D3D9Format::R8G8B8;
     if (!wide && !narrow && !packed) {
         copy->unlockRect(0);
-        KSystem::log("D3D9: unsupported backbuffer format 0x%X in getBackBufferAsImage, ERROR",
-                     static_cast<unsigned>(format));
+        KSystem::log("D3D9: unsupported backbuffer format 0x%X in %s, ERROR", static_cast<unsigned>(format), operation);
         return false;
     }
 
-    // The game area, clipped to the surface.
-    const int columns = std::min<int>(areaWidth, int(desc.width) - offsetX);
-    const int rows = std::min<int>(areaHeight, int(desc.height) - offsetY);
+    // The whole surface, or the game area clipped to it.
+    const int left = whole ? 0 : offsetX;
+    const int top = whole ? 0 : offsetY;
+    const int columns = whole ? int(desc.width) : std::min<int>(areaWidth, int(desc.width) - offsetX);
+    const int rows = whole ? int(desc.height) : std::min<int>(areaHeight, int(desc.height) - offsetY);
     if (columns <= 0 || rows <= 0) {
         copy->unlockRect(0);
         return false;
@@ -548,10 +555,10 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
     uint32_t *pixels = new uint32_t[size_t(columns) * size_t(rows)];
     const auto *base = static_cast<const uint8_t *>(locked.bits);
     for (int y = 0; y < rows; ++y) {
-        const uint8_t *row = base + size_t(y + offsetY) * size_t(locked.pitch);
+        const uint8_t *row = base + size_t(y + top) * size_t(locked.pitch);
         uint32_t *out = pixels + size_t(y) * size_t(columns);
         for (int x = 0; x < columns; ++x) {
-            const int sx = x + offsetX;
+            const int sx = x + left;
             uint32_t p;
             if (wide) {
                 memcpy(&p, row + size_t(sx) * 4, 4);
@@ -577,21 +584,13 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KImage *image) {
     image->hasAlpha = false;
     image->highQuality = true;
     image->pixels = pixels;
-    image->resample(width, height);
     return true;
 }
 
 bool KWindowD3D9::backBufferClipboardFormats(std::vector<OsClipboardImage::Format> &formats) {
-    if (!device) return false;
-    D3D9Surface *backBuffer = nullptr;
-    const D3D9Result result = device->getBackBuffer(0, 0, &backBuffer);
-    if (d3d9Failed(result) || !backBuffer) {
-        KSystem::log("D3D9: GetBackBuffer returned 0x%X for copyBackBufferToClipboard, ERROR", result);
-        return false;
-    }
-    const D3D9SurfaceDesc desc = backBuffer->getDesc();
+    // The whole back buffer at its own size, bars and all: what the screen shows.
     KImage frame;
-    if (!getBackBufferAsImage(int(desc.width), int(desc.height), &frame)) return false;
+    if (!readBackBuffer(true, "copyBackBufferToClipboard", &frame)) return false;
     // The capture is opaque with red in the low byte, as the encoders take opaque pictures.
     static constexpr std::pair<const char *, int> kTypes[] = {{"image/png", KImage::kFilePng},
                                                               {"image/bmp", KImage::kFileBmp}};

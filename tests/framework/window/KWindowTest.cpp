@@ -151,6 +151,70 @@ TEST_F(WindowTest, ClipboardPicturesOfTheFrameReadBackAndNeedX11) {
     window->flipBackBuffer(false);
 }
 
+// Full screen with bars: a square game kept in shape on the wider 1024 x 768 desktop sits between
+// two bars of 128 pixels. Print Screen's copy is the whole back buffer at its size, bars included,
+// pixel for pixel as the frame stands (the bars here get a colour of their own, so that a copy of
+// the game area alone, stretched or not, cannot pass).
+TEST_F(WindowTest, ClipboardPictureIsTheWholeBackBufferWithItsBars) {
+    window->releaseDevice();
+    window->setFixedAspectRatio(true);
+    window->setWindowedSize(300, 300);
+    ASSERT_TRUE(window->createGameWindow(300, 300, 32, false, "bars"));
+    ASSERT_EQ(window->getDesktopWidth(), 1024);
+    ASSERT_EQ(window->getDesktopHeight(), 768);
+    ASSERT_TRUE(window->isPillarBoxed());
+    ASSERT_EQ(window->getOffsetX(), 128);
+    ASSERT_EQ(window->getWindowWidth(), 768);
+
+    constexpr uint32_t kBar = 0xFF102030u, kGame = 0xFF40C080u, kMark = 0xFFF0E010u;  // 0xAARRGGBB
+    D3D9Device *device = window->getDevice();
+    window->setClearColor(float((kGame >> 16) & 0xFF) / 255.0f, float((kGame >> 8) & 0xFF) / 255.0f,
+                          float(kGame & 0xFF) / 255.0f, 1.0f);
+    window->setWorldView(0, 0, 0, 1, true);
+    for (uint32_t left : {0u, 128u + 768u}) {
+        D3D9Viewport bar;
+        bar.x = left;
+        bar.width = 128;
+        bar.height = 768;
+        device->setViewport(bar);
+        device->clear(0, nullptr, D3D9CLEAR_TARGET, kBar, 1.0f, 0);
+    }
+    window->setWorldView(0, 0, 0, 1, false);
+    window->setClipRect(true, 0, 0, 30, 20);  // the game's top-left corner
+    D3D9Viewport mark;
+    device->getViewport(&mark);
+    device->clear(0, nullptr, D3D9CLEAR_TARGET, kMark, 1.0f, 0);
+    window->setClipRect(false, 0, 0, 0, 0);
+    ASSERT_EQ(mark.x, 128u);
+
+    std::vector<OsClipboardImage::Format> formats;
+    ASSERT_TRUE(window->backBufferClipboardFormats(formats));
+    ASSERT_EQ(formats.size(), 2u);
+    const int kinds[] = {KImage::kFilePng, KImage::kFileBmp};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(formats[i].type);
+        KImage read;
+        ASSERT_TRUE(read.decode(kinds[i], formats[i].bytes.data(), formats[i].bytes.size()));
+        ASSERT_EQ(read.width, 1024);
+        ASSERT_EQ(read.height, 768);
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 768; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                const bool inGame = x >= 128 && x < 128 + 768;
+                const bool inMark = x >= int(mark.x) && x < int(mark.x + mark.width) && y >= int(mark.y) &&
+                                    y < int(mark.y + mark.height);
+                const uint32_t expected = inMark ? kMark : inGame ? kGame : kBar;
+                if ((read.pixels[y * 1024 + x] & 0xFFFFFFu) == (expected & 0xFFFFFFu)) continue;
+                if (differing++ == 0) firstX = x, firstY = y;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+        read.freePixels();
+    }
+    window->setFixedAspectRatio(false);
+    window->flipBackBuffer(false);
+}
+
 TEST_F(WindowTest, ClipRectangleIsClampedToTheView) {
     D3D9Viewport viewport;
     window->setClipRect(true, -10, -10, 5000, 5000);
