@@ -26,10 +26,13 @@ set(VY_UNITY_APART
     engine/content/builtins/VySoundBuiltins.cpp
     engine/gameplay/VySceneIho.cpp
     engine/gameplay/VySlideHandler.cpp
+    platform/os/OsBell.cpp
     platform/os/OsClipboardImage.cpp
     tests/engine/content/SceneInputTest.cpp
     tests/engine/content/VySceneLoadTest.cpp
     tests/engine/gameplay/InteractionTest.cpp
+    tests/framework/window/KWindowIconTest.cpp
+    tests/platform/os/OsBellTest.cpp
     tests/platform/os/OsClipboardImageTest.cpp
     tools/makeart/TourArt.cpp)
 

@@ -16,8 +16,11 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libsquish-dev
   # window, input, audio device, OpenGL (headless: Mesa llvmpipe through EGL)
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  # pictures on the X11 clipboard (Xlib), and the X server its test starts
+  # pictures on the X11 clipboard and the desktop's bell (Xlib), and the X server their tests start
   libx11-dev xvfb
+  # the login manager's suspend and resume signal on the system bus (sd-bus), and the private bus
+  # its test starts
+  libsystemd-dev dbus-daemon
   # pixel shaders
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross libmojoshader-dev
   # sound

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KDeviceHooks.h"
 #include "framework/window/KInput.h"
+#include "framework/window/KProgramIcon.h"
 #include "platform/os/OsWindow.h"
 
 using namespace vy::d3d9;
@@ -137,7 +139,9 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
                             &KWindowD3D9::windowProc);
     if (!hwnd) return createFailed("D3D9: CreateWindowEx ERROR");
     hwnd->setUserData(this);
+    hwnd->setIcon(KProgramIcon::pixels(), KProgramIcon::size(), KProgramIcon::size());
     OsPower::setDisplayRequired(fullscreen);
+    watchSuspend();
 
     D3D9DisplayMode adapterMode;
     if (d3d9Succeeded(D3D9Adapter::getAdapterDisplayMode(&adapterMode))) desktopFormat = adapterMode.format;
@@ -285,6 +289,16 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
     device->beginScene();
     if (fullscreen) setAeroPreviewImage(true);
     return true;
+}
+
+void KWindowD3D9::watchSuspend() {
+    if (!suspendWatch) {
+        suspendWatch = std::make_unique<OsSuspendWatch>();
+        std::string reason;
+        if (!suspendWatch->open(nullptr, reason))
+            KLog::info("System", "no system bus (%s): the game is not told of suspend and resume", reason.c_str());
+    }
+    hwnd->setSuspendWatch(suspendWatch.get());
 }
 
 void KWindowD3D9::choosePresentFormat() {
@@ -500,7 +514,10 @@ bool KWindowD3D9::toggleFullScreen(bool toFullscreen, int) {
         pillarBoxed = aspectCorrected = false;
         aspectScale = 1.0f;
     }
-    return changeDisplay(previous, backWidth, backHeight, cursorX, cursorY);
+    if (!changeDisplay(previous, backWidth, backHeight, cursorX, cursorY)) return false;
+    // Back in a window: the desktop shows the program's icon on its frame again.
+    if (!fullscreen) hwnd->setIcon(KProgramIcon::pixels(), KProgramIcon::size(), KProgramIcon::size());
+    return true;
 }
 
 bool KWindowD3D9::resizeGameWindow(int width, int height) {

@@ -11,6 +11,7 @@
 #include "framework/window/KWindow.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/os/OsClipboardImage.h"
+#include "platform/os/OsSuspendWatch.h"
 
 class KImage;
 
@@ -142,6 +143,9 @@ public:
 
 private:
     bool createFailed(const char *reason);
+    // Has the platform window hear of suspend and resume; the first call opens the watch and logs
+    // one line when there is no system bus.
+    void watchSuspend();
     void deviceReleaseStep();
     void deviceRestoreStep();
     // After a successful reset: default states, both buffers cleared to a colour, the area
@@ -228,4 +232,7 @@ private:
     vy::d3d9::D3D9Format desktopFormat = vy::d3d9::D3D9Format::X8R8G8B8;
     KMatrix worldMatrix{};
     std::string clipboardCopy;
+    // The system's suspend and resume, watched from the first window on; the platform window
+    // observes it. Idle when there is no system bus.
+    std::unique_ptr<OsSuspendWatch> suspendWatch;
 };

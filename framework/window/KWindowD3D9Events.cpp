@@ -121,8 +121,6 @@ int32_t KWindowD3D9::handleMessage(uint32_t message, uint32_t wParam, int32_t lP
                     event.type = KEvent::kSuspend;
                 } else if (wParam == OsMsg::PowerResumeAutomatic) {
                     event.type = KEvent::kResume;
-                } else if (wParam == OsMsg::PowerQuerySuspend) {
-                    return (fullscreen && hwnd && hwnd->hasFocus()) ? OsMsg::PowerQueryDeny : 1;
                 }
                 break;
             default: break;

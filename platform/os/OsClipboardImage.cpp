@@ -1,8 +1,6 @@
 #include "platform/os/OsClipboardImage.h"
-#include "platform/os/OsWindow.h"
+#include "platform/os/OsX11Info.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -74,20 +72,14 @@ void endOffer() {
 
 }  // namespace
 
-// The window's system information, when its video driver is X11.
-static bool x11InfoOf(OsWindow &window, SDL_SysWMinfo &info) {
-    SDL_VERSION(&info.version);
-    return window.sdlWindow() && SDL_GetWindowWMInfo(window.sdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11;
-}
-
 bool OsClipboardImage::supported(OsWindow &window) {
     SDL_SysWMinfo info;
-    return x11InfoOf(window, info);
+    return osX11InfoOf(window, info);
 }
 
 OsClipboardImage::Offer OsClipboardImage::offer(OsWindow &window, std::vector<Format> formats) {
     SDL_SysWMinfo info;
-    if (!x11InfoOf(window, info)) return Offer::NotX11;
+    if (!osX11InfoOf(window, info)) return Offer::NotX11;
     Display *display = info.info.x11.display;
     ClipboardOffer &offer = g_clipboardOffer;
     // The selection belongs to a window of ours that the video driver does not know, so that only

@@ -1,4 +1,6 @@
 #include "platform/os/OsDialogs.h"
+#include "platform/os/OsBell.h"
+#include "platform/os/OsWindow.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -35,6 +37,7 @@ bool OsDialogs::showMessageBox(const char *caption, const char *text, const char
 }
 
 void OsDialogs::beep() {
+    if (const OsWindow *window = OsWindow::live(); window && OsBell::ring(*window)) return;
     if (isatty(STDERR_FILENO)) {
         static const char bell = '\a';
         ssize_t written = write(STDERR_FILENO, &bell, 1);

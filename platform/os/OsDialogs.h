@@ -12,6 +12,7 @@ public:
     // then reports the text another way. Never blocks without a display.
     static bool showMessageBox(const char *caption, const char *text, const char *buttonText = nullptr);
 
-    // The attention sound: a bell on the terminal, when standard error is one.
+    // The attention sound: the desktop's bell on the game window's display where it has one (X11),
+    // else a bell on the terminal, when standard error is one.
     static void beep();
 };

@@ -39,11 +39,10 @@ constexpr uint32_t PowerBroadcast = 0x0218;
 constexpr uint32_t DwmSendIconicThumbnail = 0x0323;
 constexpr uint32_t DwmSendIconicLivePreviewBitmap = 0x0326;
 
-// Power-broadcast codes (wParam of PowerBroadcast).
-constexpr uint32_t PowerQuerySuspend = 0x0000;
+// Power-broadcast codes (wParam of PowerBroadcast). No query comes before a suspend: the system
+// asks no program whether it may sleep.
 constexpr uint32_t PowerSuspend = 0x0004;
 constexpr uint32_t PowerResumeAutomatic = 0x0012;
-constexpr int32_t PowerQueryDeny = 0x424D5144;
 
 // Activate codes.
 constexpr uint32_t Inactive = 0;

@@ -3,16 +3,20 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/os/OsClipboardImage.h"
 #include "platform/os/OsInstance.h"
 #include "platform/os/OsKeys.h"
+#include "platform/os/OsSuspendWatch.h"
 
 namespace {
 
 bool g_videoStarted = false;
+OsWindow *g_liveWindow = nullptr;
 bool g_quitPosted = false;
 std::string g_lastError;
 bool g_keyDown[256] = {};
@@ -59,6 +63,34 @@ void fillMode(const SDL_DisplayMode &in, OsDisplayMode &out) {
     out.refreshRate = in.refresh_rate;
 }
 
+// A variable of the environment set for a while, then put back as it was.
+class EnvironmentFor {
+public:
+    EnvironmentFor(const char *name, const char *value) : m_name(name) {
+        const char *old = getenv(name);
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        setenv(name, value, 1);
+    }
+    ~EnvironmentFor() {
+        if (m_had) setenv(m_name, m_old.c_str(), 1);
+        else unsetenv(m_name);
+    }
+    EnvironmentFor(const EnvironmentFor &) = delete;
+    EnvironmentFor &operator=(const EnvironmentFor &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// A surface over width x height words 0xAARRGGBB; it only borrows them.
+SDL_Surface *surfaceOfWords(const uint32_t *pixels, int width, int height) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t *>(pixels), width, height, 32, width * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
+}
+
 // The left Alt makes system keys; the right one is AltGr on many layouts, which types characters.
 bool altHeld(uint16_t mod) { return (mod & KMOD_LALT) != 0; }
 
@@ -68,9 +100,19 @@ bool altHeld(uint16_t mod) { return (mod & KMOD_LALT) != 0; }
 
 bool OsDisplay::initVideo() {
     if (g_videoStarted) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        g_lastError = SDL_GetError();
-        return false;
+    {
+        // The game's text boxes take keys as plain characters: the video system starts without an
+        // input method where SDL lets it go without one. The X input method is named by
+        // XMODIFIERS and Fcitx by the IM module setting, both read only while the video system
+        // starts; IBus, where it runs, and a Wayland compositor's input method cannot be refused.
+        // The user's own settings are put back at once, so programs the game starts (a browser
+        // for a link) keep them.
+        const EnvironmentFor noXInputMethod("XMODIFIERS", "@im=none");
+        const EnvironmentFor noFcitx("SDL_IM_MODULE", "none");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            g_lastError = SDL_GetError();
+            return false;
+        }
     }
     g_videoStarted = true;
     // Keep the OpenGL library loaded for the whole run: every game window is an OpenGL window,
@@ -130,6 +172,8 @@ bool OsDisplay::usableArea(int &width, int &height) {
 
 const char *OsWindow::lastError() { return g_lastError.c_str(); }
 
+OsWindow *OsWindow::live() { return g_liveWindow; }
+
 OsWindow *OsWindow::create(const char16_t *title, int x, int y, int width, int height, bool popup,
                            Procedure procedure) {
     if (!OsDisplay::initVideo()) return nullptr;
@@ -150,12 +194,14 @@ OsWindow *OsWindow::create(const char16_t *title, int x, int y, int width, int h
     window->window_ = sdl;
     window->windowId_ = SDL_GetWindowID(sdl);
     window->procedure_ = procedure;
+    g_liveWindow = window;
     SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     SDL_StartTextInput();
     return window;
 }
 
 OsWindow::~OsWindow() {
+    if (g_liveWindow == this) g_liveWindow = nullptr;
     if (window_) {
         SDL_SetWindowMouseRect(window_, nullptr);
         SDL_DestroyWindow(window_);
@@ -164,6 +210,14 @@ OsWindow::~OsWindow() {
 }
 
 void OsWindow::setTitle(const char16_t *title) { SDL_SetWindowTitle(window_, toUtf8(title).c_str()); }
+
+void OsWindow::setIcon(const uint32_t *pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return;
+    SDL_Surface *surface = surfaceOfWords(pixels, width, height);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
 
 void OsWindow::setPopup(bool popup) { SDL_SetWindowBordered(window_, popup ? SDL_FALSE : SDL_TRUE); }
 
@@ -409,9 +463,17 @@ bool OsWindow::nextMessage(OsMessage &message, bool wait) {
             translate(event);
             continue;
         }
+        if (queueSuspendNews()) continue;
         if (!wait) return false;
         if (g_quitPosted) return false;
     }
+}
+
+bool OsWindow::queueSuspendNews() {
+    bool suspending = false;
+    if (!suspendWatch_ || !suspendWatch_->take(suspending)) return false;
+    queue(OsMsg::PowerBroadcast, suspending ? OsMsg::PowerSuspend : OsMsg::PowerResumeAutomatic, 0);
+    return true;
 }
 
 bool OsWindow::peekMessage(OsMessage &message) { return nextMessage(message, false); }
@@ -489,9 +551,8 @@ OsCursorShape *OsCursor::createShape(const uint32_t *pixels, int width, int heig
     if (!g_videoStarted || !pixels || width <= 0 || height <= 0 || hotspotX < 0 || hotspotY < 0 || hotspotX >= width ||
         hotspotY >= height)
         return nullptr;
-    // The surface only borrows the words; the cursor keeps a copy of its own.
-    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t *>(pixels), width, height, 32,
-                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    // The cursor keeps a copy of its own.
+    SDL_Surface *surface = surfaceOfWords(pixels, width, height);
     if (!surface) return nullptr;
     SDL_Cursor *cursor = SDL_CreateColorCursor(surface, hotspotX, hotspotY);
     SDL_FreeSurface(surface);

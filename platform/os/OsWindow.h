@@ -9,6 +9,7 @@
 
 #include "platform/os/OsEvents.h"
 
+class OsSuspendWatch;
 struct SDL_Window;
 union SDL_Event;
 
@@ -19,7 +20,9 @@ struct OsDisplayMode {
     int refreshRate = 0;  // Hz, 0 when the display does not say
 };
 
-// The primary display. Every call starts SDL's video subsystem on first use.
+// The primary display. Every call starts SDL's video subsystem on first use, without an input
+// method where SDL allows that (the environment stays as it was). Main thread, before the game
+// starts threads of its own.
 class OsDisplay {
 public:
     static bool initVideo();
@@ -44,12 +47,17 @@ public:
     OsWindow &operator=(const OsWindow &) = delete;
 
     static const char *lastError();
+    // The window made last that is still open (the game's), or null.
+    static OsWindow *live();
 
     SDL_Window *sdlWindow() const { return window_; }
     void setUserData(void *data) { userData_ = data; }
     void *userData() const { return userData_; }
 
     void setTitle(const char16_t *title);
+    // The icon the desktop shows for the window: width x height words 0xAARRGGBB, rows top-down
+    // (copied).
+    void setIcon(const uint32_t *pixels, int width, int height);
     void setPopup(bool popup);                            // borderless or captioned
     bool setFullscreen(bool fullscreen);                  // borderless over the whole desktop
     void setBounds(int x, int y, int width, int height);  // client rectangle on the desktop
@@ -87,11 +95,16 @@ public:
     // Turns one SDL event into this window's messages (queued). Public for the tests.
     void translate(const SDL_Event &event);
 
+    // The system's suspend and resume, read whenever the pump finds no other event: each becomes
+    // a power message (PowerSuspend, PowerResumeAutomatic). Observed, not owned; null stops it.
+    void setSuspendWatch(OsSuspendWatch *watch) { suspendWatch_ = watch; }
+
 private:
     OsWindow() = default;
     bool nextMessage(OsMessage &message, bool wait);
     void queue(uint32_t message, uint32_t wParam, int32_t lParam);
     void queueMouse(uint32_t message, uint32_t wParam, int x, int y);
+    bool queueSuspendNews();
 
     SDL_Window *window_ = nullptr;
     uint32_t windowId_ = 0;
@@ -103,6 +116,7 @@ private:
     int cursorX_ = 0, cursorY_ = 0;          // as of the message handed out last
     int lastQueuedX_ = 0, lastQueuedY_ = 0;  // as of the event translated last
     uint32_t buttonsDown_ = 0;               // MK_ style bits for mouse messages' wParam
+    OsSuspendWatch *suspendWatch_ = nullptr;
 };
 
 // Live keyboard and mouse state as the pump has seen it, by virtual key (both the plain and the

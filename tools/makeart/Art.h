@@ -109,6 +109,10 @@ inline bool saveWithHover(const Picture &picture, const std::filesystem::path &p
     return save(picture, path) && save(hoverOf(picture), hover);
 }
 
+// The runtime's emblem, size x size (EmblemArt.cpp): a brass cog ring around a lantern flame, on
+// a transparent ground. The splash shows it at 512; the program's icon is it at 64.
+Picture drawEmblem(int size);
+
 // Draws the interface pictures under out/data/main/common/: the pointers and the images layer's
 // white picture and tooltip plate pieces.
 bool drawInterfaceArt(const std::filesystem::path &out);

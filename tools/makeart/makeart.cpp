@@ -97,44 +97,6 @@ Picture drawTitle() {
     return picture;
 }
 
-// The runtime's emblem: a brass cog ring around a lantern flame, on a transparent ground.
-Picture drawEmblem() {
-    const int size = 512;
-    Picture picture(size, size, {0, 0, 0, 0});
-    const float c = size * 0.5f;
-    const Colour brass{0.80f, 0.62f, 0.30f, 1}, shade{0.45f, 0.32f, 0.14f, 1}, flame{1.0f, 0.82f, 0.38f, 1};
-    const float pi = 3.14159265f;
-    for (int y = 0; y < size; y++) {
-        for (int x = 0; x < size; x++) {
-            const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
-            const float r = std::hypot(dx, dy);
-            const float angle = std::atan2(dy, dx);
-            // Twelve teeth on the outer edge.
-            const float tooth = std::cos(angle * 12.0f) > 0.3f ? 1.0f : 0.0f;
-            const float outer = 200.0f + 26.0f * tooth;
-            const float ring = smoothstep(outer + 1.5f, outer - 1.5f, r) * smoothstep(138.0f, 141.0f, r);
-            if (ring > 0.0f) {
-                const float light = 0.5f + 0.5f * std::cos(angle + pi * 0.75f);
-                Colour metal = mix(shade, brass, light);
-                metal.a = ring;
-                blend(picture.at(x, y), metal);
-            }
-            // A teardrop flame in the middle.
-            const float fy = dy + 20.0f;
-            const float width = 70.0f * std::sqrt(std::max(0.0f, 1.0f - std::pow((fy + 30.0f) / 110.0f, 2.0f))) *
-                                (fy < -30.0f ? (fy + 140.0f) / 110.0f : 1.0f);
-            const float inside = smoothstep(width + 1.5f, width - 1.5f, std::fabs(dx));
-            if (inside > 0.0f && fy > -140.0f && fy < 80.0f) {
-                Colour f =
-                    mix(flame, Colour{1.0f, 0.98f, 0.9f, 1}, smoothstep(60.0f, 0.0f, std::hypot(dx, fy + 20.0f)));
-                f.a = inside;
-                blend(picture.at(x, y), f);
-            }
-        }
-    }
-    return picture;
-}
-
 // One frame of the hanging lantern: a brass cap and base around a glass body whose flame and
 // glow grow and shrink from frame to frame.
 void drawLanternFrame(Picture &sheet, int frame, bool lit) {
@@ -678,7 +640,7 @@ int main(int argc, char **argv) {
     const std::filesystem::path main = out / "data" / "main", adventure = out / "data" / "adventure";
     const std::filesystem::path scenes = adventure / "data" / "scenes";
     bool ok = save(drawTitle(), out / "splash" / "splash.png");
-    ok = save(drawEmblem(), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
+    ok = save(drawEmblem(512), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
     const std::filesystem::path workshop = scenes / "workshop";
     ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
     ok = saveWithHover(drawDarkLantern(), workshop / "lantern_dark.png") && ok;

@@ -119,6 +119,27 @@ TEST_F(WindowEvents, FocusChangesInAWindowedGame) {
     ASSERT_EQ(types(), (std::vector<int>{14, 13}));
 }
 
+// The system going to sleep and coming back (power messages, as the platform window makes them of
+// the login manager's signal): events 16 and 17; a full-screen window is minimised first, a
+// windowed one stays as it is.
+TEST_F(WindowEvents, SuspendAndResumeComeAsEventsAndMinimiseAFullScreenWindow) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        ASSERT_TRUE(window->toggleFullScreen(full));
+        window->processEvents();
+        g_events.clear();
+        window->getHwnd()->postMessage(OsMsg::PowerBroadcast, OsMsg::PowerSuspend, 0);
+        window->processEvents();
+        ASSERT_EQ(types(), (std::vector<int>{16}));
+        EXPECT_EQ(window->getHwnd()->isMinimized(), full);
+        window->getHwnd()->postMessage(OsMsg::PowerBroadcast, OsMsg::PowerResumeAutomatic, 0);
+        window->processEvents();
+        ASSERT_EQ(types(), (std::vector<int>{16, 17}));
+        window->restore();
+    }
+    window->toggleFullScreen(false);
+}
+
 // The system's pointer leaving a windowed game's window is known to the game (which hides its own
 // pointer then) until the pointer moves over the window again.
 TEST_F(WindowEvents, ThePointerLeavingTheWindowIsKnownUntilItComesBack) {

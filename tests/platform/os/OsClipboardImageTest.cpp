@@ -15,19 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-extern char **environ;
+#include "tests/support/TestChild.h"
 
 namespace {
 
@@ -53,72 +47,6 @@ void serveTheClipboard() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
-
-// A process this test started, ended by its id with that signal when the test is done (the game
-// side turns SIGTERM into a quit message it does not read, so it gets SIGKILL).
-class Child {
-public:
-    explicit Child(int endSignal) : m_endSignal(endSignal) {}
-    ~Child() {
-        if (m_pid <= 0) return;
-        kill(m_pid, m_endSignal);
-        waitpid(m_pid, nullptr, 0);
-    }
-    // Standard output goes nowhere; every descriptor that is not close-on-exec is inherited.
-    bool spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &extraEnvironment) {
-        std::vector<char *> argv, envp;
-        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        // The extra entries replace inherited ones of the same name (the first one found counts).
-        for (char **e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const std::string &extra : extraEnvironment)
-                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-            if (!replaced) envp.push_back(*e);
-        }
-        for (const std::string &e : extraEnvironment) envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) m_pid = 0;
-        return !failed;
-    }
-    bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
-
-private:
-    int m_endSignal;
-    pid_t m_pid = 0;
-};
-
-// An X server of the test's own, on a display number it picks itself.
-class TestXServer {
-public:
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const bool spawned = m_server.spawn(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24", "-nolisten", "tcp"}, {});
-        close(fds[1]);
-        std::string number;
-        if (spawned) {
-            pollfd wait{fds[0], POLLIN, 0};
-            char c = 0;
-            while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        name = ":" + number;
-        return true;
-    }
-    std::string name;
-
-private:
-    Child m_server{SIGTERM};
-};
 
 // The client pasting: its own connection and window, asking for the clipboard in a type.
 class Paster {
@@ -173,7 +101,7 @@ TEST(OsClipboardImage, ClipboardServesTheOfferedPicturesToAnotherClient) {
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    Child game(SIGKILL);
+    TestChild game(SIGKILL);
     ASSERT_TRUE(game.spawn({self, "--gtest_filter=OsClipboardImage.ClipboardServesTheOfferedPicturesToAnotherClient"},
                            {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", std::string(kOwnerVariable) + "=1"}));
     Paster paster(display);
