@@ -537,6 +537,55 @@ TEST_F(DemoEndToEnd, OptionsAreKeptAcrossARestart) {
         << second.log;
 }
 
+// A first start keeps the game's proportions and says so: the popup opened for the first time shows
+// the box ticked, and one click on it lets the picture stretch and empties the box; the next click
+// ticks it again, and Back keeps the choice in options.cfg.
+const char *kToggleTheProportions = R"(until new_game_button
+click options_button
+until options_back
+ticks 100
+record game:##fixed_aspect_ratio
+screenshot kept proportions_box proportions_tick
+click proportions_box
+move 8 8
+ticks 60
+record game:##fixed_aspect_ratio
+screenshot stretched proportions_box proportions_tick
+click proportions_box
+move 8 8
+ticks 60
+record game:##fixed_aspect_ratio
+screenshot kept_again proportions_box proportions_tick
+click proportions_box
+ticks 20
+click options_back
+ticks 50
+quit
+)";
+
+TEST_F(DemoEndToEnd, TheProportionsBoxShowsTheFirstStartsChoiceAndOneClickChangesBoth) {
+    const ProgramRun run = player.play(kToggleTheProportions);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(player.records(),
+              (std::vector<std::string>{"game:##fixed_aspect_ratio=1", "game:##fixed_aspect_ratio=0",
+                                        "game:##fixed_aspect_ratio=1"}))
+        << run.log;
+    const Shot kept(player.shots / "kept"), stretched(player.shots / "stretched"), keptAgain(player.shots / "kept_again");
+    ASSERT_TRUE(kept.valid() && stretched.valid() && keptAgain.valid());
+    EXPECT_EQ(kept.boxes.count("proportions_tick"), 1u) << "ticked on the first opening";
+    EXPECT_EQ(stretched.boxes.count("proportions_tick"), 0u) << "emptied by the first click";
+    EXPECT_EQ(keptAgain.boxes.count("proportions_tick"), 1u);
+    ASSERT_EQ(kept.boxes.count("proportions_box"), 1u);
+    EXPECT_GT(distance(kept.meanOf("proportions_box"), stretched.meanOf("proportions_box")), 30.0)
+        << "the tick is seen in the box";
+    const std::string options =
+        readFile((player.folder.parent_path() / "userdata" / "Velmor" / "ClockmakersLantern" / "options.cfg").string());
+    EXPECT_NE(options.find("fixed_aspect_ratio=0\n"), std::string::npos) << options;
+}
+
 // The player's hand and the screen's changes, as frames show them: leaving the title menu fades
 // through an in-between frame; the arrow is drawn where the pointer rests on bare wall; over the
 // ladder (a way up) the pointer becomes the broad arrow, which reaches above the point it rests on
