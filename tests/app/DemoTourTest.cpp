@@ -2,7 +2,7 @@
 // the title menu's Guide (the clockmaker's notebook, the demo's strategy guide) from its table of
 // contents to its last page, starts a new game, climbs through the loft and the tower into the
 // works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
-// input (the lock's gems dragged, the tray's gems swapped by clicks, a spring's pin dragged, a
+// input (the lock's gems dragged, the tray's gems swapped by clicks, the spring's pins dragged, a
 // marbles shot into the chain) and is killed inside the fifth. The second continues the saved game
 // in the fifth puzzle, wins it (beads shot into the beads), and the works' finale (its picture
 // checked: five ticks and the message, fully lit) rolls the credits to their end and back to the
@@ -102,14 +102,24 @@ screenshot gems_won table
 until station_lock
 )";
 
-// Pin 3 dragged up beside pin 1: the two coils that crossed part.
+// The mainspring starts with seven crossings; three pins dragged to their places (pin 2 to the top,
+// pin 4 to the right, pin 7 to the bottom left) undo them, the count going down with each.
 const char *kUntangleTheSpring = R"(click station_springs
 until untangle_pin_03
 ticks 50
-drag untangle_pin_03 360 420 20
+record #count_text
+screenshot springs_tangled progress untangle_pin_02
+drag untangle_pin_02 512 180 20
+ticks 20
+record #count_text
+drag untangle_pin_04 800 420 20
+ticks 20
+record #count_text
+drag untangle_pin_07 300 610 20
 ticks 50
 record ##tour_springs
-screenshot springs_won untangle_pin_03
+record #count_text
+screenshot springs_won untangle_pin_03 progress
 until station_lock
 )";
 
@@ -295,7 +305,9 @@ TEST(DemoTour, EveryPuzzlePlaysToAWinAndTheCreditsRoll) {
                                         "#e_sg_chapter_current_page=-1", "#e_sg_chapter_current_page=1",
                                         "#e_sg_chapter_total_pages=7", "#e_sg_chapter_current_page=7", "#destroyed=9",
                                         "##tour_lock=1", "#count_text=Gems matched: 9/9", "#destroyed=9",
-                                        "##tour_gems=1", "#count_text=Gems matched: 6/6", "##tour_springs=1", "#won=1",
+                                        "##tour_gems=1", "#count_text=Gems matched: 6/6", "#count_text=Crossings left: 7",
+                                        "#count_text=Crossings left: 6", "#count_text=Crossings left: 1",
+                                        "##tour_springs=1", "#count_text=Crossings left: 0", "#won=1",
                                         "##tour_marbles=1", "#count_text=Marbles gone: 9/9"}))
         << first.log;
     {
@@ -392,7 +404,9 @@ TEST(DemoTour, TheHintPassesSolvedPuzzlesWhichOpenAgainOnlyForAMoment) {
     EXPECT_EQ(replayErrors(run.log), "");
     EXPECT_EQ(run.log.find(", ERROR"), std::string::npos) << run.log;
     EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"hud:#hint_element=station_lock", "##tour_springs=1", "#won=1", "#destroyed=9",
+              (std::vector<std::string>{"hud:#hint_element=station_lock", "#count_text=Crossings left: 7",
+                                        "#count_text=Crossings left: 6", "#count_text=Crossings left: 1",
+                                        "##tour_springs=1", "#count_text=Crossings left: 0", "#won=1", "#destroyed=9",
                                         "##tour_lock=1", "#count_text=Gems matched: 9/9", "#won=1",
                                         "hud:#hint_element=station_gems"}))
         << run.log;
