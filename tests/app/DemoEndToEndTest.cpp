@@ -94,10 +94,11 @@ until lantern
 const std::string kStart = std::string(kTitle) + kStartTheGame;
 const std::string kStartNamed = std::string(kTitle) + kNameTheProfile + kStartTheGame;
 
-// The hint's word shows for two seconds: the shot is taken as soon as it shows, however slowly
-// the frames come.
+// The hint's ring fades in within a fifth of a second and shows for two: the shot is taken once it
+// has faded in, however slowly the frames come.
 const char *kAskForAHint = R"(click hint_button
 until hint_marker 100
+ticks 25
 screenshot hint hint_marker
 )";
 
@@ -128,7 +129,8 @@ quit
 )";
 
 // The lantern is lit. A hint points at the workbench, whose drawer the brass key opens; in the
-// drawer the three coins, the gear, the thimble and the loupe are found, a word of praise shows,
+// drawer the three coins and the gear are found (their names struck out on the list), then the
+// thimble and the loupe, a word of praise shows,
 // and the game goes back to the workshop. A hint then points at the wall clock, to be wound in its
 // close-up: the click on the clock only opens the close-up, the click on the clock there winds it
 // (with the chime), a click beside it closes the close-up, and with nothing left in the workshop
@@ -159,7 +161,11 @@ click 500 300
 ticks 5
 screenshot barred
 ticks 300
-)" + kFindTheSixObjects + R"(until well_done 300
+)" + kFindTheCoinsAndTheGear + R"(ticks 250
+move 8 8
+ticks 10
+screenshot struck inventory_background
+)" + kFindTheThimbleAndTheLoupe + R"(until well_done 300
 screenshot well_done well_done
 until lantern
 record ho_drawer:#drawer_done
@@ -181,6 +187,7 @@ click hint_button
 until hint_marker 100
 record hud:#hint_shown
 record hud:#hint_element
+ticks 25
 screenshot to_the_ladder hint_marker portal_loft
 ticks 200
 click portal_loft
@@ -407,17 +414,40 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     }
     {
         SCOPED_TRACE("nothing left here");
-        // The hint's word is written at the ladder, the way out towards what is left.
+        // The hint's ring lights up the ladder, the way out towards what is left, with its shimmer.
         const Shot shot(player.shots / "to_the_ladder");
         ASSERT_TRUE(shot.valid());
         ASSERT_EQ(shot.boxes.count("hint_marker"), 1u);
         ASSERT_EQ(shot.boxes.count("portal_loft"), 1u);
-        EXPECT_GT(inkShare(shot, "hint_marker"), 0.01) << "the word is written";
+        EXPECT_GT(inkShare(shot, "hint_marker"), 0.05) << "the ring is seen";
         const std::vector<int> &marker = shot.boxes.at("hint_marker"), &ladder = shot.boxes.at("portal_loft");
         const int markerX = (marker[0] + marker[2]) / 2, markerY = (marker[1] + marker[3]) / 2;
         EXPECT_TRUE(markerX >= ladder[0] && markerX <= ladder[2] && markerY >= ladder[1] && markerY <= ladder[3])
-            << "the word stands on the ladder";
+            << "the ring stands on the ladder";
         EXPECT_EQ(shot.boxes.count("hint_none"), 0u) << "no word that nothing is left";
+    }
+    {
+        SCOPED_TRACE("struck out");
+        // The names of the found objects on the list under the drawer are struck out with a red
+        // line; before the first find the plate holds no such red.
+        const Shot before(player.shots / "drawer"), struck(player.shots / "struck");
+        ASSERT_TRUE(before.valid() && struck.valid());
+        ASSERT_EQ(struck.boxes.count("inventory_background"), 1u);
+        const std::vector<int> &plate = struck.boxes.at("inventory_background");
+        const auto redPixels = [&plate](const Shot &shot) {
+            int count = 0;
+            for (int y = std::max(plate[1], 0); y < std::min(plate[3], shot.image.height); y++)
+                for (int x = std::max(plate[0], 0); x < std::min(plate[2], shot.image.width); x++) {
+                    const uint32_t p = shot.image.pixels[size_t(y) * size_t(shot.image.width) + size_t(x)];
+                    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+                    if (r > 110 && g < 70 && b < 70 && r > 2 * g) count++;
+                }
+            return count;
+        };
+        EXPECT_LT(redPixels(before), 20);
+        // Two names struck out (the coins', the last of the three found, and the gear's), each
+        // line 4 pixels thick along a name of well over 75 pixels.
+        EXPECT_GT(redPixels(struck), 2 * 4 * 75) << "the found names are struck out";
     }
     {
         SCOPED_TRACE("well done");
@@ -438,8 +468,8 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     }
 }
 
-// The French pack plays the same way, and its texts are its own: where the game's name, the
-// button's words and the hint's word stand, both runs have ink and the pictures differ; the typed
+// The French pack plays the same way, and its texts are its own: where the game's name and the
+// button's words stand, both runs have ink and the pictures differ; the typed
 // name on the plate is the same in both, and so is the title picture around them.
 TEST_F(DemoEndToEnd, PlaysInFrench) {
     const std::string replay = kStartNamed + kAskForAHint + kLightTheLantern + "quit\n";
@@ -458,15 +488,15 @@ TEST_F(DemoEndToEnd, PlaysInFrench) {
               (std::vector<std::string>{"game:##profile_name_01=AdaLov", "#lantern_lit=0", "#lantern_lit=1"}))
         << run.log;
 
-    const Shot englishTitle(player.shots / "title"), englishHint(player.shots / "hint");
-    const Shot hint(french.shots / "hint");
+    const Shot englishTitle(player.shots / "title");
     ASSERT_TRUE(englishTitle.valid());
+    // The hint's ring speaks no language: it shows in both.
+    EXPECT_GT(inkShare(Shot(player.shots / "hint"), "hint_marker"), 0.05);
+    EXPECT_GT(inkShare(Shot(french.shots / "hint"), "hint_marker"), 0.05);
     struct {
         const Shot &english, &french;
         const char *element;
-    } const texts[] = {{englishTitle, title, "game_name"},
-                       {englishTitle, title, "new_game_button"},
-                       {englishHint, hint, "hint_marker"}};
+    } const texts[] = {{englishTitle, title, "game_name"}, {englishTitle, title, "new_game_button"}};
     for (const auto &text : texts) {
         SCOPED_TRACE(text.element);
         ASSERT_EQ(text.english.boxes.count(text.element), 1u);

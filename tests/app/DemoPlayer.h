@@ -26,19 +26,24 @@ struct Player : endtoend::ReplayPlayer {
     }
 };
 
-// In the drawer: the three coins, the gear, the thimble and the loupe found, one after the other.
-inline const std::string kFindTheSixObjects = R"(click ho_coin|1
+// In the drawer: the three coins and the gear found, one after the other.
+inline const std::string kFindTheCoinsAndTheGear = R"(click ho_coin|1
 ticks 60
 click ho_coin|2
 ticks 60
 click ho_coin|3
 ticks 60
 click ho_gear
-ticks 60
-click ho_thimble
+)";
+
+// The thimble and the loupe, the drawer's last two.
+inline const std::string kFindTheThimbleAndTheLoupe = R"(click ho_thimble
 ticks 60
 click ho_loupe
 )";
+
+// In the drawer: the three coins, the gear, the thimble and the loupe found, one after the other.
+inline const std::string kFindTheSixObjects = kFindTheCoinsAndTheGear + "ticks 60\n" + kFindTheThimbleAndTheLoupe;
 
 // The six objects found; the game goes back to the workshop.
 inline const std::string kFindTheDrawersObjects = kFindTheSixObjects + "until lantern\n";

@@ -1,9 +1,9 @@
 // The demo game's interface pictures: the pointers (one picture per shape and the 4 x 4 sheet of
 // them all), the tooltip plate's three pieces, the plain white picture the runtime draws fades
 // and backdrops with, the options popup's panel, boxes, ticks, buttons and pips, the panels of
-// the pause menu and of the title's question, the HUD's message plate, and the hover
-// variant of a picture (the same picture lit warm, with a
-// bright rim, drawn over it while the pointer is on it).
+// the pause menu and of the title's question, the HUD's message plate, the hint's ring and the
+// line that strikes out a found object's name, and the hover variant of a picture (the same
+// picture lit warm, with a bright rim, drawn over it while the pointer is on it).
 
 #include "Art.h"
 
@@ -205,6 +205,34 @@ Picture hoverOf(const Picture &picture) {
     return hover;
 }
 
+namespace {
+
+// The hint's marker, 160 x 160: a ring of warm light with a bright brass core line and a soft glow
+// inside and out, and four short rays; it pulses where the hint points.
+Picture drawHintRing() {
+    const int size = 160;
+    const float centre = size * 0.5f, radius = 56.0f;
+    Picture picture(size, size, {0, 0, 0, 0});
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
+            const float r = std::hypot(dx, dy), off = std::fabs(r - radius);
+            const float core = smoothstep(4.0f, 1.5f, off);
+            float glow = 0.55f * std::exp(-off * off / 120.0f) + 0.18f * smoothstep(radius, 0.0f, r);
+            // Rays along the diagonals, beyond the ring.
+            const float angle = std::atan2(dy, dx);
+            const float ray = std::fabs(std::remainder(angle - 0.785398f, 1.570796f));
+            if (r > radius + 6.0f && r < centre - 2.0f)
+                glow = std::max(glow, 0.7f * smoothstep(0.10f, 0.0f, ray) * smoothstep(centre - 2.0f, radius + 6.0f, r));
+            Colour c = mix(Colour{1.0f, 0.78f, 0.30f, glow}, Colour{1.0f, 0.97f, 0.80f, 1.0f}, core);
+            c.a = std::clamp(std::max(glow, core), 0.0f, 1.0f);
+            picture.at(x, y) = c;
+        }
+    return picture;
+}
+
+}  // namespace
+
 bool drawInterfaceArt(const std::filesystem::path &out) {
     const std::filesystem::path pointers = out / "data" / "main" / "common" / "pointers";
     Picture sheet(kPointerSize * 4, kPointerSize * 4, {0, 0, 0, 0});
@@ -250,6 +278,15 @@ bool drawInterfaceArt(const std::filesystem::path &out) {
     ok = save(drawPlate(640, 48, 16.0f, Colour{0.12f, 0.07f, 0.04f, 0.92f}, 2.5f),
               out / "data" / "adventure" / "common" / "hud" / "msg_plate.png") &&
          ok;
+    const std::filesystem::path hud = out / "data" / "adventure" / "common" / "hud";
+    ok = save(drawHintRing(), hud / "hint_ring.png") && ok;
+    // The line that strikes out a found object's name on the hidden-object list: ink of a dark
+    // red, stretched along the name by the runtime, its ends and edges soft.
+    Picture strike(32, 4, {0, 0, 0, 0});
+    for (int y = 0; y < strike.height; y++)
+        for (int x = 0; x < strike.width; x++)
+            strike.at(x, y) = {0.62f, 0.10f, 0.06f, y == 0 || y == strike.height - 1 ? 0.55f : 1.0f};
+    ok = save(strike, hud / "strike.png") && ok;
     // The band of warm light under the guide's contents line the pointer is on.
     Picture band(720, 30, {0, 0, 0, 0});
     for (int y = 0; y < band.height; y++)
