@@ -181,15 +181,15 @@ record ##tour_lock
 record ##tour_gems
 record ##tour_springs
 record ##tour_marbles
-click 368 260
+click 368 272
 ticks 200
-click 368 175
+click 368 187
 ticks 200
-click 511 260
+click 511 272
 ticks 200
-click 511 175
+click 511 187
 ticks 200
-click 600 120
+click 600 132
 ticks 100
 record #won
 record ##tour_beads
