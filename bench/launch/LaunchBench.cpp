@@ -4,7 +4,8 @@
 // preloaded library ends at its first present (the first SDL_GL_SwapWindow). Reports the median
 // wall time of each, their ratio, and the peak resident memory each had reached by then; a second
 // benchmark lets both run 300 frames (the demo as far as it goes, the bare program showing a
-// screen-sized picture) and compares their peak memory. A third plays the demo's walkthrough
+// screen-sized picture) and compares their peak memory. One times the launch to the title menu
+// against the splash before it (BM_LaunchToTitle). Another plays the demo's walkthrough
 // (DemoWalkthrough.replay, through the input replay) and reports the frame pacing over it (the
 // median, 99th percentile and longest time between presents) and the peak memory of the whole
 // play against the bare program holding every picture the play held (the replay lists them), as
@@ -29,6 +30,7 @@ extern char **environ;
 namespace {
 
 struct Run {
+    double startedAt = 0;  // seconds on the monotonic clock, as the preload's present times
     double seconds = 0;
     double maxRssMiB = 0;
     bool ok = false;
@@ -62,6 +64,7 @@ Run launch(const char *program, const char *folder, int presents, const std::vec
     Run run;
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
+    run.startedAt = std::chrono::duration<double>(start.time_since_epoch()).count();
     const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
@@ -143,6 +146,63 @@ void BM_PeakMemoryOver300Frames(benchmark::State &state) {
     state.counters["peak_ratio"] = bm > 0 ? rm / bm : 0;
 }
 BENCHMARK(BM_PeakMemoryOver300Frames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Launch to the title menu: the demo started in a fresh state folder until its New game button
+// shows with no fade running (an input replay that then quits). title_s is the launch to that
+// frame's present; splash_s the launch to the present of the splash's last frame (the game's
+// frame trace labels the splash's frames), which is the runtime's own start, its length set by
+// the splash pictures the game has (four seconds each); after_splash_ms is what the game adds to
+// it: the engine's start, the title's content and its fade-in. Medians over the runs.
+void BM_LaunchToTitle(benchmark::State &state) {
+    namespace fs = std::filesystem;
+    const fs::path work = fs::temp_directory_path() / ("vy_bench_title_" + std::to_string(getpid()));
+    std::vector<double> title, splash, after;
+    for (auto _ : state) {
+        fs::remove_all(work);
+        fs::create_directories(work / "state");
+        const fs::path replay = work / "title.replay", timesFile = work / "presents.txt", trace = work / "trace.txt";
+        std::ofstream(replay) << "until new_game_button 3000\nquit\n";
+        const std::vector<std::string> env = {
+            "VY_INPUT_REPLAY=" + replay.string(), "VY_INPUT_REPLAY_OUT=" + work.string(),
+            "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string(),
+            "VY_FRAME_TRACE=" + trace.string()};
+        const std::string logPath = (work / "log.txt").string();
+        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, {}, env, logPath.c_str());
+        std::vector<double> times;
+        std::ifstream in(timesFile);
+        for (double t; in >> t;) times.push_back(t);
+        // Trace lines are "INDEX MS LABEL|..."; frame i ends with the game's present i, after the
+        // window's two opening presents.
+        constexpr size_t kOpeningPresents = 2;
+        size_t lastSplash = 0;
+        bool sawSplash = false;
+        std::ifstream frames(trace);
+        for (std::string line; std::getline(frames, line);) {
+            const size_t first = line.find(' '), second = line.find(' ', first + 1);
+            if (second == std::string::npos || line.compare(second + 1, 7, "splash|") != 0) continue;
+            lastSplash = size_t(std::atol(line.c_str()));
+            sawSplash = true;
+        }
+        const std::string error = replayError(logPath);
+        if (!r.ok || !error.empty() || !sawSplash || kOpeningPresents + lastSplash >= times.size()) {
+            const std::string why = !error.empty() ? "the title did not show: " + error
+                                    : !r.ok        ? "the demo did not end by itself"
+                                                   : "the frame trace or the present times are missing";
+            state.SkipWithError(why.c_str());
+            fs::remove_all(work);
+            return;
+        }
+        const double splashEnd = times[kOpeningPresents + lastSplash] - r.startedAt;
+        title.push_back(times.back() - r.startedAt);
+        splash.push_back(splashEnd);
+        after.push_back((times.back() - r.startedAt - splashEnd) * 1e3);
+    }
+    fs::remove_all(work);
+    state.counters["title_s"] = median(title);
+    state.counters["splash_s"] = median(splash);
+    state.counters["after_splash_ms"] = median(after);
+}
+BENCHMARK(BM_LaunchToTitle)->Iterations(3)->Unit(benchmark::kSecond);
 
 // The demo played from its title to its end by the input replay, in a fresh state folder each
 // time. Per run: the times between presents (from the preload's list) give the median, the 99th

@@ -135,8 +135,9 @@ quit
 // close-up: the click on the clock only opens the close-up, the click on the clock there winds it
 // (with the chime), a click beside it closes the close-up, and with nothing left in the workshop
 // the hint points at the ladder, the way towards the puzzles of the works. The ladder climbs to
-// the loft, where the hint points at the door up, which leads to the clock tower, where it points
-// at the door into the works.
+// the loft, where the spare lantern (its line shows over the bar) and the big gear answer a click
+// and the hint points at the door up, which leads to the clock tower, where it points at the door
+// into the works.
 const std::string kToTheEnd = R"(ticks 50
 click lantern
 ticks 20
@@ -193,6 +194,11 @@ ticks 200
 click portal_loft
 until portal_tower
 screenshot loft portal_tower
+click spare_lantern
+ticks 20
+screenshot loft_line msg_text
+click big_gear
+ticks 20
 click hint_button
 ticks 20
 record hud:#hint_element
@@ -374,9 +380,11 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/chime"), 2) << run.log;
     // Each of the six finds sparkles, though the last one's sparkle may still ring.
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/found"), 6) << run.log;
-    // The hint, the key taken and turned in the lock, the lantern lit, the finds and the praise,
-    // the close-up opening and closing, the ways taken.
-    for (const char *sound : {"hint", "pickup", "unlock", "lantern", "found", "welldone", "open", "close", "travel"})
+    // The title's opening, the hint, the key taken and turned in the lock, the lantern lit, the
+    // finds and the praise, the close-up opening and closing, the ways taken, the loft's spare
+    // lantern and big gear.
+    for (const char *sound : {"opening", "hint", "pickup", "unlock", "lantern", "found", "welldone", "open", "close",
+                              "travel", "glass", "clank"})
         EXPECT_GE(countLines(run.log, std::string("Replay: heard data/sounds/") + sound), 1) << sound;
     // The title, the drawer, the loft and the tower each have a music of their own.
     for (const char *music : {"title", "drawer", "loft", "tower"})
@@ -448,6 +456,10 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         // Two names struck out (the coins', the last of the three found, and the gear's), each
         // line 4 pixels thick along a name of well over 75 pixels.
         EXPECT_GT(redPixels(struck), 2 * 4 * 75) << "the found names are struck out";
+    }
+    {
+        SCOPED_TRACE("the loft's spare lantern");
+        EXPECT_GT(inkShare(Shot(player.shots / "loft_line"), "msg_text"), 0.02) << "its line shows over the bar";
     }
     {
         SCOPED_TRACE("well done");

@@ -2,8 +2,8 @@
 //
 //   vy_makeart <output folder>
 //
-// Writes <output>/splash/splash.png (the game's title picture, 1024 x 768, opaque) and
-// <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha);
+// Writes <output>/data/splash/VelmorLogoStatic.png (the runtime's emblem, 512 x 512, with alpha,
+// the one splash picture: the game's own picture is its title menu's, which opens with a sound);
 // <output>/data/particles/spark.png (a soft round spark of 16 x 16 for the lantern's sparks) and
 // the songbird's page <output>/data/spine/songbird/songbird.png (128 x 64).
 // The title menu's, under <output>/data/main/common/title/: title_bg.png (the title picture
@@ -639,8 +639,7 @@ int main(int argc, char **argv) {
     const std::filesystem::path out = argv[1];
     const std::filesystem::path main = out / "data" / "main", adventure = out / "data" / "adventure";
     const std::filesystem::path scenes = adventure / "data" / "scenes";
-    bool ok = save(drawTitle(), out / "splash" / "splash.png");
-    ok = save(drawEmblem(512), out / "data" / "splash" / "VelmorLogoStatic.png") && ok;
+    bool ok = save(drawEmblem(512), out / "data" / "splash" / "VelmorLogoStatic.png");
     const std::filesystem::path workshop = scenes / "workshop";
     ok = save(drawLanternSheet(), workshop / "lantern.png") && ok;
     ok = saveWithHover(drawDarkLantern(), workshop / "lantern_dark.png") && ok;

@@ -160,6 +160,43 @@ Buffer lantern() {
     return done(out, 0.6);
 }
 
+// The loft's spare lantern touched: its glass rings, a tin rim rattles once.
+Buffer glass() {
+    Random random;
+    Buffer out = oneShot(0.9);
+    note(out, Voice::Glass, 0, 88, 0.5, 0.8, random);
+    note(out, Voice::Glass, 0.01, 95, 0.35, 0.35, random);
+    noiseBurst(out, 0, 0.03, 0.9, 0.0005, 160.0, 0.35, random);
+    glide(out, 0.05, 0.08, 2100.0, 1900.0, 0.0005, 70.0, 0.2, 0.5);
+    reverb(out, 0.5, 0.25);
+    return done(out, 0.5);
+}
+
+// The loft's big gear pushed: iron knocking on boards, a heavy tooth grinding, a low ring.
+Buffer clank() {
+    Random random;
+    Buffer out = oneShot(1.0);
+    noiseBurst(out, 0, 0.06, 0.5, 0.0005, 45.0, 1.0, random);
+    glide(out, 0, 0.5, 140.0, 110.0, 0.002, 9.0, 0.8, 0.6);
+    for (int i = 0; i < 3; i++) noiseBurst(out, 0.12 + i * 0.07, 0.03, 0.8, 0.0005, 120.0, 0.45, random);
+    note(out, Voice::Bell, 0.02, 43, 0.8, 0.35, random);
+    return done(out, 0.6);
+}
+
+// The game opens: a music box winds up a rising run under a small bell, and the shimmer of the
+// lantern's glass rings on in the room.
+Buffer opening() {
+    Random random;
+    Buffer out = oneShot(2.6);
+    const int run[6] = {72, 76, 79, 84, 83, 84};
+    for (int i = 0; i < 6; i++) note(out, Voice::MusicBox, i * 0.13, run[i], 0.5, 0.7, random);
+    note(out, Voice::Bell, 0.66, 96, 1.6, 0.4, random);
+    note(out, Voice::Bass, 0.66, 48, 1.4, 0.45, random);
+    for (int i = 0; i < 5; i++) note(out, Voice::Glass, 0.7 + i * 0.06, 88 + 3 * i, 0.3, 0.15, random);
+    reverb(out, 0.8, 0.4);
+    return done(out, 0.7);
+}
+
 // The great clock strikes: a deep bell with a long ring in a stone room.
 Buffer strike() {
     Random random;
@@ -342,6 +379,8 @@ std::vector<Effect> effects() {
         {"sounds/fall.wav", fall()},         {"sounds/jam.wav", jam()},
         {"sounds/pin_up.wav", pin(true)},    {"sounds/pin_down.wav", pin(false)},
         {"sounds/solve.wav", solve()},       {"sounds/rolling.wav", rolling()},
+        {"sounds/glass.wav", glass()},       {"sounds/clank.wav", clank()},
+        {"sounds/opening.wav", opening()},
     };
 }
 
