@@ -4,6 +4,7 @@
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/package/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -159,7 +160,8 @@ bool VyInventory::isPointerInInventoryZone() const {
     const float yr = slideState != kHidden ? configFloat("hud.inventory.y_range_out", 140.0f)
                                            : configFloat("hud.inventory.y_range_in", 40.0f);
     const VyScreenLayout &screen = m_context.stack().layout();
-    const float px = m_context.pointerPosition().x, py = m_context.pointerPosition().y, screenH = screen.visibleHeight;
+    const VyPoint p = pointerOf(m_context.stack().input());
+    const float px = p.x, py = p.y, screenH = screen.visibleHeight;
     return xr < px && px <= screen.wideScreenWidth - xr && screenH - yr <= py && py < screenH;
 }
 
@@ -250,6 +252,7 @@ bool VyInventory::handleBarInput() {
     takeCandidate = hoveredItem = nullptr;
     VySceneTickState &tick = tickState();
     const VyTickPointer &pointer = tick.pointer;
+    const VyPoint at = pointerOf(m_context.stack().input());
     VyTickCarried &carried = tick.carried;
     VyScene *main = m_context.stack().mainScene(), *active = m_context.stack().activeScene();
 
@@ -266,10 +269,10 @@ bool VyInventory::handleBarInput() {
     const bool itemsAllowed = main && !VyHiddenObjectKind::isHiddenObjectOrInteractive(main) &&
                               !isNonZeroNumber(active ? active->variable("#block_inventory_item_input") : nullptr);
     if (itemsAllowed && (slideState == kSlidingIn || slideState == kShown || overrideAnimation())) {
-        VyPoint point = pointer.position;
+        VyPoint point = at;
         if (heldItem() || carried.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
         pointerOverBar = false;
-        if (background && m_context.stack().isInVisibleArea(pointer.position.x, pointer.position.y) &&
+        if (background && m_context.stack().isInVisibleArea(at.x, at.y) &&
             background->hitTest(point)) {
             overBackground = true;
             for (VyInventoryItem *item : bar) {
@@ -304,8 +307,8 @@ bool VyInventory::handleBarInput() {
 
     bool arrowClicked = false;
     if (pointer.clicked) {
-        auto hit = [&pointer](ZSceneElement *arrow) {
-            return arrow && arrow->isVisible() && arrow->hitTest(pointer.position);
+        auto hit = [at](ZSceneElement *arrow) {
+            return arrow && arrow->isVisible() && arrow->hitTest(at);
         };
         const int n = static_cast<int>(bar.size());
         if (leftArrowEnabled && hit(leftArrow)) {

@@ -5,6 +5,7 @@
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -133,7 +134,7 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         VyScene *active = content.stack().activeScene();
         const bool hoverable =
             !m_strip.moving && active && (active != content.stack().mainScene() || active == m_strip.scene);
-        if (hoverable && !taken && silhouette->hitTest(pointer.position)) {
+        if (hoverable && !taken && silhouette->hitTest(pointerOf(content.stack().input()))) {
             if (pointer.pressedThisTick && !inventory().heldItem()) {
                 inventory().setHeldItem(this);
                 ZValue value;

@@ -2,6 +2,7 @@
 // things into the bar, and the built-in `pick`.
 
 #include "engine/content/package/VySceneStack.h"
+#include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VySceneHo.h"
 
@@ -183,8 +184,9 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             return nullptr;
         }
         record->image = item ? item->image : nullptr;
-        record->startX = m_inventory.context().pointerPosition().x;
-        record->startY = m_inventory.context().pointerPosition().y;
+        const VyInputSnapshot &input = m_inventory.context().stack().input();
+        record->startX = input.pointerX;
+        record->startY = input.pointerY;
         record->startW = item ? item->width : 0.0f;
         record->startH = item ? item->height : 0.0f;
         if (item) targetCell(*record);

@@ -192,8 +192,9 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     VySceneElementHoInfo *record = VyHiddenObjectKind::isHiddenObject(this) ? hoRecord(&taken) : nullptr;
     if (!record) return false;
     ZSceneElement *target = record->target;
+    const VyInputSnapshot &input = host()->input();
     overTarget = content().activeScene() == this && target && target->scene() == this && target->isVisible() &&
-                 state.pointerInVisibleArea(layout()) && target->hitTest(state.pointer.position);
+                 pointerInVisibleArea(input, layout()) && target->hitTest(pointerOf(input));
     if (!overTarget) return true;
     state.targets.useOn.hover = target;
     if (state.pointer.clicked) {

@@ -113,11 +113,12 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
         slide.active = false;
         return;
     }
+    const VyPoint at = pointerOf(h.content->input());
     if (!slide.active) {
-        if (s->pressedThisTick && empty->hitTest(s->position)) {
+        if (s->pressedThisTick && empty->hitTest(at)) {
             slide.active = true;
-            slide.startX = s->position.x;
-            slide.startY = s->position.y;
+            slide.startX = at.x;
+            slide.startY = at.y;
         }
         if (!slide.active) return;
     }
@@ -126,7 +127,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     const bool wraps = direction - tolerance < 0.0f;
     const float lo = wraps ? direction - tolerance + 360.0f : direction - tolerance;
     const float hi = wraps ? direction + tolerance + 360.0f : direction + tolerance;
-    const float dx = s->position.x - slide.startX, dy = s->position.y - slide.startY;
+    const float dx = at.x - slide.startX, dy = at.y - slide.startY;
     float angle = -std::atan2(dy, dx) * 180.0f / kPi;
     angle = hi > 360.0f ? angle + 360.0f : wrapDegrees(angle);
 

@@ -17,6 +17,7 @@
 #include "engine/script/VyScriptValue.h"
 
 #include <initializer_list>
+#include <utility>
 
 // Puts everything in a screen layout (a content's, an engine's or its host's) back at the end of
 // the scope; what the test sets in between is its own.
@@ -53,6 +54,15 @@ void changeLayout(VySceneScriptContent &content, Change &&change) {
     VyScreenLayout layout = content.layout();
     change(layout);
     content.setLayout(layout);
+}
+
+// The pointer of the content's tick input is at (x, y) (game coordinates, view offsets included);
+// the rest of the input stays as it was.
+inline void placePointer(VySceneScriptContent &content, float x, float y) {
+    VyInputSnapshot input = content.input();
+    input.pointerX = x;
+    input.pointerY = y;
+    content.setTickInput(std::move(input));
 }
 
 // The script runtime of every content made here (its built-in tables are installed once).

@@ -3,6 +3,7 @@
 #include "engine/content/components/VyContentInput.h"
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyInputSnapshot.h"
@@ -39,7 +40,7 @@ void VyInputRouting::updateDrag() {
     if (!target) return;
     drag->dragging = true;
 
-    const VyPoint pointer = state.pointer.position;
+    const VyPoint pointer = pointerOf(m_stack.input());
     const float px = pointer.x + press.grabOffset.x, py = pointer.y + press.grabOffset.y;
     const VyQuadTransform &band = target->quad;
     const float w = band.width.numberOr0(), h = band.height.numberOr0();

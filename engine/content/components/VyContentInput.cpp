@@ -35,9 +35,9 @@ void VyInputRouting::processInput() {
     pointer.clicked = false;
     pointer.pressedThisTick = false;
 
-    // The scenes and the content's parts read the tick's input through input() from here on.
-    m_pointer.moveTo(input.pointerX, input.pointerY);
-    pointer.position = m_pointer.position();
+    // The scenes and the content's parts read the tick's input, and the pointer in it, through
+    // input() from here on; the scripts read the pointer in their own cells.
+    m_pointer.writePositionCells();
     VyContentInventory *inventory = m_context.inventory();
     if (inventory) inventory->updateInventorySlide();
     // The focused box of the active scene takes the tick's characters, keys and presses in their

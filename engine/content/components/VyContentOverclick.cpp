@@ -6,6 +6,7 @@
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 
@@ -28,9 +29,9 @@ void VyOverclick::stopEmitter() {
 
 void VyOverclick::updateEmitter() {
     if (!m_emitter) return;
-    const VyPoint pointer = m_context.pointer();
-    m_emitter->offsetX = pointer.x;
-    m_emitter->offsetY = pointer.y;
+    const VyInputSnapshot &input = m_stack.input();
+    m_emitter->offsetX = input.pointerX;
+    m_emitter->offsetY = input.pointerY;
     m_emitter->update(m_penaltyTicks > 0 ? 2 : 0);
 }
 
@@ -72,7 +73,7 @@ void VyOverclick::update() {
         m_missedClicks = 0;
         return;
     }
-    if (m_windowTicks > 0 && s.position.y < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
+    if (m_windowTicks > 0 && m_stack.input().pointerY < m_context.configFloat("hud.overclick.limit_y", 1300.0f)) {
         m_missedClicks++;
         VyScene *root = m_stack.root();
         const ZValue *limitCell = root ? root->variable("##overclick_limit") : nullptr;

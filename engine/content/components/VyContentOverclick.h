@@ -13,8 +13,6 @@
 // content's pool's, held from the load to the content's end. It reads the content's scene stack
 // and asks the content the rest through its Context. Main thread only.
 
-#include "engine/objects/VyQuadTransform.h"
-
 #include <cstdint>
 
 class VyParticleSystemInstance;
@@ -44,15 +42,13 @@ public:
         // when the layer or the element is missing; given back with releaseEmitter.
         virtual VyParticleSystemInstance *startPenaltyEmitter() = 0;
         virtual void releaseEmitter(VyParticleSystemInstance &emitter) = 0;
-        // Where the pointer is (game coordinates, wide-screen offsets included).
-        virtual VyPoint pointer() const = 0;
         // The frame's shared drawing state, and the engine's texture let go after drawing (no
         // engine: nothing).
         virtual VySceneDrawState &drawState() = 0;
         virtual void unbindTexture() = 0;
     };
 
-    // The over-click of the stack's scenes: it reads this tick's click, the active and main scene
+    // The over-click of the stack's scenes: it reads this tick's click and pointer, the active and main scene
     // ("#singleplay"), the root's "##overclick_limit", the waiting, the pause and the screen there,
     // and counts its penalty as busy work.
     VyOverclick(VySceneStack &stack, Context &context) : m_stack(stack), m_context(context) {}

@@ -3,6 +3,7 @@
 #include "engine/content/components/VyContentPointer.h"
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
@@ -88,10 +89,10 @@ void VyContentPointer::tick() {
     if (VyContentInventory *inventory = m_context.inventory()) inventory->itemTooltip().timer++;
 }
 
-void VyContentPointer::moveTo(float x, float y) {
-    m_position = {x, y};
-    if (m_xCell) m_xCell->setNumber(x);
-    if (m_yCell) m_yCell->setNumber(y);
+void VyContentPointer::writePositionCells() {
+    const VyInputSnapshot &input = m_stack.input();
+    if (m_xCell) m_xCell->setNumber(input.pointerX);
+    if (m_yCell) m_yCell->setNumber(input.pointerY);
 }
 
 void VyContentPointer::unbindTexture() const {
@@ -269,7 +270,8 @@ void VyContentPointer::drawShape(float x, float y) {
 
 void VyContentPointer::draw() {
     m_context.resetDrawView();
-    const float px = m_position.x - m_stack.layout().offsetX, py = m_position.y - m_stack.layout().offsetY;
+    const VyInputSnapshot &input = m_stack.input();
+    const float px = input.pointerX - m_stack.layout().offsetX, py = input.pointerY - m_stack.layout().offsetY;
 
     VyContentInventory *inventory = m_context.inventory();
     const VyContentInventory::PointerItem under =

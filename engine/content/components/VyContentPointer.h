@@ -90,10 +90,9 @@ public:
         return shape >= 0 && shape < kShapeCount ? m_cursors[shape].get() : nullptr;
     }
 
-    // Where the pointer is this tick, wide-screen offsets included (the content moves it at the
-    // start of each tick's input); the scripts read it in the cells bound here (null: none).
-    VyPoint position() const { return m_position; }
-    void moveTo(float x, float y);
+    // The pointer is where the tick's input has it (wide-screen offsets included); the scripts
+    // read that in the cells bound here (null: none), written at the start of each tick's input.
+    void writePositionCells();
     void bindPositionCells(ZValue *x, ZValue *y) {
         m_xCell = x;
         m_yCell = y;
@@ -130,7 +129,6 @@ private:
 
     const VySceneStack &m_stack;
     Context &m_context;
-    VyPoint m_position;
     ZValue *m_xCell = nullptr;  // the root's "##pointer_x" and "##pointer_y"
     ZValue *m_yCell = nullptr;
     int32_t m_shape = 0;

@@ -273,8 +273,9 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     if (scene && scene->view.parallaxFollowsPointer) {
         const VyScreenLayout &screen = scene->layout();
-        if (state && screen.centreX > 0.0f && screen.centreY > 0.0f) {
-            const VyPoint p = state->pointer.position;
+        const VySceneHost *host = scene->host();
+        if (state && host && screen.centreX > 0.0f && screen.centreY > 0.0f) {
+            const VyPoint p = pointerOf(host->input());
             if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
                 p.y <= screen.visibleHeight + 2.0f) {
                 scene->view.parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);

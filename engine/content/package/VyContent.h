@@ -239,8 +239,8 @@ public:
     float particleMultiplier() const { return m_particleMultiplier; }
 
     // The click, the pointer targets, the taken element and the busy work of the scenes are in
-    // the tick state shared with them (VySceneHost::sceneTick); where the pointer is, in
-    // the pointer (pointer().position()).
+    // the tick state shared with them (VySceneHost::sceneTick); where the pointer is, in the
+    // tick's input (VySceneHost::input).
 
 protected:
     // Every call of a script function by the content goes through here (tests watch it).
@@ -295,7 +295,6 @@ private:
         }
         VyParticleSystemInstance *startPenaltyEmitter() override;
         void releaseEmitter(VyParticleSystemInstance &emitter) override;
-        VyPoint pointer() const override { return m_content.m_pointer.position(); }
         VySceneDrawState &drawState() override { return m_content.m_frame.drawState(); }
         void unbindTexture() override;
         // The saves.
@@ -305,7 +304,6 @@ private:
         }
         // The inventory.
         VySceneStack &stack() const override { return m_content.m_stack; }
-        VyPoint pointerPosition() const override { return m_content.m_pointer.position(); }
         const char *folder() const override { return m_content.folder(); }
         VyParticleSystemInstance *startEmitter(VyDrawnElement *element, VyDrawnElement *anchor, bool looping,
                                                VyScene *scene, float x, float y, bool keepRunning) override {

@@ -26,7 +26,6 @@ class VyScene;
 class VySceneStack;
 class VySceneReplay;
 class ZSceneElement;
-struct VyPoint;
 struct VySceneDrawState;
 struct VySceneTickState;
 struct VyScreenLayout;
@@ -39,11 +38,9 @@ public:
         virtual ~Context() = default;
         // The content's scene stack: the engine (null: game.cfg then gives its defaults), the
         // scenes and layers the inventory draws and plays in, the tick's state (the held item,
-        // the taken element, the pointer), its input and count, the waiting and blocking, the
-        // popups, the screen; running work (a flight) reports itself there.
+        // the taken element, the click), its input (where the pointer is) and count, the waiting
+        // and blocking, the popups, the screen; running work (a flight) reports itself there.
         virtual VySceneStack &stack() const = 0;
-        // Where the content's pointer is (game coordinates, wide-screen offsets included).
-        virtual VyPoint pointerPosition() const = 0;
         // The content's folder under "data/".
         virtual const char *folder() const = 0;
         virtual VySceneDrawState &drawState() = 0;

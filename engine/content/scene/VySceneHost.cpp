@@ -3,8 +3,7 @@
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
-
-VyPoint VySceneHost::pointer() { return sceneTick().pointer.position; }
+#include "engine/core/engine/VyScreenLayout.h"
 
 bool VySceneHost::clickedThisTick() { return sceneTick().pointer.clicked; }
 
@@ -32,4 +31,10 @@ void VySceneHost::forgetElementsOf(const VyScene &scene) {
     ours(t.clickedElement);
     ours(state.drag.pressed);
     ours(state.carried.takenElement);
+}
+
+bool pointerInVisibleArea(const VyInputSnapshot &input, const VyScreenLayout &screen) {
+    const float ox = screen.offsetX, oy = screen.offsetY;
+    const VyPoint p = pointerOf(input);
+    return p.x >= ox && p.x < ox + screen.visibleWidth && p.y >= oy && p.y < oy + screen.visibleHeight;
 }

@@ -8,6 +8,7 @@
 // inventory, no popups, no missed clicks counted). Observed by the scenes; main thread only.
 
 #include "engine/core/engine/VyInputSnapshot.h"
+#include "engine/objects/VyQuadTransform.h"
 
 #include <cstdint>
 
@@ -23,7 +24,6 @@ class VySceneKindRegistry;
 class VyScriptContent;
 struct VyScreenLayout;
 class ZSceneElement;
-struct VyPoint;
 struct VySceneTickState;
 
 class VySceneHost {
@@ -40,10 +40,8 @@ public:
     // Counts work still running this tick (the content waits while the count is not zero).
     virtual void reportBusy() = 0;
 
-    // ---- the pointer and what it carries (VySceneHost.cpp, kept in the tick state) ----
-    // Where the pointer is this tick (game coordinates, view offsets included) and whether the
-    // tick's click went down.
-    VyPoint pointer();
+    // ---- the click and what the pointer carries (VySceneHost.cpp, kept in the tick state) ----
+    // Whether the tick's click went down (where the pointer is: pointerOf(input())).
     bool clickedThisTick();
     // The element the pointer carries after a take, or null.
     ZSceneElement *takenElement();
@@ -109,3 +107,10 @@ public:
     virtual void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) = 0;
     virtual void closePopupScene(VyScene *scene, int frames) = 0;
 };
+
+// Where the tick's pointer is, as elements are hit-tested: the tick's input keeps the one position
+// (game coordinates, view offsets included).
+inline VyPoint pointerOf(const VyInputSnapshot &input) { return {input.pointerX, input.pointerY}; }
+// The tick's pointer lies in the visible area of the screen (offsets included; left and top
+// inclusive).
+bool pointerInVisibleArea(const VyInputSnapshot &input, const VyScreenLayout &screen);

@@ -70,14 +70,15 @@ void VyScene::markItemTargets() {
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
     VyPointerTargets &targets = state.targets;
-    const VyPoint pointer = state.pointer.position;
+    const VyInputSnapshot &input = m_host->input();
+    const VyPoint pointer = pointerOf(input);
     const bool clicked = state.pointer.clicked;
     if (VyInventoryItem *held = state.carried.heldItem) {
         VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
         const ZArray<ZSceneElement *, 0> *itemTargets = inventory ? inventory->itemTargets(held) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
         const bool ours = content().activeScene() == this || (hud && identity.fullName == hud);
-        if (itemTargets && ours && state.pointerInVisibleArea(layout())) {
+        if (itemTargets && ours && pointerInVisibleArea(input, layout())) {
             // Later targets win.
             for (ZSceneElement *target : *itemTargets) {
                 if (!target || target->scene() != this || !target->hitTest(pointer)) continue;
@@ -96,7 +97,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
     if (content().activeScene() != this) return true;
-    if (!state.pointerInVisibleArea(layout())) return false;
+    if (!pointerInVisibleArea(input, layout())) return false;
     for (ZSceneElement *target : state.handlers.dropTargets) {
         if (!target || !target->hitTest(pointer)) continue;
         targets.useOn.hover = target;
@@ -107,9 +108,10 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
 }
 
 void VyScene::routePointer(VySceneTickState &state, bool handled) {
-    if (!state.pointerInVisibleArea(layout())) return;
+    const VyInputSnapshot &input = m_host->input();
+    if (!pointerInVisibleArea(input, layout())) return;
     const bool clicked = state.pointer.clicked;
-    const VyPoint pointer = state.pointer.position;
+    const VyPoint pointer = pointerOf(input);
     VyPointerTargets &targets = state.targets;
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.

@@ -2,7 +2,6 @@
 // asked of them.
 
 #include "engine/content/scene/VySceneTickState.h"
-#include "engine/core/engine/VyScreenLayout.h"
 
 void VySceneTickState::clearTargets() {
     targets = VyPointerTargets();
@@ -20,10 +19,4 @@ bool VySceneTickState::anyHoverTarget() const {
 bool VySceneTickState::anyClickedTarget() const {
     const VyPointerTargets &t = targets;
     return t.look.clicked || t.pick.clicked || t.useOn.clicked || t.goTo.clicked || drag.pressed;
-}
-
-bool VySceneTickState::pointerInVisibleArea(const VyScreenLayout &screen) const {
-    const float ox = screen.offsetX, oy = screen.offsetY;
-    const VyPoint &p = pointer.position;
-    return p.x >= ox && p.x < ox + screen.visibleWidth && p.y >= oy && p.y < oy + screen.visibleHeight;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the scenes' per-tick update and input share with their content, in records each written by
-// one side: the pointer and its click (the content's input step), the targets under the pointer and
+// one side: the click (the content's input step), the targets under the pointer and
 // clicked (the scenes' input), the drag of a pressed element (started by the scenes' input, moved
 // by the content's drag step), what the player carries (the take and the inventory, through the
 // host), and the marks of the interaction handlers. (The particle pool element emitters come from
@@ -16,12 +16,11 @@
 
 class VyInventoryItem;
 class ZSceneElement;
-struct VyScreenLayout;
 
-// The pointer of this tick as the content's input step found it (VyInputRouting::processInput and
-// the parts it runs: the drop of a taken element, the over-click).
+// The click of this tick as the content's input step found it (VyInputRouting::processInput and
+// the parts it runs: the drop of a taken element, the over-click); where the pointer is, is the
+// tick's input's (VySceneHost::input).
 struct VyTickPointer {
-    VyPoint position;  // game coordinates, view offsets included
     // The primary button went down this tick (cleared again when a taken element, its drop or the
     // over-click's penalty used the click), and went down at all this tick.
     bool clicked = false;
@@ -89,9 +88,6 @@ struct VySceneTickState {
     bool anyHoverTarget() const;
     // Any clicked target (look, pick, use-on or goto) or a pressed element.
     bool anyClickedTarget() const;
-    // The pointer lies in the visible area of the screen (offsets included; left and top
-    // inclusive).
-    bool pointerInVisibleArea(const VyScreenLayout &screen) const;
 
     int32_t contentTick = 0;  // the content's tick counter (images animated by time)
     // Work still running this tick (element animations and fades, transitions, popups, closures),

@@ -121,7 +121,7 @@ bool VySceneZuma::clickIgnored() const {
     const ZScriptArray *region = arrayOf(*m_settings.clickIgnoreRegion);
     VySceneHost *sceneHost = host();
     if (!region || !sceneHost) return false;
-    const VyPoint pointer = sceneHost->pointer();
+    const VyPoint pointer = pointerOf(sceneHost->input());
     for (const ZValue *cell : *region)
         if (const ZSceneElement *element = elementIn(cell); element && element->hitTest(pointer)) return true;
     return false;
@@ -165,7 +165,7 @@ void VySceneZuma::play() {
 
     VySceneHost *sceneHost = host();
     if (gun && sceneHost) {
-        const VyPoint pointer = sceneHost->pointer();
+        const VyPoint pointer = pointerOf(sceneHost->input());
         gun->cells.angle.setNumber(
             directionDegrees(pointer.x - gun->cells.x.numberOr0(), pointer.y - gun->cells.y.numberOr0()));
     }

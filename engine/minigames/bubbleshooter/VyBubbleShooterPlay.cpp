@@ -34,7 +34,7 @@ void VySceneBubbleShooter::aim() {
     VySceneHost *sceneHost = host();
     if (!gun || !sceneHost) return;
     const VyPoint gunAt{gun->cells.x.numberOr0(), gun->cells.y.numberOr0()};
-    const VyPoint pointer = sceneHost->pointer();
+    const VyPoint pointer = pointerOf(sceneHost->input());
     float angle = directionDegrees(pointer.x - gunAt.x, pointer.y - gunAt.y);
     if (angle < 0.0f) angle += 360.0f;
     if (angle > 260.0f) angle = 260.1f;

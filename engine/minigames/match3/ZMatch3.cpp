@@ -3,7 +3,6 @@
 #include "engine/minigames/match3/ZMatch3Names.h"
 #include "engine/minigames/match3/ZMatch3Script.h"
 
-#include "engine/content/scene/VySceneHost.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRuntime.h"
@@ -84,18 +83,9 @@ void ZMatch3::onContentLoaded() {
 }
 
 void ZMatch3::tickStep() {
-    // The boards see the pointer of the tick and whether the primary button is held.
-    if (const VySceneHost *sceneHost = host()) {
-        const VyInputSnapshot &input = sceneHost->input();
-        pointer.x = input.pointerX;
-        pointer.y = input.pointerY;
-        pointer.down = input.buttonHeld[0];
-    }
-    for (const std::unique_ptr<ZTable> &board : boards) {
-        if (!board->element.isVisible()) continue;
-        board->pointer = pointer;
-        board->update();
-    }
+    // The boards read the tick's input through the scene's host.
+    for (const std::unique_ptr<ZTable> &board : boards)
+        if (board->element.isVisible()) board->update();
 }
 
 ZValue *ZMatch3::getMember(const char *memberName) {

@@ -30,13 +30,10 @@ public:
     void init() override;
     // Every board built from its record and started.
     void onContentLoaded() override;
-    // After the scene's tick: every board whose element is visible, with the pointer of the tick.
+    // After the scene's tick: every board whose element is visible (they read the tick's input).
     void tickStep() override;
     // "table": the boards as an array of function values; else the scene's members.
     ZValue *getMember(const char *memberName) override;
-
-    // Where the boards saw the pointer in the last update.
-    ZPointerState pointer;
 
     std::vector<std::unique_ptr<ZTable>> boards;
     ZTemplates templates{};

@@ -5,6 +5,8 @@
 #include "engine/minigames/match3/ZMatch3Table.h"
 
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "framework/system/KRandom.h"
 
 #include <cmath>
@@ -58,9 +60,13 @@ void ZTable::dropSelection() {
 }
 
 void ZTable::mouseInput() {
-    if (columns <= 0 || rows <= 0) return;
+    const VySceneHost *host = scene.host();
+    if (columns <= 0 || rows <= 0 || !host) return;
+    // The tick's input: where the pointer is, whether the primary button went down this tick and
+    // whether it is held.
+    const VyInputSnapshot &input = host->input();
     VyPoint local;
-    const bool onElement = element.hitTest(VyPoint{pointer.x, pointer.y}, &local);
+    const bool onElement = element.hitTest(VyPoint{input.pointerX, input.pointerY}, &local);
     const float cw = width / float(columns) * scaleX;
     const float ch = height / float(rows) * scaleY;
     if (pressedCell && !pressedCell->isSelectable()) {
@@ -86,12 +92,13 @@ void ZTable::mouseInput() {
         hoverCell = nullptr;
     }
 
-    if (!pointer.down) {
-        wasDown = false;
+    // A click pressed and let go between two readings of the window is no press here: the board
+    // takes a press only while the button is held.
+    if (!input.buttonHeld[0]) {
         pressedCell = nullptr;
         return;
     }
-    if (wasDown) {
+    if (!input.buttonPressed[0]) {
         if (!pressedCell) return;
         const float dx = pressX - local.x, dy = pressY - local.y;
         if (std::hypot(dx, dy) < valueOr(requiredDistance, 20.0f)) return;
@@ -113,7 +120,6 @@ void ZTable::mouseInput() {
     } else {
         click(nullptr);
     }
-    wasDown = true;
 }
 
 void ZTable::click(ZField *cell) {

@@ -39,14 +39,6 @@ class ZTable;
 
 using ZTemplates = std::array<ZSceneElement *, ZInfoTable::kKinds>;
 
-// The pointer as the board sees it in one tick: where it is (screen coordinates, as elements are
-// hit-tested) and whether the left button is held.
-struct ZPointerState {
-    float x = 0.0f;
-    float y = 0.0f;
-    bool down = false;
-};
-
 // The ten script events of a board: the functions found (or made) by name in the scene's script,
 // and "#e_m3_return", their answer (1 unless the script says otherwise).
 struct ZEvents {
@@ -118,6 +110,9 @@ public:
     // ---- moves, matches and hints (ZMatch3Moves.cpp) ----
     int toMoveDirection(int screenDirection) const;
     ZField *moveNeighbour(const ZField *cell, int moveDirection) const;
+    // The hover, the press and the drag of the tick's input (the scene's host's): a press on a
+    // cell selects it or swaps it with the selected neighbour, a drag from it past the required
+    // distance swaps it along the longer axis.
     void mouseInput();
     void click(ZField *cell);
     void dragMove(ZField *cell, int moveDirection);
@@ -160,7 +155,6 @@ public:
     VyScene &scene;
     ZSceneElement &element;
     const ZTemplates &templates;
-    ZPointerState pointer;  // set by the scene before every update
     int tickCount = 0;
     ZField *selectedCell = nullptr;
     ZFigure *selectedFigure = nullptr;
@@ -183,9 +177,8 @@ public:
     bool started = false;
     std::vector<Move> moves;  // the last search's candidates
 
-    // The mouse record.
+    // The mouse record: where the press on the pressed cell was, in the board's own coordinates.
     float pressX = 0.0f, pressY = 0.0f;
-    bool wasDown = false;
     ZField *pressedCell = nullptr;
     ZField *hoverCell = nullptr;
     float hoverFade = 1.0f;

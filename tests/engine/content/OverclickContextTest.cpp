@@ -29,7 +29,6 @@ public:
     void punish(VyScene &) override { punished++; }
     VyParticleSystemInstance *startPenaltyEmitter() override { return nullptr; }
     void releaseEmitter(VyParticleSystemInstance &) override {}
-    VyPoint pointer() const override { return {}; }
     VySceneDrawState &drawState() override { return draw; }
     void unbindTexture() override {}
 

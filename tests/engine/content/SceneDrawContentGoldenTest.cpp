@@ -18,6 +18,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/resources/VyResources.h"
 #include "engine/objects/VyParticleSystem.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "framework/graphics/KGraphic.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 
@@ -272,7 +273,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     ZSceneElement &shape5 = element(pointers, "pointer_05", hand, 0, 0, 4, 4);
     content->stack().setLayer(VyContent::Layer::Pointers, &pointers);
     ZSceneElement &lamp = element(main, "lamp", nullptr, 10, 10, 4, 4);
-    content->pointer().moveTo(20.0f, 30.0f);
+    content->setTickInput(VyInputProducer().takeTickAt(20.0f, 30.0f));
 
     auto blend = [](uint32_t over, uint32_t under, float a) {
         uint32_t out = 0xFF000000u;
@@ -393,7 +394,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     StandInRecord record(&standIn);
     coin.setExtension(&record);
     content->sceneTick().carried.takenElement = &coin;
-    content->pointer().moveTo(20.0f, 30.0f);
+    content->setTickInput(VyInputProducer().takeTickAt(20.0f, 30.0f));
 
     StandInKind standInKind;
     struct Case {
@@ -484,7 +485,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
     content->stack().setLayer(VyContent::Layer::Particles, nullptr);
     VyParticleSystemInstance *penalty = content->overclick().emitter();
     ASSERT_NE(penalty, nullptr);
-    content->pointer().moveTo(20.0f + engine()->layout().offsetX, 30.0f);
+    content->setTickInput(VyInputProducer().takeTickAt(20.0f + engine()->layout().offsetX, 30.0f));
     content->overclick().setPenaltyTicks(5);
     for (int i = 0; i < 3; i++) content->overclick().updateEmitter();
     ASSERT_GT(penalty->liveCount(), 0);

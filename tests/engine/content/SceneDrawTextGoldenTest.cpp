@@ -20,6 +20,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "framework/text/KTrueText.h"
 #include "tests/engine/objects/ObjectsTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -280,7 +281,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         const float x = c.x, y = c.y;
         content->sceneTick().clearTargets();
         content->sceneTick().targets.look.hover = &lamp;
-        content->pointer().moveTo(c.px, c.py);
+        content->setTickInput(VyInputProducer().takeTickAt(c.px, c.py));
         content->pointer().draw();  // the tooltip appears
         for (int i = 0; i < 50; i++) content->pointer().tick();
         clearFrame();

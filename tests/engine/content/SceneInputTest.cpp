@@ -55,7 +55,7 @@ protected:
 
     void pointAt(float x, float y, bool clicked) {
         state.clearTargets();
-        state.pointer.position = {x, y};
+        placePointer(content, x, y);
         state.pointer.clicked = clicked;
     }
 

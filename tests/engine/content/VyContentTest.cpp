@@ -38,7 +38,7 @@ public:
         inputs++;
         if (VySceneHost *sceneHost = host()) {
             clicksSeen += sceneHost->clickedThisTick() ? 1 : 0;
-            pointerSeen = sceneHost->pointer();
+            pointerSeen = pointerOf(sceneHost->input());
         }
     }
     void open() override { log += "open "; }

@@ -8,6 +8,7 @@
 #include "engine/gameplay/VyInventoryIhoItem.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/objects/VyParticleSystemInstance.h"
+#include "engine/core/engine/VyInputProducer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
         content->setWaiting(true);
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
-        content->pointer().moveTo(32.0f, 32.0f);
+        content->setTickInput(VyInputProducer().takeTickAt(32.0f, 32.0f));
         content->pointer().draw();
         engine->unbindTexture();
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 0.33f);

@@ -16,6 +16,7 @@
 #include "tests/support/TestFont.h"
 #include "tests/support/TestPictures.h"
 #include "engine/gameplay/VyHiddenObjectKind.h"
+#include "engine/core/engine/VyInputProducer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,7 +205,7 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     KWindowD3D9 *window = testWindow(kFrame, kFrame);
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1, true);
-    content->pointer().moveTo(20.0f, 16.0f);
+    content->setTickInput(VyInputProducer().takeTickAt(20.0f, 16.0f));
     content->draw();
     engine->unbindTexture();
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
@@ -221,7 +222,7 @@ TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
     settle();
     inventory->setHeldItem(&item("red"));
     item("red").upscale = 0.0f;  // the cell's size
-    content->pointer().moveTo(20.0f, 16.0f);
+    content->setTickInput(VyInputProducer().takeTickAt(20.0f, 16.0f));
     ZValue *hidden = content->mainScene()->cells.noPointer;
     ASSERT_NE(hidden, nullptr);
     struct Case {

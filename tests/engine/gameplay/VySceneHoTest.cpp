@@ -410,12 +410,12 @@ TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
     VySceneTickState &state = content.sceneTick();
     // A wrong click finds nothing.
     state.clearTargets();
-    state.pointer.position = {400, 400};
+    placePointer(content, 400, 400);
     state.pointer.clicked = true;
     scene->handleInput();
     EXPECT_EQ(item("ho_key")->collected, 0);
     state.clearTargets();
-    state.pointer.position = {105, 95};
+    placePointer(content, 105, 95);
     state.pointer.clicked = true;
     EXPECT_TRUE(scene->handleInput());
     EXPECT_EQ(item("ho_key")->collected, 1);

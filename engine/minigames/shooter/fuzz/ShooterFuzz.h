@@ -61,9 +61,12 @@ inline ZSceneElement &element(VyScene &scene, fuzzing::Input &input, const char 
 inline void tick(Content &content, VyScene &scene, fuzzing::Input &input) {
     const uint8_t action = input.byte();
     VyTickPointer &pointer = content.sceneTick().pointer;
-    if (action & 1) pointer.position = {input.number() * 4.0f, input.number() * 3.0f};
     pointer.clicked = (action & 6) == 6;
     VyInputSnapshot snapshot = content.input();
+    if (action & 1) {
+        snapshot.pointerX = input.number() * 4.0f;
+        snapshot.pointerY = input.number() * 3.0f;
+    }
     snapshot.buttonPressed[1] = (action & 0x18) == 0x18;
     content.setTickInput(snapshot);
     scene.update();

@@ -163,7 +163,7 @@ protected:
 
     // Fires from the gun at a point.
     void fireAt(float x, float y) {
-        state().pointer.position = {x, y};
+        placePointer(content, x, y);
         state().pointer.clicked = true;
         scene->update();
         state().pointer.clicked = false;

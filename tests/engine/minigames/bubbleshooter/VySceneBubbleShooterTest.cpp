@@ -219,7 +219,7 @@ protected:
     // Fires the loaded bubble of a kind at a point (one tick of its flight).
     void fireAt(int kind, float x, float y) {
         scene->currentIndex = kind;
-        content.sceneTick().pointer.position = {x, y};
+        placePointer(content, x, y);
         content.sceneTick().pointer.clicked = true;
         scene->update();
         content.sceneTick().pointer.clicked = false;
@@ -261,7 +261,7 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
     build();
     // A shot faster than the field is wide lands, or leaves, on the tick after it is fired.
     scene->variable("#_bullet_speed")->setNumber(1e30f);
-    content.sceneTick().pointer.position = {220, 100};
+    placePointer(content, 220, 100);
     content.sceneTick().pointer.clicked = true;
     scene->update();
     content.sceneTick().pointer.clicked = false;
@@ -277,7 +277,7 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
             ticks(3);
             ASSERT_TRUE(scene->ready) << setting << " " << value;
             for (int shot = 0; shot < 3; shot++) {
-                content.sceneTick().pointer.position = {150.0f + 60.0f * float(shot), 100};
+                placePointer(content, 150.0f + 60.0f * float(shot), 100);
                 content.sceneTick().pointer.clicked = true;
                 scene->update();
                 content.sceneTick().pointer.clicked = false;
@@ -408,18 +408,18 @@ TEST_F(BubbleShooter, GunWeightsShareWhatFixedChancesLeave) {
 
 TEST_F(BubbleShooter, AimFollowsThePointerWithinItsLimits) {
     build();
-    content.sceneTick().pointer.position = {220, 100};
+    placePointer(content, 220, 100);
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 180.0f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 20.0f, 0.01f);
     // Level to the left: 270 is held at 260.1 and the aim point stays.
-    content.sceneTick().pointer.position = {0, 560};
+    placePointer(content, 0, 560);
     scene->update();
     EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 260.1f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     // Aimed past the field's left edge, the aim point lies on that edge.
-    content.sceneTick().pointer.position = {120, 460};
+    placePointer(content, 120, 460);
     scene->update();
     EXPECT_NEAR(scene->aimPoint.x, 20.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 360.0f, 0.05f);

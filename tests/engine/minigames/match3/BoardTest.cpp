@@ -4,6 +4,7 @@
 
 #include "Match3TestSupport.h"
 
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3/ZMatch3Effects.h"
 
 using NSMatch3::ZField;
@@ -277,8 +278,13 @@ TEST_F(Match3Test, ABoardOfNoCellsTicksSafely) {
     board.shuffle();
     board.findMoves();
     board.pulse(0, 0, 5.0f, 0.0f);
-    board.pointer.down = true;
-    tick(120);
+    // The button goes down and stays held on every tick.
+    VyInputProducer input;
+    input.press(0, true);
+    content.setTickInput(input.takeTickAt(0.0f, 0.0f));
+    tick();
+    content.setTickInput(input.takeTickAt(0.0f, 0.0f));
+    tick(119);
     EXPECT_EQ(board.columns, 0);
 }
 

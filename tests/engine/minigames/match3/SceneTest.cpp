@@ -4,6 +4,7 @@
 
 #include "Match3TestSupport.h"
 
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3/ZMatch3Effects.h"
 #include "tests/support/LogCapture.h"
 
@@ -128,11 +129,21 @@ TEST_F(Match3Test, PointerDragsSwapAlongTheLongerAxis) {
     boardElement->update(nullptr);
     ASSERT_TRUE(settle());
     // The board's top-left corner is at (200 - 45, 150 - 45); cell (1, 1) is centred at (200, 150).
+    // Each tick's input comes from the producer, as the content hands it over.
+    VyInputProducer input;
     auto at = [&](float x, float y, bool down) {
-        board.pointer = NSMatch3::ZPointerState{x, y, down};
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
+        const bool buttons[VyInputSnapshot::kButtonCount] = {down, false};
+        input.record(keys, buttons, 0);
+        content.setTickInput(input.takeTickAt(x, y));
         tick();
     };
     at(200, 150, false);
+    // A click let go before the tick read it is no press for the board.
+    input.press(0, false);
+    content.setTickInput(input.takeTickAt(200, 150));
+    tick();
+    EXPECT_EQ(board.selectedCell, nullptr);
     at(200, 150, true);
     EXPECT_EQ(board.selectedCell, board.cellAt(1, 1));
     at(205, 160, true);  // shorter than the required distance
