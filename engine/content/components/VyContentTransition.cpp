@@ -207,15 +207,21 @@ void VySceneTransition::loadSwitchResourcesAhead() {
         manager->acquire(texture);
         m_loadedAhead.push_back(texture);
     }
-    std::vector<VySound *> sounds;
-    scene->nameSoundsToLoad(sounds);
-    for (VySound *sound : sounds)
-        if (sound->useCount() == 0) {
-            manager->acquire(sound);
-            m_loadedAhead.push_back(sound);
-        }
+    {
+        KFrameTrace::Span soundSpan("sounds");
+        std::vector<VySound *> sounds;
+        scene->nameSoundsToLoad(sounds);
+        for (VySound *sound : sounds)
+            if (sound->useCount() == 0) {
+                manager->acquire(sound);
+                m_loadedAhead.push_back(sound);
+            }
+    }
     for (VyTexture *texture : textures)
-        if (texture->graphic && texture->graphic->isUploadPending()) texture->graphic->preload();
+        if (texture->graphic && texture->graphic->isUploadPending()) {
+            KFrameTrace::Span uploadSpan("upload");
+            texture->graphic->preload();
+        }
 }
 
 void VySceneTransition::releaseResourcesLoadedAhead() {

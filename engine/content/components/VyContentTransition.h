@@ -7,7 +7,7 @@
 //
 // The scene a content opens first has no fade-out before it to decode its pictures in: the
 // content's build decodes them (decodeFirstScene), on the loader thread, and the switch that
-// opens the scene hands them to the resources' decode-ahead, so it only uploads them.
+// opens the scene hands them to the resources' decode-ahead, so it takes them ready.
 //
 // Owned by its content's scene stack (VySceneStack::transition), stepped once per tick before the
 // popups; it observes the scenes. What it needs of the content besides the stack comes through

@@ -4,6 +4,7 @@
 
 #include "engine/core/resources/VyTexture.h"
 #include "framework/graphics/KGraphic.h"
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KSystem.h"
 
 VyDecodeAhead::VyDecodeAhead() = default;
@@ -27,7 +28,7 @@ std::vector<VyDecodeAhead::Entry> VyDecodeAhead::entriesOf(const std::vector<VyT
 
 std::unique_ptr<KGraphic> VyDecodeAhead::decodeFile(const std::string &path) {
     std::unique_ptr<KGraphic> picture(KGraphic::create());
-    if (picture && !picture->loadPicture(path.c_str(), 1)) picture.reset();
+    if (picture && !picture->loadPicture(path.c_str(), 0)) picture.reset();
     return picture;
 }
 
@@ -72,11 +73,11 @@ void VyDecodeAhead::start(const std::vector<VyTexture *> &textures) {
 }
 
 void VyDecodeAhead::workerMain(void *user, void *) {
-    // The frames of the fade it decodes during come first: on one core its share of each frame
-    // stays small, and a fade-out of twenty frames or more still gives it the time a scene's
-    // pictures take. A picture still decoding when it is needed is waited for, which gives the
-    // worker the processor.
-    KThread::runFarBehindOtherThreads();
+    // The frames of the fade it decodes during come first, but it must be done by the fade's end,
+    // as a content built during a fade must: on one core shared with other programs, the share of
+    // a thread far behind the others left the last pictures to the main thread in the frame
+    // before the switch. A picture still decoding when it is needed is waited for.
+    KThread::runBehindOtherThreads();
     static_cast<VyDecodeAhead *>(user)->run();
 }
 
@@ -118,6 +119,21 @@ bool VyDecodeAhead::take(const VyTexture *texture, std::unique_ptr<KGraphic> &pi
     entry.state = State::kTaken;
     picture = std::move(entry.picture);
     return decoded;
+}
+
+int VyDecodeAhead::uploadSome(int64_t pixels) {
+    int sent = 0;
+    int64_t pixelsSent = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Entry &entry : m_entries) {
+        if (sent > 0 && pixelsSent >= pixels) break;
+        if (entry.state != State::kDecoded || !entry.picture || !entry.picture->isUploadPending()) continue;
+        KFrameTrace::Span span("upload");
+        entry.picture->preload();
+        pixelsSent += static_cast<int64_t>(entry.picture->getWidth()) * static_cast<int64_t>(entry.picture->getHeight());
+        sent++;
+    }
+    return sent;
 }
 
 void VyDecodeAhead::wait() {

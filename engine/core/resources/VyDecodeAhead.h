@@ -1,9 +1,10 @@
 #pragma once
 // Pictures decoded ahead of their load. When a scene switch starts, the content names the
 // textures the next scene will load; a worker thread reads and decodes their files while the old
-// scene fades out (no GPU work: the pixels stay in the picture), and the texture's load on the
-// main thread takes the decoded picture and only uploads it. A texture the worker has not reached
-// yet is taken off its list and loaded the usual way; one it is decoding is waited for.
+// scene fades out and fills each picture's device texture (its copy in memory: no GPU work), the
+// main thread sends a few of the pictures ready to the device after each frame's drawing
+// (uploadSome), and the texture's load takes its picture as it is. A texture the worker has not
+// reached yet is taken off its list and loaded the usual way; one it is decoding is waited for.
 //
 // Owned by the resources module, one per engine. The textures are only keys: the worker reads
 // the file paths copied at start and never touches a texture, so a texture may go at any time.
@@ -13,12 +14,15 @@
 // that scene's pictures itself at the end of its build (decodeNow, on the loader thread) and
 // hands them over when the scene opens (adopt), after which they are taken like the worker's.
 //
-// Threads: start, adopt, finish and the destructor on the main thread; take on any thread (a
-// texture loads on the main thread or the content loader thread, under the resource reload lock;
-// the worker never takes that lock); decodeNow on any thread (it touches no decode-ahead). m_mutex guards the entries and the stop flag; the worker holds
-// it only between pictures, never while it reads or decodes.
+// Threads: start, adopt, uploadSome, finish and the destructor on the main thread; take on any
+// thread (a texture loads on the main thread or the content loader thread, under the resource
+// reload lock; the worker never takes that lock); decodeNow on any thread (it touches no
+// decode-ahead). m_mutex guards the entries and the stop flag; the worker holds it only between
+// pictures, never while it reads or decodes; uploadSome holds it while it sends a picture, so a
+// take of that picture waits for the upload to end.
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,16 +52,23 @@ public:
         std::unique_ptr<KGraphic> picture;
     };
     // Decodes the pictures of these textures on the calling thread, in this order, a texture
-    // named twice once (no GPU work: the pixels stay in the pictures).
+    // named twice once, and fills their device textures (no GPU work: the device gets them at
+    // uploadSome or at their first draw).
     static std::vector<Decoded> decodeNow(const std::vector<VyTexture *> &textures);
     // Drops what an earlier start left and offers these pictures to the textures' loads, as if
     // the worker had decoded them.
     void adopt(std::vector<Decoded> pictures);
 
-    // True when the texture was on the list: picture is then its decoded picture, still to be
-    // uploaded, or null when its file did not decode (the decoder logged why). False when it was
-    // not on the list, was taken before, or the worker had not reached it (the caller loads it).
+    // True when the texture was on the list: picture is then its picture, loaded (on the device
+    // or still waiting to be sent), or null when its file did not load (the loader logged why).
+    // False when it was not on the list, was taken before, or the worker had not reached it (the
+    // caller loads it).
     bool take(const VyTexture *texture, std::unique_ptr<KGraphic> &picture);
+
+    // Main thread, once a frame is drawn: sends pictures decoded and not taken yet to the device,
+    // in list order, until about `pixels` pixels are sent (always one when there is one), so that
+    // the frame that takes them finds them there. Answers how many it sent.
+    int uploadSome(int64_t pixels);
 
     // Waits until the worker has been through its list (tests, and a caller that wants the
     // pictures in before it goes on).
@@ -78,7 +89,7 @@ private:
 
     // The textures with a file, once each, their paths resolved in the data folder.
     static std::vector<Entry> entriesOf(const std::vector<VyTexture *> &textures);
-    // Reads and decodes one file; null when it does not decode.
+    // Reads and decodes one file and fills its device texture; null when it does not load.
     static std::unique_ptr<KGraphic> decodeFile(const std::string &path);
     static void workerMain(void *user, void *argument);
     void run();

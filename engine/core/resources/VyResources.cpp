@@ -14,7 +14,10 @@ void VyResources::attach(VyEngine &engine) {
     engine.resourceManager()->setAtlases(&m_atlases);
 }
 
-void VyResources::frameDrawn(VyEngine &) { m_uploads.uploadSome(kUploadsPerFrame); }
+void VyResources::frameDrawn(VyEngine &) {
+    // A frame that sent none of the pictures loaded sends some of those decoded for the next scene.
+    if (m_uploads.uploadSome(kUploadsPerFrame) == 0) m_decodeAhead.uploadSome(kAheadUploadPixels);
+}
 
 void VyResources::loadAtlasMaps(VyEngine &engine) {
     // The graphics are switched to other packs: what was decoded ahead came from the old ones.

@@ -3,11 +3,12 @@
 // 6 VyAtlasTexture) with the engine's resource manager, owns the engine's texture atlases (read
 // from data/atlas/atlas_map.cfg when the engine reads its atlas maps), and chooses between an
 // atlas sprite and a picture file for a picture name, and decodes the pictures a scene switch
-// will load ahead of it (VyDecodeAhead), and sends the pictures loaded to the device a few per
-// frame (VyUploadQueue). One per engine; main thread, except that textureFor and
-// findAtlasTextureInfo may be called from the content loader while no atlas maps are read, and
-// the decode-ahead's take from any thread.
+// will load ahead of it (VyDecodeAhead), and sends the pictures loaded (VyUploadQueue), or else
+// those decoded ahead, to the device a few per frame. One per engine; main thread, except that
+// textureFor and findAtlasTextureInfo may be called from the content loader while no atlas maps
+// are read, and the decode-ahead's take from any thread.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/base/ZArray.h"
@@ -46,8 +47,12 @@ public:
     // The pictures decoded ahead of a scene switch; textures take theirs when they load.
     VyDecodeAhead &decodeAhead() { return m_decodeAhead; }
     // The pictures loaded and not yet on the device; a few are uploaded after each frame's drawing.
+    // A frame that finds none sends pictures decoded ahead instead, about a screen's worth of
+    // pixels (one 1024 x 768 picture, some 8 ms on a busy software driver), so that the switch
+    // finds them on the device and no frame of the fade carries much of it.
     VyUploadQueue &uploads() { return m_uploads; }
     static constexpr int kUploadsPerFrame = 2;
+    static constexpr int64_t kAheadUploadPixels = 1024 * 768;
     void frameDrawn(VyEngine &engine) override;
     // Appends the textures whose files the named pictures would load now: a plain texture, or an
     // atlas sprite's page, when nothing holds it yet. Names of other resources, and of none, add

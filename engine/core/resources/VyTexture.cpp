@@ -94,12 +94,13 @@ void VyTexture::load(VyResourceManager *manager) {
     graphic = nullptr;
     char resolved[KSystem::kPathSize];
     KSystem::makeDataFilePath(path() ? path() : "", resolved);
-    // A picture decoded ahead (while the scene before faded out) is only uploaded here.
+    // A picture decoded ahead (while the scene before faded out) is ready here: decoded, its
+    // device texture made and filled, often already on the device.
     VyResources *resources = manager && manager->engine() ? manager->engine()->module<VyResources>() : nullptr;
     std::unique_ptr<KGraphic> picture;
     bool loaded;
     if (resources && resources->decodeAhead().take(this, picture)) {
-        loaded = picture && picture->loadPicture(resolved, 2);
+        loaded = picture != nullptr;
     } else {
         picture.reset(KGraphic::create());
         loaded = picture && picture->loadPicture(resolved, 0);

@@ -362,6 +362,69 @@ TEST_F(TextureDraw, LoadedPicturesUploadAFewAFrameOrAtTheirFirstDraw) {
     for (VyTexture *texture : {textures[0], textures[1], textures[3]}) manager().release(texture);
 }
 
+// Pictures decoded ahead reach the device after a frame's drawing, about a screen's worth a frame
+// and always one, while no picture loaded waits for its turn; the load then takes each as it is.
+TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
+    VyUploadQueue &queue = resources().uploads();
+    while (queue.size() > 0) queue.uploadSome(int(queue.size()));
+    struct Picture {
+        const char *path;
+        int width, height;
+        uint32_t colour;
+    } pictures[] = {{"pics/ahead_big.png", 1024, 768, 0xFFFF0000u},
+                    {"pics/ahead_small_0.png", 8, 8, 0xFF00FF00u},
+                    {"pics/ahead_small_1.png", 8, 8, 0xFF0000FFu}};
+    std::vector<VyTexture *> textures;
+    for (const Picture &p : pictures) {
+        ASSERT_TRUE(writePicture(p.path, std::vector<uint32_t>(size_t(p.width) * p.height, p.colour), p.width, p.height,
+                                 KImage::kFilePng));
+        textures.push_back(VyTexture::get(manager(), p.path));
+    }
+    VyDecodeAhead &decoder = resources().decodeAhead();
+    decoder.start(textures);
+    decoder.wait();
+    EXPECT_EQ(decoder.uploadSome(16 * 16), 1) << "the big picture alone";
+    EXPECT_EQ(decoder.uploadSome(16 * 16), 2) << "the small ones together";
+    EXPECT_EQ(decoder.uploadSome(16 * 16), 0) << "nothing left to send";
+
+    // A frame whose queue sends a picture loaded leaves the pictures decoded ahead alone.
+    ASSERT_TRUE(writePicture("pics/ahead_loaded.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4,
+                             KImage::kFilePng));
+    VyTexture *loaded = VyTexture::get(manager(), "pics/ahead_loaded.png");
+    ASSERT_TRUE(writePicture("pics/ahead_late.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4, KImage::kFilePng));
+    VyTexture *late = VyTexture::get(manager(), "pics/ahead_late.png");
+    decoder.start({late});
+    decoder.wait();
+    manager().acquire(loaded);
+    resources().frameDrawn(*engine());
+    EXPECT_FALSE(loaded->graphic->isUploadPending());
+    resources().frameDrawn(*engine());
+    manager().acquire(late);
+    ASSERT_NE(late->graphic, nullptr);
+    EXPECT_FALSE(late->graphic->isUploadPending()) << "sent by the frame after";
+    manager().release(late);
+    manager().release(loaded);
+    decoder.start(textures);
+    decoder.wait();
+
+    for (size_t i = 0; i < textures.size(); i++) {
+        SCOPED_TRACE(pictures[i].path);
+        if (i == 0) decoder.uploadSome(1);
+        manager().acquire(textures[i]);
+        ASSERT_NE(textures[i]->graphic, nullptr);
+        EXPECT_FLOAT_EQ(textures[i]->width, float(pictures[i].width));
+        EXPECT_EQ(textures[i]->graphic->isUploadPending(), i != 0) << "taken as it was";
+        const float source[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+        const float destination[8] = {40, 40, 48, 40, 48, 44, 40, 44};
+        VyTexture::bindTexture(engine(), textures[i], 0);
+        textures[i]->drawQuad(engine(), source, destination);
+        engine()->unbindTexture();
+        EXPECT_TRUE(near(at(readPixels(), 44, 42), pictures[i].colour & 0xFFFFFFu));
+    }
+    decoder.finish();
+    for (VyTexture *texture : textures) manager().release(texture);
+}
+
 // Textures the worker has not reached load the usual way, and a load never waits for a list.
 TEST_F(TextureDraw, TexturesTakenBeforeTheWorkerReachesThemLoadThemselves) {
     std::vector<VyTexture *> textures;
