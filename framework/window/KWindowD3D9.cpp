@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
+#include "framework/system/KFrameTrace.h"
 #include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KDeviceHooks.h"
@@ -22,6 +24,11 @@ KDeviceHooks &KDeviceHooks::get() {
 }
 
 namespace {
+
+// The driver's own time in the device's draws, for the frame trace (device thread only).
+std::optional<KFrameTrace::Span> g_driverDraw;
+void beginDriverDraw() { g_driverDraw.emplace("driver draw"); }
+void endDriverDraw() { g_driverDraw.reset(); }
 
 const char *const kFormatNames[4] = {"X8R8G8B8", "A8R8G8B8", "DXT1", "DXT5"};
 const D3D9Format kCheckedFormats[4] = {D3D9Format::X8R8G8B8, D3D9Format::A8R8G8B8, D3D9Format::DXT1, D3D9Format::DXT5};
@@ -186,6 +193,7 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
         return createFailed(nullptr);
     }
     KSystem::log("D3D9: device created successfully");
+    d3d9ObserveGlDraws(&beginDriverDraw, &endDriverDraw);
 
     depth = depthOfFormat(presentParams.backBufferFormat);
     if (fullscreen) KSystem::log("D3D9: switched to fullscreen mode, %dx%dx%d", backWidth, backHeight, depth);

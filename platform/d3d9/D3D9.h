@@ -602,6 +602,10 @@ struct D3D9GlCounts {
 void d3d9CountGlCalls(bool on);
 // The counts since the last call, and starts again from zero.
 D3D9GlCounts d3d9TakeGlCounts();
+// Calls begin before and end after each draw the device hands to the GL (device thread), so that
+// a frame trace can tell the driver's own time in a draw (a software driver makes the shader
+// variant a new combination of states needs there) from the program's; null for either: none.
+void d3d9ObserveGlDraws(void (*begin)(), void (*end)());
 
 // ---------------------------------------------------------------------------------------------------
 // Shader compiler (runs on any thread; needs no device).

@@ -12,6 +12,15 @@ namespace vy::d3d9 {
 
 namespace {
 
+void (*g_drawBegin)() = nullptr;
+void (*g_drawEnd)() = nullptr;
+
+void drawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (g_drawBegin) g_drawBegin();
+    gl.DrawArrays(mode, first, count);
+    if (g_drawEnd) g_drawEnd();
+}
+
 GLenum glBlend(uint32_t b) {
     switch (D3D9Blend(b)) {
         case D3D9Blend::Zero: return GL_ZERO;
@@ -708,7 +717,7 @@ void D3D9DeviceImpl::flush() {
     pending.runs.clear();
     if (!to) return;
     streamHead = first * stride + bytes;
-    gl.DrawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices));
+    drawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices));
 }
 
 D3D9Result D3D9DeviceImpl::drawBuffer(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
@@ -721,8 +730,13 @@ D3D9Result D3D9DeviceImpl::drawBuffer(D3D9PrimitiveType type, uint32_t primitive
     std::string errors;
     if (!applyDrawState(&errors)) return D3D9ERR_INVALIDCALL;
     setLayout(buffer, stride, offset);
-    gl.DrawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count));
+    drawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count));
     return D3D9_OK;
+}
+
+void d3d9ObserveGlDraws(void (*begin)(), void (*end)()) {
+    g_drawBegin = begin;
+    g_drawEnd = end;
 }
 
 }  // namespace vy::d3d9
