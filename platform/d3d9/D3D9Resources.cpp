@@ -38,17 +38,21 @@ bool lockOffset(const D3D9SurfaceDesc &desc, const D3D9Rect *rect, size_t *offse
     return true;
 }
 
-GLenum internalFormat(D3D9Format f) { return f == D3D9Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8; }
+// A render target without alpha has none in storage either, so blends that read the destination's
+// alpha read one there.
+GLenum targetFormat(D3D9Format f) { return f == D3D9Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8; }
 
 // A picture's bytes are blue, green, red, alpha. Handed to GL as if they were red, green, blue,
-// alpha they are stored as they stand (a software GL converts every pixel of a BGRA upload), and
-// the texture's swizzle swaps red and blue back when it is sampled. Readbacks ask for the same
-// order and get the bytes as they were written.
+// alpha they are stored as they stand in four-byte texels (a software GL converts every pixel of a
+// BGRA upload, or of any upload into three-byte storage), and the texture's swizzle swaps red and
+// blue back when it is sampled; a picture without alpha samples its alpha as one whatever its
+// fourth byte holds. Readbacks ask for the same order and get the bytes as they were written.
 constexpr GLenum kPictureOrder = GL_RGBA;
 
-void swapRedAndBlueWhenSampled() {
+void setPictureSwizzle(D3D9Format f) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    if (f == D3D9Format::X8R8G8B8) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ bool TargetGl::create(D3D9Format format, uint32_t w, uint32_t h) {
     height = h;
     gl.GenTextures(1, &color);
     gl.BindTexture(GL_TEXTURE_2D, color);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat(format), GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    gl.TexImage2D(GL_TEXTURE_2D, 0, targetFormat(format), GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                   nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.GenRenderbuffers(1, &depthStencil);
@@ -223,7 +227,7 @@ GLuint D3D9Texture::Impl::glTexture() {
         gl.GenTextures(1, &texture);
         gl.BindTexture(GL_TEXTURE_2D, texture);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        if (!isDxt(desc.format)) swapRedAndBlueWhenSampled();
+        if (!isDxt(desc.format)) setPictureSwizzle(desc.format);
     } else {
         gl.BindTexture(GL_TEXTURE_2D, texture);
     }
@@ -231,8 +235,7 @@ GLuint D3D9Texture::Impl::glTexture() {
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!isDxt(desc.format)) {
         if (fresh)
-            gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat(desc.format), w, h, 0, kPictureOrder, GL_UNSIGNED_BYTE,
-                          data.data());
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, kPictureOrder, GL_UNSIGNED_BYTE, data.data());
         else gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, kPictureOrder, GL_UNSIGNED_BYTE, data.data());
     } else if (device->nativeDxt) {
         GLenum f =

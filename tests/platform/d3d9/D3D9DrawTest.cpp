@@ -205,6 +205,33 @@ TEST_F(DeviceTest, MaskStageMultipliesAlpha) {
     EXPECT_EQ(pixel(pixels, 29, 4) & 0xFFFFFF, 0u);
 }
 
+// A picture without alpha draws opaque whatever its fourth bytes hold; the same bytes as a picture
+// with alpha are see-through.
+TEST_F(DeviceTest, APictureWithoutAlphaDrawsOpaqueWhateverItsFourthByte) {
+    struct Case {
+        const char *name;
+        D3D9Format format;
+        uint32_t expected;
+    };
+    const uint32_t texel = 0x00FF8040;  // fourth byte zero
+    D3D9Device &d = *device_;
+    d.setRenderState(D3D9RenderState::AlphaBlendEnable, 1);
+    d.setRenderState(D3D9RenderState::SrcBlend, uint32_t(D3D9Blend::SrcAlpha));
+    d.setRenderState(D3D9RenderState::DestBlend, uint32_t(D3D9Blend::InvSrcAlpha));
+    for (const Case &c : {Case{"without alpha", D3D9Format::X8R8G8B8, texel & 0xFFFFFF},
+                          Case{"with alpha", D3D9Format::A8R8G8B8, kGreen & 0xFFFFFF}}) {
+        SCOPED_TRACE(c.name);
+        auto picture = makeTexture(2, 2, {texel, texel, texel, texel}, c.format);
+        ASSERT_TRUE(picture);
+        d.setTexture(0, picture.get());
+        d.clear(0, nullptr, D3D9CLEAR_TARGET, kGreen, 1.0f, 0);
+        drawRect(0, 0, 8, 8, kWhite);
+        d.setTexture(0, nullptr);
+        auto pixels = readBackBuffer();
+        EXPECT_EQ(pixel(pixels, 4, 4) & 0xFFFFFF, c.expected) << std::hex << pixel(pixels, 4, 4);
+    }
+}
+
 // The framework's blend presets, as factor pairs over a known background.
 TEST_F(DeviceTest, BlendFactorsCombineSourceAndDestination) {
     struct Case {
