@@ -10,11 +10,14 @@
 using namespace imagecodec;
 
 bool KImageHandlerPVR::decode(const uint8_t *data, size_t size, KImage *image) {
-    std::vector<uint8_t> rgba;
     uint32_t width = 0, height = 0;
-    const pvr::Result result = pvr::decodeToRgba(data, size, &rgba, &width, &height);
+    pvr::Result result = pvr::pictureSize(data, size, &width, &height);
     if (result != pvr::Result::Ok) {
         KSystem::log("PVR: cannot decode texture: %s", pvr::resultText(result));
+        return false;
+    }
+    if (!sizeAcceptable(width, height)) {
+        KSystem::log("PVR: image too large (%ux%u)", width, height);
         return false;
     }
     uint32_t *pixels = allocatePixels(width, height);
@@ -22,11 +25,19 @@ bool KImageHandlerPVR::decode(const uint8_t *data, size_t size, KImage *image) {
         KSystem::log("PVR: out of memory");
         return false;
     }
-    // Bytes red, green, blue, alpha become 0xAARRGGBB words.
-    const uint8_t *in = rgba.data();
-    for (size_t i = 0, count = size_t(width) * height; i < count; ++i, in += 4)
+    // The bytes red, green, blue, alpha of each pixel are decoded into its word, which they then
+    // become as 0xAARRGGBB: no second picture-sized buffer.
+    auto *bytes = reinterpret_cast<uint8_t *>(pixels);
+    result = pvr::decodeInto(data, size, bytes);
+    if (result != pvr::Result::Ok) {
+        delete[] pixels;
+        KSystem::log("PVR: cannot decode texture: %s", pvr::resultText(result));
+        return false;
+    }
+    for (size_t i = 0, count = size_t(width) * height; i < count; ++i) {
+        const uint8_t *in = bytes + i * 4;
         pixels[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-
+    }
     return takePixels(image, pixels, int(width), int(height), true);
 }
 

@@ -243,23 +243,47 @@ void writeHeader(const Header &h, uint8_t out[kHeaderSize]) {
     store32(out + 48, h.metaDataSize);
 }
 
-Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height) {
-    if (data == nullptr || size < 4) return Result::TooShort;
-    Surface surface;
-    const Result result =
-        load32(data) == kVersion ? readV3Surface(data, size, &surface) : readLegacySurface(data, size, &surface);
-    if (result != Result::Ok) return result;
+namespace {
 
+Result readSurface(const uint8_t *data, size_t size, Surface *surface) {
+    if (data == nullptr || size < 4) return Result::TooShort;
+    return load32(data) == kVersion ? readV3Surface(data, size, surface) : readLegacySurface(data, size, surface);
+}
+
+}  // namespace
+
+Result pictureSize(const uint8_t *data, size_t size, uint32_t *width, uint32_t *height) {
+    Surface surface;
+    const Result result = readSurface(data, size, &surface);
+    if (result != Result::Ok) return result;
+    *width = surface.width;
+    *height = surface.height;
+    return Result::Ok;
+}
+
+Result decodeInto(const uint8_t *data, size_t size, uint8_t *rgba) {
+    Surface surface;
+    const Result result = readSurface(data, size, &surface);
+    if (result != Result::Ok) return result;
     const uint64_t levelSize = layoutDataSize(surface.layout, surface.width, surface.height);
     if (surface.offset > size || levelSize > size - surface.offset) return Result::TooShort;
+    decodePixels(surface, data + surface.offset, rgba);
+    return Result::Ok;
+}
+
+Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height) {
+    uint32_t w = 0, h = 0;
+    Result result = pictureSize(data, size, &w, &h);
+    if (result != Result::Ok) return result;
     try {
-        rgba->assign(size_t(surface.width) * surface.height * 4, 0);
+        rgba->assign(size_t(w) * h * 4, 0);
     } catch (const std::bad_alloc &) {
         return Result::OutOfMemory;
     }
-    decodePixels(surface, data + surface.offset, rgba->data());
-    *width = surface.width;
-    *height = surface.height;
+    result = decodeInto(data, size, rgba->data());
+    if (result != Result::Ok) return result;
+    *width = w;
+    *height = h;
     return Result::Ok;
 }
 

@@ -103,6 +103,11 @@ void writeHeader(const Header &header, uint8_t out[kHeaderSize]);
 // height x 4 bytes of red, green, blue, alpha. Luminance gives grey, alpha 8 black with its
 // alpha; formats without alpha are opaque.
 Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height);
+// The sides of that picture, from the header alone (the texture data is not looked at): a reader
+// checks them before it sets any memory aside.
+Result pictureSize(const uint8_t *data, size_t size, uint32_t *width, uint32_t *height);
+// Decodes the picture into the caller's width x height x 4 bytes (the sides pictureSize gives).
+Result decodeInto(const uint8_t *data, size_t size, uint8_t *rgba);
 
 // Writes a whole PVR v3 file (header, no metadata, PVRTC 4 bpp RGBA data) from width x height x 4
 // bytes of blue, green, red, alpha. Sides must be powers of two.

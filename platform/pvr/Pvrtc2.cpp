@@ -51,18 +51,30 @@ BlockModulation unpackModulation(const Block &block) {
     return m;
 }
 
+// A block with its modulation unpacked.
+struct UnpackedBlock {
+    Block block;
+    BlockModulation modulation;
+};
+
+UnpackedBlock unpackWhole(const uint8_t *bytes) {
+    UnpackedBlock unpacked;
+    unpacked.block = unpackBlock(bytes);
+    unpacked.modulation = unpackModulation(unpacked.block);
+    return unpacked;
+}
+
 class Decoder {
 public:
     Decoder(const uint8_t *data, uint32_t width, uint32_t height)
-        : m_grid(width, height, 8), m_blocks(unpackAll(data, m_grid)), m_modulation(m_blocks.size()) {
-        for (size_t i = 0; i < m_blocks.size(); ++i) m_modulation[i] = unpackModulation(m_blocks[i]);
-    }
+        : m_grid(width, height, 8), m_rows(data, m_grid, unpackWhole) {}
 
-    void decode(uint32_t width, uint32_t height, uint8_t *rgba) const {
+    void decode(uint32_t width, uint32_t height, uint8_t *rgba) {
+        auto blockAt = [this](uint32_t bx, uint32_t by) -> const Block & { return m_rows.at(bx, by).block; };
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) {
                 int colourA[4], colourB[4];
-                blendedColours(m_blocks, m_grid, x, y, colourA, colourB);
+                blendedColours(blockAt, m_grid, x, y, colourA, colourB);
                 const int weight = weightAt(int(x), int(y));
                 uint8_t *out = rgba + (size_t(y) * width + x) * 4;
                 for (int c = 0; c < 4; ++c) out[c] = uint8_t(mix(colourA[c], colourB[c], weight));
@@ -70,20 +82,23 @@ public:
     }
 
 private:
+    const BlockModulation &modulationAt(int x, int y) { return m_rows.at(uint32_t(x) >> 3, uint32_t(y) >> 2).modulation; }
+
     // The stored weight of pixel (x, y) of the block grid, wrapping at its edges.
-    int storedWeight(int x, int y) const {
+    int storedWeight(int x, int y) {
         const int gridWidth = int(m_grid.blocksX) * 8, gridHeight = int(m_grid.blocksY) * 4;
         x = (x + gridWidth) % gridWidth;
         y = (y + gridHeight) % gridHeight;
-        return m_modulation[m_grid.own(uint32_t(x), uint32_t(y))].weight[y & 3][x & 7];
+        return modulationAt(x, y).weight[y & 3][x & 7];
     }
 
-    int weightAt(int x, int y) const {
-        const BlockModulation &own = m_modulation[m_grid.own(uint32_t(x), uint32_t(y))];
+    int weightAt(int x, int y) {
+        const BlockModulation &own = modulationAt(x, y);
         if (own.averaging == Averaging::None || ((x ^ y) & 1) == 0) return own.weight[y & 3][x & 7];
+        const Averaging averaging = own.averaging;
         const int left = storedWeight(x - 1, y), right = storedWeight(x + 1, y);
         const int above = storedWeight(x, y - 1), below = storedWeight(x, y + 1);
-        switch (own.averaging) {
+        switch (averaging) {
             case Averaging::LeftAndRight: return (left + right + 1) / 2;
             case Averaging::AboveAndBelow: return (above + below + 1) / 2;
             default: return (left + right + above + below + 2) / 4;
@@ -91,8 +106,7 @@ private:
     }
 
     Grid m_grid;
-    std::vector<Block> m_blocks;
-    std::vector<BlockModulation> m_modulation;
+    BlockRows<UnpackedBlock> m_rows;
 };
 
 }  // namespace

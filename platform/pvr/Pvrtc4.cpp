@@ -92,13 +92,14 @@ uint32_t packColourB(const float *c) {
 uint64_t pvrtc4DataSize(uint32_t width, uint32_t height) { return Grid(width, height, 4).dataSize(); }
 
 void decodePvrtc4(const uint8_t *data, uint32_t width, uint32_t height, uint8_t *rgba) {
-    Grid grid(width, height, 4);
-    std::vector<Block> blocks = unpackAll(data, grid);
+    const Grid grid(width, height, 4);
+    BlockRows<Block> rows(data, grid, unpackBlock);
+    auto blockAt = [&rows](uint32_t bx, uint32_t by) -> const Block & { return rows.at(bx, by); };
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             int colourA[4], colourB[4];
-            blendedColours(blocks, grid, x, y, colourA, colourB);
-            const Block &own = blocks[grid.own(x, y)];
+            blendedColours(blockAt, grid, x, y, colourA, colourB);
+            const Block &own = rows.at(x >> 2, y >> 2);
             int value = (own.modulation >> (2 * ((y & 3) * 4 + (x & 3)))) & 3;
             int weight = own.modeBit ? kPunchThroughWeights[value] : kStandardWeights[value];
             uint8_t *out = rgba + (size_t(y) * width + x) * 4;
@@ -138,6 +139,7 @@ void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t 
         }
 
     std::vector<Block> blocks(grid.count());
+    auto blockAt = [&](uint32_t bx, uint32_t by) -> const Block & { return blocks[grid.index(bx, by)]; };
     std::vector<int> weights(size_t(gridWidth) * gridHeight);  // chosen modulation weight, 0..8
     auto packColours = [&]() {
         for (uint32_t i = 0; i < grid.count(); ++i) {
@@ -156,7 +158,7 @@ void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t 
         for (uint32_t y = 0; y < gridHeight; ++y)
             for (uint32_t x = 0; x < gridWidth; ++x) {
                 int colourA[4], colourB[4];
-                blendedColours(blocks, grid, x, y, colourA, colourB);
+                blendedColours(blockAt, grid, x, y, colourA, colourB);
                 const float *goal = target(x, y);
                 int best = 0;
                 float bestError = 0;
@@ -192,11 +194,12 @@ void encodePvrtc4(const uint8_t *bgra, uint32_t width, uint32_t height, uint8_t 
                         float rest[4] = {};
                         for (int i = 0; i < 4; ++i) {
                             const float w = float(f.weight[i]) / float(grid.weightSum());
-                            if (f.block[i] == k) {
+                            const uint32_t block = grid.index(f.bx(i), f.by(i));
+                            if (block == k) {
                                 own += w;
                                 continue;
                             }
-                            const Endpoints &other = colours[f.block[i]];
+                            const Endpoints &other = colours[block];
                             for (int c = 0; c < 4; ++c) rest[c] += w * ((1 - m) * other.low[c] + m * other.high[c]);
                         }
                         if (own == 0) continue;

@@ -94,15 +94,15 @@ struct Grid {
         uint32_t rest = (blocksX > blocksY ? bx : by) / shorter;
         return result | (rest << shift);
     }
-
-    // The block that holds pixel (x, y).
-    uint32_t own(uint32_t x, uint32_t y) const { return index(x / blockWidth, y >> 2); }
 };
 
-// The four blocks whose colours reach pixel (x, y), with their weights out of Grid::weightSum().
+// The four blocks whose colours reach pixel (x, y), as block coordinates (corner i is column
+// bx(i), row by(i)), with their weights out of Grid::weightSum().
 struct Footprint {
-    uint32_t block[4];
+    uint32_t x0, x1, y0, y1;
     int weight[4];
+    uint32_t bx(int corner) const { return corner & 1 ? x1 : x0; }
+    uint32_t by(int corner) const { return corner & 2 ? y1 : y0; }
 };
 
 inline Footprint footprint(const Grid &grid, uint32_t x, uint32_t y) {
@@ -111,24 +111,28 @@ inline Footprint footprint(const Grid &grid, uint32_t x, uint32_t y) {
     const int px = int(x) - w / 2, py = int(y) - 2;
     const int fx = px & (w - 1), fy = py & 3;
     const uint32_t x0 = uint32_t(px >> widthShift) & (grid.blocksX - 1);
-    const uint32_t x1 = (x0 + 1) & (grid.blocksX - 1);
     const uint32_t y0 = uint32_t(py >> 2) & (grid.blocksY - 1);
-    const uint32_t y1 = (y0 + 1) & (grid.blocksY - 1);
-    return Footprint{{grid.index(x0, y0), grid.index(x1, y0), grid.index(x0, y1), grid.index(x1, y1)},
+    return Footprint{x0,
+                     (x0 + 1) & (grid.blocksX - 1),
+                     y0,
+                     (y0 + 1) & (grid.blocksY - 1),
                      {(w - fx) * (4 - fy), fx * (4 - fy), (w - fx) * fy, fx * fy}};
 }
 
 // The two blended colours at pixel (x, y), at 8 bits per channel (red, green, blue, alpha).
-inline void blendedColours(const std::vector<Block> &blocks, const Grid &grid, uint32_t x, uint32_t y, int *colourA,
-                           int *colourB) {
+// blockAt(bx, by) gives the block at those block coordinates (a const Block &).
+template <class BlockAt>
+inline void blendedColours(BlockAt &&blockAt, const Grid &grid, uint32_t x, uint32_t y, int *colourA, int *colourB) {
     const Footprint f = footprint(grid, x, y);
+    const Block *corner[4];
+    for (int i = 0; i < 4; ++i) corner[i] = &blockAt(f.bx(i), f.by(i));
     // Sums come out at 16 (4 bpp) or 32 (2 bpp) times the 5- or 4-bit channel value.
     const int extra = grid.blockWidth == 8 ? 1 : 0;
     for (int c = 0; c < 4; ++c) {
         int va = 0, vb = 0;
         for (int i = 0; i < 4; ++i) {
-            va += f.weight[i] * blocks[f.block[i]].a[c];
-            vb += f.weight[i] * blocks[f.block[i]].b[c];
+            va += f.weight[i] * corner[i]->a[c];
+            vb += f.weight[i] * corner[i]->b[c];
         }
         if (c < 3) {
             colourA[c] = (va >> (1 + extra)) | (va >> (6 + extra));
@@ -140,16 +144,51 @@ inline void blendedColours(const std::vector<Block> &blocks, const Grid &grid, u
     }
 }
 
+// The unpacked blocks of the block rows decoding reaches at a time. A pixel reads blocks of its
+// own block row and of the rows above and below it (wrapping at the edges), so a decoder that
+// walks the picture top-down needs three rows unpacked at once: the working memory is a few rows
+// of blocks whatever the picture's height, not a table as large as the picture. Unpacked is what
+// one block becomes, made by unpack from the block's 8 bytes.
+template <class Unpacked>
+class BlockRows {
+public:
+    using Unpack = Unpacked (*)(const uint8_t *block);
+
+    BlockRows(const uint8_t *data, const Grid &grid, Unpack unpack) : m_data(data), m_grid(grid), m_unpack(unpack) {
+        for (Row &row : m_rows) row.blocks.resize(grid.blocksX);
+    }
+
+    // Block (bx, by). Rows four apart share a slot: a reference stays good while only rows of a
+    // window of three (wrapping) are asked for, as a pixel's reads are.
+    const Unpacked &at(uint32_t bx, uint32_t by) {
+        Row &row = m_rows[by % kRows];
+        if (row.index != by) {
+            row.index = by;
+            for (uint32_t x = 0; x < m_grid.blocksX; ++x)
+                row.blocks[x] = m_unpack(m_data + size_t(m_grid.index(x, by)) * 8);
+        }
+        return row.blocks[bx];
+    }
+
+private:
+    // Block rows are a power of two in number, so three consecutive ones (wrapping) fall in three
+    // different slots.
+    static constexpr uint32_t kRows = 4;
+    struct Row {
+        uint32_t index = UINT32_MAX;
+        std::vector<Unpacked> blocks;
+    };
+
+    const uint8_t *m_data;
+    Grid m_grid;
+    Unpack m_unpack;
+    Row m_rows[kRows];
+};
+
 // Mixes colour A towards colour B by weight / 8.
 inline int mix(int a, int b, int weight) { return (a * (8 - weight) + b * weight + 4) >> 3; }
 
 // The weights of the four modulation values of a standard block.
 constexpr int kStandardWeights[4] = {0, 3, 5, 8};
-
-inline std::vector<Block> unpackAll(const uint8_t *data, const Grid &grid) {
-    std::vector<Block> blocks(grid.count());
-    for (uint32_t i = 0; i < grid.count(); ++i) blocks[i] = unpackBlock(data + size_t(i) * 8);
-    return blocks;
-}
 
 }  // namespace pvr::pvrtc

@@ -118,6 +118,24 @@ TEST(PvrCodec, EncodingWritesCompressedTexturesThatReadBack) {
     }
 }
 
+// A picture above the pixel limit every reader keeps is refused from its header, before any
+// memory is set aside for it or a block decoded: the header alone is enough to be told.
+TEST(PvrCodec, PicturesAboveThePixelLimitAreRefusedFromTheHeader) {
+    pvr::Header h;
+    h.pixelFormat = pvr::kFormatPvrtc2Rgba;
+    h.width = h.height = 16384;
+    Bytes v3(pvr::kHeaderSize);
+    pvr::writeHeader(h, v3.data());
+    Bytes legacy(pvr::kLegacyHeaderSize, 0);
+    const uint32_t words[] = {pvr::kLegacyHeaderSize, 16384, 16384, 1, pvr::kLegacyPvrtc4};
+    for (size_t w = 0; w < std::size(words); ++w) put32(legacy, w * 4, words[w]);
+    for (const Bytes &file : {v3, legacy}) {
+        Decoded d(KImage::kFilePvr, file);
+        EXPECT_FALSE(d.ok);
+        EXPECT_NE(d.log.find("PVR: image too large (16384x16384)"), std::string::npos) << d.log;
+    }
+}
+
 TEST(PvrCodec, RefusalsAreLogged) {
     OwnedImage img(6, 4, std::vector<uint32_t>(24, 0), false);
     Encoded e(img.image, KImage::kFilePvr);
