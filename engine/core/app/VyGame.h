@@ -108,10 +108,10 @@ public:
     // While an engine exists its save writer does it on its own thread (true once handed over; a
     // failure is logged there; the engine's end waits for the write).
     bool saveOptions() override;
-    // Applies the lines of an options file to the options. Returns the number of the first
-    // damaged line (a line that is neither "key=value", a comment nor blank, or a known key whose
-    // value is no number), or 0.
-    static int parseOptions(const char *text, ZValue (&values)[kOptionCount]);
+    // Applies the lines of an options file to the options; a damaged line (neither "key=value", a
+    // comment nor blank, or a known key whose value is no number) is skipped. Returns the number
+    // of the first damaged line, or 0; damagedCount, when given, receives how many there were.
+    static int parseOptions(const char *text, ZValue (&values)[kOptionCount], int *damagedCount = nullptr);
     // The text of an options file, numbers written the same way in every locale.
     static std::string formatOptions(const ZValue (&values)[kOptionCount]);
 

@@ -90,27 +90,34 @@ std::string VyGame::optionsPath() const {
     return path;
 }
 
-int VyGame::parseOptions(const char *text, ZValue (&values)[kOptionCount]) {
+int VyGame::parseOptions(const char *text, ZValue (&values)[kOptionCount], int *damagedCount) {
     ZLineReader reader;
     reader.setText(text);
     int firstDamaged = 0;
+    int damaged = 0;
+    auto noteDamage = [&](int number) {
+        if (!firstDamaged) firstDamaged = number;
+        damaged++;
+    };
     for (int number = 1; reader.readLine(); number++) {
         char *line = reader.line();
         char *equals = strchr(line, '=');
         if (!equals) {
-            if (!isBlankOrComment(line) && !firstDamaged) firstDamaged = number;
+            if (!isBlankOrComment(line)) noteDamage(number);
             continue;
         }
         *equals = 0;
         const char *value = equals + 1;
         for (const OptionKey &entry : kOptionKeys) {
             if (strcmp(line, entry.key) != 0) continue;
-            if (!startsNumber(value) && !firstDamaged) firstDamaged = number;
-            if (entry.isSwitch) values[entry.option].setNumber(static_cast<float>(clamp01(parseInt(value))));
+            // A value that is no number leaves the option as it was.
+            if (!startsNumber(value)) noteDamage(number);
+            else if (entry.isSwitch) values[entry.option].setNumber(static_cast<float>(clamp01(parseInt(value))));
             else values[entry.option].setNumber(clamp01(parseFloat(value)));
             break;
         }
     }
+    if (damagedCount) *damagedCount = damaged;
     return firstDamaged;
 }
 
@@ -154,13 +161,14 @@ void VyGame::loadOptions() {
         KLog::error("Options", "'%s' is damaged (not text); the default options stand", path.c_str());
         return;
     }
-    ZValue fromFile[kOptionCount];
-    for (int i = 0; i < kOptionCount; i++) fromFile[i] = options[i];
-    if (const int line = parseOptions(text.c_str(), fromFile)) {
-        KLog::error("Options", "'%s' is damaged at line %d; the default options stand", path.c_str(), line);
-        return;
+    // One damaged line costs the player that line only: the others are read.
+    int damaged = 0;
+    if (const int line = parseOptions(text.c_str(), options, &damaged)) {
+        if (damaged > 1)
+            KLog::error("Options", "'%s' is damaged at line %d and %d more; those lines are skipped", path.c_str(),
+                        line, damaged - 1);
+        else KLog::error("Options", "'%s' is damaged at line %d; that line is skipped", path.c_str(), line);
     }
-    for (int i = 0; i < kOptionCount; i++) options[i] = fromFile[i];
 }
 
 bool VyGame::saveOptions() {

@@ -132,9 +132,10 @@ TEST(GameOptions, WhileTheEngineRunsItsSaveWriterWritesTheFile) {
 }
 
 // options.cfg is replaced the way saves are (the old file kept as .bak, never rewritten in
-// place), a write cut between its moves still finds the .bak, and a damaged or unreadable file
-// says so in the log and leaves the defaults.
-TEST(GameOptions, TheFileIsReplacedSafelyAndADamagedOneLeavesTheDefaults) {
+// place), a write cut between its moves still finds the .bak, a damaged line says so in the log
+// and is skipped while the other lines are read (and written back as read), and a file that is no
+// text, or cannot be read, leaves the defaults.
+TEST(GameOptions, TheFileIsReplacedSafelyAndADamagedLineCostsOnlyThatLine) {
     gameFolder();
     writeGameFile("game.xml", "<Game><SafeGameName>OptionsSafety</SafeGameName></Game>");
     VyGame game;
@@ -157,10 +158,13 @@ TEST(GameOptions, TheFileIsReplacedSafelyAndADamagedOneLeavesTheDefaults) {
         const char *name;
         std::string text;
         const char *logged;
+        float music, sfx;
     } const cases[] = {
-        {"garbage line", "music=0.1\n\x7f\x01garbage\n", "is damaged at line 2"},
-        {"value no number", "sfx=0.2\nmusic=loud\n", "is damaged at line 2"},
-        {"binary", std::string("music=0.1\n\0\0\0", 13), "is damaged (not text)"},
+        {"line without '='", "music=0.2\ngarbage\n", "is damaged at line 2; that line is skipped", 0.2f, 0.75f},
+        {"garbage line first", "\x7f\x01garbage\nmusic=0.1\nsfx=0.6\n", "is damaged at line 1;", 0.1f, 0.6f},
+        {"value no number", "sfx=0.2\nmusic=loud\n", "is damaged at line 2;", 0.75f, 0.2f},
+        {"two damaged lines", "x\nmusic=0.5\ny\n", "is damaged at line 1 and 1 more", 0.5f, 0.75f},
+        {"binary", std::string("music=0.1\n\0\0\0", 13), "is damaged (not text)", 0.75f, 0.75f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,9 +173,15 @@ TEST(GameOptions, TheFileIsReplacedSafelyAndADamagedOneLeavesTheDefaults) {
         LogCapture log;
         game.loadOptions();
         EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
-        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), 0.75f) << "the defaults stand";
-        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kSfx), 0.75f);
+        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kMusic), c.music);
+        EXPECT_FLOAT_EQ(game.optionVolume(VyGame::kSfx), c.sfx);
     }
+    // What was read is what the game's end writes back.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "music=0.2\ngarbage\n";
+    game.setDefaultOptions();
+    game.loadOptions();
+    ASSERT_TRUE(game.saveOptions());
+    EXPECT_NE(readTextFile(path).find("music=0.200\n"), std::string::npos) << readTextFile(path);
     // Comments, blank lines and keys of other versions are no damage.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "; written by hand\n\nmusic=0.2\nnew_key=x\n";
     game.loadOptions();
