@@ -222,8 +222,9 @@ bool VyContentSaves::loadGame(const char *path) {
 
     loadProfileList();
     if (VyScene *root = m_scripts.rootScene()) {
-        if (ZValue *cell = root->variable("##hd_support")) cell->setNumber(1.0f);
-        const bool wide = m_engine && m_engine->host() && m_engine->host()->gameDescription().wideScreen;
+        const VyEngineHost *host = m_engine ? m_engine->host() : nullptr;
+        if (ZValue *cell = root->variable("##hd_support")) cell->setNumber(host && host->hdSupport() ? 1.0f : 0.0f);
+        const bool wide = host && host->gameDescription().wideScreen;
         if (ZValue *cell = root->variable("##widescreen")) cell->setNumber(wide ? 1.0f : 0.0f);
     }
     return true;

@@ -173,8 +173,7 @@ void VyContentSystem::setUp() {
     setSystemVariable("##sessionId", value);
     value.setNumber(0.0f);
     setSystemVariable("##streaming", value);
-    // Every OpenGL device the runtime accepts has textures of 4096 and more.
-    value.setNumber(1.0f);
+    value.setNumber(host && host->hdSupport() ? 1.0f : 0.0f);
     setSystemVariable("##hd_support", value);
     const bool wide = host && host->gameDescription().wideScreen;
     value.setNumber(wide ? 1.0f : 0.0f);

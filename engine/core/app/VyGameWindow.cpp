@@ -30,9 +30,7 @@ bool VyGame::loadOptionsAndOpenWindow() {
 
     if (gameInfo.hdResolution) {
         mountResolutionPack();
-        int maxWidth = 0, maxHeight = 0;
-        if (optionSwitch(kHdGraphics) > 0 && window && window->getMaxTextureSize(&maxWidth, &maxHeight) &&
-            (maxWidth < 4096 || maxHeight < 4096)) {
+        if (optionSwitch(kHdGraphics) > 0 && window && !hdSupport(window)) {
             setOption(kHdGraphics, 0.0f);
             setHdGraphics(false);
         }

@@ -62,6 +62,13 @@ public:
 
     // The game window, or null while there is none (tests, tools).
     virtual KWindow *hostWindow() const = 0;
+    // Whether a device takes the HD pictures: textures of at least 4096 x 4096. Start-up falls
+    // back to the SD pictures without it, and the scripts read it as "##hd_support".
+    static constexpr int kHdTextureSize = 4096;
+    static bool hdSupport(int maxTextureWidth, int maxTextureHeight);
+    // The same for a window's device; false without a window.
+    static bool hdSupport(KWindow *window);
+    bool hdSupport() const { return hdSupport(hostWindow()); }
     virtual const GameInfo &gameDescription() const = 0;
     // The screen layout of the game description and the window, kept over engine restarts.
     virtual VyScreenLayout &screenLayout() = 0;

@@ -18,6 +18,7 @@
 #include "tests/support/GameFolder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestCursors.h"
+#include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,38 @@ TEST_F(ContentSystem, OptionsSetOnTheLoaderThreadReachTheGameAtTheSwap) {
     EXPECT_EQ(host.saves, 1);
     EXPECT_FLOAT_EQ(host.musicWhenSaved, 0.25f);
     EXPECT_EQ(host.cursorsApplied, 1);
+}
+
+// "##hd_support" is 1 only when the window's device takes textures of 4096 x 4096 (the rule by
+// which start-up falls back to the SD pictures), 0 without a window.
+TEST_F(ContentSystem, HdSupportFollowsTheWindowsTextureSize) {
+    const struct {
+        int width, height;
+        bool hd;
+    } sizes[] = {{4096, 4096, true}, {16384, 8192, true}, {4095, 4096, false}, {4096, 2048, false}, {0, 0, false}};
+    for (const auto &size : sizes)
+        EXPECT_EQ(VyEngineHost::hdSupport(size.width, size.height), size.hd) << size.width << " x " << size.height;
+    EXPECT_FALSE(VyEngineHost::hdSupport(nullptr));
+
+    load(&host);  // a host without a window
+    EXPECT_FLOAT_EQ(rootVariable("##hd_support")->value->numberOr0(), 0.0f);
+    content.reset();
+    engine.reset();
+
+    KWindowD3D9 *window = testWindow(64, 48);
+    if (!window) GTEST_SKIP() << "no OpenGL device";
+    int width = 0, height = 0;
+    ASSERT_TRUE(window->getMaxTextureSize(&width, &height));
+    struct WindowHost : OptionHost {
+        KWindow *window = nullptr;
+        KWindow *hostWindow() const override { return window; }
+    } windowHost;
+    windowHost.window = window;
+    load(&windowHost);
+    EXPECT_FLOAT_EQ(rootVariable("##hd_support")->value->numberOr0(), VyEngineHost::hdSupport(width, height) ? 1 : 0)
+        << width << " x " << height;
+    content.reset();
+    engine.reset();  // before the host it observes
 }
 
 TEST_F(ContentSystem, WithoutAHostOrTextsTheContentStillLoads) {

@@ -201,6 +201,9 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     EXPECT_FLOAT_EQ(room2->variable("#door_open")->number, 2.0f);
     EXPECT_FALSE(room2->findElement("door")->isVisible());
     EXPECT_FLOAT_EQ(fresh.rootScene()->variable("##hud_deserialized")->number, 1.0f);
+    fresh.rootScene()->variable("##hd_support")->setNumber(1.0f);
+    ASSERT_TRUE(fresh.saves().loadGame(fresh.saves().profileSavePath("pack").c_str()));
+    EXPECT_FLOAT_EQ(fresh.rootScene()->variable("##hd_support")->numberOr0(), 0.0f) << "set again: no window";
 
     // A missing save is no error.
     EXPECT_TRUE(fresh.saves().loadGame(file("profile_Nobody_pack.sav").c_str()));
