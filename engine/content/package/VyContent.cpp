@@ -247,6 +247,11 @@ void VyContent::signalContentLoaded() {
     if (activeScene()) VyContentScripts::raise(activeScene()->script().signal("content_loaded"));
 }
 
+void VyContent::showLoadingPercentage(float percentage) {
+    if (VyScene *active = activeScene())
+        if (ZValue *cell = active->variable("#e_content_loading_percentage")) cell->setNumber(percentage);
+}
+
 // ---- what the over-click asks, and the content's named particle emitters ----
 
 void VyContent::PartsContext::raiseMissedClick(VyScene &scene) {

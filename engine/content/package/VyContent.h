@@ -113,6 +113,10 @@ public:
     void setTransitionFactor(float factor) override { m_stack.transition().setVisibility(factor); }
     float transitionVisibility() const override { return m_stack.transition().visibility(); }
     void signalContentLoaded() override;
+    // The active scene's "#e_content_loading_percentage" (made when missing) as a number.
+    void showLoadingPercentage(float percentage) override;
+    // The profile list read again from the disk (VyContentSaves::loadProfileList).
+    void reloadProfiles() override { m_saves->loadProfileList(); }
     // The options set while the content was built on the loader thread (VyContentSystem).
     void adoptOptions() override { m_system.adoptOptions(); }
     // One frame (VyContentFrame::draw).

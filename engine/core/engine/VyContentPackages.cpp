@@ -21,7 +21,7 @@ void VyContentPackages::deleteAll() {
     std::lock_guard<std::mutex> guard(m_handOverLock);
     for (VyEngineContent *content : {m_loaded.exchange(nullptr), m_pushed, m_current})
         if (content) deleteContent(content);
-    m_pushed = m_current = nullptr;
+    m_pushed = m_current = m_cameBack = nullptr;
     m_owned.clear();
 }
 
@@ -82,21 +82,32 @@ void VyContentPackages::swapInLoadedContent() {
     // A content built for the switch is waited for once the switch is due (not under the hand-over
     // lock, which its thread takes to hand the content over).
     if (m_current->transitionState() == VyEngineContent::kTransitionSwitching) finishContentBuild();
-    std::lock_guard<std::mutex> guard(m_handOverLock);
-    VyEngineContent *loaded = m_loaded.load();
-    if (!loaded) return;
-    if (m_current->transitionState() != VyEngineContent::kTransitionSwitching) return;
+    VyEngineContent *loaded = nullptr;
+    bool cameBack = false;
+    {
+        std::lock_guard<std::mutex> guard(m_handOverLock);
+        loaded = m_loaded.load();
+        if (!loaded) return;
+        if (m_current->transitionState() != VyEngineContent::kTransitionSwitching) return;
 
-    loaded->setTransitionState(VyEngineContent::kTransitionSwitching);
-    loaded->adoptOptions();
-    if (m_pushed != m_current) {
-        m_current->stopBackgroundMusic();
-        deleteContent(m_current);
+        loaded->setTransitionState(VyEngineContent::kTransitionSwitching);
+        loaded->adoptOptions();
+        if (m_pushed != m_current) {
+            m_current->stopBackgroundMusic();
+            deleteContent(m_current);
+        }
+        m_current = loaded;
+        m_loaded.store(nullptr);
+        cameBack = loaded == m_cameBack;
+        m_cameBack = nullptr;
+        if (strcmp(loaded->contentName() ? loaded->contentName() : "", "se") == 0)
+            ZNotificationCenter::defaultCenter().postNotificationName("data_se_content_loaded");
     }
-    m_current = loaded;
-    m_loaded.store(nullptr);
-    if (strcmp(loaded->contentName() ? loaded->contentName() : "", "se") == 0)
-        ZNotificationCenter::defaultCenter().postNotificationName("data_se_content_loaded");
+    // A pushed package that comes back reads the profile list the packages after it may have
+    // changed: here, once the one it replaces has stopped running (and saving), not when the
+    // loader handed it back, so that a change made during that package's fade-out is seen too.
+    // Outside the hand-over lock: the reload may run a script.
+    if (cameBack) loaded->reloadProfiles();
 }
 
 // ---- switching --------------------------------------------------------------------------------
@@ -183,10 +194,10 @@ void VyContentPackages::contentLoadThread(const char *name) {
     }
     if (pushed && pushed->contentName() == name) {
         current->signalContentLoaded();
-        pushed->reloadProfiles();
         pushed->replayBackgroundMusic();
         std::lock_guard<std::mutex> guard(m_handOverLock);
         m_loaded.store(pushed);
+        m_cameBack = pushed;
         m_pushed = nullptr;
         return;
     }

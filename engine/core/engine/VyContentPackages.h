@@ -123,7 +123,8 @@ public:
     void observeLoadedContent(VyEngineContent *content) { m_loaded.store(content); }
     // A content that finished loading replaces the current one once the current content's script
     // has moved its transition to the switching state (the start of a frame). A pushed content
-    // stays alive; any other is deleted.
+    // stays alive; any other is deleted. A pushed content that comes back reloads its profile list
+    // then.
     void swapInLoadedContent();
     // Loads the current profile's game save into the package the loader builds, before it
     // becomes current: the scripts of the current package get "profile_loaded", or, when the save
@@ -185,6 +186,9 @@ private:
     // The package the loader built, handed over for the swap; the loader's progress and whether
     // a load for the current content runs.
     std::atomic<VyEngineContent *> m_loaded{nullptr};
+    // The pushed package the loader handed back as the loaded one (under m_handOverLock): it
+    // reloads its profile list at the swap.
+    VyEngineContent *m_cameBack = nullptr;
     std::atomic<float> m_loadingPercentage{0.0f};
     std::atomic<bool> m_loading{false};
     ZValue m_optionsAtLoadStart[VyEngineHost::kOptionCount];

@@ -50,7 +50,8 @@ public:
     // package comes back.
     virtual void stopBackgroundMusic() {}
     virtual void replayBackgroundMusic() {}
-    // A pushed package that comes back reloads its profile list.
+    // A pushed package that comes back reloads its profile list (main thread, at the swap): what
+    // the packages run meanwhile did to the profiles is what it saves from then on.
     virtual void reloadProfiles() {}
     // At the swap, on the main thread: a package built on the loader thread kept its option
     // values apart from the game's (the main thread reads those meanwhile); the values its
@@ -64,7 +65,8 @@ public:
     // Raises a script signal of the active scene.
     virtual void raiseActiveSignal(const char *signalName) {}
 
-    // The active scene's "#e_content_loading_percentage" variable, while another package loads.
+    // Each frame while another package loads: the loader's progress (0..100) goes to the active
+    // scene's "#e_content_loading_percentage".
     virtual void showLoadingPercentage(float percentage) {}
     // Fires "content_loaded" on the active scene.
     virtual void signalContentLoaded() {}

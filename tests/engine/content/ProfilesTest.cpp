@@ -320,6 +320,56 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     engine->packages().observeCurrent(nullptr);
 }
 
+// A content pushed aside keeps running its old profile list while another one runs; when it comes
+// back it reads the list again, so the profiles the other content deleted or named (also during
+// its fade-out) are seen, and its next save keeps them.
+TEST_F(Profiles, APushedContentComingBackReadsTheProfilesChangedMeanwhile) {
+    engine.reset();
+    engine = TestEngineBuilder()
+                 .with<VyScriptModule>()
+                 .with<VyContentModule>()
+                 .host(host.get())
+                 .gameCfg("startup=room\n")
+                 .contentCfg("pack=pack\nbonus=pack\n")
+                 .start();
+    RecordingContent &pack = load();
+    name(pack, 1, "Anna");
+    name(pack, 2, "Ben");
+    ASSERT_TRUE(pack.saves().saveProfileList());
+    engine->packages().observeCurrent(&pack);
+
+    engine->packages().pushContent("bonus");
+    engine->packages().waitForLoader();
+    pack.setTransitionState(VyEngineContent::kTransitionSwitching);
+    engine->packages().swapInLoadedContent();
+    auto *bonus = dynamic_cast<VyContent *>(engine->packages().current());
+    ASSERT_TRUE(bonus && bonus != &pack);
+    ASSERT_EQ(engine->packages().pushed(), &pack);
+    ASSERT_STREQ(bonus->saves().profileName(2), "Ben");
+    ASSERT_TRUE(bonus->saves().deleteProfile(1));  // saves the list: Ben moves to slot 1
+
+    engine->packages().contentLoadThread("pack");  // the way back, on this thread
+    ASSERT_EQ(engine->packages().loadedContent(), &pack);
+    name(*bonus, 2, "Cleo");  // during the fade-out that follows
+    ASSERT_TRUE(bonus->saves().saveProfileList());
+    bonus->setTransitionState(VyEngineContent::kTransitionSwitching);
+    engine->packages().swapInLoadedContent();
+    ASSERT_EQ(engine->packages().current(), &pack);
+
+    auto firstThree = [](VyContent &content) {
+        std::vector<std::string> names;
+        for (int slot = 1; slot <= 3; slot++) {
+            const char *name = content.saves().profileName(slot);
+            names.emplace_back(name ? name : "-");
+        }
+        return names;
+    };
+    const std::vector<std::string> expected = {"Ben", "Cleo", "-"};
+    EXPECT_EQ(firstThree(pack), expected);
+    ASSERT_TRUE(pack.saves().saveProfileList());
+    EXPECT_EQ(firstThree(load()), expected) << "as the returning content saved it";
+}
+
 TEST_F(Profiles, ScriptsReachProfilesThroughTheEngineFunctions) {
     writeGameFile("data/game.script", "fun check_anna { call check_profile_name ~ANNA }\n"
                                       "fun check_cleo { call check_profile_name ~Cleo }\n"

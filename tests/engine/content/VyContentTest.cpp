@@ -12,6 +12,7 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineModule.h"
 #include "engine/core/engine/VyInputProducer.h"
 #include "framework/window/KEvent.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -22,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -611,6 +614,82 @@ TEST_F(ContentTest, LoaderThreadBuildsWhileTheCurrentContentRuns) {
     EXPECT_STREQ(second->contentName(), "second");
     EXPECT_NE(second->findScene("b_zz_c"), nullptr);
     EXPECT_EQ(first->mainScene(), first->findScene("a"));
+}
+
+// A content whose load goes through the given percentages, one frame of the main thread each:
+// the loader reports a step and waits until the main thread has drawn a frame with it.
+struct SlowLoad {
+    static inline std::atomic<int> reported{-1};  // index of the step reported, -1: none yet
+    static inline std::atomic<int> seen{-1};      // index of the step the main thread has seen
+    static constexpr float kSteps[] = {5.0f, 40.0f, 75.0f};
+};
+
+class SlowContent : public VyContent {
+public:
+    using VyContent::VyContent;
+    bool load() override {
+        for (int step = 0; step < int(std::size(SlowLoad::kSteps)); step++) {
+            engine()->packages().setLoadingPercentage(SlowLoad::kSteps[step]);
+            SlowLoad::reported = step;
+            while (SlowLoad::seen.load() < step) std::this_thread::yield();
+        }
+        return VyContent::load();
+    }
+};
+
+// Builds the content "second" as a SlowContent; leaves every other one to the content module.
+class SlowContentModule final : public VyEngineModule {
+public:
+    const char *moduleName() const override { return "slow content"; }
+    std::unique_ptr<VyEngineContent> createContent(VyEngine &engine, const char *folder, const char *name) override {
+        if (std::string(name ? name : "") != "second") return nullptr;
+        return std::make_unique<SlowContent>(&engine, *engine.module<VyScriptModule>()->runtime(), folder, name);
+    }
+};
+
+// While another content loads, each frame the current content's active scene reads the loader's
+// progress in "#e_content_loading_percentage" as a number.
+TEST_F(ContentTest, TheActiveSceneSeesTheLoadingPercentageEachFrame) {
+    writeGameFile("data/first/scenes.cfg", "data/first/data/scenes/a/a\n");
+    writeGameFile("data/second/scenes.cfg", "data/second/data/scenes/b/b\n");
+    engine = TestEngineBuilder()
+                 .with<VyScriptModule>()
+                 .with<SlowContentModule>()
+                 .with<VyContentModule>()
+                 .gameCfg("startup=a\n")
+                 .contentCfg("main=first\nsecond=second\n")
+                 .start();
+    auto *first = dynamic_cast<VyContent *>(engine->packages().current());
+    ASSERT_NE(first, nullptr);
+    engine->runState().active = true;  // as the game sets it once the engine is made
+    // The start-up transition shows "a" first.
+    for (int i = 0; i < 1000 && first->activeScene() != first->findScene("a"); ++i) engine->frame();
+    VyScene *a = first->findScene("a");
+    ASSERT_EQ(first->activeScene(), a);
+    ASSERT_FALSE(a->variable("#e_content_loading_percentage")->isNumber()) << "no load, no percentage";
+
+    SlowLoad::reported = -1;
+    SlowLoad::seen = -1;
+    // A failed check lets the load go on, so that the engine's end can wait for it.
+    struct Release {
+        ~Release() { SlowLoad::seen = int(std::size(SlowLoad::kSteps)); }
+    } release;
+    ASSERT_TRUE(engine->packages().startContentLoad("second"));
+    for (int step = 0; step < int(std::size(SlowLoad::kSteps)); step++) {
+        while (SlowLoad::reported.load() < step) std::this_thread::yield();
+        engine->frame();
+        const ZValue *shown = a->variable("#e_content_loading_percentage");
+        ASSERT_TRUE(shown && shown->isNumber()) << "step " << step;
+        EXPECT_FLOAT_EQ(shown->number, SlowLoad::kSteps[step]);
+        SlowLoad::seen = step;
+    }
+    engine->packages().waitForLoader();
+    ASSERT_NE(engine->packages().loadedContent(), nullptr);
+    EXPECT_FALSE(engine->packages().isLoading());
+    // Once loaded, the frames no longer touch it.
+    a->variable("#e_content_loading_percentage")->setNumber(-1.0f);
+    engine->frame();
+    EXPECT_FLOAT_EQ(a->variable("#e_content_loading_percentage")->number, -1.0f);
 }
 
 // The pressed element follows the pointer (plus its grab offset) inside its move target while the

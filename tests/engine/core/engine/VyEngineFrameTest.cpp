@@ -93,13 +93,26 @@ TEST_F(EngineTest, APushedContentComesBackWithoutBeingRebuilt) {
     engine->packages().contentLoadThread("main");  // called directly: runs on this thread
     EXPECT_EQ(engine->packages().loadedContent(), main);
     EXPECT_EQ(engine->packages().pushed(), nullptr);
+    std::vector<std::string> calls = Journal::take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "replay music main"), calls.end());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "reload profiles main"), 0)
+        << "the list is read once the bonus content has stopped changing it";
     engine->frame();
     EXPECT_EQ(engine->packages().current(), main);
     EXPECT_EQ(FakeContent::alive.load(), 1);
-    const std::vector<std::string> calls = Journal::take();
+    calls = Journal::take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "create main from m"), 0);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "replay music main"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "delete bonus"), calls.end());
+    const auto deleted = std::find(calls.begin(), calls.end(), "delete bonus");
+    const auto reloaded = std::find(calls.begin(), calls.end(), "reload profiles main");
+    EXPECT_NE(deleted, calls.end());
+    EXPECT_TRUE(reloaded != calls.end() && reloaded > deleted) << "at the swap, after the bonus content ended";
+
+    // A content that merely waits for the swap (not a pushed one) reads no list again.
+    engine->packages().contentLoadThread("bonus");
+    main->state = VyEngineContent::kTransitionSwitching;
+    engine->frame();
+    calls = Journal::take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "reload profiles bonus"), 0);
 }
 
 TEST_F(EngineTest, UnknownOrCurrentContentNamesChangeNothing) {
