@@ -17,7 +17,7 @@
 #include "engine/minigames/untangle/VyUntangleModule.h"
 #include "engine/objects/VyObjectsModule.h"
 #include "engine/objects/builtins/VyObjectBuiltins.h"
-#include "engine/persist/VyObjectStore.h"
+#include "engine/persist/VyPersistModule.h"
 #include "engine/script/VyScriptModule.h"
 
 VyEngineModuleList vyProgramModules() {

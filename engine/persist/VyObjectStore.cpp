@@ -2,13 +2,11 @@
 
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
-#include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/XMLDataStore.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptLanguageBuiltins.h"
-#include "engine/script/VyScriptModule.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "engine/script/VyScriptValue.h"
@@ -333,9 +331,4 @@ void runStoreToObject(VySceneScript &script, VyScriptCommand &command) {
 void VyObjectStore::installBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::obj_to_store, runObjectToStore);
     runtime.setHandler(ZId::store_to_obj, runStoreToObject);
-}
-
-void VyPersistModule::start(VyEngine &engine) {
-    const VyScriptModule *script = engine.module<VyScriptModule>();
-    if (script && script->runtime()) VyObjectStore::installBuiltins(*script->runtime());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Script objects kept in XML stores (XMLDataStore), for data that outlives profiles: the bodies
-// of the built-ins obj_to_store and store_to_obj, and the engine module that installs them.
+// of the built-ins obj_to_store and store_to_obj (the persistence module, VyPersistModule,
+// installs them).
 //
 // An object's properties become the store's entries: "<type>|<text form>" for plain values,
 // a nested store for an object, one entry "<name>.<slot>" per filled slot of an array. The text
@@ -11,8 +12,6 @@
 // deeper than kMaxDepth is not read.
 //
 // Main thread; the store and the object's context are used by one thread at a time.
-
-#include "engine/core/engine/VyEngineModule.h"
 
 class VyScriptObject;
 class VyScriptRuntime;
@@ -36,9 +35,3 @@ bool loadFromStore(VyScriptObject &object, const char *store, const char *folder
 void installBuiltins(VyScriptRuntime &runtime);
 
 }  // namespace VyObjectStore
-
-class VyPersistModule final : public VyEngineModule {
-public:
-    const char *moduleName() const override { return "persist"; }
-    void start(VyEngine &engine) override;
-};

@@ -4,8 +4,8 @@
 //
 // The runtime copies the catalogue into its own main table (VyScriptRuntime), where the modules
 // that build the handlers install them at engine start (VyScriptRuntime::setHandler). Until a
-// handler is installed, a command's record runs a handler that logs once that the command is not
-// built yet; the commands that do nothing on this platform run an empty handler; include, init,
+// module installs a handler, a command's record runs one that logs once that no module provides
+// the command; the commands that do nothing on this platform run an empty handler; include, init,
 // fun, task and action have no handler (the compiler and the passes handle them).
 
 #include "engine/script/VyScriptCommand.h"
@@ -17,6 +17,6 @@ const VyScriptCommandDescription *mainScriptCommandCatalogue();
 
 // The handler of the commands that do nothing.
 void scriptCommandDoesNothing(VySceneScript &script, VyScriptCommand &command);
-// The handler of the commands whose handler is not installed: logs "Script: <name> is not built
-// yet, WARNING" the first time each command runs.
-void scriptCommandNotBuilt(VySceneScript &script, VyScriptCommand &command);
+// The handler of a command no module provides (none of the program's modules installed one): logs
+// "Script: no module provides <name>, WARNING" the first time each command runs.
+void scriptCommandNoModuleProvides(VySceneScript &script, VyScriptCommand &command);

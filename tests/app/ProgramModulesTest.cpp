@@ -29,6 +29,6 @@ TEST(ProgramModules, EveryBuiltInCommandIsInstalled) {
 
     std::set<std::string> missing;
     for (const VyScriptCommandDescription *record = script->runtime()->mainTable(); !record->isEnd(); record++)
-        if (record->handler == scriptCommandNotBuilt) missing.insert(record->name);
+        if (record->handler == scriptCommandNoModuleProvides) missing.insert(record->name);
     EXPECT_EQ(missing, std::set<std::string>{});
 }

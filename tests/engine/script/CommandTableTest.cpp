@@ -94,7 +94,7 @@ TEST(CommandTables, FurtherTablesComeAfterTheMainTableOnce) {
     EXPECT_TRUE(content.reports.empty());
 }
 
-TEST(CommandTables, HandlersStartAsNotBuiltAndAreInstalledByName) {
+TEST(CommandTables, HandlersStartAsProvidedByNoModuleAndAreInstalledByName) {
     VyScriptRuntime runtime;
     TestContent content(runtime);
     VySceneScript *script = content.addScene("game")->script.get();
@@ -105,8 +105,8 @@ TEST(CommandTables, HandlersStartAsNotBuiltAndAreInstalledByName) {
         command.description->handler(*script, command);
         command.description->handler(*script, command);
         const std::string text = log.text();
-        EXPECT_NE(text.find("Script: effect_rope is not built yet"), std::string::npos) << text;
-        EXPECT_EQ(text.find("not built yet"), text.rfind("not built yet"));  // once per command
+        EXPECT_NE(text.find("Script: no module provides effect_rope"), std::string::npos) << text;
+        EXPECT_EQ(text.find("no module provides"), text.rfind("no module provides"));  // once per command
     }
 
     static int calls = 0;
@@ -118,7 +118,7 @@ TEST(CommandTables, HandlersStartAsNotBuiltAndAreInstalledByName) {
 
     // Another runtime keeps its own table.
     VyScriptRuntime other;
-    EXPECT_EQ(other.commands().find(ZId::effect_rope)->handler, scriptCommandNotBuilt);
+    EXPECT_EQ(other.commands().find(ZId::effect_rope)->handler, scriptCommandNoModuleProvides);
     EXPECT_EQ(other.commands().find(ZId::fb_share)->handler, scriptCommandDoesNothing);
 }
 
