@@ -4,18 +4,17 @@
 // A scene of thousands of elements is drawn every frame; each element's own record is large and
 // most of it is of no use to the draw. The cells the draw reads (the world quad, the colour, the
 // flips, the frame shown, the ignore-camera switch, the wave settings) and what the drawn element
-// counts about its drawing live here instead, in records handed out from slabs in the order they
-// are asked for: the elements of a scene, made one after the other, get neighbouring records, and
-// a draw walking them reads memory in order.
+// counts about its drawing live here instead, in records a content's pool hands out in the order
+// they are asked for (VyDrawCellsPool): the elements of a scene, made one after the other, get
+// neighbouring records, and a draw walking them reads memory in order. An element made outside a
+// scene keeps one of its own.
 //
 // A record stays at its address as long as its element (scripts and tracks hold pointers to its
-// cells). Slabs are never given back while the program runs: a record that was given back is
-// still readable memory, so a list that remembers an element's record can check whether it is
-// still that element's (owner()) without a dangling read.
+// cells). A pool's record that was given back is still readable memory while the pool lives, so a
+// list that remembers an element's record can check whether it is still that element's (owner())
+// without a dangling read.
 //
-// Threads: records are handed out and given back under the pool's lock (scenes are built on the
-// content loader's thread and torn down on the main thread); a record's cells belong to the thread
-// that owns its element.
+// Threads: a record's cells belong to the thread that owns its element.
 
 #include <atomic>
 #include <cstdint>
@@ -78,11 +77,10 @@ struct alignas(64) VyDrawCells {
     bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }
     bool flippedY() const { return flipY.isNumber() && flipY.number == 1.0f; }
 
-    // A record of defaults for owner, from the pool (running out of memory is fatal, as for any
-    // other allocation of an element).
-    static VyDrawCells *acquire(const void *owner);
-    // Gives the record back (null: nothing).
-    static void release(VyDrawCells *cells);
+    // A free record of a pool's slab (the pool resets it when it hands it out).
+    VyDrawCells() = default;
+    // A record of defaults for owner, outside any pool.
+    explicit VyDrawCells(const void *owner);
 
 private:
     friend class VyDrawCellsPool;

@@ -5,17 +5,21 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/resources/VyTexture.h"
+#include "engine/objects/VyDrawCellsPool.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/objects/VyWaveGrid.h"
 #include "framework/graphics/KGraphic.h"
 
-VyDrawnElement::VyDrawnElement()
-    : m_cells(VyDrawCells::acquire(this)), flipX(m_cells->flipX), flipY(m_cells->flipY), red(m_cells->red),
+VyDrawnElement::VyDrawnElement(VyDrawCellsPool *records)
+    : m_records(records), m_cells(records ? records->acquire(this) : new VyDrawCells(this)), flipX(m_cells->flipX), flipY(m_cells->flipY), red(m_cells->red),
       green(m_cells->green), blue(m_cells->blue), alpha(m_cells->alpha), hoverAmount(m_cells->hoverAmount),
       frameTime(m_cells->frameTime), quad(m_cells->quad), wave(m_cells->wave) {}
 
-VyDrawnElement::~VyDrawnElement() { VyDrawCells::release(m_cells); }
+VyDrawnElement::~VyDrawnElement() {
+    if (m_records) m_records->release(m_cells);
+    else delete m_cells;
+}
 
 int roundedFrameTime(const VyDrawnElement &element) { return roundToInt(element.frameTime); }
 

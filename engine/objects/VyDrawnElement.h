@@ -10,9 +10,13 @@
 // The scene objects never see the content module, so renderables, the wave grid, the masked
 // drawer and the particle emitters take a VyDrawnElement.
 //
-// Owns its draw record (VyDrawCells), where the cells a frame reads live; nothing else: the
-// renderable belongs to its scene's pool, the crop and mask elements to their scene. Main thread
-// only (drawing).
+// Holds its draw record (VyDrawCells), where the cells a frame reads live: one from the pool it is
+// handed (its content's, through its scene), given back when it goes, or else one of its own,
+// freed when it goes. An element in a scene's element lists takes a pool's record: the scene's
+// draw walk remembers records from frame to frame and checks them after their element may have
+// gone (VyDrawCells::owner); one of its own is for elements drawn by their owner (tests, a
+// match-3 board's figures). It owns nothing else: the renderable belongs to its scene's pool, the
+// crop and mask elements to their scene. Main thread only (drawing).
 
 #include <cstdint>
 
@@ -21,6 +25,7 @@
 #include "engine/objects/VyEffectTarget.h"
 #include "engine/objects/VyQuadTransform.h"
 
+class VyDrawCellsPool;
 class VyEffect;
 class VyMaskedDrawer;
 class VyParticleSystem;
@@ -28,7 +33,10 @@ class VyRenderable;
 
 class VyDrawnElement {
 public:
-    VyDrawnElement();
+    // With a record of its own.
+    VyDrawnElement() : VyDrawnElement(nullptr) {}
+    // With its record from records, which outlives the element (null: a record of its own).
+    explicit VyDrawnElement(VyDrawCellsPool *records);
     // A copy takes a record of its own: an element is copied only through what its class says.
     VyDrawnElement(const VyDrawnElement &) = delete;
     VyDrawnElement &operator=(const VyDrawnElement &) = delete;
@@ -70,8 +78,11 @@ public:
     // there, at the same address as long as the element.
     VyDrawCells &drawCells() { return *m_cells; }
     const VyDrawCells &drawCells() const { return *m_cells; }
+    // The pool the record came from, or null when the element holds its own.
+    VyDrawCellsPool *drawCellsPool() const { return m_records; }
 
 private:
+    VyDrawCellsPool *const m_records;
     VyDrawCells *const m_cells;
 
 public:

@@ -68,11 +68,13 @@ bool elementUsesFont(const ZSceneElement &element) {
 
 }  // namespace
 
-ZSceneElement::ZSceneElement() {
+ZSceneElement::ZSceneElement(VyDrawCellsPool *records) : VyDrawnElement(records) {
     for (bool &flag : transform.inherit) flag = true;
 }
 
-ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement() { copyFrom(source); }
+ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement(source.drawCellsPool()) {
+    copyFrom(source);
+}
 
 // Shared attachments (hit mask, text input, shader, Spine skeleton, idle motion) go with their
 // last holder; the element takes back no resource use here: the scene releases before it deletes.

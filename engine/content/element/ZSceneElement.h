@@ -114,9 +114,11 @@ public:
     static constexpr size_t kMaxPathLength = 259;
 
     // An element not yet initialised (init gives it its scene, names and defaults): what the
-    // scene's pool constructs.
-    ZSceneElement();
-    // A copy of source (copyFrom).
+    // scene's pool constructs, with its draw record from records (the content's pool, handed down
+    // by the scene; null: a record of its own), or with a record of its own.
+    explicit ZSceneElement(VyDrawCellsPool *records);
+    ZSceneElement() : ZSceneElement(nullptr) {}
+    // A copy of source (copyFrom), its draw record from the same pool as source's.
     ZSceneElement(const ZSceneElement &source);
     virtual ~ZSceneElement();
 

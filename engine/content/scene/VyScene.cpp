@@ -47,7 +47,8 @@ void ZSceneGroup::bindCropOrMask() {
 // ---- VyScene ----
 
 VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
-    : m_content(content), m_host(content.sceneHost()), m_engine(engine) {
+    : pools(content.sceneHost() ? &content.sceneHost()->drawCells() : nullptr), m_content(content),
+      m_host(content.sceneHost()), m_engine(engine) {
     parts.groups.setGrowStep(10);
     parts.tracks.setGrowStep(10);
     parts.updateOrder.setGrowStep(10);

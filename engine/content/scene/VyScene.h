@@ -25,6 +25,7 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/content/scene/VySceneKind.h"
 #include "engine/content/draw/VySceneView.h"
+#include "engine/content/element/ZSceneElementProducer.h"
 #include "engine/content/element/ZSceneElementProperty.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/core/base/ZArray.h"
@@ -385,12 +386,16 @@ public:
     };
     View view;
 
-    // The blocks every small record of the scene lives in, freed with the scene.
+    // The blocks every small record of the scene lives in, freed with the scene. The elements
+    // take their draw records from the draw-record pool the scene's host hands down (none: each
+    // element keeps its own).
     struct Pools {
+        explicit Pools(VyDrawCellsPool *drawCells) : element(drawCells) {}
+
         ZProducer<int32_t> keyTime;
         ZProducer<float> keyValue;
         ZProducer<ZScenePoint> point;
-        ZProducer<ZSceneElement> element;
+        ZSceneElementProducer element;
         ZProducer<VySceneImage> image;
         ZProducer<VyAnimatedImage> animatedImage;
         ZProducer<VyDrawableImage> drawableImage;  // canvases made by draw_init

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class VyContentInventory;
+class VyDrawCellsPool;
 class VyDrawnElement;
 class VyEngine;
 class VyInventoryItem;
@@ -73,6 +74,8 @@ public:
     // ---- particles and drawing ----
     // The particle pool element emitters come from.
     virtual VyParticlePool &particles() = 0;
+    // The pool the draw records of the scenes' elements come from (it outlives the scenes).
+    virtual VyDrawCellsPool &drawCells() = 0;
     // A free-running emitter started from element's particle definition (looping, in scene,
     // following anchor when given, at x, y or offset by them), kept running by the content when
     // keepRunning is set. Null without an element or when memory runs out.

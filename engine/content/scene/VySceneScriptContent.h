@@ -10,6 +10,7 @@
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyDrawCellsPool.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/script/VyScriptContent.h"
 
@@ -37,6 +38,7 @@ public:
     VyEngine *engine() const override { return nullptr; }
     const VyScreenLayout &layout() const override { return m_layout; }
     VyParticlePool &particles() override { return m_particlePool; }
+    VyDrawCellsPool &drawCells() override { return m_drawCells; }
     VyContentInventory *inventory() const override { return nullptr; }
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }
     void putBackTakenElement() override {}
@@ -137,6 +139,8 @@ public:
     VySound *soundVariant(VySound *sound, int index) override;
 
 private:
+    // The draw records of the scenes' elements: first, so that it goes last, after every element.
+    VyDrawCellsPool m_drawCells;
     VySceneTickState m_tickState;                  // shared with the scenes' update and input of every tick
     VyInputSnapshot m_input;                       // this tick's, read by the scenes through input()
     VyScreenLayout m_layout;                       // without an engine

@@ -11,6 +11,10 @@
 // one block when a block is larger): a pool of a few blocks takes no more memory than it did, and
 // a large scene's pools make and free a few dozen allocations instead of thousands, each of
 // whose headers a teardown would otherwise find out of the caches.
+//
+// A pool whose objects are made from an argument (a scene's elements take their draw records from
+// their content's pool) makes its blocks itself (makeBuffer) with the block's constructor that
+// hands every object that argument.
 
 #include "engine/core/base/ZArray.h"
 
@@ -18,13 +22,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 template <class T>
 struct ZProducerBuffer {
     static constexpr int kCapacity = 100;
 
+    ZProducerBuffer() = default;
+    // Every object made as T(arg).
+    template <class Arg>
+    explicit ZProducerBuffer(const Arg &arg) : ZProducerBuffer(arg, std::make_index_sequence<kCapacity>()) {}
+
     T items[kCapacity]{};
     int used = 0;  // items handed out from this block
+
+private:
+    template <class Arg, size_t... I>
+    ZProducerBuffer(const Arg &arg, std::index_sequence<I...>) : items{(static_cast<void>(I), T(arg))...} {}
 };
 
 template <class T>
@@ -128,9 +142,14 @@ public:
     // The most bytes of blocks one allocation holds.
     static constexpr size_t kSlabBytes = 64 * 1024;
 
+protected:
+    // Constructs a block in the room at `at`: by default as `new ZProducerBuffer<T>()` would
+    // (zeroed, then its objects default-constructed); a pool whose objects take an argument
+    // constructs it with that argument.
+    virtual ZProducerBuffer<T> *makeBuffer(void *at) { return new (at) ZProducerBuffer<T>(); }
+
 private:
-    // A new block, constructed as `new ZProducerBuffer<T>()` would (zeroed, then its objects
-    // constructed), in the room left in the last allocation or in a new one; null when memory
+    // A new block, constructed by makeBuffer, in the room left in the last allocation or in a new one; null when memory
     // runs out.
     ZProducerBuffer<T> *newBuffer() {
         if (m_slabRoom == 0) {
@@ -149,7 +168,7 @@ private:
             m_slabRoom = blocks;
             m_nextSlabBlocks = std::min(blocks * 2, most);
         }
-        ZProducerBuffer<T> *buffer = new (m_slabNext) ZProducerBuffer<T>();
+        ZProducerBuffer<T> *buffer = makeBuffer(m_slabNext);
         m_slabNext++;
         m_slabRoom--;
         return buffer;

@@ -40,9 +40,10 @@ protected:
         scene->identity.fullName = ZStringTable::instance().intern("golden");
     }
 
-    // An element of the scene at the back of its list, showing the image in the quad.
+    // An element of the scene at the back of its list, showing the image in the quad; its draw
+    // record from the content's pool, as a scene's own elements take theirs.
     ZSceneElement &element(const char *name, VyRenderable *image, float x, float y, float w, float h) {
-        auto owned = std::make_unique<ZSceneElement>();
+        auto owned = std::make_unique<ZSceneElement>(&content.drawCells());
         ZSceneElement &e = *owned;
         e.init(scene.get(), name);
         e.setRenderable(image);
@@ -569,9 +570,10 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         // the walk knew was given back (and taken by another element in between).
         {"a new element in its memory",
          [&] {
+             VyDrawCellsPool *records = middle->drawCellsPool();
              middle->~ZSceneElement();
-             auto holder = std::make_unique<VyDrawnElement>();
-             new (middle) ZSceneElement();
+             auto holder = std::make_unique<VyDrawnElement>(records);
+             new (middle) ZSceneElement(records);
              holder.reset();
              middle->init(scene.get(), "reborn");
              middle->setRenderable(other);
