@@ -33,6 +33,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # A sanitizer report ends the program with a failing exit code rather than an abort, so that ctest
 # can tell LeakSanitizer's own crash at exit (counted as skipped, see cmake/VyModules.cmake) apart.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}"
 
