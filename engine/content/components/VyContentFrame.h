@@ -8,7 +8,7 @@
 // scene stack (the scenes and layers, the popups, the transition, the tick's targets, the engine,
 // the screen) and asks the content to draw the pointer through its Context. Main thread only.
 
-#include "engine/content/components/VyContentPopups.h"
+#include "engine/content/components/VyPopupStack.h"
 #include "engine/content/draw/VySceneDrawState.h"
 
 #include <memory>

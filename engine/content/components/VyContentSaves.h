@@ -74,7 +74,7 @@ public:
     VyContentSaves(const VyContentSaves &) = delete;
     VyContentSaves &operator=(const VyContentSaves &) = delete;
 
-    // ---- profiles (VyContentProfiles.cpp) ----
+    // ---- profiles ----
     // The root variable "##profile_index" that holds the current slot (bound with the system
     // variables; null: no slot is ever current).
     void setProfileIndexCell(ZValue *cell) { m_profileIndexCell = cell; }

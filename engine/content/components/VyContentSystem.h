@@ -3,8 +3,7 @@
 // ("##content_name", "##platform", "##version", "##widescreen", ...), the localised texts
 // ("##txt_<key>" and "##<key>"), the option variables that share the game's option cells, the
 // root's handlers the content keeps, the journal layer's objective elements, and the natives
-// bound to script functions: the root's engine functions ("save_profile", "select_profile", ...,
-// VyContentEngineFunctions.cpp) and the hint functions of the HUD and journal layers.
+// bound to script functions: the root's engine functions ("save_profile", "select_profile", ...) and the hint functions of the HUD and journal layers.
 //
 // Owned by its content (VyContent::system), which sets it up once its scenes are built, sets the
 // localised texts at the end of the load and hands the options over at the swap (adoptOptions).
@@ -90,7 +89,7 @@ private:
     void findJournalObjectives();
     // The natives of the hint functions on the HUD and journal layers.
     void bindHintFunctions();
-    // The engine functions on the root scene (VyContentEngineFunctions.cpp).
+    // The engine functions on the root scene.
     void bindEngineFunctions();
 
     VySceneStack &m_stack;

@@ -1,10 +1,10 @@
 #pragma once
-// What the hint search of a content collects (VyContentHints.cpp): the candidates that the event
+// What the hint search of a content collects (VyHintSearch.cpp): the candidates that the event
 // handlers register while a scene's script runs in the hint pass, and the ways (portals) that lead
 // from the location the player is in to other scenes. Everything is emptied at the start of each
 // search and the portal lists again at its end.
 //
-// Kept by the content's hint search (VyHintSearch, VyContentHints.h); elements, scenes, items and
+// Kept by the content's hint search (VyHintSearch); elements, scenes, items and
 // tasks are observed. Main thread only.
 
 #include <optional>

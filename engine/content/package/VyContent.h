@@ -10,19 +10,18 @@
 //
 // VyContent.cpp: construction, destruction, what its parts ask of it, the load sequence, lookups;
 // VyContentScenes.cpp: the scene list;
-// VyContentSystem.cpp, VyContentEngineFunctions.cpp: the root scene's system set-up and the
+// VyContentSystem.cpp: the root scene's system set-up and the
 // natives (VyContentSystem, its own component);
 // VySceneStack.cpp: the scenes in play, the busy model and the scene orders of a tick;
-// VyContentTransition.cpp: the main scene's transition (VySceneTransition, the stack's);
-// VyContentPopups.cpp: the popup stack (VyPopupStack, the stack's);
-// VyContentHints.cpp: the hint search (VyHintSearch, its own component);
-// VyContentOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
+// VySceneTransition.cpp: the main scene's transition (VySceneTransition, the stack's);
+// VyPopupStack.cpp: the popup stack (VyPopupStack, the stack's);
+// VyHintSearch.cpp: the hint search (VyHintSearch, its own component);
+// VyOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
 // VyContentFrame.cpp: the frame, popup backdrops, the fade overlay and the paused menu
 // (VyContentFrame, its own component);
 // VyContentUpdate.cpp: the fixed-tick update;
-// VyContentInput.cpp, VyContentDrag.cpp, VyContentUse.cpp: the input routing (VyInputRouting, its
-// own component);
-// VyContentPointer.cpp, VyContentCursors.cpp: the pointer, what it carries, the tooltips and the
+// VyInputRouting.cpp: the input routing (VyInputRouting, its own component);
+// VyContentPointer.cpp: the pointer, what it carries, the tooltips and the
 // system's cursor (VyContentPointer, its own component);
 // VyContentPause.cpp: the pause (its paused menu is the frame's, VyContentFrame), and the resume.
 //
@@ -32,13 +31,13 @@
 
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/components/VyContentFrame.h"
-#include "engine/content/components/VyContentHints.h"
-#include "engine/content/components/VyContentInput.h"
+#include "engine/content/components/VyHintSearch.h"
+#include "engine/content/components/VyInputRouting.h"
 #include "engine/content/components/VyContentMusic.h"
-#include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/components/VyOverclick.h"
 #include "engine/content/components/VyContentPointer.h"
-#include "engine/content/components/VyContentPopups.h"
-#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/components/VyPopupStack.h"
+#include "engine/content/components/VySceneTransition.h"
 #include "engine/content/components/VyContentSaves.h"
 #include "engine/content/components/VyContentSystem.h"
 #include "engine/content/package/VySceneStack.h"
@@ -203,12 +202,11 @@ public:
     void updateOnce();
     // The HUD tick: the inventory's item fades and HUD message.
     void updateHud();
-    // The input routing: the tick's input step, the drag, Escape, the missed use (VyInputRouting,
-    // VyContentInput.h).
+    // The input routing: the tick's input step, the drag, Escape, the missed use (VyInputRouting).
     VyInputRouting &inputRouting() { return m_input; }
     bool dropTakenElementOnClick(VyScene *scene) override { return m_input.dropTakenElementOnClick(scene); }
     // The over-click: missed clicks counted within their window start the penalty at the limit;
-    // its emitter sparks at the pointer (VyOverclick, VyContentOverclick.h).
+    // its emitter sparks at the pointer (VyOverclick).
     VyOverclick &overclick() { return m_overclick; }
     // What the scenes' clicks and finds do to its counters.
     void clearMissedClicks() override { m_overclick.clearMissedClicks(); }
@@ -231,7 +229,7 @@ public:
     // VyEngineContent: a signal of the active scene.
     void raiseActiveSignal(const char *signalName) override;
 
-    // ---- hints and location tasks (VyHintSearch, VyContentHints.h) ----
+    // ---- hints and location tasks (VyHintSearch) ----
     VyHintSearch &hints() { return m_hints; }
     // What the event handlers register in the hint pass goes to the search (VySceneScriptContent).
     VyHintSearch *hintSearch() override { return &m_hints; }

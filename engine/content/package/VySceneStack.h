@@ -12,8 +12,8 @@
 // while. Threads: the scene list is built on the thread that builds the content, everything else
 // runs on the main thread.
 
-#include "engine/content/components/VyContentPopups.h"
-#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/components/VyPopupStack.h"
+#include "engine/content/components/VySceneTransition.h"
 
 #include <cstdint>
 #include <memory>

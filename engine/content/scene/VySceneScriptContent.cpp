@@ -1,6 +1,6 @@
 #include "engine/content/scene/VySceneScriptContent.h"
 
-#include "engine/content/components/VyContentHints.h"
+#include "engine/content/components/VyHintSearch.h"
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"

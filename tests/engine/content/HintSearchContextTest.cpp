@@ -2,7 +2,7 @@
 // scene's hint pass offers what the case gives it (a candidate, a zoom zone, a portal to another
 // location), and the search's choice is read back from the HUD scene's "#hint_..." variables.
 
-#include "engine/content/components/VyContentHints.h"
+#include "engine/content/components/VyHintSearch.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "tests/engine/content/SceneStackSupport.h"

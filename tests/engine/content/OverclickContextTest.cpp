@@ -3,7 +3,7 @@
 // starts the count again, and the penalty counts down (keeping the game busy) except while the game
 // is paused.
 
-#include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/components/VyOverclick.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneTickState.h"

@@ -2,7 +2,7 @@
 // scene is left, plus popups closing each other, the main camera following only the bottom popup
 // opened from an element, the zoom zone a loaded game reopens, and the close of every popup.
 
-#include "engine/content/components/VyContentPopups.h"
+#include "engine/content/components/VyPopupStack.h"
 #include "tests/engine/content/SceneStackSupport.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"

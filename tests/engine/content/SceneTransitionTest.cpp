@@ -3,7 +3,7 @@
 // the next tick is the switch), after a transition scene's time, and toward the scene's fade-to
 // scene.
 
-#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/components/VySceneTransition.h"
 #include "tests/engine/content/SceneStackSupport.h"
 
 #include <gtest/gtest.h>

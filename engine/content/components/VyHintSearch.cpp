@@ -1,6 +1,6 @@
 // Hints and location tasks (VyHintSearch): the records the hint pass fills, the search over zoom
 // zones and portals, and the choice written into the HUD layer's "#hint_..." variables.
-#include "engine/content/components/VyContentHints.h"
+#include "engine/content/components/VyHintSearch.h"
 #include "engine/content/package/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"

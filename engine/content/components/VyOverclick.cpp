@@ -1,7 +1,7 @@
 // The over-click (VyOverclick): missed clicks counted within their window, the penalty at the
 // limit, and the penalty emitter at the pointer.
 
-#include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/components/VyOverclick.h"
 #include "engine/content/package/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"

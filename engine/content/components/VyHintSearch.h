@@ -79,7 +79,7 @@ private:
     void search();
     // One scene's part of the hint pass: its kind's own candidates, or its script.
     void collectScene(VyScene *scene, bool glitter);
-    // Explores one portal (see VyContentHints.cpp).
+    // Explores one portal (see VyHintSearch.cpp).
     void explore(const VyScenePortal &portal, bool glitter, bool skipRule, bool zoomZonesToo);
     void exploreZoomZones();
 

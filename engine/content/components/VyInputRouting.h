@@ -49,14 +49,14 @@ public:
     // The tick's input step, once the tick's input snapshot is in place: the targets of the last
     // tick are cleared, the pointer moves, and the click goes where it belongs.
     void processInput();
-    // After the script passes (VyContentUse.cpp): a held item or taken element used where nothing
+    // After the script passes: a held item or taken element used where nothing
     // took it goes back (the item flies to its slot, "on_invalid_use" is told).
     void handleMissedUse();
     // Late in the tick: the active scene's "mouse_wheel_up" or "mouse_wheel_down".
     void raiseWheelSignals();
 
     // The element being dragged (pressed and moving) runs its "on_end_move" handlers at once and
-    // its drag ends; nothing without one (VyContentDrag.cpp).
+    // its drag ends; nothing without one.
     void endDrag();
     // A popup opens over the element the pointer is on: it stops being the element under the
     // pointer and becomes the mouse-out target of the next tick, whatever that tick's input finds.
@@ -73,8 +73,7 @@ public:
 private:
     // The steps of processInput.
     void raiseGenericClick();
-    // The pressed element follows the pointer inside its move target while the button is held
-    // (VyContentDrag.cpp).
+    // The pressed element follows the pointer inside its move target while the button is held.
     void updateDrag();
     void handleEscape();
     // The over_hud and hud scenes' input, then the inventory bar's; true when they took the pointer.

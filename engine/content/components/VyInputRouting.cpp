@@ -1,8 +1,8 @@
 // The input routing (VyInputRouting): the tick's input step, Escape, the generic click, the HUD's
 // turn and the wheel's signals.
 
-#include "engine/content/components/VyContentInput.h"
-#include "engine/content/components/VyContentOverclick.h"
+#include "engine/content/components/VyInputRouting.h"
+#include "engine/content/components/VyOverclick.h"
 #include "engine/content/components/VyContentPointer.h"
 #include "engine/content/package/VyContentInventory.h"
 #include "engine/content/package/VyContentScripts.h"
@@ -13,8 +13,11 @@
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/script/VySceneScript.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/core/base/ZStringTable.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -140,4 +143,161 @@ void VyInputRouting::raiseWheelSignals() {
     const int16_t wheel = m_stack.input().wheel;
     if (wheel > 0) VyContentScripts::raise(active->script().signal("mouse_wheel_up"));
     else if (wheel < 0) VyContentScripts::raise(active->script().signal("mouse_wheel_down"));
+}
+
+// Dragging (VyInputRouting): the element pressed by the scene input follows the pointer inside its
+// move target while the primary button is held.
+
+namespace {
+
+// The lower bound is applied first, then the upper one (a band narrower than nothing keeps the
+// upper bound).
+float limited(float value, float low, float high) {
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
+}  // namespace
+
+void VyInputRouting::updateDrag() {
+    VySceneTickState &state = m_stack.tickState();
+    VyTickDrag &press = state.drag;
+    ZSceneElement *element = press.pressed;
+    if (!element) return;
+    if (!m_stack.input().buttonHeld[0]) {
+        press.released = element;
+        press.pressed = nullptr;
+        element->stopDragging();
+        return;
+    }
+    if (press.progress == 0.0f) press.started = element;
+    press.progress += 1.0f;
+    press.dragged = element;
+    ZSceneElementDrag *drag = element->dragPart();
+    ZSceneElement *target = drag ? drag->moveTarget : nullptr;
+    if (!target) return;
+    drag->dragging = true;
+
+    const VyPoint pointer = pointerOf(m_stack.input());
+    const float px = pointer.x + press.grabOffset.x, py = pointer.y + press.grabOffset.y;
+    const VyQuadTransform &band = target->quad;
+    const float w = band.width.numberOr0(), h = band.height.numberOr0();
+    const float ax = band.x.numberOr0(), ay = band.y.numberOr0();
+    const float pivotX = band.pivotX.numberOr0(), pivotY = band.pivotY.numberOr0();
+    const float x = limited(px, ax - w * pivotX, ax + (1.0f - pivotX) * w);
+    const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
+    const ZSceneElement *parent = element->links.parent;
+    switch (drag->mode) {
+        case 0:
+            element->cells.x.setNumber(x);
+            element->cells.y.setNumber(y);
+            break;
+        case 1: element->cells.x.setNumber(x - (parent ? parent->quad.x.numberOr0() : 0.0f)); break;
+        case 2: {
+            element->findCustomProperty("forced_x", true)->value.setNumber(px);
+            element->findCustomProperty("forced_y", true)->value.setNumber(py);
+            element->cells.x.setNumber(px);
+            element->cells.y.setNumber(py);
+            if (VyScene *scene = element->scene()) {
+                ZValue argument;
+                argument.setObject(element, ZValueType::Element);
+                m_context.callScript(scene->script().function("pre_process_move"), &argument);
+            }
+            break;
+        }
+        case 3: element->cells.y.setNumber(y - (parent ? parent->quad.y.numberOr0() : 0.0f)); break;
+        default: break;
+    }
+}
+
+void VyInputRouting::endDrag() {
+    VyTickDrag &press = m_stack.tickState().drag;
+    ZSceneElement *element = press.pressed;
+    if (!element || !element->isDragging()) return;
+    element->fireOnEndMove();
+    // The drag is over: the button held on makes no new drag, its release no second end.
+    element->stopDragging();
+    if (press.pressed == element) press.pressed = nullptr;
+    if (press.dragged == element) press.dragged = nullptr;
+    press.progress = 0.0f;
+}
+
+// Using held things (VyInputRouting): the taken element put back or dropped into the empty part of
+// its scene, the first element that took the tick's click, and the use that nothing took (the held
+// item flies back to its slot, the taken element is put back).
+
+namespace {
+
+// Puts the taken element back the element's own way (a hidden object through its scene) and
+// forgets it.
+void untakeElement(VyTickCarried &carried) {
+    ZSceneElement *taken = carried.takenElement;
+    if (!taken) return;
+    taken->untake();
+    carried.takenElement = nullptr;
+}
+
+}  // namespace
+
+void VyInputRouting::putBackTakenElement() {
+    ZSceneElement *&taken = m_stack.tickState().carried.takenElement;
+    if (!taken) return;
+    taken->untake();
+    taken = nullptr;
+    m_pointer.resetCarryOffset();
+}
+
+ZSceneElement *VyInputRouting::pendingClickTarget() const {
+    const VySceneTickState &s = m_stack.tickState();
+    const VyPointerTargets &t = s.targets;
+    ZSceneElement *dragged = s.pointer.pressedThisTick ? s.drag.pressed : nullptr;
+    for (ZSceneElement *element :
+         {t.look.clicked, t.pick.clicked, t.useOn.clicked, t.goTo.clicked, t.slide.clicked, t.clickedElement, dragged})
+        if (element) return element;
+    return nullptr;
+}
+
+bool VyInputRouting::dropTakenElementOnClick(VyScene *scene) {
+    VySceneTickState &s = m_stack.tickState();
+    ZSceneElement *taken = s.carried.takenElement;
+    if (!s.pointer.clicked || !taken) return false;
+    const ZSceneElement *target = taken->extension() ? taken->extension()->carriedTarget() : nullptr;
+    if (scene && (scene == taken->scene() || (target && scene == target->scene()))) {
+        untakeElement(s.carried);
+        s.pointer.clicked = false;
+    }
+    return true;
+}
+
+void VyInputRouting::handleMissedUse() {
+    VySceneTickState &s = m_stack.tickState();
+    if (!s.targets.useAttempt) return;
+    s.targets.useAttempt = false;
+    if (s.carried.takenElement && s.targets.useOn.clicked) {
+        untakeElement(s.carried);
+        s.handlers.useHandled = true;
+    }
+    if (s.handlers.useHandled || pendingClickTarget()) return;
+
+    if (VyInventoryItem *item = s.carried.heldItem) {
+        VyContentInventory *inventory = m_context.inventory();
+        if (inventory) inventory->flyBackToSlot(item);
+        const char *name = inventory ? inventory->itemName(item) : nullptr;
+        const ZSceneElement *on = s.targets.useTarget.clicked ? s.targets.useTarget.clicked : s.targets.underPointer;
+        char key[1024];
+        bool found = false;
+        if (on && on->name()) {
+            std::snprintf(key, sizeof key, "%s_miss_%s", name ? name : "", on->name());
+            found = m_context.localizedText(key) != nullptr;
+        }
+        if (!found) std::snprintf(key, sizeof key, "%s_miss", name ? name : "");
+        ZValue text;
+        text.setText(ZStringTable::instance().intern(key));
+        m_context.callScript(m_context.invalidUseFunction(), &text);
+    } else {
+        m_context.callScript(m_context.invalidUseFunction(), nullptr);
+    }
+    s.carried.heldItem = nullptr;
+    untakeElement(s.carried);
 }

@@ -1,10 +1,10 @@
 // The main scene's transition: fade-out (with the camera zooming toward the element the switch
 // came from), the switch with its resources, the fade-in, and the transition scene's countdown.
 
-#include "engine/content/components/VyContentTransition.h"
+#include "engine/content/components/VySceneTransition.h"
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/components/VyContentMusic.h"
-#include "engine/content/components/VyContentPopups.h"
+#include "engine/content/components/VyPopupStack.h"
 #include "engine/content/package/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"

@@ -1,7 +1,7 @@
 // The popup stack: the two stacks, opening and closing with their timed zoom, the main scene's
 // camera following the bottom popup, and the popup's own camera and alpha.
 
-#include "engine/content/components/VyContentPopups.h"
+#include "engine/content/components/VyPopupStack.h"
 #include "engine/content/package/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
