@@ -1,10 +1,10 @@
 // The inventory of a content: items, the inventory list, the script view and the built-ins.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventory.h"
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/VyResourceFile.h"

@@ -25,7 +25,7 @@
 // in for it), and one that flies an item back to its slot sets the item's `flyingBack`.
 
 #include "engine/content/element/VyElementDrawer.h"
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/components/VyContentSaves.h"
 #include "engine/content/element/ZSceneElement.h"
 

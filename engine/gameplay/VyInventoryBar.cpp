@@ -1,8 +1,8 @@
 // The inventory bar: adding and removing items, scrolling, the slide state machine, the hot zone,
 // the arrows, the bar input, the items' presence fades and the bar's drawing.
 
-#include "engine/content/package/VySceneStack.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/components/VySceneStack.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"

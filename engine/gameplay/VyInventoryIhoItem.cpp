@@ -1,7 +1,7 @@
 // The silhouettes of an interactive hidden-object strip: fitting, growing in, hovering and taking,
 // drawing with the found pieces and the counter, shrinking away, and the save of the pieces.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
 #include "engine/content/scene/VyScene.h"

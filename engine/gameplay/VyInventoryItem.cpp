@@ -1,7 +1,7 @@
 // An inventory item: members, pictures and frames, entering and leaving the inventory, saves.
 // The per-tick layout and the drawing are in VyInventoryItemLayout.cpp.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItem.h"
 
 #include "engine/content/scene/VyScene.h"

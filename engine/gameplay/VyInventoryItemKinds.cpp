@@ -1,7 +1,7 @@
 // Aparatus items (framed by two HUD groups) and group items (element groups of the inventory
 // scene drawn into the item's cell).
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItemKinds.h"
 
 #include "engine/content/scene/VyScene.h"

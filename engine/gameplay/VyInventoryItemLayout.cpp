@@ -1,6 +1,6 @@
 // An inventory item's place in the bar, one tick at a time, and its drawing in its cell.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventoryItem.h"
 
 #include "engine/content/element/ZSceneElement.h"

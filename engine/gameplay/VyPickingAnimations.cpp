@@ -1,12 +1,12 @@
 // Picking animations: starting, stepping, landing, finishing and drawing the flights of picked
 // things into the bar, and the built-in `pick`.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/gameplay/VySceneHo.h"
 
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/core/base/ZIdentifiers.h"

@@ -6,7 +6,7 @@
 #include "engine/content/builtins/VySceneBuiltins.h"
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"

@@ -4,7 +4,7 @@
 #include "engine/content/builtins/VySceneBuiltins.h"
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneReplay.h"
 #include "engine/content/element/ZSceneElement.h"

@@ -1,7 +1,7 @@
 // The frame of a content (VyContentFrame): its scenes back to front, the darkening backdrops of
 // popups, the pointer and its tooltips, the black fade of a main-scene switch, the paused menu.
 #include "engine/content/components/VyContentFrame.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"

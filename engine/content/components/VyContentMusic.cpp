@@ -1,6 +1,6 @@
 #include "engine/content/components/VyContentMusic.h"
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"

@@ -2,8 +2,8 @@
 // the thing under it, and the tooltip announcing an item just added to the inventory.
 
 #include "engine/content/components/VyContentPointer.h"
-#include "engine/content/package/VySceneStack.h"
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/components/VySceneStack.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/scene/VyScene.h"

@@ -11,7 +11,7 @@
 // the content the rest through its Context. The cursors are read where the content loads (any
 // thread); everything else runs on the main thread.
 
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/objects/VyQuadTransform.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // per-user state folder, written through the save-file sequence (.temp, .sav, .bak).
 
 #include "engine/content/components/VyContentSaves.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneScriptContent.h"

@@ -4,9 +4,11 @@
 // of a content built on the loader thread from the swap on).
 
 #include "engine/content/components/VyContentSystem.h"
+#include "engine/content/components/VyContentParts.h"
+#include "engine/content/components/VyContentSaves.h"
 #include "engine/content/components/VyHintSearch.h"
 #include "engine/content/components/VyContentPointer.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneScriptContent.h"
 #include "engine/core/base/ZStringTable.h"
@@ -14,9 +16,9 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/locale/VyLocalization.h"
 #include "engine/script/VySceneScript.h"
-#include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/script/VyScriptCommand.h"
+#include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptValue.h"
 #include "framework/window/KWindow.h"
 
@@ -242,9 +244,14 @@ void VyContentSystem::bindHintFunctions() {
 
 namespace {
 
+// The engine of the content package a script runs in, or null.
+VyEngine *engineOf(VySceneScript &script) {
+    VyContentParts *parts = VyContentParts::of(script);
+    return parts ? parts->stack().engine() : nullptr;
+}
+
 VyEngineHost *hostOf(VySceneScript &script) {
-    VyContent *content = VyContent::of(script);
-    VyEngine *engine = content ? content->engine() : nullptr;
+    VyEngine *engine = engineOf(script);
     return engine ? engine->host() : nullptr;
 }
 
@@ -256,8 +263,8 @@ const ZValue *argument(VySceneScript &script) {
 
 // The saves of the content a script runs in, or null.
 VyContentSaves *savesOf(VySceneScript &script) {
-    VyContent *content = VyContent::of(script);
-    return content ? &content->saves() : nullptr;
+    VyContentParts *parts = VyContentParts::of(script);
+    return parts ? &parts->saves() : nullptr;
 }
 
 // The slot a number argument names (halves away from zero), else the current slot.
@@ -282,8 +289,8 @@ bool sameIgnoringCase(const char *a, const char *b) {
 // The functions that reach the game's options or window wait for the swap when the content is
 // being built on the loader thread (the main thread owns both).
 bool keptForTheSwap(VySceneScript &script, VyContentSystem::OptionCall call) {
-    VyContent *content = VyContent::of(script);
-    return content && content->system().deferOptionCall(call);
+    VyContentParts *parts = VyContentParts::of(script);
+    return parts && parts->system().deferOptionCall(call);
 }
 
 void checkFullscreenMode(VySceneScript &script, int) {
@@ -327,10 +334,10 @@ void deleteProfile(VySceneScript &script, int) {
 }
 
 void loadProfile(VySceneScript &script, int) {
-    VyContent *content = VyContent::of(script);
-    VyEngine *engine = content ? content->engine() : nullptr;
-    if (!engine) return;
-    const int slot = content->saves().currentSlot();
+    VyEngine *engine = engineOf(script);
+    VyContentSaves *saves = savesOf(script);
+    if (!engine || !saves) return;
+    const int slot = saves->currentSlot();
     if (slot < 1 || slot > VyContentSaves::kProfileSlots) return;
     engine->packages().loadProfile();
 }
@@ -348,8 +355,8 @@ void loadQuicksave(VySceneScript &script, int) {
 }
 
 void saveProfile(VySceneScript &script, int) {
-    VyContent *content = VyContent::of(script);
-    if (content && content->transitionState() != VyContent::kTransitionFadingOut) content->saves().saveGame();
+    VyContentParts *parts = VyContentParts::of(script);
+    if (parts && parts->stack().transition().state() != VySceneTransition::kFadingOut) parts->saves().saveGame();
 }
 
 void saveProfiles(VySceneScript &script, int) {
@@ -357,13 +364,13 @@ void saveProfiles(VySceneScript &script, int) {
 }
 
 void checkProfileName(VySceneScript &script, int) {
-    VyContent *content = VyContent::of(script);
-    VySceneScript *root = content ? content->rootScript() : nullptr;
+    VyContentSaves *saves = savesOf(script);
+    VySceneScript *root = saves ? script.content().rootScript() : nullptr;
     if (!root) return;
     const char *text = textArgument(script);
     bool duplicated = false;
     for (int slot = 1; slot <= VyContentSaves::kProfileSlots && text; slot++) {
-        const char *name = content->saves().profileName(slot);
+        const char *name = saves->profileName(slot);
         if (name && sameIgnoringCase(name, text)) duplicated = true;
     }
     if (VyScriptVariable *cell = root->variable("##duplicated_profile"))

@@ -1,7 +1,7 @@
 // Hints and location tasks (VyHintSearch): the records the hint pass fills, the search over zoom
 // zones and portals, and the choice written into the HUD layer's "#hint_..." variables.
 #include "engine/content/components/VyHintSearch.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneReplay.h"

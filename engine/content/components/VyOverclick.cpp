@@ -2,7 +2,7 @@
 // limit, and the penalty emitter at the pointer.
 
 #include "engine/content/components/VyOverclick.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"

@@ -2,7 +2,7 @@
 // camera following the bottom popup, and the popup's own camera and alpha.
 
 #include "engine/content/components/VyPopupStack.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/ZSceneElement.h"

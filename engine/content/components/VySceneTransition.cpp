@@ -2,10 +2,10 @@
 // came from), the switch with its resources, the fade-in, and the transition scene's countdown.
 
 #include "engine/content/components/VySceneTransition.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/components/VyPopupStack.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/ZSceneElement.h"

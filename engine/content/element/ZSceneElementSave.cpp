@@ -1,6 +1,6 @@
 // A scene element in a save, and the element the pointer takes.
 
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/element/ZSceneElement.h"

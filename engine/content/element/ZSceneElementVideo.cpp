@@ -1,7 +1,7 @@
 // A video element: the playback its scripts asked for, advanced once per tick, and its latest
 // frame drawn in its quad.
 
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/ZSceneElement.h"

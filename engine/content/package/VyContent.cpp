@@ -3,7 +3,7 @@
 
 #include "engine/content/package/VyContent.h"
 
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"

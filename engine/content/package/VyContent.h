@@ -6,7 +6,8 @@
 // builds the scene list and runs the fixed-tick update, and its parts (music, pointer, input
 // routing, hints, over-click, saves, inventory, the frame) read the stack directly.
 // The engine builds it through the content module (VyContentModule) and owns it; the script
-// language sees its scenes, elements and groups through VySceneScriptContent.
+// language sees its scenes, elements and groups through VySceneScriptContent, and the natives its
+// parts bind into scripts find those parts through VyContentParts.
 //
 // VyContent.cpp: construction, destruction, what its parts ask of it, the load sequence, lookups;
 // VyContentScenes.cpp: the scene list;
@@ -29,18 +30,19 @@
 // content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
 // inside the engine lock. Nothing here is locked.
 
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/components/VyContentFrame.h"
 #include "engine/content/components/VyHintSearch.h"
 #include "engine/content/components/VyInputRouting.h"
 #include "engine/content/components/VyContentMusic.h"
+#include "engine/content/components/VyContentParts.h"
 #include "engine/content/components/VyOverclick.h"
 #include "engine/content/components/VyContentPointer.h"
 #include "engine/content/components/VyPopupStack.h"
 #include "engine/content/components/VySceneTransition.h"
 #include "engine/content/components/VyContentSaves.h"
 #include "engine/content/components/VyContentSystem.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneScriptContent.h"
@@ -78,7 +80,7 @@ struct ZContentType {
     char name[kMaxName + 1] = {};
 };
 
-class VyContent : public VyEngineContent, public VySceneScriptContent {
+class VyContent : public VyEngineContent, public VySceneScriptContent, public VyContentParts {
 public:
     // Transition states.
     static constexpr int kTransitionIdle = VySceneTransition::kIdle;
@@ -137,7 +139,7 @@ public:
     void putBackTakenElement() override { m_input.putBackTakenElement(); }
 
     // ---- the scene stack: the scenes, the scenes in play, the popups, the transition, the tick ----
-    VySceneStack &stack() { return m_stack; }
+    VySceneStack &stack() override { return m_stack; }
     const VySceneStack &stack() const { return m_stack; }
 
     // ---- the pointer, its tooltips and the system's cursor (VyContentPointer.h) ----
@@ -187,7 +189,7 @@ public:
     void loadAllScenes();
     // The root scene's system set-up: the bindings the engine reads and writes, the options, the
     // root's handlers, the journal's objectives and the natives (VyContentSystem.h).
-    VyContentSystem &system() { return m_system; }
+    VyContentSystem &system() override { return m_system; }
     int sceneCount() override { return m_stack.sceneCount(); }
     VyScene *sceneAt(int index) override { return m_stack.sceneAt(index); }
     VyScene *transitionTarget() override { return m_stack.transition().target(); }
@@ -223,7 +225,7 @@ public:
     void runAfterTick(std::function<void()> work) { m_afterTick.push_back(std::move(work)); }
 
     // ---- profiles and game saves (VyContentSaves.h) ----
-    VyContentSaves &saves() { return *m_saves; }
+    VyContentSaves &saves() override { return *m_saves; }
     bool loadGame(const char *path) override { return m_saves->loadGame(path); }
     std::string profileSavePath(const char *contentName) override { return m_saves->profileSavePath(contentName); }
     // VyEngineContent: a signal of the active scene.

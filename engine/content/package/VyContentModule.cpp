@@ -1,7 +1,7 @@
 #include "engine/content/package/VyContentModule.h"
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"

@@ -6,7 +6,7 @@
 // mini-game). Listed after the script module, whose runtime the packages use. Main thread;
 // createContent also on the content loader thread (the registry is only read there).
 
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/package/VySceneKindRegistry.h"
 #include "engine/core/engine/VyEngineModule.h"
 

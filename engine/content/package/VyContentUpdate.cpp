@@ -2,7 +2,7 @@
 // passes and the scene updates, and the HUD step.
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"

@@ -2,7 +2,7 @@
 // target of a held item or a taken element, and the pointer routed to the frontmost element that
 // takes it (the element list is in world-z order, smallest first).
 
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneTickState.h"

@@ -1,8 +1,8 @@
 #include "engine/content/scene/VySceneReplay.h"
 
 #include "engine/content/package/VyContent.h"
-#include "engine/content/package/VyContentInventory.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentInventory.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZPropertiesArray.h"

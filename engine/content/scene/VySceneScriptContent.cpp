@@ -1,7 +1,7 @@
 #include "engine/content/scene/VySceneScriptContent.h"
 
 #include "engine/content/components/VyHintSearch.h"
-#include "engine/content/package/VyContentInventory.h"
+#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

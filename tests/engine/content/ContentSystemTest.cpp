@@ -5,7 +5,7 @@
 #include "ContentTestSupport.h"
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"

@@ -4,7 +4,7 @@
 // content only writes down what it is asked.
 
 #include "engine/content/components/VyContentMusic.h"
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "tests/support/TestScenes.h"

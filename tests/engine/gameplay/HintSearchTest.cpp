@@ -13,7 +13,7 @@
 
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZStringTable.h"

@@ -2,9 +2,9 @@
 // main-scene switch that are the scenes' own, the tick's clock and busy model, and the orders in
 // which a tick runs the scenes.
 
-#include "engine/content/package/VySceneStack.h"
+#include "engine/content/components/VySceneStack.h"
 
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneScriptContent.h"
 #include "engine/core/base/VyConfiguration.h"

@@ -1,4 +1,4 @@
-#include "engine/content/package/VyContentScripts.h"
+#include "engine/content/scene/VyContentScripts.h"
 
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
