@@ -3,7 +3,7 @@
 #include "engine/replay/VyInputReplay.h"
 
 #include "engine/content/package/VyContentModule.h"
-#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/content/builtins/VyElementBuiltinsModule.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/resources/VyResources.h"

@@ -26,7 +26,7 @@
 
 #include "engine/content/element/VyElementDrawer.h"
 #include "engine/content/scene/VyContentInventory.h"
-#include "engine/content/components/VyContentSaves.h"
+#include "engine/content/components/VyContentSaveParts.h"
 #include "engine/content/element/ZSceneElement.h"
 
 #include <memory>

@@ -327,18 +327,3 @@ void installElementBuiltins(VyScriptRuntime &runtime) {
     installHintBuiltins(runtime);
     installElementQueryBuiltins(runtime);
 }
-
-void VyElementBuiltinsModule::start(VyEngine &engine) {
-    const VyScriptModule *script = engine.module<VyScriptModule>();
-    if (!script || !script->runtime()) return;
-    installElementBuiltins(*script->runtime());
-    installNavigationBuiltins(*script->runtime());
-    installGameFlowBuiltins(*script->runtime());
-    installSoundBuiltins(*script->runtime());
-}
-
-void VyElementBuiltinsModule::frameDrawn(VyEngine &engine) {
-    std::vector<std::string> paths;
-    paths.swap(m_screenshots);
-    for (const std::string &path : paths) writeScreenshot(engine.layout(), path.c_str());
-}

@@ -1,5 +1,5 @@
 #pragma once
-// The element state built-ins and the engine module that installs them. Each handler follows the
+// The element state built-ins (VyElementBuiltinsModule installs them). Each handler follows the
 // built-in conventions: a parameter of the wrong type makes it do nothing, and every element read
 // as a parameter is marked for the save. Those marked "group" also take a group as parameter 0 and
 // then act on every member.
@@ -49,13 +49,7 @@
 //
 // Main thread (scripts run there).
 
-#include "engine/core/engine/VyEngineModule.h"
-
-#include <string>
-#include <vector>
-
 class VyScriptRuntime;
-struct VyScreenLayout;
 
 // Installs the handlers above into a runtime's main table (the animation family too).
 void installElementBuiltins(VyScriptRuntime &runtime);
@@ -66,25 +60,3 @@ void installHintBuiltins(VyScriptRuntime &runtime);
 // get_local_text, text_width, elements_by_name, in_element and is_collided
 // (VyElementQueryBuiltins.cpp).
 void installElementQueryBuiltins(VyScriptRuntime &runtime);
-
-// Installs the element and scene built-ins, and writes the screenshots they ask for once the
-// frame is drawn. Main thread.
-class VyElementBuiltinsModule final : public VyEngineModule {
-public:
-    const char *moduleName() const override { return "element built-ins"; }
-    // Installs the handlers into the script module's runtime (listed after the script module).
-    void start(VyEngine &engine) override;
-    // Writes the screenshots asked for during the frame's ticks.
-    void frameDrawn(VyEngine &engine) override;
-
-    // A PNG of the next drawn frame, written to that path (folders made when missing).
-    void requestScreenshot(std::string path) { m_screenshots.push_back(std::move(path)); }
-    const std::vector<std::string> &pendingScreenshots() const { return m_screenshots; }
-
-private:
-    std::vector<std::string> m_screenshots;
-};
-
-// Reads the back buffer (the visible width with the wide-screen offset, by the visible height)
-// and writes it as a PNG; false, with a log line, when it cannot be read or written.
-bool writeScreenshot(const VyScreenLayout &screen, const char *path);

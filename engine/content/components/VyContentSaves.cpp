@@ -2,6 +2,7 @@
 // per-user state folder, written through the save-file sequence (.temp, .sav, .bak).
 
 #include "engine/content/components/VyContentSaves.h"
+#include "engine/content/components/VyContentSaveParts.h"
 #include "engine/content/components/VySceneStack.h"
 #include "engine/content/components/VyContentMusic.h"
 #include "engine/content/scene/VyScene.h"
@@ -30,12 +31,6 @@ constexpr int32_t kHudMessageVersion = 12;
 bool tag(VyScriptSaveArchive &archive, char code) { return archive.serializeBytes(&code, 1); }
 
 }  // namespace
-
-bool VyContentSaveParts::serializeHudMessage(VyScriptSaveArchive &archive) {
-    bool showing = false;
-    int32_t length = 0, fade = 0;
-    return archive.serializeFlag(showing) && archive.serializeInt(length) && archive.serializeInt(fade);
-}
 
 bool VyContentSaves::serializeMusic(VyScriptSaveArchive &archive, bool requestOnLoad) {
     VySound *sound = archive.isLoading() ? nullptr : m_music.current();
@@ -250,7 +245,7 @@ constexpr const char *kProfileList = "profiles";
 
 VyContentSaves::VyContentSaves(VyEngine *engine, const char *contentName, bool mainContent,
                                VySceneScriptContent &scripts, VySceneStack &stack, VyContentMusic &music,
-                               VyContentSavesContext &context)
+                               Context &context)
     : m_engine(engine), m_contentName(contentName), m_mainContent(mainContent), m_scripts(scripts), m_stack(stack),
       m_music(music), m_context(context) {}
 

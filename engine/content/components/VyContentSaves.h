@@ -7,7 +7,7 @@
 //
 // Owned by its content (VyContent::saves). It sees the script side of the content (variable sets,
 // scenes, the root scene), the scene stack (which scene a save names, the open zoom zone, the
-// scenes a save keeps) and, through VyContentSavesContext, the play brought to rest before a save.
+// scenes a save keeps) and, through its Context, the play brought to rest before a save.
 // The inventory's save parts and the file operations are observed. Threads: those of the content
 // (built and loaded on the loader thread, then the main thread); the files are written on the
 // engine's save writer thread (VySaveWriter), through the file operations set here.
@@ -17,6 +17,7 @@
 #include <vector>
 
 class VyContentMusic;
+class VyContentSaveParts;
 class VyEngine;
 class VySaveFileOps;
 class VyScene;
@@ -27,40 +28,22 @@ class VyScriptSaveArchive;
 class ZSceneElement;
 struct ZValue;
 
-// The parts of a game save that the inventory keeps: the HUD message, the items and the bar. The
-// defaults write an empty HUD message and no items, and read those back into nothing.
-class VyContentSaveParts {
-public:
-    virtual ~VyContentSaveParts() = default;
-    // Showing flag (one byte), length in ticks, fade counter.
-    virtual bool serializeHudMessage(VyScriptSaveArchive &archive);
-    // Writes the 'I' records (tag, item name, the item's state) and the 'K' records (tag, item
-    // name) of the bar.
-    virtual bool writeItems(VyScriptSaveArchive &archive) { return true; }
-    // Reads one 'I' record after its tag (the whole record, also for an item the content lacks).
-    virtual bool readItem(VyScriptSaveArchive &archive) { return false; }
-    // One 'K' record: the named item joins the bar (an item the content lacks is skipped).
-    virtual void readBarEntry(const char *itemName) {}
-    // Every picking flight still in the air lands now (before a save).
-    virtual void finishPickings() {}
-};
-
-// What the saves ask of the content package that owns them besides its scene stack.
-class VyContentSavesContext {
-public:
-    // Brings the play to rest before a game save decided by that scene (may be null): the carried
-    // element goes back, a drag ends, pending work runs, a location being left is left, picking
-    // flights land and the pause ends.
-    virtual void settleBeforeSave(VyScene *deciding) = 0;
-    // Every call of a script function by the saves (tests watch it).
-    virtual void callSavesScript(VyScriptFunction *function, const ZValue *argument) = 0;
-
-protected:
-    ~VyContentSavesContext() = default;
-};
-
 class VyContentSaves {
 public:
+    // What the saves ask of the content package that owns them besides its scene stack.
+    class Context {
+    public:
+        // Brings the play to rest before a game save decided by that scene (may be null): the carried
+        // element goes back, a drag ends, pending work runs, a location being left is left, picking
+        // flights land and the pause ends.
+        virtual void settleBeforeSave(VyScene *deciding) = 0;
+        // Every call of a script function by the saves (tests watch it).
+        virtual void callSavesScript(VyScriptFunction *function, const ZValue *argument) = 0;
+
+    protected:
+        ~Context() = default;
+    };
+
     static constexpr int kProfileSlots = 10;
     static constexpr int32_t kProfileListVersion = 10;
     static constexpr int32_t kOldestGameSave = 35;
@@ -70,7 +53,7 @@ public:
     // engine may be null (no state folder: nothing is read or written); contentName is interned
     // (null for a content without a name). A "main" content keeps no game save.
     VyContentSaves(VyEngine *engine, const char *contentName, bool mainContent, VySceneScriptContent &scripts,
-                   VySceneStack &stack, VyContentMusic &music, VyContentSavesContext &context);
+                   VySceneStack &stack, VyContentMusic &music, Context &context);
     VyContentSaves(const VyContentSaves &) = delete;
     VyContentSaves &operator=(const VyContentSaves &) = delete;
 
@@ -171,7 +154,7 @@ private:
     VySceneScriptContent &m_scripts;
     VySceneStack &m_stack;
     VyContentMusic &m_music;
-    VyContentSavesContext &m_context;
+    Context &m_context;
     ZValue *m_profileIndexCell = nullptr;  // a root cell
     VySaveFileOps *m_fileOps = nullptr;
     VyContentSaveParts *m_parts = nullptr;

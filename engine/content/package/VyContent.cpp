@@ -19,13 +19,6 @@
 #include <cstring>
 #include <iterator>
 
-ZContentType::ZContentType(const char *contentName) {
-    std::strncpy(name, contentName, kMaxName);
-    if (std::strncmp(contentName, "main", kMaxName) == 0) kind = 10;
-    else if (std::strncmp(contentName, "se", kMaxName) == 0) kind = 20;
-    else if (std::strncmp(contentName, "ce", kMaxName) == 0) kind = 30;
-}
-
 VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *folder, const char *name)
     : VySceneScriptContent(runtime), m_engine(engine), m_stack(*this, engine, m_parts) {
     ZStringTable &strings = ZStringTable::instance();

@@ -43,6 +43,7 @@
 #include "engine/content/components/VyContentSaves.h"
 #include "engine/content/components/VyContentSystem.h"
 #include "engine/content/components/VySceneStack.h"
+#include "engine/content/package/ZContentType.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneScriptContent.h"
@@ -70,15 +71,6 @@ class VySceneFactory;
 class VySceneScript;
 class VyScriptFunction;
 class ZSceneElement;
-
-// The kind of a content from its name: "main" 10, "se" 20, "ce" 30, any other 0.
-struct ZContentType {
-    static constexpr int kMaxName = 32;
-    explicit ZContentType(const char *contentName);
-
-    int32_t kind = 0;
-    char name[kMaxName + 1] = {};
-};
 
 class VyContent : public VyEngineContent, public VySceneScriptContent, public VyContentParts {
 public:
@@ -258,7 +250,7 @@ private:
                                public VyInputRouting::Context,
                                public VyHintSearch::Context,
                                public VyOverclick::Context,
-                               public VyContentSavesContext,
+                               public VyContentSaves::Context,
                                public VyContentSystem::Context,
                                public VyContentInventory::Context,
                                public VyContentFrame::Context {

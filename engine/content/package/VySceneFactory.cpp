@@ -53,6 +53,6 @@ std::unique_ptr<VyScene> VySceneFactory::createScene(const char *sceneName) {
 
 std::unique_ptr<VyScene> VySceneFactory::make(const VySceneKind &kind, const char *sceneName) {
     if (!kind.hasMaker() && kind.className() && std::strcmp(kind.className(), "VyScene") != 0)
-        KLog::warning("Scene", "%s is not built yet, scene \"%s\" is a plain scene", kind.className(), sceneName);
+        KLog::warning("Scene", "no module makes %s, scene \"%s\" is a plain scene", kind.className(), sceneName);
     return kind.make(m_content, m_content.engine());
 }

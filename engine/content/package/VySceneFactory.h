@@ -3,7 +3,8 @@
 // to the scene name whose value names a class) and from the scene kinds the modules registered
 // (VySceneKindRegistry), and the unloaded scene of that kind.
 //
-// A kind without a maker is made as a plain VyScene (with a log line when it names another class).
+// A kind without a maker is made as a plain VyScene (with a log line when it names another class,
+// which no module of the program makes).
 // A templates class no module registered is refused.
 //
 // The factory holds the templates configuration acquired while one content's scene list loads and

@@ -175,7 +175,7 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
     VyScene *hall2 = scene("hall2");
     EXPECT_NE(hall2->parts.customProperties.find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
     EXPECT_EQ(hall2->parts.customProperties.find(ZStringTable::instance().intern("desk"), false), nullptr);
-    // The registered class makes "ho_attic"; a class not built yet gives a plain scene.
+    // The registered class makes "ho_attic"; a kind without a maker gives a plain scene.
     EXPECT_NE(dynamic_cast<CountingScene *>(scene("hall2_ho_attic")), nullptr);
     EXPECT_EQ(dynamic_cast<CountingScene *>(scene("hall2_mg_lock")), nullptr);
     EXPECT_EQ(content->findScene("a name nobody interned 4711"), nullptr);
@@ -222,6 +222,15 @@ TEST_F(ContentTest, FactoryKindsOfTheContentModuleByNameAndTemplates) {
               std::string::npos)
         << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    // A kind that names a class no module makes gives a plain scene and says so.
+    const VySceneKind unmade({.className = "VySceneUnmade"});
+    LogCapture unmadeLog;
+    std::unique_ptr<VyScene> plain = factory.make(unmade, "odd");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<CountingScene *>(plain.get()), nullptr);
+    EXPECT_NE(unmadeLog.text().find("Scene: no module makes VySceneUnmade, scene \"odd\" is a plain scene"),
+              std::string::npos)
+        << unmadeLog.text();
 }
 
 TEST_F(ContentTest, EmptySceneListHoldsOnlyTheRootAndLoadsToTheEnd) {

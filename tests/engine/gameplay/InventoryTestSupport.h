@@ -8,7 +8,7 @@
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/builtins/VyElementBuiltins.h"
+#include "engine/content/builtins/VyElementBuiltinsModule.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
