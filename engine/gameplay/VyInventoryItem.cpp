@@ -13,7 +13,7 @@
 #include "engine/core/resources/VyTexture.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VyInventory.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/gameplay/VyInventory.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "framework/graphics/KGraphic.h"
 

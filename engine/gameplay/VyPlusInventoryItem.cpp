@@ -11,7 +11,7 @@
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VyInventory.h"
 #include "engine/gameplay/VyInventoryList.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptRecords.h"
 

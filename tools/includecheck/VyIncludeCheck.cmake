@@ -9,8 +9,9 @@
 #
 # Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems, app/. The
 # engine subsystems are ranked among themselves, lowest first: script, persist, objects, content,
-# the built-ins (engine/<x>/builtins) and the figure tree (engine/objects/figure, which mirrors
-# scene elements), the mini-games (engine/minigames/<game>), gameplay; an engine folder not named here ranks with gameplay. A module may include
+# the built-ins (engine/<x>/builtins), the figure tree (engine/figure, which mirrors scene
+# elements), the mini-games (engine/minigames/<game>), gameplay; an engine folder not named here
+# ranks with gameplay. A module may include
 # its own files, and those of a declared dependency on its own layer or rank or below. The engine and the program (engine/core/ and up) include no SDL,
 # OpenGL, FFmpeg or POSIX header: they reach those through the framework. Folders outside the
 # layers (tools, games) are not checked. Each bad include is one line
@@ -35,18 +36,20 @@ function(vy_layer_of dir out)
     set(layer 3)
   elseif(dir MATCHES "^engine/persist(/|$)")
     set(layer 4)
-  elseif(dir MATCHES "^engine/[^/]+/builtins(/|$)" OR dir MATCHES "^engine/objects/figure(/|$)")
+  elseif(dir MATCHES "^engine/[^/]+/builtins(/|$)")
     set(layer 7)
+  elseif(dir MATCHES "^engine/figure(/|$)")
+    set(layer 8)
   elseif(dir MATCHES "^engine/objects(/|$)")
     set(layer 5)
   elseif(dir MATCHES "^engine/content(/|$)")
     set(layer 6)
   elseif(dir MATCHES "^engine/minigames(/|$)")
-    set(layer 8)
-  elseif(dir MATCHES "^engine/")
     set(layer 9)
-  elseif(dir STREQUAL "app" OR dir MATCHES "^app/")
+  elseif(dir MATCHES "^engine/")
     set(layer 10)
+  elseif(dir STREQUAL "app" OR dir MATCHES "^app/")
+    set(layer 11)
   else()
     set(layer -1)
   endif()

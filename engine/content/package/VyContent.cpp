@@ -2,6 +2,7 @@
 // the load sequence and lookups.
 
 #include "engine/content/package/VyContent.h"
+#include "engine/content/components/VyContentSaveParts.h"
 
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"

@@ -17,7 +17,7 @@
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/minigames/ballchain/VyZumaPath.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 
 #include <memory>
 #include <vector>

@@ -16,7 +16,7 @@
 #include "engine/content/scene/VyScene.h"
 #include "engine/minigames/bubbleshooter/VyBubbleGrid.h"
 #include "engine/minigames/bubbleshooter/VyBubbleLayouts.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/objects/VyQuadTransform.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 // the game that hangs it. Main thread only.
 
 #include "engine/content/element/VyElementDrawer.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/script/VyScriptRecords.h"
 
 #include <cstdint>

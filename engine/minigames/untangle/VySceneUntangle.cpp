@@ -6,7 +6,7 @@
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/VySaveArchive.h"
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRecords.h"

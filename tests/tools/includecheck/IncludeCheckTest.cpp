@@ -29,7 +29,7 @@ const Module kModules[] = {
     {"objects", "engine/objects", "engine;script"},
     {"builtins", "engine/objects/builtins", "objects;script"},
     {"gameplay", "engine/gameplay", "figure;builtins;objects;persist"},
-    {"figure", "engine/objects/figure", "objects"},
+    {"figure", "engine/figure", "objects;builtins"},
     {"program", "app", "script;engine"},
     {"packer", "tools/pack", ""},
 };
@@ -77,10 +77,11 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
             {"framework/system/KThread.cpp", "#include <pthread.h>\n#include <SDL2/SDL.h>\n"},
             {"engine/objects/VyObject.cpp", "#include \"engine/script/Base.h\"  // a comment\n"},
             {"engine/objects/detail/VyPart.h", "#include \"engine/core/engine/Base.h\"\n"},
-            {"engine/objects/figure/VyFigure.cpp", "#include \"engine/objects/Base.h\"\n"},
+            {"engine/figure/VyFigure.cpp",
+             "#include \"engine/objects/Base.h\"\n#include \"engine/objects/builtins/Base.h\"\n"},
             {"engine/objects/builtins/VyBuiltins.cpp", "#include \"engine/objects/Base.h\"\n"},
             {"engine/gameplay/VyScene.cpp",
-             "#include \"engine/objects/figure/Base.h\"\n#include \"engine/objects/builtins/Base.h\"\n"
+             "#include \"engine/figure/Base.h\"\n#include \"engine/objects/builtins/Base.h\"\n"
              "#include \"engine/persist/Base.h\"\n"},
             {"app/main.cpp", "#include \"engine/script/Base.h\"\n#include \"tests/support/Anything.h\"\n"},
             {"tools/pack/pack.cpp", "#include \"app/Base.h\"\n"},
@@ -117,11 +118,13 @@ TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
          "engine/persist/VyStore.cpp: \"engine/objects/Base.h\" goes up a layer into engine/objects, ERROR"},
         {"engine/objects/VyObject.cpp", "#include \"engine/objects/builtins/Base.h\"\n",
          "\"engine/objects/builtins/Base.h\" goes up a layer into engine/objects/builtins, ERROR"},
-        {"engine/objects/figure/VyFigure.cpp", "#include \"engine/gameplay/Base.h\"\n",
+        {"engine/figure/VyFigure.cpp", "#include \"engine/gameplay/Base.h\"\n",
          "\"engine/gameplay/Base.h\" goes up a layer into engine/gameplay, ERROR"},
-        {"engine/objects/detail/VyPart.cpp", "#include \"engine/objects/figure/Base.h\"\n",
-         "engine/objects/detail/VyPart.cpp: \"engine/objects/figure/Base.h\" goes up a layer into "
-         "engine/objects/figure"},
+        {"engine/objects/detail/VyPart.cpp", "#include \"engine/figure/Base.h\"\n",
+         "engine/objects/detail/VyPart.cpp: \"engine/figure/Base.h\" goes up a layer into engine/figure, ERROR"},
+        // The figure tree ranks above the built-ins.
+        {"engine/objects/builtins/VyBuiltins.cpp", "#include \"engine/figure/Base.h\"\n",
+         "engine/objects/builtins/VyBuiltins.cpp: \"engine/figure/Base.h\" goes up a layer into engine/figure, ERROR"},
         {"engine/core/engine/VyEngine.cpp", "#include <SDL2/SDL.h>\n",
          "engine/core/engine/VyEngine.cpp: <SDL2/SDL.h> is a platform header, which engine/core/engine reaches only "
          "through the framework, ERROR"},

@@ -1,4 +1,4 @@
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"

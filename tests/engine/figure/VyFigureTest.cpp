@@ -1,7 +1,7 @@
 // The figure transform tree: mirroring an element's subtree, the delta setters, the size setters,
 // the fade, the draw order and opacity, the quad corners, the culling and the resource uses.
 
-#include "engine/objects/figure/VyFigure.h"
+#include "engine/figure/VyFigure.h"
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
