@@ -1,6 +1,6 @@
 #include "engine/gameplay/VyHiddenObjectKind.h"
 
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/gameplay/VySceneIho.h"

@@ -5,7 +5,7 @@
 // its name names.
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"

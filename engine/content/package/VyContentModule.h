@@ -7,7 +7,7 @@
 // createContent also on the content loader thread (the registry is only read there).
 
 #include "engine/content/scene/VyContentInventory.h"
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/core/engine/VyEngineModule.h"
 
 class VyContent;

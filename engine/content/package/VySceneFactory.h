@@ -11,7 +11,7 @@
 // releases it when it goes. Threads: the thread that builds the content; the registry is filled at
 // engine start on the main thread and only read afterwards.
 
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/engine/content/SceneTestSupport.h"
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "tests/support/LogCapture.h"
 
 class VyInventoryItem;

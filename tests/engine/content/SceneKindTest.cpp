@@ -7,7 +7,7 @@
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

@@ -5,7 +5,7 @@
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/gameplay/VyGameplayModule.h"

@@ -2,7 +2,7 @@
 
 #include "tests/engine/minigames/match3classic/Match3Fixture.h"
 
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 #include "engine/minigames/match3classic/VyMatch3ClassicModule.h"
 
 TEST(Match3Kind, TheModuleRegistersItsMakerForItsScenes) {

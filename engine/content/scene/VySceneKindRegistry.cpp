@@ -1,4 +1,4 @@
-#include "engine/content/package/VySceneKindRegistry.h"
+#include "engine/content/scene/VySceneKindRegistry.h"
 
 #include <algorithm>
 #include <cstring>
