@@ -2,9 +2,29 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
+
+// What the calling thread has used so far: its CPU time and the pages it faulted in (two
+// syscalls, unlike the wall clock: read at the frame's top level only).
+struct ThreadUse {
+    double cpuMs = 0.0;
+    long faults = 0;
+};
+
+ThreadUse threadUse() {
+    ThreadUse result;
+    // The thread's CPU clock is exact; the usage record's times advance by scheduler ticks.
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        result.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    rusage use{};
+    if (getrusage(RUSAGE_THREAD, &use) == 0) result.faults = use.ru_minflt + use.ru_majflt;
+    return result;
+}
 
 struct TraceState {
     std::thread::id owner;
@@ -12,6 +32,7 @@ struct TraceState {
     KFrameTrace::Frame current;
     int open = -1;  // the innermost open span's part in `current`
     double frameStart = 0.0;
+    ThreadUse frameUseStart;
 };
 
 TraceState &traceState() {
@@ -37,6 +58,11 @@ void describeParts(const KFrameTrace::Frame &frame, int parent, std::string &out
             std::snprintf(number, sizeof number, " x%d", part.count);
             out += number;
         }
+        if (parent < 0) {
+            if (part.faults > 0) std::snprintf(number, sizeof number, " (cpu %.2f, faults %ld)", part.cpuMs, part.faults);
+            else std::snprintf(number, sizeof number, " (cpu %.2f)", part.cpuMs);
+            out += number;
+        }
         first = false;
         const size_t before = out.size();
         out += " [";
@@ -56,6 +82,7 @@ void KFrameTrace::start() {
     state = TraceState{};
     state.owner = std::this_thread::get_id();
     state.frameStart = traceNowMs();
+    state.frameUseStart = threadUse();
     s_on.store(true);
 }
 
@@ -69,11 +96,15 @@ void KFrameTrace::endFrame() {
     if (!isOn()) return;
     TraceState &state = traceState();
     const double now = traceNowMs();
+    const ThreadUse use = threadUse();
     state.current.ms = now - state.frameStart;
+    state.current.cpuMs = use.cpuMs - state.frameUseStart.cpuMs;
+    state.current.faults = use.faults - state.frameUseStart.faults;
     state.frames.push_back(std::move(state.current));
     state.current = Frame{};
     state.open = -1;
     state.frameStart = now;
+    state.frameUseStart = use;
 }
 
 const std::vector<KFrameTrace::Frame> &KFrameTrace::frames() { return traceState().frames; }
@@ -89,9 +120,14 @@ std::string KFrameTrace::describe(const Frame &frame) {
             spanned += part.ms;
             listed = true;
         }
-    char rest[48];
-    std::snprintf(rest, sizeof rest, "%sother %.2f", listed ? ", " : "", frame.ms - spanned);
-    return out + rest;
+    char rest[96];
+    std::snprintf(rest, sizeof rest, "%sother %.2f, cpu %.2f", listed ? ", " : "", frame.ms - spanned, frame.cpuMs);
+    out += rest;
+    if (frame.faults > 0) {
+        std::snprintf(rest, sizeof rest, ", faults %ld", frame.faults);
+        out += rest;
+    }
+    return out;
 }
 
 bool KFrameTrace::write(const char *path) {
@@ -116,6 +152,11 @@ void KFrameTrace::Span::open(const char *name) {
     m_outer = state.open;
     m_part = found;
     state.open = found;
+    if (m_outer < 0) {
+        const ThreadUse use = threadUse();
+        m_cpuStart = use.cpuMs;
+        m_faultsStart = use.faults;
+    }
     m_start = traceNowMs();
 }
 
@@ -127,6 +168,11 @@ void KFrameTrace::Span::close() {
     if (state.open == m_part && m_part < int(parts.size())) {
         parts[size_t(m_part)].ms += now - m_start;
         parts[size_t(m_part)].count++;
+        if (m_cpuStart >= 0.0) {
+            const ThreadUse use = threadUse();
+            parts[size_t(m_part)].cpuMs += use.cpuMs - m_cpuStart;
+            parts[size_t(m_part)].faults += use.faults - m_faultsStart;
+        }
         state.open = m_outer;
     }
 }

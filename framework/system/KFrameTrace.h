@@ -3,7 +3,9 @@
 // (the frame-pacing benchmark turns it on through the input replay). Off unless started; while
 // off a span costs one test of a flag. While on, each span reads the clock twice and adds its time
 // to the current frame's record, under its name and the span it opened in (so "update" holds the
-// "picture" loads the update ran). Everything gathered stays in memory until written, so the
+// "picture" loads the update ran). A span of the frame's top level also reads the game thread's CPU
+// time and page faults, so that time the thread spent waiting or pushed off its core (a busy
+// machine) shows apart from the work it did, and memory touched for the first time shows as such. Everything gathered stays in memory until written, so the
 // frames it watches do not carry the writing.
 //
 // A frame here runs from the end of one present to the end of the next: the interval a viewer
@@ -30,9 +32,15 @@ public:
         int parent = -1;
         double ms = 0.0;
         int count = 0;
+        // The game thread's CPU time in it and the pages it faulted in meanwhile; top-level parts
+        // only.
+        double cpuMs = 0.0;
+        long faults = 0;
     };
     struct Frame {
-        double ms = 0.0;  // end of the previous present to the end of this one
+        double ms = 0.0;     // end of the previous present to the end of this one
+        double cpuMs = 0.0;  // the game thread's CPU time over the same interval
+        long faults = 0;     // and the pages it faulted in
         std::string label;
         std::vector<Part> parts;  // in the order they first opened
     };
@@ -49,8 +57,11 @@ public:
     static const std::vector<Frame> &frames();
     // One line a frame: "INDEX MS " and its description. False when the file cannot be written.
     static bool write(const char *path);
-    // "LABEL|" then the frame's parts as "NAME MS" (" xCOUNT" when more than one span), each part's
-    // inner parts in brackets after it, and last "other MS": the time outside every span.
+    // "LABEL|" then the frame's parts as "NAME MS" (" xCOUNT" when more than one span; a top-level
+    // part adds " (cpu MS)", the game thread's CPU time in it, or " (cpu MS, faults N)" when the
+    // thread faulted pages in meanwhile), each part's inner parts in brackets after it, then
+    // "other MS": the time outside every span, and last "cpu MS" (and ", faults N"): the same over
+    // the whole frame.
     static std::string describe(const Frame &frame);
 
     // Adds the time from its making to its end to the part `name` (a text that outlives the
@@ -72,6 +83,8 @@ public:
         int m_part = -1;
         int m_outer = -1;
         double m_start = 0.0;
+        double m_cpuStart = -1.0;  // read for a top-level span only
+        long m_faultsStart = 0;
     };
 
 private:

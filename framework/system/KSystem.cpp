@@ -86,6 +86,8 @@ void KSystem::initialize() {
 
 void KSystem::warmHeap(size_t bytes) { OsProcess::warmHeap(bytes); }
 
+void KSystem::faultInHeapTop(size_t bytes) { OsProcess::faultInHeapTop(bytes); }
+
 void KSystem::initTimer() {
     std::call_once(g_timerOnce, [] {
         g_timerStart = OsClock::monotonicNanoseconds();

@@ -27,6 +27,9 @@ public:
     // For a program that draws frames, after initialize: about `bytes` of heap memory faulted in
     // by a lowest-priority thread, so the first pictures and textures do not pay for fresh pages.
     static void warmHeap(size_t bytes);
+    // About `bytes` at the heap's top faulted in on the calling thread (a worker preparing what
+    // the drawing thread will allocate next).
+    static void faultInHeapTop(size_t bytes);
     // What the game warms: more than the pictures and textures the opening scenes add to the heap
     // before any are given back, the loader's decoding included, since every thread shares the
     // heap (the demo's walkthrough: 56 MiB leaves its texture uploads no fresh pages to fault in;

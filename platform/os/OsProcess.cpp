@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -44,42 +45,59 @@ void OsProcess::tuneAllocator() {
     mallopt(M_ARENA_MAX, 1);
 }
 
-void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
-    // The heap grows by `bytes` at once and keeps them as free memory at its top (blocks under the
-    // mapping threshold, given straight back, together under the trim threshold), where every
-    // thread's next blocks are carved from; a thread at the lowest priority then has the system
-    // fault those pages in without writing to them, so it never touches a block another thread was
-    // handed meanwhile. Holding the blocks while writing to their pages made everything the program
-    // took in that time grow the heap past them (its peak by as much).
+namespace {
+
+// The heap grows by `bytes` at once and keeps them as free memory at its top: blocks under the
+// mapping threshold, given straight back, together under the trim threshold, where every thread's
+// next blocks are carved from. The page-aligned range they spanned, or false when they did not lie
+// together (an allocator that could not grow its heap mapped them apart).
+bool freeRangeAtTop(size_t bytes, uintptr_t &first, uintptr_t &end) {
     constexpr size_t kBlock = 14u << 20;
-    std::vector<char *> blocks;
+    std::vector<std::pair<char *, size_t>> blocks;
     for (size_t taken = 0; taken < bytes; taken += kBlock) {
-        char *block = static_cast<char *>(malloc(kBlock));
+        const size_t size = std::min(kBlock, bytes - taken);
+        char *block = static_cast<char *>(malloc(size));
         if (!block) break;
-        blocks.push_back(block);
+        blocks.emplace_back(block, size);
     }
-    for (char *block : blocks) free(block);
-    // The blocks were neighbours (not mapped apart by an allocator that could not grow its heap):
-    // the range they spanned is free heap memory now.
-    const auto [lowest, highest] = std::minmax_element(blocks.begin(), blocks.end());
+    for (const auto &block : blocks) free(block.first);
+    if (blocks.empty()) return false;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = blocks.empty() ? 0 : (uintptr_t(*lowest) + page - 1) & ~(page - 1);
-    const uintptr_t end = blocks.empty() ? 0 : (uintptr_t(*highest) + kBlock) & ~(page - 1);
-    if (end <= first || end - first > blocks.size() * (kBlock + page)) {
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    for (const auto &[block, size] : blocks) {
+        lowest = std::min(lowest, uintptr_t(block));
+        highest = std::max(highest, uintptr_t(block) + size);
+    }
+    first = (lowest + page - 1) & ~(page - 1);
+    end = highest & ~(page - 1);
+    return end > first && end - first <= bytes + blocks.size() * page;
+}
+
+// Has the system fault the range in as a write would, leaving what it holds alone, so that it is
+// safe while other threads are handed blocks from it (a kernel without it leaves the pages to
+// fault in as they are used). Large pages where the system grants them on request: fewer, cheaper
+// faults, and fewer misses of the address cache when a large picture is written and read.
+void faultIn(uintptr_t first, uintptr_t end) {
+    const uintptr_t hugePage = 2u << 20;
+    const uintptr_t firstHuge = (first + hugePage - 1) & ~(hugePage - 1), endHuge = end & ~(hugePage - 1);
+    if (endHuge > firstHuge) madvise(reinterpret_cast<void *>(firstHuge), endHuge - firstHuge, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
+void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
+    // Holding the blocks while writing to their pages made everything the program took in that
+    // time grow the heap past them (its peak by as much): the range is faulted in after they went
+    // back, by a thread at the lowest priority.
+    uintptr_t first = 0, end = 0;
+    if (!freeRangeAtTop(bytes, first, end)) {
         if (whenWarm) whenWarm();
         return;
     }
     auto warm = [first, end, whenWarm] {
         OsThread::lowerPriorityOfThisThread(19);
-        // Large pages where the system grants them on request: fewer, cheaper faults, and fewer
-        // misses of the address cache when a large scene is written and read. The allocator's marks
-        // at the blocks' starts already faulted in small pages there.
-        const uintptr_t hugePage = 2u << 20;
-        const uintptr_t firstHuge = (first + hugePage - 1) & ~(hugePage - 1), endHuge = end & ~(hugePage - 1);
-        if (endHuge > firstHuge) madvise(reinterpret_cast<void *>(firstHuge), endHuge - firstHuge, MADV_HUGEPAGE);
-        // Faults the pages in as a write would, leaving what they hold alone (a kernel without it
-        // leaves them to fault in as they are used).
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+        faultIn(first, end);
         if (whenWarm) whenWarm();
     };
     try {
@@ -88,6 +106,11 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
         // No thread to spare: the memory faults in as it is used.
         if (whenWarm) whenWarm();
     }
+}
+
+void OsProcess::faultInHeapTop(size_t bytes) {
+    uintptr_t first = 0, end = 0;
+    if (freeRangeAtTop(bytes, first, end)) faultIn(first, end);
 }
 
 bool OsProcess::systemDescription(char *out, size_t outSize) {

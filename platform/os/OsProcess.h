@@ -22,6 +22,10 @@ public:
     // for it than what the program holds at a time, if that is more. Call after tuneAllocator, from
     // the thread that will draw.
     static void warmHeap(size_t bytes, std::function<void()> whenWarm = nullptr);
+    // The same on the calling thread, which it holds up until the pages are in: for a thread that
+    // works ahead of the one that will take the memory (the next blocks carved from the heap's top
+    // find their pages there). Safe while other threads take and give back blocks.
+    static void faultInHeapTop(size_t bytes);
 
     // A one-line description of the running system, e.g. "Linux 6.1.0-18-amd64 (x86_64)".
     static bool systemDescription(char *out, size_t outSize);

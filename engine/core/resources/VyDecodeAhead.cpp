@@ -83,6 +83,7 @@ void VyDecodeAhead::workerMain(void *user, void *) {
 
 void VyDecodeAhead::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    size_t pictureBytes = 0;
     for (Entry &entry : m_entries) {
         if (m_stop) break;
         if (entry.state != State::kQueued) continue;
@@ -90,6 +91,7 @@ void VyDecodeAhead::run() {
         const std::string path = entry.path;
         lock.unlock();
         std::unique_ptr<KGraphic> picture = decodeFile(path);
+        if (picture) pictureBytes += size_t(picture->getWidth()) * size_t(picture->getHeight()) * 4;
         lock.lock();
         // A finish while it was decoding wants nothing more of it: the picture goes with the lock
         // given up, as the main thread's deletes do.
@@ -103,6 +105,13 @@ void VyDecodeAhead::run() {
             entry.state = State::kDecoded;
         }
         m_changed.notify_all();
+    }
+    // The device's copies of the pictures are carved from the heap when they are sent; faulting
+    // their room in here keeps the fresh pages off the frames that send them.
+    if (!m_stop && pictureBytes > 0) {
+        lock.unlock();
+        KSystem::faultInHeapTop(std::min(pictureBytes, kFaultInLimit));
+        lock.lock();
     }
     m_running = false;
     m_changed.notify_all();
@@ -125,6 +134,7 @@ int VyDecodeAhead::uploadSome(int64_t pixels) {
     int sent = 0;
     int64_t pixelsSent = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_running) return 0;  // the heap's room for them is not faulted in yet
     for (Entry &entry : m_entries) {
         if (sent > 0 && pixelsSent >= pixels) break;
         if (entry.state != State::kDecoded || !entry.picture || !entry.picture->isUploadPending()) continue;

@@ -67,7 +67,9 @@ public:
 
     // Main thread, once a frame is drawn: sends pictures decoded and not taken yet to the device,
     // in list order, until about `pixels` pixels are sent (always one when there is one), so that
-    // the frame that takes them finds them there. Answers how many it sent.
+    // the frame that takes them finds them there. Nothing while the worker runs: once through its
+    // list it faults in the heap the device's copies will take (up to kFaultInLimit), so that the
+    // frames sending them meet no fresh pages. Answers how many it sent.
     int uploadSome(int64_t pixels);
 
     // Waits until the worker has been through its list (tests, and a caller that wants the
@@ -77,6 +79,10 @@ public:
     // The worker stops after the picture in hand (a worker decoding one is not waited for), and
     // every picture nobody took is deleted.
     void finish();
+
+    // Above this the heap's free top would pass the allocator's trim threshold and go back to the
+    // system.
+    static constexpr size_t kFaultInLimit = 32u << 20;
 
 private:
     enum class State { kQueued, kDecoding, kDecoded, kTaken };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,14 +64,52 @@ TEST(KFrameTrace, SpansAddUpUnderTheSpanTheyOpenedIn) {
     EXPECT_GE(update->ms, updatePicture->ms);
     EXPECT_GE(frame.ms, update->ms + draw->ms);
     EXPECT_TRUE(std::regex_match(KFrameTrace::describe(frame),
-                                 std::regex(R"(title\|update [0-9.]+ \[picture [0-9.]+ x2\], )"
-                                            R"(draw [0-9.]+ \[picture [0-9.]+\], other [0-9.]+)")))
+                                 std::regex(R"(title\|update [0-9.]+ \(cpu [0-9.]+(, faults [0-9]+)?\) \[picture [0-9.]+ x2\], )"
+                                            R"(draw [0-9.]+ \(cpu [0-9.]+(, faults [0-9]+)?\) \[picture [0-9.]+\], other [0-9.]+, cpu [0-9.]+(, faults [0-9]+)?)")))
         << KFrameTrace::describe(frame);
 
     const KFrameTrace::Frame &empty = KFrameTrace::frames()[1];
     EXPECT_EQ(empty.label, "");
     EXPECT_TRUE(empty.parts.empty());
-    EXPECT_TRUE(std::regex_match(KFrameTrace::describe(empty), std::regex(R"(\|other [0-9.]+)")));
+    EXPECT_TRUE(std::regex_match(KFrameTrace::describe(empty), std::regex(R"(\|other [0-9.]+, cpu [0-9.]+(, faults [0-9]+)?)")));
+}
+
+TEST(KFrameTrace, TopLevelPartsTellTheThreadsWorkFromItsWaitingAndCountItsFaults) {
+    TraceGuard trace;
+    {
+        KFrameTrace::Span present("present");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    {
+        KFrameTrace::Span draw("draw");
+        KFrameTrace::Span inner("inner");
+        busy(3);
+    }
+    {
+        // Memory written for the first time faults its pages in.
+        KFrameTrace::Span fill("fill");
+        constexpr size_t kBytes = 8u << 20;
+        char *fresh = static_cast<char *>(std::malloc(kBytes));
+        ASSERT_NE(fresh, nullptr);
+        for (size_t i = 0; i < kBytes; i += 4096) fresh[i] = char(i);
+        std::free(fresh);
+    }
+    KFrameTrace::endFrame();
+    const KFrameTrace::Frame &frame = KFrameTrace::frames()[0];
+    const KFrameTrace::Part *present = partOf(frame, "present", -1);
+    const KFrameTrace::Part *draw = partOf(frame, "draw", -1);
+    ASSERT_TRUE(present && draw);
+    EXPECT_GE(present->ms, 20.0);
+    EXPECT_LT(present->cpuMs, present->ms / 2) << "a sleep is no work of the thread";
+    EXPECT_GT(draw->cpuMs, 0.0);
+    EXPECT_EQ(partOf(frame, "inner", indexOf(frame, draw))->cpuMs, 0.0) << "inner parts read no CPU clock";
+    EXPECT_GE(frame.faults, present->faults + draw->faults);
+    const KFrameTrace::Part *fill = partOf(frame, "fill", -1);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_GT(fill->faults, 0);
+    EXPECT_NE(KFrameTrace::describe(frame).find(", faults "), std::string::npos) << KFrameTrace::describe(frame);
+    EXPECT_GE(frame.cpuMs, present->cpuMs + draw->cpuMs);
+    EXPECT_LE(frame.cpuMs, frame.ms + 1.0);
 }
 
 TEST(KFrameTrace, OnlyTheTracedThreadsSpansCountAndOnlyWhileOn) {
@@ -92,7 +131,7 @@ TEST(KFrameTrace, OnlyTheTracedThreadsSpansCountAndOnlyWhileOn) {
         KFrameTrace::endFrame();
         ASSERT_EQ(KFrameTrace::frames().size(), 2u);
         const KFrameTrace::Frame &first = KFrameTrace::frames()[0];
-        EXPECT_TRUE(std::regex_match(KFrameTrace::describe(first), std::regex(R"(\|other [0-9.]+)")))
+        EXPECT_TRUE(std::regex_match(KFrameTrace::describe(first), std::regex(R"(\|other [0-9.]+, cpu [0-9.]+(, faults [0-9]+)?)")))
             << KFrameTrace::describe(first);
         const KFrameTrace::Frame &second = KFrameTrace::frames()[1];
         ASSERT_EQ(second.parts.size(), 1u) << KFrameTrace::describe(second);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -80,25 +81,42 @@ TEST(OsProcess, DescribesTheSystem) {
 #endif
 #endif
 
+constexpr size_t kTexture = 1024 * 769 * 4;
+
+long threadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The pages this thread faults in writing a texture's worth of a new block; the block stays with
+// the heap once given back.
+long faultsTakingATexture() {
+    const long before = threadFaults();
+    auto *bytes = static_cast<char *>(malloc(kTexture));
+    memset(bytes, 1, kTexture);
+    asm volatile("" : : "r"(bytes) : "memory");  // the writes are kept
+    const long taken = threadFaults() - before;
+    free(bytes);
+    return taken;
+}
+
+// Takes `count` textures in a row, each beyond the one before, and expects no fresh pages.
+void expectTexturesWithoutFreshPages(int count) {
+    std::vector<char *> held;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_LT(faultsTakingATexture(), 64) << "texture " << i;
+        held.push_back(static_cast<char *>(malloc(kTexture)));
+        memset(held.back(), 2, kTexture);
+        asm volatile("" : : "r"(held.back()) : "memory");
+    }
+    for (char *bytes : held) free(bytes);
+}
+
 TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
 #ifdef VY_SANITIZER_HEAP
     GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
 #endif
-    const auto faults = [] {
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt;
-    };
-    constexpr size_t kTexture = 1024 * 769 * 4;
-    const auto faultsTakingATexture = [&] {
-        const long before = faults();
-        auto *bytes = static_cast<char *>(malloc(kTexture));
-        memset(bytes, 1, kTexture);
-        asm volatile("" : : "r"(bytes) : "memory");  // the writes are kept
-        const long taken = faults() - before;
-        free(bytes);
-        return taken;
-    };
     OsProcess::tuneAllocator();
     // Fresh memory: a fault a page. The block stays with the heap once given back.
     auto *fresh = static_cast<char *>(malloc(kTexture));
@@ -110,14 +128,20 @@ TEST(OsProcess, AWarmedHeapHandsOutATexturesWorthWithoutFreshPages) {
     OsProcess::warmHeap(24u << 20, [&warm] { warm.set_value(); });
     ASSERT_EQ(warmed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // Three textures in a row, each beyond the one given back before the warm-up.
-    std::vector<char *> held;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_LT(faultsTakingATexture(), 64) << "texture " << i;
-        held.push_back(static_cast<char *>(malloc(kTexture)));
-        memset(held.back(), 2, kTexture);
-        asm volatile("" : : "r"(held.back()) : "memory");
-    }
-    for (char *bytes : held) free(bytes);
+    expectTexturesWithoutFreshPages(3);
+}
+
+TEST(OsProcess, TheHeapTopFaultedInByAWorkerHandsTheNextTexturesNoFreshPages) {
+#ifdef VY_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
+#endif
+    OsProcess::tuneAllocator();
+    malloc_trim(0);  // every free page goes back to the system
+    ASSERT_GT(faultsTakingATexture(), long(kTexture / 4096 / 2)) << "fresh memory: a fault a page";
+    malloc_trim(0);
+    std::thread worker([] { OsProcess::faultInHeapTop(3 * kTexture); });
+    worker.join();
+    expectTexturesWithoutFreshPages(3);
 }
 
 TEST(OsProcess, TheHeapGrowsByTheWarmUpAloneWhileTheProgramTakesBlocks) {
