@@ -6,9 +6,10 @@
 #       less the EXCLUDE files (a program's main, built apart).
 #       The repository root is the include root: #include "framework/system/KSystem.h".
 #
-#   vy_test(<target> [DEPS ...] [ENV <NAME=value>...])
+#   vy_test(<target> [DEPS ...] [ENV <NAME=value>...] [SHARDS <n>])
 #       A GoogleTest program from tests/<path of the calling folder>/*.cpp, run by ctest: one
-#       ctest test per GoogleTest test, or with VY_TEST_PER_PROGRAM one per program.
+#       ctest test per GoogleTest test, or with VY_TEST_PER_PROGRAM one per program; SHARDS splits
+#       a long program's tests over n ctest runs of it there (GoogleTest's sharding), started first.
 #       Tests run in the build folder with a headless video and audio driver (unless set);
 #       ENV takes one NAME=value entry.
 
@@ -143,7 +144,7 @@ function(vy_test target)
     target_link_libraries(vy_test_main PUBLIC GTest::gtest)
     vy_apply_common(vy_test_main)
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;ENV" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(test_dir ${CMAKE_SOURCE_DIR}/tests/${rel})
   file(GLOB sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
@@ -169,9 +170,22 @@ function(vy_test target)
     list(APPEND properties SKIP_REGULAR_EXPRESSION "LeakSanitizer has encountered a fatal error")
   endif()
   if(VY_TEST_PER_PROGRAM)
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # A whole program is the sum of its tests: ctest's --timeout is meant for one test.
-    set_tests_properties(${target} PROPERTIES TIMEOUT 1800 ${properties})
+    if(NOT ARG_SHARDS)
+      add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${target} PROPERTIES TIMEOUT 1800 ${properties})
+      return()
+    endif()
+    # The end-to-end tests play the game in real time, minutes in all: as one run they would go on
+    # alone long after the other programs had ended. Each shard runs every n-th of the tests, and
+    # the shards start before the other programs (COST) and share the jobs with them.
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard} ${ARG_ENV})
+      add_test(NAME ${target}.${shard} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${target}.${shard} PROPERTIES TIMEOUT 1800 ${properties} COST 1000
+        ENVIRONMENT "${environment}")
+    endforeach()
     return()
   endif()
   if(properties)
