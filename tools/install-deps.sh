@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the linker of every build (a fraction of the default one's time)
+  lld
   # the asan preset: clang with libFuzzer and the sanitizer runtimes, llvm-symbolizer for reports
   clang clang-14 libclang-rt-14-dev llvm-14
   # test and benchmark frameworks
