@@ -67,13 +67,26 @@ for entry in "${threaded[@]}"; do
   if [ -d "tests/${entry#*:}" ]; then targets+=("${entry%%:*}"); fi
 done
 cmake --build --preset tsan -j "$jobs" --target "${targets[@]}"
+# The programs run side by side, VY_JOBS at once, each into a log of its own; the logs are printed
+# in the list's order once all have ended.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+for entry in "${threaded[@]}"; do
+  name="${entry%%:*}" dir="${entry#*:}"
+  [ -d "tests/$dir" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (if (cd "build/tsan/$dir" && "./$name" --gtest_brief=1) >"$logs/$name" 2>&1; then echo passed; else echo failed; fi \
+    >"$logs/$name.result") &
+done
+wait
 passed=0
 failed=0
 for entry in "${threaded[@]}"; do
   name="${entry%%:*}" dir="${entry#*:}"
   [ -d "tests/$dir" ] || continue
   echo "== $name"
-  if (cd "build/tsan/$dir" && "./$name" --gtest_brief=1); then
+  cat "$logs/$name"
+  if [ "$(cat "$logs/$name.result")" = passed ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
