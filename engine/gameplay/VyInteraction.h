@@ -62,6 +62,11 @@ public:
         return scripts.exploredPortal(&portal);
     }
     bool isTask() const { return task && task->isTask; }
+    // The content's active scene (null without scenes in play).
+    VyScene *activeScene() const {
+        VySceneHost *host = scripts.sceneHost();
+        return host ? host->activeScene() : nullptr;
+    }
 
     VySceneScript &script;
     VyScriptCommand &command;

@@ -48,7 +48,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
         const ZNamedValue *link = e->findCustomProperty(ZStringTable::instance().intern("goto_scene"), false);
         if (!link || link->value.type != ZValueType::Scene || !link->value.object) return;
         ZSceneElement *through = e;
-        if (e->scene() != h.scripts.activeScene() && h.exploring()) through = h.portalElement();
+        if (e->scene() != h.activeScene() && h.exploring()) through = h.portalElement();
         h.scripts.addHintPortal(through, static_cast<VyScene *>(link->value.object), false);
         return;
     }

@@ -193,7 +193,7 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     if (!record) return false;
     ZSceneElement *target = record->target;
     const VyInputSnapshot &input = host()->input();
-    overTarget = content().activeScene() == this && target && target->scene() == this && target->isVisible() &&
+    overTarget = host()->activeScene() == this && target && target->scene() == this && target->isVisible() &&
                  pointerInVisibleArea(input, layout()) && target->hitTest(pointerOf(input));
     if (!overTarget) return true;
     state.targets.useOn.hover = target;

@@ -137,16 +137,11 @@ public:
 
     // ---- the scenes in play ----
 
-    // The scene the player acts in (the top popup, else the main scene) and the location shown
-    // under it; null while there is none. The content picks the active scene each tick; linking a
-    // context puts its own scenes in play for the while.
-    VyScene *activeScene() const { return m_activeScene; }
-    VyScene *mainScene() const { return m_mainScene; }
-    void setScenesInPlay(VyScene *active, VyScene *main) {
-        m_activeScene = active;
-        m_mainScene = main;
-    }
-    void setActiveScene(VyScene *scene) { m_activeScene = scene; }
+    // Linking a context, and its init pass, put its own scenes in play for the while: the scene
+    // the player acts in and the location shown under it (either may be null). The content keeps
+    // them (a content package in its scene stack) and puts its own choice back afterwards; a
+    // content without scenes keeps none.
+    virtual void setScenesInPlay(VyScene *active, VyScene *main) {}
 
     // ---- script state of the content ----
 
@@ -269,8 +264,6 @@ private:
     friend class VyScriptProbePass;
 
     VyScriptRuntime &m_runtime;
-    VyScene *m_activeScene = nullptr;
-    VyScene *m_mainScene = nullptr;
     VyScriptTask *m_currentTask = nullptr;
     VyScriptBlock *m_currentBlock = nullptr;
     VyScriptCommand *m_callingCommand = nullptr;

@@ -71,12 +71,23 @@ inline VyScriptRuntime &testScriptRuntime() {
     return runtime;
 }
 
-// The script side of a content without a package: no scene is found by name, there is no root.
+// The script side of a content without a package: no scene is found by name, there is no root,
+// and the scenes in play are what the test (or a context linking) put there.
 class StandaloneContent : public VySceneScriptContent {
 public:
     StandaloneContent() : VySceneScriptContent(testScriptRuntime()) {}
     VyScene *findScene(const char *) override { return nullptr; }
     VyScene *rootScene() override { return nullptr; }
+    VyScene *activeScene() const override { return m_active; }
+    VyScene *mainScene() const override { return m_main; }
+    void setScenesInPlay(VyScene *active, VyScene *main) override {
+        m_active = active;
+        m_main = main;
+    }
+
+private:
+    VyScene *m_active = nullptr;
+    VyScene *m_main = nullptr;
 };
 
 // An element of the scene at (x, y) and depth z, unscaled, whose picture is width x height (with a

@@ -33,7 +33,7 @@ VySceneStack::~VySceneStack() { clear(); }
 
 void VySceneStack::clear() {
     m_popups.clear();
-    m_content.setScenesInPlay(nullptr, nullptr);
+    setScenesInPlay(nullptr, nullptr);
     while (!m_scenes.empty()) m_scenes.pop_back();
     m_root = nullptr;
     for (VyScene *&layer : m_layers) layer = nullptr;
@@ -82,12 +82,8 @@ void VySceneStack::unloadSystemScenes() {
 
 // ---- the scenes in play -----------------------------------------------------------------------
 
-VyScene *VySceneStack::mainScene() const { return m_content.mainScene(); }
-
-VyScene *VySceneStack::activeScene() const { return m_content.activeScene(); }
-
 void VySceneStack::setMainScene(VyScene *scene) {
-    m_content.setScenesInPlay(activeScene(), scene);
+    m_mainScene = scene;
     if (m_mainSceneCell) {
         if (scene) m_mainSceneCell->setObject(scene, ZValueType::Scene);
         else m_mainSceneCell->clear();
@@ -192,7 +188,7 @@ void VySceneStack::chooseActiveScene() {
 
     const ZMiniSceneInfo *top = m_popups.top();
     VyScene *active = top ? top->scene : mainScene();
-    m_content.setActiveScene(active);
+    m_activeScene = active;
 
     if (active != m_previousActive) {
         const ZValue *nonBlocking = active ? active->cells.nonBlocking : nullptr;

@@ -7,9 +7,9 @@
 //
 // Owned by its content (VyContent::stack); the content's parts (music, pointer, popups, hints,
 // over-click, saves, inventory) read it directly. It owns the scenes (they go in reverse creation
-// order, the root last), the popups and the transition; the main and active scene are kept on the
-// script side (VyScriptContent::mainScene), where linking a context may put its own in play for a
-// while. Threads: the scene list is built on the thread that builds the content, everything else
+// order, the root last), the popups and the transition, and keeps the main and active scene (the
+// content answers the scenes and the scripts from here; linking a context puts its own in play for
+// a while). Threads: the scene list is built on the thread that builds the content, everything else
 // runs on the main thread.
 
 #include "engine/content/components/VyPopupStack.h"
@@ -74,10 +74,16 @@ public:
     // ---- the scenes in play ----
     // The main scene (the location shown) and the active one (the top popup, else the main scene);
     // either may be null.
-    VyScene *mainScene() const;
-    VyScene *activeScene() const;
+    VyScene *mainScene() const { return m_mainScene; }
+    VyScene *activeScene() const { return m_activeScene; }
     // The scene becomes the main scene; the root's "##main_scene" and "##root_scene" follow.
     void setMainScene(VyScene *scene);
+    // Both scenes in play, and nothing else: a context linking puts its own in play for the while,
+    // and the content puts its choice back afterwards.
+    void setScenesInPlay(VyScene *active, VyScene *main) {
+        m_activeScene = active;
+        m_mainScene = main;
+    }
     // Binds the root-scene cells the stack writes and reads ("##main_scene", "##root_scene",
     // "##active_scene", "##transition_scene", "##paused"); nothing without a root scene.
     void bindRootCells();
@@ -185,6 +191,8 @@ private:
     std::vector<std::unique_ptr<VyScene>> m_scenes;  // creation order; owned
     VyScene *m_root = nullptr;
     VyScene *m_layers[kLayerCount] = {};  // observed; owned by m_scenes
+    VyScene *m_mainScene = nullptr;       // observed; owned by m_scenes
+    VyScene *m_activeScene = nullptr;     // observed; owned by m_scenes
     bool m_systemScenesLoaded = false;
     VySceneTransition m_transition;
     VyPopupStack m_popups{*this};

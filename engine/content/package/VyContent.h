@@ -133,6 +133,9 @@ public:
     // ---- the scene stack: the scenes, the scenes in play, the popups, the transition, the tick ----
     VySceneStack &stack() override { return m_stack; }
     const VySceneStack &stack() const { return m_stack; }
+    VyScene *activeScene() const override { return m_stack.activeScene(); }
+    VyScene *mainScene() const override { return m_stack.mainScene(); }
+    void setScenesInPlay(VyScene *active, VyScene *main) override { m_stack.setScenesInPlay(active, main); }
 
     // ---- the pointer, its tooltips and the system's cursor (VyContentPointer.h) ----
     VyContentPointer &pointer() { return m_pointer; }

@@ -1,5 +1,6 @@
 #include "engine/content/scene/VyContentScripts.h"
 
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRecords.h"
@@ -13,8 +14,9 @@ namespace {
 template <class Pass>
 void withContentScenesKept(VySceneScript &script, Pass pass) {
     VyScriptContent &content = script.content();
-    VyScene *main = content.mainScene();
-    VyScene *active = content.activeScene();
+    VySceneHost *host = content.sceneHost();
+    VyScene *main = host ? host->mainScene() : nullptr;
+    VyScene *active = host ? host->activeScene() : nullptr;
     pass();
     content.setScenesInPlay(active, main);
 }

@@ -57,8 +57,12 @@ public:
     void forgetElementsOf(const VyScene &scene);
 
     // ---- the content ----
-    // The script side of the content: scene lookups, the active scene, the hint search.
+    // The script side of the content: scene, element and item lookups.
     virtual VyScriptContent &scriptContent() = 0;
+    // The scene the player acts in (the top popup, else the main scene) and the location shown
+    // under it; null while there is none. The content picks the active scene each tick.
+    virtual VyScene *activeScene() const = 0;
+    virtual VyScene *mainScene() const = 0;
     // The engine, or null (tools and tests).
     virtual VyEngine *engine() const = 0;
     // The screen layout the scenes draw and hit-test in: the engine's.

@@ -77,7 +77,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
         VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
         const ZArray<ZSceneElement *, 0> *itemTargets = inventory ? inventory->itemTargets(held) : nullptr;
         const char *hud = ZStringTable::instance().find("hud");
-        const bool ours = content().activeScene() == this || (hud && identity.fullName == hud);
+        const bool ours = m_host->activeScene() == this || (hud && identity.fullName == hud);
         if (itemTargets && ours && pointerInVisibleArea(input, layout())) {
             // Later targets win.
             for (ZSceneElement *target : *itemTargets) {
@@ -96,7 +96,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
     if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
     // A taken element is dropped only on the active scene; the others let the pointer be.
     if (!taken) return false;
-    if (content().activeScene() != this) return true;
+    if (m_host->activeScene() != this) return true;
     if (!pointerInVisibleArea(input, layout())) return false;
     for (ZSceneElement *target : state.handlers.dropTargets) {
         if (!target || !target->hitTest(pointer)) continue;

@@ -293,7 +293,7 @@ TEST_F(Profiles, TheEngineLoadsAProfileIntoALoadedContent) {
     RecordingContent &current = load();
     VyScene *room = current.findScene(ZStringTable::instance().intern("room"));
     current.stack().setMainScene(room);
-    current.setActiveScene(room);
+    current.setScenesInPlay(room, current.mainScene());
     current.saves().selectProfile(1);
     name(current, 1, "Anna");
     ASSERT_TRUE(current.saves().saveGame());

@@ -382,7 +382,7 @@ public:
 // off the pointer as the kind says; a plain scene shows its own picture where the pointer is.
 TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     VyScene &main = greyMainScene();
-    content->setActiveScene(&main);
+    content->setScenesInPlay(&main, content->mainScene());
     VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
     ZSceneElement &coin = element(main, "coin", red, 0, 0, 8, 8);
     ZSceneElement &standIn = element(main, "coin_copy", blue, 0, 0, 12, 12);

@@ -31,19 +31,32 @@ public:
     int itemTooltipHidden = 0;
 };
 
+// A content without a package whose scenes in play are its stack's.
+class StackedContent : public StandaloneContent {
+public:
+    VyScene *activeScene() const override { return stack ? stack->activeScene() : nullptr; }
+    VyScene *mainScene() const override { return stack ? stack->mainScene() : nullptr; }
+    void setScenesInPlay(VyScene *active, VyScene *main) override {
+        if (stack) stack->setScenesInPlay(active, main);
+    }
+
+    VySceneStack *stack = nullptr;
+};
+
 class TestSceneStack {
 public:
     TestSceneStack() : root(*stack.add(std::make_unique<VyScene>(content))) {
         transitionContext.musicPart = &music;
         transitionContext.stack = &stack;
+        content.stack = &stack;
         root.variable("##paused")->setNumber(0.0f);
         stack.bindRootCells();
     }
     // The scenes in play: the main one, and the active one (the main one when not given).
-    void setInPlay(VyScene *main, VyScene *active = nullptr) { content.setScenesInPlay(active ? active : main, main); }
+    void setInPlay(VyScene *main, VyScene *active = nullptr) { stack.setScenesInPlay(active ? active : main, main); }
     void setPaused(bool paused) { root.variable("##paused")->setNumber(paused ? 1.0f : 0.0f); }
 
-    StandaloneContent content;
+    StackedContent content;
     LoggingTransitionContext transitionContext;
     VySceneStack stack{content, nullptr, transitionContext};
     VyContentMusic music{stack};

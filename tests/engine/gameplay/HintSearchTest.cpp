@@ -426,7 +426,7 @@ TEST_F(HintSearch, AZoneInsideAnOpenCloseUpOfTheMainLocationIsNear) {
     ASSERT_TRUE(drawer && drawer->identity.isZoomZone);
     ASSERT_EQ(drawer->identity.parentScene, scene("hall_zz_desk"));
     drawer->initItems(false, 12, 0);
-    c.setActiveScene(scene("hall_zz_desk"));  // the desk's close-up is open over the hall
+    c.setScenesInPlay(scene("hall_zz_desk"), c.mainScene());  // the desk's close-up is open over the hall
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "mho_drawer");

@@ -406,7 +406,7 @@ TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
     start();
     ticks(3);
     run("call ho_do_init 0 12");
-    content.setActiveScene(scene);
+    content.setScenesInPlay(scene, content.mainScene());
     VySceneTickState &state = content.sceneTick();
     // A wrong click finds nothing.
     state.clearTargets();

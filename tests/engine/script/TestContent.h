@@ -89,6 +89,14 @@ public:
         for (auto &scene : scenes) scene->script.reset();
     }
 
+    // The scenes in play, as linking a context leaves them.
+    void setScenesInPlay(VyScene *active, VyScene *main) override {
+        m_activeScene = active;
+        m_mainScene = main;
+    }
+    VyScene *activeScene() const { return m_activeScene; }
+    VyScene *mainScene() const { return m_mainScene; }
+
     // A scene with its script context; the first one made is the root ("game" by convention).
     TestScene *addScene(const char *name, const char *folder = "data/scenes", TestScene *parent = nullptr,
                         int flags = 0) {
@@ -226,6 +234,10 @@ public:
     std::vector<std::unique_ptr<TestSound>> sounds;
     const VyConfiguration *configuration = nullptr;
     std::vector<std::string> reports;
+
+private:
+    VyScene *m_activeScene = nullptr;
+    VyScene *m_mainScene = nullptr;
 };
 
 // The text of a value through the content.
