@@ -16,12 +16,12 @@
 class VyInteraction {
 public:
     VyInteraction(VySceneScript &script, VyScriptCommand &command)
-        : script(script), command(command), scripts(script.content()), content(VyContent::of(script)),
-          task(scripts.currentTask()), element(task ? task->element : nullptr) {}
+        : script(script), command(command), scripts(script.content()), host(scripts.sceneHost()),
+          content(VyContent::of(script)), task(scripts.currentTask()), element(task ? task->element : nullptr) {}
 
-    bool scanning() const { return scripts.scanning(); }
-    bool hinting() const { return scripts.hinting(); }
-    bool running() const { return !scripts.scanning() && !scripts.hinting(); }
+    bool scanning() const { return scripts.probe().scanning(); }
+    bool hinting() const { return scripts.probe().hinting(); }
+    bool running() const { return !scripts.probe().scanning() && !scripts.probe().hinting(); }
     // The content's per-tick input state (null outside a content package).
     VySceneTickState *state() const { return content ? &content->sceneTick() : nullptr; }
 
@@ -55,22 +55,22 @@ public:
     // The element of the portal the hint search explores, or null (also when none is explored).
     ZSceneElement *portalElement() const {
         ZSceneElement *portal = nullptr;
-        return scripts.exploredPortal(&portal) ? portal : nullptr;
+        return host && host->exploredPortal(&portal) ? portal : nullptr;
     }
     bool exploring() const {
         ZSceneElement *portal = nullptr;
-        return scripts.exploredPortal(&portal);
+        return host && host->exploredPortal(&portal);
     }
     bool isTask() const { return task && task->isTask; }
     // The content's active scene (null without scenes in play).
-    VyScene *activeScene() const {
-        VySceneHost *host = scripts.sceneHost();
-        return host ? host->activeScene() : nullptr;
-    }
+    VyScene *activeScene() const { return host ? host->activeScene() : nullptr; }
 
     VySceneScript &script;
     VyScriptCommand &command;
     VyScriptContent &scripts;
+    // The content's side for the scenes: the scenes in play and the hint search (null only for a
+    // content without scenes, which runs no hint search).
+    VySceneHost *host;
     VyContent *content;
     VyScriptTask *task;
     ZSceneElement *element;

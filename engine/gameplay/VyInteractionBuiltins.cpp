@@ -28,8 +28,8 @@ void markForScan(VyInteraction &h, uint16_t mark, int pointerParam) {
 void runOnHint(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     if (!h.hinting() || !h.isTask()) return;
-    if (!h.exploring()) h.scripts.addHintTask(h.task);
-    else h.scripts.addHintCandidate(h.element, nullptr);
+    if (!h.exploring()) h.host->addHintTask(h.task);
+    else h.host->addHintCandidate(h.element, nullptr);
 }
 
 void runOnLook(VySceneScript &script, VyScriptCommand &command) {
@@ -40,8 +40,9 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
     if (h.hinting()) {
         if (!VyInteraction::takesPart(e) || e->isNoHint()) return;
         const bool miniGame = e->name() && std::strncmp(e->name(), "mg_", 3) == 0;
-        if (!miniGame || h.scripts.glitterSearch()) {
-            if (h.isTask() && (h.showHint() > 0 || h.scripts.glitterSearch())) h.scripts.addHintCandidate(e, nullptr);
+        if (!miniGame || h.scripts.probe().glitterSearch()) {
+            if (h.isTask() && (h.showHint() > 0 || h.scripts.probe().glitterSearch()))
+                h.host->addHintCandidate(e, nullptr);
             return;
         }
         // A mini-game element leads to its scene.
@@ -49,7 +50,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
         if (!link || link->value.type != ZValueType::Scene || !link->value.object) return;
         ZSceneElement *through = e;
         if (e->scene() != h.activeScene() && h.exploring()) through = h.portalElement();
-        h.scripts.addHintPortal(through, static_cast<VyScene *>(link->value.object), false);
+        h.host->addHintPortal(through, static_cast<VyScene *>(link->value.object), false);
         return;
     }
     VySceneTickState *s = h.state();
@@ -62,7 +63,7 @@ void runOnPick(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkPick, 0);
     if (h.hinting()) {
-        if (VyInteraction::takesPart(e) && h.isTask() && h.showHint() > 0) h.scripts.addHintCandidate(e, nullptr);
+        if (VyInteraction::takesPart(e) && h.isTask() && h.showHint() > 0) h.host->addHintCandidate(e, nullptr);
         return;
     }
     VySceneTickState *s = h.state();
@@ -121,13 +122,13 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
                 if (!stateValue || !stateValue->isNumber() || stateValue->number != 1.0f) return;
             }
             if (!h.isTask() || h.showHint() <= 0 || e->isNoHint()) return;
-            if (!h.scripts.glitterSearch() &&
+            if (!h.scripts.probe().glitterSearch() &&
                 (!item->isPicked() || item->isUsed() || item->getCount() != item->getTotalCount()))
                 return;
-            h.scripts.addHintCandidate(e, item);
+            h.host->addHintCandidate(e, item);
         } else if (dragged->isVisible() && !e->isNoHint()) {
             ZSceneElement *portal = h.portalElement();
-            h.scripts.addHintCandidate(portal ? e : dragged, nullptr);
+            h.host->addHintCandidate(portal ? e : dragged, nullptr);
         }
         return;
     }
@@ -161,9 +162,9 @@ void runOnDummyUse(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     // Unique mode: the block's messages are not shown; the root hears of it instead.
-    h.scripts.suppressMessages(true);
+    h.scripts.probe().suppressMessages(true);
     h.runBlock(0);
-    h.scripts.suppressMessages(false);
+    h.scripts.probe().suppressMessages(false);
     if (VyScriptFunction *onUnique = root->function("on_unique_dummy")) onUnique->call(true, 0);
 }
 
@@ -176,11 +177,11 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         const int show = h.showHint();
         if (!VyInteraction::takesPart(e) || e->isNoHint() || show <= 0) return;
         ZSceneElement *through = h.exploring() ? h.portalElement() : e;
-        if (show == 2) h.scripts.addHintCandidate(e, nullptr);
-        else if (e->links.linkedScene) h.scripts.addHintPortal(through, e->links.linkedScene, true);
-        else if (e->links.portalScene && !h.scripts.glitterSearch() &&
-                 !h.scripts.hintPortalExplored(e->links.portalScene))
-            h.scripts.addHintPortal(through, e->links.portalScene, false);
+        if (show == 2) h.host->addHintCandidate(e, nullptr);
+        else if (e->links.linkedScene) h.host->addHintPortal(through, e->links.linkedScene, true);
+        else if (e->links.portalScene && !h.scripts.probe().glitterSearch() &&
+                 !h.host->hintPortalExplored(e->links.portalScene))
+            h.host->addHintPortal(through, e->links.portalScene, false);
         return;
     }
     VySceneTickState *s = h.state();
@@ -230,7 +231,7 @@ void runOnClick(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkClick, 0);
     if (h.hinting()) {
         if (VyInteraction::takesPart(e) && !e->isNoHint() && h.isTask() && h.showHint() > 0)
-            h.scripts.addHintCandidate(e, nullptr);
+            h.host->addHintCandidate(e, nullptr);
         return;
     }
     VySceneTickState *s = h.state();
@@ -291,7 +292,7 @@ void showMessage(VyInteraction &h, int ticks, bool onTop) {
 // msg text seconds value
 void runMsg(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
-    if (h.scripts.messagesSuppressed()) return;
+    if (h.scripts.probe().messagesSuppressed()) return;
     const int ticks = messageTicks(h, 1);
     callMessageShow(h, ticks, 2);
     if (VySceneScript *root = h.scripts.rootScript())

@@ -89,7 +89,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
 
     if (h.hinting()) {
         if (VyInteraction::takesPart(empty) && !empty->isNoHint() && h.isTask() && h.showHint() > 0)
-            h.scripts.addHintCandidate(e, nullptr);
+            h.host->addHintCandidate(e, nullptr);
         return;
     }
     if (!h.scanning()) return;

@@ -419,7 +419,7 @@ void VySceneScript::reportError(const char *text, const char *sourceName, int li
         snprintf(message, sizeof message, "Error in script %s, line %d: %s", sourceName ? sourceName : "<console>",
                  line, text ? text : "");
     else snprintf(message, sizeof message, "Error: %s", text ? text : "");
-    m_content.noteScriptError();
+    m_content.tickReport().noteScriptError();
     m_content.reportEngineError(message);
 }
 

@@ -96,7 +96,7 @@ void VySceneScript::tickTimedClosures() {
             timedClosures.swapRemoveAt(i);
             due.push_back(closure);
         } else if (!closure->fx) {
-            m_content.countPending();
+            m_content.tickReport().countPending();
         }
     }
     // Collected from the last to the first: run in list order.
@@ -138,7 +138,7 @@ void VySceneScript::endTick() {
         if (signal) signal->fired = false;
     }
     for (VyScriptTask *task : tasks) {
-        if (task && task->state == VyScriptTaskState::Completed) m_content.countCompletedTask();
+        if (task && task->state == VyScriptTaskState::Completed) m_content.tickReport().countCompletedTask();
     }
 }
 

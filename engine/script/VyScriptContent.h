@@ -1,7 +1,11 @@
 #pragma once
 // What the script language needs of a content and its scenes, elements, groups, inventory items
 // and sounds. The content module's content class derives from it and answers the lookups for its
-// own objects; the script language keeps its per-content state here, behind the operations below.
+// own objects; the script language keeps its per-content state here, behind the operations below,
+// and in three parts it owns: what the scripts report to the content's tick (VyScriptTickReport),
+// the run in progress (VyScriptRun) and the passes that play nothing (VyScriptProbe). What only the
+// content's scenes ask of it (the scenes in play, the hint search) is the content's side
+// (engine/content's VySceneHost).
 //
 // Scenes, elements, groups, items and sounds are the content's and the engine's objects: the
 // script language only stores pointers to them in values and asks this interface about them, so
@@ -14,10 +18,12 @@
 #include "engine/core/base/ZValue.h"
 
 #include "engine/core/base/ZArray.h"
+#include "engine/script/VyScriptProbe.h"
+#include "engine/script/VyScriptRun.h"
+#include "engine/script/VyScriptTickReport.h"
 
 #include <map>
 #include <memory>
-#include <utility>
 
 class VyConfiguration;
 class VyInventoryItem;
@@ -193,93 +199,23 @@ public:
     // (none when no profile is selected); run after the profiles load and when one is selected.
     void bindProfileReferences();
 
-    // ---- what the scripts report to the content's tick ----
+    // ---- what the scripts report to the content's tick (VyScriptTickReport.h) ----
+    VyScriptTickReport &tickReport() { return m_tickReport; }
 
-    // Timed work that keeps the game waiting (a non-fx timer, effect or animation still running)
-    // counts itself once per tick; the content's tick takes the count.
-    void countPending() { m_pendingCount++; }
-    int pendingCount() const { return m_pendingCount; }
-    int takePendingCount() { return std::exchange(m_pendingCount, 0); }
-    // The game waits (timed work pending, a scene switch or a popup running): set by the content's
-    // tick from its busy count, read by the passes, the elements and the content's parts.
-    bool waiting() const { return m_waiting; }
-    void setWaiting(bool on) { m_waiting = on; }
-    // Tasks still completed (not yet finished) at their context's end of tick, counted since the
-    // count was last taken; the content's tick is blocked while there are any.
-    void countCompletedTask() { m_completedTasks++; }
-    int takeCompletedTasks() { return std::exchange(m_completedTasks, 0); }
-    // Play moved on since the flag was last taken: a task finished, a gameplay scene's task was
-    // interacted with, or a goto switched scenes.
-    void noteTaskChanged() { m_taskChanged = true; }
-    bool takeTaskChanged() { return std::exchange(m_taskChanged, false); }
-    // A script error was reported since the flag was last taken.
-    void noteScriptError() { m_scriptError = true; }
-    bool takeScriptError() { return std::exchange(m_scriptError, false); }
+    // ---- the script run in progress (VyScriptRun.h) ----
+    VyScriptRun &run() { return m_run; }
 
-    // ---- the script run in progress ----
-
-    // How deeply script blocks run inside one another right now (bounded by the runtime; a block
-    // run holds a VyScriptNestScope).
-    int runDepth() const { return m_runDepth; }
-    // A bound stopped the run: every block of that run ends at once; the stop is cleared when the
-    // run is over.
-    bool runAborted() const { return m_abortRun; }
-    void abortRun() { m_abortRun = true; }
-    // A run is open from the first statement or block run while none is (VyScriptRunScope) to its
-    // end.
-    bool runOpen() const { return m_runOpen; }
-    // Counts one loop round of the open run (the rounds of all its loops together): false once
-    // they pass limit.
-    bool countRunRound(int64_t limit) { return ++m_runRounds <= limit; }
-
-    // ---- tick passes that play nothing ----
-
-    // The scene's input step runs a tick pass in which the event handlers mark what they would
-    // handle (scanning); the hint search runs one in which they offer hints (hinting), the glitter
-    // hint collecting every candidate (glitterSearch too). A VyScriptProbePass holds one.
-    bool scanning() const { return m_scanning; }
-    bool hinting() const { return m_hinting; }
-    bool glitterSearch() const { return m_glitterSearch; }
-    // While an on_dummy_use block runs in its unique mode, msg shows nothing.
-    bool messagesSuppressed() const { return m_messagesSuppressed; }
-    void suppressMessages(bool on) { m_messagesSuppressed = on; }
-
-    // ---- the hint search, as the event handlers see it ----
-    // The content's hint search answers these; without one nothing is registered. A portal being
-    // explored: true, with its element (which may be null).
-    virtual bool exploredPortal(ZSceneElement **element) { return false; }
-    // Offers an element (and the item to use on it) to the search: 0 when nothing was offered, 1
-    // near, 2 far.
-    virtual int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) { return 0; }
-    // A task with an on_hint handler and something left to do.
-    virtual void addHintTask(VyScriptTask *task) {}
-    // A way to scene through element: a zoom zone or popup (toExplore) or a location (found).
-    virtual void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) {}
-    // This search explored a portal to scene already.
-    virtual bool hintPortalExplored(VyScene *scene) { return false; }
+    // ---- tick passes that play nothing: the input step's scan, the hint search (VyScriptProbe.h) ----
+    VyScriptProbe &probe() { return m_probe; }
 
 private:
-    friend class VyScriptRunScope;
-    friend class VyScriptNestScope;
-    friend class VyScriptProbePass;
-
     VyScriptRuntime &m_runtime;
     VyScriptTask *m_currentTask = nullptr;
     VyScriptBlock *m_currentBlock = nullptr;
     VyScriptCommand *m_callingCommand = nullptr;
-    int m_runDepth = 0;
-    bool m_abortRun = false;
-    bool m_runOpen = false;
-    int64_t m_runRounds = 0;
-    bool m_scanning = false;
-    bool m_hinting = false;
-    bool m_glitterSearch = false;
-    bool m_messagesSuppressed = false;
-    bool m_taskChanged = false;
-    int m_completedTasks = 0;
-    bool m_scriptError = false;
-    int m_pendingCount = 0;
-    bool m_waiting = false;
+    VyScriptTickReport m_tickReport;
+    VyScriptRun m_run;
+    VyScriptProbe m_probe;
     std::unique_ptr<VyVariableSet> m_variableSets[kVariableSetCount];
     ZArray<VySceneScript *, 0> m_scripts;
     std::multimap<const char *, ZValue *> m_profileReferences;
@@ -289,67 +225,4 @@ private:
     ZValue *m_currentElementCell = nullptr;
     // The variant of each sound picked last.
     std::map<VySound *, int> m_lastSoundVariant;
-};
-
-// One script run as the passes and blocks start it: the outermost scope opens the run (its loop
-// rounds start from 0) and, at its end, closes it and clears a stop a bound made.
-class VyScriptRunScope {
-public:
-    explicit VyScriptRunScope(VyScriptContent &content) : m_content(content), m_outer(!content.m_runOpen) {
-        if (!m_outer) return;
-        content.m_runOpen = true;
-        content.m_runRounds = 0;
-    }
-    ~VyScriptRunScope() {
-        if (!m_outer) return;
-        m_content.m_runOpen = false;
-        m_content.m_abortRun = false;
-    }
-    VyScriptRunScope(const VyScriptRunScope &) = delete;
-    VyScriptRunScope &operator=(const VyScriptRunScope &) = delete;
-
-private:
-    VyScriptContent &m_content;
-    const bool m_outer;
-};
-
-// One block run nested in the runs around it: counts in the content's run depth while it lasts.
-class VyScriptNestScope {
-public:
-    explicit VyScriptNestScope(VyScriptContent &content) : m_content(content) { content.m_runDepth++; }
-    ~VyScriptNestScope() { m_content.m_runDepth--; }
-    VyScriptNestScope(const VyScriptNestScope &) = delete;
-    VyScriptNestScope &operator=(const VyScriptNestScope &) = delete;
-
-private:
-    VyScriptContent &m_content;
-};
-
-// A tick pass that plays nothing, for the life of the scope: the input step's scan, or a hint
-// search (plain, or the glitter hint's); what it set is clear again at its end.
-class VyScriptProbePass {
-public:
-    enum Kind { Scan, Hint, GlitterHint };
-    VyScriptProbePass(VyScriptContent &content, Kind kind) : m_content(content), m_kind(kind) {
-        if (kind == Scan) {
-            content.m_scanning = true;
-            return;
-        }
-        content.m_hinting = true;
-        content.m_glitterSearch = kind == GlitterHint;
-    }
-    ~VyScriptProbePass() {
-        if (m_kind == Scan) {
-            m_content.m_scanning = false;
-            return;
-        }
-        m_content.m_hinting = false;
-        m_content.m_glitterSearch = false;
-    }
-    VyScriptProbePass(const VyScriptProbePass &) = delete;
-    VyScriptProbePass &operator=(const VyScriptProbePass &) = delete;
-
-private:
-    VyScriptContent &m_content;
-    const Kind m_kind;
 };

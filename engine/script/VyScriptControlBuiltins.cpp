@@ -139,7 +139,7 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
         snprintf(text, sizeof text, "%s stopped: the run went past %lld loop rounds", command.description->name,
                  static_cast<long long>(limits.runRounds));
     command.reportError(script, text);
-    script.content().abortRun();
+    script.content().run().abort();
     return false;
 }
 
@@ -147,10 +147,10 @@ int roundedParam(VySceneScript &script, VyScriptCommand &command, int i, int fal
 // of the run together (loops inside loops), the run stops with an error.
 inline bool loopMayGoOn(VySceneScript &script, VyScriptCommand &command, int64_t &iterations) {
     VyScriptContent &content = script.content();
-    if (content.runAborted()) return false;
+    if (content.run().aborted()) return false;
     const VyScriptRuntime::Limits &limits = content.runtime().limits;
     const bool loopOver = ++iterations > limits.loopIterations;
-    if (!loopOver && content.countRunRound(limits.runRounds)) [[likely]]
+    if (!loopOver && content.run().countRound(limits.runRounds)) [[likely]]
         return true;
     return stopLoop(script, command, loopOver);
 }
@@ -219,12 +219,12 @@ void runForEach(VySceneScript &script, VyScriptCommand &command) {
     VyScriptContent &content = script.content();
     if (collection && collection->type == ZValueType::Group && collection->object) {
         auto *group = static_cast<ZSceneGroup *>(collection->object);
-        for (int i = 0; i < content.groupElementCount(group) && !content.runAborted(); i++) {
+        for (int i = 0; i < content.groupElementCount(group) && !content.run().aborted(); i++) {
             variable->setObject(content.groupElement(group, i), ZValueType::Element);
             command.runBlockParam(script, 2, false);
         }
     } else if (ZScriptArray *array = collection ? arrayOf(*collection) : nullptr) {
-        for (int i = 0; i < array->count() && !content.runAborted(); i++) {
+        for (int i = 0; i < array->count() && !content.run().aborted(); i++) {
             ZValue *slot = (*array)[i];
             *variable = slot ? *slot : ZValue();
             command.runBlockParam(script, 2, false);
@@ -318,12 +318,12 @@ void runExecuteImmediately(VySceneScript &script, VyScriptCommand &command) {
     VyScriptContent &content = script.content();
     const int limit = script.runtime().limits.immediatePasses;
     int passes = 0;
-    while (script.timedClosures.count() > before && !content.runAborted()) {
+    while (script.timedClosures.count() > before && !content.run().aborted()) {
         if (++passes > limit) {
             char text[96];
             snprintf(text, sizeof text, "execute_immediately stopped after %d passes of closures", limit);
             command.reportError(script, text);
-            content.abortRun();
+            content.run().abort();
             break;
         }
         for (int i = before; i < script.timedClosures.count(); i++) {

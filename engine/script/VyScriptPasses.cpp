@@ -91,7 +91,7 @@ void VyScriptBlock::tick(VySceneScript &script) {
     content.setCurrentBlock(this);
     resetLocals();
     script.currentCommand = nullptr;
-    const bool held = content.waiting() && !content.hinting();
+    const bool held = content.tickReport().waiting() && !content.probe().hinting();
     for (int i = 0; i < commands.count(); i++) {
         VyScriptCommand *command = commands[i];
         if (!command || !command->description) continue;
@@ -103,18 +103,18 @@ void VyScriptBlock::tick(VySceneScript &script) {
             for (int s = 0; s < count; s++) {
                 VyScriptTask *current = task->subTasks.isEmpty() ? task : task->subTasks[s];
                 content.setCurrentTask(current);
-                if (content.hinting()) {
+                if (content.probe().hinting()) {
                     if (VySceneScript *root = content.rootScript()) {
                         if (VyScriptVariable *showHint = root->variable("##show_hint"))
                             showHint->value->setNumber(1.0f);
                     }
                 }
                 block->tick(script);
-                if (!content.scanning() && !content.hinting() && task->state == VyScriptTaskState::Completed &&
-                    task->closures.isEmpty()) {
+                if (!content.probe().scanning() && !content.probe().hinting() &&
+                    task->state == VyScriptTaskState::Completed && task->closures.isEmpty()) {
                     task->state = VyScriptTaskState::Finished;
                     task->isEnabled.setNumber(0.0f);
-                    content.noteTaskChanged();
+                    content.tickReport().noteTaskChanged();
                 }
             }
             content.setCurrentTask(nullptr);
@@ -124,17 +124,17 @@ void VyScriptBlock::tick(VySceneScript &script) {
         if (!handler) continue;
         bool runs = false;
         switch (command->kind()) {
-            case Kind::On: runs = !content.hinting(); break;
+            case Kind::On: runs = !content.probe().hinting(); break;
             case Kind::Event:
                 runs = !held && content.currentTask() && content.currentTask()->state == VyScriptTaskState::Enabled;
                 break;
-            default: runs = !held && !content.hinting(); break;
+            default: runs = !held && !content.probe().hinting(); break;
         }
         if (!runs) continue;
         script.currentCommand = command;
         {
             // A run stopped by a bound ends with the statement that began it.
-            VyScriptRunScope run(content);
+            VyScriptRunScope run(content.run());
             handler(script, *command);
         }
         script.currentCommand = nullptr;
@@ -154,23 +154,23 @@ namespace {
              script.runtime().limits.runDepth);
     if (at) at->reportError(script, text);
     else script.reportError(text, nullptr, 0);
-    script.content().abortRun();
+    script.content().run().abort();
 }
 
 // The statements of a block, each the context's current statement while it runs; the run ends
 // early when a bound stops it. Inlined into the two ways a block is run.
 [[gnu::always_inline]] inline void runStatements(VySceneScript &script, VyScriptBlock &block) {
     VyScriptContent &content = script.content();
-    VyScriptRunScope run(content);
-    if (content.runAborted()) return;
-    if (content.runDepth() >= content.runtime().limits.runDepth) [[unlikely]]
+    VyScriptRunScope run(content.run());
+    if (content.run().aborted()) return;
+    if (content.run().depth() >= content.runtime().limits.runDepth) [[unlikely]]
         return refuseDeepRun(script, block);
-    VyScriptNestScope nested(content);
+    VyScriptNestScope nested(content.run());
     if (block.linkedCount == block.commands.count()) [[likely]] {
         for (const VyScriptStep *step = block.steps.begin(), *end = block.steps.end(); step != end; step++) {
             script.currentCommand = step->command;
             step->handler(script, *step->command);
-            if (content.runAborted()) [[unlikely]]
+            if (content.run().aborted()) [[unlikely]]
                 break;
         }
     } else {
@@ -181,7 +181,7 @@ namespace {
             if (!description || !description->handler) continue;
             script.currentCommand = command;
             description->handler(script, *command);
-            if (content.runAborted()) [[unlikely]]
+            if (content.run().aborted()) [[unlikely]]
                 break;
         }
     }

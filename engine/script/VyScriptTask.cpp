@@ -64,7 +64,8 @@ VyScriptTask *VyScriptTask::subTask(ZSceneElement *forElement) {
 void VyScriptTask::onInteraction() {
     if (!context) return;
     VyScriptContent &content = context->content();
-    if (context->scene() && (content.sceneFlags(context->scene()) & kVySceneGameplay)) content.noteTaskChanged();
+    if (context->scene() && (content.sceneFlags(context->scene()) & kVySceneGameplay))
+        content.tickReport().noteTaskChanged();
     if (state != VyScriptTaskState::Interacting) return;
     if (isTask) {
         const char *sceneName = context->scene() ? content.sceneName(context->scene()) : nullptr;

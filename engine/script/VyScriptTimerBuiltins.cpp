@@ -30,7 +30,7 @@ void after(VySceneScript &script, VyScriptCommand &command, bool fx) {
         closure->countdown = ticksOf(command.numberParam(script, 0, 0.0f));
         script.timedClosures.append(closure);
     }
-    if (!fx) script.content().countPending();
+    if (!fx) script.content().tickReport().countPending();
 }
 
 void runAfter(VySceneScript &script, VyScriptCommand &command) { after(script, command, false); }

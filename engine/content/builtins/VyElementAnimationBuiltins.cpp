@@ -45,7 +45,7 @@ void animate(VySceneScript &script, VyScriptCommand &command, bool fx) {
     const float first = negatedTicks(from), last = negatedTicks(to);
     if (ZSceneElement *element = elementParam(script, command, 0)) {
         element->startFrameAnimation(speed, first, last, fx, ClosurePtr(command.makeClosure(script, 4, fx)));
-        if (!fx && first < 0.0f) script.content().countPending();
+        if (!fx && first < 0.0f) script.content().tickReport().countPending();
         return;
     }
     ZSceneGroup *group = command.groupParam(script);
@@ -57,7 +57,7 @@ void animate(VySceneScript &script, VyScriptCommand &command, bool fx) {
         for (ZSceneElement *member : group->elements) {
             if (!member) continue;
             member->startFrameAnimation(speed, first, last, fx, ClosurePtr(command.makeClosure(script, 4, fx)));
-            if (!fx && first < 0.0f) script.content().countPending();
+            if (!fx && first < 0.0f) script.content().tickReport().countPending();
         }
         return;
     }
@@ -80,7 +80,7 @@ void afterAnimate(VySceneScript &script, VyScriptCommand &command, bool fx) {
         element->animation.afterFx = fx;
         element->editCompletions().animationAfter = ClosurePtr(command.makeClosure(script, 1, fx));
     }
-    if (!fx) script.content().countPending();
+    if (!fx) script.content().tickReport().countPending();
 }
 
 void runAfterAnimate(VySceneScript &script, VyScriptCommand &command) { afterAnimate(script, command, false); }
@@ -92,7 +92,7 @@ void fade(VySceneScript &script, VyScriptCommand &command, bool show, bool fx) {
     if (!std::isnan(wanted)) ticks = static_cast<int32_t>(std::fmax(-1e9, std::fmin(1e9, wanted)));
     auto start = [&](ZSceneElement &element) {
         element.startFade(show, ticks, fx, ClosurePtr(command.makeClosure(script, 2, fx)));
-        if (!fx) script.content().countPending();
+        if (!fx) script.content().tickReport().countPending();
     };
     if (ZSceneElement *element = elementParam(script, command, 0)) {
         start(*element);

@@ -99,7 +99,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
 
     if (target) {
         content->stack().transition().gotoScene(target, from);
-        content->noteTaskChanged();
+        content->tickReport().noteTaskChanged();
         return;
     }
     if (VyContent *waiting = waitingContent(*content)) {
@@ -109,7 +109,7 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
     }
     if (VyScene *named = sceneNamed(*content, name)) {
         content->stack().transition().gotoScene(named, nullptr);
-        content->noteTaskChanged();
+        content->tickReport().noteTaskChanged();
     }
 }
 

@@ -117,7 +117,7 @@ void VySceneStack::endPause() {
     if (m_pausedCell) m_pausedCell->setNumber(0.0f);
 }
 
-bool VySceneStack::isWaiting() const { return m_content.waiting(); }
+bool VySceneStack::isWaiting() const { return m_content.tickReport().waiting(); }
 
 VyScene *VySceneStack::transitionScene() const {
     const ZValue *cell = m_transitionSceneCell;
@@ -177,10 +177,10 @@ void VySceneStack::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
     int32_t &tickBusy = tickState().busy;
-    m_busyCounter += m_content.takePendingCount() + tickBusy;
+    m_busyCounter += m_content.tickReport().takePendingCount() + tickBusy;
     tickBusy = 0;
-    m_content.setWaiting(m_busyCounter > 0);
-    const int completed = m_content.takeCompletedTasks();
+    m_content.tickReport().setWaiting(m_busyCounter > 0);
+    const int completed = m_content.tickReport().takeCompletedTasks();
     m_blocked = m_busyCounter > m_busyBaseline || completed > 0;
     m_busyCounter = m_busyBaseline = 0;
     if (m_transition.state() != VySceneTransition::kIdle) m_busyCounter = m_busyBaseline = 1;

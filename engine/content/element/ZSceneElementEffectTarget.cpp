@@ -80,7 +80,7 @@ bool ZSceneElementEffectTarget::effectShowsParticlesOrVideo() {
 }
 
 void ZSceneElementEffectTarget::effectCountBusy() {
-    if (m_element.scene()) m_element.scene()->content().countPending();
+    if (m_element.scene()) m_element.scene()->content().tickReport().countPending();
 }
 
 void ZSceneElementEffectTarget::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {

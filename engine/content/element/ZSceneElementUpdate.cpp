@@ -41,7 +41,7 @@ void queueElementClosure(const ZSceneElement &element, std::unique_ptr<VyScriptC
         return;
     }
     VySceneScript &script = element.scene()->script();
-    if (!closure->fx) script.content().countPending();
+    if (!closure->fx) script.content().tickReport().countPending();
     closure->countdown = 0;
     script.timedClosures.append(closure.release());
 }
@@ -251,7 +251,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     // The highlight holds while the game waits.
     VyTextInput *textInput = this->textInput();
-    if ((renderable() || textInput) && !(scene && scene->content().waiting())) {
+    if ((renderable() || textInput) && !(scene && scene->content().tickReport().waiting())) {
         if (state && state->targets.underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
             if (textInput && state->targets.clickedElement == this) {

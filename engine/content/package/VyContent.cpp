@@ -111,7 +111,7 @@ void VyContent::PartsContext::arrive() {
 // ---- the hint search's way into the scripts ----
 
 void VyContent::PartsContext::runHintPass(VyScene &scene, bool glitter) {
-    VyScriptProbePass pass(m_content, glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
+    VyScriptProbePass pass(m_content.probe(), glitter ? VyScriptProbePass::GlitterHint : VyScriptProbePass::Hint);
     scene.script().topBlock.tick(scene.script());
 }
 

@@ -219,7 +219,7 @@ public:
     // element's extension slot.
     virtual void attachElement(ZSceneElement &element) {}
     // The kind's part of the hint search (glitter: the glitter hint rather than the pointing
-    // one): offers its candidates through host()->scriptContent().addHintCandidate and answers true
+    // one): offers its candidates through host()->addHintCandidate and answers true
     // when that settled the scene; false lets the scene's script run in the hint pass.
     virtual bool collectHints(bool glitter) { return false; }
     // While the scene is the active one, the hint points only at what is in it (a hidden-object

@@ -1,8 +1,8 @@
 #pragma once
 // What a scene may use of the content that owns it: the tick state and counter, this tick's input,
-// the inventory, taking and dropping elements, the busy count, the missed clicks, the popups and
-// the scripts. A scene reaches it through VyScene::host(); a scene kind built in a module above
-// the content uses only this, never the content package's own class.
+// the inventory, taking and dropping elements, the busy count, the missed clicks, the popups, the
+// scenes in play and the hint search. A scene reaches it through VyScene::host(); a scene kind
+// built in a module above the content uses only this, never the content package's own class.
 //
 // The content implements it (VySceneScriptContent answers for a content without a package: no
 // inventory, no popups, no missed clicks counted). Observed by the scenes; main thread only.
@@ -22,7 +22,7 @@ class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
 class VySceneKindRegistry;
-class VyScriptContent;
+class VyScriptTask;
 struct VyScreenLayout;
 class ZSceneElement;
 struct VySceneTickState;
@@ -57,8 +57,6 @@ public:
     void forgetElementsOf(const VyScene &scene);
 
     // ---- the content ----
-    // The script side of the content: scene, element and item lookups.
-    virtual VyScriptContent &scriptContent() = 0;
     // The scene the player acts in (the top popup, else the main scene) and the location shown
     // under it; null while there is none. The content picks the active scene each tick.
     virtual VyScene *activeScene() const = 0;
@@ -107,6 +105,20 @@ public:
     // a clicked target also ends the penalty they started. Nothing where no clicks are counted.
     virtual void clearMissedClicks() = 0;
     virtual void endOverclickPenalty() = 0;
+
+    // ---- the hint search, as the event handlers see it ----
+    // The content's hint search answers these; without one nothing is registered. A portal being
+    // explored: true, with its element (which may be null).
+    virtual bool exploredPortal(ZSceneElement **element) = 0;
+    // Offers an element (and the item to use on it) to the search: 0 when nothing was offered, 1
+    // near, 2 far.
+    virtual int addHintCandidate(ZSceneElement *element, VyInventoryItem *item) = 0;
+    // A task with an on_hint handler and something left to do.
+    virtual void addHintTask(VyScriptTask *task) = 0;
+    // A way to scene through element: a zoom zone or popup (toExplore) or a location (found).
+    virtual void addHintPortal(ZSceneElement *element, VyScene *scene, bool toExplore) = 0;
+    // This search explored a portal to scene already.
+    virtual bool hintPortalExplored(VyScene *scene) = 0;
 
     // ---- popups ----
     // Opens scene as a popup, zooming from element when given (transparent: the scene under it

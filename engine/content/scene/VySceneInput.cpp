@@ -38,7 +38,7 @@ bool VyScene::handleInput() {
 
     // The event handlers mark the elements they handle instead of running.
     {
-        VyScriptProbePass scan(content(), VyScriptProbePass::Scan);
+        VyScriptProbePass scan(content().probe(), VyScriptProbePass::Scan);
         m_script->topBlock.tick(*m_script);
     }
 

@@ -34,7 +34,6 @@ public:
     int32_t tickCount() const override { return m_tickState.contentTick; }
     const VyInputSnapshot &input() const override { return m_input; }
     void reportBusy() override {}
-    VyScriptContent &scriptContent() override { return *this; }
     VyEngine *engine() const override { return nullptr; }
     const VyScreenLayout &layout() const override { return m_layout; }
     VyParticlePool &particles() override { return m_particlePool; }

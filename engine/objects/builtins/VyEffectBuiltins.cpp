@@ -140,7 +140,7 @@ void invert(Script &script, Command &command, bool fx) {
         e.startFade(!e.isVisible(), n, fx, std::unique_ptr<VyScriptClosure>(command.makeClosure(script, 2, fx)));
     });
     // The plain form keeps the content waiting for this tick, whatever it was given.
-    if (!fx) script.content().countPending();
+    if (!fx) script.content().tickReport().countPending();
 }
 
 void runInvert(Script &script, Command &command) { invert(script, command, false); }

@@ -121,7 +121,7 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         s.carried.takenElement = c.carrying ? &taken : nullptr;
         context.penalty = c.penalty > 0;
         scenes.setPaused(c.paused);
-        scenes.content.setWaiting(c.waiting);
+        scenes.content.tickReport().setWaiting(c.waiting);
         scenes.setInPlay(c.noMain ? nullptr : &room, &room);
         setInWindow(!c.outside);
         if (c.hidden) noPointer.setNumber(1.0f);

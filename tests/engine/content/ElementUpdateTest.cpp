@@ -186,11 +186,11 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     for (int t = 0; t < 10; t++) e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     // While the game waits the level holds.
-    content.setWaiting(true);
+    content.tickReport().setWaiting(true);
     state.targets.underPointer = nullptr;
     e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
-    content.setWaiting(false);
+    content.tickReport().setWaiting(false);
     for (int t = 0; t < 20; t++) e.update(&state);
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 
@@ -284,12 +284,12 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     door.startFrameAnimation(1.0f, 0.0f, -3.0f, false, std::move(animationDone));
     for (int t = 0; t < 2; t++) door.updateFrameAnimation();
     EXPECT_FALSE(isTimed(scene, animation));
-    const int pendingBefore = content.pendingCount();
+    const int pendingBefore = content.tickReport().pendingCount();
     door.updateFrameAnimation();
     EXPECT_TRUE(isTimed(scene, animation));
     ASSERT_NE(door.completions(), nullptr);
     EXPECT_EQ(door.completions()->animationDone, nullptr);
-    EXPECT_EQ(content.pendingCount(), pendingBefore + 1);
+    EXPECT_EQ(content.tickReport().pendingCount(), pendingBefore + 1);
 
     // A show of 0 ticks is visible at once and queues its closure.
     auto shown = emptyClosure(scene, true);

@@ -318,9 +318,9 @@ TEST_F(GeneratedScripts, InitCompilesAtTheFront) {
     element(*hall, "portal_cellar");
     element(*hall, "zz_box");
     const int before = hall->script().topBlock.commands.count();
-    content.takeScriptError();
+    content.tickReport().takeScriptError();
     hall->init();
-    EXPECT_FALSE(content.takeScriptError());
+    EXPECT_FALSE(content.tickReport().takeScriptError());
     ASSERT_EQ(hall->script().topBlock.commands.count(), before + 2);
     EXPECT_EQ(hall->script().topBlock.commands[0]->description->name, std::string("task"));
     EXPECT_EQ(hall->script().topBlock.commands[1]->description->name, std::string("action"));

@@ -107,12 +107,12 @@ TEST_F(OverclickTest, ATakenClickOrAWaitingGameCountsNothing) {
     tick(true);
     EXPECT_EQ(overclick->missedClicks(), 0) << "a click a scene took starts the count again";
     context.taken = false;
-    scenes.content.setWaiting(true);
+    scenes.content.tickReport().setWaiting(true);
     for (int i = 0; i < 5; i++) tick(true);
     EXPECT_EQ(overclick->missedClicks(), 0);
     EXPECT_EQ(context.punished, 0);
     // Without the scene's "#has_overclick" (and not a hidden-object scene) nothing counts either.
-    scenes.content.setWaiting(false);
+    scenes.content.tickReport().setWaiting(false);
     room.variable("#has_overclick")->setNumber(0.0f);
     for (int i = 0; i < 5; i++) tick(true);
     EXPECT_EQ(context.punished, 0);

@@ -305,7 +305,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
             lamp.interaction.pointerIndex = int8_t(c.pointerIndex);
             content->sceneTick().targets.look.hover = &lamp;
         }
-        content->setWaiting(c.waiting);
+        content->tickReport().setWaiting(c.waiting);
         content->draw();
         EXPECT_EQ(content->pointer().shape(), c.shown);
         EXPECT_FLOAT_EQ(content->pointer().alpha(), c.alpha);
@@ -314,7 +314,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
                                                       blend(colour, 0xFF808080u, c.alpha));
         EXPECT_TRUE(framesNear(readFrame(), expected));
     }
-    content->setWaiting(false);
+    content->tickReport().setWaiting(false);
 
     // "#no_pointer" hides the pointer and keeps its shape.
     clearFrame();

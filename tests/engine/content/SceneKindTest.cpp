@@ -75,7 +75,7 @@ public:
     bool collectHints(bool glitter) override {
         ZSceneElement *piece = findElement("piece");
         if (!piece || !host()) return false;
-        host()->scriptContent().addHintCandidate(piece, nullptr);
+        host()->addHintCandidate(piece, nullptr);
         return true;
     }
     std::string log;

@@ -467,7 +467,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     c.updateOnce();  // the tick after the fade-in is the first one not waiting
-    ASSERT_FALSE(c.waiting());
+    ASSERT_FALSE(c.tickReport().waiting());
 
     const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool press[2] = {true, false};
@@ -498,7 +498,7 @@ TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
     setNumber(room, "#open_time", 1.0f);
     c.openPopupScene(scene("ho_room"), nullptr, false);  // already the main scene: just a record
     c.updateOnce();
-    ASSERT_TRUE(c.waiting());
+    ASSERT_TRUE(c.tickReport().waiting());
     const int during = room->inputs;
     engine->input().record(keys, press, 0);
     c.updateOnce();
@@ -534,9 +534,9 @@ TEST_F(ContentTest, AClickAnUpperPopupLeavesReachesTheHud) {
         setNumber(menu, "#layer", k.layer);
         setNumber(menu, "#open_time", 0.0f);
         c.openPopupScene(menu, nullptr, false);
-        for (int i = 0; i < 10 && (c.activeScene() != menu || c.waiting()); i++) c.updateOnce();
+        for (int i = 0; i < 10 && (c.activeScene() != menu || c.tickReport().waiting()); i++) c.updateOnce();
         ASSERT_EQ(c.activeScene(), menu);
-        ASSERT_FALSE(c.waiting());
+        ASSERT_FALSE(c.tickReport().waiting());
         hudClicks->setNumber(0.0f);
         menu->clicksSeen = 0;
         engine->input().record(keys, press, 0);
@@ -583,7 +583,7 @@ TEST_F(ContentTest, ScriptTimersKeepTheContentWaiting) {
     c.stack().transition().gotoScene(nullptr, nullptr);
     ticksToIdle(c);
     c.updateOnce();
-    ASSERT_FALSE(c.waiting());
+    ASSERT_FALSE(c.tickReport().waiting());
 
     room->script().compileText("fun start_timer {\n  after 0.05 {\n    set #done 1\n  }\n}\n", room->script().topBlock,
                                "t", false);
@@ -592,12 +592,12 @@ TEST_F(ContentTest, ScriptTimersKeepTheContentWaiting) {
     int waitingTicks = 0;
     for (int i = 0; i < 20; i++) {
         c.updateOnce();
-        if (c.waiting()) waitingTicks++;
+        if (c.tickReport().waiting()) waitingTicks++;
     }
     EXPECT_EQ(room->variable("#done")->numberOr0(), 1.0f);
     EXPECT_GE(waitingTicks, 4);
     EXPECT_LE(waitingTicks, 6);
-    EXPECT_FALSE(c.waiting());
+    EXPECT_FALSE(c.tickReport().waiting());
 }
 
 // The engine builds a second content on its loader thread while the main thread keeps updating
@@ -843,7 +843,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         c.stack().transition().gotoScene(nullptr, nullptr);
         ticksToIdle(c);
         c.updateOnce();
-        ASSERT_FALSE(c.waiting());
+        ASSERT_FALSE(c.tickReport().waiting());
         ScreenLayoutGuard layout(engine->layout(), 512.0f, 384.0f, 0.0f, t.pointerY);
 
         int punishedAt = 0;
@@ -865,7 +865,7 @@ TEST_F(ContentTest, MissedClicksInQuickSuccessionStartThePenalty) {
         int waitingTicks = 0;
         for (int i = 0; i < 20; i++) {
             c.updateOnce();
-            waitingTicks += c.waiting() ? 1 : 0;
+            waitingTicks += c.tickReport().waiting() ? 1 : 0;
         }
         EXPECT_GE(waitingTicks, 8);
         EXPECT_LE(waitingTicks, 10);

@@ -81,7 +81,7 @@ TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
         SCOPED_TRACE(pieces);
         auto key = makeKey(pieces);
         inventory->setHeldItem(key.get());
-        content->setWaiting(true);
+        content->tickReport().setWaiting(true);
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
         content->setTickInput(VyInputProducer().takeTickAt(32.0f, 32.0f));
@@ -90,7 +90,7 @@ TEST_F(IhoItemTest, InTheHandTheItemShowsItsPieces) {
         EXPECT_FLOAT_EQ(content->pointer().alpha(), 0.33f);
         const uint32_t centre = readBackBuffer(64, 64)[32 * 64 + 32] | 0xFF000000u;
         EXPECT_EQ(centre, pieces ? 0xFF806040u : 0xFF000000u);
-        content->setWaiting(false);
+        content->tickReport().setWaiting(false);
         inventory->setHeldItem(nullptr);
     }
 }

@@ -496,7 +496,7 @@ protected:
         hints().candidates.clear();
         hints().tasks.clear();
         hints().portals.clear();
-        VyScriptProbePass pass(*content, VyScriptProbePass::Hint);
+        VyScriptProbePass pass(content->probe(), VyScriptProbePass::Hint);
         room->script().topBlock.tick(room->script());
     }
 };
@@ -643,7 +643,7 @@ TEST_F(SlideTest, WithoutArrowsTheHandlerReportsOnceAndDoesNothing) {
     EXPECT_EQ(element("e__arrow_empty_"), nullptr);
     ASSERT_TRUE(room->script().task("lever")->slide);
     EXPECT_EQ(slide().emptyArrow, nullptr);
-    EXPECT_TRUE(content->takeScriptError());
+    EXPECT_TRUE(content->tickReport().takeScriptError());
 }
 
 }  // namespace

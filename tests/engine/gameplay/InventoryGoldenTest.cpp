@@ -201,7 +201,7 @@ TEST_F(InventoryGolden, HeldItemOnThePointerAndNotInTheBar) {
     settle();
     inventory->setHeldItem(&item("red"));
     item("red").upscale = -0.5f;  // 1 + 0.5 x 0.3 = 1.15 times the cell: 27.6 pixels
-    content->setWaiting(false);   // the last tick of the switch into the room still waited
+    content->tickReport().setWaiting(false);  // the last tick of the switch into the room still waited
     KWindowD3D9 *window = testWindow(kFrame, kFrame);
     window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     window->setWorldView(0, 0, 0, 1, true);
@@ -236,13 +236,13 @@ TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        content->setWaiting(c.waiting);
+        content->tickReport().setWaiting(c.waiting);
         hidden->setNumber(c.pointerHidden ? 1.0f : 0.0f);
         std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
         fill(expected, 8, 4, 32, 28, c.colour);
         EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 100));
     }
-    content->setWaiting(false);
+    content->tickReport().setWaiting(false);
 }
 
 TEST_F(InventoryGolden, HudMessageHalfwayIn) {

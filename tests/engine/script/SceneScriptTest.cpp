@@ -193,7 +193,7 @@ TEST_F(SceneScriptNames, ErrorReportFormat) {
         ASSERT_EQ(content.reports.size(), 1u);
         EXPECT_EQ(content.reports[0], c.expected);
     }
-    EXPECT_TRUE(content.takeScriptError());
+    EXPECT_TRUE(content.tickReport().takeScriptError());
 
     content.reports.clear();
     script->reportError(std::string(2000, 'a').c_str(), nullptr, 0);

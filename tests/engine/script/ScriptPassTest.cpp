@@ -134,14 +134,14 @@ TEST_F(ScriptPass, GatesOfTheTickPass) {
 
     // While the content waits only `on` handlers run.
     room->script->signal("ring")->fired = true;
-    content.countPending();
-    content.setWaiting(true);
+    content.tickReport().countPending();
+    content.tickReport().setWaiting(true);
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), Lines{"t1 ring t"});
 
     // The hint mode runs only handlers of enabled tasks, and sets "##show_hint".
-    content.setWaiting(false);
-    VyScriptProbePass hint(content, VyScriptProbePass::Hint);
+    content.tickReport().setWaiting(false);
+    VyScriptProbePass hint(content.probe(), VyScriptProbePass::Hint);
     room->script->tickCommands();
     EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 clicked"}));
     EXPECT_EQ(root->script->variable("##show_hint")->value->numberOr0(), 1.0f);
@@ -174,7 +174,7 @@ task done $chest {
     EXPECT_EQ(content.reports, Lines{"Error: State of task quest in script room is invalid!"});
     EXPECT_EQ(task("lever")->state, VyScriptTaskState::Enabled);
     EXPECT_EQ(task("lever")->isEnabled.numberOr0(), 1.0f);
-    EXPECT_TRUE(content.takeTaskChanged());
+    EXPECT_TRUE(content.tickReport().takeTaskChanged());
     // Completed, and with no closure holding it back finished in the same commands pass.
     EXPECT_EQ(task("quest")->state, VyScriptTaskState::Finished);
     EXPECT_EQ(task("quest")->isCompleted.numberOr0(), 1.0f);
@@ -210,14 +210,14 @@ TEST_F(ScriptPass, TimedClosuresRunInTheTimedPass) {
   after_fx 0.03 { probe fx }
 }
 )");
-    EXPECT_EQ(content.pendingCount(), 4);
+    EXPECT_EQ(content.tickReport().pendingCount(), 4);
     runner.tick();
     EXPECT_EQ(runner.take(), (Lines{"t1 zero", "t1 rounds-to-0", "t1 rounds-to-1"}));
     // Still counting: the non-fx one makes the content wait, the fx one does not.
-    EXPECT_EQ(content.pendingCount(), 1);
+    EXPECT_EQ(content.tickReport().pendingCount(), 1);
     runner.ticks(2);
     EXPECT_EQ(runner.take(), (Lines{"t2 two", "t3 fx"}));
-    EXPECT_EQ(content.pendingCount(), 0);
+    EXPECT_EQ(content.tickReport().pendingCount(), 0);
 }
 
 TEST_F(ScriptPass, ClosuresCaptureLocalsAndTheirTask) {
@@ -239,7 +239,7 @@ TEST_F(ScriptPass, ClosuresCaptureLocalsAndTheirTask) {
     EXPECT_EQ(t->closures.count(), 1);
     t->setState(VyScriptTaskState::Completed);
     room->script->endTick();
-    EXPECT_EQ(content.takeCompletedTasks(), 1);
+    EXPECT_EQ(content.tickReport().takeCompletedTasks(), 1);
     EXPECT_EQ(runner.take(), (Lines{"t1 event", "t1 live 2"}));
     // The closure holds its completed task back from finishing until it ran.
     runner.tick();
@@ -416,8 +416,8 @@ fun counting {
         content.reports.clear();
         room->script->function(c.function)->call(true, 0);
         EXPECT_EQ(content.reports, Lines{c.report}) << c.function;
-        EXPECT_FALSE(content.runAborted());
-        EXPECT_EQ(content.runDepth(), 0);
+        EXPECT_FALSE(content.run().aborted());
+        EXPECT_EQ(content.run().depth(), 0);
     }
     EXPECT_EQ(number("#n"), 1000.0f);
     // The recursion stopped at the bound and did not go on in the second call of each level.
@@ -454,8 +454,8 @@ fun short {
     EXPECT_EQ(content.reports, Lines{"Error in script test, line 4: for stopped: the run went past 5000 loop rounds"});
     EXPECT_LE(number("#inner"), 5000.0f);
     EXPECT_LE(number("#outer"), 51.0f) << "the outer loop ends with the run";
-    EXPECT_FALSE(content.runAborted());
-    EXPECT_FALSE(content.runOpen());
+    EXPECT_FALSE(content.run().aborted());
+    EXPECT_FALSE(content.run().open());
     content.reports.clear();
     room->script->function("short")->call(true, 0);
     room->script->function("short")->call(true, 0);
@@ -472,7 +472,7 @@ fun short {
     ASSERT_EQ(content.reports.size(), 1u);
     EXPECT_NE(content.reports[0].find("the run went past 5000 loop rounds"), std::string::npos);
     EXPECT_LE(number("#top"), 51.0f);
-    EXPECT_FALSE(content.runAborted());
+    EXPECT_FALSE(content.run().aborted());
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ public:
         if (scenes.empty())
             for (auto &scene : m_content.scenes) scenes.push_back(scene.get());
         m_tick++;
-        m_content.setWaiting(m_content.takePendingCount() > 0);
-        m_content.takeCompletedTasks();
+        m_content.tickReport().setWaiting(m_content.tickReport().takePendingCount() > 0);
+        m_content.tickReport().takeCompletedTasks();
         for (TestScene *scene : scenes) scene->script->tickTimedClosures();
         for (TestScene *scene : scenes) scene->script->tickSignals();
         for (TestScene *scene : scenes) scene->script->tickWaitingClosures();
@@ -81,7 +81,7 @@ private:
 
     static void probeFire(VySceneScript &script, VyScriptCommand &command) {
         VyScriptTask *task = script.content().currentTask();
-        if (!task || script.content().scanning() || script.content().hinting()) return;
+        if (!task || script.content().probe().scanning() || script.content().probe().hinting()) return;
         task->state = VyScriptTaskState::Interacting;
         task->isEnabled.setNumber(0.0f);
         command.runBlockParam(script, 0, true);

@@ -180,7 +180,7 @@ TEST_F(ScriptValues, BadIndexesAreScriptErrorsWithoutAllocation) {
         EXPECT_EQ(content.reports[0].rfind("Error: Invalid array index - ", 0), 0u) << content.reports[0];
         EXPECT_EQ(script->variable("#big")->value->type, ZValueType::None) << index;
     }
-    EXPECT_TRUE(content.takeScriptError());
+    EXPECT_TRUE(content.tickReport().takeScriptError());
     // The largest slot still allowed is made.
     ZValue last = indexing("#big", numberValue(99999.0f));
     EXPECT_NE(script->deref(last, true), nullptr);

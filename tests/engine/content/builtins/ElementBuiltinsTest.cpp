@@ -293,9 +293,9 @@ TEST_F(ElementBuiltins, AnimationsAndFadesRunTheirBlockWhenDone) {
         VyScene &scene = makeScene("anim" + std::to_string(i++));
         ZValue *done = scene.script().variable("#done")->value;
         done->setNumber(0);
-        content.takePendingCount();
+        content.tickReport().takePendingCount();
         start(scene, c.script);
-        EXPECT_EQ(content.pendingCount(), c.pending);
+        EXPECT_EQ(content.tickReport().pendingCount(), c.pending);
         int ticks = 0;
         while (done->numberOr0() == 0 && ticks < 1000) {
             scene.update();
@@ -385,10 +385,10 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
                             "beizer_animate kid 5 1 { }", "beizer_animate 5 #p 1 { }", "beizer_animate kid #p 0 { }"}) {
         SCOPED_TRACE(bad);
         VyScene &other = makeScene("bad_curve" + std::to_string(badCount++));
-        content.takeScriptError();
+        content.tickReport().takeScriptError();
         const int tracks = other.parts.tracks.count();
         start(other, std::string("set #p[0] 0\nset #p[1] 0\nset #p[2] 1\nset #p[3] 1\n") + bad);
-        EXPECT_TRUE(content.takeScriptError());
+        EXPECT_TRUE(content.tickReport().takeScriptError());
         EXPECT_EQ(other.parts.tracks.count(), tracks);
     }
 }

@@ -53,12 +53,12 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     for (const Case &k : cases) {
         call(room, k.function);
         EXPECT_EQ(c.transitionTarget(), k.to) << k.function;
-        EXPECT_TRUE(c.takeTaskChanged()) << k.function;
+        EXPECT_TRUE(c.tickReport().takeTaskChanged()) << k.function;
         settle(c);
         EXPECT_EQ(c.mainScene(), k.to) << k.function;
         c.stack().transition().gotoScene(room, nullptr);
         settle(c);
-        c.takeTaskChanged();
+        c.tickReport().takeTaskChanged();
     }
 
     call(room, "nowhere");

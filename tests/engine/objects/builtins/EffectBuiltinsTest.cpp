@@ -126,22 +126,22 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
     EXPECT_FALSE(at("lamp").isVisible()) << "ghost out fades the element out";
 
     // An element without a picture: the script error, and no effect.
-    content.takeScriptError();
+    content.tickReport().takeScriptError();
     start("effect_ghostin kid 1");
-    EXPECT_TRUE(content.takeScriptError());
+    EXPECT_TRUE(content.tickReport().takeScriptError());
     EXPECT_EQ(scene->parts.effects.count(), 0);
 }
 
 TEST_F(EffectBuiltins, InvertFadesEachElementTheOtherWay) {
     at("door").setVisible(false);
-    content.takePendingCount();
+    content.tickReport().takePendingCount();
     start("invert $$pair 0.1");
-    EXPECT_EQ(content.pendingCount(), 1) << "counted once per call";
+    EXPECT_EQ(content.tickReport().pendingCount(), 1) << "counted once per call";
     updates(10);
     EXPECT_FALSE(at("lamp").isVisible());
     EXPECT_TRUE(at("door").isVisible());
     start("invert 5 0.1");
-    EXPECT_EQ(content.pendingCount(), 2) << "even without an element";
+    EXPECT_EQ(content.tickReport().pendingCount(), 2) << "even without an element";
 }
 
 TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
