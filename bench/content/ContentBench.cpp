@@ -12,7 +12,7 @@
 #include "bench/content/BenchContent.h"
 #include "bench/graphics/BareDrawer.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/script/VyScriptRuntime.h"

@@ -54,7 +54,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->targets.look.clicked == e) h.fire(1);
+    if (s && s->targets().look.clicked == e) h.fire(1);
 }
 
 void runOnPick(VySceneScript &script, VyScriptCommand &command) {
@@ -67,7 +67,7 @@ void runOnPick(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->targets.pick.clicked == e) h.fire(1);
+    if (s && s->targets().pick.clicked == e) h.fire(1);
 }
 
 void callDummyUse(VyInteraction &h) {
@@ -133,15 +133,15 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     if (!s) return;
-    const VyPointerTargets &t = s->targets;
-    ZSceneElement *taken = s->carried.takenElement;
+    const VyPointerTargets &t = s->targets();
+    ZSceneElement *taken = s->carried().takenElement;
     if (t.useTarget.hover == e || t.useOn.clicked == e) h.setPointer(e, h.roundedParam(1, -1));
     if (t.useOn.clicked == e && ((item && item == t.itemUsed) || (dragged && dragged == taken))) {
         h.fire(2);
         s->handlers.useHandled = true;
         return;
     }
-    if (s->carried.heldItem || (t.useTarget.clicked != e && (t.useOn.clicked != e || dragged == taken))) {
+    if (s->carried().heldItem || (t.useTarget.clicked != e && (t.useOn.clicked != e || dragged == taken))) {
         if (t.useTarget.hover == e) s->handlers.lastUsedItem = item;
         return;
     }
@@ -153,7 +153,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
 void runOnDummyUse(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.element || s->targets.useTarget.clicked != h.element || s->carried.heldItem) return;
+    if (!h.running() || !s || !h.element || s->targets().useTarget.clicked != h.element || s->carried().heldItem) return;
     VySceneScript *root = h.scripts.rootScript();
     VyScriptVariable *unique = root ? root->variable("##unique_dummy") : nullptr;
     const ZValue *value = unique ? unique->value : nullptr;
@@ -185,7 +185,7 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->targets.goTo.clicked == e) h.runBlock(1);
+    if (s && s->targets().goTo.clicked == e) h.runBlock(1);
 }
 
 void runOnMove(VySceneScript &script, VyScriptCommand &command) {
@@ -219,7 +219,7 @@ void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkRotate, -1);
     VySceneTickState *s = h.state();
     // The rotate element: pressed by this tick's click (once a press; holding it rotates no more).
-    if (h.running() && s && s->pointer.pressedThisTick && s->drag.pressed == e &&
+    if (h.running() && s && pressedThisTick(h.content->input()) && s->drag.pressed == e &&
         e->hasMark(ZSceneElement::kMarkRotate))
         h.fire(0);
 }
@@ -235,13 +235,14 @@ void runOnClick(VySceneScript &script, VyScriptCommand &command) {
         return;
     }
     VySceneTickState *s = h.state();
-    if (s && s->targets.clickedElement == e) h.fire(1);
+    if (s && s->targets().clickedElement == e) h.fire(1);
 }
 
 void runOnPressed(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.element || s->targets.underPointer != h.element || !s->pointer.pressedThisTick) return;
+    if (!h.running() || !s || !h.element || s->targets().underPointer != h.element || !pressedThisTick(h.content->input()))
+        return;
     h.fire(1);
     s->handlers.handlerPressed = h.element;
 }
@@ -257,12 +258,19 @@ void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
 
 // The handlers that, when running, run their block while the tick names their element in one
 // field of one of its records: on_start_move (drag.started), on_end_move (drag.released), on_hover
-// (pointer.hoverEntered), on_hovering (targets.underPointer) and on_mouse_out (pointer.mouseOut).
+// (pointer.hoverEntered) and on_mouse_out (pointer.mouseOut).
 template <class Record, Record VySceneTickState::*Part, ZSceneElement *Record::*Field>
 void runWhenTickNames(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
     if (h.running() && s && h.element && s->*Part.*Field == h.element) h.runBlock(0);
+}
+
+// on_hovering: the element is the one under the pointer this tick.
+void runOnHovering(VySceneScript &script, VyScriptCommand &command) {
+    VyInteraction h(script, command);
+    VySceneTickState *s = h.state();
+    if (h.running() && s && h.element && s->targets().underPointer == h.element) h.runBlock(0);
 }
 
 // ---- the HUD message ----
@@ -333,8 +341,7 @@ void installInteractionBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::on_released, runOnReleased);
     runtime.setHandler(ZId::on_hover,
                        runWhenTickNames<VyTickPointer, &VySceneTickState::pointer, &VyTickPointer::hoverEntered>);
-    runtime.setHandler(ZId::on_hovering,
-                       runWhenTickNames<VyPointerTargets, &VySceneTickState::targets, &VyPointerTargets::underPointer>);
+    runtime.setHandler(ZId::on_hovering, runOnHovering);
     runtime.setHandler(ZId::on_mouse_out,
                        runWhenTickNames<VyTickPointer, &VySceneTickState::pointer, &VyTickPointer::mouseOut>);
     runtime.setHandler(ZId::msg, runMsg);

@@ -111,9 +111,9 @@ std::string VyInventory::inventoryFolder(const char *fallback) const {
     return text ? text : fallback;
 }
 
-VyInventoryItem *VyInventory::heldItem() const { return m_context.stack().tickState().carried.heldItem; }
+VyInventoryItem *VyInventory::heldItem() const { return m_context.stack().tickState().carried().heldItem; }
 
-void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.stack().tickState().carried.heldItem = item; }
+void VyInventory::setHeldItem(VyInventoryItem *item) { m_context.stack().tickState().setHeldItem(item); }
 
 bool VyInventory::contentBlocked() const { return m_context.stack().isBlocked(); }
 

@@ -42,7 +42,7 @@ class VyScene;
 class VyScriptFunction;
 class VyScriptRuntime;
 class ZSceneElement;
-struct VySceneDrawState;
+class VySceneDrawState;
 struct VySceneTickState;
 
 class VyInventory final : public VyContentInventory, public VyContentSaveParts {

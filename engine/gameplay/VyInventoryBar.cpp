@@ -253,7 +253,7 @@ bool VyInventory::handleBarInput() {
     VySceneTickState &tick = tickState();
     const VyTickPointer &pointer = tick.pointer;
     const VyPoint at = pointerOf(m_context.stack().input());
-    VyTickCarried &carried = tick.carried;
+    const VyTickCarried &carried = tick.carried();
     VyScene *main = m_context.stack().mainScene(), *active = m_context.stack().activeScene();
 
     if ((heldItem() || carried.takenElement) && m_context.stack().input().buttonPressed[1]) {
@@ -261,7 +261,7 @@ bool VyInventory::handleBarInput() {
         if (ZSceneElement *taken = carried.takenElement) {
             callFunction(functions.genericRightClick, nullptr);
             taken->untake();
-            carried.takenElement = nullptr;
+            tick.setTakenElement(nullptr);
         }
     }
 

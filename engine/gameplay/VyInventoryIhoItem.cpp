@@ -130,12 +130,11 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
         copyTransformTo(*silhouette);
         VyScene *hud = content.stack().layer(VySceneStack::Layer::Hud);
         silhouette->setScene(hud ? hud : home);
-        const VyTickPointer &pointer = content.stack().tickState().pointer;
         VyScene *active = content.stack().activeScene();
         const bool hoverable =
             !m_strip.moving && active && (active != content.stack().mainScene() || active == m_strip.scene);
         if (hoverable && !taken && silhouette->hitTest(pointerOf(content.stack().input()))) {
-            if (pointer.pressedThisTick && !inventory().heldItem()) {
+            if (pressedThisTick(content.stack().input()) && !inventory().heldItem()) {
                 inventory().setHeldItem(this);
                 ZValue value;
                 value.setObject(this, ZValueType::InventoryItem);

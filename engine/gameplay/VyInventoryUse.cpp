@@ -44,7 +44,7 @@ void runUse(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *value = command.param(script, 0);
     VyInventoryItem *item = value && value->type == ZValueType::InventoryItem
                                 ? static_cast<VyInventoryItem *>(value->object)
-                                : (inventory ? inventory->tickState().targets.itemUsed : nullptr);
+                                : (inventory ? inventory->tickState().targets().itemUsed : nullptr);
     if (!item) return;
     const ZValue *amount = command.param(script, 1);
     const int n = amount && amount->isNumber() ? roundToInt(amount->number) : 1;
@@ -61,10 +61,11 @@ void runUse(VySceneScript &script, VyScriptCommand &command) {
 void runUntake(VySceneScript &script, VyScriptCommand &command) {
     VyInventory *inventory = VyInventory::of(script);
     if (!inventory) return;
-    VyTickCarried &carried = inventory->tickState().carried;
+    VySceneTickState &tick = inventory->tickState();
+    const VyTickCarried &carried = tick.carried();
     if (ZSceneElement *taken = carried.takenElement) {
         taken->untake();
-        carried.takenElement = nullptr;
+        tick.setTakenElement(nullptr);
     }
     VyInventoryItem *held = carried.heldItem;
     if (!held) return;

@@ -196,11 +196,8 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     overTarget = host()->activeScene() == this && target && target->scene() == this && target->isVisible() &&
                  pointerInVisibleArea(input, layout()) && target->hitTest(pointerOf(input));
     if (!overTarget) return true;
-    state.targets.useOn.hover = target;
-    if (state.pointer.clicked) {
-        state.targets.useOn.clicked = target;
-        pickHoObject(taken);
-    }
+    state.markTarget(&VyPointerTargets::useOn, target, state.pointer.clicked);
+    if (state.pointer.clicked) pickHoObject(taken);
     return true;
 }
 

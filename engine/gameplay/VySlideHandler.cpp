@@ -115,7 +115,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     }
     const VyPoint at = pointerOf(h.content->input());
     if (!slide.active) {
-        if (s->pressedThisTick && empty->hitTest(at)) {
+        if (pressedThisTick(h.content->input()) && empty->hitTest(at)) {
             slide.active = true;
             slide.startX = at.x;
             slide.startY = at.y;

@@ -7,7 +7,7 @@
 // pool. Main thread only.
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZStringTable.h"

@@ -4,7 +4,7 @@
 #include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VyTextInput.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
@@ -283,7 +283,7 @@ void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     if (!out) return;
     VySceneHost *host = script.content().sceneHost();
-    ZSceneElement *taken = host ? host->sceneTick().carried.takenElement : nullptr;
+    ZSceneElement *taken = host ? host->sceneTick().carried().takenElement : nullptr;
     if (taken) out->setObject(taken, ZValueType::Element);
     else out->clear();
 }

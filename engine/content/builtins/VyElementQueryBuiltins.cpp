@@ -1,7 +1,7 @@
 // The built-ins that ask about elements and texts: a localised text, the width of an element's
 // text, the elements of a name, whether a point hits an element, whether two elements overlap.
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/core/base/ZIdentifiers.h"

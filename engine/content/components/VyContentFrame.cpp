@@ -39,7 +39,7 @@ VyContentFrame::VyContentFrame(const VySceneStack &stack, Context &context) : m_
 VyContentFrame::~VyContentFrame() = default;
 
 void VyContentFrame::drawScene(VyScene *scene, float alpha) {
-    if (scene) m_drawState.drawScene(*scene, alpha);
+    if (scene) scene->drawWithCamera(alpha, m_drawState);
 }
 
 VyTexture *VyContentFrame::whiteTexture() const {
@@ -82,20 +82,21 @@ VyMaskedDrawer *VyContentFrame::maskedDrawer() {
     return m_masks.get();
 }
 
-void VyContentFrame::bindDrawers() {
-    m_drawState.masks = maskedDrawer();
+void VyContentFrame::bindDrawers(VyDrawFrame frame) {
+    frame.masks = maskedDrawer();
     VyEngine *engine = m_stack.engine();
-    m_drawState.host = engine ? engine->host() : nullptr;
+    frame.host = engine ? engine->host() : nullptr;
+    m_drawState.beginFrame(frame);
 }
 
 void VyContentFrame::draw() {
-    bindDrawers();
-    m_drawState.contentTick = m_stack.tickCount();
     const VySceneTickState &tick = m_stack.tickState();
-    m_drawState.hovered = tick.targets.underPointer;
-    m_drawState.pressed = tick.drag.pressed;
-    m_drawState.dragTarget = tick.targets.drag.hover;
-    m_drawState.setWorldView(VySceneDrawState::View{});
+    VyDrawFrame frame;
+    frame.contentTick = m_stack.tickCount();
+    frame.hovered = tick.targets().underPointer;
+    frame.pressed = tick.drag.pressed;
+    frame.dragTarget = tick.targets().drag.hover;
+    bindDrawers(frame);
 
     VyScene *main = m_stack.mainScene();
     const VySceneTransition &transition = m_stack.transition();
@@ -145,7 +146,7 @@ VyScene *VyContentFrame::pausedMenu() const {
 void VyContentFrame::drawPausedMenu() {
     VyScene *menu = pausedMenu();
     if (!menu || !whiteTexture()) return;
-    bindDrawers();
+    bindDrawers(m_drawState.frame());
     drawBlackVeil(0.75f);
     if (menu->view.camera) {
         const VyScreenLayout &layout = m_stack.layout();

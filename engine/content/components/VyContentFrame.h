@@ -56,8 +56,8 @@ private:
     // "##transition_scene" scene when there is one, else nothing during a cross-fade to the
     // fade-to scene, else a black veil.
     void drawFadeOverlay();
-    // The masked drawer and the engine's host go into the draw state.
-    void bindDrawers();
+    // A new frame of the draw state: frame with the masked drawer and the engine's host.
+    void bindDrawers(VyDrawFrame frame);
     void drawScene(VyScene *scene, float alpha);
     // The picture of the images layer's element "white" (backdrops and fades), or null.
     VyTexture *whiteTexture() const;

@@ -106,8 +106,8 @@ void VyContentPointer::unbindTexture() const {
 // ---- the pointer ------------------------------------------------------------------------------
 
 void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under) {
-    const VyPointerTargets &s = m_stack.tickState().targets;
-    const VyTickCarried &carried = m_stack.tickState().carried;
+    const VyPointerTargets &s = m_stack.tickState().targets();
+    const VyTickCarried &carried = m_stack.tickState().carried();
     VyScene *main = m_stack.mainScene();
     int index = m_shape;
     float alpha = 1.0f;
@@ -162,7 +162,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
 // The carried item or element, at the pointer (x, y) moved by the carry offset; true when it
 // carries one.
 bool VyContentPointer::drawCarried(float x, float y) {
-    const VyTickCarried &s = m_stack.tickState().carried;
+    const VyTickCarried &s = m_stack.tickState().carried();
     if (s.heldItem) {
         if (VyContentInventory *inventory = m_context.inventory())
             inventory->drawHeldItem(x + m_carryOffsetX, y + m_carryOffsetY, m_alpha);
@@ -189,7 +189,7 @@ bool VyContentPointer::drawCarried(float x, float y) {
 }
 
 void VyContentPointer::findElementTooltip(std::string &text) const {
-    const VyPointerTargets &s = m_stack.tickState().targets;
+    const VyPointerTargets &s = m_stack.tickState().targets();
     const ZSceneElement *candidates[] = {s.look.hover,      s.pick.hover,   s.useOn.hover,
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
@@ -206,7 +206,7 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
 // A portal under the pointer (a way to go, else one to look at) is named by the localised text of
 // its element's name.
 void VyContentPointer::findPortalTooltip(std::string &text) const {
-    const VyPointerTargets &s = m_stack.tickState().targets;
+    const VyPointerTargets &s = m_stack.tickState().targets();
     const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->links.portalScene   ? s.goTo.hover
                                   : s.look.hover && s.look.hover->links.portalScene ? s.look.hover
                                                                                     : nullptr;

@@ -10,7 +10,7 @@
 #include "engine/content/components/VyContentPointer.h"
 #include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"

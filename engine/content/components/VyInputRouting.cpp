@@ -32,11 +32,10 @@ bool refusesHudInput(VyScene *scene) {
 void VyInputRouting::processInput() {
     VySceneTickState &state = m_stack.tickState();
     const VyInputSnapshot &input = m_stack.input();
-    m_underPointerLast = state.targets.underPointer;
+    m_underPointerLast = state.targets().underPointer;
     state.clearTargets();
     VyTickPointer &pointer = state.pointer;
     pointer.clicked = false;
-    pointer.pressedThisTick = false;
 
     // The scenes and the content's parts read the tick's input, and the pointer in it, through
     // input() from here on; the scripts read the pointer in their own cells.
@@ -50,7 +49,6 @@ void VyInputRouting::processInput() {
 
     if (input.buttonPressed[0]) {
         pointer.clicked = true;
-        pointer.pressedThisTick = true;
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (m_stack.activeScene())
@@ -78,7 +76,7 @@ void VyInputRouting::processInput() {
         if (!VyContentScripts::isDeclared(dummy) && m_stack.root()) dummy = m_stack.root()->script().dummyClickFunction;
         if (VyContentScripts::isDeclared(dummy)) m_context.callScript(dummy, nullptr);
     }
-    if (state.carried.takenElement) pointer.clicked = false;
+    if (state.carried().takenElement) pointer.clicked = false;
     m_overclick.update();
     // The hover handlers see the element the pointer came onto and the one it left; an element
     // a popup opened over has been left already, so the pointer still on it enters it again.
@@ -88,14 +86,14 @@ void VyInputRouting::processInput() {
         if (left == m_leftForPopup) left = nullptr;
         m_leftForPopup = nullptr;
     }
-    if (state.targets.underPointer != left) {
-        pointer.hoverEntered = state.targets.underPointer;
+    if (state.targets().underPointer != left) {
+        pointer.hoverEntered = state.targets().underPointer;
         if (left) pointer.mouseOut = left;
     }
 }
 
 void VyInputRouting::leaveHoveredElement() {
-    if (ZSceneElement *under = m_stack.tickState().targets.underPointer) m_leftForPopup = under;
+    if (ZSceneElement *under = m_stack.tickState().targets().underPointer) m_leftForPopup = under;
 }
 
 bool VyInputRouting::handleHudInput() {
@@ -110,7 +108,7 @@ bool VyInputRouting::handleHudInput() {
 void VyInputRouting::handleEscape() {
     if (m_stack.isWaiting() || !m_stack.input().keyPressed[VyInputSnapshot::kKeyEscape]) return;
     putBackTakenElement();
-    m_stack.tickState().carried.heldItem = nullptr;
+    m_stack.tickState().setHeldItem(nullptr);
     VyScene *active = m_stack.activeScene();
     VyScriptFunction *escape = active ? active->script().escapeFunction : nullptr;
     if (!VyContentScripts::isDeclared(escape) && m_stack.root()) escape = m_stack.root()->script().escapeFunction;
@@ -121,7 +119,7 @@ void VyInputRouting::raiseGenericClick() {
     const VySceneTickState &tick = m_stack.tickState();
     VyScene *root = m_stack.root();
     if (!tick.pointer.clicked || !root) return;
-    ZSceneElement *taken = tick.carried.takenElement;
+    ZSceneElement *taken = tick.carried().takenElement;
     ZSceneElement *element = taken ? taken : m_underPointerLast;
     ZValue argument;
     if (element) {
@@ -231,27 +229,26 @@ namespace {
 
 // Puts the taken element back the element's own way (a hidden object through its scene) and
 // forgets it.
-void untakeElement(VyTickCarried &carried) {
-    ZSceneElement *taken = carried.takenElement;
+void untakeElement(VySceneTickState &tick) {
+    ZSceneElement *taken = tick.carried().takenElement;
     if (!taken) return;
     taken->untake();
-    carried.takenElement = nullptr;
+    tick.setTakenElement(nullptr);
 }
 
 }  // namespace
 
 void VyInputRouting::putBackTakenElement() {
-    ZSceneElement *&taken = m_stack.tickState().carried.takenElement;
-    if (!taken) return;
-    taken->untake();
-    taken = nullptr;
+    VySceneTickState &tick = m_stack.tickState();
+    if (!tick.carried().takenElement) return;
+    untakeElement(tick);
     m_pointer.resetCarryOffset();
 }
 
 ZSceneElement *VyInputRouting::pendingClickTarget() const {
     const VySceneTickState &s = m_stack.tickState();
-    const VyPointerTargets &t = s.targets;
-    ZSceneElement *dragged = s.pointer.pressedThisTick ? s.drag.pressed : nullptr;
+    const VyPointerTargets &t = s.targets();
+    ZSceneElement *dragged = pressedThisTick(m_stack.input()) ? s.drag.pressed : nullptr;
     for (ZSceneElement *element :
          {t.look.clicked, t.pick.clicked, t.useOn.clicked, t.goTo.clicked, t.slide.clicked, t.clickedElement, dragged})
         if (element) return element;
@@ -260,11 +257,11 @@ ZSceneElement *VyInputRouting::pendingClickTarget() const {
 
 bool VyInputRouting::dropTakenElementOnClick(VyScene *scene) {
     VySceneTickState &s = m_stack.tickState();
-    ZSceneElement *taken = s.carried.takenElement;
+    ZSceneElement *taken = s.carried().takenElement;
     if (!s.pointer.clicked || !taken) return false;
     const ZSceneElement *target = taken->extension() ? taken->extension()->carriedTarget() : nullptr;
     if (scene && (scene == taken->scene() || (target && scene == target->scene()))) {
-        untakeElement(s.carried);
+        untakeElement(s);
         s.pointer.clicked = false;
     }
     return true;
@@ -272,19 +269,20 @@ bool VyInputRouting::dropTakenElementOnClick(VyScene *scene) {
 
 void VyInputRouting::handleMissedUse() {
     VySceneTickState &s = m_stack.tickState();
-    if (!s.targets.useAttempt) return;
-    s.targets.useAttempt = false;
-    if (s.carried.takenElement && s.targets.useOn.clicked) {
-        untakeElement(s.carried);
+    if (!s.targets().useAttempt) return;
+    s.setUseAttempt(false);
+    if (s.carried().takenElement && s.targets().useOn.clicked) {
+        untakeElement(s);
         s.handlers.useHandled = true;
     }
     if (s.handlers.useHandled || pendingClickTarget()) return;
 
-    if (VyInventoryItem *item = s.carried.heldItem) {
+    if (VyInventoryItem *item = s.carried().heldItem) {
         VyContentInventory *inventory = m_context.inventory();
         if (inventory) inventory->flyBackToSlot(item);
         const char *name = inventory ? inventory->itemName(item) : nullptr;
-        const ZSceneElement *on = s.targets.useTarget.clicked ? s.targets.useTarget.clicked : s.targets.underPointer;
+        const VyPointerTargets &t = s.targets();
+        const ZSceneElement *on = t.useTarget.clicked ? t.useTarget.clicked : t.underPointer;
         char key[1024];
         bool found = false;
         if (on && on->name()) {
@@ -298,6 +296,6 @@ void VyInputRouting::handleMissedUse() {
     } else {
         m_context.callScript(m_context.invalidUseFunction(), nullptr);
     }
-    s.carried.heldItem = nullptr;
-    untakeElement(s.carried);
+    s.setHeldItem(nullptr);
+    untakeElement(s);
 }

@@ -18,7 +18,7 @@
 class VyParticleSystemInstance;
 class VyScene;
 class VySceneStack;
-struct VySceneDrawState;
+class VySceneDrawState;
 struct VyScreenLayout;
 struct VySceneTickState;
 

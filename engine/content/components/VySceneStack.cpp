@@ -6,7 +6,7 @@
 
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"

@@ -1,16 +1,22 @@
-// The view a scene is drawn in: the camera's world view set for the scene and the screen's view
-// put back after it.
+// The working state of a frame's draw: the world view set on the window, the crop in the stencil
+// and the glow of the pressed element.
 
 #include "engine/content/draw/VySceneDrawState.h"
-#include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneCamera.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyMaskedDrawer.h"
 #include "framework/window/KWindowD3D9.h"
 
+#include <algorithm>
+
+void VySceneDrawState::beginFrame(const VyDrawFrame &frame) {
+    m_frame = frame;
+    setWorldView(View{});
+}
+
 void VySceneDrawState::setWorldView(const View &next) {
-    view = next;
-    if (host) host->setWorldView(next.x, next.y, next.angle, next.zoom);
+    m_view = next;
+    if (m_frame.host) m_frame.host->setWorldView(next.x, next.y, next.angle, next.zoom);
     else if (KWindowD3D9 *window = KWindowD3D9::current())
         window->setWorldView(next.x, next.y, next.angle, next.zoom, false);
 }
@@ -19,17 +25,28 @@ VySceneDrawState::View VySceneDrawState::screenView(const VyScreenLayout &screen
     return View{-screen.offsetX, screen.offsetY, 0.0f, 1.0f};
 }
 
-void VySceneDrawState::drawScene(VyScene &scene, float alpha) {
-    viewX = viewY = 0.0f;
-    viewScale = 1.0f;
-    if (scene.view.camera) {
-        VySceneCamera &camera = *scene.view.camera;
-        camera.updateView();
-        viewX = camera.viewX;
-        viewY = camera.viewY;
-        if (scene.view.mainDrawCount > 0 && camera.viewScale > 0.0f) viewScale = camera.viewScale;
-        setWorldView(View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
+void VySceneDrawState::applyCrop(const VyDrawnElement *crop) {
+    m_currentCrop = crop;
+    if (!m_frame.masks) return;
+    if (crop) {
+        m_frame.masks->beginElementStencilMask(*crop);
+        m_stencilUsed = true;
+    } else {
+        endStencil();
     }
-    scene.draw(alpha, nullptr, *this);
-    setWorldView(View{});
+}
+
+void VySceneDrawState::endStencil() {
+    if (m_stencilUsed && m_frame.masks) m_frame.masks->endStencilMask();
+    m_stencilUsed = false;
+}
+
+void VySceneDrawState::endScene() {
+    m_currentCrop = nullptr;
+    m_highlight = nullptr;
+}
+
+void VySceneDrawState::setHighlight(ZSceneElement *element, const float source[4]) {
+    m_highlight = element;
+    std::copy(source, source + 4, m_highlightSource);
 }

@@ -2,7 +2,6 @@
 // the zoom around the camera's centre.
 
 #include "engine/content/draw/VySceneView.h"
-#include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 
 #include <cmath>
@@ -20,15 +19,15 @@ bool usableZoom(float zoom) { return std::fabs(zoom) >= kMinZoom && std::isfinit
 bool VySceneView::toHitPoint(const VyPoint &p, bool ignoreCameraElement, VyPoint &q) const {
     const float cx = screen.centreX, cy = screen.centreY;
     const float ox = screen.offsetX, oy = screen.offsetY;
-    const ZSceneElement *camera = cameraElement;
-    if (camera && camera->isVisible() && !ignoreCameraElement) {
-        const float s = camera->transform.worldScaleX;
+    const CameraElement &camera = cameraElement;
+    if (camera.shown && !ignoreCameraElement) {
+        const float s = camera.scale;
         // The sine and cosine of the negated angle, from the tables as the drawing uses them.
-        const float sn = ZTrigTables::sinDeg(-camera->cells.angle.numberOr0());
-        const float c = ZTrigTables::cosDeg(-camera->cells.angle.numberOr0());
+        const float sn = ZTrigTables::sinDeg(-camera.angle);
+        const float c = ZTrigTables::cosDeg(-camera.angle);
         const float sinPhi = -sn;
-        const float dx = (p.x - cx) * s + camera->cells.cx.numberOr0() - s * ox - cx;
-        const float dy = (p.y - cy) * s + camera->cells.cy.numberOr0() - cy;
+        const float dx = (p.x - cx) * s + camera.x - s * ox - cx;
+        const float dy = (p.y - cy) * s + camera.y - cy;
         q.x = cx + dx * c - dy * sinPhi;
         q.y = cy + dy * c + dx * sinPhi;
         return true;
@@ -48,13 +47,13 @@ VyPoint VySceneView::toScenePoint(const VyPoint &pointer) const {
     const float cx = screen.centreX, cy = screen.centreY;
     const float ox = screen.offsetX, oy = screen.offsetY;
     float x = pointer.x - ox, y = pointer.y - oy;
-    const ZSceneElement *camera = cameraElement;
-    if (camera && camera->isVisible()) {
-        const float s = camera->transform.worldScaleX;
-        const float x1 = (x - cx) * s + camera->cells.cx.numberOr0() + ox;
-        const float y1 = (y - cy) * s + camera->cells.cy.numberOr0() + oy;
-        const float sn = ZTrigTables::sinDeg(-camera->cells.angle.numberOr0());
-        const float c = ZTrigTables::cosDeg(-camera->cells.angle.numberOr0());
+    const CameraElement &camera = cameraElement;
+    if (camera.shown) {
+        const float s = camera.scale;
+        const float x1 = (x - cx) * s + camera.x + ox;
+        const float y1 = (y - cy) * s + camera.y + oy;
+        const float sn = ZTrigTables::sinDeg(-camera.angle);
+        const float c = ZTrigTables::cosDeg(-camera.angle);
         x = cx + (x1 - cx) * c + (y1 - cy) * sn;
         y = cy + (y1 - cy) * c - (x1 - cx) * sn;
     }

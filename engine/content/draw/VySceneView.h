@@ -1,19 +1,25 @@
 #pragma once
 // What the pointer mapping undoes of a scene's camera: its zoom and centre, and its "CAMERA"
-// element when it has one (used only while visible). A value taken from the scene's camera for
-// one mapping; the element is the scene's and only observed. Main thread.
+// element when it has one and it is visible. A value taken from the scene's camera for one
+// mapping (VyScene::cameraView). Main thread.
 
 #include "engine/objects/VyQuadTransform.h"
 
 #include "engine/core/engine/VyScreenLayout.h"
 
-class ZSceneElement;
-
 struct VySceneView {
     float zoom = 1.0f;
     float centreX = 0.0f;
     float centreY = 0.0f;
-    const ZSceneElement *cameraElement = nullptr;
+    // The scene's visible "CAMERA" element: its world scale, its angle and its centre cells.
+    struct CameraElement {
+        bool shown = false;
+        float scale = 1.0f;
+        float angle = 0.0f;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    CameraElement cameraElement;
     // The screen the pointer is on: its centre and the offsets of the wide-screen picture.
     VyScreenLayout screen;
 

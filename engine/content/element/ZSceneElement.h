@@ -47,7 +47,7 @@ class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScriptSignal;
 struct VySceneTickState;
-struct VySceneDrawState;
+class VySceneDrawState;
 
 // What a scene kind keeps per element, hung in the element's extension slot. The kind that
 // attaches it (or the content part: the inventory bar on its background) owns it, keeps it alive

@@ -36,9 +36,10 @@ bool visibleOnScreen(const float corners[8], const VySceneDrawState &state, cons
         minY = std::min(minY, corners[2 * k + 1]);
         maxY = std::max(maxY, corners[2 * k + 1]);
     }
-    const float k = state.viewScale > 0.0f ? state.viewScale : 1.0f;
-    return minX < screen.wideScreenWidth * k - state.viewX / k && minY < screen.visibleHeight * k - state.viewY / k &&
-           maxX >= -state.viewX / k && maxY >= -state.viewY / k;
+    const VySceneDrawState::Cull &view = state.cull();
+    const float k = view.scale > 0.0f ? view.scale : 1.0f;
+    return minX < screen.wideScreenWidth * k - view.x / k && minY < screen.visibleHeight * k - view.y / k &&
+           maxX >= -view.x / k && maxY >= -view.y / k;
 }
 
 float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
@@ -46,15 +47,7 @@ float cellNumber(const ZValue &value, float fallback) { return value.isNumber() 
 void applyElementCrop(ZSceneElement &element, VySceneDrawState &state) {
     VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
     if (engine) engine->unbindTexture();
-    state.currentCrop = element.cropElement();
-    if (!state.masks) return;
-    if (element.cropElement()) {
-        state.masks->beginElementStencilMask(*element.cropElement());
-        state.stencilUsed = true;
-    } else if (state.stencilUsed) {
-        state.masks->endStencilMask();
-        state.stencilUsed = false;
-    }
+    state.applyCrop(element.cropElement());
 }
 
 void drawElementEmitters(ZSceneElement &element, float parentAlpha) {
@@ -64,8 +57,8 @@ void drawElementEmitters(ZSceneElement &element, float parentAlpha) {
 }
 
 void drawElementGlow(ZSceneElement &element, VySceneDrawState &state) {
-    ZSceneElement *glowing = state.highlight;
-    state.highlight = nullptr;
+    ZSceneElement *glowing = state.highlight();
+    state.clearHighlight();
     if (glowing != &element || !element.renderable()) return;
     KGraphic *picture = element.renderable()->graphic();
     if (!picture) return;
@@ -73,9 +66,8 @@ void drawElementGlow(ZSceneElement &element, VySceneDrawState &state) {
     if (engine) engine->unbindTexture();
     float corners[8];
     element.quad.corners(corners);
-    const float source[8] = {state.highlightSource[0], state.highlightSource[1], state.highlightSource[2],
-                             state.highlightSource[1], state.highlightSource[2], state.highlightSource[3],
-                             state.highlightSource[0], state.highlightSource[3]};
+    const float *glow = state.highlightSource();
+    const float source[8] = {glow[0], glow[1], glow[2], glow[1], glow[2], glow[3], glow[0], glow[3]};
     // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
     // the glow would only blend the picture over itself.
     const int8_t own = element.renderable()->blendMode;
@@ -127,7 +119,7 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     // view turns by the element's angle, so the anchor lands where it was and the text is turned.
     float anchorX = element.quad.x.numberOr0(), anchorY = element.quad.y.numberOr0();
     const bool turned = textStyle.rotateWithElement;
-    const VySceneDrawState::View saved = state.view;
+    const VySceneDrawState::View saved = state.view();
     if (turned) {
         constexpr float kRadians = 3.14159265f / 180.0f;
         const float cx = element.layout().centreX, cy = element.layout().centreY;
@@ -143,7 +135,7 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     const float x1 = anchorX + part.textOffsetX.numberOr0() - element.quad.pivotX.numberOr0() * w;
     float y = anchorY + part.textOffsetY.numberOr0();
     if (!textStyle.centred) y -= element.quad.pivotY.numberOr0() * h;
-    const bool hovered = &element == state.hovered || part.textHoverForce.numberOr0() == 1.0f;
+    const bool hovered = &element == state.frame().hovered || part.textHoverForce.numberOr0() == 1.0f;
     const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
                               hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
     const int count = part.charsCount.isNumber() ? roundToInt(part.charsCount.number) : -1;
@@ -162,7 +154,7 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
 void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawState &state) {
     const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
     if (drawnAlpha < 0.001f) {
-        state.highlight = nullptr;
+        state.clearHighlight();
         return;
     }
     // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
@@ -188,7 +180,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     int frame = element.drawCells().shownFrame();
     if (const ZValue *animate = element.animateFrames()) {
         if (animate->isNumber() && animate->number < 0.0f) frame = 0;
-        if (animate->isNumber() && animate->number > 0.0f) frame = state.contentTick;
+        if (animate->isNumber() && animate->number > 0.0f) frame = state.frame().contentTick;
     }
     float source[4], corners[8];
     element.pictureQuad(frame, source, corners);
@@ -202,7 +194,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         whitenBlitColours(*element.renderable());
     } else {
         const int sceneTick = element.scene() ? element.scene()->lifecycle.updateCounter : 0;
-        drawElementImageQuad(element, drawnAlpha, source, corners, sceneTick, state.masks);
+        drawElementImageQuad(element, drawnAlpha, source, corners, sceneTick, state.frame().masks);
         if (kindDraws == VyElementExtension::Draws::OverPicture) {
             element.extension()->draw(element, drawnAlpha, state);
             whitenBlitColours(*element.renderable());
@@ -216,11 +208,10 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         engine->host()->setClipState(false, none);
     }
 
-    if (&element == state.dragTarget || &element == state.pressed) {
-        state.highlight = &element;
-        std::copy(source, source + 4, state.highlightSource);
+    if (&element == state.frame().dragTarget || &element == state.frame().pressed) {
+        state.setHighlight(&element, source);
     } else {
-        state.highlight = nullptr;
+        state.clearHighlight();
     }
 }
 
@@ -240,7 +231,7 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         element.renderable()->draw(&element, element.alpha.numberOr0() * parentAlpha, source, corners);
         return;
     }
-    if (element.cropElement() != state.currentCrop) applyElementCrop(element, state);
+    if (element.cropElement() != state.currentCrop()) applyElementCrop(element, state);
     // A video element shows its video, an element with emitters its particles, instead of a picture.
     if (element.video()) element.drawVideo(parentAlpha, state);
     else if (element.emitters().emitter || element.emitters().secondEmitter) drawElementEmitters(element, parentAlpha);
@@ -249,7 +240,7 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
         if (element.maskElement() && !element.cropElement()) element.setCropElement(element.maskElement());
         element.attachments().spineAnimation->maskElement = element.maskElement();
-        element.attachments().spineAnimation->draw(element.alpha.numberOr0() * parentAlpha, state.masks);
+        element.attachments().spineAnimation->draw(element.alpha.numberOr0() * parentAlpha, state.frame().masks);
     }
     // Most elements have no text part: they are done here.
     if (!element.textPart()) return;
@@ -286,7 +277,7 @@ void drawElementLayers(ZSceneElement &element, float parentAlpha, bool runtimeLo
     if (element.extension() && element.extension()->draws == VyElementExtension::Draws::AfterContent)
         element.extension()->draw(element, parentAlpha, state);
     if (element.attachments().shader) element.attachments().shader->unbind();
-    if (pass == 0 && state.highlight) drawElementGlow(element, state);
+    if (pass == 0 && state.highlight()) drawElementGlow(element, state);
 }
 
 }  // namespace
@@ -353,14 +344,14 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
     auto *image = static_cast<VySceneImage *>(cells.renderable);
     KGraphic *picture = image->graphic();
     const VyQuadTransform &quad = cells.quad;
-    if (state.currentCrop || &element == state.dragTarget || &element == state.pressed || cells.wave.active() ||
+    if (state.currentCrop() || &element == state.frame().dragTarget || &element == state.frame().pressed || cells.wave.active() ||
         !picture || quad.width.numberOr0() == 0.0f || quad.height.numberOr0() == 0.0f)
         return false;
 
     scene.drawKind(VyScene::DrawStep::BeforeElement, &element, state);
     const float drawnAlpha = cells.alpha.numberOr0() * parentAlpha;
     if (drawnAlpha < 0.001f) {
-        state.highlight = nullptr;
+        state.clearHighlight();
         return true;
     }
     float source[4] = {0.0f, 0.0f, 0.0f, 0.0f}, corners[8];
@@ -375,7 +366,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
         return true;  // off the screen: a highlight set before stays for the next element
     }
     // Neither the drag target nor the pressed element: no glow.
-    state.highlight = nullptr;
+    state.clearHighlight();
     return true;
 }
 
@@ -387,7 +378,7 @@ void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySce
         return;
     }
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    const VySceneDrawState::View saved = state.view;
+    const VySceneDrawState::View saved = state.view();
     if (engine) engine->unbindTexture();
     state.setWorldView(VySceneDrawState::screenView(layout()));
     drawElementLayers(*this, parentAlpha, runtimeLoading, pass, state);

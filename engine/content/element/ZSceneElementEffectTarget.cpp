@@ -87,7 +87,7 @@ void ZSceneElementEffectTarget::effectDrawImageQuad(float opacity, const float c
     VyScene *scene = m_element.scene();
     VySceneDrawState *drawing = scene ? scene->view.drawing : nullptr;
     drawElementImageQuad(m_element, opacity, rect, corners, scene ? scene->lifecycle.updateCounter : 0,
-                         drawing ? drawing->masks : nullptr);
+                         drawing ? drawing->frame().masks : nullptr);
 }
 
 bool ZSceneElementEffectTarget::effectBeginClip(VyDrawnElement *clipElement, VyClipState &saved) {

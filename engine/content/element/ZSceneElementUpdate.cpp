@@ -252,9 +252,9 @@ void ZSceneElement::update(VySceneTickState *state) {
     // The highlight holds while the game waits.
     VyTextInput *textInput = this->textInput();
     if ((renderable() || textInput) && !(scene && scene->content().tickReport().waiting())) {
-        if (state && state->targets.underPointer == this) {
+        if (state && state->targets().underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
-            if (textInput && state->targets.clickedElement == this) {
+            if (textInput && state->targets().clickedElement == this) {
                 textInput->focused = true;
                 textInput->blinkCounter = 1;
             }

@@ -80,10 +80,10 @@ void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
     float corners[8];
     quad.corners(corners);
     picture->setBlitColor(red.numberOr0(), green.numberOr0(), blue.numberOr0(), drawnAlpha);
-    if (maskElement() && state.masks) {
+    if (maskElement() && state.frame().masks) {
         const float source[4] = {left, top, right, bottom};
-        state.masks->setMask(maskElement());
-        state.masks->drawQuad(picture, source, corners);
+        state.frame().masks->setMask(maskElement());
+        state.frame().masks->drawQuad(picture, source, corners);
     } else {
         picture->blitArbitraryQuad(left, top, right, top, right, bottom, left, bottom, corners[0], corners[1],
                                    corners[2], corners[3], corners[4], corners[5], corners[6], corners[7]);

@@ -127,7 +127,7 @@ void VyContent::PartsContext::settleBeforeSave(VyScene *deciding) {
     VyContent &c = m_content;
     // The carried element goes back, a drag ends, pending work runs now, a location being left
     // is left, and flights land.
-    if (ZSceneElement *taken = c.sceneTick().carried.takenElement) taken->untake();
+    if (ZSceneElement *taken = c.sceneTick().carried().takenElement) taken->untake();
     c.m_input.endDrag();
     const bool cutscene = deciding && deciding->identity.isCutscene;
     for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {

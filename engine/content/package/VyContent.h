@@ -46,7 +46,7 @@
 #include "engine/content/package/ZContentType.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineContent.h"

@@ -26,7 +26,7 @@ class VyScene;
 class VySceneStack;
 class VySceneReplay;
 class ZSceneElement;
-struct VySceneDrawState;
+class VySceneDrawState;
 struct VySceneTickState;
 struct VyScreenLayout;
 

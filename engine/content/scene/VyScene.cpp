@@ -99,6 +99,18 @@ ZValue *VyScene::getMember(const char *memberName) {
 
 namespace {
 
+// What the pointer mapping takes of a "CAMERA" element (none: not shown).
+VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
+    VySceneView::CameraElement taken;
+    if (!camera || !camera->isVisible()) return taken;
+    taken.shown = true;
+    taken.scale = camera->transform.worldScaleX;
+    taken.angle = camera->cells.angle.numberOr0();
+    taken.x = camera->cells.cx.numberOr0();
+    taken.y = camera->cells.cy.numberOr0();
+    return taken;
+}
+
 // An element's parent as an index into the element list, or one of these.
 constexpr int kNoParent = -1, kPlacedParentOutside = -2, kUnplacedParentOutside = -3;
 
@@ -391,12 +403,12 @@ VySceneView VyScene::cameraView() const {
         view.zoom = sceneCamera->zoom;
         view.centreX = sceneCamera->centreX;
         view.centreY = sceneCamera->centreY;
-        view.cameraElement = sceneCamera->cameraElement;
+        view.cameraElement = cameraElementOf(sceneCamera->cameraElement);
         return view;
     }
     // Before init made the camera: an unmoved one, on the visible area's centre.
     view.centreX = view.screen.offsetX + view.screen.centreX;
     view.centreY = view.screen.offsetY + view.screen.centreY;
-    view.cameraElement = findElement("CAMERA");
+    view.cameraElement = cameraElementOf(findElement("CAMERA"));
     return view;
 }

@@ -57,7 +57,7 @@ class VyScene;
 class VySceneCamera;
 class VySound;
 class ZSceneLoader;
-struct VySceneDrawState;
+class VySceneDrawState;
 
 // A named set of elements of one scene. Groups named "crop_" or "mask_" give their members a
 // crop or mask element (bindCropOrMask).
@@ -199,6 +199,10 @@ public:
     // element of index 0 ends up in front, with the draw alpha; afterwards the stencil is off and
     // the batch flushed. A scene without elements is logged once.
     void draw(float drawAlpha, ZSceneGroup *group, VySceneDrawState &state);
+    // Draws the whole scene with its camera (VySceneCamera::updateView) and alpha, then resets the
+    // view to the plain one (0, 0, angle 0, zoom 1). Culls with the camera's scale only once the
+    // scene has been drawn as a main scene (view.mainDrawCount above 0).
+    void drawWithCamera(float drawAlpha, VySceneDrawState &state);
     // A UTF-8 text in a font's text encoding (codes 0 to 5), in a buffer shared by all callers and
     // valid until the next conversion; a text too long for the buffer is cut after its last whole
     // character. Encoding 1 gives the text itself, a null text null.

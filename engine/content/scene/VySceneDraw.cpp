@@ -7,7 +7,6 @@
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyLocalization.h"
-#include "engine/objects/VyMaskedDrawer.h"
 #include "framework/system/KLog.h"
 #include "framework/text/KTextFace.h"
 #include "framework/window/KWindowD3D9.h"
@@ -59,8 +58,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     }
     view.drawing = nullptr;
     if (m_engine) m_engine->unbindTexture();
-    if (state.stencilUsed && state.masks) state.masks->endStencilMask();
-    state.stencilUsed = false;
+    state.endStencil();
     // The content's free-running emitters of this scene, over its elements.
     if (m_host) {
         m_host->drawEmitters(this);
@@ -72,8 +70,23 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         view.drawing = nullptr;
     }
     if (m_engine) m_engine->unbindTexture();
-    state.currentCrop = nullptr;
-    state.highlight = nullptr;
+    state.endScene();
+}
+
+void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
+    VySceneDrawState::Cull cull;
+    if (view.camera) {
+        VySceneCamera &camera = *view.camera;
+        camera.updateView();
+        cull = {camera.viewX, camera.viewY, 1.0f};
+        if (view.mainDrawCount > 0 && camera.viewScale > 0.0f) cull.scale = camera.viewScale;
+        state.setCull(cull);
+        state.setWorldView(VySceneDrawState::View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
+    } else {
+        state.setCull(cull);
+    }
+    draw(alpha, nullptr, state);
+    state.setWorldView(VySceneDrawState::View{});
 }
 
 const char *VyScene::convertForFont(const char *text, int encoding) {

@@ -7,6 +7,7 @@
 // The content implements it (VySceneScriptContent answers for a content without a package: no
 // inventory, no popups, no missed clicks counted). Observed by the scenes; main thread only.
 
+#include "engine/core/base/ZArray.h"
 #include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/objects/VyQuadTransform.h"
 
@@ -92,6 +93,11 @@ public:
     // ---- inventory, take and drop ----
     // The content's inventory, or null when it has none.
     virtual VyContentInventory *inventory() const = 0;
+    // The inventory's part of a scene's input (nothing, and no targets, without an inventory):
+    // the elements on_use handlers offered to the items this tick take the use, and the elements
+    // the held item goes onto (null: none).
+    virtual void markInventoryTargets() = 0;
+    virtual const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) = 0;
     // A click that puts the taken element down on the scene; true when it did.
     virtual bool dropTakenElementOnClick(VyScene *scene) = 0;
     // The taken element goes back where it was taken from.
@@ -130,6 +136,9 @@ public:
 // Where the tick's pointer is, as elements are hit-tested: the tick's input keeps the one position
 // (game coordinates, view offsets included).
 inline VyPoint pointerOf(const VyInputSnapshot &input) { return {input.pointerX, input.pointerY}; }
+// The primary button went down this tick: the press edge the tick's input keeps (a click a taken
+// element or the over-click used up is VySceneHost::clickedThisTick's).
+inline bool pressedThisTick(const VyInputSnapshot &input) { return input.buttonPressed[0]; }
 // The tick's pointer lies in the visible area of the screen (offsets included; left and top
 // inclusive).
 bool pointerInVisibleArea(const VyInputSnapshot &input, const VyScreenLayout &screen);

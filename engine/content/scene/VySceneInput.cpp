@@ -2,7 +2,6 @@
 // target of a held item or a taken element, and the pointer routed to the frontmost element that
 // takes it (the element list is in world-z order, smallest first).
 
-#include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneTickState.h"
@@ -18,11 +17,6 @@ constexpr uint16_t kScannedMarks = ZSceneElement::kMarkLook | ZSceneElement::kMa
                                    ZSceneElement::kMarkSecondUseTarget | ZSceneElement::kMarkMove |
                                    ZSceneElement::kMarkRotate | ZSceneElement::kMarkGoTo | ZSceneElement::kMarkClick |
                                    ZSceneElement::kMarkSlide;
-
-void take(VyPointerTargets::Pair &pair, ZSceneElement *element, bool clicked) {
-    pair.hover = element;
-    if (clicked) pair.clicked = element;
-}
 
 }  // namespace
 
@@ -65,33 +59,29 @@ void VyScene::markItemTargets() {
     }
     // The elements on_use handlers offered to the items this tick take the use (hidden-object
     // targets are the hidden-object scenes' to mark).
-    if (VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr) inventory->markItemTargets();
+    if (m_host) m_host->markInventoryTargets();
 }
 
 bool VyScene::findDropTarget(VySceneTickState &state) {
-    VyPointerTargets &targets = state.targets;
+    const VyPointerTargets &targets = state.targets();
     const VyInputSnapshot &input = m_host->input();
     const VyPoint pointer = pointerOf(input);
     const bool clicked = state.pointer.clicked;
-    if (VyInventoryItem *held = state.carried.heldItem) {
-        VyContentInventory *inventory = m_host ? m_host->inventory() : nullptr;
-        const ZArray<ZSceneElement *, 0> *itemTargets = inventory ? inventory->itemTargets(held) : nullptr;
+    if (VyInventoryItem *held = state.carried().heldItem) {
+        const ZArray<ZSceneElement *, 0> *itemTargets = m_host->itemTargets(held);
         const char *hud = ZStringTable::instance().find("hud");
         const bool ours = m_host->activeScene() == this || (hud && identity.fullName == hud);
         if (itemTargets && ours && pointerInVisibleArea(input, layout())) {
             // Later targets win.
             for (ZSceneElement *target : *itemTargets) {
                 if (!target || target->scene() != this || !target->hitTest(pointer)) continue;
-                targets.useOn.hover = target;
-                if (clicked) {
-                    targets.useOn.clicked = target;
-                    targets.itemUsed = held;
-                }
+                state.markTarget(&VyPointerTargets::useOn, target, clicked);
+                if (clicked) state.setItemUsed(held);
             }
         }
         return targets.useOn.hover != nullptr;
     }
-    ZSceneElement *taken = state.carried.takenElement;
+    ZSceneElement *taken = state.carried().takenElement;
     bool overTarget = false;
     if (taken && dropCarried(state, *taken, overTarget)) return overTarget;
     // A taken element is dropped only on the active scene; the others let the pointer be.
@@ -100,8 +90,7 @@ bool VyScene::findDropTarget(VySceneTickState &state) {
     if (!pointerInVisibleArea(input, layout())) return false;
     for (ZSceneElement *target : state.handlers.dropTargets) {
         if (!target || !target->hitTest(pointer)) continue;
-        targets.useOn.hover = target;
-        if (state.pointer.clicked) targets.useOn.clicked = target;
+        state.markTarget(&VyPointerTargets::useOn, target, state.pointer.clicked);
         return true;
     }
     return false;
@@ -112,7 +101,6 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
     if (!pointerInVisibleArea(input, layout())) return;
     const bool clicked = state.pointer.clicked;
     const VyPoint pointer = pointerOf(input);
-    VyPointerTargets &targets = state.targets;
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.
     bool soundClaimed = false;
@@ -128,9 +116,9 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
         if (handled) continue;
 
         if (element->hasMark(ZSceneElement::kMarkClick)) {
-            if (element->isActive()) targets.underPointer = element;
+            if (element->isActive()) state.setUnderPointer(element);
             if (clicked) {
-                targets.clickedElement = element;
+                state.setClickedElement(element);
                 if (!takeClick(*element) && element->dragPart() && element->dragPart()->takeOnPress) {
                     if (m_host) m_host->clearMissedClicks();
                     element->take();
@@ -138,25 +126,25 @@ void VyScene::routePointer(VySceneTickState &state, bool handled) {
             }
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkLook)) {
-            take(targets.look, element, clicked);
+            state.markTarget(&VyPointerTargets::look, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkPick)) {
-            take(targets.pick, element, clicked);
+            state.markTarget(&VyPointerTargets::pick, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkUseTarget)) {
-            targets.underPointer = element;
-            take(targets.useTarget, element, clicked);
+            state.setUnderPointer(element);
+            state.markTarget(&VyPointerTargets::useTarget, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkSlide)) {
-            take(targets.slide, element, clicked);
+            state.markTarget(&VyPointerTargets::slide, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkGoTo)) {
-            targets.underPointer = element;
-            take(targets.goTo, element, clicked);
+            state.setUnderPointer(element);
+            state.markTarget(&VyPointerTargets::goTo, element, clicked);
             handled = true;
         } else if (element->hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
-            targets.underPointer = element;
-            targets.drag.hover = element;
+            state.setUnderPointer(element);
+            state.markTarget(&VyPointerTargets::drag, element, false);
             if (clicked) {
                 VyTickDrag &drag = state.drag;
                 drag.pressed = element;
@@ -174,6 +162,6 @@ void VyScene::finishInput(VySceneTickState &state, bool notHud) {
         m_host->clearMissedClicks();
         m_host->endOverclickPenalty();
     }
-    if (notHud && (state.carried.heldItem || state.carried.takenElement) && state.pointer.clicked)
-        state.targets.useAttempt = true;
+    if (notHud && (state.carried().heldItem || state.carried().takenElement) && state.pointer.clicked)
+        state.setUseAttempt(true);
 }

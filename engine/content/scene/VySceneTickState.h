@@ -15,23 +15,24 @@
 #include <cstdint>
 
 class VyInventoryItem;
+class VyScene;
 class ZSceneElement;
 
 // The click of this tick as the content's input step found it (VyInputRouting::processInput and
 // the parts it runs: the drop of a taken element, the over-click); where the pointer is, is the
 // tick's input's (VySceneHost::input).
 struct VyTickPointer {
-    // The primary button went down this tick (cleared again when a taken element, its drop or the
-    // over-click's penalty used the click), and went down at all this tick.
+    // The primary button went down this tick, cleared again when a taken element, its drop or the
+    // over-click's penalty used the click (whether it went down at all is the tick's input's:
+    // pressedThisTick(input)).
     bool clicked = false;
-    bool pressedThisTick = false;
     // After the scenes' input: the element the pointer came onto and the one it left.
     ZSceneElement *hoverEntered = nullptr;
     ZSceneElement *mouseOut = nullptr;
 };
 
 // What the scenes' input found under the pointer and where the click went (VyScene::handleInput
-// and a kind's dropCarried); cleared every tick.
+// and a kind's dropCarried); cleared every tick. Written only through the tick state's operations.
 struct VyPointerTargets {
     // An element under the pointer, and the one a click went to.
     struct Pair {
@@ -63,6 +64,7 @@ struct VyTickDrag {
 
 // What the pointer carries, kept across ticks: the inventory item in hand (the inventory's) and
 // the element taken onto the pointer (its take and drop, through VySceneHost::setTakenElement).
+// Written only through the tick state's operations.
 struct VyTickCarried {
     VyInventoryItem *heldItem = nullptr;
     ZSceneElement *takenElement = nullptr;
@@ -89,14 +91,36 @@ struct VySceneTickState {
     // Any clicked target (look, pick, use-on or goto) or a pressed element.
     bool anyClickedTarget() const;
 
+    // ---- the targets (the scenes' input, a kind's dropCarried) ----
+    const VyPointerTargets &targets() const { return m_targets; }
+    // The pointer is over element as a target of that sort; with clicked the click went to it.
+    void markTarget(VyPointerTargets::Pair VyPointerTargets::*which, ZSceneElement *element, bool clicked);
+    void setUnderPointer(ZSceneElement *element) { m_targets.underPointer = element; }
+    void setClickedElement(ZSceneElement *element) { m_targets.clickedElement = element; }
+    // The held item went onto its use-on target with this tick's click.
+    void setItemUsed(VyInventoryItem *item) { m_targets.itemUsed = item; }
+    // A click with something in hand went to a scene below the HUD (false: the missed use took it).
+    void setUseAttempt(bool attempt) { m_targets.useAttempt = attempt; }
+
+    // ---- what the pointer carries (the take and drop, the inventory) ----
+    const VyTickCarried &carried() const { return m_carried; }
+    void setTakenElement(ZSceneElement *element) { m_carried.takenElement = element; }
+    void setHeldItem(VyInventoryItem *item) { m_carried.heldItem = item; }
+
+    // Nothing of the tick (the pointer targets, the pressed and the taken element) points into
+    // scene any more: its elements are going away.
+    void forgetElementsOf(const VyScene &scene);
+
     int32_t contentTick = 0;  // the content's tick counter (images animated by time)
     // Work still running this tick (element animations and fades, transitions, popups, closures),
     // counted by whatever runs: the content reads it as "waiting" at its next active-scene step and
     // starts the count again.
     int32_t busy = 0;
     VyTickPointer pointer;
-    VyPointerTargets targets;
     VyTickDrag drag;
-    VyTickCarried carried;
     VyTickHandlers handlers;
+
+private:
+    VyPointerTargets m_targets;
+    VyTickCarried m_carried;
 };

@@ -258,14 +258,14 @@ void ZFigure::draw(float drawAlpha) {
     if (!state) return;
     if (element.links.parent && element.links.parent->cells.a.isNumber())
         drawAlpha *= element.links.parent->cells.a.number;
-    const bool clipped = cell && cell->clipFlag && state->masks;
+    const bool clipped = cell && cell->clipFlag && state->frame().masks;
     if (clipped) {
         ZQuad quad;
         cell->localQuad(quad);
         cell->toParentQuad(quad);
         const float corners[8] = {quad[0].x, quad[0].y, quad[1].x, quad[1].y,
                                   quad[2].x, quad[2].y, quad[3].x, quad[3].y};
-        state->masks->beginStencilMask(corners);
+        state->frame().masks->beginStencilMask(corners);
     }
     element.draw(drawAlpha, false, 1, *state);
     if (cell && cell->lightCounter > 0.0f && element.renderable()) {
@@ -277,7 +277,7 @@ void ZFigure::draw(float drawAlpha) {
         element.draw(drawAlpha * p, false, 1, *state);
         picture.blendMode = blend;
     }
-    if (clipped) state->masks->endStencilMask();
+    if (clipped) state->frame().masks->endStencilMask();
 }
 
 ZValue *ZFigure::getMember(const char *memberName) {

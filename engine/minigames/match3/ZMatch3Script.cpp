@@ -7,7 +7,7 @@
 #include "engine/minigames/match3/ZMatch3Names.h"
 #include "engine/minigames/match3/ZMatch3Table.h"
 
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRuntime.h"

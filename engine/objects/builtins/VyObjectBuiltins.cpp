@@ -1,7 +1,7 @@
 #include "engine/objects/builtins/VyObjectBuiltins.h"
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"

@@ -5,7 +5,7 @@
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -115,19 +115,19 @@ void runRender(Script &script, Command &command) {
     const int h = int(screen.visibleHeight);
     if (w <= 0 || h <= 0 || !target->makeRenderTarget(w, h, true, true, false)) return;
     target->beginRenderToTarget();
-    VySceneDrawState state;
     // Masked and cropped members draw through the content's masked drawer, as in its frame.
+    VyDrawFrame frame;
     if (VySceneHost *host = hostOf(script)) {
-        state.masks = host->maskedDrawer();
-        state.contentTick = host->sceneTick().contentTick;
+        frame.masks = host->maskedDrawer();
+        frame.contentTick = host->sceneTick().contentTick;
     }
+    VySceneDrawState state(frame);
     KWindowD3D9 *window = KWindowD3D9::current();
     if (VySceneCamera *camera = drawn->view.camera.get(); camera && window) {
         camera->updateView();
-        state.viewX = camera->viewX;
-        state.viewY = camera->viewY;
-        state.viewScale = camera->viewScale > 0.0f ? camera->viewScale : 1.0f;
-        window->setWorldView(state.viewX, -state.viewY, camera->viewAngle, state.viewScale, false);
+        const VySceneDrawState::Cull cull{camera->viewX, camera->viewY, camera->viewScale > 0.0f ? camera->viewScale : 1.0f};
+        state.setCull(cull);
+        window->setWorldView(cull.x, -cull.y, camera->viewAngle, cull.scale, false);
     }
     drawn->draw(1.0f, group, state);
     if (window) window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);

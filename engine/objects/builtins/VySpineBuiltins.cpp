@@ -2,7 +2,7 @@
 // element's skeletal animation, wait for its ends, loops and events, attach elements to its slots,
 // and load or unload it. Misuse is a script error; the script goes on.
 
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyEngine.h"

@@ -113,12 +113,13 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
         SCOPED_TRACE(c.what);
         VySceneTickState &s = tick;
         s.clearTargets();
-        VyPointerTargets::Pair *pairs[] = {nullptr,         &s.targets.look,  &s.targets.pick, &s.targets.useTarget,
-                                           &s.targets.goTo, &s.targets.useOn, nullptr,         &s.targets.drag,
-                                           &s.targets.slide};
-        if (c.slot == kUnder) s.targets.underPointer = c.element;
-        else if (pairs[c.slot]) pairs[c.slot]->hover = c.element;
-        s.carried.takenElement = c.carrying ? &taken : nullptr;
+        using Pair = VyPointerTargets::Pair VyPointerTargets::*;
+        const Pair pairs[] = {nullptr,          &VyPointerTargets::look,  &VyPointerTargets::pick,
+                              &VyPointerTargets::useTarget, &VyPointerTargets::goTo, &VyPointerTargets::useOn,
+                              nullptr,          &VyPointerTargets::drag,  &VyPointerTargets::slide};
+        if (c.slot == kUnder) s.setUnderPointer(c.element);
+        else if (pairs[c.slot]) s.markTarget(pairs[c.slot], c.element, false);
+        s.setTakenElement(c.carrying ? &taken : nullptr);
         context.penalty = c.penalty > 0;
         scenes.setPaused(c.paused);
         scenes.content.tickReport().setWaiting(c.waiting);
@@ -170,7 +171,7 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
         SCOPED_TRACE(step.what);
         for (int i = 0; i < step.ticksBefore; i++) pointer.tick();
         tick.clearTargets();
-        tick.targets.look.hover = step.under;
+        tick.markTarget(&VyPointerTargets::look, step.under, false);
         setInWindow(!step.outside);
         pointer.draw();
         const VyContentPointer::Tooltip &tooltip = pointer.tooltip();

@@ -182,12 +182,12 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     } picture;
     ZSceneElement &e = element("hovered");
     e.setRenderable(&picture);
-    state.targets.underPointer = &e;
+    state.setUnderPointer(&e);
     for (int t = 0; t < 10; t++) e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     // While the game waits the level holds.
     content.tickReport().setWaiting(true);
-    state.targets.underPointer = nullptr;
+    state.setUnderPointer(nullptr);
     e.update(&state);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     content.tickReport().setWaiting(false);

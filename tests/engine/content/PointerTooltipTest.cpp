@@ -85,8 +85,8 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().targets.goTo.hover = c.goTo;
-        content->sceneTick().targets.look.hover = c.look;
+        content->sceneTick().markTarget(&VyPointerTargets::goTo, c.goTo, false);
+        content->sceneTick().markTarget(&VyPointerTargets::look, c.look, false);
         door.cells.tooltipActive.setNumber(c.doorTooltip);
         content->pointer().clearTooltip();
         content->pointer().draw();
@@ -121,7 +121,7 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().targets.look.hover = &lamp;
+        content->sceneTick().markTarget(&VyPointerTargets::look, &lamp, false);
         lamp.interaction.pointerIndex = int8_t(c.lampPointer);
         if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
         else disabled->clear();
@@ -155,7 +155,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
-        content->sceneTick().targets.look.hover = &door;
+        content->sceneTick().markTarget(&VyPointerTargets::look, &door, false);
         content->overclick().setPenaltyTicks(c.countdown);
         root->variable("##paused")->setNumber(c.paused ? 1.0f : 0.0f);
         content->pointer().draw();

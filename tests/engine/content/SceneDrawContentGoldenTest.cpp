@@ -303,7 +303,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
         content->sceneTick().clearTargets();
         if (c.pointerIndex != -2) {
             lamp.interaction.pointerIndex = int8_t(c.pointerIndex);
-            content->sceneTick().targets.look.hover = &lamp;
+            content->sceneTick().markTarget(&VyPointerTargets::look, &lamp, false);
         }
         content->tickReport().setWaiting(c.waiting);
         content->draw();
@@ -393,7 +393,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     // The kind's record of the carried element names its stand-in.
     StandInRecord record(&standIn);
     coin.setExtension(&record);
-    content->sceneTick().carried.takenElement = &coin;
+    content->sceneTick().setTakenElement(&coin);
     content->setTickInput(VyInputProducer().takeTickAt(20.0f, 30.0f));
 
     StandInKind standInKind;
@@ -419,7 +419,7 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
                                filled(0xFF808080u, c.x - c.half, c.y - c.half, c.x + c.half, c.y + c.half, c.colour)));
     }
     EXPECT_FLOAT_EQ(content->pointer().carryOffsetX(), 0.0f) << "a plain scene moves nothing";
-    content->sceneTick().carried.takenElement = nullptr;
+    content->sceneTick().setTakenElement(nullptr);
     coin.setExtension(nullptr);
     main.setKind(VySceneKind::plain());
 }

@@ -31,6 +31,14 @@ namespace {
 
 using namespace objects_test;
 
+// The frame's input of a draw state with what change makes of it.
+template <class Change>
+void changeFrame(VySceneDrawState &state, Change change) {
+    VyDrawFrame frame = state.frame();
+    change(frame);
+    state.beginFrame(frame);
+}
+
 class SceneDrawGolden : public GoldenTest {
 protected:
     void SetUp() override {
@@ -107,7 +115,7 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         {"frozen on the first frame", -1, 40, {0, 0, 8, 8}},
         {"the content's clock", 1, 40, {0, 8, 8, 16}},
     };
-    state.contentTick = 60;
+    changeFrame(state, [](VyDrawFrame &f) { f.contentTick = 60; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
@@ -286,7 +294,7 @@ TEST_F(SceneDrawGolden, MaskAndCrop) {
         SCOPED_TRACE(c.name);
         clearFrame();
         scene->parts.rootGroup.elements.clear();
-        state.masks = &masks;
+        changeFrame(state, [this](VyDrawFrame &f) { f.masks = &masks; });
         ZSceneElement &shape = element("shape", nullptr, 40, 40, 32, 32);  // covers 24..56
         ZSceneElement &e = element("drawn", image, 24, 24, 32, 32);        // covers 8..40
         if (c.crop) e.setCropElement(&shape);
@@ -339,15 +347,17 @@ TEST_F(SceneDrawGolden, DraggedAndPressedElementsGlow) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         clearFrame();
-        state.dragTarget = c.dragged ? &piece : nullptr;
-        state.pressed = c.pressed ? &piece : nullptr;
+        changeFrame(state, [&](VyDrawFrame &f) {
+            f.dragTarget = c.dragged ? &piece : nullptr;
+            f.pressed = c.pressed ? &piece : nullptr;
+        });
         scene->draw(1.0f, nullptr, state);
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         for (int y = 24; y < 40; y++)
             for (int x = 24; x < 40; x++) expected[size_t(y) * kFrame + x] = c.colour;
         EXPECT_TRUE(framesNear(readFrame(), expected, 3));
     }
-    state.dragTarget = state.pressed = nullptr;
+    changeFrame(state, [](VyDrawFrame &f) { f.dragTarget = f.pressed = nullptr; });
 }
 
 // An element without a size or without a picture, or a scene without elements, is logged once;
@@ -559,7 +569,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         {"frozen by a property", [&] { middle->findCustomProperty("animate_frames", true)->value.setNumber(-1.0f); }},
         {"another picture", [&] { middle->setRenderable(other); }},
         {"no size", [&] { middle->quad.width.setNumber(0.0f); }},
-        {"dragged", [&] { state.dragTarget = middle; }},
+        {"dragged", [&] { changeFrame(state, [&](VyDrawFrame &f) { f.dragTarget = middle; }); }},
         {"another element in its place",
          [&] {
              ZSceneElement &replacement = element("replacement", other, 40, 20, 20, 12);
@@ -597,10 +607,10 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
 
         clearFrame();
         for (int i = group.elements.count() - 1; i >= 0; i--) group.elements[i]->draw(1.0f, false, i, state);
-        state.highlight = nullptr;
+        state.clearHighlight();
         EXPECT_TRUE(framesNear(walked, readFrame(), 0));
         EXPECT_EQ(walkedColours, sheetColours(*sheet));
-        state.dragTarget = nullptr;
+        changeFrame(state, [](VyDrawFrame &f) { f.dragTarget = nullptr; });
     }
 }
 

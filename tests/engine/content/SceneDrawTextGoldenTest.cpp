@@ -280,7 +280,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         SCOPED_TRACE(c.name);
         const float x = c.x, y = c.y;
         content->sceneTick().clearTargets();
-        content->sceneTick().targets.look.hover = &lamp;
+        content->sceneTick().markTarget(&VyPointerTargets::look, &lamp, false);
         content->setTickInput(VyInputProducer().takeTickAt(c.px, c.py));
         content->pointer().draw();  // the tooltip appears
         for (int i = 0; i < 50; i++) content->pointer().tick();

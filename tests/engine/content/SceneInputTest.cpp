@@ -92,26 +92,26 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
     for (const Case &c : cases) {
         pointAt(c.x, c.y, c.clicked);
         scene->routePointer(state, false);
-        EXPECT_EQ(state.targets.underPointer, c.underPointer) << c.what;
-        EXPECT_EQ(state.targets.look.hover, c.lookHover) << c.what;
-        EXPECT_EQ(state.targets.look.clicked, c.lookClicked) << c.what;
-        EXPECT_EQ(state.targets.goTo.clicked, c.goToClicked) << c.what;
-        EXPECT_EQ(state.targets.clickedElement, c.clickedElement) << c.what;
+        EXPECT_EQ(state.targets().underPointer, c.underPointer) << c.what;
+        EXPECT_EQ(state.targets().look.hover, c.lookHover) << c.what;
+        EXPECT_EQ(state.targets().look.clicked, c.lookClicked) << c.what;
+        EXPECT_EQ(state.targets().goTo.clicked, c.goToClicked) << c.what;
+        EXPECT_EQ(state.targets().clickedElement, c.clickedElement) << c.what;
     }
     // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
     hidden.cells.proActive.setNumber(1);
     pointAt(500, 400, false);
     scene->routePointer(state, false);
-    EXPECT_EQ(state.targets.look.hover, &hidden);
+    EXPECT_EQ(state.targets().look.hover, &hidden);
     key.cells.active.setNumber(0);
     pointAt(200, 200, true);
     scene->routePointer(state, false);
-    EXPECT_EQ(state.targets.underPointer, nullptr);
-    EXPECT_EQ(state.targets.clickedElement, &key);
+    EXPECT_EQ(state.targets().underPointer, nullptr);
+    EXPECT_EQ(state.targets().clickedElement, &key);
     // A drop target found first leaves the elements alone.
     pointAt(240, 200, true);
     scene->routePointer(state, true);
-    EXPECT_EQ(state.targets.look.hover, nullptr);
+    EXPECT_EQ(state.targets().look.hover, nullptr);
 }
 
 TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
@@ -119,11 +119,11 @@ TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
     pointAt(310, 290, true);
     scene->routePointer(state, false);
     EXPECT_EQ(state.drag.pressed, &slider);
-    EXPECT_EQ(state.targets.drag.hover, &slider);
+    EXPECT_EQ(state.targets().drag.hover, &slider);
     EXPECT_FLOAT_EQ(state.drag.grabOffset.x, -10);
     EXPECT_FLOAT_EQ(state.drag.grabOffset.y, 10);
     scene->finishInput(state, true);
-    EXPECT_FALSE(state.targets.useAttempt);
+    EXPECT_FALSE(state.targets().useAttempt);
     state.drag.pressed = nullptr;
 }
 
@@ -153,7 +153,7 @@ TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
         EXPECT_EQ(content.missedClicksCleared, c.cleared);
         EXPECT_EQ(content.penaltiesEnded, c.ended);
         state.drag.pressed = nullptr;
-        state.carried.takenElement = nullptr;
+        state.setTakenElement(nullptr);
     }
 }
 
@@ -264,19 +264,22 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     lamp->init(other, "lamp");
     other->elements().append(lamp);
 
-    state.targets.look = {&door, lamp};
-    state.targets.drag = {lamp, &key};
-    state.targets.underPointer = &door;
-    state.targets.clickedElement = &key;
+    // Hovered and clicked of one sort are two elements: the one clicked first, the other hovered.
+    state.markTarget(&VyPointerTargets::look, lamp, true);
+    state.markTarget(&VyPointerTargets::look, &door, false);
+    state.markTarget(&VyPointerTargets::drag, &key, true);
+    state.markTarget(&VyPointerTargets::drag, lamp, false);
+    state.setUnderPointer(&door);
+    state.setClickedElement(&key);
     state.drag.pressed = lamp;
-    state.carried.takenElement = &key;
+    state.setTakenElement(&key);
     scene->forgetElements();
-    EXPECT_EQ(state.targets.look.hover, nullptr);
-    EXPECT_EQ(state.targets.look.clicked, lamp);
-    EXPECT_EQ(state.targets.drag.hover, lamp);
-    EXPECT_EQ(state.targets.drag.clicked, nullptr);
-    EXPECT_EQ(state.targets.underPointer, nullptr);
-    EXPECT_EQ(state.targets.clickedElement, nullptr);
+    EXPECT_EQ(state.targets().look.hover, nullptr);
+    EXPECT_EQ(state.targets().look.clicked, lamp);
+    EXPECT_EQ(state.targets().drag.hover, lamp);
+    EXPECT_EQ(state.targets().drag.clicked, nullptr);
+    EXPECT_EQ(state.targets().underPointer, nullptr);
+    EXPECT_EQ(state.targets().clickedElement, nullptr);
     EXPECT_EQ(state.drag.pressed, lamp);
-    EXPECT_EQ(state.carried.takenElement, nullptr);
+    EXPECT_EQ(state.carried().takenElement, nullptr);
 }

@@ -125,7 +125,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     // Drawing the whole scene runs the kind's step before each element, back to front, and its
     // step over them; drawing one group of it runs only the element steps.
     board->log.clear();
-    content->frame().drawState().drawScene(*board, 1.0f);
+    board->drawWithCamera(1.0f, content->frame().drawState());
     EXPECT_EQ(board->log, "before:frame before:piece over ");
     board->log.clear();
     ZSceneGroup pieces;

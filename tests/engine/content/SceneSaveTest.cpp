@@ -373,15 +373,15 @@ TEST_F(SceneSave, TakingASecondElementPutsTheFirstBack) {
     ZSceneElement *lamp = scene.findElement("lamp");
     ZSceneElement *shade = scene.findElement("shade");
     lamp->take();
-    EXPECT_EQ(content.sceneTick().carried.takenElement, lamp);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, lamp);
     EXPECT_EQ(lamp->fade.length, 5);
     EXPECT_FALSE(lamp->fade.isShow);
     shade->take();
-    EXPECT_EQ(content.sceneTick().carried.takenElement, shade);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, shade);
     EXPECT_TRUE(lamp->fade.isShow) << "the first fades in again";
     EXPECT_TRUE(lamp->isVisible());
     shade->untake();
-    EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, nullptr);
     EXPECT_TRUE(shade->fade.isShow);
 }
 

@@ -3,7 +3,7 @@
 // scenes that findScene searches by full name.
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyMaskedDrawer.h"

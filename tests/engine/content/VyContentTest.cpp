@@ -790,9 +790,9 @@ TEST_F(ContentTest, PauseAndResume) {
     EXPECT_TRUE(c.hasPausedMenu());
     ZSceneElement piece;
     piece.init(scene("room"), "piece");
-    c.sceneTick().carried.takenElement = &piece;
+    c.sceneTick().setTakenElement(&piece);
     c.pause();  // no window and no "white" picture: the menu is not drawn
-    EXPECT_EQ(c.sceneTick().carried.takenElement, nullptr);
+    EXPECT_EQ(c.sceneTick().carried().takenElement, nullptr);
 
     c.resume(0.25f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "on_resume"), 1);

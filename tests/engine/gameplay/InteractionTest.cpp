@@ -153,7 +153,7 @@ TEST_F(InteractionTest, APickedCoinFliesIntoTheBarAndOpensTheChest) {
     pointerOn("chest");
     ticks(1);
     EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget)) << "the coin is in the bar now";
-    EXPECT_EQ(content->sceneTick().targets.useOn.hover, element("chest"));
+    EXPECT_EQ(content->sceneTick().targets().useOn.hover, element("chest"));
     click();
     EXPECT_EQ(roomNumber("#chest_open"), 1.0f);
     EXPECT_EQ(inventory->heldItem(), nullptr) << "its last unit went";
@@ -244,7 +244,7 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         room->variable("#hovers")->setNumber(0.0f);
         pointerOn("lamp");
         ticks(2);
-        ASSERT_EQ(content->sceneTick().targets.underPointer, element("lamp"));
+        ASSERT_EQ(content->sceneTick().targets().underPointer, element("lamp"));
 
         const bool keys[VyInputSnapshot::kKeyCount] = {};
         const bool press[2] = {true, false}, release[2] = {false, false};
@@ -263,7 +263,7 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         content->closePopupScene(menu, 0);
         ticks(3);
         ASSERT_EQ(content->activeScene(), room);
-        EXPECT_EQ(content->sceneTick().targets.underPointer, element("lamp"));
+        EXPECT_EQ(content->sceneTick().targets().underPointer, element("lamp"));
         EXPECT_EQ(roomNumber("#hovers"), 2.0f) << "entered again";
     }
 }

@@ -97,7 +97,7 @@ protected:
         KWindowD3D9 *window = testWindow(kFrame, kFrame);
         window->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         window->setWorldView(0, 0, 0, 1, true);
-        if (only) content->frame().drawState().drawScene(*only, 1.0f);
+        if (only) only->drawWithCamera(1.0f, content->frame().drawState());
         else content->draw();
         engine->unbindTexture();
         return readBackBuffer(kFrame, kFrame);

@@ -387,12 +387,12 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
     EXPECT_EQ(hoRecord(target)->placedElement, plate);
 
     takeHoObject(*plate);
-    EXPECT_EQ(content.sceneTick().carried.takenElement, plate);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, plate);
     EXPECT_EQ(calls("ho_take"), 1);
     EXPECT_FALSE(hoRecord(plate)->found);
 
     pickHoObject(*plate);
-    EXPECT_EQ(content.sceneTick().carried.takenElement, nullptr);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, nullptr);
     EXPECT_FALSE(plate->isVisible());
     EXPECT_TRUE(hoRecord(plate)->collected);
     EXPECT_FALSE(hoRecord(plate)->found);

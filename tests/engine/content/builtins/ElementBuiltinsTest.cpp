@@ -202,12 +202,12 @@ TEST_F(ElementBuiltins, SetImageKeepsTheFirstOriginal) {
 
 TEST_F(ElementBuiltins, PickedElement) {
     VyScene &scene = makeScene("picked");
-    content.sceneTick().carried.takenElement = &at(scene, "kid");
+    content.sceneTick().setTakenElement(&at(scene, "kid"));
     run(scene, "set #held 1\nget_picked_element #held");
     const ZValue *held = scene.script().variable("#held")->value;
     EXPECT_EQ(held->type, ZValueType::Element);
     EXPECT_EQ(held->object, &at(scene, "kid"));
-    content.sceneTick().carried.takenElement = nullptr;
+    content.sceneTick().setTakenElement(nullptr);
     VyScene &other = makeScene("nothing_held");
     run(other, "set #held 1\nget_picked_element #held");
     EXPECT_TRUE(other.script().variable("#held")->value->isNone());

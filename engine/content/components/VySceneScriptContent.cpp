@@ -1,4 +1,4 @@
-#include "engine/content/scene/VySceneScriptContent.h"
+#include "engine/content/components/VySceneScriptContent.h"
 
 #include "engine/content/components/VyHintSearch.h"
 #include "engine/content/scene/VyContentInventory.h"
@@ -173,6 +173,15 @@ ZValue *VySceneScriptContent::itemMember(VyInventoryItem *item, const char *name
 ZValue *VySceneScriptContent::itemProperty(VyInventoryItem *item, const char *name, bool create) {
     VyContentInventory *items = inventory();
     return items && item ? items->itemProperty(item, name, create) : nullptr;
+}
+
+void VySceneScriptContent::markInventoryTargets() {
+    if (VyContentInventory *items = inventory()) items->markItemTargets();
+}
+
+const ZArray<ZSceneElement *, 0> *VySceneScriptContent::itemTargets(VyInventoryItem *item) {
+    VyContentInventory *items = inventory();
+    return items ? items->itemTargets(item) : nullptr;
 }
 
 void VySceneScriptContent::setItemHasParts(VyInventoryItem *item) {

@@ -39,6 +39,8 @@ public:
     VyParticlePool &particles() override { return m_particlePool; }
     VyDrawCellsPool &drawCells() override { return m_drawCells; }
     VyContentInventory *inventory() const override { return nullptr; }
+    void markInventoryTargets() override;
+    const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }
     void putBackTakenElement() override {}
     void openPopupScene(VyScene *scene, ZSceneElement *element, bool transparent) override {}
