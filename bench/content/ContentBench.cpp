@@ -12,6 +12,7 @@
 #include "bench/content/BenchContent.h"
 #include "bench/graphics/BareDrawer.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
@@ -34,7 +35,7 @@ public:
         loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
         if (!ZSceneLoader::validate(reinterpret_cast<const uint8_t *>(loader.data), bytes.size())) return;
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/bench"));
+        VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/bench"));
         buildUpdateOrder();
     }
 };
@@ -184,9 +185,9 @@ void BM_EvaluateTracks(benchmark::State &state) {
     for (auto _ : state) {
         frame += 1.0f;
         for (ZSceneElement *element : scene.elements()) element->frameTime = frame;
-        for (ZSceneElementProperty *track : scene.parts.tracks) track->evaluate();
+        for (ZSceneElementProperty *track : scene.parts().tracks) track->evaluate();
     }
-    state.SetItemsProcessed(state.iterations() * scene.parts.tracks.count());
+    state.SetItemsProcessed(state.iterations() * scene.parts().tracks.count());
 }
 BENCHMARK(BM_EvaluateTracks)->Arg(1000);
 

@@ -78,7 +78,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
     char name[32];
     for (int i = 0; i < count; ++i) {
         // From the scene's element pool, as a loaded scene holds its elements (blocks of 100).
-        ZSceneElement *element = scene->pools.element.allocate();
+        ZSceneElement *element = scene->pools().element().allocate();
         std::snprintf(name, sizeof name, "sprite_%d", i);
         element->init(scene.get(), name);
         element->setRenderable(&sheet);
@@ -91,7 +91,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         quad.angle.setNumber(float(i % 360));
         quad.pivotX.setNumber(0.5f);
         quad.pivotY.setNumber(0.5f);
-        scene->parts.rootGroup.elements.append(element);
+        scene->elements().append(element);
     }
 
     VySceneDrawState drawState;

@@ -32,8 +32,12 @@ public:
         buildTrigTables();
         KRandom::seed(7);
         ZStringTable &strings = ZStringTable::instance();
-        scene.identity.folder = strings.intern("data/scenes/bench_match3");
-        scene.identity.localName = scene.identity.fullName = strings.intern("missing");
+        {
+            VyScene::Identity named = scene.identity();
+            named.folder = strings.intern("data/scenes/bench_match3");
+            named.localName = named.fullName = strings.intern("missing");
+            scene.setIdentity(named);
+        }
         add("match3", 30.0f * float(n));
         for (int k = 0; k < 5; k++) {
             ZSceneElement *figure = add(("figure_" + std::to_string(k)).c_str(), 20.0f);
@@ -56,7 +60,7 @@ public:
 
 private:
     ZSceneElement *add(const char *name, float size) {
-        ZSceneElement *e = scene.pools.element.allocate();
+        ZSceneElement *e = scene.pools().element().allocate();
         scene.elements().append(e);
         e->init(&scene, name);
         e->cells.sx.setNumber(1.0f);

@@ -21,7 +21,7 @@ class CascadeBoard {
 public:
     explicit CascadeBoard(int n) : m_scene(std::make_unique<VyScenesMatch3>(m_content)) {
         VyScenesMatch3 &s = *m_scene;
-        ZSceneElement *table = s.pools.element.allocate();
+        ZSceneElement *table = s.pools().element().allocate();
         table->init(&s, ZStringTable::instance().intern("table"));
         table->cells.x.setNumber(512);
         table->cells.y.setNumber(384);
@@ -33,10 +33,10 @@ public:
         s.frame.left = 512 - table->transform.baseWidth / 2;
         s.frame.top = 384 - table->transform.baseHeight / 2;
         for (unsigned colour = 1; colour <= 5; colour++) {
-            ZSceneElement *picture = s.pools.element.allocate();
+            ZSceneElement *picture = s.pools().element().allocate();
             picture->init(&s, ZStringTable::instance().intern("figure"));
             picture->transform.baseWidth = picture->transform.baseHeight = 40.0f;
-            picture->setRenderable(s.pools.image.allocate());
+            picture->setRenderable(s.pools().image().allocate());
             VyScenesMatch3::FigureDefinition definition;
             definition.background = picture;
             definition.colour = colour;

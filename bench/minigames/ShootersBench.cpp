@@ -75,7 +75,11 @@ void BM_BubbleFieldTick(benchmark::State &state) {
     StandaloneContent content;
     prepare(content);
     VySceneBubbleShooter scene(content);
-    scene.identity.localName = scene.identity.fullName = ZStringTable::instance().intern("bubbleshooter");
+    {
+        VyScene::Identity named = scene.identity();
+        named.localName = named.fullName = ZStringTable::instance().intern("bubbleshooter");
+        scene.setIdentity(named);
+    }
     // A table of 10 columns and 30 rows of bubbles 40 wide; the gun below the lowest row.
     ZSceneElement &table = addElement(scene, "table", 220, 560, 400, 30 * 34.65f + 40, false);
     scene.variable("#_table")->setObject(&table, ZValueType::Element);
@@ -94,7 +98,7 @@ void BM_BubbleFieldTick(benchmark::State &state) {
     scene.bullet->moveTo(220, 1000);
     scene.velocityX = scene.velocityY = 0.0f;
     for (auto _ : state) {
-        scene.bullet->mark = scene.lifecycle.updateCounter;
+        scene.bullet->mark = scene.lifecycle().updateCounter();
         scene.update();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scene.field.size()));

@@ -65,7 +65,7 @@ bool VyHiddenObjectKind::isInteractive(const VyScene *scene) { return scene && &
 const char *VyHiddenObjectKind::commonScript(const VyScene &scene) const {
     switch (m_variant) {
         case Ho:
-        case Mho: return scene.identity.isZoomZone ? "common_mho" : "common_ho";
+        case Mho: return scene.identity().isZoomZone ? "common_mho" : "common_ho";
         case Iho: return "common_iho";
         case Kho: return "common_kho";
     }
@@ -73,7 +73,7 @@ const char *VyHiddenObjectKind::commonScript(const VyScene &scene) const {
 }
 
 bool VyHiddenObjectKind::endsHintSearch(const VyScene &scene) const {
-    return listsObjects() && !scene.identity.isZoomZone;
+    return listsObjects() && !scene.identity().isZoomZone;
 }
 
 const char *VyHiddenObjectKind::transitionZoomKey() const {

@@ -75,7 +75,7 @@ void callDummyUse(VyInteraction &h) {
     VyScriptFunction *generic = content ? content->system().rootFunctions().genericDummyUse : nullptr;
     if (!generic || !generic->declaration) return;
     VyScene *scene = h.script.scene();
-    if (scene && scene->identity.parentScene) scene = scene->identity.parentScene;
+    if (scene && scene->identity().parentScene) scene = scene->identity().parentScene;
     const char *sceneName = scene ? h.scripts.sceneName(scene) : nullptr;
     char key[1024];
     std::snprintf(key, sizeof key, "%s_dummy_use_%s", sceneName ? sceneName : "",

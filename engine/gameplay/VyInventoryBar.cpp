@@ -193,7 +193,7 @@ void VyInventory::updateInventorySlide() {
     if (main && VyHiddenObjectKind::isHiddenObjectOrInteractive(main)) {
         want = true;
     } else {
-        if (main && isOff(main->cells.noHud) && isOff(active->cells.noInventory) && !inventoryDisabled(active)) {
+        if (main && isOff(main->cells().noHud) && isOff(active->cells().noInventory) && !inventoryDisabled(active)) {
             if (!m_context.stack().isWaiting() && isPointerInInventoryZone())
                 slideOutTimeout =
                     static_cast<int>(std::lround(configFloat("hud.inventory.slideout_timeout", 1.0f) * 100.0f));
@@ -240,7 +240,7 @@ void VyInventory::resetInventorySlide() {
 void VyInventory::updateInventoryScrollArrows() {
     leftArrowEnabled = rightArrowEnabled = false;
     VyScene *main = m_context.stack().mainScene();
-    if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->cells.noHud) ||
+    if (scrollPosition != static_cast<float>(scrollIndex) || !main || !isOff(main->cells().noHud) ||
         VyHiddenObjectKind::isHiddenObject(main) || !main->isInventoryAllowed())
         return;
     leftArrowEnabled = scrollIndex > 0;

@@ -97,7 +97,7 @@ void VyPickingAnimations::targetCell(VyPickingAnimation &record) const {
 
 void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) const {
     dx = dy = 0.0f;
-    const VySceneCamera *camera = scene ? scene->view.camera.get() : nullptr;
+    const VySceneCamera *camera = scene ? scene->view().camera() : nullptr;
     if (!camera) return;
     const float z = camera->zoom != 0.0f ? camera->zoom : 1.0f;
     const VyScreenLayout &screen = scene->layout();

@@ -155,8 +155,8 @@ void VySceneHo::attachElement(ZSceneElement &element) {
     const char *n = element.name();
     if (startsWith(n, "ho_")) {
         std::string key =
-            identity.parentScene
-                ? std::string(identity.parentScene->identity.fullName ? identity.parentScene->identity.fullName : "") +
+            identity().parentScene
+                ? std::string(identity().parentScene->identity().fullName ? identity().parentScene->identity().fullName : "") +
                       "_" + n
                 : n;
         key = key.substr(0, key.find('|'));
@@ -481,8 +481,8 @@ void VySceneHo::applyLongNameRule() {
     const float textScale = layout().textScale > 0.0f ? layout().textScale : 1.0f;
     for (const auto &item : items) {
         char key[2 * VySceneHOItem::kMaxName + 2];
-        if (identity.parentScene && identity.parentScene->identity.fullName)
-            std::snprintf(key, sizeof key, "%s_%s", identity.parentScene->identity.fullName, item->name);
+        if (identity().parentScene && identity().parentScene->identity().fullName)
+            std::snprintf(key, sizeof key, "%s_%s", identity().parentScene->identity().fullName, item->name);
         else std::snprintf(key, sizeof key, "%s", item->name);
         const char *interned = ZStringTable::instance().find(key);
         const char *text = interned ? locale->getLocalizedText(interned, 1) : nullptr;
@@ -522,8 +522,8 @@ void VySceneHo::checkCompletion() {
     }
     if (totalIterations >= 1 && currentIteration < totalIterations) {
         if (iterationTimer == 0)
-            iterationTimer = static_cast<int32_t>(numberOf("#ho_iterations_delay", 0.0f)) + lifecycle.updateCounter;
-        if (iterationTimer < lifecycle.updateCounter) {
+            iterationTimer = static_cast<int32_t>(numberOf("#ho_iterations_delay", 0.0f)) + lifecycle().updateCounter();
+        if (iterationTimer < lifecycle().updateCounter()) {
             iterationTimer = 0;
             buildItemList(false, 0);
         }

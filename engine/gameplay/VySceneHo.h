@@ -77,7 +77,7 @@ public:
     bool collectHints(bool glitter) override;
     // A hidden-object zoom zone keeps the hint while its list is played.
     bool keepsHints() const override {
-        return VyHiddenObjectKind::isHiddenObject(this) && identity.isZoomZone && active;
+        return VyHiddenObjectKind::isHiddenObject(this) && identity().isZoomZone && active;
     }
 
     // ---- the list (VySceneHo.cpp) ----

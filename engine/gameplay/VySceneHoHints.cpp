@@ -26,7 +26,7 @@ bool waitsOnList(const ZSceneElement &element, int32_t slotCount) {
 bool VySceneHo::collectHints(bool glitter) {
     if (!VyHiddenObjectKind::isHiddenObject(this) || !host()) return false;
     VySceneHost &content = *host();
-    if (identity.isZoomZone && this != content.activeScene()) {
+    if (identity().isZoomZone && this != content.activeScene()) {
         // The zone is a way to something to do while its list is played (the glitter also while
         // none was built yet); a zone that offers nothing is searched as a plain scene.
         const bool offers = glitter ? !finished : active && !finished;

@@ -73,7 +73,7 @@ std::string listText(VySceneHo &scene, const VySceneHOItem &item, KTrueText &fon
 
 void VySceneHo::tickStep() {
     tickEmitters();
-    if (lifecycle.updateCounter < 3) return;
+    if (lifecycle().updateCounter() < 3) return;
     hookListBackground();
     pruneSilhouetteEmitters();
     switchSilhouetteMode();
@@ -87,14 +87,14 @@ void VySceneHo::tickStep() {
 }
 
 void VySceneHo::hookListBackground() {
-    if (!identity.isZoomZone) return;
+    if (!identity().isZoomZone) return;
     if (ZSceneElement *background = findElement("inventory_mho_background")) {
         m_listDrawer.hangOn(*background);
         return;
     }
     char text[VyEngine::kMaxReportText + 1];
     std::snprintf(text, sizeof text, "Missing element \"inventory_mho_background\" in scene %s",
-                  identity.fullName ? identity.fullName : "");
+                  identity().fullName ? identity().fullName : "");
     if (engine()) engine()->reportError(text);
 }
 
@@ -113,7 +113,7 @@ void VySceneHo::layoutItemList() {
         }
         return;
     }
-    if (!identity.isZoomZone) return;
+    if (!identity().isZoomZone) return;
     ZSceneElement *background = findElement("inventory_mho_background");
     if (!background) return;
     const int n = static_cast<int>(items.size());
@@ -308,8 +308,8 @@ void VySceneHo::updateStrikeOut() {
 
 const char *VySceneHo::itemText(const VySceneHOItem &item) const {
     char key[2 * VySceneHOItem::kMaxName + 2];
-    if (identity.parentScene && identity.parentScene->identity.fullName)
-        std::snprintf(key, sizeof key, "%s_%s", identity.parentScene->identity.fullName, item.name);
+    if (identity().parentScene && identity().parentScene->identity().fullName)
+        std::snprintf(key, sizeof key, "%s_%s", identity().parentScene->identity().fullName, item.name);
     else std::snprintf(key, sizeof key, "%s", item.name);
     VyLocale *locale = engine() ? engine()->module<VyLocale>() : nullptr;
     const char *interned = ZStringTable::instance().find(key);
@@ -319,7 +319,7 @@ const char *VySceneHo::itemText(const VySceneHOItem &item) const {
 }
 
 bool VySceneHo::drawHudInventory(VySceneDrawState &) {
-    if (!identity.isZoomZone) drawItemList();
+    if (!identity().isZoomZone) drawItemList();
     return true;
 }
 

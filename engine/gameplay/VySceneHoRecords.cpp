@@ -52,7 +52,7 @@ void VySceneHOItem::placeInHud(int hudSlot, int visibleCount) {
     const float h = hoConfigFloat(*scene, "hud.inventory_ho.h", 23.0f);
     float centreX = 0.0f, centreY = 0.0f;
     bool place = true;
-    if (!scene->identity.isZoomZone) {
+    if (!scene->identity().isZoomZone) {
         centreX = hoConfigFloat(*scene, "hud.inventory_ho.x", 512.0f);
         centreY = hoConfigFloat(*scene, "hud.inventory_ho.y", 711.0f);
     } else if (ZSceneElement *background = scene->findElement("inventory_mho_background")) {

@@ -117,7 +117,7 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
         const char *itemName = nullptr;
         if (!serializeRecord(archive, dropped) || !archive.serializeString(itemName)) return false;
         KLog::warning("Hidden-object scene", "%s: the saved element %s is no longer in the scene and was passed over",
-                      identity.fullName ? identity.fullName : "", name ? name : "(null)");
+                      identity().fullName ? identity().fullName : "", name ? name : "(null)");
         return true;
     }
     if (hasRecord) {
@@ -136,7 +136,7 @@ bool VySceneHo::readElementRecord(VySaveArchive &archive) {
             record.item = findItem(itemName);
             if (!record.item)
                 KLog::warning("Hidden-object scene", "%s: element %s names the item %s, which the saved list lacks",
-                              identity.fullName ? identity.fullName : "", element->name(), itemName);
+                              identity().fullName ? identity().fullName : "", element->name(), itemName);
         }
     }
     if (std::strncmp(element->name(), "ho_", 3) != 0) return true;
@@ -170,7 +170,7 @@ void VySceneHo::dropEmptyItems() {
         if (items[i]->elements.count() > 0) continue;
         KLog::warning("Hidden-object scene",
                       "%s: the saved list names %s, which the scene no longer has; it was dropped",
-                      identity.fullName ? identity.fullName : "", items[i]->name);
+                      identity().fullName ? identity().fullName : "", items[i]->name);
         removeItemAt(i);
         dropped = true;
     }

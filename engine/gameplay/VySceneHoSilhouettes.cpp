@@ -64,7 +64,7 @@ void VySceneHo::clearSilhouettes() {
 
 void VySceneHo::chooseVisibleSilhouettes() {
     int visible = hoConfigInt(
-        *this, identity.isZoomZone ? "hud.inventory_mho.sil_visible_items" : "hud.inventory_ho.sil_visible_items", 5);
+        *this, identity().isZoomZone ? "hud.inventory_mho.sil_visible_items" : "hud.inventory_ho.sil_visible_items", 5);
     visible = roundToInt(numberOf("#e_ho_siluete_visible_items_count", float(visible)));
     int refresh = hoConfigInt(*this, "hud.inventory_ho.sil_refresh_after", 0);
     if (silRefreshAfterCell && silRefreshAfterCell->isNumber())
@@ -94,11 +94,11 @@ void VySceneHo::chooseVisibleSilhouettes() {
             if (page < 2 || delay <= 0.0f) {
                 visibleSilhouettes.push_back(item);
             } else {
-                if (silhouetteTimer == 0) silhouetteTimer = static_cast<int32_t>(delay) + lifecycle.updateCounter;
-                if (silhouetteTimer < lifecycle.updateCounter) visibleSilhouettes.push_back(item);
+                if (silhouetteTimer == 0) silhouetteTimer = static_cast<int32_t>(delay) + lifecycle().updateCounter();
+                if (silhouetteTimer < lifecycle().updateCounter()) visibleSilhouettes.push_back(item);
             }
         }
-        if (silhouetteTimer < lifecycle.updateCounter) silhouetteTimer = 0;
+        if (silhouetteTimer < lifecycle().updateCounter()) silhouetteTimer = 0;
         return;
     }
     if (refresh > visible - static_cast<int>(visibleSilhouettes.size())) return;
@@ -114,8 +114,8 @@ void VySceneHo::updateSilhouettes() {
     float centreY = hoConfigFloat(*this, "hud.inventory_ho.sil_y", 512.0f);
     float slotW = hoConfigFloat(*this, "hud.inventory_ho.sil_w", 300.0f);
     float slotH = hoConfigFloat(*this, "hud.inventory_ho.sil_h", 300.0f);
-    const char *distKey = identity.isZoomZone ? "hud.inventory_mho.sil_dist" : "hud.inventory_ho.sil_dist";
-    if (identity.isZoomZone) {
+    const char *distKey = identity().isZoomZone ? "hud.inventory_mho.sil_dist" : "hud.inventory_ho.sil_dist";
+    if (identity().isZoomZone) {
         ZSceneElement *background = findElement("inventory_mho_background");
         if (!background) {
             hookListBackground();  // reports the missing element
@@ -135,8 +135,8 @@ void VySceneHo::updateSilhouettes() {
     const float gap = numberOf("#e_ho_siluete_distance", hoConfigFloat(*this, distKey, 0.0f));
     const float speed = std::max(
         0.1f,
-        hoConfigFloat(*this, identity.isZoomZone ? "hud.inventory_mho.scroll_speed" : "hud.inventory_ho.scroll_speed",
-                      identity.isZoomZone ? 10.0f : 1.0f));
+        hoConfigFloat(*this, identity().isZoomZone ? "hud.inventory_mho.scroll_speed" : "hud.inventory_ho.scroll_speed",
+                      identity().isZoomZone ? 10.0f : 1.0f));
 
     chooseVisibleSilhouettes();
     const int n = static_cast<int>(visibleSilhouettes.size());
@@ -183,12 +183,12 @@ void VySceneHo::updateSilhouettes() {
                 sand->drawn = false;
                 sand->onFinish.callbackKind = VyEffect::Callback::kNative;
                 sand->onFinish.native = [this](VyEffect &effect) { onSilhouetteSandDone(effect); };
-                parts.effects.append(std::move(sand));
+                effects().append(std::move(sand));
                 if (VyParticleSystemInstance *emitter = startEmitter("ho_siluete_found", true, s, 0.0f, 0.0f, nullptr))
                     silhouetteEmitters.push_back(emitter);
             }
             item.sandCount++;
-            if (!hasSandOn(parts.effects, s)) {
+            if (!hasSandOn(effects(), s)) {
                 visibleSilhouettes.erase(visibleSilhouettes.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }

@@ -65,7 +65,7 @@ void VySceneIho::init() {
     if (VySceneHost *scenes = host()) {
         for (int i = 0; i < scenes->sceneCount(); i++) {
             VyScene *child = scenes->sceneAt(i);
-            if (child && child != this && child->identity.parentScene == this) bindPieces(*child);
+            if (child && child != this && child->identity().parentScene == this) bindPieces(*child);
         }
     }
     sortItems();
@@ -206,7 +206,7 @@ bool VySceneIho::serializeKind(VySaveArchive &raw) {
     int32_t count = static_cast<int32_t>(items.size());
     if (!raw.serializeInt(count)) return false;
     if (raw.isReading() && count != static_cast<int32_t>(items.size())) {
-        KLog::error("Save", "scene '%s' has %d strip items, the save %d", identity.fullName ? identity.fullName : "",
+        KLog::error("Save", "scene '%s' has %d strip items, the save %d", identity().fullName ? identity().fullName : "",
                     static_cast<int>(items.size()), static_cast<int>(count));
         return false;
     }

@@ -32,7 +32,7 @@ ZSceneElement *copyArrow(VyScene &scene, const ZSceneElement &arrow, const char 
     if (!copy) return nullptr;
     copy->cells.z.setNumber(arrow.cells.z.numberOr0() - 10000.0f);
     copy->setVisible(false);
-    if (scene.lifecycle.resourcesLoaded) copy->acquireResources();
+    if (scene.lifecycle().resourcesLoaded()) copy->acquireResources();
     return copy;
 }
 

@@ -483,7 +483,7 @@ void VyInputReplay::record(VyEngine &engine, VyContent *content, const std::stri
     else if (value && value->type == ZValueType::Element && value->object)
         out << static_cast<const ZSceneElement *>(value->object)->name();
     else if (value && value->type == ZValueType::Scene && value->object)
-        out << static_cast<const VyScene *>(value->object)->identity.fullName;
+        out << static_cast<const VyScene *>(value->object)->identity().fullName;
     else if (value && value->type == ZValueType::InventoryItem && value->object) {
         const auto *item = static_cast<const VyInventoryItem *>(value->object);
         out << (item->slotIndex >= 0 ? "bar" : item->isUsed() ? "used" : "none");
@@ -544,7 +544,7 @@ void VyInputReplay::labelTracedFrame(VyEngine &engine) {
     auto *content = VyContent::of(engine.packages().current());
     if (!content) return;
     VyScene *main = content->mainScene();
-    const char *scene = main && main->identity.fullName ? main->identity.fullName : "-";
+    const char *scene = main && main->identity().fullName ? main->identity().fullName : "-";
     std::string text = std::string(content->contentName() ? content->contentName() : "-") + ":" + scene;
     if (content->transitionState() != VyContent::kTransitionIdle) text += " fading";
     if (engine.packages().hasWaitingContent()) text += " (next content waiting)";

@@ -251,8 +251,8 @@ public:
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
             for (const auto &scene : content->stack().scenes())
-                s_contentSeen += std::string(" ") + scene->identity.fullName;
-            s_contentSeen += std::string(", main ") + main->identity.fullName;
+                s_contentSeen += std::string(" ") + scene->identity().fullName;
+            s_contentSeen += std::string(", main ") + main->identity().fullName;
             s_contentSeen +=
                 ", started " + std::to_string(int(content->rootScene()->variable("##started")->numberOr0()));
             checkSongbird(*main);
@@ -384,8 +384,8 @@ public:
         if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle)
             return;
         VyInventoryItem *key = inventory->findItem("brass_key");
-        if (std::string_view(main->identity.fullName) != "workshop") {
-            s_key.reached = main->identity.fullName;
+        if (std::string_view(main->identity().fullName) != "workshop") {
+            s_key.reached = main->identity().fullName;
             if (VyScene *workshop = content->findScene(VyEngine::intern("workshop")))
                 s_key.unlocked = workshop->variable("#drawer_unlocked")->numberOr0();
             s_key.keyUsed = key && key->getCount() == 0;

@@ -45,7 +45,7 @@ public:
         VyScene *main = content ? content->mainScene() : nullptr;
         if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VyContent::kTransitionIdle)
             return;
-        const std::string location = main->identity.fullName;
+        const std::string location = main->identity().fullName;
         if (!m_first) {
             s_slot = content->saves().currentSlot();
             s_location = location;

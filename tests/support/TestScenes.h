@@ -95,7 +95,7 @@ private:
 // the scene's elements and update order.
 inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, float y, float width, float height,
                                      float z = 0.0f, const char *picture = nullptr) {
-    ZSceneElement *element = scene.pools.element.allocate();
+    ZSceneElement *element = scene.pools().element().allocate();
     element->init(&scene, name);
     element->cells.x.setNumber(x);
     element->cells.y.setNumber(y);
@@ -106,13 +106,13 @@ inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, 
     element->transform.baseWidth = width;
     element->transform.baseHeight = height;
     if (picture) {
-        VySceneImage *image = scene.pools.image.allocate();
+        VySceneImage *image = scene.pools().image().allocate();
         image->name = ZStringTable::instance().intern(picture);
         element->setRenderable(image);
     }
     element->updateTransform();
     scene.elements().append(element);
-    scene.parts.updateOrder.append(element);
+    scene.appendToUpdateOrder(element);
     return *element;
 }
 
@@ -121,7 +121,7 @@ inline ZScriptArray &setElementArray(VyScene &scene, const char *variable,
                                      std::initializer_list<ZSceneElement *> elements) {
     ZScriptArray *array = scene.script().newArray();
     for (ZSceneElement *element : elements) {
-        ZValue *cell = scene.pools.value.allocate();
+        ZValue *cell = scene.pools().value().allocate();
         cell->setObject(element, ZValueType::Element);
         array->append(cell);
     }

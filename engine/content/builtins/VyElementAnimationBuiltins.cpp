@@ -115,11 +115,11 @@ constexpr float kMaxCurveSeconds = 3600.0f;
 // A track of the scene's pools on the element's cell, with room for capacity keys; null when
 // memory runs out.
 ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &cell, int capacity) {
-    ZSceneElementProperty *track = scene.pools.track.allocate();
+    ZSceneElementProperty *track = scene.pools().track().allocate();
     if (!track) return nullptr;
-    track->init(&element, capacity, scene.pools.keyTime, scene.pools.keyValue, &cell);
+    track->init(&element, capacity, scene.pools().keyTime(), scene.pools().keyValue(), &cell);
     track->endsWithAnimation = true;
-    scene.parts.tracks.append(track);
+    scene.appendTrack(track);
     return track;
 }
 

@@ -79,7 +79,7 @@ void runRestart(VySceneScript &script, VyScriptCommand &command) {
     VyScene *scene = value && value->type == ZValueType::Scene ? static_cast<VyScene *>(value->object) : nullptr;
     engine->runState().quitRequested = true;
     engine->runState().restartRequested = true;
-    VyEngine::setRestartSceneName(scene && scene->identity.fullName ? scene->identity.fullName : "");
+    VyEngine::setRestartSceneName(scene && scene->identity().fullName ? scene->identity().fullName : "");
 }
 
 void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
@@ -197,7 +197,7 @@ void runScreenshot(VySceneScript &script, VyScriptCommand &command) {
         VyScene *active = content ? content->activeScene() : nullptr;
         std::snprintf(path, sizeof path, "%s/%s_%s_%d.png", folder.c_str(),
                       content && content->contentName() ? content->contentName() : "",
-                      active && active->identity.fullName ? active->identity.fullName : "", KSystem::getMilliseconds());
+                      active && active->identity().fullName ? active->identity().fullName : "", KSystem::getMilliseconds());
     } else {
         std::snprintf(path, sizeof path, "%s/screenshoot_%d.png", folder.c_str(), KSystem::getMilliseconds());
     }
@@ -293,7 +293,7 @@ void runGetScene(VySceneScript &script, VyScriptCommand &command) {
     if (!out) return;
     if (content && name) {
         for (const auto &scene : content->stack().scenes()) {
-            if (scene->identity.fullName && std::strcmp(scene->identity.fullName, name) == 0) {
+            if (scene->identity().fullName && std::strcmp(scene->identity().fullName, name) == 0) {
                 out->setObject(scene.get(), ZValueType::Scene);
                 return;
             }

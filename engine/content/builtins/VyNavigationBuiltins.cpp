@@ -135,7 +135,7 @@ void runGotoClean(VySceneScript &script, VyScriptCommand &command) {
     // never replayed.
     VyContent *owner = waiting ? waiting : content;
     if (target == owner->rootScene()) {
-        KLog::error("Script", "goto_clean: the root scene \"%s\" is not replayed", target->identity.fullName);
+        KLog::error("Script", "goto_clean: the root scene \"%s\" is not replayed", target->identity().fullName);
         return;
     }
     // The reset destroys script contexts, maybe the one running this statement: it waits for the

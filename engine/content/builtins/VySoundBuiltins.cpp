@@ -53,7 +53,7 @@ void runSound(VySceneScript &script, VyScriptCommand &command) {
     const bool stop = roundedParam(script, command, 3, 0) != 0;
     VyMedia *media = engine ? engine->module<VyMedia>() : nullptr;
     if (volume > kSilent) {
-        if (script.scene() && script.scene()->lifecycle.isLeaving) return;
+        if (script.scene() && script.scene()->lifecycle().isLeaving()) return;
         if (script.runtimeSoundLoading()) script.acquireSound(sound);
         if (!sound->loop) {
             sound->play(volume, engine, false, false, loop);

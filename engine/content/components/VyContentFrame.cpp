@@ -68,8 +68,8 @@ void VyContentFrame::drawPopupStack(const VyPopupStack::Stack &stack) {
     for (const auto &popup : stack) {
         VyScene *scene = popup->scene;
         if (!scene || popup->openAmount <= 0.0f) continue;
-        if (!scene->lifecycle.openedTransparent) {
-            const ZValue *fade = scene->cells.backgroundFade;
+        if (!scene->lifecycle().openedTransparent()) {
+            const ZValue *fade = scene->cells().backgroundFade;
             const float strength = fade && fade->isNumber() ? fade->number : 0.0f;
             drawBlackVeil(popup->openAmount * 0.75f * strength);
         }
@@ -122,7 +122,7 @@ void VyContentFrame::draw() {
     drawPopupStack(m_stack.popups().upper());
     drawScene(m_stack.layer(VySceneStack::Layer::OverHud), 1.0f);
     drawScene(m_stack.layer(VySceneStack::Layer::SystemMessages), 1.0f);
-    if (main) main->view.mainDrawCount++;
+    if (main) main->view().countMainDraw();
     m_context.drawPointer();
     drawFadeOverlay();
     m_context.drawItemTooltip();
@@ -139,7 +139,7 @@ void VyContentFrame::drawFadeOverlay() {
 
 VyScene *VyContentFrame::pausedMenu() const {
     for (const auto &scene : m_stack.scenes())
-        if (scene->identity.fullName && std::string_view(scene->identity.fullName) == "paused_menu") return scene.get();
+        if (scene->identity().fullName && std::string_view(scene->identity().fullName) == "paused_menu") return scene.get();
     return nullptr;
 }
 
@@ -148,10 +148,10 @@ void VyContentFrame::drawPausedMenu() {
     if (!menu || !whiteTexture()) return;
     bindDrawers(m_drawState.frame());
     drawBlackVeil(0.75f);
-    if (menu->view.camera) {
+    if (menu->view().camera()) {
         const VyScreenLayout &layout = m_stack.layout();
-        menu->view.camera->centreX = layout.offsetX + layout.centreX;
-        menu->view.camera->centreY = layout.offsetY + layout.centreY;
+        menu->view().camera()->centreX = layout.offsetX + layout.centreX;
+        menu->view().camera()->centreY = layout.offsetY + layout.centreY;
     }
     drawScene(menu, 1.0f);
     if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();

@@ -48,9 +48,9 @@ float VyContentMusic::musicFactor() const {
     const ZValue *own = active->variable("#e_music_factor");
     float factor = own && own->isNumber() ? own->number : -1.0f;
     if (factor == -1.0f) {
-        if (active->identity.isGameplay || active == m_stack.mainScene()) {
+        if (active->identity().isGameplay || active == m_stack.mainScene()) {
             const ZValue *parent =
-                active->identity.parentScene ? active->identity.parentScene->variable("#e_music_factor") : nullptr;
+                active->identity().parentScene ? active->identity().parentScene->variable("#e_music_factor") : nullptr;
             if (parent && parent->isNumber()) factor = parent->number;
         } else {
             factor = previous;
@@ -71,12 +71,12 @@ void VyContentMusic::request(VySound *sound, bool seek, float newVolume) {
 }
 
 void VyContentMusic::requestSceneMusic(VyScene *scene) {
-    VySound *sound = scene ? soundOf(scene->cells.backgroundMusic) : nullptr;
+    VySound *sound = scene ? soundOf(scene->cells().backgroundMusic) : nullptr;
     if (sound == m_current && (!m_pending || sound == m_requested)) return;
     m_pending = true;
     m_requested = sound;
     m_hasMusic = sound != nullptr;
-    const ZValue *seek = scene ? scene->cells.backgroundMusicRandomSeek : nullptr;
+    const ZValue *seek = scene ? scene->cells().backgroundMusicRandomSeek : nullptr;
     m_randomSeek = seek && seek->isNumber() && std::lround(seek->number) != 0;
     m_volume = 1.0f;
 }
@@ -114,7 +114,7 @@ void VyContentMusic::update() {
         if (m_current) {
             float step = kFadeOutStep;
             if (fadeOff) step = 1.0f;
-            else if (!m_requested && main && main->identity.isGameplay) step = kSlowFadeOutStep;
+            else if (!m_requested && main && main->identity().isGameplay) step = kSlowFadeOutStep;
             m_level = m_requested && fadingOut && toFadeTo ? 0.0f : m_level - step;
             if (m_level <= 0.01f) stop(engine);
             else m_current->setVolume(m_level * factor, engine);

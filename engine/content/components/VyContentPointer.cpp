@@ -111,7 +111,7 @@ void VyContentPointer::chooseShape(const VyContentInventory::PointerItem &under)
     VyScene *main = m_stack.mainScene();
     int index = m_shape;
     float alpha = 1.0f;
-    if (!main || numberOtherThan(main->cells.noPointer, 0.0f) || !m_stack.input().pointerInWindow) {
+    if (!main || numberOtherThan(main->cells().noPointer, 0.0f) || !m_stack.input().pointerInWindow) {
         alpha = 0.0f;  // the shape stays, so a system cursor keeps it
     } else if (m_context.penaltyRunning() && !m_stack.isPaused()) {
         index = kPenaltyShape;

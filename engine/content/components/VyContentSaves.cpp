@@ -53,7 +53,7 @@ VyScene *VyContentSaves::zoomZoneToSave(ZSceneElement *&from) const {
     const VyPopupStack &popups = m_stack.popups();
     for (const VyPopupStack::Stack *stack : {&popups.upper(), &popups.lower()}) {
         for (const auto &record : *stack) {
-            if (!record->scene || !record->scene->identity.isZoomZone || record->state == ZMiniSceneInfo::kClosing)
+            if (!record->scene || !record->scene->identity().isZoomZone || record->state == ZMiniSceneInfo::kClosing)
                 continue;
             from = record->element;
             return record->scene;
@@ -63,8 +63,8 @@ VyScene *VyContentSaves::zoomZoneToSave(ZSceneElement *&from) const {
 }
 
 bool VyContentSaves::isSceneSaved(VyScene *scene) const {
-    return scene == m_stack.layer(VySceneStack::Layer::Hud) || scene == m_stack.root() || scene->identity.isPlus ||
-           scene->identity.isGameplay || (scene->identity.isSystem && scene->variableIsOne("#serialize"));
+    return scene == m_stack.layer(VySceneStack::Layer::Hud) || scene == m_stack.root() || scene->identity().isPlus ||
+           scene->identity().isGameplay || (scene->identity().isSystem && scene->variableIsOne("#serialize"));
 }
 
 bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
@@ -82,13 +82,13 @@ bool VyContentSaves::serializeState(VyScriptSaveArchive &archive) {
         m_stack.transition().gotoScene(scene, nullptr);
     }
     if (archive.version() >= kHudMessageVersion && !parts.serializeHudMessage(archive)) return false;
-    if (!serializeMusic(archive, scene && !scene->identity.isCutscene)) return false;
+    if (!serializeMusic(archive, scene && !scene->identity().isCutscene)) return false;
 
     if (!loading) {
         if (!parts.writeItems(archive)) return false;
         ZSceneElement *opener = nullptr;
         if (VyScene *zone = zoomZoneToSave(opener)) {
-            const char *popup = zone->identity.fullName;
+            const char *popup = zone->identity().fullName;
             const char *from = opener ? opener->name() : ZStringTable::instance().intern("");
             if (!tag(archive, 'M') || !archive.serializeString(popup) || !archive.serializeString(from)) return false;
         }
@@ -144,7 +144,7 @@ bool VyContentSaves::saveGame() {
     const int slot = currentSlot();
     if (slot < 1 || slot > kProfileSlots) return false;
     VyScene *active = m_scripts.activeScene();
-    VyScene *deciding = active && active->identity.isGameplay ? active : m_scripts.mainScene();
+    VyScene *deciding = active && active->identity().isGameplay ? active : m_scripts.mainScene();
     if (deciding && deciding->variableIsOne("#singleplay")) return false;
     if (m_mainContent) return false;
     const std::string stem = gameSaveStem(profileName(slot), m_contentName);

@@ -25,8 +25,8 @@ void appendUnique(std::vector<T *> &list, T *item) {
 
 VyScene *topLevelOf(const ZSceneElement *element) {
     VyScene *scene = element ? element->scene() : nullptr;
-    if (!scene || scene->identity.isTopLevel) return scene;
-    return scene->identity.parentScene;
+    if (!scene || scene->identity().isTopLevel) return scene;
+    return scene->identity().parentScene;
 }
 
 // A cell holding exactly 1 (a script's flag that is set).
@@ -117,7 +117,7 @@ void VyHintSearch::mendReplayed(const VySceneReplay &replay) {
 void VyHintSearch::collectScene(VyScene *scene, bool glitter) {
     if (!scene) return;
     if (scene->collectHints(glitter)) {
-        if (!scene->identity.isZoomZone) m_state.found.clear();
+        if (!scene->identity().isZoomZone) m_state.found.clear();
         return;
     }
     m_glitterPass = glitter;
@@ -131,7 +131,7 @@ namespace {
 
 // A mini-game or zoom zone whose "skip" is started or enabled counts as something to do there.
 bool offersSkip(VyScene &scene, bool zoomZonesToo) {
-    if (!scene.identity.isMiniGame && !(zoomZonesToo && scene.identity.isZoomZone)) return false;
+    if (!scene.identity().isMiniGame && !(zoomZonesToo && scene.identity().isZoomZone)) return false;
     return hintFlagSet(scene.variable("#skip_started")) || hintFlagSet(scene.variable("#skip_enabled"));
 }
 
@@ -178,15 +178,15 @@ void VyHintSearch::search() {
         const ZValue *forced = scene ? scene->variable("#is_forced_to_hint_scene") : nullptr;
         if (!forced || !forced->isNumber() || static_cast<int>(forced->number) != 1) continue;
         ZSceneElement *element =
-            scene != activeScene && layerHud ? layerHud->findElement(scene->identity.fullName) : nullptr;
+            scene != activeScene && layerHud ? layerHud->findElement(scene->identity().fullName) : nullptr;
         hints.found.push_back({element, scene});
     }
     const bool plusScenes = !mainScene || mainScene->kind().hintsPlusScenes();
     ZStringTable &strings = ZStringTable::instance();
     for (int i = 0; i < sceneCount; i++) {
         VyScene *scene = m_stack.sceneAt(i);
-        if (!scene || !scene->identity.isPlus || !plusScenes) continue;
-        VyInventoryItem *item = m_context.findInventoryItem(scene, scene->identity.fullName);
+        if (!scene || !scene->identity().isPlus || !plusScenes) continue;
+        VyInventoryItem *item = m_context.findInventoryItem(scene, scene->identity().fullName);
         if (!item) continue;
         const ZValue *disabled = m_context.itemMember(item, strings.intern("disable_scene"));
         const ZValue *picked = m_context.itemMember(item, strings.intern("picked"));
@@ -195,7 +195,7 @@ void VyHintSearch::search() {
             roundToInt(picked->numberOr0()) == 0 || (used && roundToInt(used->numberOr0()) != 0))
             continue;
         ZSceneElement *element =
-            scene != activeScene && layerHud ? layerHud->findElement(scene->identity.fullName) : nullptr;
+            scene != activeScene && layerHud ? layerHud->findElement(scene->identity().fullName) : nullptr;
         hints.found.push_back({element, scene});
     }
     hints.clearCandidates();
@@ -227,7 +227,7 @@ namespace {
 
 // The element's place on the screen with its scene's camera undone.
 void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y) {
-    const VySceneCamera *camera = element.scene() ? element.scene()->view.camera.get() : nullptr;
+    const VySceneCamera *camera = element.scene() ? element.scene()->view().camera() : nullptr;
     const float zoom = camera ? camera->zoom : 1.0f;
     const float k = zoom != 0.0f ? 1.0f / zoom : 1.0f;  // a zoom of 0 shows nothing to undo
     const VyScreenLayout &screen = element.layout();
@@ -242,7 +242,7 @@ void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y
 }
 
 bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {
-    for (const VyScene *s = scene; s; s = s->identity.parentScene)
+    for (const VyScene *s = scene; s; s = s->identity().parentScene)
         if (s == ancestor) return true;
     return false;
 }
@@ -281,7 +281,7 @@ void VyHintSearch::requestHint() {
                 far = false;
             } else {
                 VyScene *top = farScene;
-                while (top->identity.parentScene) top = top->identity.parentScene;
+                while (top->identity().parentScene) top = top->identity().parentScene;
                 if (top != activeScene) farScene = top;
             }
         }
@@ -317,7 +317,7 @@ void VyHintSearch::requestHint() {
             return;
         }
         if (c->scene())
-            if (VyInventoryItem *item = m_context.findInventoryItem(c->scene(), c->scene()->identity.fullName))
+            if (VyInventoryItem *item = m_context.findInventoryItem(c->scene(), c->scene()->identity().fullName))
                 writeItem(item);
         return;
     }

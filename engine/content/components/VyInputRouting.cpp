@@ -62,8 +62,8 @@ void VyInputRouting::processInput() {
     VyScene *active = m_stack.activeScene();
     if (!m_stack.isWaiting()) {
         if (active) {
-            const int layer = active->cells.layer && active->cells.layer->isNumber()
-                                  ? static_cast<int>(std::lround(active->cells.layer->number))
+            const int layer = active->cells().layer && active->cells().layer->isNumber()
+                                  ? static_cast<int>(std::lround(active->cells().layer->number))
                                   : 0;
             // A popup drawn above the HUD takes the input first; what it leaves goes to the HUD,
             // and only then to a scene drawn below the HUD.

@@ -19,7 +19,7 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 bool isNonZeroNumber(const ZValue *cell) { return cell && cell->isNumber() && cell->number != 0.0f; }
 
 int layerOf(VyScene *scene) {
-    const ZValue *layer = scene->cells.layer;
+    const ZValue *layer = scene->cells().layer;
     return layer && layer->isNumber() ? static_cast<int>(std::lround(layer->number)) : 0;
 }
 
@@ -37,12 +37,12 @@ VyPopupStack::Stack &VyPopupStack::stackOf(VyScene *scene) { return layerOf(scen
 
 void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent) {
     if (!scene || m_stack.transition().state() == VySceneTransition::kFadingOut) return;
-    if (scene->identity.isPlus) {
+    if (scene->identity().isPlus) {
         bool wasOpen = false;
         std::vector<VyScene *> plusScenes;
         for (auto *stack : {&m_lower, &m_upper})
             for (const auto &record : *stack)
-                if (record->scene && record->scene->identity.isPlus) plusScenes.push_back(record->scene);
+                if (record->scene && record->scene->identity().isPlus) plusScenes.push_back(record->scene);
         for (VyScene *open : plusScenes) {
             if (open == scene) wasOpen = true;
             close(open, -1);
@@ -63,9 +63,9 @@ void VyPopupStack::open(VyScene *scene, ZSceneElement *element, bool transparent
     auto record = std::make_unique<ZMiniSceneInfo>();
     record->scene = scene;
     record->element = element;
-    record->frameCount = phaseTicks(scene->cells.openTime);
+    record->frameCount = phaseTicks(scene->cells().openTime);
     scene->open();
-    scene->lifecycle.openedTransparent = transparent;
+    scene->lifecycle().setOpenedTransparent(transparent);
     stack.push_back(std::move(record));
     m_stack.reportBusy();
 }
@@ -90,7 +90,7 @@ void VyPopupStack::close(VyScene *scene, int frames) {
     if (found && scene) {
         found->frameCounter = 0;
         found->state = ZMiniSceneInfo::kClosing;
-        found->frameCount = frames >= 0 ? frames : phaseTicks(scene->cells.closeTime);
+        found->frameCount = frames >= 0 ? frames : phaseTicks(scene->cells().closeTime);
         scene->close();
         if (frames == 0) scene->closed();
     }
@@ -126,7 +126,7 @@ int VyPopupStack::movingCount() const {
 
 void VyPopupStack::openPendingZoom(VyScene *mainScene) {
     if (!m_pendingZoomScene) return;
-    if (m_pendingZoomScene->identity.isZoomZone && m_pendingZoomScene->identity.parentScene == mainScene)
+    if (m_pendingZoomScene->identity().isZoomZone && m_pendingZoomScene->identity().parentScene == mainScene)
         open(m_pendingZoomScene, m_pendingZoomElement, false);
     m_pendingZoomScene = nullptr;
     m_pendingZoomElement = nullptr;
@@ -144,14 +144,14 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
-    const float popupZoom = record.scene && record.scene->view.camera ? record.scene->view.camera->zoom : 1.0f;
+    const float popupZoom = record.scene && record.scene->view().camera() ? record.scene->view().camera()->zoom : 1.0f;
 
     // The focus the popup zooms from: an inventory close-up's item in the bar, else the element it
     // was opened from, else the screen's centre.
     float fx = 0.0f;
     float fy = 0.0f;
-    const bool fromItem = record.scene && record.scene->identity.isPlus &&
-                          m_stack.itemBarPosition(record.scene->identity.fullName, fx, fy);
+    const bool fromItem = record.scene && record.scene->identity().isPlus &&
+                          m_stack.itemBarPosition(record.scene->identity().fullName, fx, fy);
     if (!fromItem && record.element) {
         fx = record.element->cells.cx.numberOr0() + ox - popupZoom * ox;
         fy = record.element->cells.cy.numberOr0();
@@ -191,8 +191,8 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const float a = record.openAmount;
 
     VyScene *mainScene = m_stack.mainScene();
-    if (mainScene && mainScene->view.camera && record.element && isBottomLowerPopup(record)) {
-        VySceneCamera &main = *mainScene->view.camera;
+    if (mainScene && mainScene->view().camera() && record.element && isBottomLowerPopup(record)) {
+        VySceneCamera &main = *mainScene->view().camera();
         float cs = m_stack.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
         main.zoom = (cs - 1.0f) * a + 1.0f;
@@ -204,30 +204,30 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
         }
     }
 
-    if (scene.view.camera) {
+    if (scene.view().camera()) {
         float zs = m_stack.configFloat("scenes.zoom_zones.zoom_scale", 0.75f);
-        if (scene.cells.zoomScale && scene.cells.zoomScale->isNumber()) zs = scene.cells.zoomScale->number;
+        if (scene.cells().zoomScale && scene.cells().zoomScale->isNumber()) zs = scene.cells().zoomScale->number;
         const ZValue *enabled = scene.variable("#e_zz_zoom_enabled");
         const int zoomOn = enabled && enabled->isNumber() ? static_cast<int>(enabled->number) : 1;
         if (zoomOn == 1) {
-            if (m_zoomBounce && scene.identity.isZoomZone) {
+            if (m_zoomBounce && scene.identity().isZoomZone) {
                 const float *t = m_zoomBounceTerms;
-                scene.view.camera->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
+                scene.view().camera()->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
             } else {
-                scene.view.camera->zoom = (1.0f - zs) * a + zs;
+                scene.view().camera()->zoom = (1.0f - zs) * a + zs;
             }
         }
         placeCamera(record, fx, fy);
     }
 
     float za = m_stack.configFloat("scenes.zoom_zones.zoom_alpha", 0.0f);
-    if (scene.cells.zoomAlpha && scene.cells.zoomAlpha->isNumber()) za = scene.cells.zoomAlpha->number;
+    if (scene.cells().zoomAlpha && scene.cells().zoomAlpha->isNumber()) za = scene.cells().zoomAlpha->number;
     record.drawAlpha = (1.0f - za) * a + za;
 }
 
 void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
     VyScene &scene = *record.scene;
-    VySceneCamera &camera = *scene.view.camera;
+    VySceneCamera &camera = *scene.view().camera();
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
@@ -273,7 +273,7 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
                 hh = frame->transform.baseHeight / 2.0f;
             }
             const float mb = m_stack.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
-            const float mi = isNonZeroNumber(scene.cells.noInventory)
+            const float mi = isNonZeroNumber(scene.cells().noInventory)
                                  ? 0.0f
                                  : m_stack.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
             const float x1 = std::max(std::min(x0, w - hw), hw);
@@ -297,7 +297,7 @@ void VyPopupStack::update() {
 bool VyPopupStack::isBlockingPopupOpen() const {
     for (auto *stack : {&m_lower, &m_upper})
         for (const auto &record : *stack)
-            if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->cells.nonBlocking))
+            if (record->scene && record->openAmount >= 1.0f && !isNonZeroNumber(record->scene->cells().nonBlocking))
                 return true;
     return false;
 }

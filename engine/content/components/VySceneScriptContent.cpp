@@ -13,18 +13,18 @@
 
 VySceneScript *VySceneScriptContent::sceneScript(VyScene *scene) { return scene ? &scene->script() : nullptr; }
 
-const char *VySceneScriptContent::sceneName(VyScene *scene) { return scene ? scene->identity.fullName : nullptr; }
+const char *VySceneScriptContent::sceneName(VyScene *scene) { return scene ? scene->identity().fullName : nullptr; }
 
-const char *VySceneScriptContent::sceneShortName(VyScene *scene) { return scene ? scene->identity.localName : nullptr; }
+const char *VySceneScriptContent::sceneShortName(VyScene *scene) { return scene ? scene->identity().localName : nullptr; }
 
-const char *VySceneScriptContent::sceneFolder(VyScene *scene) { return scene ? scene->identity.folder : nullptr; }
+const char *VySceneScriptContent::sceneFolder(VyScene *scene) { return scene ? scene->identity().folder : nullptr; }
 
-VyScene *VySceneScriptContent::parentScene(VyScene *scene) { return scene ? scene->identity.parentScene : nullptr; }
+VyScene *VySceneScriptContent::parentScene(VyScene *scene) { return scene ? scene->identity().parentScene : nullptr; }
 
 int VySceneScriptContent::sceneFlags(VyScene *scene) {
     if (!scene) return 0;
-    return (scene->identity.isGameplay ? kVySceneGameplay : 0) | (scene->identity.isZoomZone ? kVySceneZoomZone : 0) |
-           (scene->identity.isMiniGame ? kVySceneMiniGame : 0);
+    return (scene->identity().isGameplay ? kVySceneGameplay : 0) | (scene->identity().isZoomZone ? kVySceneZoomZone : 0) |
+           (scene->identity().isMiniGame ? kVySceneMiniGame : 0);
 }
 
 const char *VySceneScriptContent::sceneKindScript(VyScene *scene) {
@@ -37,7 +37,7 @@ ZValue *VySceneScriptContent::sceneMember(VyScene *scene, const char *name) {
 
 ZValue *VySceneScriptContent::sceneProperty(VyScene *scene, const char *name, bool create) {
     if (!scene || !name) return nullptr;
-    ZNamedValue *property = scene->parts.customProperties.find(ZStringTable::instance().intern(name), create);
+    ZNamedValue *property = scene->customProperties().find(ZStringTable::instance().intern(name), create);
     return property ? &property->value : nullptr;
 }
 

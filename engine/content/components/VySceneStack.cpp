@@ -54,7 +54,7 @@ VyScene *VySceneStack::findScene(const char *name) const {
     const char *interned = ZStringTable::instance().find(name);
     if (!interned) return nullptr;
     for (const auto &scene : m_scenes)
-        if (scene->identity.fullName == interned) return scene.get();
+        if (scene->identity().fullName == interned) return scene.get();
     return nullptr;
 }
 
@@ -64,13 +64,17 @@ void VySceneStack::findLayers() {
                                                   "journal", "particles", "inventory_scene", "pointers"};
     static_assert(std::size(kLayerNames) == kLayerCount);
     for (int i = 0; i < kLayerCount; i++) m_layers[i] = findScene(kLayerNames[i]);
-    if (VyScene *particles = layer(Layer::Particles)) particles->identity.isSystem = true;
+    if (VyScene *particles = layer(Layer::Particles)) {
+        VyScene::Identity system = particles->identity();
+        system.isSystem = true;
+        particles->setIdentity(system);
+    }
 }
 
 std::vector<VyScene *> VySceneStack::systemScenesToPreload() const {
     std::vector<VyScene *> preloaded;
     for (const auto &scene : m_scenes)
-        if (scene->identity.isSystem && !locksOnOpen(*scene)) preloaded.push_back(scene.get());
+        if (scene->identity().isSystem && !locksOnOpen(*scene)) preloaded.push_back(scene.get());
     return preloaded;
 }
 
@@ -89,7 +93,7 @@ void VySceneStack::setMainScene(VyScene *scene) {
         else m_mainSceneCell->clear();
     }
     if (m_rootSceneCell) {
-        VyScene *top = scene && scene->identity.parentScene ? scene->identity.parentScene : scene;
+        VyScene *top = scene && scene->identity().parentScene ? scene->identity().parentScene : scene;
         if (top) m_rootSceneCell->setObject(top, ZValueType::Scene);
         else m_rootSceneCell->clear();
     }
@@ -106,7 +110,7 @@ void VySceneStack::bindRootCells() {
 
 bool VySceneStack::isHudShown() const {
     VyScene *main = mainScene();
-    return main && main->cells.noHud && !(main->cells.noHud->isNumber() && main->cells.noHud->number != 0.0f);
+    return main && main->cells().noHud && !(main->cells().noHud->isNumber() && main->cells().noHud->number != 0.0f);
 }
 
 bool VySceneStack::isPaused() const { return m_pausedCell && m_pausedCell->isNumber() && m_pausedCell->number >= 1.0f; }
@@ -191,7 +195,7 @@ void VySceneStack::chooseActiveScene() {
     m_activeScene = active;
 
     if (active != m_previousActive) {
-        const ZValue *nonBlocking = active ? active->cells.nonBlocking : nullptr;
+        const ZValue *nonBlocking = active ? active->cells().nonBlocking : nullptr;
         if (m_previousActive && !cellIsOne(nonBlocking)) m_previousActive->pauseVideos();
         if (active) active->resumeVideos();
         m_previousActive = active;
@@ -222,8 +226,8 @@ void VySceneStack::forEachScriptContext(void (*pass)(VySceneScript &)) {
     run(m_root);
     VyScene *main = mainScene();
     VyScene *active = activeScene();
-    if (main && main != active && active && active->cells.nonBlocking && active->cells.nonBlocking->isNumber() &&
-        active->cells.nonBlocking->number > 0.0f)
+    if (main && main != active && active && active->cells().nonBlocking && active->cells().nonBlocking->isNumber() &&
+        active->cells().nonBlocking->number > 0.0f)
         run(main);
     run(activeScene());
     if (isHudShown()) run(layer(Layer::Hud));

@@ -45,7 +45,7 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
     m_element = element;
     if (VyScene *mainScene = m_stack.mainScene()) {
         m_counter = 0;
-        m_count = phaseTicks(mainScene->cells.closeTime);
+        m_count = phaseTicks(mainScene->cells().closeTime);
         if (m_visibility != 1.0f)
             m_counter = static_cast<int32_t>(static_cast<float>(m_count) - static_cast<float>(m_count) * m_visibility);
         mainScene->leaving();
@@ -63,8 +63,8 @@ void VySceneTransition::gotoScene(VyScene *scene, ZSceneElement *element) {
 VyResources *VySceneTransition::texturesToLoad(VyScene *scene, std::vector<VyTexture *> &textures) const {
     // The switch loads only a scene that is not loaded yet and does not load on its first opening.
     VyEngine *engine = m_stack.engine();
-    if (!engine || !scene || scene->identity.isSystem || scene->lifecycle.resourcesLoaded ||
-        scene->lifecycle.loadsOnFirstOpen)
+    if (!engine || !scene || scene->identity().isSystem || scene->lifecycle().resourcesLoaded() ||
+        scene->lifecycle().loadsOnFirstOpen())
         return nullptr;
     VyResources *resources = engine->module<VyResources>();
     if (!resources) return nullptr;
@@ -172,7 +172,7 @@ void VySceneTransition::stepFadeOut() {
 
 bool VySceneTransition::crossFades() const {
     const VyScene *main = m_stack.mainScene();
-    return main && m_target && m_target == main->lifecycle.fadeToScene;
+    return main && m_target && m_target == main->lifecycle().fadeToScene();
 }
 
 bool VySceneTransition::switchesNextTick() const {
@@ -259,7 +259,7 @@ void VySceneTransition::switchMainScene() {
     m_decodedScene = nullptr;
 
     if (mainScene) {
-        if (mainScene->identity.isSystem) mainScene->pauseVideos();
+        if (mainScene->identity().isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
     m_context.stopMainSceneEffects();
@@ -269,14 +269,14 @@ void VySceneTransition::switchMainScene() {
     m_context.mainSceneChanged();
     mainScene = m_stack.mainScene();
     if (mainScene) {
-        if (!mainScene->identity.isSystem && !mainScene->lifecycle.resourcesLoaded &&
-            !mainScene->lifecycle.loadsOnFirstOpen)
+        if (!mainScene->identity().isSystem && !mainScene->lifecycle().resourcesLoaded() &&
+            !mainScene->lifecycle().loadsOnFirstOpen())
             mainScene->loadResources();
         // What was decoded ahead and not taken is not needed now.
         if (engine)
             if (VyResources *resources = engine->module<VyResources>()) resources->decodeAhead().finish();
         mainScene->resumeVideos();
-        mainScene->view.mainDrawCount = 0;
+        mainScene->view().resetMainDraws();
     }
     // The scene holds its own uses now.
     releaseResourcesLoadedAhead();
@@ -288,7 +288,7 @@ void VySceneTransition::switchMainScene() {
 
     m_state = kFadingIn;
     m_counter = 0;
-    m_count = m_quickSwitch ? 1 : phaseTicks(mainScene ? mainScene->cells.openTime : nullptr);
+    m_count = m_quickSwitch ? 1 : phaseTicks(mainScene ? mainScene->cells().openTime : nullptr);
 }
 
 void VySceneTransition::stepFadeIn() {
@@ -305,12 +305,12 @@ void VySceneTransition::stepFadeIn() {
 
 void VySceneTransition::zoomCameraDuringFadeOut() {
     VyScene *mainScene = m_stack.mainScene();
-    if (!mainScene || !m_element || !mainScene->view.camera) return;
+    if (!mainScene || !m_element || !mainScene->view().camera()) return;
     float z = configFloat("scenes.transition.camera_zoom", 2.0f);
     float special = 0.0f;
     const char *kindKey = m_target ? m_target->kind().transitionZoomKey() : nullptr;
     if (kindKey && configNumber(kindKey, special) && special > 0.0f) z = special;
-    else if (m_target && m_target->identity.isMiniGame && configNumber("scenes.transition_mg.camera_zoom", special) &&
+    else if (m_target && m_target->identity().isMiniGame && configNumber("scenes.transition_mg.camera_zoom", special) &&
              special > 0.0f)
         z = special;
     if (!(z > 0.0f)) return;
@@ -322,7 +322,7 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
     const float w = screen.visibleWidth, h = screen.visibleHeight;
-    VySceneCamera &camera = *mainScene->view.camera;
+    VySceneCamera &camera = *mainScene->view().camera();
     const float s = (1.0f - z) * v + z;
     camera.zoom = s;
     float x = (ox + cx - ex) * v + ex;

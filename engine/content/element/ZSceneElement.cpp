@@ -363,7 +363,7 @@ ZSceneElementPickup &ZSceneElement::makePickupPart() {
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
     if (!pair && m_scene) {
-        pair = m_scene->pools.value.allocate(2);
+        pair = m_scene->pools().value().allocate(2);
         if (pair) pair[1].setNumber(1.0f);  // the first starts empty and reads as 0
         touchDraw();                        // the picture is cut from now on
     }

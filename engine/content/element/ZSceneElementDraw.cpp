@@ -193,7 +193,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         element.extension()->draw(element, drawnAlpha, state);
         whitenBlitColours(*element.renderable());
     } else {
-        const int sceneTick = element.scene() ? element.scene()->lifecycle.updateCounter : 0;
+        const int sceneTick = element.scene() ? element.scene()->lifecycle().updateCounter() : 0;
         drawElementImageQuad(element, drawnAlpha, source, corners, sceneTick, state.frame().masks);
         if (kindDraws == VyElementExtension::Draws::OverPicture) {
             element.extension()->draw(element, drawnAlpha, state);

@@ -32,7 +32,7 @@ float &ZSceneElementEffectTarget::effectBaseWidth() { return m_element.transform
 float &ZSceneElementEffectTarget::effectBaseHeight() { return m_element.transform.baseHeight; }
 
 VyEffectList *ZSceneElementEffectTarget::effectList() {
-    return m_element.scene() ? &m_element.scene()->parts.effects : nullptr;
+    return m_element.scene() ? &m_element.scene()->effects() : nullptr;
 }
 
 VySceneScript *ZSceneElementEffectTarget::effectScript() {
@@ -85,8 +85,8 @@ void ZSceneElementEffectTarget::effectCountBusy() {
 
 void ZSceneElementEffectTarget::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
     VyScene *scene = m_element.scene();
-    VySceneDrawState *drawing = scene ? scene->view.drawing : nullptr;
-    drawElementImageQuad(m_element, opacity, rect, corners, scene ? scene->lifecycle.updateCounter : 0,
+    VySceneDrawState *drawing = scene ? scene->view().drawing() : nullptr;
+    drawElementImageQuad(m_element, opacity, rect, corners, scene ? scene->lifecycle().updateCounter() : 0,
                          drawing ? drawing->frame().masks : nullptr);
 }
 
@@ -115,8 +115,8 @@ void ZSceneElementEffectTarget::screenBounds(const VyDrawnElement &drawn, float 
     // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
     float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
     const VyScene *scene = m_element.scene();
-    if (scene && scene->view.camera) {
-        const VySceneCamera &camera = *scene->view.camera;
+    if (scene && scene->view().camera()) {
+        const VySceneCamera &camera = *scene->view().camera();
         if (camera.viewScale > 0.0f) scale = camera.viewScale;
         offsetX = camera.viewX;
         offsetY = camera.viewY;

@@ -82,15 +82,15 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         made.push_back({std::move(text), source});
     };
     const char *n = name();
-    const char *s = own->identity.fullName;
+    const char *s = own->identity().fullName;
     const char *picture = links.imageName;
     // The texts are built whole: a long element name gives a longer text, never a cut one that
     // the compiler would misread.
     const std::string plainTask = std::string(" ") + n + " $" + n + " { include ";
 
     // Inventory zone.
-    if (own->identity.isTopLevel && startsWith(n, "iz_")) {
-        const char *owner = own->identity.parentScene ? own->identity.parentScene->identity.fullName : s;
+    if (own->identity().isTopLevel && startsWith(n, "iz_")) {
+        const char *owner = own->identity().parentScene ? own->identity().parentScene->identity().fullName : s;
         links.tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
         compile(*own, "action" + plainTask + "task_iz }", "inline task_iz");
     }
@@ -119,7 +119,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     }
 
     // Portal.
-    if (((own->identity.isTopLevel && own->identity.isGameplay) || own->identity.isZoomZone) &&
+    if (((own->identity().isTopLevel && own->identity().isGameplay) || own->identity().isZoomZone) &&
         startsWith(n, "portal_")) {
         links.portalScene = sceneNamed(*own, n + 7);
         if (links.portalScene) {
@@ -152,7 +152,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     };
 
     // Scenes of a kind opened from the location.
-    if (own->identity.isTopLevel) {
+    if (own->identity().isTopLevel) {
         const std::string kindSceneName = cutWhole(joined(s, n), 63);
         for (const VySceneKind *kind : kinds) {
             const Word *word = wordOf(kind, false);
@@ -167,13 +167,14 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     // Zoom zone: a sub-scene of this scene, else of its parent.
     if (startsWith(n, "zz_")) {
         VyScene *found = sceneNamed(*own, joined(s, n));
-        if (!found && own->identity.parentScene)
-            found = sceneNamed(*own, joined(own->identity.parentScene->identity.fullName, n));
+        if (!found && own->identity().parentScene)
+            found = sceneNamed(*own, joined(own->identity().parentScene->identity().fullName, n));
         if (found && found != own) {
             links.linkedScene = found;
             if (own->kind().adoptsZoomZones()) {
-                found->identity.parentScene = own;
-                found->identity.parentValue.setObject(own, ZValueType::Scene);
+                VyScene::Identity adopted = found->identity();
+                adopted.parentScene = own;
+                found->setIdentity(adopted);
             }
             setSceneProperty(*this, "zz_scene", found);
             compile(*own, "task" + plainTask + "task_zz }", "inline task_zz");
@@ -189,7 +190,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         links.linkedScene = links.hoScene = found;
         setSceneProperty(*this, "zz_scene", found);
         compile(*own,
-                kindTaskText(n, word->sceneKey, found->identity.fullName ? found->identity.fullName : "", word->block),
+                kindTaskText(n, word->sceneKey, found->identity().fullName ? found->identity().fullName : "", word->block),
                 word->source);
         pointVariableAtTask(*found, "#zz_task", *own, n);
         pointVariableAtTask(*found, taskVariable(word->sceneKey).c_str(), *own, n);
@@ -198,7 +199,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     if (startsWith(n, "dialog_")) compile(*own, "task" + plainTask + "task_dialog }", "inline task_dialog");
 
     // Mini-game: the property names its scene, or holds an empty scene value.
-    if (own->identity.isTopLevel && startsWith(n, "mg_"))
+    if (own->identity().isTopLevel && startsWith(n, "mg_"))
         setSceneProperty(*this, "goto_scene", sceneNamed(*own, cutWhole(joined(s, n), 99)));
 
     // What the scene's kind keeps for the element.

@@ -271,20 +271,20 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     updateTransform();
 
-    if (scene && scene->view.parallaxFollowsPointer) {
+    if (scene && scene->view().parallaxFollowsPointer()) {
         const VyScreenLayout &screen = scene->layout();
         const VySceneHost *host = scene->host();
         if (state && host && screen.centreX > 0.0f && screen.centreY > 0.0f) {
             const VyPoint p = pointerOf(host->input());
             if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
                 p.y <= screen.visibleHeight + 2.0f) {
-                scene->view.parallaxPointerX = clampUnit(p.x / screen.centreX - 1.0f);
-                scene->view.parallaxPointerY = clampUnit(p.y / screen.centreY - 1.0f);
+                scene->view().setParallaxPointer(clampUnit(p.x / screen.centreX - 1.0f),
+                                                 clampUnit(p.y / screen.centreY - 1.0f));
             }
         }
         const float s = transform.parallaxSmoothing;
-        transform.parallaxX = scene->view.parallaxPointerX * s + transform.parallaxX * (1.0f - s);
-        transform.parallaxY = scene->view.parallaxPointerY * s + transform.parallaxY * (1.0f - s);
+        transform.parallaxX = scene->view().parallaxPointerX() * s + transform.parallaxX * (1.0f - s);
+        transform.parallaxY = scene->view().parallaxPointerY() * s + transform.parallaxY * (1.0f - s);
         if (!links.parent) {
             const float px = transform.parallaxX * transform.parallaxAmount,
                         py = transform.parallaxY * transform.parallaxAmount;
@@ -326,7 +326,7 @@ void ZSceneElement::update(VySceneTickState *state) {
 void ZSceneElement::updateEmitters() {
     VyParticlePool *pool = particlePool();
     if (!pool) return;
-    const bool initialising = m_scene && m_scene->lifecycle.initialising;
+    const bool initialising = m_scene && m_scene->lifecycle().initialising();
     if (!m_visible || initialising) {
         if (emitters().emitter) emitters().emitter->clear();
         return;

@@ -3,6 +3,7 @@
 // records are loaded into a scene, exactly as a ".sceneb" file would be.
 
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "tests/support/TestScenes.h"
@@ -24,7 +25,7 @@ public:
         if (size) std::memcpy(loader.data, data, size);
         loader.data[size] = 0;
         loader.size = static_cast<int>(size);
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/fuzz"));
+        VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/fuzz"));
         buildUpdateOrder();
     }
 };

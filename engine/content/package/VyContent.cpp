@@ -33,7 +33,7 @@ VyContent::VyContent(VyEngine *engine, VyScriptRuntime &runtime, const char *fol
 VyContent::~VyContent() {
     m_inventory.reset();
     if (VyScene *main = mainScene()) {
-        if (main->identity.isSystem) main->pauseVideos();
+        if (main->identity().isSystem) main->pauseVideos();
         else main->unloadResources();
     }
     m_music.stop(m_engine);
@@ -102,7 +102,7 @@ void VyContent::PartsContext::arrive() {
     VyEngine *engine = c.m_engine;
     // Arriving at a location saves the game (a generated content keeps no save) and the profiles
     // (a game save writes the profile list with it).
-    if (VyScene *main = c.mainScene(); main && main->identity.isGameplay && c.activeScene()) {
+    if (VyScene *main = c.mainScene(); main && main->identity().isGameplay && c.activeScene()) {
         const bool generated = engine && c.m_name && engine->packages().findGeneratedContent(c.m_name);
         if (generated || !c.m_saves->saveGame()) c.m_saves->saveProfileList();
     }
@@ -129,8 +129,8 @@ void VyContent::PartsContext::settleBeforeSave(VyScene *deciding) {
     // is left, and flights land.
     if (ZSceneElement *taken = c.sceneTick().carried().takenElement) taken->untake();
     c.m_input.endDrag();
-    const bool cutscene = deciding && deciding->identity.isCutscene;
-    for (int round = 0; round < VyScene::kMaxPendingRounds; round++) {
+    const bool cutscene = deciding && deciding->identity().isCutscene;
+    for (int round = 0; round < kMaxScenePendingRounds; round++) {
         int done = 0;
         if (deciding && !cutscene) {
             done += deciding->completePendingActions();
@@ -252,7 +252,7 @@ void VyContent::PartsContext::raiseMissedClick(VyScene &scene) {
     VyContentScripts::raise(scene.script().signal("dummy_click"));
 }
 
-void VyContent::PartsContext::punish(VyScene &scene) { m_content.callScript(scene.cells.punishmentFunction, nullptr); }
+void VyContent::PartsContext::punish(VyScene &scene) { m_content.callScript(scene.cells().punishmentFunction, nullptr); }
 
 VyParticleSystemInstance *VyContent::PartsContext::startPenaltyEmitter() {
     const VySceneStack &stack = m_content.m_stack;

@@ -76,8 +76,8 @@ void VyContent::loadScenes() {
                 continue;
             }
             VyScene *parent = previous;
-            while (parent && !isParentFolder(parent->identity.folder, sceneFolder.c_str()))
-                parent = parent->identity.parentScene;
+            while (parent && !isParentFolder(parent->identity().folder, sceneFolder.c_str()))
+                parent = parent->identity().parentScene;
             previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
         }
         if (m_engine && m_engine->resourceManager()) m_engine->resourceManager()->release(list);
@@ -95,62 +95,62 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     VyScene *scene = made.get();
     ZStringTable &strings = ZStringTable::instance();
 
-    scene->identity.localName = strings.intern(sceneName);
-    scene->identity.localNameValue.setText(scene->identity.localName);
-    scene->identity.parentScene = parent;
-    if (parent) scene->identity.parentValue.setObject(parent, ZValueType::Scene);
+    // Its names and the kind flags its folder and name give it.
+    VyScene::Identity named = scene->identity();
+    named.localName = strings.intern(sceneName);
+    named.parentScene = parent;
     char fullName[kMaxNameBuffer + 1];
-    if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->identity.fullName, sceneName);
+    if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->identity().fullName, sceneName);
     else std::snprintf(fullName, sizeof fullName, "%s", sceneName);
-    scene->identity.fullName = strings.intern(fullName);
-    scene->identity.nameValue.setText(scene->identity.fullName);
-    scene->identity.folder = strings.intern(sceneFolder);
+    named.fullName = strings.intern(fullName);
+    named.folder = strings.intern(sceneFolder);
 
     // Kind flags from the folder, under the prefixes game.cfg may change.
     const VyConfiguration *config = gameConfiguration();
     auto prefix = [config](const char *key, const char *fallback) {
         return config ? config->getText(key, fallback) : fallback;
     };
-    const char *kind = kindPart(scene->identity.folder);
+    const char *kind = kindPart(named.folder);
     const bool customSystem = m_stack.configInt("scenes.custom_system_scenes", 0) == 1;
     if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
-        scene->identity.isSystem = true;
+        named.isSystem = true;
         if (customSystem && m_engine && m_engine->config().systemScenesConfig) {
             bool listed = false;
             for (const VyConfigurationValue *entry : m_engine->config().systemScenesConfig->values())
-                if (std::strcmp(entry->value(), scene->identity.folder) == 0) listed = true;
-            scene->identity.isSystem = listed;
+                if (std::strcmp(entry->value(), named.folder) == 0) listed = true;
+            named.isSystem = listed;
         }
     }
-    if (startsWith(kind, prefix("scenes.paths.gameplay", "data/scenes/"))) scene->identity.isGameplay = true;
+    if (startsWith(kind, prefix("scenes.paths.gameplay", "data/scenes/"))) named.isGameplay = true;
     if (startsWith(kind, prefix("scenes.paths.cutscenes", "data/cutscenes/")))
-        scene->identity.isCutscene = scene->identity.isGameplay = true;
+        named.isCutscene = named.isGameplay = true;
     if (startsWith(kind, prefix("scenes.paths.inventory", "data/inventory/")))
-        scene->identity.isZoomZone = scene->identity.isPlus = true;
-    if (customSystem && !scene->identity.isSystem) scene->lifecycle.loadsOnFirstOpen = true;
-    if (forceSystem) scene->identity.isSystem = true;
+        named.isZoomZone = named.isPlus = true;
+    if (customSystem && !named.isSystem) scene->lifecycle().setLoadsOnFirstOpen(true);
+    if (forceSystem) named.isSystem = true;
 
     // A gameplay sub-scene named for a kind plays as that kind and is a member of its parent under
     // its local name.
-    if (scene->identity.isGameplay && parent && kindOfName && kindOfName->classifiesSubScenes()) {
-        if (kindOfName->zoomZone()) scene->identity.isZoomZone = true;
-        if (kindOfName->miniGame()) scene->identity.isMiniGame = true;
+    if (named.isGameplay && parent && kindOfName && kindOfName->classifiesSubScenes()) {
+        if (kindOfName->zoomZone()) named.isZoomZone = true;
+        if (kindOfName->miniGame()) named.isMiniGame = true;
         scene->setKind(*kindOfName);
-        if (ZNamedValue *member = parent->parts.customProperties.find(scene->identity.localName, true))
+        if (ZNamedValue *member = parent->customProperties().find(named.localName, true))
             member->value.setObject(scene, ZValueType::Scene);
     }
-    if (!parent && !scene->identity.isZoomZone) scene->identity.isTopLevel = true;
+    if (!parent && !named.isZoomZone) named.isTopLevel = true;
+    scene->setIdentity(named);
 
     // The flags, the registered kinds' among them, each 1 or 0.
     const char *kindFlag = scene->kind().flagName();
     auto setFlag = [&](const char *name, bool on) {
-        if (ZNamedValue *property = scene->parts.customProperties.find(strings.intern(name), true))
+        if (ZNamedValue *property = scene->customProperties().find(strings.intern(name), true))
             property->value.setNumber(on ? 1.0f : 0.0f);
     };
-    setFlag("is_system", scene->identity.isSystem);
-    setFlag("is_gameplay", scene->identity.isGameplay);
-    setFlag("is_zoom_zone", scene->identity.isZoomZone);
-    setFlag("is_mini_game", scene->identity.isMiniGame);
+    setFlag("is_system", scene->identity().isSystem);
+    setFlag("is_gameplay", scene->identity().isGameplay);
+    setFlag("is_zoom_zone", scene->identity().isZoomZone);
+    setFlag("is_mini_game", scene->identity().isMiniGame);
     bool kindFlagSet = !kindFlag;
     if (const VySceneKindRegistry *kinds = sceneKinds()) {
         for (const char *name : kinds->flagNames()) {
@@ -161,8 +161,8 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     }
     // A class's own kind that no module registered still shows.
     if (!kindFlagSet) setFlag(kindFlag, true);
-    setFlag("is_plus", scene->identity.isPlus);
-    setFlag("is_cutscene", scene->identity.isCutscene);
+    setFlag("is_plus", scene->identity().isPlus);
+    setFlag("is_cutscene", scene->identity().isCutscene);
 
     return m_stack.add(std::move(made));
 }

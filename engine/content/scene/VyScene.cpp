@@ -2,12 +2,17 @@
 
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/scene/VySceneHost.h"
+#include "framework/system/KLog.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
+#include "engine/content/scenefiles/VyScenePaths.h"
+#include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/scene/VyTextInput.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptContent.h"
 
@@ -15,46 +20,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
-// ---- ZSceneGroup ----
-
-void ZSceneGroup::init(VyScene *scene, const char *groupName) {
-    owner = scene;
-    name = ZStringTable::instance().intern(groupName ? groupName : "");
-    selfValue.setObject(this, ZValueType::Group);
-    changed = false;
-}
-
-void ZSceneGroup::bindCropOrMask() {
-    if (!owner || !name) return;
-    const bool crop = std::strncmp(name, "crop_", 5) == 0;
-    const bool mask = std::strncmp(name, "mask_", 5) == 0;
-    if (!crop && !mask) return;
-    ZSceneElement *shape = owner->findElement(name);
-    if (!shape) return;
-    if (mask) {
-        if (!shape->renderable()) return;
-        shape->setVisible(false);
-    }
-    for (ZSceneElement *member : elements) {
-        if (crop) member->setCropElement(shape);
-        else member->setMaskElement(shape);
-    }
-}
-
-// ---- VyScene ----
-
 VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
-    : pools(content.sceneHost() ? &content.sceneHost()->drawCells() : nullptr), m_content(content),
+    : m_pools(content.sceneHost() ? &content.sceneHost()->drawCells() : nullptr), m_content(content),
       m_host(content.sceneHost()), m_engine(engine) {
-    parts.groups.setGrowStep(10);
-    parts.tracks.setGrowStep(10);
-    parts.updateOrder.setGrowStep(10);
-    parts.rootGroup.init(this, "*");
-    parts.rootGroup.elements.setGrowStep(50);
-    m_script = std::make_unique<VySceneScript>(content, this, pools.value);
+    m_parts.groups.setGrowStep(10);
+    m_parts.tracks.setGrowStep(10);
+    m_parts.updateOrder.setGrowStep(10);
+    m_parts.rootGroup.init(this, "*");
+    m_parts.rootGroup.elements.setGrowStep(50);
+    m_script = std::make_unique<VySceneScript>(content, this, m_pools.value());
 }
 
 const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
@@ -65,39 +43,76 @@ const VyScreenLayout &VyScene::layoutOf(const VyScene *scene) {
 const VyScreenLayout &VyScene::layout() const { return layoutOf(this); }
 
 VyScene::~VyScene() {
-    view.camera.reset();
+    m_view.dropCamera();
     // Effects and pending closures refer to the elements and the script context: they go first.
-    parts.effects.clear();
+    m_parts.effects.clear();
     // One pass: a large scene's elements are no longer in the caches.
-    for (ZSceneElement *element : parts.rootGroup.elements) {
+    for (ZSceneElement *element : m_parts.rootGroup.elements) {
         element->dropClosures();
         if (element->bookkeeping.resourcesAcquired) element->releaseResources();
     }
-    parts.updateOrder.clear();
-    parts.rootGroup.elements.clear();
-    m_clones.clear();
-    m_ghostClones.clear();
+    m_parts.updateOrder.clear();
+    m_parts.rootGroup.elements.clear();
+    m_pools.freeCopies();
     m_script.reset();
     // The pools go in the reverse order of their declaration, as members do.
 }
 
+void VyScene::setIdentity(const Identity &identity) {
+    m_identity = identity;
+    auto name = [](ZValue &value, const char *text) {
+        if (text) value.setText(text);
+        else value.clear();
+    };
+    name(m_identity.localNameValue, identity.localName);
+    name(m_identity.nameValue, identity.fullName);
+    if (identity.parentScene) m_identity.parentValue.setObject(identity.parentScene, ZValueType::Scene);
+    else m_identity.parentValue.clear();
+}
+
 ZValue *VyScene::getMember(const char *memberName) {
-    if (memberName == ZId::name) return &identity.nameValue;
-    if (memberName == ZId::local_name) return &identity.localNameValue;
-    if (memberName == ZId::parent_scene) return &identity.parentValue;
-    if (memberName == ZId::main_group) return &parts.mainGroupValue;
-    if (!view.camera) return nullptr;
+    if (memberName == ZId::name) return &m_identity.nameValue;
+    if (memberName == ZId::local_name) return &m_identity.localNameValue;
+    if (memberName == ZId::parent_scene) return &m_identity.parentValue;
+    if (memberName == ZId::main_group) return &m_parts.mainGroupValue;
+    if (!m_view.camera()) return nullptr;
     auto snapshot = [](ZValue &member, float value) {
         member.setNumber(value);
         return &member;
     };
-    if (memberName == ZId::scale) return snapshot(view.camera->scaleMember, view.camera->zoom);
-    if (memberName == ZId::x) return snapshot(view.camera->xMember, view.camera->centreX);
-    if (memberName == ZId::y) return snapshot(view.camera->yMember, view.camera->centreY);
+    if (memberName == ZId::scale) return snapshot(m_view.camera()->scaleMember, m_view.camera()->zoom);
+    if (memberName == ZId::x) return snapshot(m_view.camera()->xMember, m_view.camera()->centreX);
+    if (memberName == ZId::y) return snapshot(m_view.camera()->yMember, m_view.camera()->centreY);
     return nullptr;
 }
 
 namespace {
+
+// A picture of its own showing what source shows: a scene image bound to the same name with the
+// same sheet, or an animated image read from the same file. Other kinds cannot be copied.
+std::unique_ptr<VyRenderable> copyPicture(const VyRenderable *source, VyEngine *engine) {
+    if (!source) return nullptr;
+    if (source->kind == VyRenderable::kSceneImage) {
+        const auto &image = static_cast<const VySceneImage &>(*source);
+        auto copy = std::make_unique<VySceneImage>();
+        if (engine) copy->setImage(*engine, image.name);
+        else copy->name = image.name;
+        copy->columns = image.columns;
+        copy->rows = image.rows;
+        copy->firstFrame = image.firstFrame;
+        copy->fps = image.fps;
+        copy->delay = image.delay;
+        return copy;
+    }
+    if (source->kind == VyRenderable::kAnimatedImage) {
+        const auto &animation = static_cast<const VyAnimatedImage &>(*source);
+        auto copy = std::make_unique<VyAnimatedImage>();
+        if (engine && animation.folder && animation.fileName) copy->load(*engine, animation.folder, animation.fileName);
+        return copy;
+    }
+    return nullptr;
+}
+
 
 // What the pointer mapping takes of a "CAMERA" element (none: not shown).
 VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
@@ -217,14 +232,14 @@ private:
 ZSceneElement *VyScene::findElement(const char *elementName) const {
     const char *interned = ZStringTable::instance().find(elementName);
     if (!interned) return nullptr;
-    for (ZSceneElement *element : parts.rootGroup.elements)
+    for (ZSceneElement *element : m_parts.rootGroup.elements)
         if (element->name() == interned) return element;
     return nullptr;
 }
 
 ZSceneGroup *VyScene::findGroup(const char *groupName) const {
     const char *interned = ZStringTable::instance().find(groupName);
-    return interned ? parts.groups.find(interned) : nullptr;
+    return interned ? m_parts.groups.find(interned) : nullptr;
 }
 
 ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
@@ -235,22 +250,15 @@ ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *ne
     copy->cells.nameValue.setText(copy->name());
     copy->links.imageName = nullptr;
     copy->bookkeeping.placedInUpdateOrder = true;
-    ZSceneElement *element = copy.get();
-    m_clones.push_back(std::move(copy));
-    parts.rootGroup.elements.append(element);
-    parts.updateOrder.append(element);
+    ZSceneElement *element = m_pools.keepClone(std::move(copy));
+    m_parts.rootGroup.elements.append(element);
+    m_parts.updateOrder.append(element);
     return element;
 }
 
-bool VyScene::isClone(const ZSceneElement *element) const {
-    for (const auto &clone : m_clones)
-        if (clone.get() == element) return true;
-    return false;
-}
-
 bool VyScene::isInventoryAllowed() const {
-    if (!cells.noInventory) return false;
-    return !(cells.noInventory->isNumber() && cells.noInventory->number != 0.0f);
+    if (!m_cells.noInventory) return false;
+    return !(m_cells.noInventory->isNumber() && m_cells.noInventory->number != 0.0f);
 }
 
 ZValue *VyScene::variable(const char *variableName) {
@@ -259,7 +267,7 @@ ZValue *VyScene::variable(const char *variableName) {
 }
 
 void VyScene::buildUpdateOrder() {
-    ZArray<ZSceneElement *, 0> &list = parts.rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = m_parts.rootGroup.elements;
     // Names are interned, so the first element of each name is found by its name's address; a
     // scan per parent would make a large scene's load quadratic. A parent name is interned as
     // well (read so, or taken from the parent itself), so it is looked up as it is.
@@ -274,11 +282,11 @@ void VyScene::buildUpdateOrder() {
         element->links.parent = list[found];
         parentAt[size_t(i)] = found;
     }
-    orderByParentIndices(list, parentAt, parts.updateOrder);
+    orderByParentIndices(list, parentAt, m_parts.updateOrder);
 }
 
 void VyScene::orderByParents() {
-    ZArray<ZSceneElement *, 0> &list = parts.rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = m_parts.rootGroup.elements;
     std::unordered_map<const ZSceneElement *, int> indexOf;
     indexOf.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
@@ -292,29 +300,58 @@ void VyScene::orderByParents() {
             parentAt[size_t(i)] =
                 parent->bookkeeping.placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
     }
-    orderByParentIndices(list, parentAt, parts.updateOrder);
+    orderByParentIndices(list, parentAt, m_parts.updateOrder);
+}
+
+void VyScene::load(const char *fromFolder, const char *sceneName) {
+    // Files being read: the outermost is the scene's own, each further one an include.
+    const int depth = static_cast<int>(m_includeChain.size());
+    std::string sceneFolder, name;
+    if (!VyScenePaths::splitSceneName(fromFolder, sceneName, sceneFolder, name)) return;
+    const std::string path = sceneFolder + "/" + name + ".scene";
+
+    if (depth > kMaxSceneIncludeDepth) {
+        KLog::error("Scene", "%s is included more than %d levels deep, not loaded", path.c_str(), kMaxSceneIncludeDepth);
+        return;
+    }
+    if (std::find(m_includeChain.begin(), m_includeChain.end(), path) != m_includeChain.end()) {
+        KLog::error("Scene", "%s includes itself, not loaded again", path.c_str());
+        return;
+    }
+
+    ZSceneLoader loader;
+    ZSceneLoader::OpenResult opened = loader.open(path.c_str());
+    if (opened == ZSceneLoader::OpenResult::Missing) {
+        const std::string templatePath = "data/templates/" + name + ".scene";
+        opened = loader.open(templatePath.c_str());
+    }
+    if (opened != ZSceneLoader::OpenResult::Opened) return;
+
+    m_includeChain.push_back(path);
+    VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern(sceneFolder.c_str()));
+    m_includeChain.pop_back();
 }
 
 void VyScene::build() {
-    load(identity.folder, identity.localName);
-    const int elementsBefore = parts.rootGroup.elements.count();
-    const int tracksBefore = parts.tracks.count();
+    load(m_identity.folder, m_identity.localName);
+    const int elementsBefore = m_parts.rootGroup.elements.count();
+    const int tracksBefore = m_parts.tracks.count();
 
     // A zoom zone without its own backdrop takes the frame scene of its background's size.
     bool frameLoaded = false;
     ZSceneElement *background = findElement("BACKGROUND");
-    if (identity.isZoomZone && !findElement("BACKDROP") && background) {
+    if (m_identity.isZoomZone && !findElement("BACKDROP") && background) {
         char frameName[100];
         std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->transform.baseWidth),
                       roundToInt(background->transform.baseHeight));
         const char *frameFullName = ZStringTable::instance().find(frameName);
         if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
-            load(frame->identity.folder, frame->identity.localName);
+            load(frame->identity().folder, frame->identity().localName);
             frameLoaded = true;
             // The frame's script goes into this scene's context.
             char scriptPath[VySceneScript::kMaxPath + 1];
             std::snprintf(scriptPath, sizeof scriptPath, "%s/%s.script",
-                          frame->identity.folder ? frame->identity.folder : "", frameName);
+                          frame->identity().folder ? frame->identity().folder : "", frameName);
             m_script->compileFile(scriptPath, m_script->topBlock, scriptPath);
         }
     }
@@ -325,7 +362,7 @@ void VyScene::build() {
     if (!root) return;
     const float dx = root->cells.x.numberOr0(), dy = root->cells.y.numberOr0(), dz = root->cells.z.numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
-        ZSceneElement *element = parts.rootGroup.elements[i];
+        ZSceneElement *element = m_parts.rootGroup.elements[i];
         if (!element->links.parent) {
             element->cells.x.setNumber(element->cells.x.numberOr0() + dx);
             element->cells.y.setNumber(element->cells.y.numberOr0() + dy);
@@ -333,7 +370,7 @@ void VyScene::build() {
         element->cells.z.setNumber(element->cells.z.numberOr0() + dz);
     }
     for (int i = 0; i < tracksBefore; i++) {
-        ZSceneElementProperty *track = parts.tracks[i];
+        ZSceneElementProperty *track = m_parts.tracks[i];
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
@@ -345,15 +382,9 @@ void VyScene::build() {
     }
 }
 
-void VyScene::init() {
-    lifecycle.initialising = true;
-    parts.mainGroupValue.setObject(&parts.rootGroup, ZValueType::Group);
-    for (ZSceneElement *element : parts.rootGroup.elements) element->finishLoading();
-    for (ZSceneGroup *group : parts.groups) group->bindCropOrMask();
-    view.parallaxFollowsPointer = true;
-
-    cells.zoomScale = variable("#zoom_scale");
-    cells.zoomAlpha = variable("#zoom_alpha");
+void VyScene::bindCells() {
+    m_cells.zoomScale = variable("#zoom_scale");
+    m_cells.zoomAlpha = variable("#zoom_alpha");
     struct Default {
         ZValue *VyScene::Cells::*cell;
         const char *name;
@@ -375,23 +406,31 @@ void VyScene::init() {
         {&VyScene::Cells::nonBlocking, "#non_blocking", 0.0f},
     };
     for (const Default &entry : defaults) {
-        cells.*entry.cell = variable(entry.name);
-        if (cells.*entry.cell) (cells.*entry.cell)->setNumber(entry.value);
+        m_cells.*entry.cell = variable(entry.name);
+        if (m_cells.*entry.cell) (m_cells.*entry.cell)->setNumber(entry.value);
     }
-    cells.backgroundMusic = variable("#background_music");
-    cells.backgroundMusicRandomSeek = variable("#background_music_random_seek");
+    m_cells.backgroundMusic = variable("#background_music");
+    m_cells.backgroundMusicRandomSeek = variable("#background_music_random_seek");
 
-    view.camera = std::make_unique<VySceneCamera>(this);
-    view.camera->bindVariables();
+}
+
+void VyScene::init() {
+    m_lifecycle.setInitialising(true);
+    m_parts.mainGroupValue.setObject(&m_parts.rootGroup, ZValueType::Group);
+    for (ZSceneElement *element : m_parts.rootGroup.elements) element->finishLoading();
+    for (ZSceneGroup *group : m_parts.groups) group->bindCropOrMask();
+    m_view.setParallaxFollowsPointer(true);
+    bindCells();
+    m_view.makeCamera(*this).bindVariables();
 
     update();
-    for (ZSceneElement *element : parts.rootGroup.elements) element->generateScripts();
-    lifecycle.initialising = false;
-    cells.punishmentFunction = m_script->function("ho_punishment");
+    for (ZSceneElement *element : m_parts.rootGroup.elements) element->generateScripts();
+    m_lifecycle.setInitialising(false);
+    m_cells.punishmentFunction = m_script->function("ho_punishment");
 }
 
 ZSceneElement *VyScene::findFocusedTextInput() const {
-    for (ZSceneElement *element : parts.updateOrder)
+    for (ZSceneElement *element : m_parts.updateOrder)
         if (element && element->textInput() && element->textInput()->focused) return element;
     return nullptr;
 }
@@ -399,7 +438,7 @@ ZSceneElement *VyScene::findFocusedTextInput() const {
 VySceneView VyScene::cameraView() const {
     VySceneView view;
     view.screen = layout();
-    if (const VySceneCamera *sceneCamera = this->view.camera.get()) {
+    if (const VySceneCamera *sceneCamera = this->view().camera()) {
         view.zoom = sceneCamera->zoom;
         view.centreX = sceneCamera->centreX;
         view.centreY = sceneCamera->centreY;
@@ -411,4 +450,38 @@ VySceneView VyScene::cameraView() const {
     view.centreY = view.screen.offsetY + view.screen.centreY;
     view.cameraElement = cameraElementOf(findElement("CAMERA"));
     return view;
+}
+
+ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
+    auto made = std::make_unique<ZSceneElement>(source);
+    ZSceneElement &clone = *made;
+    // Never saved, no motion of its own, nothing borrowed that it could give back.
+    clone.bookkeeping.modified = false;
+    clone.cells.noSerialize.setNumber(1.0f);
+    clone.editAttachments().idleMotion.reset();
+    clone.links.prototype = nullptr;
+    clone.links.ownRenderable = nullptr;
+    clone.links.imageSource = nullptr;
+    clone.links.originalRenderable = nullptr;
+    clone.setVideo(nullptr);
+    clone.particleSystem = nullptr;
+    clone.pending.sxSet = clone.pending.sySet = true;
+    std::unique_ptr<VyRenderable> picture = copyPicture(source.renderable(), m_engine);
+    clone.setRenderable(picture.get());
+    clone.bookkeeping.placedInUpdateOrder = true;
+    m_parts.rootGroup.elements.append(&clone);
+    m_parts.updateOrder.append(&clone);
+    if (m_lifecycle.resourcesLoaded()) clone.acquireResources();
+    m_pools.keepGhost(std::move(made), std::move(picture));
+    return &clone;
+}
+
+void VyScene::deleteGhostClone(ZSceneElement *clone) {
+    if (!m_pools.isGhost(clone)) return;
+    ZArray<ZSceneElement *, 0> *lists[] = {&m_parts.rootGroup.elements, &m_parts.updateOrder};
+    for (ZArray<ZSceneElement *, 0> *list : lists)
+        for (int i = list->indexOf(clone); i >= 0; i = list->indexOf(clone)) list->removeAt(i);
+    if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
+    clone->dropClosures();
+    m_pools.freeGhost(clone);
 }

@@ -13,8 +13,11 @@
 // (ZSceneElement::extension). It reaches its content only through host() (VySceneHost).
 //
 // Ownership: a scene owns its elements, groups, tracks and every small record they point at,
-// through its pools (blocks of 100, freed with the scene; nothing is freed singly) and, for
-// elements made by cloneElement, through its clone list. The content that created it owns the
+// through its pools (VyScenePools: blocks of 100, freed with the scene, nothing freed singly; and
+// the copies made by cloneElement and the ghost effect). Its parts are components it owns by
+// value: the pools, the life-cycle state (VySceneLifecycleState) and how it is shown
+// (VySceneViewState, the camera in it); its own records (identity, parts, cells) others read
+// through const accessors and change through its operations. The content that created it owns the
 // scene. The scene owns its script context. The content (through its script interface) and the
 // engine are observed; without an engine (tools and tests) pictures are named but not bound to
 // textures, animations and videos are not loaded.
@@ -24,8 +27,11 @@
 
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/content/scene/VySceneKind.h"
+#include "engine/content/scene/VySceneLifecycleState.h"
+#include "engine/content/scene/VyScenePools.h"
+#include "engine/content/scene/VySceneViewState.h"
+#include "engine/content/scene/ZSceneGroup.h"
 #include "engine/content/draw/VySceneView.h"
-#include "engine/content/element/ZSceneElementProducer.h"
 #include "engine/content/element/ZSceneElementProperty.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/core/base/ZArray.h"
@@ -59,44 +65,15 @@ class VySound;
 class ZSceneLoader;
 class VySceneDrawState;
 
-// A named set of elements of one scene. Groups named "crop_" or "mask_" give their members a
-// crop or mask element (bindCropOrMask).
-class ZSceneGroup {
-public:
-    ZSceneGroup() { elements.setGrowStep(10); }
-    ZSceneGroup(const ZSceneGroup &) = delete;
-    ZSceneGroup &operator=(const ZSceneGroup &) = delete;
-
-    // Binds the scene, interns the name, makes the self value; the changed flag clear.
-    void init(VyScene *scene, const char *groupName);
-    void bindCropOrMask();
-
-    VyScene *owner = nullptr;
-    const char *name = nullptr;  // interned
-    ZValue selfValue;
-    ZNamedArray<ZSceneElement *> elements;  // not owned
-    int32_t declared[2] = {};               // the two integers of the group's declaration, kept only
-    bool changed = false;
-
-    // What the scene's draw found for each place of elements: the element there and its draw
-    // record, taken again from the element when another element took the place or the record is
-    // no longer that element's (VyDrawCells::owner). The draw reads the records in order instead
-    // of the elements.
-    struct DrawPlace {
-        const ZSceneElement *element = nullptr;
-        VyDrawCells *cells = nullptr;
-    };
-    std::vector<DrawPlace> drawPlaces;
-};
+// Pending work completePendingActions runs at most by default.
+constexpr int kMaxScenePendingRounds = 1000;
+// Scene-file includes nest at most this deep; deeper ones are refused.
+constexpr int kMaxSceneIncludeDepth = 16;
 
 class VyScene {
 public:
-    // Includes nest at most this deep; deeper ones are refused.
-    static constexpr int kMaxIncludeDepth = 16;
-
+    // Not copied (its pools and script context are its own).
     VyScene(VyScriptContent &content, VyEngine *engine = nullptr);
-    VyScene(const VyScene &) = delete;
-    VyScene &operator=(const VyScene &) = delete;
     virtual ~VyScene();
 
     // Script-visible members ("name", "local_name", "parent_scene", "main_group", and once the
@@ -158,8 +135,6 @@ public:
     virtual void opened();
     virtual void close();
     virtual void closed();
-    // Finds or creates the signal of the scene's script and fires it.
-    void raiseSignal(const char *signalName);
     // The scene variable (found or created) holds the number 1.
     bool variableIsOne(const char *variableName);
 
@@ -201,7 +176,7 @@ public:
     void draw(float drawAlpha, ZSceneGroup *group, VySceneDrawState &state);
     // Draws the whole scene with its camera (VySceneCamera::updateView) and alpha, then resets the
     // view to the plain one (0, 0, angle 0, zoom 1). Culls with the camera's scale only once the
-    // scene has been drawn as a main scene (view.mainDrawCount above 0).
+    // scene has been drawn as a main scene (m_view.mainDrawCount() above 0).
     void drawWithCamera(float drawAlpha, VySceneDrawState &state);
     // A UTF-8 text in a font's text encoding (codes 0 to 5), in a buffer shared by all callers and
     // valid until the next conversion; a text too long for the buffer is cut after its last whole
@@ -229,7 +204,7 @@ public:
     // While the scene is the active one, the hint points only at what is in it (a hidden-object
     // zoom zone whose list is being played).
     virtual bool keepsHints() const { return false; }
-    // The kind's part of the pointer routing (VySceneInput.cpp). takeClick: a click on one of the
+    // The kind's part of the pointer routing (VyScenePointer). takeClick: a click on one of the
     // scene's click-marked elements that the kind takes itself (before the element's own
     // take-on-press); true when it did. dropCarried: the kind places the element the pointer
     // carries (state.takenElement) itself: true when it decided, with overTarget telling whether the
@@ -252,8 +227,7 @@ public:
     // Runs pending work of the scene at once, the nearest first: timed closures, frame-animation
     // completions and fades (a fade without a closure ends at once). Repeated until nothing is
     // left or maxRounds candidates ran; the number that ran.
-    virtual int completePendingActions(int maxRounds = kMaxPendingRounds);
-    static constexpr int kMaxPendingRounds = 1000;
+    virtual int completePendingActions(int maxRounds = kMaxScenePendingRounds);
 
     // ---- lookups ----
     // Names are looked up without being interned: a name never interned finds nothing.
@@ -263,7 +237,7 @@ public:
     ZSceneElement *findFocusedTextInput() const;
     // A copy of source named newName, appended to the element list and the update order.
     ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
-    // The ghost effect's copies (ZSceneElementEffects.cpp): a copy of source under its name with a
+    // The ghost effect's copies: a copy of source under its name with a
     // copy of its picture, appended to the element list and the update order, never saved, with
     // no idle motion; its resources are taken when the scene's are loaded. Deleting takes every
     // occurrence out of both lists, gives back what it took and frees it with its picture.
@@ -272,12 +246,10 @@ public:
     // False while "#no_inventory" is unbound or holds a non-zero number.
     bool isInventoryAllowed() const;
 
-    // ---- camera (ZSceneElementHit.cpp) ----
-    // The camera as the pointer mapping sees it this moment.
+    // ---- camera ----
+    // The camera as the pointer mapping sees it this moment (its toScenePoint turns a pointer
+    // position into scene coordinates as text entry places them).
     VySceneView cameraView() const;
-    // Turns a pointer position (screen, offsets included) into scene coordinates in place,
-    // undoing the camera (VySceneView::toScenePoint).
-    void screenToScene(VyPoint &point) const { point = cameraView().toScenePoint(point); }
 
     // What the scene may use of its content, or null when the content hosts no scenes (a bare
     // script content of tools and tests).
@@ -313,7 +285,10 @@ public:
         bool isTopLevel = false;
         bool isPlus = false;
     };
-    Identity identity;
+    const Identity &identity() const { return m_identity; }
+    // The content names the scene and sets its kind flags when it makes it (tools and tests name
+    // their own); the script members "name", "local_name" and "parent_scene" follow the names.
+    void setIdentity(const Identity &identity);
 
     // What the scene is made of: its elements, groups, keyframe tracks and custom properties, and
     // the effects running on its elements.
@@ -330,10 +305,16 @@ public:
         VyEffectScriptRunner effectRunner;
         VyEffectList effects{&effectRunner};
     };
-    Parts parts;
-
-    ZArray<ZSceneElement *, 0> &elements() { return parts.rootGroup.elements; }
-    const ZArray<ZSceneElement *, 0> &elements() const { return parts.rootGroup.elements; }
+    const Parts &parts() const { return m_parts; }
+    // What others add to the parts: elements (through elements() and the update order), keyframe
+    // tracks, groups, custom properties and effects.
+    ZArray<ZSceneElement *, 0> &elements() { return m_parts.rootGroup.elements; }
+    const ZArray<ZSceneElement *, 0> &elements() const { return m_parts.rootGroup.elements; }
+    void appendToUpdateOrder(ZSceneElement *element) { m_parts.updateOrder.append(element); }
+    void appendTrack(ZSceneElementProperty *track) { m_parts.tracks.append(track); }
+    void appendGroup(ZSceneGroup *group) { m_parts.groups.append(group); }
+    ZPropertiesArray &customProperties() { return m_parts.customProperties; }
+    VyEffectList &effects() { return m_parts.effects; }
 
     // The kind the scene plays as: the registered kind its name claims when it is a gameplay
     // sub-scene, else the one its class gives itself (VySceneKind::plain() for a plain scene).
@@ -358,103 +339,43 @@ public:
         ZValue *backgroundMusicRandomSeek = nullptr;
         VyScriptFunction *punishmentFunction = nullptr;
     };
-    Cells cells;
+    const Cells &cells() const { return m_cells; }
+    // Binds the cells of the '#' variables (found or made) and sets their defaults: a step of
+    // init (tests that build a scene by hand take it alone).
+    void bindCells();
+    // The clean restart points "ho_punishment" at its namesake in the new script context.
+    void setPunishmentFunction(VyScriptFunction *function) { m_cells.punishmentFunction = function; }
 
-    // Where the scene is in its life: loaded, opened, leaving, and the ticks it has run.
-    struct Lifecycle {
-        bool initialising = false;       // while init runs
-        bool resourcesLoaded = false;    // between loadResources and unloadResources
-        bool loadsOnFirstOpen = false;   // its resources load when it first opens
-        bool loadedOnOpen = false;       // they did
-        VyScene *fadeToScene = nullptr;  // loaded on this scene's behalf by loadResources
-        bool openedTransparent = false;  // opened as a popup over a scene that stays visible
-        bool isLeaving = false;          // while leave runs: the scene's scripts start no sound
-        int32_t updateCounter = 0;       // ticks run
-    };
-    Lifecycle lifecycle;
-
-    // How the scene is shown: its camera, the pointer's parallax, and the drawing under way.
-    struct View {
-        // Made by init; null before.
-        std::unique_ptr<VySceneCamera> camera;
-        bool parallaxFollowsPointer = false;
-        float parallaxPointerX = 0.0f;  // the pointer's offset from the screen centre, -1..1
-        float parallaxPointerY = 0.0f;
-        float drawAlpha = 1.0f;
-        bool emptyDrawWarned = false;
-        // Frames this scene was drawn as the content's main scene (culling follows its camera's
-        // scale only from the first).
-        int32_t mainDrawCount = 0;
-        // The frame being drawn while draw runs (what effects drawing an element need), else null.
-        VySceneDrawState *drawing = nullptr;
-    };
-    View view;
-
-    // The blocks every small record of the scene lives in, freed with the scene. The elements
-    // take their draw records from the draw-record pool the scene's host hands down (none: each
-    // element keeps its own).
-    struct Pools {
-        explicit Pools(VyDrawCellsPool *drawCells) : element(drawCells) {}
-
-        ZProducer<int32_t> keyTime;
-        ZProducer<float> keyValue;
-        ZProducer<ZScenePoint> point;
-        ZSceneElementProducer element;
-        ZProducer<VySceneImage> image;
-        ZProducer<VyAnimatedImage> animatedImage;
-        ZProducer<VyDrawableImage> drawableImage;  // canvases made by draw_init
-        ZProducer<VyCustomImage> customImage;      // pictures made by render
-        ZProducer<ZSceneElementProperty> track;
-        ZProducer<ZSceneElementHotspot> hotspot;
-        ZProducer<ZSceneGroup> group;
-        ZProducer<ZValue> value;
-    };
-    Pools pools;
+    // Where the scene is in its life (VySceneLifecycleState).
+    VySceneLifecycleState &lifecycle() { return m_lifecycle; }
+    const VySceneLifecycleState &lifecycle() const { return m_lifecycle; }
+    // How the scene is shown: its camera, the pointer's parallax, the drawing under way
+    // (VySceneViewState).
+    VySceneViewState &view() { return m_view; }
+    const VySceneViewState &view() const { return m_view; }
+    // The blocks every small record of the scene lives in and the copies it made (VyScenePools).
+    VyScenePools &pools() { return m_pools; }
 
 protected:
-    // Reads one record stream into the scene; an include ('L') loads through the virtual load.
-    void readRecords(ZSceneLoader &loader, const char *folder);
-    // What an 'O' record does after creating the element: its index, its video, its skeleton and
-    // material (readRecords binds its "$" variable, with the others of its file).
-    void bindElement(ZSceneElement &element, const char *currentFolder);
-    // The picture of an 'I' record: the plain image that the sprite-sheet records set, or null (an
-    // animated image, or a path outside the game folder).
-    VySceneImage *bindImage(ZSceneElement &element, const char *currentFolder, const char *file);
-    void bindVideo(ZSceneElement &element, const char *currentFolder);
-    // Builds the update order from the parent names: parents before their children.
+    // Builds the update order from the parent names: parents before their children (the scene
+    // file's reader, VySceneRecordReader, reads the records first).
     void buildUpdateOrder();
     // The same from the elements' current parents.
     void orderByParents();
-    // An element made by cloneElement.
-    bool isClone(const ZSceneElement *element) const;
-    // The steps of handleInput (VySceneInput.cpp).
-    bool findDropTarget(VySceneTickState &state);
-    void routePointer(VySceneTickState &state, bool handled);
-    void finishInput(VySceneTickState &state, bool notHud);
 
 private:
-    // The scene's own part of serialize, up to and including its 'X'.
-    bool serializeScene(VyScriptSaveArchive &archive);
-    // The life cycle's steps (VySceneLifecycle.cpp).
-    VyScene *fadeToSceneToLoad();
-    bool loadsElementsWhenDrawn();
-    // The scenes loadResources loads with this one, in its order: the fade-to scene to load and its
-    // children, then this scene and its children.
-    void scenesLoadedWith(std::vector<VyScene *> &scenes);
-    // The pictures of this scene's own elements that loadResources acquires and nothing holds.
-    void namePicturesOfElements(ZArray<const char *, 0> &names);
+    friend class VySceneRecordReader;
 
+    Identity m_identity;
+    Parts m_parts;
+    Cells m_cells;
+    VySceneLifecycleState m_lifecycle;
+    VySceneViewState m_view;
+    VyScenePools m_pools;
     VyScriptContent &m_content;                         // observed
     VySceneHost *m_host;                                // observed, the content's, may be null
     VyEngine *m_engine;                                 // observed, may be null
     const VySceneKind *m_kind = &VySceneKind::plain();  // observed
     std::unique_ptr<VySceneScript> m_script;
-    std::vector<std::unique_ptr<ZSceneElement>> m_clones;
-    // Ghost copies with the picture each one shows (null when the source's kind cannot be copied).
-    struct GhostClone {
-        std::unique_ptr<ZSceneElement> element;
-        std::unique_ptr<VyRenderable> picture;
-    };
-    std::vector<GhostClone> m_ghostClones;
     std::vector<std::string> m_includeChain;  // normalised paths of the files being read
 };

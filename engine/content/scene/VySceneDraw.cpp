@@ -19,19 +19,17 @@ constexpr size_t kCacheLine = 64;  // bytes
 }  // namespace
 
 void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
-    view.drawAlpha = alpha;
-    if (!group) group = &parts.rootGroup;
+    m_view.beginDraw(alpha, nullptr);
+    if (!group) group = &m_parts.rootGroup;
     // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
     bool runtimeLoading = false;
     if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
 
     const int count = group->elements.count();
-    if (count == 0 && !view.emptyDrawWarned) {
-        view.emptyDrawWarned = true;
-        KLog::warning("Scene", "%s has no elements to draw", identity.fullName ? identity.fullName : "(unnamed)");
-    }
-    view.drawing = &state;
-    const bool wholeScene = group == &parts.rootGroup;
+    if (count == 0 && m_view.firstEmptyDraw())
+        KLog::warning("Scene", "%s has no elements to draw", m_identity.fullName ? m_identity.fullName : "(unnamed)");
+    m_view.setDrawing(&state);
+    const bool wholeScene = group == &m_parts.rootGroup;
     // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
     // the records of a scene's elements lie together and are read in order, where the elements'
     // own records are large and scattered. Pictures loading at run time take the full draw.
@@ -56,7 +54,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         if (!runtimeLoading && ZSceneElement::drawFromCells(*place.cells, *element, *this, alpha, i, state)) continue;
         element->draw(alpha, runtimeLoading, i, state);
     }
-    view.drawing = nullptr;
+    m_view.setDrawing(nullptr);
     if (m_engine) m_engine->unbindTexture();
     state.endStencil();
     // The content's free-running emitters of this scene, over its elements.
@@ -65,9 +63,9 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         if (m_engine) m_engine->unbindTexture();
     }
     if (wholeScene) {
-        view.drawing = &state;
+        m_view.setDrawing(&state);
         drawKind(DrawStep::OverElements, nullptr, state);
-        view.drawing = nullptr;
+        m_view.setDrawing(nullptr);
     }
     if (m_engine) m_engine->unbindTexture();
     state.endScene();
@@ -75,11 +73,11 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
 
 void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
     VySceneDrawState::Cull cull;
-    if (view.camera) {
-        VySceneCamera &camera = *view.camera;
+    if (m_view.camera()) {
+        VySceneCamera &camera = *m_view.camera();
         camera.updateView();
         cull = {camera.viewX, camera.viewY, 1.0f};
-        if (view.mainDrawCount > 0 && camera.viewScale > 0.0f) cull.scale = camera.viewScale;
+        if (m_view.mainDrawCount() > 0 && camera.viewScale > 0.0f) cull.scale = camera.viewScale;
         state.setCull(cull);
         state.setWorldView(VySceneDrawState::View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
     } else {

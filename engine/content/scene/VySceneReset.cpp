@@ -27,33 +27,33 @@ std::unique_ptr<VySceneScript> VyScene::replaceScript() {
     // its caller, who mends what still points into it before letting it go.
     std::unique_ptr<VySceneScript> old = std::move(m_script);
     m_content.removeScript(old.get());
-    m_script = std::make_unique<VySceneScript>(m_content, this, pools.value);
-    cells.punishmentFunction = nullptr;
+    m_script = std::make_unique<VySceneScript>(m_content, this, m_pools.value());
+    m_cells.punishmentFunction = nullptr;
     return old;
 }
 
 void VyScene::forgetElements() {
-    parts.effects.clear();
-    for (ZSceneElement *element : parts.rootGroup.elements) {
+    m_parts.effects.clear();
+    for (ZSceneElement *element : m_parts.rootGroup.elements) {
         element->dropClosures();
         element->dropEmitters();
         element->releaseResources();
     }
     if (m_host) m_host->forgetElementsOf(*this);
-    parts.rootGroup.elements.clear();
-    parts.updateOrder.clear();
-    parts.groups.clear();
-    parts.tracks.clear();
-    lifecycle.resourcesLoaded = false;
+    m_parts.rootGroup.elements.clear();
+    m_parts.updateOrder.clear();
+    m_parts.groups.clear();
+    m_parts.tracks.clear();
+    m_lifecycle.setResourcesLoaded(false);
 }
 
 void VyScene::pauseVideos() {
-    for (ZSceneElement *element : parts.updateOrder)
+    for (ZSceneElement *element : m_parts.updateOrder)
         if (VyVideo *video = videoOf(*element)) video->hold();
 }
 
 void VyScene::resumeVideos() {
-    for (ZSceneElement *element : parts.updateOrder) {
+    for (ZSceneElement *element : m_parts.updateOrder) {
         VyVideo *video = videoOf(*element);
         if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
         video->playing = false;

@@ -5,25 +5,25 @@
 #include "engine/content/scene/VySceneHost.h"
 
 void VyScene::update() {
-    lifecycle.updateCounter++;
+    m_lifecycle.countTick();
     VySceneTickState *state = m_host ? &m_host->sceneTick() : nullptr;
-    for (ZSceneElement *element : parts.rootGroup.elements) element->updateFrameAnimation();
-    parts.effects.tick();
-    for (ZSceneElementProperty *track : parts.tracks) track->evaluate();
-    for (int i = parts.tracks.count() - 1; i >= 0; i--)
-        if (parts.tracks[i]->endsWithAnimation &&
-            !(parts.tracks[i]->element && parts.tracks[i]->element->animation.running))
-            parts.tracks.removeAt(i);
-    for (ZSceneElement *element : parts.updateOrder) element->update(state);
+    for (ZSceneElement *element : m_parts.rootGroup.elements) element->updateFrameAnimation();
+    m_parts.effects.tick();
+    for (ZSceneElementProperty *track : m_parts.tracks) track->evaluate();
+    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
+        if (m_parts.tracks[i]->endsWithAnimation &&
+            !(m_parts.tracks[i]->element && m_parts.tracks[i]->element->animation.running))
+            m_parts.tracks.removeAt(i);
+    for (ZSceneElement *element : m_parts.updateOrder) element->update(state);
     sortElementsByZ();
     tickStep();
 }
 
 void VyScene::dropCurveTracks(const ZSceneElement &element) {
-    for (int i = parts.tracks.count() - 1; i >= 0; i--)
-        if (parts.tracks[i]->endsWithAnimation && parts.tracks[i]->element == &element) parts.tracks.removeAt(i);
+    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
+        if (m_parts.tracks[i]->endsWithAnimation && m_parts.tracks[i]->element == &element) m_parts.tracks.removeAt(i);
 }
 
-void VyScene::sortElementsByZ() { sortElementsByWorldZ(parts.rootGroup.elements); }
+void VyScene::sortElementsByZ() { sortElementsByWorldZ(m_parts.rootGroup.elements); }
 
-void VyScene::sortElementsByArea() { ::sortElementsByArea(parts.rootGroup.elements); }
+void VyScene::sortElementsByArea() { ::sortElementsByArea(m_parts.rootGroup.elements); }

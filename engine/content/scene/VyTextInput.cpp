@@ -232,7 +232,7 @@ void VyTextInput::pressKey(KTextFace &font, int keyCode) {
 
 void VyTextInput::placeCaretAt(KTextFace &font, float x) {
     VyPoint point{x, 0.0f};
-    if (owner && owner->scene()) owner->scene()->screenToScene(point);
+    if (owner && owner->scene()) point = owner->scene()->cameraView().toScenePoint(point);
     const float relative = point.x - left;
     const float boxWidth = right - left;
     // A press inside the box but past the text puts the caret at the nearest end.

@@ -27,7 +27,11 @@ VyZumaBall::VyZumaBall(VyScene &scene, ZSceneElement *element)
     : figure(makeFigure(scene, element)), baseRotation(element ? element->cells.angle.numberOr0() : 0.0f) {}
 
 VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    identity.isMiniGame = true;
+    {
+        VyScene::Identity named = identity();
+        named.isMiniGame = true;
+        setIdentity(named);
+    }
     reset();
 }
 

@@ -39,7 +39,7 @@ void VySceneZuma::readKinds() {
 
 void VySceneZuma::hangRenderDrawer() {
     // A reset keeps the drawer: the render element stays where it was.
-    if (!m_renderDrawer && lifecycle.updateCounter > 1)
+    if (!m_renderDrawer && lifecycle().updateCounter() > 1)
         m_renderDrawer = drawInPlaceOf(*this, "render", [this](float alpha) { drawBalls(alpha); });
     if (m_renderDrawer) renderElement = m_renderDrawer->element();
 }
@@ -83,7 +83,7 @@ bool VySceneZuma::buildPath() {
         if (path.refusal() && !m_pathRefusalLogged) {
             m_pathRefusalLogged = true;
             KLog::error("Ball chain", "%s: the path through #zuma_main_points is refused (%s); the game waits",
-                        identity.fullName ? identity.fullName : "", path.refusal());
+                        identity().fullName ? identity().fullName : "", path.refusal());
         }
         return false;
     }

@@ -58,7 +58,7 @@ void VySceneBubbleShooter::fire() {
     if (cooldown > 0 || bullet || busy != 0 || !place0 || templates.empty()) return;
     const VyPoint from = placeCentre();
     bullet = std::make_unique<VyBubble>(*this, templates[static_cast<size_t>(currentIndex)], currentIndex);
-    bullet->mark = lifecycle.updateCounter;
+    bullet->mark = lifecycle().updateCounter();
     bullet->moveTo(from.x, from.y);
     shotAngle = directionDegrees(aimPoint.x - from.x, aimPoint.y - from.y);
     velocityX = ZTrigTables::sinDeg(shotAngle);
@@ -100,8 +100,8 @@ void VySceneBubbleShooter::burst(std::unique_ptr<VyBubble> bubble) {
 void VySceneBubbleShooter::fly() {
     if (!bullet || !table) return;
     cooldown = 10;
-    if (lifecycle.updateCounter - bullet->mark > 500) {
-        bullet->mark = lifecycle.updateCounter;
+    if (lifecycle().updateCounter() - bullet->mark > 500) {
+        bullet->mark = lifecycle().updateCounter();
         burst(std::move(bullet));
         loadGun();
         return;
@@ -132,7 +132,7 @@ void VySceneBubbleShooter::fly() {
                 }
             }
             if (nearest && nearest->nosticky && best <= d) {
-                if (lifecycle.updateCounter - m_lastBounce > 1) {
+                if (lifecycle().updateCounter() - m_lastBounce > 1) {
                     const float phi =
                         std::fmod(directionDegrees(nearest->x() - at.x, nearest->y() - at.y) + 360.0f, 360.0f);
                     if (nearest->square) {
@@ -145,7 +145,7 @@ void VySceneBubbleShooter::fly() {
                     }
                     raiseBubbleEvent("onBulletWallHit", *bullet);
                 }
-                m_lastBounce = lifecycle.updateCounter;
+                m_lastBounce = lifecycle().updateCounter();
             } else if (nearest && best <= d && (best <= collisionDistance || at.y - r <= grid.top)) {
                 raiseBubbleEvent("onBulletHit", *bullet);
                 if (VyBubble *landed = land(at.x, at.y)) {
@@ -344,7 +344,7 @@ void VySceneBubbleShooter::updateBursting() {
         raiseBubbleEvent("onDestroyed", *bubble);
         if (destroying) {
             addFigureChild(*bubble->figure, destroying);
-            bubble->mark = lifecycle.updateCounter;
+            bubble->mark = lifecycle().updateCounter();
             m_burstCountdown = 1;
             return;
         }
@@ -355,14 +355,14 @@ void VySceneBubbleShooter::updateBursting() {
         if (!figure.active) continue;
         figure.setScaleX(figure.scaleX - 0.01f);
         figure.setScaleY(figure.scaleY - 0.01f);
-        bubble->mark = lifecycle.updateCounter + 1000;
+        bubble->mark = lifecycle().updateCounter() + 1000;
         if (figure.scaleX <= 0.0f && figure.scaleY <= 0.0f) {
             figure.setActive(false);
             busy--;
         }
     }
     for (size_t i = 0; i < bursting.size();) {
-        if (bursting[i]->mark >= lifecycle.updateCounter) {
+        if (bursting[i]->mark >= lifecycle().updateCounter()) {
             i++;
             continue;
         }
@@ -382,13 +382,13 @@ void VySceneBubbleShooter::startClearing() {
         if (!bubble) continue;
         std::unique_ptr<VyBubble> taken = takeFromField(*bubble);
         taken->announced = true;
-        taken->mark = lifecycle.updateCounter + 1000;
+        taken->mark = lifecycle().updateCounter() + 1000;
         if (destroying) addFigureChild(*taken->figure, destroying);
         burst(std::move(taken));
     }
     busy++;
     field.clear();
-    resetAt = lifecycle.updateCounter + 200;
+    resetAt = lifecycle().updateCounter() + 200;
     clearing = true;
 }
 
@@ -403,7 +403,7 @@ bool VySceneBubbleShooter::checkGameOver() {
         }
         return false;
     }
-    if (!field.empty() || lifecycle.updateCounter < resetAt) return false;
+    if (!field.empty() || lifecycle().updateCounter() < resetAt) return false;
     clean();
     reset();
     raiseEvent(*this, "onReset", {});

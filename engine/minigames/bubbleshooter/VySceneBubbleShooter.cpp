@@ -58,7 +58,11 @@ VyBubble::VyBubble(VyScene &scene, ZSceneElement *templateElement, int bubbleKin
       square(customNumber(templateElement, "square") != 0.0f) {}
 
 VySceneBubbleShooter::VySceneBubbleShooter(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    identity.isMiniGame = true;
+    {
+        VyScene::Identity named = identity();
+        named.isMiniGame = true;
+        setIdentity(named);
+    }
     reset();
 }
 
@@ -146,8 +150,8 @@ void VySceneBubbleShooter::raiseBubbleEvent(const char *event, const VyBubble &b
 
 void VySceneBubbleShooter::loadLayouts() {
     layoutsLoaded = true;
-    if (!identity.folder || !identity.localName) return;
-    const std::string path = std::string(identity.folder) + "/" + identity.localName + ".script";
+    if (!identity().folder || !identity().localName) return;
+    const std::string path = std::string(identity().folder) + "/" + identity().localName + ".script";
     VyResourceFile file;
     if (file.readFile(path.c_str())) layouts.parse(file.data, path.c_str());
 }
@@ -396,7 +400,7 @@ void VySceneBubbleShooter::drawBubbles(float alpha) {
 
 void VySceneBubbleShooter::tickStep() {
     m_inUpdate = true;
-    if (lifecycle.updateCounter >= 2) {
+    if (lifecycle().updateCounter() >= 2) {
         if (!ready) setUp();
         else if (!isZero(m_settings.enable)) {
             aim();

@@ -60,7 +60,7 @@ bool ZSceneCredits::readCredits(const char *data, size_t size, const char *sourc
 void ZSceneCredits::onContentLoaded() {
     if (!m_read) {
         const std::string path =
-            identity.folder && identity.folder[0] ? std::string(identity.folder) + "/credits.xml" : "credits.xml";
+            identity().folder && identity().folder[0] ? std::string(identity().folder) + "/credits.xml" : "credits.xml";
         VyResourceFile file;
         if (file.readFile(path.c_str())) readCredits(file.data, static_cast<size_t>(file.size), path.c_str());
         else KLog::warning("Credits", "%s cannot be read: the scene has no credits", path.c_str());
@@ -85,7 +85,7 @@ void ZSceneCredits::buildLines() {
     // Without an engine (tools and tests) there are no fonts: the templates keep their heights.
     if (engine() && (!fontOf(*m_titleTemplate, engine()) || !fontOf(*m_textTemplate, engine()))) {
         KLog::warning("Credits", "%s: the title and text templates need a font",
-                      identity.fullName ? identity.fullName : "");
+                      identity().fullName ? identity().fullName : "");
         return;
     }
     fitTemplateToFont(*m_titleTemplate);
@@ -105,13 +105,13 @@ void ZSceneCredits::buildLines() {
     m_nextEntry = m_lastPlaced = 0;
     char name[32];
     for (size_t i = 0; i < count; ++i) {
-        ZSceneElement *line = pools.element.allocate();
+        ZSceneElement *line = pools().element().allocate();
         if (!line) break;
         std::snprintf(name, sizeof name, "e_credits_%02d", int(i + 1));
         line->init(this, name);
         line->bookkeeping.placedInUpdateOrder = true;
         elements().append(line);
-        parts.updateOrder.append(line);
+        appendToUpdateOrder(line);
         m_lines.push_back(line);
         line->cells.y.setNumber(m_target->cells.cy.numberOr0());
         placeLine(i);

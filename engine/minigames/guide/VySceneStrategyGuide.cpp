@@ -104,13 +104,13 @@ void VySceneStrategyGuide::buildTocLines() {
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
     char name[32];
     for (size_t i = 0; i < entries.size(); ++i) {
-        ZSceneElement *line = pools.element.allocate();
+        ZSceneElement *line = pools().element().allocate();
         if (!line) break;
         std::snprintf(name, sizeof name, "e_sg_toc_%02d", int(i + 1));
         line->init(this, name);
         line->bookkeeping.placedInUpdateOrder = true;
         elements().append(line);
-        parts.updateOrder.append(line);
+        appendToUpdateOrder(line);
         std::snprintf(name, sizeof name, "$e_sg_toc_%02d", int(i + 1));
         if (VyScriptVariable *variable = script().variable(name)) {
             variable->serialize = false;
@@ -151,7 +151,7 @@ void VySceneStrategyGuide::init() {
     for (int k = 0; k < kSlots; ++k) {
         ZSceneElement &slot = *m_slots[k];
         if (!slot.renderable()) {
-            m_slotImages[k] = pools.image.allocate();
+            m_slotImages[k] = pools().image().allocate();
         } else if (slot.renderable()->kind == VyRenderable::kSceneImage) {
             m_slotImages[k] = static_cast<VySceneImage *>(slot.renderable());
             slot.setRenderable(nullptr);

@@ -42,7 +42,7 @@ void ZMatch3::init() {
     if (m_boardValues) m_tableValue.setObject(m_boardValues, ZValueType::Array);
     takeTemplatesAndOrder();
 
-    levels = loadInfoTables(identity.folder, identity.localName);
+    levels = loadInfoTables(identity().folder, identity().localName);
     const ZInfoTable *source = nullptr;
     if (levels && !levels->records.empty()) {
         source = levels->records.back().get();

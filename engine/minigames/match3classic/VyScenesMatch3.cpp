@@ -74,7 +74,11 @@ void nativeChangeFigure(VySceneScript &script, int) {
 }  // namespace
 
 VyScenesMatch3::VyScenesMatch3(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    identity.isMiniGame = true;
+    {
+        VyScene::Identity named = identity();
+        named.isMiniGame = true;
+        setIdentity(named);
+    }
 }
 
 VyScenesMatch3::~VyScenesMatch3() { freeBoard(); }

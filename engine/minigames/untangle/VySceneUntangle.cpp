@@ -69,7 +69,7 @@ void VySceneUntangle::installBuiltins(VyScriptRuntime &runtime) {
 
 void VySceneUntangle::report(const char *text) {
     if (VyEngine *owner = engine(); owner && owner->hooks().errorCallback) owner->reportError(text);
-    else KLog::error("Untangle", "%s: %s", identity.fullName ? identity.fullName : "", text);
+    else KLog::error("Untangle", "%s: %s", identity().fullName ? identity().fullName : "", text);
 }
 
 float VySceneUntangle::numberOr(const char *variableName, float fallback) {
@@ -186,7 +186,7 @@ bool VySceneUntangle::serializeKind(VySaveArchive &archive) {
     }
     if (!archive.serializeInt(count)) return false;
     if (count < 0 || count > kMaxSavedStrings) {
-        KLog::error("Untangle", "%s: the save holds %d strings, not read", identity.fullName ? identity.fullName : "",
+        KLog::error("Untangle", "%s: the save holds %d strings, not read", identity().fullName ? identity().fullName : "",
                     count);
         return false;
     }
@@ -200,7 +200,7 @@ bool VySceneUntangle::serializeKind(VySaveArchive &archive) {
         ZSceneElement *pinB = b ? findElement(b) : nullptr;
         if (!pinA || !pinB) {
             KLog::warning("Untangle", "%s: the saved string between \"%s\" and \"%s\" has no pins here, left out",
-                          identity.fullName ? identity.fullName : "", a ? a : "", b ? b : "");
+                          identity().fullName ? identity().fullName : "", a ? a : "", b ? b : "");
             continue;
         }
         newUntangleString(pinA, pinB);

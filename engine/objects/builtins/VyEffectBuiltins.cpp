@@ -274,7 +274,7 @@ VyEffectList *runningEffects(Script &script, Command &command, uint32_t &id) {
     if (!scene || !value || !value->isNumber() || !(value->number >= 0.0f) || value->number >= 4294967296.0f)
         return nullptr;
     id = uint32_t(value->number);
-    return &scene->parts.effects;
+    return &scene->effects();
 }
 
 void runFinish(Script &script, Command &command) {

@@ -24,7 +24,7 @@ VyDrawableImage *canvasOf(ZSceneElement *element) {
 void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element || !element->renderable() || canvasOf(element) || !element->scene()) return;
-    VyDrawableImage *canvas = element->scene()->pools.drawableImage.allocate();
+    VyDrawableImage *canvas = element->scene()->pools().drawableImage().allocate();
     if (!canvas) return;
     element->previousRenderable = element->renderable();
     canvas->buildFromElement(element);

@@ -102,7 +102,7 @@ void runRender(Script &script, Command &command) {
                          : scene;
     auto *image = static_cast<VyCustomImage *>(shown);
     if (!image) {
-        image = scene->pools.customImage.allocate();
+        image = scene->pools().customImage().allocate();
         if (!image) return;
         image->setEngine(scene->engine());
         image->acquire();
@@ -123,7 +123,7 @@ void runRender(Script &script, Command &command) {
     }
     VySceneDrawState state(frame);
     KWindowD3D9 *window = KWindowD3D9::current();
-    if (VySceneCamera *camera = drawn->view.camera.get(); camera && window) {
+    if (VySceneCamera *camera = drawn->view().camera(); camera && window) {
         camera->updateView();
         const VySceneDrawState::Cull cull{camera->viewX, camera->viewY, camera->viewScale > 0.0f ? camera->viewScale : 1.0f};
         state.setCull(cull);

@@ -123,7 +123,7 @@ TEST_F(ContentFirstScene, ItsPicturesAreDecodedBeforeTheSwap) {
         ASSERT_EQ(engine->packages().current(), second);
         second->updateOnce();
         ASSERT_NE(second->mainScene(), nullptr);
-        EXPECT_EQ(std::string(second->mainScene()->identity.localName), opened);
+        EXPECT_EQ(std::string(second->mainScene()->identity().localName), opened);
         ZSceneElement *floor = second->mainScene()->findElement("floor");
         ASSERT_NE(floor, nullptr);
         ASSERT_NE(floor->renderable(), nullptr);
@@ -198,7 +198,7 @@ TEST_F(ContentFirstScene, TheFirstContentIsBuiltBetweenTheTwoStepsOfTheStart) {
     ASSERT_NE(content, nullptr);
     content->updateOnce();
     ASSERT_NE(content->mainScene(), nullptr);
-    EXPECT_EQ(std::string(content->mainScene()->identity.localName), "b");
+    EXPECT_EQ(std::string(content->mainScene()->identity().localName), "b");
     struct {
         const char *what;
         VyTexture *texture;

@@ -39,7 +39,6 @@ public:
 class ContentPointerTest : public ::testing::Test {
 protected:
     ContentPointerTest() {
-        room.cells.noPointer = &noPointer;
         scenes.setInPlay(&room);
         setInWindow(true);
     }
@@ -60,7 +59,8 @@ protected:
     TestSceneStack scenes;
     VyScene room{scenes.content};
     VySceneTickState &tick = scenes.content.sceneTick();
-    ZValue noPointer;
+    // The room's "#no_pointer".
+    ZValue &noPointer = (room.bindCells(), *room.cells().noPointer);
     FakePointerContext context;
     VyContentPointer pointer{scenes.stack, context};
 };

@@ -19,13 +19,13 @@ protected:
     }
 
     ZSceneElement &element(const char *name) {
-        ZSceneElement *created = scene.pools.element.allocate();
+        ZSceneElement *created = scene.pools().element().allocate();
         created->init(&scene, name);
         // The scene loader always gives the scale; elements made here do it themselves.
         created->cells.sx.setNumber(1);
         created->cells.sy.setNumber(1);
         scene.elements().append(created);
-        scene.parts.updateOrder.append(created);
+        scene.appendToUpdateOrder(created);
         return *created;
     }
 
@@ -242,15 +242,15 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     back.cells.z.setNumber(10);
     front.cells.z.setNumber(-1);
     alsoFront.cells.z.setNumber(-1);
-    ZSceneElementProperty *track = scene.pools.track.allocate();
-    track->init(&back, 3, scene.pools.keyTime, scene.pools.keyValue, &back.cells.x);
+    ZSceneElementProperty *track = scene.pools().track().allocate();
+    track->init(&back, 3, scene.pools().keyTime(), scene.pools().keyValue(), &back.cells.x);
     track->addKey(0, 0);
     track->addKey(50, 10);
     track->addKey(100, 0);
-    scene.parts.tracks.append(track);
+    scene.appendTrack(track);
     back.frameTime = 24;  // the tick adds 1
     scene.update();
-    EXPECT_EQ(scene.lifecycle.updateCounter, 1);
+    EXPECT_EQ(scene.lifecycle().updateCounter(), 1);
     ASSERT_EQ(scene.elements().count(), 3);
     EXPECT_EQ(scene.elements()[0], &front);
     EXPECT_EQ(scene.elements()[1], &alsoFront);
@@ -323,15 +323,15 @@ TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     ball.cells.x.setNumber(0);
     ball.cells.y.setNumber(0);
     // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
-    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
+    scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();
     EXPECT_NEAR(ball.quad.x.number, 100.0f, 1e-3);
-    EXPECT_EQ(scene.parts.effects.count(), 0);
+    EXPECT_EQ(scene.parts().effects.count(), 0);
 
-    scene.parts.effects.append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 0.0f, 0.0f, 1.0f));
+    scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 0.0f, 0.0f, 1.0f));
     scene.update();
-    EXPECT_EQ(scene.parts.effects.count(), 1);
+    EXPECT_EQ(scene.parts().effects.count(), 1);
     scene.loadResources();
     scene.unloadResources();
-    EXPECT_EQ(scene.parts.effects.count(), 0);
+    EXPECT_EQ(scene.parts().effects.count(), 0);
 }

@@ -77,11 +77,23 @@ protected:
         ZStringTable::instance().registerPredefinedIdentifiers();
         content.setSceneKinds(&wordKinds());
         hall = &addScene("hall", nullptr);
-        hall->identity.isTopLevel = hall->identity.isGameplay = true;
+        {
+            VyScene::Identity named = hall->identity();
+            named.isTopLevel = named.isGameplay = true;
+            hall->setIdentity(named);
+        }
         cellar = &addScene("cellar", nullptr);
-        cellar->identity.isTopLevel = cellar->identity.isGameplay = true;
+        {
+            VyScene::Identity named = cellar->identity();
+            named.isTopLevel = named.isGameplay = true;
+            cellar->setIdentity(named);
+        }
         VyScene &zoom = addScene("zz_box", hall);
-        zoom.identity.isZoomZone = true;
+        {
+            VyScene::Identity named = zoom.identity();
+            named.isZoomZone = true;
+            zoom.setIdentity(named);
+        }
         addScene("cellar", hall);    // hall_cellar, a sub-scene without a zoom zone of its own
         addScene("ho_desk", hall);   // hall_ho_desk
         addScene("chest", hall);     // hall_chest, opened by an "mho" element
@@ -97,19 +109,22 @@ protected:
         ZStringTable &strings = ZStringTable::instance();
         std::unique_ptr<VyScene> scene =
             recording ? std::make_unique<RecordingScene>(content) : std::make_unique<VyScene>(content);
-        const std::string full = parent ? std::string(parent->identity.fullName) + "_" + local : local;
-        scene->identity.localName = strings.intern(local.c_str());
-        scene->identity.fullName = strings.intern(full.c_str());
-        scene->identity.folder = strings.intern("data/scenes/generated");
-        scene->identity.parentScene = parent;
-        scene->identity.nameValue.setText(scene->identity.fullName);
+        const std::string full = parent ? std::string(parent->identity().fullName) + "_" + local : local;
+        {
+            VyScene::Identity named = scene->identity();
+            named.localName = strings.intern(local.c_str());
+            named.fullName = strings.intern(full.c_str());
+            named.folder = strings.intern("data/scenes/generated");
+            named.parentScene = parent;
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(scene));
         return *content.scenes.back();
     }
 
     // An element of the scene from its record text ("name:picture").
     static ZSceneElement &element(VyScene &scene, const char *record) {
-        ZSceneElement *made = scene.pools.element.allocate();
+        ZSceneElement *made = scene.pools().element().allocate();
         made->init(&scene, record);
         scene.elements().append(made);
         return *made;
@@ -300,13 +315,13 @@ TEST_F(GeneratedScripts, AKindThatAdoptsZoomZonesBecomesTheirParent) {
     ASSERT_NE(zone, nullptr);
     ASSERT_NE(desk, nullptr);
     element(*hall, "zz_box").makeScripts();
-    EXPECT_EQ(zone->identity.parentScene, hall);
+    EXPECT_EQ(zone->identity().parentScene, hall);
     desk->setKind(*wordKinds().findByName("ho"));
     ZSceneElement &opener = element(*desk, "zz_box");
     opener.makeScripts();
     EXPECT_EQ(opener.links.linkedScene, zone) << "the parent's zoom zone of that name";
-    EXPECT_EQ(zone->identity.parentScene, desk);
-    EXPECT_EQ(zone->identity.parentValue.object, desk);
+    EXPECT_EQ(zone->identity().parentScene, desk);
+    EXPECT_EQ(zone->identity().parentValue.object, desk);
 }
 
 // Scene init compiles the texts at the front of the scene's top-level block, the element compiled

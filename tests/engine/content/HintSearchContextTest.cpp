@@ -23,7 +23,7 @@ public:
     VyInventoryItem *findInventoryItem(VyScene *, const char *) override { return nullptr; }
     ZValue *itemMember(VyInventoryItem *, const char *) override { return nullptr; }
     void runHintPass(VyScene &scene, bool glitter) override {
-        passes.push_back(scene.identity.fullName);
+        passes.push_back(scene.identity().fullName);
         const auto it = offers.find(&scene);
         if (it != offers.end()) it->second();
     }
@@ -44,10 +44,14 @@ protected:
     VyScene &scene(const char *name, VyScene *parent = nullptr) {
         m_scenes.push_back(std::make_unique<VyScene>(scenes.content));
         VyScene &made = *m_scenes.back();
-        made.identity.fullName = ZStringTable::instance().intern(name);
-        made.identity.parentScene = parent;
-        made.identity.isTopLevel = parent == nullptr;
-        made.identity.isZoomZone = parent != nullptr;
+        {
+            VyScene::Identity named = made.identity();
+            named.fullName = ZStringTable::instance().intern(name);
+            named.parentScene = parent;
+            named.isTopLevel = parent == nullptr;
+            named.isZoomZone = parent != nullptr;
+            made.setIdentity(named);
+        }
         return made;
     }
     ZSceneElement *hintElement() {
@@ -132,7 +136,7 @@ TEST_F(HintSearchContextTest, TheChoiceFollowsZoomZonesAndPortalsFromTheActiveSc
         const ZValue *farScene = hud.variable("#hint_scene");
         if (c.farScene) {
             ASSERT_EQ(farScene->type, ZValueType::Scene);
-            EXPECT_STREQ(static_cast<VyScene *>(farScene->object)->identity.fullName, c.farScene);
+            EXPECT_STREQ(static_cast<VyScene *>(farScene->object)->identity().fullName, c.farScene);
         }
         // Each scene is searched at most once, however many ways lead to it.
         for (const char *name : {"room", "room/zz_desk", "room/zz_shelf", "cellar"})

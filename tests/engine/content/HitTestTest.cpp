@@ -35,7 +35,7 @@ protected:
 
     // An element of the scene at (x, y), w x h, centred on its position, turned by angle.
     ZSceneElement &element(const char *name, float x, float y, float w, float h, float angle = 0.0f) {
-        ZSceneElement *created = scene.pools.element.allocate();
+        ZSceneElement *created = scene.pools().element().allocate();
         created->init(&scene, name);
         created->quad.x.setNumber(x);
         created->quad.y.setNumber(y);
@@ -48,8 +48,8 @@ protected:
 
     // One hotspot polygon of the element, points relative to its position.
     void polygon(ZSceneElement &target, std::vector<ZScenePoint> points) {
-        ZSceneElementHotspot *hotspot = scene.pools.hotspot.allocate();
-        hotspot->points = scene.pools.point.allocate(static_cast<int>(points.size()) + 1);
+        ZSceneElementHotspot *hotspot = scene.pools().hotspot().allocate();
+        hotspot->points = scene.pools().point().allocate(static_cast<int>(points.size()) + 1);
         hotspot->count = static_cast<int>(points.size());
         for (size_t i = 0; i < points.size(); i++) hotspot->points[i] = points[i];
         target.hitArea.hotspots = hotspot;
@@ -191,10 +191,10 @@ TEST_F(HitTest, TheCameraIsUndone) {
     camera.setVisible(false);
     EXPECT_TRUE(target.hitTest({450, 300}));
 
-    // screenToScene undoes the same camera for text entry, whose points keep the view offset.
+    // The view's toScenePoint undoes the same camera for text entry, whose points keep the view offset.
     camera.setVisible(true);
     VyPoint point{600, 300};
-    scene.screenToScene(point);
+    point = scene.cameraView().toScenePoint(point);
     EXPECT_NEAR(point.x, 450 + 100, 1e-3);
     EXPECT_NEAR(point.y, 300, 1e-3);
 }
@@ -235,14 +235,14 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
         EXPECT_TRUE(std::isfinite(mapped.x) && std::isfinite(mapped.y)) << c.what;
     }
     // The scene's own camera once init made it; entering the scene resets it.
-    scene.view.camera = std::make_unique<VySceneCamera>(&scene);
-    scene.view.camera->zoom = 2.0f;
+    scene.view().makeCamera(scene);
+    scene.view().camera()->zoom = 2.0f;
     EXPECT_TRUE(target.hitTest({500, 300}));
     EXPECT_FALSE(target.hitTest({450, 300}));
-    scene.view.camera->zoom = 0.0f;
+    scene.view().camera()->zoom = 0.0f;
     EXPECT_FALSE(target.hitTest({450, 300}));
     scene.enter();
-    EXPECT_FLOAT_EQ(scene.view.camera->zoom, 1.0f);
+    EXPECT_FLOAT_EQ(scene.view().camera()->zoom, 1.0f);
     EXPECT_TRUE(target.hitTest({450, 300}));
 
     // Text entry's mapping: the horizontal offset comes off twice under a zoom, the vertical once.

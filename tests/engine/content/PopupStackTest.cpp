@@ -23,19 +23,18 @@ class LoggingScene : public VyScene {
 public:
     LoggingScene(VyScriptContent &content, std::string name, std::string &log)
         : VyScene(content), m_name(std::move(name)), m_log(log) {
-        cells.openTime = &oneTick;
-        cells.closeTime = &oneTick;
-        cells.layer = &layer;
-        oneTick.setNumber(0.01f);
-        view.camera = std::make_unique<VySceneCamera>(this);
+        bindCells();
+        cells().openTime->setNumber(0.01f);
+        cells().closeTime->setNumber(0.01f);
+        view().makeCamera(*this);
     }
     void open() override { m_log += m_name + ".open "; }
     void opened() override { m_log += m_name + ".opened "; }
     void close() override { m_log += m_name + ".close "; }
     void closed() override { m_log += m_name + ".closed "; }
 
-    ZValue oneTick;
-    ZValue layer;
+    // The scene's "#layer".
+    ZValue &layer() { return *cells().layer; }
 
 private:
     std::string m_name;
@@ -67,7 +66,7 @@ TEST_F(PopupStackTest, NothingOpensWhileTheMainSceneIsLeftAndEachOpenOrCloseIsBu
     stack.stack.transition().setState(VySceneTransition::kIdle);
     popups.open(&shelf, nullptr, true);
     ASSERT_EQ(popups.lower().size(), 1u);
-    EXPECT_TRUE(shelf.lifecycle.openedTransparent);
+    EXPECT_TRUE(shelf.lifecycle().openedTransparent());
     EXPECT_EQ(popups.movingCount(), 1);
     popups.update();
     EXPECT_EQ(popups.movingCount(), 0);
@@ -81,8 +80,12 @@ TEST_F(PopupStackTest, APlusPopupClosesTheOpenOnesAndOpeningItAgainClosesIt) {
     LoggingScene &lamp = scene("lamp");
     LoggingScene &key = scene("key");
     LoggingScene &shelf = scene("shelf");
-    lamp.identity.isPlus = key.identity.isPlus = true;
-    key.layer.setNumber(2.0f);
+    for (VyScene *plus : {static_cast<VyScene *>(&lamp), static_cast<VyScene *>(&key)}) {
+        VyScene::Identity named = plus->identity();
+        named.isPlus = true;
+        plus->setIdentity(named);
+    }
+    key.layer().setNumber(2.0f);
     popups.open(&shelf, nullptr, false);
     popups.open(&lamp, nullptr, false);
     popups.update();
@@ -125,12 +128,12 @@ TEST_F(PopupStackTest, TheMainCameraFollowsOnlyTheBottomLowerPopupOpenedFromAnEl
         // The popups' own camera scale (game.cfg's "scenes.zoom_zones.camera_scale" otherwise).
         bottom.variable("#e_zz_camera_scale")->setNumber(1.5f);
         second.variable("#e_zz_camera_scale")->setNumber(1.5f);
-        if (c.secondUpper) second.layer.setNumber(2.0f);
-        room.view.camera->zoom = 1.0f;
+        if (c.secondUpper) second.layer().setNumber(2.0f);
+        room.view().camera()->zoom = 1.0f;
         popups.open(&bottom, c.bottomFromElement ? &door : nullptr, false);
         popups.open(&second, c.secondFromElement ? &door : nullptr, false);
         popups.update();
-        EXPECT_FLOAT_EQ(room.view.camera->zoom, c.mainZoom) << c.name;
+        EXPECT_FLOAT_EQ(room.view().camera()->zoom, c.mainZoom) << c.name;
         popups.closeAllAtOnce();
         popups.update();
         ASSERT_EQ(popups.top(), nullptr) << c.name;
@@ -154,8 +157,12 @@ TEST_F(PopupStackTest, ALoadedZoomZoneOpensOnlyOverItsOwnLocation) {
     ZSceneElement drawer;
     for (const Case &c : cases) {
         LoggingScene &zone = scene("zone");
-        zone.identity.isZoomZone = c.zoomZone;
-        zone.identity.parentScene = c.parent;
+        {
+            VyScene::Identity named = zone.identity();
+            named.isZoomZone = c.zoomZone;
+            named.parentScene = c.parent;
+            zone.setIdentity(named);
+        }
         popups.setPendingZoom(&zone, &drawer);
         popups.openPendingZoom(&room);
         EXPECT_EQ(popups.pendingZoomScene(), nullptr) << c.name;
@@ -170,7 +177,7 @@ TEST_F(PopupStackTest, ALoadedZoomZoneOpensOnlyOverItsOwnLocation) {
 TEST_F(PopupStackTest, ClosingEveryPopupAtOnceClosesTheUpperStackFirst) {
     LoggingScene &shelf = scene("shelf");
     LoggingScene &note = scene("note");
-    note.layer.setNumber(2.0f);
+    note.layer().setNumber(2.0f);
     popups.open(&shelf, nullptr, false);
     popups.open(&note, nullptr, false);
     popups.update();

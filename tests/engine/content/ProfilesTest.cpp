@@ -172,7 +172,7 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     RecordingContent &content = load();
     VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(room->identity.isGameplay);
+    ASSERT_TRUE(room->identity().isGameplay);
     content.stack().setMainScene(room);
 
     // Refused: no slot, then a slot without a name.

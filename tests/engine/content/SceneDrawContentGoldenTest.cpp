@@ -64,7 +64,11 @@ protected:
     // A scene of the content (not in its list), with its '#' variables and camera.
     VyScene &scene(const char *name) {
         auto owned = std::make_unique<VyScene>(*content, engine());
-        owned->identity.fullName = owned->identity.localName = ZStringTable::instance().intern(name);
+        {
+            VyScene::Identity named = owned->identity();
+            named.fullName = named.localName = ZStringTable::instance().intern(name);
+            owned->setIdentity(named);
+        }
         m_scenes.push_back(std::move(owned));
         return *m_scenes.back();
     }
@@ -74,21 +78,15 @@ protected:
         e.init(&owner, name);
         e.setRenderable(image);
         place(e, x, y, w, h);
-        owner.parts.rootGroup.elements.append(&e);
+        owner.elements().append(&e);
         m_elements.push_back(std::move(owned));
         return e;
     }
     // Finishes a scene: its cells and camera (init would recompute the placed quads).
     static void finish(VyScene &s) {
-        s.cells.noPointer = s.variable("#no_pointer");
-        s.cells.noHud = s.variable("#no_hud");
-        s.cells.noHud->setNumber(0.0f);
-        s.cells.backgroundFade = s.variable("#background_fade");
-        s.cells.backgroundFade->setNumber(1.0f);
-        s.cells.closeTime = s.variable("#close_time");
-        s.cells.closeTime->setNumber(0.5f);
-        s.view.camera = std::make_unique<VySceneCamera>(&s);
-        s.view.camera->bindVariables();
+        s.bindCells();
+        s.cells().backgroundFade->setNumber(1.0f);
+        s.view().makeCamera(s).bindVariables();
     }
     // A main scene of one grey picture over the whole frame, and the images layer with "white".
     VyScene &greyMainScene() {
@@ -106,7 +104,7 @@ protected:
         VyScene &popup = scene("popup");
         element(popup, "card", red, 32, 32, 16, 16);
         finish(popup);
-        popup.cells.backgroundFade->setNumber(fade);
+        popup.cells().backgroundFade->setNumber(fade);
         content->openPopupScene(&popup, nullptr, transparent);
         ZMiniSceneInfo &record = *content->stack().popups().lower().back();
         record.openAmount = amount;
@@ -169,7 +167,7 @@ TEST_F(ContentDrawGolden, NoWhitePictureMeansNoBackdropAndNoFade) {
     content->setTransitionFactor(0.5f);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), filled(0xFF808080u, 24, 24, 40, 40, 0xFFFF0000u)));
-    EXPECT_EQ(main.view.mainDrawCount, 1);
+    EXPECT_EQ(main.view().mainDrawCount(), 1);
 }
 
 // Halfway through a switch the screen is half black; toward the fade-to scene the main scene fades
@@ -186,17 +184,17 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
 
     clearFrame();
-    main.lifecycle.fadeToScene = &next;
+    main.lifecycle().setFadeToScene(&next);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFFC04040u))) << "grey at half over red";
 
     // Fading in again the fade-to rule no longer holds: the black veil shows once more.
     clearFrame();
     content->setTransitionState(VyContent::kTransitionFadingIn);
-    main.lifecycle.fadeToScene = nullptr;
+    main.lifecycle().setFadeToScene(nullptr);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
-    EXPECT_EQ(main.view.mainDrawCount, 3);
+    EXPECT_EQ(main.view().mainDrawCount(), 3);
 }
 
 // A black fade gone all the way (the switch, a wait for the next content) hides the whole frame:
@@ -214,10 +212,10 @@ TEST_F(ContentDrawGolden, AFadeGoneBlackDrawsOnlyTheVeil) {
     clearFrame(0xFF0000FFu);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF000000u)));
-    EXPECT_EQ(main.view.mainDrawCount, 0);
+    EXPECT_EQ(main.view().mainDrawCount(), 0);
 
     clearFrame();
-    main.lifecycle.fadeToScene = &next;
+    main.lifecycle().setFadeToScene(&next);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), filled(0xFF400000u, 24, 24, 40, 40, 0xFFFF0000u)))
         << "red under the popup's backdrop, the red card over it";
@@ -320,7 +318,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
     clearFrame();
     content->sceneTick().clearTargets();
     content->pointer().setShape(7);
-    main.cells.noPointer->setNumber(1.0f);
+    main.cells().noPointer->setNumber(1.0f);
     content->draw();
     EXPECT_EQ(content->pointer().shape(), 7);
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF808080u)));
@@ -337,7 +335,7 @@ TEST_F(ContentDrawGolden, PausedMenuOverItsVeil) {
     removeGameFile("data/golden/common/paused_menu/paused_menu.scene");
     VyScene *menu = nullptr;
     for (const auto &each : content->stack().scenes())
-        if (std::strcmp(each->identity.fullName, "paused_menu") == 0) menu = each.get();
+        if (std::strcmp(each->identity().fullName, "paused_menu") == 0) menu = each.get();
     ASSERT_NE(menu, nullptr);
     element(*menu, "card", red, 32, 32, 16, 16);
     greyMainScene();
@@ -437,11 +435,10 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     ZSceneElement &card = element(popup, "card", blue, 44, 44, 8, 8);
     finish(popup);
     popup.variable("#open_time")->setNumber(0.01f);
-    popup.cells.openTime = popup.variable("#open_time");
     content->openPopupScene(&popup, nullptr, true);
     for (int i = 0; i < 3; i++) content->stack().popups().update();
     ASSERT_FLOAT_EQ(content->stack().popups().lower().back()->openAmount, 1.0f);
-    ASSERT_FLOAT_EQ(popup.view.camera->zoom, 1.0f);
+    ASSERT_FLOAT_EQ(popup.view().camera()->zoom, 1.0f);
 
     clearFrame();
     content->draw();

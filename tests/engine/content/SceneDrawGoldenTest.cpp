@@ -45,7 +45,11 @@ protected:
         GoldenTest::SetUp();
         ZStringTable::instance().registerPredefinedIdentifiers();
         scene = std::make_unique<VyScene>(content, engine());
-        scene->identity.fullName = ZStringTable::instance().intern("golden");
+        {
+            VyScene::Identity named = scene->identity();
+            named.fullName = ZStringTable::instance().intern("golden");
+            scene->setIdentity(named);
+        }
     }
 
     // An element of the scene at the back of its list, showing the image in the quad; its draw
@@ -56,7 +60,7 @@ protected:
         e.init(scene.get(), name);
         e.setRenderable(image);
         place(e, x, y, w, h);
-        scene->parts.rootGroup.elements.append(&e);
+        scene->elements().append(&e);
         m_elements.push_back(std::move(owned));
         return e;
     }
@@ -119,7 +123,7 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->parts.rootGroup.elements.clear();
+        scene->elements().clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
         e.drawCells().currentFrame.setNumber(c.counter);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
@@ -195,7 +199,7 @@ TEST_F(SceneDrawGolden, DissolvingCopyIsCutAndEndsTheClip) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->parts.rootGroup.elements.clear();
+        scene->elements().clear();
         element("front", frontImage, 48, 32, 16, 16);                  // drawn last, right of the clip
         ZSceneElement &copy = element("copy", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         VanishingRecord record;
@@ -253,7 +257,7 @@ TEST_F(SceneDrawGolden, KindDrawingAtAnElement) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->parts.rootGroup.elements.clear();
+        scene->elements().clear();
         ZSceneElement &e = element("at", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         e.setVisible(c.visible);
         e.alpha.setNumber(c.alpha);
@@ -293,7 +297,7 @@ TEST_F(SceneDrawGolden, MaskAndCrop) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->parts.rootGroup.elements.clear();
+        scene->elements().clear();
         changeFrame(state, [this](VyDrawFrame &f) { f.masks = &masks; });
         ZSceneElement &shape = element("shape", nullptr, 40, 40, 32, 32);  // covers 24..56
         ZSceneElement &e = element("drawn", image, 24, 24, 32, 32);        // covers 8..40
@@ -421,24 +425,24 @@ TEST_F(SceneDrawGolden, EffectsAndCanvasesDrawInPlaceOfThePicture) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearFrame();
-        scene->parts.rootGroup.elements.clear();
+        scene->elements().clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
         e.setVisible(c.visible);
         if (c.effect) {
             VyEffect *effect =
-                scene->parts.effects.append(std::make_unique<VyEffectGradient>(&e.effectTarget(), white, white));
+                scene->effects().append(std::make_unique<VyEffectGradient>(&e.effectTarget(), white, white));
             effect->drawn = c.effect == 1;
-            scene->parts.effects.tick();
+            scene->effects().tick();
             ASSERT_EQ(e.drawingEffect(), effect);
         }
         if (c.canvas) {
-            VyDrawableImage *canvas = scene->pools.drawableImage.allocate();
+            VyDrawableImage *canvas = scene->pools().drawableImage().allocate();
             canvas->buildFromElement(&e);
             e.setRenderable(canvas);
         }
         scene->draw(1.0f, nullptr, state);
         EXPECT_TRUE(framesNear(readFrame(), c.expected ? *c.expected : solidFrame(0xFF000000u), 6, 12));
-        scene->parts.effects.clear();
+        scene->effects().clear();
         if (c.canvas) e.renderable()->release();
     }
 }
@@ -548,7 +552,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
     sheet->columns = 2;
     sheet->rows = 1;
     VySceneImage *other = sceneImage("data/golden/scene_walk_other.png", ramp(16, 16));
-    ZSceneGroup &group = scene->parts.rootGroup;
+    ZArray<ZSceneElement *, 0> &elements = scene->elements();
     const char *x1 = ZStringTable::instance().intern("x1");
     ZSceneElement *middle = nullptr;
     struct Case {
@@ -573,8 +577,8 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         {"another element in its place",
          [&] {
              ZSceneElement &replacement = element("replacement", other, 40, 20, 20, 12);
-             group.elements.removeAt(group.elements.count() - 1);
-             group.elements[1] = &replacement;
+             elements.removeAt(elements.count() - 1);
+             elements[1] = &replacement;
          }},
         // The same memory holds a new element whose draw record is not the old one's: the record
         // the walk knew was given back (and taken by another element in between).
@@ -592,7 +596,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        group.elements.clear();
+        elements.clear();
         element("back", sheet, 20, 20, 24, 24);
         middle = &element("middle", sheet, 32, 32, 16, 16);
         middle->quad.angle.setNumber(30.0f);
@@ -606,7 +610,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         const std::vector<float> walkedColours = sheetColours(*sheet);
 
         clearFrame();
-        for (int i = group.elements.count() - 1; i >= 0; i--) group.elements[i]->draw(1.0f, false, i, state);
+        for (int i = elements.count() - 1; i >= 0; i--) elements[i]->draw(1.0f, false, i, state);
         state.clearHighlight();
         EXPECT_TRUE(framesNear(walked, readFrame(), 0));
         EXPECT_EQ(walkedColours, sheetColours(*sheet));

@@ -95,11 +95,11 @@ protected:
     }
     // The frame of the scene drawn with the element alone in it.
     static std::vector<uint32_t> drawnAlone(VyScene &scene, ZSceneElement &element) {
-        scene.parts.rootGroup.elements.append(&element);
+        scene.elements().append(&element);
         VySceneDrawState state;
         scene.draw(1.0f, nullptr, state);
         std::vector<uint32_t> drawn = frame();
-        scene.parts.rootGroup.elements.clear();
+        scene.elements().clear();
         return drawn;
     }
     // How many pixels of a frame are not black.
@@ -209,12 +209,12 @@ TEST_F(SceneTextGolden, TextBoxWithoutWidthIsLoggedOnce) {
         elements[i].makeTextPart().fontIndex = 1;
         if (i < 2) elements[i].makeTextPart().text.setText(ZStringTable::instance().intern("Hi"));
         place(elements[i], 32, 32, widths[i], 20);
-        scene.parts.rootGroup.elements.append(&elements[i]);
+        scene.elements().append(&elements[i]);
     }
     LogCapture log;
     VySceneDrawState state;
     for (int i = 0; i < 3; i++) scene.draw(1.0f, nullptr, state);
-    scene.parts.rootGroup.elements.clear();
+    scene.elements().clear();
     const std::string text = log.text();
     const std::string line = "Scene element: flat_label has a text but no width, WARNING";
     const size_t first = text.find(line);
@@ -254,7 +254,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
         ZSceneElement &e = *elements.back();
         e.init(&scene, name);
         e.setRenderable(image);
-        scene.parts.rootGroup.elements.append(&e);
+        scene.elements().append(&e);
         return e;
     };
     add(*images, "tooltip_left", solid("data/tips/left.png", kRed));

@@ -4,6 +4,7 @@
 
 #include "SceneTestSupport.h"
 
+#include "engine/content/scene/VyScenePointer.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptRecords.h"
@@ -13,8 +14,6 @@ namespace {
 // The routing step on its own, with marks as the script's scan would set them.
 class InputScene : public VyScene {
 public:
-    using VyScene::finishInput;
-    using VyScene::routePointer;
     using VyScene::VyScene;
 };
 
@@ -37,7 +36,7 @@ protected:
 
     // An element at (x, y), w x h, centred there, at world z.
     ZSceneElement &element(const char *name, float x, float y, float size, float z, uint16_t marks) {
-        ZSceneElement *created = scene->pools.element.allocate();
+        ZSceneElement *created = scene->pools().element().allocate();
         created->init(scene, name);
         created->cells.x.setNumber(x);
         created->cells.y.setNumber(y);
@@ -48,7 +47,7 @@ protected:
         created->interaction.marks = marks;
         created->updateTransform();
         scene->elements().append(created);
-        scene->parts.updateOrder.append(created);
+        scene->appendToUpdateOrder(created);
         scene->sortElementsByZ();
         return *created;
     }
@@ -91,7 +90,7 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
     (void)plain;
     for (const Case &c : cases) {
         pointAt(c.x, c.y, c.clicked);
-        scene->routePointer(state, false);
+        VyScenePointer(*scene, state).routePointer(false);
         EXPECT_EQ(state.targets().underPointer, c.underPointer) << c.what;
         EXPECT_EQ(state.targets().look.hover, c.lookHover) << c.what;
         EXPECT_EQ(state.targets().look.clicked, c.lookClicked) << c.what;
@@ -101,28 +100,28 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
     // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
     hidden.cells.proActive.setNumber(1);
     pointAt(500, 400, false);
-    scene->routePointer(state, false);
+    VyScenePointer(*scene, state).routePointer(false);
     EXPECT_EQ(state.targets().look.hover, &hidden);
     key.cells.active.setNumber(0);
     pointAt(200, 200, true);
-    scene->routePointer(state, false);
+    VyScenePointer(*scene, state).routePointer(false);
     EXPECT_EQ(state.targets().underPointer, nullptr);
     EXPECT_EQ(state.targets().clickedElement, &key);
     // A drop target found first leaves the elements alone.
     pointAt(240, 200, true);
-    scene->routePointer(state, true);
+    VyScenePointer(*scene, state).routePointer(true);
     EXPECT_EQ(state.targets().look.hover, nullptr);
 }
 
 TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
     ZSceneElement &slider = element("slider", 300, 300, 40, 0, ZSceneElement::kMarkMove);
     pointAt(310, 290, true);
-    scene->routePointer(state, false);
+    VyScenePointer(*scene, state).routePointer(false);
     EXPECT_EQ(state.drag.pressed, &slider);
     EXPECT_EQ(state.targets().drag.hover, &slider);
     EXPECT_FLOAT_EQ(state.drag.grabOffset.x, -10);
     EXPECT_FLOAT_EQ(state.drag.grabOffset.y, 10);
-    scene->finishInput(state, true);
+    VyScenePointer(*scene, state).finishInput(true);
     EXPECT_FALSE(state.targets().useAttempt);
     state.drag.pressed = nullptr;
 }
@@ -148,8 +147,8 @@ TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
         SCOPED_TRACE(c.what);
         content.missedClicksCleared = content.penaltiesEnded = 0;
         pointAt(c.x, c.y, true);
-        scene->routePointer(state, false);
-        scene->finishInput(state, true);
+        VyScenePointer(*scene, state).routePointer(false);
+        VyScenePointer(*scene, state).finishInput(true);
         EXPECT_EQ(content.missedClicksCleared, c.cleared);
         EXPECT_EQ(content.penaltiesEnded, c.ended);
         state.drag.pressed = nullptr;
@@ -210,46 +209,59 @@ TEST_F(SceneInput, ResourcesFollowTheLifeCycle) {
     VyScene &room = content.addScene("data/scenes/life", "room");
     VyScene &zoom = content.addScene("data/scenes/life", "room_zz_1");
     VyScene &mini = content.addScene("data/scenes/life", "room_mg_1");
-    room.identity.isGameplay = room.identity.isTopLevel = true;
-    zoom.identity.parentScene = mini.identity.parentScene = &room;
-    zoom.identity.isGameplay = zoom.identity.isZoomZone = true;
-    mini.identity.isGameplay = true;
+    {
+        VyScene::Identity named = room.identity();
+        named.isGameplay = named.isTopLevel = true;
+        room.setIdentity(named);
+    }
+    {
+        VyScene::Identity named = zoom.identity();
+        named.parentScene = &room;
+        named.isGameplay = named.isZoomZone = true;
+        zoom.setIdentity(named);
+    }
+    {
+        VyScene::Identity named = mini.identity();
+        named.parentScene = &room;
+        named.isGameplay = true;
+        mini.setIdentity(named);
+    }
 
     // A plain scene loads with its parent's loadResources only; entering loads nothing.
     room.enter();
-    EXPECT_FALSE(room.lifecycle.resourcesLoaded);
+    EXPECT_FALSE(room.lifecycle().resourcesLoaded());
     EXPECT_TRUE(room.script().signal("enter")->fired);
     room.loadResources();
-    EXPECT_TRUE(room.lifecycle.resourcesLoaded);
-    EXPECT_TRUE(zoom.lifecycle.resourcesLoaded);
-    EXPECT_FALSE(mini.lifecycle.resourcesLoaded);
+    EXPECT_TRUE(room.lifecycle().resourcesLoaded());
+    EXPECT_TRUE(zoom.lifecycle().resourcesLoaded());
+    EXPECT_FALSE(mini.lifecycle().resourcesLoaded());
     room.unloadResources();
-    EXPECT_FALSE(room.lifecycle.resourcesLoaded);
-    EXPECT_FALSE(zoom.lifecycle.resourcesLoaded);
+    EXPECT_FALSE(room.lifecycle().resourcesLoaded());
+    EXPECT_FALSE(zoom.lifecycle().resourcesLoaded());
 
     // "#lock_on_open" 1: loaded on every enter and open, released on every leave and closed.
     room.variable("#lock_on_open")->setNumber(1);
     for (int round = 0; round < 2; round++) {
         room.enter();
-        EXPECT_TRUE(room.lifecycle.resourcesLoaded);
+        EXPECT_TRUE(room.lifecycle().resourcesLoaded());
         room.leave();
-        EXPECT_FALSE(room.lifecycle.resourcesLoaded);
+        EXPECT_FALSE(room.lifecycle().resourcesLoaded());
         EXPECT_TRUE(room.script().signal("leave")->fired);
         room.open();
-        EXPECT_TRUE(room.lifecycle.resourcesLoaded);
+        EXPECT_TRUE(room.lifecycle().resourcesLoaded());
         room.closed();
-        EXPECT_FALSE(room.lifecycle.resourcesLoaded);
+        EXPECT_FALSE(room.lifecycle().resourcesLoaded());
     }
 
     // Loaded on first open: once, and released on the next close.
-    mini.lifecycle.loadsOnFirstOpen = true;
+    mini.lifecycle().setLoadsOnFirstOpen(true);
     mini.open();
-    EXPECT_TRUE(mini.lifecycle.resourcesLoaded && mini.lifecycle.loadedOnOpen);
+    EXPECT_TRUE(mini.lifecycle().resourcesLoaded() && mini.lifecycle().loadedOnOpen());
     mini.unloadResources();
     mini.open();
-    EXPECT_FALSE(mini.lifecycle.resourcesLoaded);
+    EXPECT_FALSE(mini.lifecycle().resourcesLoaded());
     mini.closed();
-    EXPECT_FALSE(mini.lifecycle.loadedOnOpen);
+    EXPECT_FALSE(mini.lifecycle().loadedOnOpen());
 }
 
 // A scene that forgets its elements (its replay) leaves nothing of the tick pointing at them;
@@ -260,7 +272,7 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     auto made = std::make_unique<InputScene>(content);
     InputScene *other = made.get();
     content.scenes.push_back(std::move(made));
-    ZSceneElement *lamp = other->pools.element.allocate();
+    ZSceneElement *lamp = other->pools().element().allocate();
     lamp->init(other, "lamp");
     other->elements().append(lamp);
 

@@ -71,7 +71,7 @@ public:
         if (step == DrawStep::BeforeElement) log += std::string("before:") + element->name() + " ";
         else log += "over ";
     }
-    void tickStep() override { log += "tick(" + std::to_string(lifecycle.updateCounter) + ") "; }
+    void tickStep() override { log += "tick(" + std::to_string(lifecycle().updateCounter()) + ") "; }
     bool collectHints(bool glitter) override {
         ZSceneElement *piece = findElement("piece");
         if (!piece || !host()) return false;
@@ -116,11 +116,11 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     VyScene *hall = content->findScene(ZStringTable::instance().intern("hall"));
     auto *board = dynamic_cast<BoardScene *>(content->findScene(ZStringTable::instance().intern("hall_board_clock")));
     ASSERT_NE(board, nullptr);
-    EXPECT_TRUE(board->identity.isMiniGame);
+    EXPECT_TRUE(board->identity().isMiniGame);
     EXPECT_EQ(&board->kind(), &boardKind());
     EXPECT_EQ(board->host(), static_cast<VySceneHost *>(content.get()));
     // A registered sub-scene is a member of its parent.
-    EXPECT_NE(hall->parts.customProperties.find(ZStringTable::instance().intern("board_clock"), false), nullptr);
+    EXPECT_NE(hall->customProperties().find(ZStringTable::instance().intern("board_clock"), false), nullptr);
 
     // Drawing the whole scene runs the kind's step before each element, back to front, and its
     // step over them; drawing one group of it runs only the element steps.
@@ -135,7 +135,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     EXPECT_EQ(board->log, "before:piece ");
     board->log.clear();
     // The kind's step follows the scene's own update.
-    const int counter = board->lifecycle.updateCounter;
+    const int counter = board->lifecycle().updateCounter();
     board->update();
     EXPECT_EQ(board->log, "tick(" + std::to_string(counter + 1) + ") ");
 

@@ -45,14 +45,18 @@ protected:
         char marker = 0;
         const char *name = nullptr;
         if (!archive.serializeBytes(&marker, 1) || marker != 'S' || !archive.serializeString(name)) return false;
-        EXPECT_EQ(name, scene.identity.fullName);
+        EXPECT_EQ(name, scene.identity().fullName);
         return scene.serialize(script);
     }
 
     // A second scene with the same file, as a fresh start of the game builds it.
     VyScene &fresh(const char *name) {
         VyScene &scene = content.addScene(folderOf(), "room");
-        scene.identity.fullName = ZStringTable::instance().intern(name);
+        {
+            VyScene::Identity named = scene.identity();
+            named.fullName = ZStringTable::instance().intern(name);
+            scene.setIdentity(named);
+        }
         return scene;
     }
 };
@@ -105,9 +109,17 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     VyScene &restored = fresh("room_again");
     restored.build();
     // The save names the scene it came from: the fresh scene answers to it for this test.
-    const char *savedName = saved.identity.fullName;
-    restored.identity.fullName = savedName;
-    saved.identity.fullName = ZStringTable::instance().intern("room_old");
+    const char *savedName = saved.identity().fullName;
+    {
+        VyScene::Identity named = restored.identity();
+        named.fullName = savedName;
+        restored.setIdentity(named);
+    }
+    {
+        VyScene::Identity named = saved.identity();
+        named.fullName = ZStringTable::instance().intern("room_old");
+        saved.setIdentity(named);
+    }
     ASSERT_TRUE(load(bytes, restored));
 
     ZSceneElement *lamp2 = restored.findElement("lamp");
@@ -131,9 +143,9 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_EQ(lamp2->links.parent, frame2);
     EXPECT_EQ(lamp2->dragPart()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
-    for (int i = 0; i < restored.parts.updateOrder.count(); i++) {
-        if (restored.parts.updateOrder[i] == lamp2) lampAt = i;
-        if (restored.parts.updateOrder[i] == frame2) frameAt = i;
+    for (int i = 0; i < restored.parts().updateOrder.count(); i++) {
+        if (restored.parts().updateOrder[i] == lamp2) lampAt = i;
+        if (restored.parts().updateOrder[i] == frame2) frameAt = i;
     }
     EXPECT_LT(frameAt, lampAt) << "a parent updates before its child";
 
@@ -175,8 +187,16 @@ TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
     VyScene &restored = fresh("room_again");
     restored.build();
     restored.init();
-    restored.identity.fullName = saved.identity.fullName;
-    saved.identity.fullName = ZStringTable::instance().intern("room_old");
+    {
+        VyScene::Identity named = restored.identity();
+        named.fullName = saved.identity().fullName;
+        restored.setIdentity(named);
+    }
+    {
+        VyScene::Identity named = saved.identity();
+        named.fullName = ZStringTable::instance().intern("room_old");
+        saved.setIdentity(named);
+    }
     ASSERT_TRUE(load(bytes, restored));
     const struct {
         const char *element;
@@ -222,8 +242,12 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->makeDragPart().takeOnPress = true;
     lamp->colourPending = true;
     lamp->pendingColour[2] = 0.5f;
-    const char *savedName = saved.identity.fullName;
-    saved.identity.fullName = ZStringTable::instance().intern("room_old");
+    const char *savedName = saved.identity().fullName;
+    {
+        VyScene::Identity named = saved.identity();
+        named.fullName = ZStringTable::instance().intern("room_old");
+        saved.setIdentity(named);
+    }
 
     for (int32_t version : {22, 23, 24, 25, 28, 29, 33, 34, 35, 36, VySaveArchive::kVersion}) {
         SCOPED_TRACE(version);
@@ -231,17 +255,33 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         ASSERT_TRUE(writer.beginWrite(version));
         {
             VyScriptSaveArchive script(writer, content);
-            saved.identity.fullName = savedName;
+            {
+                VyScene::Identity named = saved.identity();
+                named.fullName = savedName;
+                saved.setIdentity(named);
+            }
             ASSERT_TRUE(saved.serialize(script));
-            saved.identity.fullName = ZStringTable::instance().intern("room_old");
+            {
+                VyScene::Identity named = saved.identity();
+                named.fullName = ZStringTable::instance().intern("room_old");
+                saved.setIdentity(named);
+            }
         }
         VyScene &restored = fresh("room_again");
         restored.build();
-        restored.identity.fullName = savedName;
+        {
+            VyScene::Identity named = restored.identity();
+            named.fullName = savedName;
+            restored.setIdentity(named);
+        }
         ZSceneElement *lamp2 = restored.findElement("lamp");
         const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour[2];
         ASSERT_TRUE(load(writer.bytes(), restored));
-        restored.identity.fullName = ZStringTable::instance().intern("room_done");
+        {
+            VyScene::Identity named = restored.identity();
+            named.fullName = ZStringTable::instance().intern("room_done");
+            restored.setIdentity(named);
+        }
 
         EXPECT_FALSE(lamp2->isVisible());
         EXPECT_TRUE(lamp2->colourPending);
@@ -286,7 +326,7 @@ TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
         VySaveArchive archive;
         ASSERT_TRUE(archive.beginWrite());
         char m = 'S';
-        const char *name = scene.identity.fullName;
+        const char *name = scene.identity().fullName;
         archive.serializeBytes(&m, 1);
         archive.serializeString(name);
         c.write(archive);
@@ -317,8 +357,16 @@ TEST_F(SceneSave, ClonesAreNotWrittenSoTheSaveLoadsIntoAFreshScene) {
 
     VyScene &restored = fresh("room_clone");
     restored.build();
-    restored.identity.fullName = scene.identity.fullName;
-    scene.identity.fullName = ZStringTable::instance().intern("room_clone_old");
+    {
+        VyScene::Identity named = restored.identity();
+        named.fullName = scene.identity().fullName;
+        restored.setIdentity(named);
+    }
+    {
+        VyScene::Identity named = scene.identity();
+        named.fullName = ZStringTable::instance().intern("room_clone_old");
+        scene.setIdentity(named);
+    }
     ASSERT_TRUE(load(bytes, restored));
     EXPECT_TRUE(restored.script().variable("#copy")->value->object == nullptr)
         << "a reference to a clone reads as none";

@@ -68,7 +68,7 @@ protected:
         ASSERT_NE(content, nullptr);
         content->updateOnce();
         ASSERT_NE(content->mainScene(), nullptr);
-        ASSERT_STREQ(content->mainScene()->identity.localName, "b");
+        ASSERT_STREQ(content->mainScene()->identity().localName, "b");
     }
     void TearDown() override {
         if (engine) engine->packages().waitForLoader();
@@ -106,14 +106,14 @@ TEST_F(SceneSwitchAhead, TheSceneSwitchedToIsLoadedTheFrameBefore) {
 
     content->stack().transition().gotoScene(content->findScene(engine->intern("c")), nullptr);
     ASSERT_TRUE(updateToTheSwitch());
-    EXPECT_STREQ(content->mainScene()->identity.localName, "b") << "not switched yet";
+    EXPECT_STREQ(content->mainScene()->identity().localName, "b") << "not switched yet";
     EXPECT_EQ(floor->useCount(), 1);
     ASSERT_NE(floor->graphic, nullptr) << "loaded before the switch";
     EXPECT_FALSE(floor->graphic->isUploadPending()) << "handed to the device before the switch";
     EXPECT_EQ(rug->useCount(), rugUses) << "what the old scene holds is left to the switch";
 
     content->update();
-    ASSERT_STREQ(content->mainScene()->identity.localName, "c");
+    ASSERT_STREQ(content->mainScene()->identity().localName, "c");
     struct {
         const char *what;
         VyTexture *texture;

@@ -3,6 +3,7 @@
 // scenes that findScene searches by full name.
 
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
@@ -21,7 +22,7 @@ class TestContent : public StandaloneContent {
 public:
     VyScene *findScene(const char *name) override {
         for (auto &scene : scenes)
-            if (scene->identity.fullName == name) return scene.get();
+            if (scene->identity().fullName == name) return scene.get();
         return nullptr;
     }
     VyScene *rootScene() override { return nullptr; }
@@ -35,10 +36,12 @@ public:
         ZStringTable &strings = ZStringTable::instance();
         auto made = std::make_unique<Kind>(*this, engine);
         Kind &scene = *made;
-        scene.identity.folder = strings.intern(folder.c_str());
-        scene.identity.localName = scene.identity.fullName = strings.intern(name.c_str());
-        scene.identity.nameValue.setText(scene.identity.fullName);
-        scene.identity.localNameValue.setText(scene.identity.localName);
+        {
+            VyScene::Identity named = scene.identity();
+            named.folder = strings.intern(folder.c_str());
+            named.localName = named.fullName = strings.intern(name.c_str());
+            scene.setIdentity(named);
+        }
         scenes.push_back(std::move(made));
         return scene;
     }
@@ -70,7 +73,7 @@ public:
         std::copy(bytes.begin(), bytes.end(), loader.data);
         loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
-        readRecords(loader, ZStringTable::instance().intern("data/scenes/stream"));
+        VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/stream"));
         buildUpdateOrder();
     }
 };

@@ -29,15 +29,17 @@ private:
 };
 
 // A system scene (nothing to load) with its fade times in ticks.
-VyScene &systemScene(TestSceneStack &scenes, const char *name, ZValue &openTime, ZValue &closeTime, int openTicks,
-                     int closeTicks) {
+VyScene &systemScene(TestSceneStack &scenes, const char *name, int openTicks, int closeTicks) {
     VyScene *owner =
         scenes.stack.add(std::make_unique<SwitchedScene>(scenes.content, name, scenes.transitionContext.log));
-    owner->identity.isSystem = true;
-    openTime.setNumber(static_cast<float>(openTicks) / 100.0f);
-    closeTime.setNumber(static_cast<float>(closeTicks) / 100.0f);
-    owner->cells.openTime = &openTime;
-    owner->cells.closeTime = &closeTime;
+    {
+        VyScene::Identity named = owner->identity();
+        named.isSystem = true;
+        owner->setIdentity(named);
+    }
+    owner->bindCells();
+    owner->cells().openTime->setNumber(static_cast<float>(openTicks) / 100.0f);
+    owner->cells().closeTime->setNumber(static_cast<float>(closeTicks) / 100.0f);
     return *owner;
 }
 
@@ -79,16 +81,15 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
     };
     for (const Case &c : cases) {
         TestSceneStack scenes;
-        ZValue times[6];
-        VyScene &room = systemScene(scenes, "room", times[0], times[1], 2, 3);
-        VyScene &hall = systemScene(scenes, "hall", times[2], times[3], 2, 3);
-        VyScene &veil = systemScene(scenes, "veil", times[4], times[5], 1, 1);
+        VyScene &room = systemScene(scenes, "room", 2, 3);
+        VyScene &hall = systemScene(scenes, "hall", 2, 3);
+        VyScene &veil = systemScene(scenes, "veil", 1, 1);
         if (c.transitionSceneTicks >= 0) {
             veil.variable("#transition_scene_time")->setNumber(static_cast<float>(c.transitionSceneTicks) / 100.0f);
             scenes.root.variable("##transition_scene")->setObject(&veil, ZValueType::Scene);
         }
         if (c.fadeTo != FadeTo::None) room.variable("#e_fade_to_scene")->setObject(&hall, ZValueType::Scene);
-        if (c.fadeTo == FadeTo::Loaded) room.lifecycle.fadeToScene = &hall;
+        if (c.fadeTo == FadeTo::Loaded) room.lifecycle().setFadeToScene(&hall);
 
         scenes.setInPlay(&room);
         scenes.transitionContext.next = &hall;
@@ -122,11 +123,10 @@ TEST(SceneTransition, TheSceneFadedToGoesOnUnderTheFade) {
     };
     for (const Case &c : cases) {
         TestSceneStack scenes;
-        ZValue times[4];
-        VyScene &room = systemScene(scenes, "room", times[0], times[1], 2, 3);
-        VyScene &hall = systemScene(scenes, "hall", times[2], times[3], 2, 3);
+        VyScene &room = systemScene(scenes, "room", 2, 3);
+        VyScene &hall = systemScene(scenes, "hall", 2, 3);
         if (c.fadeTo != FadeTo::None) room.variable("#e_fade_to_scene")->setObject(&hall, ZValueType::Scene);
-        if (c.fadeTo == FadeTo::Loaded) room.lifecycle.fadeToScene = &hall;
+        if (c.fadeTo == FadeTo::Loaded) room.lifecycle().setFadeToScene(&hall);
         scenes.setInPlay(&room);
         VySceneTransition &transition = scenes.stack.transition();
         transition.gotoScene(&hall, nullptr);
@@ -151,8 +151,7 @@ TEST(SceneTransition, TheTransitionSceneCountsDownWhileTheContentChanges) {
     };
     for (const Case &c : cases) {
         TestSceneStack scenes;
-        ZValue open, close;
-        VyScene &veil = systemScene(scenes, "veil", open, close, 1, 1);
+        VyScene &veil = systemScene(scenes, "veil", 1, 1);
         veil.variable("#transition_scene_time")->setNumber(static_cast<float>(c.ticks) / 100.0f);
         scenes.root.variable("##transition_scene")->setObject(&veil, ZValueType::Scene);
         VySceneTransition &transition = scenes.stack.transition();

@@ -117,10 +117,10 @@ bool hasFlag(const VyScene &s, const char *flag) {
 std::string flagsOf(const VyScene &s) {
     std::string flags;
     const std::pair<bool, const char *> all[] = {
-        {s.identity.isSystem, "system "},       {s.identity.isGameplay, "gameplay "}, {s.identity.isZoomZone, "zz "},
-        {s.identity.isMiniGame, "mg "},         {s.identity.isCutscene, "cut "},      {s.identity.isTopLevel, "top "},
-        {s.identity.isPlus, "plus "},           {hasFlag(s, "is_ho"), "ho "},         {hasFlag(s, "is_kho"), "kho "},
-        {s.lifecycle.loadsOnFirstOpen, "lazy "}};
+        {s.identity().isSystem, "system "},       {s.identity().isGameplay, "gameplay "}, {s.identity().isZoomZone, "zz "},
+        {s.identity().isMiniGame, "mg "},         {s.identity().isCutscene, "cut "},      {s.identity().isTopLevel, "top "},
+        {s.identity().isPlus, "plus "},           {hasFlag(s, "is_ho"), "ho "},         {hasFlag(s, "is_kho"), "kho "},
+        {s.lifecycle().loadsOnFirstOpen(), "lazy "}};
     for (const auto &[on, name] : all)
         if (on) flags += name;
     return flags;
@@ -160,21 +160,21 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
         const Case &c = cases[i];
         VyScene *s = content->stack().scenes()[i].get();
         SCOPED_TRACE(c.fullName);
-        EXPECT_STREQ(s->identity.fullName, c.fullName);
+        EXPECT_STREQ(s->identity().fullName, c.fullName);
         EXPECT_EQ(s, scene(c.fullName));
-        EXPECT_EQ(s->identity.parentScene, c.parent ? scene(c.parent) : nullptr);
+        EXPECT_EQ(s->identity().parentScene, c.parent ? scene(c.parent) : nullptr);
         EXPECT_EQ(flagsOf(*s), c.flags);
         // Every scene has every kind's flag, 1 for its own kind's.
         for (const char *flag : {"is_ho", "is_kho"}) {
-            ZNamedValue *property = s->parts.customProperties.find(ZStringTable::instance().intern(flag), false);
+            ZNamedValue *property = s->customProperties().find(ZStringTable::instance().intern(flag), false);
             ASSERT_NE(property, nullptr) << flag;
             EXPECT_EQ(property->value.numberOr0(), hasFlag(*s, flag) ? 1.0f : 0.0f) << flag;
         }
     }
     // Named sub-scenes are members of their parent; "desk" is not.
     VyScene *hall2 = scene("hall2");
-    EXPECT_NE(hall2->parts.customProperties.find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
-    EXPECT_EQ(hall2->parts.customProperties.find(ZStringTable::instance().intern("desk"), false), nullptr);
+    EXPECT_NE(hall2->customProperties().find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
+    EXPECT_EQ(hall2->customProperties().find(ZStringTable::instance().intern("desk"), false), nullptr);
     // The registered class makes "ho_attic"; a kind without a maker gives a plain scene.
     EXPECT_NE(dynamic_cast<CountingScene *>(scene("hall2_ho_attic")), nullptr);
     EXPECT_EQ(dynamic_cast<CountingScene *>(scene("hall2_mg_lock")), nullptr);
@@ -425,7 +425,7 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     std::vector<float> zooms;
     for (int i = 0; i < 100; i++) {
         c.updateOnce();
-        zooms.push_back(shelf->view.camera->zoom);
+        zooms.push_back(shelf->view().camera()->zoom);
     }
     EXPECT_NEAR(zooms[49], 0.617f, 0.001f);  // a = 0.5
     EXPECT_NEAR(zooms[89], 1.092f, 0.001f);  // a = 0.9
@@ -455,8 +455,8 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     c.closePopupScene(shelf, 3);
     for (int i = 0; i < 4; i++) c.updateOnce();
     EXPECT_TRUE(c.stack().popups().lower().empty());
-    shelf->view.camera->updateView();
-    EXPECT_TRUE(std::isfinite(shelf->view.camera->viewX));
+    shelf->view().camera()->updateView();
+    EXPECT_TRUE(std::isfinite(shelf->view().camera()->viewX));
 }
 
 TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {
@@ -997,12 +997,12 @@ TEST_F(ContentTest, GeneratedContentMakesTheCommonAndTheNamedScenesWithTheirTree
                                           "data/pack/data/scenes/kitchen/zz_oven/zz_oven\n");
     content = loadTestContent(*engine, "pack", "gen");
     std::vector<std::string> names;
-    for (const auto &s : content->stack().scenes()) names.push_back(s->identity.fullName);
+    for (const auto &s : content->stack().scenes()) names.push_back(s->identity().fullName);
     EXPECT_EQ(names, (std::vector<std::string>{"game", "hud", "hud_tips", "kitchen", "kitchen_zz_oven"}));
     ASSERT_NE(scene("kitchen_zz_oven"), nullptr);
-    EXPECT_EQ(scene("kitchen_zz_oven")->identity.parentScene, scene("kitchen"));
-    EXPECT_TRUE(scene("hud")->identity.isSystem);
-    EXPECT_TRUE(scene("kitchen")->identity.isTopLevel);
+    EXPECT_EQ(scene("kitchen_zz_oven")->identity().parentScene, scene("kitchen"));
+    EXPECT_TRUE(scene("hud")->identity().isSystem);
+    EXPECT_TRUE(scene("kitchen")->identity().isTopLevel);
 
     // The package itself still makes every scene.
     content.reset();

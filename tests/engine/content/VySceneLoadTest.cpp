@@ -68,11 +68,11 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     // starts at the first; colour keys are scaled to 0..1.
     EXPECT_FLOAT_EQ(number(lamp.cells.x), 40);
     EXPECT_FLOAT_EQ(number(lamp.cells.y), 10);
-    ASSERT_EQ(scene.parts.tracks.count(), 2);
-    EXPECT_EQ(scene.parts.tracks[0]->target, &lamp.cells.y);
-    EXPECT_EQ(scene.parts.tracks[0]->count, 3);
-    EXPECT_FLOAT_EQ(scene.parts.tracks[0]->values[2], 30);
-    EXPECT_FLOAT_EQ(scene.parts.tracks[1]->values[0], 1.0f);
+    ASSERT_EQ(scene.parts().tracks.count(), 2);
+    EXPECT_EQ(scene.parts().tracks[0]->target, &lamp.cells.y);
+    EXPECT_EQ(scene.parts().tracks[0]->count, 3);
+    EXPECT_FLOAT_EQ(scene.parts().tracks[0]->values[2], 30);
+    EXPECT_FLOAT_EQ(scene.parts().tracks[1]->values[0], 1.0f);
     EXPECT_FLOAT_EQ(number(lamp.red), 1.0f);
     EXPECT_EQ(lamp.animation.frameCount, 40);
 
@@ -118,16 +118,16 @@ TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
     EXPECT_EQ(first.hitArea.hotspots[0].count, 100);
     EXPECT_EQ(first.attachments().idleMotion, nullptr);
     EXPECT_EQ(first.renderable(), nullptr);
-    EXPECT_EQ(scene.parts.tracks.count(), 0);
+    EXPECT_EQ(scene.parts().tracks.count(), 0);
     EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable()), nullptr);
     EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(SceneLoad, AKeyCountTakesNoMoreRoomThanTheFileHolds) {
     VyScene &scene = loadText("O a\nX 2000000000\nK 0 1\nK 10 2\nK 20 3\nO b\n");
-    ASSERT_EQ(scene.parts.tracks.count(), 1);
-    EXPECT_EQ(scene.parts.tracks[0]->count, 3);
-    EXPECT_LE(scene.parts.tracks[0]->capacity, 5);
+    ASSERT_EQ(scene.parts().tracks.count(), 1);
+    EXPECT_EQ(scene.parts().tracks[0]->count, 3);
+    EXPECT_LE(scene.parts().tracks[0]->capacity, 5);
     EXPECT_EQ(scene.elements().count(), 2);
 }
 
@@ -150,13 +150,13 @@ TEST_F(SceneLoad, IdleMotionTakesItsSeventeenValues) {
 
 TEST_F(SceneLoad, GroupsCollectTheirMembers) {
     VyScene &scene = loadText("O lamp\nO crop_box\nO desk\nC crop_box:3:4\nc lamp\nc desk\nc missing\nC plain group\n");
-    ASSERT_EQ(scene.parts.groups.count(), 2);
+    ASSERT_EQ(scene.parts().groups.count(), 2);
     ZSceneGroup *box = scene.findGroup("crop_box");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->declared[0], 3);
     EXPECT_EQ(box->declared[1], 4);
     EXPECT_EQ(box->elements.count(), 2);
-    EXPECT_STREQ(scene.parts.groups[1]->name, "plain");
+    EXPECT_STREQ(scene.parts().groups[1]->name, "plain");
     scene.init();
     EXPECT_EQ(scene.findElement("lamp")->cropElement(), scene.findElement("crop_box"));
 }
@@ -169,11 +169,11 @@ std::string digest(VyScene &scene) {
             << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
             << e->hitArea.hotspotCount << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
     }
-    for (ZSceneElementProperty *t : scene.parts.tracks) {
+    for (ZSceneElementProperty *t : scene.parts().tracks) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
         out << '\n';
     }
-    for (ZSceneGroup *g : scene.parts.groups) out << g->name << ':' << g->elements.count() << '\n';
+    for (ZSceneGroup *g : scene.parts().groups) out << g->name << ':' << g->elements.count() << '\n';
     return out.str();
 }
 
@@ -215,7 +215,7 @@ TEST_F(SceneLoad, MissingFilesFallBackToTemplates) {
     empty.build();
     empty.init();
     EXPECT_EQ(empty.elements().count(), 0);
-    EXPECT_FLOAT_EQ(empty.cells.openTime->number, 0.5f);
+    EXPECT_FLOAT_EQ(empty.cells().openTime->number, 0.5f);
 }
 
 TEST_F(SceneLoad, IncludesAddToTheSameSceneAndKeepTheCurrentElement) {
@@ -243,8 +243,12 @@ TEST_F(SceneLoad, IncludesGoThroughTheSceneKindsLoad) {
     writeGameFile(folderOf() + "/outer.scene", "O a\nL inner\n");
     writeGameFile(folderOf() + "/inner.scene", "O b\n");
     CountingScene scene(content);
-    scene.identity.folder = ZStringTable::instance().intern(folderOf().c_str());
-    scene.identity.localName = ZStringTable::instance().intern("outer");
+    {
+        VyScene::Identity named = scene.identity();
+        named.folder = ZStringTable::instance().intern(folderOf().c_str());
+        named.localName = ZStringTable::instance().intern("outer");
+        scene.setIdentity(named);
+    }
     scene.build();
     EXPECT_EQ(scene.names, (std::vector<std::string>{"outer", "inner"}));
     EXPECT_EQ(scene.elements().count(), 2);
@@ -270,7 +274,7 @@ TEST_F(SceneLoad, IncludeCyclesAndDepthAreRefusedWithALogLine) {
     LogCapture log;
     VyScene &chain = content.addScene(folderOf(), "chain0");
     chain.build();
-    EXPECT_EQ(chain.elements().count(), VyScene::kMaxIncludeDepth + 1);
+    EXPECT_EQ(chain.elements().count(), kMaxSceneIncludeDepth + 1);
     EXPECT_NE(log.text().find("is included more than 16 levels deep, not loaded, ERROR"), std::string::npos)
         << log.text();
 }
@@ -374,9 +378,9 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     for (const Case &c : cases) {
         VyScene &scene = loadText(c.text, "room" + std::to_string(n++));
         std::string order;
-        for (ZSceneElement *e : scene.parts.updateOrder) order += std::string(e->name()) + " ";
+        for (ZSceneElement *e : scene.parts().updateOrder) order += std::string(e->name()) + " ";
         EXPECT_EQ(order, c.order) << c.text;
-        EXPECT_EQ(scene.parts.updateOrder.count(), scene.elements().count()) << c.text;
+        EXPECT_EQ(scene.parts().updateOrder.count(), scene.elements().count()) << c.text;
     }
     VyScene &scene = loadText(cases[0].text, "selfParent");
     EXPECT_EQ(scene.findElement("self")->links.parent, nullptr);
@@ -436,11 +440,11 @@ TEST_F(SceneLoad, UpdateOrderOfALargeSceneFollowsThePassRule) {
 
     VyScene &scene = loadText(text, "large");
     ASSERT_EQ(scene.elements().count(), kCount);
-    ASSERT_EQ(scene.parts.updateOrder.count(), kCount);
+    ASSERT_EQ(scene.parts().updateOrder.count(), kCount);
     for (int k = 0; k < kCount; k++) {
-        ASSERT_EQ(scene.parts.updateOrder[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
+        ASSERT_EQ(scene.parts().updateOrder[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
         const int parent = parentAt[size_t(expected[size_t(k)])];
-        EXPECT_EQ(scene.parts.updateOrder[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
+        EXPECT_EQ(scene.parts().updateOrder[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
             << "position " << k;
     }
 }
@@ -451,17 +455,17 @@ TEST_F(SceneLoad, CameraMembersAreSnapshots) {
     VyScene &scene = loadText("O a\n");
     EXPECT_EQ(scene.getMember(ZId::scale), nullptr) << "no camera before init";
     scene.init();
-    scene.view.camera->zoom = 1.5f;
-    scene.view.camera->centreX = 300.0f;
-    scene.view.camera->centreY = 200.0f;
+    scene.view().camera()->zoom = 1.5f;
+    scene.view().camera()->centreX = 300.0f;
+    scene.view().camera()->centreY = 200.0f;
     ZValue *scale = scene.getMember(ZId::scale);
     ASSERT_NE(scale, nullptr);
     EXPECT_FLOAT_EQ(scale->numberOr0(), 1.5f);
     EXPECT_FLOAT_EQ(scene.getMember(ZId::x)->numberOr0(), 300.0f);
     EXPECT_FLOAT_EQ(scene.getMember(ZId::y)->numberOr0(), 200.0f);
     scale->setNumber(2.0f);
-    EXPECT_FLOAT_EQ(scene.view.camera->zoom, 1.5f);
-    scene.view.camera->zoom = 0.75f;
+    EXPECT_FLOAT_EQ(scene.view().camera()->zoom, 1.5f);
+    scene.view().camera()->zoom = 0.75f;
     EXPECT_FLOAT_EQ(scene.getMember(ZId::scale)->numberOr0(), 0.75f);
 }
 
@@ -472,17 +476,17 @@ TEST_F(SceneLoad, InitSetsTheVariableDefaults) {
     scene.variable("#zoom_scale")->setNumber(2.0f);
     EXPECT_FALSE(scene.isInventoryAllowed()) << "not bound before init";
     scene.init();
-    EXPECT_FLOAT_EQ(scene.cells.openTime->number, 0.5f);
-    EXPECT_FLOAT_EQ(scene.cells.zoomScale->number, 2.0f);
-    EXPECT_FLOAT_EQ(scene.cells.backgroundFade->number, 1.0f);
-    EXPECT_EQ(scene.lifecycle.updateCounter, 1);
+    EXPECT_FLOAT_EQ(scene.cells().openTime->number, 0.5f);
+    EXPECT_FLOAT_EQ(scene.cells().zoomScale->number, 2.0f);
+    EXPECT_FLOAT_EQ(scene.cells().backgroundFade->number, 1.0f);
+    EXPECT_EQ(scene.lifecycle().updateCounter(), 1);
     EXPECT_TRUE(scene.isInventoryAllowed());
-    scene.cells.noInventory->setText("text");
+    scene.cells().noInventory->setText("text");
     EXPECT_TRUE(scene.isInventoryAllowed());
-    scene.cells.noInventory->setNumber(1.0f);
+    scene.cells().noInventory->setNumber(1.0f);
     EXPECT_FALSE(scene.isInventoryAllowed());
-    EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.parts.rootGroup);
-    EXPECT_EQ(scene.cells.punishmentFunction, scene.script().function("ho_punishment"));
+    EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.parts().rootGroup);
+    EXPECT_EQ(scene.cells().punishmentFunction, scene.script().function("ho_punishment"));
 
     // The game's configuration gives "#background_fade" its default.
     writeGameFile(folderOf() + "/game.cfg", "scenes.background_fade=0.25\n");
@@ -491,7 +495,7 @@ TEST_F(SceneLoad, InitSetsTheVariableDefaults) {
     content.configuration = &configuration;
     VyScene &faded = loadText("O a\n", "faded");
     faded.init();
-    EXPECT_FLOAT_EQ(faded.cells.backgroundFade->number, 0.25f);
+    EXPECT_FLOAT_EQ(faded.cells().backgroundFade->number, 0.25f);
     content.configuration = nullptr;
 }
 
@@ -528,18 +532,26 @@ TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     content.addScene("data/scenes/frames", "zz_513_300");
     writeGameFile(folderOf() + "/zoom.scene", "O BACKGROUND\nW 512.5\nH 300.4\nX 1\nK 0 100\nX 2\nK 0 1\nK 10 2\n");
     VyScene &zoom = content.addScene(folderOf(), "zoom");
-    zoom.identity.isZoomZone = true;
+    {
+        VyScene::Identity named = zoom.identity();
+        named.isZoomZone = true;
+        zoom.setIdentity(named);
+    }
     zoom.build();
     ASSERT_EQ(zoom.elements().count(), 3);
     EXPECT_STREQ(zoom.elements()[1]->name(), "frame_border");
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.x), 1 + 10) << "moved by BACKGROUND_ROOT";
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.z), 3);
-    EXPECT_FLOAT_EQ(zoom.parts.tracks[0]->values[1], 12);
+    EXPECT_FLOAT_EQ(zoom.parts().tracks[0]->values[1], 12);
     EXPECT_NE(zoom.script().topBlock.commands.count(), 0) << "the frame's script is compiled into the zoom zone";
 
     writeGameFile(folderOf() + "/backdrop.scene", "O BACKGROUND\nW 512.5\nH 300.4\nO BACKDROP\n");
     VyScene &withBackdrop = content.addScene(folderOf(), "backdrop");
-    withBackdrop.identity.isZoomZone = true;
+    {
+        VyScene::Identity named = withBackdrop.identity();
+        named.isZoomZone = true;
+        withBackdrop.setIdentity(named);
+    }
     withBackdrop.build();
     EXPECT_EQ(withBackdrop.elements().count(), 2);
 }

@@ -172,7 +172,7 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     EXPECT_FALSE(copy->bookkeeping.modified);
     EXPECT_FLOAT_EQ(copy->cells.noSerialize.number, 0);
     EXPECT_EQ(scene.findElement("lamp_copy"), copy);
-    EXPECT_EQ(scene.parts.updateOrder[scene.parts.updateOrder.count() - 1], copy);
+    EXPECT_EQ(scene.parts().updateOrder[scene.parts().updateOrder.count() - 1], copy);
     EXPECT_EQ(copy->attachments().idleMotion, lamp.attachments().idleMotion);
     EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name());
     EXPECT_EQ(copy->cells.selfValue.object, copy);
@@ -214,7 +214,11 @@ public:
 
 TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     VyScene &scene = loadText("O lamp\nC lights:0:0\nc lamp\n");
-    scene.identity.isGameplay = true;
+    {
+        VyScene::Identity named = scene.identity();
+        named.isGameplay = true;
+        scene.setIdentity(named);
+    }
     static const LampKind kLampKind;
     scene.setKind(kLampKind);
     ZSceneElement *lamp = scene.findElement("lamp");
@@ -235,7 +239,7 @@ TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     ZSceneGroup *lights = view.findGroup(&scene, ZStringTable::instance().find("lights"));
     ASSERT_NE(lights, nullptr);
     EXPECT_EQ(view.groupSelfValue(lights)->object, lights);
-    EXPECT_EQ(view.sceneMember(&scene, ZId::name)->text, scene.identity.fullName);
+    EXPECT_EQ(view.sceneMember(&scene, ZId::name)->text, scene.identity().fullName);
     EXPECT_NE(view.sceneProperty(&scene, "is_system", true), nullptr);
     EXPECT_EQ(view.sceneProperty(&scene, "absent_property", false), nullptr);
 }

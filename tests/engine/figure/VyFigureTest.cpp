@@ -70,7 +70,7 @@ protected:
     // An element of the scene with a size, a world z and a parent.
     ZSceneElement *add(const char *name, ZSceneElement *parent, float x, float y, float worldZ, float w = 20.0f,
                        float h = 10.0f) {
-        ZSceneElement *e = scene->pools.element.allocate();
+        ZSceneElement *e = scene->pools().element().allocate();
         scene->elements().append(e);
         e->init(scene, name);
         e->links.parent = parent;

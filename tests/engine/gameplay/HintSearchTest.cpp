@@ -393,7 +393,7 @@ TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
     scenes["hall/mho_box/mho_box"] = {"O ho_key\nO inventory_mho_background\n", ""};
     VyContent &c = load(scenes, "hall");
     VySceneHo *box = hoScene("hall_mho_box");
-    ASSERT_TRUE(box && box->identity.isZoomZone);
+    ASSERT_TRUE(box && box->identity().isZoomZone);
     ASSERT_EQ(scene("hall")->findElement("mho_box")->links.linkedScene, box);
 
     c.hints().requestHint();
@@ -423,8 +423,8 @@ TEST_F(HintSearch, AZoneInsideAnOpenCloseUpOfTheMainLocationIsNear) {
     scenes["hall/zz_desk/zz_z/mho_drawer"] = {"O ho_key\nO inventory_mho_background\n", ""};
     VyContent &c = load(scenes, "hall");
     VySceneHo *drawer = hoScene("hall_zz_desk_mho_drawer");
-    ASSERT_TRUE(drawer && drawer->identity.isZoomZone);
-    ASSERT_EQ(drawer->identity.parentScene, scene("hall_zz_desk"));
+    ASSERT_TRUE(drawer && drawer->identity().isZoomZone);
+    ASSERT_EQ(drawer->identity().parentScene, scene("hall_zz_desk"));
     drawer->initItems(false, 12, 0);
     c.setScenesInPlay(scene("hall_zz_desk"), c.mainScene());  // the desk's close-up is open over the hall
     c.hints().requestHint();

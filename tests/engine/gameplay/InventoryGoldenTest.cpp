@@ -118,7 +118,7 @@ protected:
         screen.centreX = screen.centreY = 32.0f;
         start("", std::string(kSmallBar) + gameCfg, moreScenes + folder + "/" + name + "\n", kSmallHud);
         for (const auto &scene : content->stack().scenes())
-            if (scene->identity.localName && name == scene->identity.localName)
+            if (scene->identity().localName && name == scene->identity().localName)
                 return dynamic_cast<VySceneHo *>(scene.get());
         return nullptr;
     }
@@ -223,7 +223,7 @@ TEST_F(InventoryGolden, HeldItemTakesThePointersAlpha) {
     inventory->setHeldItem(&item("red"));
     item("red").upscale = 0.0f;  // the cell's size
     content->setTickInput(VyInputProducer().takeTickAt(20.0f, 16.0f));
-    ZValue *hidden = content->mainScene()->cells.noPointer;
+    ZValue *hidden = content->mainScene()->cells().noPointer;
     ASSERT_NE(hidden, nullptr);
     struct Case {
         const char *what;
@@ -346,7 +346,7 @@ TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
                 "init {\n  set #ho_is_siluete 1\n  call ho_do_init 0 12\n}\n",
                 "hud.inventory_mho.sil_visible_items=2\nhud.inventory_ho.h=0\nhud.inventory_mho.scroll_speed=100\n");
     ASSERT_NE(zone, nullptr);
-    ASSERT_TRUE(zone->identity.isZoomZone);
+    ASSERT_TRUE(zone->identity().isZoomZone);
     for (int i = 0; i < 6; i++) zone->update();
     ASSERT_TRUE(zone->silhouetteMode);
     ASSERT_EQ(zone->visibleSilhouettes.size(), 2u);
@@ -358,7 +358,7 @@ TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
     fill(expected, 42, 24, 58, 40, second);
     EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 8));
 
-    zone->view.camera->zoom = 2.0f;
+    zone->view().camera()->zoom = 2.0f;
     std::fill(expected.begin(), expected.end(), kBlack);
     fill(expected, 0, 16, 12, 48, first);
     fill(expected, 52, 16, 64, 48, second);
@@ -402,7 +402,7 @@ TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
     EXPECT_GE(plain[1], 40 - 12);
     EXPECT_LE(plain[3], 40 + 8);
 
-    zone->view.camera->zoom = 2.0f;
+    zone->view().camera()->zoom = 2.0f;
     const std::vector<int> zoomed = litBox(drawFrame(zone));
     ASSERT_LT(zoomed[0], zoomed[2]);
     EXPECT_NEAR((zoomed[0] + zoomed[2]) / 2.0f, 48.0f, 2.5f);
@@ -447,7 +447,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     scene->update();
     object->setVisible(false);
 
-    scene->view.camera->zoom = 2.0f;
+    scene->view().camera()->zoom = 2.0f;
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 38, 42, 50, 54, kRed);
     EXPECT_TRUE(framesNear(drawFrame(scene), expected, 8, 24));

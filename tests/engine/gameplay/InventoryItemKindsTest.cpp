@@ -103,7 +103,7 @@ TEST_F(PlusItemTest, ACloseUpZoomsFromItsItemInTheBar) {
     ticks(80);
     VyScene *closeUp = content->findScene("lamp");
     ASSERT_NE(closeUp, nullptr);
-    ASSERT_NE(closeUp->view.camera, nullptr);
+    ASSERT_NE(closeUp->view().camera(), nullptr);
     const float fx = lamp.getMember(ZId::x)->numberOr0(), fy = lamp.getMember(ZId::y)->numberOr0();
     ASSERT_GT(fx, 0.0f);
     ASSERT_NE(fx, 512.0f) << "the item must not sit at the screen's centre";
@@ -118,8 +118,8 @@ TEST_F(PlusItemTest, ACloseUpZoomsFromItsItemInTheBar) {
         ASSERT_LT(a, 1.0f) << mode;
         const float wantX = mode == 2 ? w - fx : (cx - (w - fx)) * a + (w - fx);
         const float wantY = mode == 2 ? h - fy : (cy - (h - fy)) * a + (h - fy);
-        EXPECT_NEAR(closeUp->view.camera->centreX, wantX, 0.01f) << mode;
-        EXPECT_NEAR(closeUp->view.camera->centreY, wantY, 0.01f) << mode;
+        EXPECT_NEAR(closeUp->view().camera()->centreX, wantX, 0.01f) << mode;
+        EXPECT_NEAR(closeUp->view().camera()->centreY, wantY, 0.01f) << mode;
         content->closePopupScene(closeUp, 0);
         ticks(2);
         ASSERT_TRUE(content->stack().popups().lower().empty()) << mode;
@@ -132,11 +132,11 @@ TEST_F(PlusItemTest, FrameSceneStaysLoadedWhileAnotherPlusItemIsCarried) {
     lamp.add(1, 0);
     box.add(1, 0);
     VyScene *frame = content->findScene("inventory_plus");
-    ASSERT_TRUE(frame->lifecycle.resourcesLoaded);
+    ASSERT_TRUE(frame->lifecycle().resourcesLoaded());
     lamp.use();
-    EXPECT_TRUE(frame->lifecycle.resourcesLoaded);
+    EXPECT_TRUE(frame->lifecycle().resourcesLoaded());
     box.use();
-    EXPECT_FALSE(frame->lifecycle.resourcesLoaded);
+    EXPECT_FALSE(frame->lifecycle().resourcesLoaded());
     EXPECT_FALSE(lamp.frameAttached);
 }
 
@@ -157,14 +157,14 @@ TEST_F(InventoryTest, FrameSceneGoesWithTheLastItemThatUsesIt) {
     item("key").add(1, 0);
     item("coin").add(1, 0);
     VyScene *frame = content->findScene("inventory_frame");
-    ASSERT_TRUE(frame->lifecycle.resourcesLoaded);
+    ASSERT_TRUE(frame->lifecycle().resourcesLoaded());
     EXPECT_NE(item("key").backFrame, nullptr);
     EXPECT_EQ(item("key").countFrame, nullptr) << "the frame scene has no count group";
     item("key").use();
-    EXPECT_TRUE(frame->lifecycle.resourcesLoaded);
+    EXPECT_TRUE(frame->lifecycle().resourcesLoaded());
     EXPECT_NE(item("coin").backFrame, nullptr);
     item("coin").use();
-    EXPECT_FALSE(frame->lifecycle.resourcesLoaded);
+    EXPECT_FALSE(frame->lifecycle().resourcesLoaded());
 }
 
 // The inventory scene holds the chain's groups: its own (one element hangs under a child of the

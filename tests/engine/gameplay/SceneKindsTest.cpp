@@ -58,7 +58,11 @@ TEST(BuiltInSceneKinds, ClassSubSceneAndScriptsOfEveryKind) {
     VyScriptRuntime runtime;
     VyContent scripts(nullptr, runtime, "pack", "pack");
     VyScene plain(scripts, nullptr), zone(scripts, nullptr);
-    zone.identity.isZoomZone = true;
+    {
+        VyScene::Identity named = zone.identity();
+        named.isZoomZone = true;
+        zone.setIdentity(named);
+    }
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         const VySceneKind *kind = kinds.findByName(k.name);
@@ -116,7 +120,11 @@ TEST(BuiltInSceneKinds, AnswersOfTheHiddenObjectKinds) {
     VyScriptRuntime runtime;
     VyContent scripts(nullptr, runtime, "pack", "pack");
     VyScene plain(scripts, nullptr), zone(scripts, nullptr);
-    zone.identity.isZoomZone = true;
+    {
+        VyScene::Identity named = zone.identity();
+        named.isZoomZone = true;
+        zone.setIdentity(named);
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         const K &kind = K::of(c.variant);

@@ -52,13 +52,17 @@ protected:
         std::srand(7);
         auto made = std::make_unique<VySceneHo>(content);
         scene = made.get();
-        scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("ho_attic");
+        {
+            VyScene::Identity named = scene->identity();
+            named.localName = named.fullName = ZStringTable::instance().intern("ho_attic");
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(made));
     }
 
     // An element of the scene at (x, y), size x size.
     ZSceneElement &element(VyScene &owner, const char *name, float x = 100, float y = 100, float size = 40) {
-        ZSceneElement *created = owner.pools.element.allocate();
+        ZSceneElement *created = owner.pools().element().allocate();
         created->init(&owner, name);
         created->cells.x.setNumber(x);
         created->cells.y.setNumber(y);
@@ -68,7 +72,7 @@ protected:
         created->transform.baseWidth = created->transform.baseHeight = size;
         created->updateTransform();
         owner.elements().append(created);
-        owner.parts.updateOrder.append(created);
+        owner.appendToUpdateOrder(created);
         return *created;
     }
 
@@ -223,7 +227,11 @@ TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
             if (owned.get() == scene) {
                 owned = std::make_unique<VySceneHo>(content, engine);
                 scene = static_cast<VySceneHo *>(owned.get());
-                scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("ho_attic");
+                {
+                    VyScene::Identity named = scene->identity();
+                    named.localName = named.fullName = ZStringTable::instance().intern("ho_attic");
+                    scene->setIdentity(named);
+                }
             }
     };
     for (const Case &c : cases) {
@@ -465,10 +473,10 @@ TEST_F(HoScene, RiddleFinishesOnlyAfterTheRewardPhase) {
 TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
     for (const char *name : {"ho_a", "ho_b", "ho_c"}) element(*scene, name);
     auto group = [this](const char *name, std::vector<const char *> members) {
-        ZSceneGroup *g = scene->pools.group.allocate();
+        ZSceneGroup *g = scene->pools().group().allocate();
         g->init(scene, name);
         for (const char *m : members) g->elements.append(scene->findElement(m));
-        scene->parts.groups.append(g);
+        scene->appendGroup(g);
     };
     group("ho_iteration_1", {"ho_a", "ho_b"});
     group("ho_iteration_2", {"ho_c"});
@@ -521,7 +529,7 @@ TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
     for (int i = 0; i < 400 && std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key);
          i++) {
         scene->update();
-        scene->parts.effects.forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
+        scene->parts().effects.forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
     }
     EXPECT_TRUE(sand);
     EXPECT_TRUE(key->isDone());

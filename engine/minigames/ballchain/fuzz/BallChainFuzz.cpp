@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ZScriptArray *path = scene->script().newArray();
     for (ZSceneElement *point : points) {
-        ZValue *cell = scene->pools.value.allocate();
+        ZValue *cell = scene->pools().value().allocate();
         cell->setObject(point, ZValueType::Element);
         path->append(cell);
     }

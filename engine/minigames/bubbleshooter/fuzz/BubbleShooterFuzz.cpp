@@ -34,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static shooterfuzz::Content content;
     auto scene = shooterfuzz::newScene<VySceneBubbleShooter>(content, input, "bubbleshooter");
     ZStringTable &strings = ZStringTable::instance();
-    scene->identity.folder = strings.intern("data/bubble");
+    {
+        VyScene::Identity named = scene->identity();
+        named.folder = strings.intern("data/bubble");
+        scene->setIdentity(named);
+    }
 
     // The scene's script file holds the preset layouts: one line the input writes.
     std::string line = ";###";

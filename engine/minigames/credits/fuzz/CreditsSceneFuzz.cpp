@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::Input input(data, size);
     static StandaloneContent content;
     auto scene = std::make_unique<ZSceneCredits>(content);
-    scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("credits");
+    {
+        VyScene::Identity named = scene->identity();
+        named.localName = named.fullName = ZStringTable::instance().intern("credits");
+        scene->setIdentity(named);
+    }
     float place[6];
     for (float &number : place) number = input.number();
     addTestElement(*scene, "e_credits_target", place[0] * 4.0f, place[1] * 3.0f, 0, 0, 7);

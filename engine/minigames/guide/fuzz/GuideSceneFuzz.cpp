@@ -40,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static StandaloneContent content;
     auto scene = std::make_unique<VySceneStrategyGuide>(content);
     ZStringTable &strings = ZStringTable::instance();
-    scene->identity.folder = strings.intern("data/guide_fuzz");
-    scene->identity.localName = scene->identity.fullName = strings.intern("guide");
+    {
+        VyScene::Identity named = scene->identity();
+        named.folder = strings.intern("data/guide_fuzz");
+        named.localName = named.fullName = strings.intern("guide");
+        scene->setIdentity(named);
+    }
     scene->build();
     scene->script().compileText("", scene->script().topBlock, "fuzz", false);
     scene->init();

@@ -60,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static StandaloneContent content;
     auto scene = std::make_unique<NSMatch3::ZMatch3>(content);
     ZStringTable &strings = ZStringTable::instance();
-    scene->identity.folder = strings.intern("data/m3");
-    scene->identity.localName = scene->identity.fullName = strings.intern("m3");
+    {
+        VyScene::Identity named = scene->identity();
+        named.folder = strings.intern("data/m3");
+        named.localName = named.fullName = strings.intern("m3");
+        scene->setIdentity(named);
+    }
     const size_t boards = std::min(kBoards, level->records.size());
     for (size_t i = 0; i < boards; i++) {
         const NSMatch3::ZInfoTable &record = *level->records[i];

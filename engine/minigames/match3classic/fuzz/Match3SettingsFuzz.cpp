@@ -44,14 +44,14 @@ public:
         const char *names[] = {"table", "fig_a", "fig_b", "fig_c"};
         for (const char *name : names) {
             const bool table = m_count == 0;
-            ZSceneElement *element = scene.pools.element.allocate();
+            ZSceneElement *element = scene.pools().element().allocate();
             element->init(&scene, ZStringTable::instance().intern(name));
             element->cells.x.setNumber(200);
             element->cells.y.setNumber(200);
             element->cells.sx.setNumber(1);
             element->cells.sy.setNumber(1);
             element->transform.baseWidth = element->transform.baseHeight = table ? 160.0f : 40.0f;
-            element->setRenderable(scene.pools.image.allocate());
+            element->setRenderable(scene.pools().image().allocate());
             scene.elements().append(element);
             m_elements[m_count++] = element;
         }

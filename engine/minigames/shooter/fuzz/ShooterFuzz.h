@@ -36,7 +36,11 @@ std::unique_ptr<Scene> newScene(Content &content, fuzzing::Input &input, const c
     (void)prepared;
     KRandom::seed(input.byte());
     auto scene = std::make_unique<Scene>(content);
-    scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern(name);
+    {
+        VyScene::Identity named = scene->identity();
+        named.localName = named.fullName = ZStringTable::instance().intern(name);
+        scene->setIdentity(named);
+    }
     return scene;
 }
 

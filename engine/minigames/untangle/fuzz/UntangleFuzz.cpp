@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::Input input(data, size);
     static StandaloneContent content;
     auto scene = std::make_unique<VySceneUntangle>(content);
-    scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("mg_untangle");
+    {
+        VyScene::Identity named = scene->identity();
+        named.localName = named.fullName = ZStringTable::instance().intern("mg_untangle");
+        scene->setIdentity(named);
+    }
 
     std::vector<ZSceneElement *> pins;
     for (int i = 0, count = input.byte() % 10; i < count; i++) {

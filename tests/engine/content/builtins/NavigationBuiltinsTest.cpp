@@ -260,7 +260,7 @@ TEST_F(NavigationBuiltins, AContentBuiltDuringTheFadeIsTheOneBuiltAtOnce) {
         result.shedOrder = number(scene(*other, "shed"), "#order");
         result.yardDrawn = number(scene(*other, "yard"), "#drawn");
         result.shedDrawn = number(scene(*other, "shed"), "#drawn");
-        result.mainScene = other->mainScene() ? other->mainScene()->identity.localName : "";
+        result.mainScene = other->mainScene() ? other->mainScene()->identity().localName : "";
         result.drawnAfter = KRandom::next();
         TearDown();
         return result;
@@ -291,7 +291,7 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
         ASSERT_EQ(c.stack().popups().lower().size() + c.stack().popups().upper().size(), 1u) << function;
         tick(c, 60);
         EXPECT_EQ(c.activeScene(), shelf) << function;
-        EXPECT_EQ(shelf->lifecycle.openedTransparent, std::string(function) == "open_by_name") << function;
+        EXPECT_EQ(shelf->lifecycle().openedTransparent(), std::string(function) == "open_by_name") << function;
         call(std::string(function) == "open_shelf" ? shelf : room,
              std::string(function) == "open_shelf" ? "close_me" : "close_top");
         tick(c, 60);

@@ -195,7 +195,7 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         ASSERT_NE(other, &title);
         settle(*other);
         ASSERT_NE(other->mainScene(), nullptr);
-        EXPECT_STREQ(other->mainScene()->identity.localName, k.location);
+        EXPECT_STREQ(other->mainScene()->identity().localName, k.location);
         EXPECT_EQ(number(scene(*other, "shed"), "#lamp"), k.lamp);
     }
 }

@@ -109,10 +109,10 @@ TEST_F(SoundBuiltins, EffectsAndLoops) {
     EXPECT_FALSE(beep->sound->isPlaying());
 
     // A scene being left starts no sound.
-    room->lifecycle.isLeaving = true;
+    room->lifecycle().setLeaving(true);
     call(room, "hum");
     EXPECT_EQ(media().loopingSounds().indexOf(hum), -1);
-    room->lifecycle.isLeaving = false;
+    room->lifecycle().setLeaving(false);
 }
 
 // The front-most hovered element with a hover sound claims it: its level rises by 0.01 a tick

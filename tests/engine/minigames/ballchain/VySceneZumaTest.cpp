@@ -99,7 +99,11 @@ protected:
         content.root = &content.addScene("data", "game");
         auto made = std::make_unique<VySceneZuma>(content);
         scene = made.get();
-        scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("zuma");
+        {
+            VyScene::Identity named = scene->identity();
+            named.localName = named.fullName = ZStringTable::instance().intern("zuma");
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(made));
     }
 

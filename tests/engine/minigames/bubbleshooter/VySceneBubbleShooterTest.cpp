@@ -166,8 +166,12 @@ protected:
         content.root = &content.addScene("data", "game");
         auto made = std::make_unique<VySceneBubbleShooter>(content);
         scene = made.get();
-        scene->identity.localName = scene->identity.fullName = ZStringTable::instance().intern("bubbleshooter");
-        scene->identity.folder = ZStringTable::instance().intern(folderOf().c_str());
+        {
+            VyScene::Identity named = scene->identity();
+            named.localName = named.fullName = ZStringTable::instance().intern("bubbleshooter");
+            named.folder = ZStringTable::instance().intern(folderOf().c_str());
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(made));
     }
 

@@ -183,8 +183,12 @@ TEST_F(CreditsScene, PauseFreezesTheRoll) {
 TEST_F(CreditsScene, NoRollWithoutTheElementsOrTheFile) {
     TestContent other;
     ZSceneCredits bare(other);
-    bare.identity.localName = bare.identity.fullName = ZStringTable::instance().intern("credits_bare");
-    bare.identity.folder = ZStringTable::instance().intern("data/no_such_folder");
+    {
+        VyScene::Identity named = bare.identity();
+        named.localName = named.fullName = ZStringTable::instance().intern("credits_bare");
+        named.folder = ZStringTable::instance().intern("data/no_such_folder");
+        bare.setIdentity(named);
+    }
     bare.init();
     bare.onContentLoaded();
     bare.update();

@@ -17,8 +17,12 @@ VySceneStrategyGuide &openGuide(TestContent &content, VyEngine *engine, const ch
     auto made = std::make_unique<VySceneStrategyGuide>(content, engine);
     VySceneStrategyGuide &scene = *made;
     ZStringTable &strings = ZStringTable::instance();
-    scene.identity.folder = strings.intern(folder);
-    scene.identity.localName = scene.identity.fullName = strings.intern("guide");
+    {
+        VyScene::Identity named = scene.identity();
+        named.folder = strings.intern(folder);
+        named.localName = named.fullName = strings.intern("guide");
+        scene.setIdentity(named);
+    }
     content.scenes.push_back(std::move(made));
     scene.build();
     startSceneScript(scene, "");

@@ -46,12 +46,12 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
         ZSceneElement *shine = add("shine", -500.0f, -500.0f, 10.0f, 10.0f);
         shine->links.parent = figure;
         for (ZValue *target : {&figure->cells.x, &figure->cells.y, &figure->red, &shine->cells.x}) {
-            ZSceneElementProperty *track = scene->pools.track.allocate();
-            track->init(target == &shine->cells.x ? shine : figure, 2, scene->pools.keyTime, scene->pools.keyValue,
+            ZSceneElementProperty *track = scene->pools().track().allocate();
+            track->init(target == &shine->cells.x ? shine : figure, 2, scene->pools().keyTime(), scene->pools().keyValue(),
                         target);
             track->addKey(0, 0.25f);
             track->addKey(100, 0.75f);
-            scene->parts.tracks.append(track);
+            scene->appendTrack(track);
         }
     });
     NSMatch3::ZFigure *figure = board.cellAt(1, 1)->figure;

@@ -30,7 +30,7 @@ protected:
     void dressTemplate(ZSceneElement &figure, int kind) override {
         figure.transform.baseWidth = figure.transform.baseHeight = 16.0f;
         if (kind > 2) return;
-        VySceneImage *image = scene->pools.image.allocate();
+        VySceneImage *image = scene->pools().image().allocate();
         const std::string path = "data/golden/m3table_" + std::to_string(kind) + ".png";
         EXPECT_TRUE(objects_test::writePicture(path, objects_test::blocks(16, 16, 1, 1, {kColours[kind]})));
         image->setImage(*objects_test::engine(), ZStringTable::instance().intern(path.c_str()));
@@ -52,9 +52,9 @@ TEST_F(Match3Golden, BoardOfSolidFiguresInTheirCells) {
     });
     tick();
     VySceneDrawState state;
-    scene->view.drawing = &state;
+    scene->view().setDrawing(&state);
     board.draw(1.0f);
-    scene->view.drawing = nullptr;
+    scene->view().setDrawing(nullptr);
 
     std::vector<uint32_t> expected = objects_test::solidFrame(0xFF000000u);
     const char *rows[] = {"012", "1#0", "201"};

@@ -38,7 +38,7 @@ protected:
             figure.particleSystem = m_glint;
             return;
         }
-        VySceneImage *image = scene->pools.image.allocate();
+        VySceneImage *image = scene->pools().image().allocate();
         image->name = ZStringTable::instance().intern(("m3_gem_" + std::to_string(kind) + ".png").c_str());
         figure.setRenderable(image);
     }

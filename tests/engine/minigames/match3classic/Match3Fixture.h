@@ -65,7 +65,7 @@ protected:
     // The engine the scene draws with: none (pictures have no texture).
     virtual VyEngine *sceneEngine() { return nullptr; }
     // The picture an element of that name shows.
-    virtual VyRenderable *pictureFor(const std::string &name) { return scene->pools.image.allocate(); }
+    virtual VyRenderable *pictureFor(const std::string &name) { return scene->pools().image().allocate(); }
 
     // An element of the scene with a picture of size x size, bound to its "$" variable.
     ZSceneElement &element(const std::string &name, float x, float y, float width, float height) {

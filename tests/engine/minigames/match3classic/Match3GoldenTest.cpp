@@ -30,7 +30,7 @@ protected:
 
     // "figN": a solid square of kind N's colour; "inner": a smaller square; the table: nothing.
     VyRenderable *pictureFor(const std::string &name) override {
-        VySceneImage *image = scene->pools.image.allocate();
+        VySceneImage *image = scene->pools().image().allocate();
         objects_test::Picture picture;
         if (name.rfind("fig", 0) == 0) picture = objects_test::blocks(16, 16, 1, 1, {kFigureColours[name[3] - '0']});
         else if (name == "inner") picture = objects_test::blocks(8, 8, 1, 1, {kInner});

@@ -20,13 +20,17 @@ protected:
         SceneGoldenTest::SetUp();
         auto made = std::make_unique<VySceneUntangle>(content, engine());
         scene = made.get();
-        scene->identity.fullName = ZStringTable::instance().intern("mg_untangle");
+        {
+            VyScene::Identity named = scene->identity();
+            named.fullName = ZStringTable::instance().intern("mg_untangle");
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(made));
     }
 
     // An element of the scene at (x, y), w x h, at depth z, showing the picture when one is given.
     ZSceneElement &element(const char *name, VyRenderable *picture, float x, float y, float w, float h, float z) {
-        ZSceneElement *e = scene->pools.element.allocate();
+        ZSceneElement *e = scene->pools().element().allocate();
         e->init(scene, name);
         e->setRenderable(picture);
         e->transform.baseWidth = w;

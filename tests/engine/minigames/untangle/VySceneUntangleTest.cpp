@@ -195,7 +195,11 @@ TEST_F(UntangleScene, TheStringsGoIntoTheSave) {
     ASSERT_TRUE(huge.beginWrite());
     {
         VyScene plain(content);
-        plain.identity.fullName = scene->identity.fullName;
+        {
+            VyScene::Identity named = plain.identity();
+            named.fullName = scene->identity().fullName;
+            plain.setIdentity(named);
+        }
         VyScriptSaveArchive archive(huge, content);
         ASSERT_TRUE(plain.serialize(archive));
         int32_t count = 1 << 30;

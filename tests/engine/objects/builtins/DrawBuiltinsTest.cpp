@@ -26,7 +26,7 @@ protected:
         content = std::make_unique<TestContent>();
         installObjectBuiltins(testScriptRuntime());
         scene = &content->addScene("data/canvas", "canvas_scene");
-        element = scene->pools.element.allocate();
+        element = scene->pools().element().allocate();
         element->init(scene, "canvas");
         picture = sceneImage("data/canvas/wall.png", blocks(20, 10, 1, 1, {0xFF808080u}));
         element->setRenderable(picture);

@@ -56,10 +56,12 @@ protected:
         writeGameFile(folder + "/room.scene", text);
         ZStringTable &strings = ZStringTable::instance();
         auto scene = std::make_unique<VyScene>(content, engine());
-        scene->identity.folder = strings.intern(folder.c_str());
-        scene->identity.localName = scene->identity.fullName = strings.intern("room");
-        scene->identity.nameValue.setText(scene->identity.fullName);
-        scene->identity.localNameValue.setText(scene->identity.localName);
+        {
+            VyScene::Identity named = scene->identity();
+            named.folder = strings.intern(folder.c_str());
+            named.localName = named.fullName = strings.intern("room");
+            scene->setIdentity(named);
+        }
         content.scenes.push_back(std::move(scene));
         VyScene &made = *content.scenes.back();
         made.build();

@@ -1,5 +1,6 @@
-// Scene loading: the records of a scene file into elements, groups, tracks and includes.
+// The records of a scene file read into its scene: elements, groups, tracks and includes.
 
+#include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scenefiles/VyScenePaths.h"
@@ -148,36 +149,7 @@ ZValue *trackTarget(ZSceneElement &element, char code) {
 
 }  // namespace
 
-void VyScene::load(const char *fromFolder, const char *sceneName) {
-    // Files being read: the outermost is the scene's own, each further one an include.
-    const int depth = static_cast<int>(m_includeChain.size());
-    std::string sceneFolder, name;
-    if (!VyScenePaths::splitSceneName(fromFolder, sceneName, sceneFolder, name)) return;
-    const std::string path = sceneFolder + "/" + name + ".scene";
-
-    if (depth > kMaxIncludeDepth) {
-        KLog::error("Scene", "%s is included more than %d levels deep, not loaded", path.c_str(), kMaxIncludeDepth);
-        return;
-    }
-    if (std::find(m_includeChain.begin(), m_includeChain.end(), path) != m_includeChain.end()) {
-        KLog::error("Scene", "%s includes itself, not loaded again", path.c_str());
-        return;
-    }
-
-    ZSceneLoader loader;
-    ZSceneLoader::OpenResult opened = loader.open(path.c_str());
-    if (opened == ZSceneLoader::OpenResult::Missing) {
-        const std::string templatePath = "data/templates/" + name + ".scene";
-        opened = loader.open(templatePath.c_str());
-    }
-    if (opened != ZSceneLoader::OpenResult::Opened) return;
-
-    m_includeChain.push_back(path);
-    readRecords(loader, ZStringTable::instance().intern(sceneFolder.c_str()));
-    m_includeChain.pop_back();
-}
-
-void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
+void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) {
     LoaderState state;
     int keyCapacity = 0;
     // The parent names ('P'), interned together once the file is read: a parent is mostly named
@@ -196,10 +168,10 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
 
         if (code == 'O') {
             const char *recordText = loader.readString();
-            ZSceneElement *created = pools.element.allocate();
+            ZSceneElement *created = m_scene.m_pools.element().allocate();
             if (!created) break;
-            parts.rootGroup.elements.append(created);
-            created->init(this, recordText);
+            m_scene.m_parts.rootGroup.elements.append(created);
+            created->init(&m_scene, recordText);
             state.newElement(created);
             variables.add(*created);
             bindElement(*created, currentFolder);
@@ -209,25 +181,25 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             const char *groupName = loader.readString();
             int32_t declared[2] = {};
             if (alternative == 0) declared[0] = loader.readInt(), declared[1] = loader.readInt();
-            ZSceneGroup *group = pools.group.allocate();
+            ZSceneGroup *group = m_scene.m_pools.group().allocate();
             if (!group) break;
-            group->init(this, groupName);
+            group->init(&m_scene, groupName);
             group->declared[0] = declared[0];
             group->declared[1] = declared[1];
             group->elements.clear();
-            parts.groups.append(group);
+            m_scene.m_parts.groups.append(group);
             state.group = group;
             continue;
         }
         if (code == 'c') {
-            ZSceneElement *member = findElement(loader.readString());
+            ZSceneElement *member = m_scene.findElement(loader.readString());
             if (state.group && member) state.group->elements.append(member);
             continue;
         }
         if (code == 'L') {
             const std::string included = loader.readString();
-            variables.bind(*m_script);
-            load(currentFolder, included.c_str());
+            variables.bind(*m_scene.m_script);
+            m_scene.load(currentFolder, included.c_str());
             continue;
         }
         if (code == 'K') {
@@ -304,7 +276,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
             case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
-                element->hitArea.hotspots = count > 0 ? pools.hotspot.allocate(count) : nullptr;
+                element->hitArea.hotspots = count > 0 ? m_scene.m_pools.hotspot().allocate(count) : nullptr;
                 element->hitArea.hotspotCount = element->hitArea.hotspots ? count : 0;
                 state.hotspotIndex = 0;
                 state.polygon = nullptr;
@@ -314,7 +286,7 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 const int count = limit(loader.readInt(), ZSceneElementHotspot::kMaxPoints);
                 if (state.hotspotIndex >= element->hitArea.hotspotCount) break;
                 ZSceneElementHotspot &polygon = element->hitArea.hotspots[state.hotspotIndex++];
-                polygon.points = pools.point.allocate(count + 1);
+                polygon.points = m_scene.m_pools.point().allocate(count + 1);
                 polygon.count = polygon.points ? count : 0;
                 state.polygon = &polygon;
                 state.pointIndex = 0;
@@ -355,14 +327,14 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
                 state.trackScale = code == 'r' || code == 'g' || code == 'b' ? 1.0f / 255.0f : 1.0f;
                 state.track = nullptr;
                 if (keyCapacity > 1) {
-                    ZSceneElementProperty *track = pools.track.allocate();
+                    ZSceneElementProperty *track = m_scene.m_pools.track().allocate();
                     if (!track) break;
                     // Room for no more keys than the rest of the file can hold: a damaged count
                     // never asks for more memory than the file justifies.
                     const int keysLeft = (loader.size - loader.position) / kSmallestKeyRecord;
                     const int room = std::max(1, std::min(keyCapacity, keysLeft));
-                    track->init(element, room, pools.keyTime, pools.keyValue, state.pendingTarget);
-                    parts.tracks.append(track);
+                    track->init(element, room, m_scene.m_pools.keyTime(), m_scene.m_pools.keyValue(), state.pendingTarget);
+                    m_scene.m_parts.tracks.append(track);
                     state.track = track;
                 }
                 break;
@@ -415,14 +387,14 @@ void VyScene::readRecords(ZSceneLoader &loader, const char *currentFolder) {
         }
     }
 
-    variables.bind(*m_script);
+    variables.bind(*m_scene.m_script);
     const std::vector<const char *> texts = parentNames.texts();
     std::vector<const char *> interned(texts.size());
     ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(texts.size()));
     for (size_t i = 0; i < texts.size(); i++) parentNames.elements[i]->links.parentName = interned[i];
 }
 
-void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
+void VySceneRecordReader::bindElement(ZSceneElement &element, const char *currentFolder) {
     // "lamp_07" is index 7.
     const size_t length = std::strlen(element.name());
     const char *tail = element.name() + length - 3;
@@ -433,7 +405,7 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     }
 
     if (endsWith(element.links.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
-    if (endsWith(element.links.imageName, ".spine", 7)) bindSpine(element, m_engine, index != 0);
+    if (endsWith(element.links.imageName, ".spine", 7)) bindSpine(element, m_scene.m_engine, index != 0);
     // A material is named after the element, whatever the rest of the picture name says.
     if (endsWith(element.links.imageName, ".shader", 7)) {
         if (!VySceneScript::isSafeFileName(element.name())) {
@@ -446,27 +418,27 @@ void VyScene::bindElement(ZSceneElement &element, const char *currentFolder) {
     }
 }
 
-VySceneImage *VyScene::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
+VySceneImage *VySceneRecordReader::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
     if (endsWith(element.links.imageName, ".anim", 5)) {
         // An animation names its own pictures in its definition.
-        VyAnimatedImage *animation = pools.animatedImage.allocate();
+        VyAnimatedImage *animation = m_scene.m_pools.animatedImage().allocate();
         if (!animation) return nullptr;
-        if (m_engine) animation->load(*m_engine, currentFolder, element.links.imageName);
+        if (m_scene.m_engine) animation->load(*m_scene.m_engine, currentFolder, element.links.imageName);
         element.setRenderable(animation);
         return nullptr;
     }
     std::string path;
     if (!VyScenePaths::resolveFile(currentFolder, file, path)) return nullptr;
-    VySceneImage *image = pools.image.allocate();
+    VySceneImage *image = m_scene.m_pools.image().allocate();
     if (!image) return nullptr;
     const char *interned = ZStringTable::instance().intern(path.c_str());
-    if (m_engine) image->setImage(*m_engine, interned);
+    if (m_scene.m_engine) image->setImage(*m_scene.m_engine, interned);
     else image->name = interned;
     element.setRenderable(image);
     return image;
 }
 
-void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
+void VySceneRecordReader::bindVideo(ZSceneElement &element, const char *currentFolder) {
     element.cells.active.setNumber(1.0f);
     std::string path;
     if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.links.imageName,
@@ -483,6 +455,6 @@ void VyScene::bindVideo(ZSceneElement &element, const char *currentFolder) {
             return;
         }
     }
-    if (m_engine && m_engine->resourceManager())
-        element.setVideo(m_engine->resourceManager()->getResource(path.c_str(), kVyResourceVideo, false));
+    if (m_scene.m_engine && m_scene.m_engine->resourceManager())
+        element.setVideo(m_scene.m_engine->resourceManager()->getResource(path.c_str(), kVyResourceVideo, false));
 }
