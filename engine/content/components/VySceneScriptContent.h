@@ -39,6 +39,7 @@ public:
     VyParticlePool &particles() override { return m_particlePool; }
     VyDrawCellsPool &drawCells() override { return m_drawCells; }
     VyContentInventory *inventory() const override { return nullptr; }
+    void mendReplayed(const VySceneReplay &replay) override {}
     void markInventoryTargets() override;
     const ZArray<ZSceneElement *, 0> *itemTargets(VyInventoryItem *item) override;
     bool dropTakenElementOnClick(VyScene *scene) override { return false; }

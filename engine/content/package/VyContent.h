@@ -154,6 +154,7 @@ public:
     // ---- inventory ----
     // The inventory the content module's maker gave (null: the content has no items).
     VyContentInventory *inventory() const override { return m_inventory.get(); }
+    void mendReplayed(const VySceneReplay &replay) override;
     void setInventory(std::unique_ptr<VyContentInventory> inventory) { m_inventory = std::move(inventory); }
     // What the inventory sees of this content (the maker builds the inventory on it).
     VyContentInventory::Context &inventoryContext() { return m_parts; }

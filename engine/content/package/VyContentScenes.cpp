@@ -4,6 +4,7 @@
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneReplay.h"
 #include "engine/content/package/VySceneFactory.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
@@ -165,6 +166,14 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     setFlag("is_cutscene", scene->identity().isCutscene);
 
     return m_stack.add(std::move(made));
+}
+
+void VyContent::mendReplayed(const VySceneReplay &replay) {
+    VyContentSystem::RootFunctions &functions = m_system.rootFunctions();
+    for (VyScriptFunction **function :
+         {&functions.invalidUse, &functions.genericDummyUse, &functions.genericRightClick})
+        *function = replay.mend(*function);
+    m_hints.mendReplayed(replay);
 }
 
 void VyContent::loadAllScenes() {

@@ -22,6 +22,7 @@ class VyMaskedDrawer;
 class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
+class VySceneReplay;
 class VySceneKindRegistry;
 class VyScriptTask;
 struct VyScreenLayout;
@@ -93,6 +94,9 @@ public:
     // ---- inventory, take and drop ----
     // The content's inventory, or null when it has none.
     virtual VyContentInventory *inventory() const = 0;
+    // After a clean restart of scenes (VySceneReplay): the content's own links into their old
+    // script contexts (its root functions, the hint search's lists) re-pointed through the replay.
+    virtual void mendReplayed(const VySceneReplay &replay) = 0;
     // The inventory's part of a scene's input (nothing, and no targets, without an inventory):
     // the elements on_use handlers offered to the items this tick take the use, and the elements
     // the held item goes onto (null: none).

@@ -1,24 +1,28 @@
 #include "engine/content/scene/VySceneReplay.h"
 
-#include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyContentInventory.h"
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZPropertiesArray.h"
 #include "engine/objects/SpineAnimation.h"
 #include "engine/objects/VyEffect.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptClosure.h"
+#include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"
 
 #include <algorithm>
 
-VySceneReplay::VySceneReplay(VyContent &content, VyScene &scene) : m_content(content) {
+VySceneReplay::VySceneReplay(VyScriptContent &content, VySceneHost &host, VyScene &scene)
+    : m_content(content), m_host(host) {
     m_scenes.push_back({&scene, nullptr});
-    for (const auto &other : content.stack().scenes())
-        if (other.get() != &scene && other->identity().parentScene == &scene) m_scenes.push_back({other.get(), nullptr});
+    for (int i = 0; i < host.sceneCount(); i++) {
+        VyScene *other = host.sceneAt(i);
+        if (other && other != &scene && other->identity().parentScene == &scene) m_scenes.push_back({other, nullptr});
+    }
 }
 
 VySceneReplay::~VySceneReplay() = default;
@@ -169,20 +173,16 @@ void VySceneReplay::mend(ZPropertiesArray &properties) const {
 // ---- the walk over the content ---------------------------------------------------------------
 
 void VySceneReplay::mendContent() {
-    for (const auto &scene : m_content.stack().scenes()) mendScene(*scene);
+    for (int i = 0; i < m_host.sceneCount(); i++)
+        if (VyScene *scene = m_host.sceneAt(i)) mendScene(*scene);
     for (VySceneScript *script : m_content.scripts())
         if (script) mendScript(*script);
 
     m_content.mendRunPointers([this](VyScriptTask *task) { return mend(task); },
                               [this](const void *record) { return isOld(record); });
-    VyContentSystem::RootFunctions &functions = m_content.system().rootFunctions();
-    for (VyScriptFunction **function :
-         {&functions.invalidUse, &functions.genericDummyUse, &functions.genericRightClick})
-        *function = mend(*function);
+    m_host.mendReplayed(*this);
 
-    m_content.hints().mendReplayed(*this);
-
-    if (VyContentInventory *inventory = m_content.inventory()) inventory->forgetReplayed(*this);
+    if (VyContentInventory *inventory = m_host.inventory()) inventory->forgetReplayed(*this);
 }
 
 void VySceneReplay::mendScene(VyScene &scene) {

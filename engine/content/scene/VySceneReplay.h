@@ -19,7 +19,8 @@
 // raw pointer some other record keeps still reaches valid memory; values that scripts see are
 // re-pointed at the new element of the same name.
 //
-// Owned by the caller for the one replay; observes the content and its scenes. Main thread,
+// Owned by the caller for the one replay; observes the content (its script side and, through
+// VySceneHost, its scenes and the parts that keep links into them) and its scenes. Main thread,
 // between ticks (never inside a script pass: contexts go).
 
 #include "engine/core/base/ZValue.h"
@@ -29,7 +30,8 @@
 #include <unordered_set>
 #include <vector>
 
-class VyContent;
+class VySceneHost;
+class VyScriptContent;
 class VyScene;
 class VySceneScript;
 class VyScriptFunction;
@@ -42,8 +44,9 @@ struct VyScriptClosure;
 
 class VySceneReplay {
 public:
-    // The scene and every scene of the content whose parent it is, in list order.
-    VySceneReplay(VyContent &content, VyScene &scene);
+    // The scene and every scene of the content whose parent it is, in list order. content and
+    // host are the one content's script side and scene host.
+    VySceneReplay(VyScriptContent &content, VySceneHost &host, VyScene &scene);
     VySceneReplay(const VySceneReplay &) = delete;
     VySceneReplay &operator=(const VySceneReplay &) = delete;
     ~VySceneReplay();
@@ -89,7 +92,8 @@ private:
     void mendElement(ZSceneElement &element);
     void mendScript(VySceneScript &script);
 
-    VyContent &m_content;
+    VyScriptContent &m_content;
+    VySceneHost &m_host;
     std::vector<Replayed> m_scenes;
     std::unordered_set<const ZSceneElement *> m_oldElements;
     std::unordered_set<const ZSceneGroup *> m_oldGroups;
