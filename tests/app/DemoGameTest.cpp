@@ -12,7 +12,7 @@
 #include "app/VyProgramModules.h"
 #include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/app/VyGame.h"
 #include "engine/core/app/VySplashScreen.h"

@@ -3,7 +3,7 @@
 
 #include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"

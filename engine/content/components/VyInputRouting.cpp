@@ -9,7 +9,7 @@
 #include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneTickState.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/script/VySceneScript.h"

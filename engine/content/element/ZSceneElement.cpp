@@ -1,8 +1,8 @@
 #include "engine/content/element/ZSceneElement.h"
 
 #include "engine/content/element/VyElementIdleMotion.h"
-#include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
+#include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/base/ZIdentifiers.h"
@@ -56,7 +56,7 @@ void sortHotspotPoints(ZSceneElementHotspot &hotspot) {
 
 // The resource manager of the element's engine, or null.
 VyResourceManager *resourceManagerOf(const ZSceneElement &element) {
-    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
     return engine ? engine->resourceManager() : nullptr;
 }
 
@@ -104,11 +104,17 @@ void splitElementNameAndPicture(const char *text, std::string &nameOut, std::str
     }
 }
 
-const VyScreenLayout &ZSceneElement::layout() const { return VyScene::layoutOf(m_scene); }
+bool ZSceneElement::isProActive() const { return roundToInt(cells.proActive.numberOr0()) != 0; }
+bool ZSceneElement::isNoHint() const { return roundToInt(cells.noHint.numberOr0()) != 0; }
 
-void ZSceneElement::init(VyScene *scene, const char *recordText) {
+const VyScreenLayout &ZSceneElement::layout() const {
+    static const VyScreenLayout kNone;
+    return m_scene ? m_scene->layout() : kNone;
+}
+
+void ZSceneElement::init(VyElementScene *scene, const char *recordText) {
     m_scene = scene;
-    cells.sceneValue.setObject(scene, ZValueType::Scene);
+    cells.sceneValue.setObject(scene ? scene->asScene() : nullptr, ZValueType::Scene);
     cells.selfValue.setObject(this, ZValueType::Element);
 
     std::string nameText, pictureText;
@@ -363,7 +369,7 @@ ZSceneElementPickup &ZSceneElement::makePickupPart() {
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
     if (!pair && m_scene) {
-        pair = m_scene->pools().value().allocate(2);
+        pair = m_scene->allocateValues(2);
         if (pair) pair[1].setNumber(1.0f);  // the first starts empty and reads as 0
         touchDraw();                        // the picture is cut from now on
     }

@@ -17,6 +17,7 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/VyElementScene.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
 #include "engine/content/element/ZSceneElementParts.h"
@@ -46,7 +47,6 @@ class SpineAnimation;
 class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScriptSignal;
-struct VySceneTickState;
 class VySceneDrawState;
 
 // What a scene kind keeps per element, hung in the element's extension slot. The kind that
@@ -99,12 +99,6 @@ private:
     const void *m_kindTag;
 };
 
-// A script text made from an element's name, and the source name its errors are reported under.
-struct ZGeneratedScript {
-    std::string text;
-    const char *source = nullptr;
-};
-
 // The drawn part (renderable, colour, flips, frame time, world quad, wave grid, crop and mask
 // elements) is the scene objects' VyDrawnElement.
 // Effects act on it through its effect target (effectTarget); the scene's effect list owns them.
@@ -124,7 +118,7 @@ public:
 
     // Binds the element to its scene and resets it: name and picture from text (see
     // splitElementNameAndPicture), every member to its default.
-    virtual void init(VyScene *scene, const char *text);
+    virtual void init(VyElementScene *scene, const char *text);
     // The live cell of a member (name interned), or null when the name is no built-in member.
     ZValue *getMember(const char *name);
     // Takes a use of what the element shows (renderable, video, font) and gives it back.
@@ -144,13 +138,6 @@ public:
     // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
     // idle-motion restart.
     void finishLoading();
-    // The script text and links that the element's name conventions ask for (ZSceneElementScripts.cpp):
-    // inventory zones and slots, portals, hidden-object scenes, zoom zones, dialogues and
-    // mini-games. Compiled at the front of the scene's top-level block; run by the scene's init
-    // once every scene of the content exists.
-    void generateScripts();
-    // The texts generateScripts compiles, in order, with the links made.
-    std::vector<ZGeneratedScript> makeScripts();
     // "pro_active" / "no_hint" rounded is not 0: what the hint search may point at.
     bool isProActive() const;
     bool isNoHint() const;
@@ -196,9 +183,14 @@ public:
     void finishFade();
     // Deletes the pending closures without running them (a scene that is left, a scene that goes).
     void dropClosures();
-    // The element's tick after the tracks: busy counting, fade, hover, typing, transform,
-    // parallax, idle motion, alpha and emitters. state is the content's (null: none).
-    void update(VySceneTickState *state);
+    // The element's tick after the tracks: fade, hover, typing, transform, parallax, idle motion,
+    // alpha and emitters; the work it still runs that the content waits for (busy counts). targets
+    // are the content's pointer targets of the tick (null: no content tick, the pointer unread).
+    struct PointerTargets {
+        const ZSceneElement *underPointer = nullptr;
+        const ZSceneElement *clicked = nullptr;
+    };
+    int32_t update(const PointerTargets *targets);
     // The world values from the member cells and the parent's world values.
     void updateTransform();
     // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
@@ -253,16 +245,18 @@ public:
     // nothing; false, having drawn nothing, when it needs its full draw. The record keeps what
     // the element was found to be (drawPath) until its drawing changes (drawRevision), so the
     // element's own record is read only then.
-    static bool drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyScene &scene, float parentAlpha, int pass,
+    static bool drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha, int pass,
                               VySceneDrawState &state);
 
     // ---- identity ----
     const char *name() const { return m_name; }  // interned
     // A new name (interned), which the "name" cell shows.
     void rename(const char *interned);
-    VyScene *scene() const { return m_scene; }
+    VyScene *scene() const { return m_scene ? m_scene->asScene() : nullptr; }
+    // The same as what the element asks of its scene (VyElementScene), or null.
+    VyElementScene *sceneSide() const { return m_scene; }
     // Moves the element to answer to another scene (its "scene" cell stays what it was).
-    void setScene(VyScene *scene) {
+    void setScene(VyElementScene *scene) {
         touchDraw();
         m_scene = scene;
     }
@@ -382,7 +376,7 @@ public:
 private:
     // What drawFromCells may do with the element, drawn by scene.
     enum class DrawPath : uint8_t { Full = 1, Hidden, Picture };
-    DrawPath drawPath(const VyScene &scene);
+    DrawPath drawPath(const VyElementScene &scene);
     void updateEmitters();
     // The particle pool of the scene's host that the element's emitters come from; null without
     // one (the element then runs no emitters).
@@ -416,7 +410,7 @@ private:
     static const ZSceneElementAttachments kNoAttachments;
     static const std::shared_ptr<ZHitMask> kNoHitMask;
 
-    VyScene *m_scene = nullptr;
+    VyElementScene *m_scene = nullptr;
     ZSceneElementEmitters m_emitters;
     bool m_visible = true;
     VyElementExtension *m_extension = nullptr;

@@ -1,7 +1,7 @@
 // How a scene element draws itself: picture (cut, cropped, masked), text and glow.
-#include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyFontText.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
@@ -45,7 +45,7 @@ bool visibleOnScreen(const float corners[8], const VySceneDrawState &state, cons
 float cellNumber(const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; }
 
 void applyElementCrop(ZSceneElement &element, VySceneDrawState &state) {
-    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
     if (engine) engine->unbindTexture();
     state.applyCrop(element.cropElement());
 }
@@ -84,12 +84,12 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     if (!part.showsText()) return;
     const ZValue &text = part.text;
     const ZTextStyle &textStyle = part.textStyle;
-    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     KTextFace *face = locale ? locale->getFontFace(part.fontIndex) : nullptr;
     if (!face) return;
     const int encoding = face->getEncoding();
-    const char *shown = text.isText() ? VyScene::convertForFont(text.text, encoding)
+    const char *shown = text.isText() ? convertForFont(text.text, encoding)
                                       : locale->getLocalizedText(part.textKey.text, encoding);
     if (!shown) return;
     // A text box of no width puts each character on a line of its own: most likely a scale of 0
@@ -158,7 +158,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         return;
     }
     // A picked copy in its dissolve shows only what the dissolve front has not passed yet.
-    VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+    VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
     const bool disappearing = element.extension() && element.extension()->vanishing();
     const float sweep = disappearing ? element.extension()->sweepProgress() : -1.0f;
     if (sweep >= 0.0f) {
@@ -193,7 +193,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         element.extension()->draw(element, drawnAlpha, state);
         whitenBlitColours(*element.renderable());
     } else {
-        const int sceneTick = element.scene() ? element.scene()->lifecycle().updateCounter() : 0;
+        const int sceneTick = element.sceneSide() ? element.sceneSide()->ticksRun() : 0;
         drawElementImageQuad(element, drawnAlpha, source, corners, sceneTick, state.frame().masks);
         if (kindDraws == VyElementExtension::Draws::OverPicture) {
             element.extension()->draw(element, drawnAlpha, state);
@@ -247,7 +247,7 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     if (element.textPart()->textInput) element.textPart()->textInput->draw(element.alpha.numberOr0() * parentAlpha);
     if (!element.textPart()->showsText()) return;
     if (element.textPart()->vspace.isNumber()) {
-        VyEngine *engine = element.scene() ? element.scene()->engine() : nullptr;
+        VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
         VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
         KTextFace *face = locale ? locale->getFontFace(element.textPart()->fontIndex) : nullptr;
         const float previous = face ? face->getLineSpacing() : 0.0f;
@@ -261,7 +261,7 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
 
 void drawElementLayers(ZSceneElement &element, float parentAlpha, bool runtimeLoading, int pass,
                        VySceneDrawState &state) {
-    if (element.scene()) element.scene()->drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+    if (element.sceneSide()) element.sceneSide()->drawKind(VyElementScene::DrawStep::BeforeElement, &element, state);
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(element, parentAlpha)) return;
     if (!element.isVisible()) {
@@ -315,7 +315,7 @@ bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) co
     return true;
 }
 
-ZSceneElement::DrawPath ZSceneElement::drawPath(const VyScene &scene) {
+ZSceneElement::DrawPath ZSceneElement::drawPath(const VyElementScene &scene) {
     if (m_scene != &scene || drawingEffect()) return DrawPath::Full;
     if (!isVisible()) return DrawPath::Hidden;
     const bool plainPicture = renderable() && renderable()->kind == VyRenderable::kSceneImage;
@@ -325,7 +325,7 @@ ZSceneElement::DrawPath ZSceneElement::drawPath(const VyScene &scene) {
     return plainPicture && !drawsMore ? DrawPath::Picture : DrawPath::Full;
 }
 
-bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyScene &scene, float parentAlpha,
+bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha,
                                   int pass, VySceneDrawState &state) {
     if (cells.summaryRevision != cells.revision || cells.summaryScope != &scene) {
         cells.summary = uint8_t(element.drawPath(scene));
@@ -336,7 +336,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
     // An element drawn without the camera changes the view around its draw: the full draw does.
     if (path == DrawPath::Full || (cells.ignoreCamera.isNumber() && cells.ignoreCamera.number == 1.0f)) return false;
     if (path == DrawPath::Hidden) {
-        scene.drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+        scene.drawKind(VyElementScene::DrawStep::BeforeElement, &element, state);
         return true;
     }
     // What the frame itself brings (a crop still on, a highlight, the wave) and what the full draw
@@ -348,7 +348,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
         !picture || quad.width.numberOr0() == 0.0f || quad.height.numberOr0() == 0.0f)
         return false;
 
-    scene.drawKind(VyScene::DrawStep::BeforeElement, &element, state);
+    scene.drawKind(VyElementScene::DrawStep::BeforeElement, &element, state);
     const float drawnAlpha = cells.alpha.numberOr0() * parentAlpha;
     if (drawnAlpha < 0.001f) {
         state.clearHighlight();
@@ -357,7 +357,7 @@ bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, Vy
     float source[4] = {0.0f, 0.0f, 0.0f, 0.0f}, corners[8];
     image->frameRect(cells.shownFrame(), source);
     quad.corners(corners);
-    if (visibleOnScreen(corners, state, VyScene::layoutOf(&scene)) || cells.ignoreCamera.numberOr0() != 0.0f) {
+    if (visibleOnScreen(corners, state, scene.layout()) || cells.ignoreCamera.numberOr0() != 0.0f) {
         const float sourceCorners[8] = {source[0], source[1], source[2], source[1],
                                         source[2], source[3], source[0], source[3]};
         image->drawCells(&cells, drawnAlpha, sourceCorners, corners);

@@ -2,9 +2,7 @@
 
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/ZSceneElement.h"
-#include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneCamera.h"
-#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/VyElementHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -32,11 +30,11 @@ float &ZSceneElementEffectTarget::effectBaseWidth() { return m_element.transform
 float &ZSceneElementEffectTarget::effectBaseHeight() { return m_element.transform.baseHeight; }
 
 VyEffectList *ZSceneElementEffectTarget::effectList() {
-    return m_element.scene() ? &m_element.scene()->effects() : nullptr;
+    return m_element.sceneSide() ? &m_element.sceneSide()->effects() : nullptr;
 }
 
 VySceneScript *ZSceneElementEffectTarget::effectScript() {
-    return m_element.scene() ? &m_element.scene()->script() : nullptr;
+    return m_element.sceneSide() ? &m_element.sceneSide()->script() : nullptr;
 }
 
 const ZValue *ZSceneElementEffectTarget::effectSelfValue() { return &m_element.cells.selfValue; }
@@ -52,22 +50,22 @@ VyEffectTarget *ZSceneElementEffectTarget::effectTargetOf(const ZValue &value) {
 }
 
 int ZSceneElementEffectTarget::effectContentTick() {
-    const VySceneHost *host = m_element.scene() ? m_element.scene()->host() : nullptr;
+    const VyElementHost *host = m_element.sceneSide() ? m_element.sceneSide()->host() : nullptr;
     return host ? host->tickCount() : 0;
 }
 
 VyEngine *ZSceneElementEffectTarget::effectEngine() {
-    return m_element.scene() ? m_element.scene()->engine() : nullptr;
+    return m_element.sceneSide() ? m_element.sceneSide()->engine() : nullptr;
 }
 
 VyEffectTarget *ZSceneElementEffectTarget::effectClone() {
-    ZSceneElement *clone = m_element.scene() ? m_element.scene()->makeGhostClone(m_element) : nullptr;
+    ZSceneElement *clone = m_element.sceneSide() ? m_element.sceneSide()->makeGhostClone(m_element) : nullptr;
     return clone ? &clone->effectTarget() : nullptr;
 }
 
 void ZSceneElementEffectTarget::effectDeleteClone(VyEffectTarget *clone) {
-    if (m_element.scene() && clone)
-        m_element.scene()->deleteGhostClone(&static_cast<ZSceneElementEffectTarget *>(clone)->element());
+    if (m_element.sceneSide() && clone)
+        m_element.sceneSide()->deleteGhostClone(&static_cast<ZSceneElementEffectTarget *>(clone)->element());
 }
 
 void ZSceneElementEffectTarget::effectStartFade(bool show, int ticks, bool fx) { m_element.startFade(show, ticks, fx); }
@@ -80,13 +78,13 @@ bool ZSceneElementEffectTarget::effectShowsParticlesOrVideo() {
 }
 
 void ZSceneElementEffectTarget::effectCountBusy() {
-    if (m_element.scene()) m_element.scene()->content().tickReport().countPending();
+    if (m_element.sceneSide()) m_element.sceneSide()->content().tickReport().countPending();
 }
 
 void ZSceneElementEffectTarget::effectDrawImageQuad(float opacity, const float corners[8], const float rect[4]) {
-    VyScene *scene = m_element.scene();
-    VySceneDrawState *drawing = scene ? scene->view().drawing() : nullptr;
-    drawElementImageQuad(m_element, opacity, rect, corners, scene ? scene->lifecycle().updateCounter() : 0,
+    VyElementScene *scene = m_element.sceneSide();
+    VySceneDrawState *drawing = scene ? scene->drawing() : nullptr;
+    drawElementImageQuad(m_element, opacity, rect, corners, scene ? scene->ticksRun() : 0,
                          drawing ? drawing->frame().masks : nullptr);
 }
 
@@ -95,7 +93,7 @@ bool ZSceneElementEffectTarget::effectBeginClip(VyDrawnElement *clipElement, VyC
     if (!clip) return false;
     float box[4];
     screenBounds(*clip, box);
-    VyEngine *engine = m_element.scene() ? m_element.scene()->engine() : nullptr;
+    VyEngine *engine = m_element.sceneSide() ? m_element.sceneSide()->engine() : nullptr;
     if (engine) engine->unbindTexture();
     VyEngineHost *host = engine ? engine->host() : nullptr;
     if (!host) return true;
@@ -105,7 +103,7 @@ bool ZSceneElementEffectTarget::effectBeginClip(VyDrawnElement *clipElement, VyC
 }
 
 void ZSceneElementEffectTarget::effectEndClip(const VyClipState &saved) {
-    VyEngine *engine = m_element.scene() ? m_element.scene()->engine() : nullptr;
+    VyEngine *engine = m_element.sceneSide() ? m_element.sceneSide()->engine() : nullptr;
     if (engine && engine->host()) engine->host()->setClipState(saved.on, saved.rect);
 }
 
@@ -113,14 +111,9 @@ void ZSceneElementEffectTarget::screenBounds(const VyDrawnElement &drawn, float 
     float corners[8];
     drawn.quad.corners(corners);
     // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
-    float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
-    const VyScene *scene = m_element.scene();
-    if (scene && scene->view().camera()) {
-        const VySceneCamera &camera = *scene->view().camera();
-        if (camera.viewScale > 0.0f) scale = camera.viewScale;
-        offsetX = camera.viewX;
-        offsetY = camera.viewY;
-    }
+    const VyElementScene *scene = m_element.sceneSide();
+    const VyElementScene::CameraShift camera = scene ? scene->cameraShift() : VyElementScene::CameraShift{};
+    const float scale = camera.scale, offsetX = camera.x, offsetY = camera.y;
     const VyScreenLayout &layout = m_element.layout();
     const float mx = layout.centreX, my = layout.centreY;
     for (int k = 0; k < 4; k++) {

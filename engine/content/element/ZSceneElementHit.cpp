@@ -1,7 +1,6 @@
 // Hit testing of scene elements: the pointer, mapped into the scene by the scene's view, turned into
 // the element's own frame and tested against its polygons, or its rectangle and mask.
 
-#include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/VyResource.h"

@@ -55,7 +55,7 @@ struct ZSceneElementLinks {
     VyRenderable *originalRenderable = nullptr;
     VyRenderable *ownRenderable = nullptr;  // kept aside while a prototype's is borrowed
     const char *tooltipKey = nullptr;
-    // Scenes the element's name leads to (generateScripts): through a "portal_" element, the zoom
+    // Scenes the element's name leads to (VyElementNameScripts): through a "portal_" element, the zoom
     // zone of a "zz_" or "mho" element, the hidden-object scene of an "ho" or "mho" element. All
     // scenes of a content live as long as the content.
     VyScene *portalScene = nullptr;

@@ -1,8 +1,6 @@
 // A scene element in a save, and the element the pointer takes.
 
-#include "engine/content/scene/VyContentScripts.h"
-#include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/element/VyElementHost.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyParticlePool.h"
@@ -11,6 +9,7 @@
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
 #include "framework/system/KLog.h"
 
 namespace {
@@ -110,7 +109,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         if (VyParticlePool *pool = particlePool()) {
             if (emitters().emitter) pool->giveBackInstance(emitters().emitter);
             editEmitters().emitter = pool->takeInstance();
-            if (emitters().emitter) emitters().emitter->start(emitterSource, true, m_scene, this, 0.0f, 0.0f);
+            if (emitters().emitter) emitters().emitter->start(emitterSource, true, scene(), this, 0.0f, 0.0f);
         }
     }
     ZSceneElement *savedPrototype = links.prototype;
@@ -144,7 +143,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
 }
 
 void ZSceneElement::take() {
-    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
     startFade(false, 5, true);
     if (!host) return;
     if (ZSceneElement *previous = host->takenElement(); previous && previous != this) previous->untake();
@@ -156,20 +155,20 @@ void ZSceneElement::take() {
 }
 
 void ZSceneElement::untake() {
-    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
     if (extension() && extension()->untake(*this)) return;
     if (!host || host->takenElement() != this) return;
     VySceneScript *root = m_scene->content().rootScript();
     VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;
-    if (VyContentScripts::isDeclared(handler)) VyContentScripts::call(handler);
+    if (handler && (handler->declaration || handler->nativeHandler)) handler->call(true, 0);
     host->setTakenElement(nullptr);
     startFade(true, 5, true);
 }
 
 void ZSceneElement::fireOnEndMove() {
-    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
     if (!host) return;
     // The handlers read the drag's end element: this one while they run.
     ZSceneElement *const released = host->releasedElement();

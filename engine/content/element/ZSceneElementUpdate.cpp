@@ -2,10 +2,8 @@
 // world transform through its parent, parallax, idle motion, effective alpha and emitters.
 
 #include "engine/content/element/VyElementIdleMotion.h"
-#include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneHost.h"
-#include "engine/content/scene/VySceneTickState.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyElementHost.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -30,17 +28,15 @@ constexpr float kHoverStep = 0.05f;
 constexpr float kMinFrameSpeed = 0.01f;
 constexpr float kSpineTick = 0.01f;  // seconds a skeleton advances per tick
 
-float clampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-
 // Moves a pending closure of the element to its scene script's timed closures (it runs in the next
 // timed pass; a non-fx one counts as pending work).
 void queueElementClosure(const ZSceneElement &element, std::unique_ptr<VyScriptClosure> &closure) {
     if (!closure) return;
-    if (!element.scene()) {
+    if (!element.sceneSide()) {
         closure.reset();
         return;
     }
-    VySceneScript &script = element.scene()->script();
+    VySceneScript &script = element.sceneSide()->script();
     if (!closure->fx) script.content().tickReport().countPending();
     closure->countdown = 0;
     script.timedClosures.append(closure.release());
@@ -217,7 +213,7 @@ void ZSceneElement::updateTransform() {
 }
 
 VyParticlePool *ZSceneElement::particlePool() const {
-    VySceneHost *host = m_scene ? m_scene->host() : nullptr;
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
     return host ? &host->particles() : nullptr;
 }
 
@@ -234,12 +230,12 @@ void ZSceneElement::dropEmitters() {
 void ZSceneElement::startHeldEmitter() {
     editEmitters().emitterStarted = true;
     if (!emitters().emitter) return;
-    emitters().emitter->start(this, true, m_scene, this, 0.0f, 0.0f);
+    emitters().emitter->start(this, true, scene(), this, 0.0f, 0.0f);
     if (cells.emission.numberOr0() > 0.5f && isActive()) emitters().emitter->preEmit();
 }
 
-void ZSceneElement::update(VySceneTickState *state) {
-    VyScene *scene = m_scene;
+int32_t ZSceneElement::update(const PointerTargets *targets) {
+    VyElementScene *scene = m_scene;
     int32_t busy = 0;
     if (isActive() && animation.running && !animation.fx) busy++;
     if (animation.afterPending && !animation.afterFx) busy++;
@@ -252,9 +248,9 @@ void ZSceneElement::update(VySceneTickState *state) {
     // The highlight holds while the game waits.
     VyTextInput *textInput = this->textInput();
     if ((renderable() || textInput) && !(scene && scene->content().tickReport().waiting())) {
-        if (state && state->targets().underPointer == this) {
+        if (targets && targets->underPointer == this) {
             hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
-            if (textInput && state->targets().clickedElement == this) {
+            if (textInput && targets->clicked == this) {
                 textInput->focused = true;
                 textInput->blinkCounter = 1;
             }
@@ -271,20 +267,12 @@ void ZSceneElement::update(VySceneTickState *state) {
 
     updateTransform();
 
-    if (scene && scene->view().parallaxFollowsPointer()) {
-        const VyScreenLayout &screen = scene->layout();
-        const VySceneHost *host = scene->host();
-        if (state && host && screen.centreX > 0.0f && screen.centreY > 0.0f) {
-            const VyPoint p = pointerOf(host->input());
-            if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f &&
-                p.y <= screen.visibleHeight + 2.0f) {
-                scene->view().setParallaxPointer(clampUnit(p.x / screen.centreX - 1.0f),
-                                                 clampUnit(p.y / screen.centreY - 1.0f));
-            }
-        }
+    // The scene takes the pointer's offset again on a tick of its content (targets given).
+    float pointerX = 0.0f, pointerY = 0.0f;
+    if (scene && scene->parallaxPointer(targets != nullptr, pointerX, pointerY)) {
         const float s = transform.parallaxSmoothing;
-        transform.parallaxX = scene->view().parallaxPointerX() * s + transform.parallaxX * (1.0f - s);
-        transform.parallaxY = scene->view().parallaxPointerY() * s + transform.parallaxY * (1.0f - s);
+        transform.parallaxX = pointerX * s + transform.parallaxX * (1.0f - s);
+        transform.parallaxY = pointerY * s + transform.parallaxY * (1.0f - s);
         if (!links.parent) {
             const float px = transform.parallaxX * transform.parallaxAmount,
                         py = transform.parallaxY * transform.parallaxAmount;
@@ -320,13 +308,13 @@ void ZSceneElement::update(VySceneTickState *state) {
     if (renderable() && renderable()->loopPosition(static_cast<int>(frameTime), &position))
         drawCells().currentFrame.setNumber(static_cast<float>(position) / 100.0f);
 
-    if (state) state->busy += busy;
+    return busy;
 }
 
 void ZSceneElement::updateEmitters() {
     VyParticlePool *pool = particlePool();
     if (!pool) return;
-    const bool initialising = m_scene && m_scene->lifecycle().initialising();
+    const bool initialising = m_scene && m_scene->initialising();
     if (!m_visible || initialising) {
         if (emitters().emitter) emitters().emitter->clear();
         return;

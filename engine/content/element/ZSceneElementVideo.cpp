@@ -1,8 +1,6 @@
 // A video element: the playback its scripts asked for, advanced once per tick, and its latest
 // frame drawn in its quad.
 
-#include "engine/content/scene/VyContentScripts.h"
-#include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZMath.h"
@@ -11,6 +9,8 @@
 #include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/media/VyVideo.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptRecords.h"
 #include "framework/graphics/KGraphic.h"
 
 #include <utility>
@@ -46,7 +46,8 @@ void ZSceneElement::updateVideo() {
         if (loops) video->ended = false;
         if (!loop && !video->ended && video->timePosition() >= video->duration()) {
             video->ended = true;
-            if (m_scene) VyContentScripts::call(m_scene->script().function("video_finished"), &cells.selfValue);
+            if (VyScriptFunction *finished = m_scene ? m_scene->script().function("video_finished") : nullptr)
+                finished->callWithArgument(&cells.selfValue);
         }
         return;
     }

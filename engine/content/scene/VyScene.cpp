@@ -1,5 +1,7 @@
 #include "engine/content/scene/VyScene.h"
 
+#include "engine/content/scene/VyElementNameScripts.h"
+
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "framework/system/KLog.h"
@@ -7,7 +9,7 @@
 #include "engine/content/scenefiles/VyScenePaths.h"
 #include "engine/content/scene/VySceneRecordReader.h"
 #include "engine/content/scene/VySceneCamera.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
@@ -424,7 +426,7 @@ void VyScene::init() {
     m_view.makeCamera(*this).bindVariables();
 
     update();
-    for (ZSceneElement *element : m_parts.rootGroup.elements) element->generateScripts();
+    for (ZSceneElement *element : m_parts.rootGroup.elements) VyElementNameScripts::generate(*this, *element);
     m_lifecycle.setInitialising(false);
     m_cells.punishmentFunction = m_script->function("ho_punishment");
 }

@@ -26,6 +26,8 @@
 // only. The scene holds no lock.
 
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scene/VySceneElementSide.h"
+#include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneKind.h"
 #include "engine/content/scene/VySceneLifecycleState.h"
 #include "engine/content/scene/VyScenePools.h"
@@ -70,7 +72,8 @@ constexpr int kMaxScenePendingRounds = 1000;
 // Scene-file includes nest at most this deep; deeper ones are refused.
 constexpr int kMaxSceneIncludeDepth = 16;
 
-class VyScene {
+// What its elements ask of it (VyElementScene) a scene answers from its own state (VySceneElementSide).
+class VyScene : public VySceneElementSide {
 public:
     // Not copied (its pools and script context are its own).
     VyScene(VyScriptContent &content, VyEngine *engine = nullptr);
@@ -97,7 +100,7 @@ public:
     virtual void tickStep() {}
     // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
     // animation started on it afterwards is not a walk along that curve.
-    void dropCurveTracks(const ZSceneElement &element);
+    void dropCurveTracks(const ZSceneElement &element) override;
     // Stable sorts of the element list by world z, respectively by picture area.
     virtual void sortElementsByZ();
     virtual void sortElementsByArea();
@@ -190,11 +193,10 @@ public:
     // of the scene (a hidden-object scene's dissolves, a board's pieces). What a kind draws at one
     // of its elements (in place of its picture, over it, after it) goes through the element's
     // extension (VyElementExtension::draw).
-    enum class DrawStep : uint8_t { BeforeElement, OverElements };
-    virtual void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) {}
+    void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) override {}
 
     // After an element of the scene had the scripts of its name made
-    // (ZSceneElement::generateScripts): the kind attaches what it keeps per element, in the
+    // (VyElementNameScripts::generate): the kind attaches what it keeps per element, in the
     // element's extension slot.
     virtual void attachElement(ZSceneElement &element) {}
     // The kind's part of the hint search (glitter: the glitter hint rather than the pointing
@@ -241,33 +243,34 @@ public:
     // copy of its picture, appended to the element list and the update order, never saved, with
     // no idle motion; its resources are taken when the scene's are loaded. Deleting takes every
     // occurrence out of both lists, gives back what it took and frees it with its picture.
-    ZSceneElement *makeGhostClone(const ZSceneElement &source);
-    void deleteGhostClone(ZSceneElement *clone);
+    ZSceneElement *makeGhostClone(const ZSceneElement &source) override;
+    void deleteGhostClone(ZSceneElement *clone) override;
     // False while "#no_inventory" is unbound or holds a non-zero number.
     bool isInventoryAllowed() const;
 
     // ---- camera ----
     // The camera as the pointer mapping sees it this moment (its toScenePoint turns a pointer
     // position into scene coordinates as text entry places them).
-    VySceneView cameraView() const;
+    VySceneView cameraView() const override;
 
     // What the scene may use of its content, or null when the content hosts no scenes (a bare
     // script content of tools and tests).
-    VySceneHost *host() const { return m_host; }
+    VySceneHost *host() const override { return m_host; }
     // The screen layout of the host; an empty one (all sizes 0) without a host.
-    const VyScreenLayout &layout() const;
+    const VyScreenLayout &layout() const override;
     // The same for a scene that may be null (an element not in a scene).
     static const VyScreenLayout &layoutOf(const VyScene *scene);
 
     // ---- scene variables ----
     // The value cell of the scene variable of that name in the scene's script context, found or
     // created; it lives as long as the scene. Null only when memory runs out.
-    ZValue *variable(const char *variableName);
+    ZValue *variable(const char *variableName) override;
 
     // ---- names and state ----
-    VyScriptContent &content() const { return m_content; }
-    VySceneScript &script() const { return *m_script; }
-    VyEngine *engine() const { return m_engine; }
+    VyScriptContent &content() const override { return m_content; }
+    VySceneScript &script() const override { return *m_script; }
+    VyEngine *engine() const override { return m_engine; }
+
     // Who the scene is: its names, its parent, and the kind flags the content set when it made it.
     struct Identity {
         const char *localName = nullptr;  // interned
@@ -314,7 +317,7 @@ public:
     void appendTrack(ZSceneElementProperty *track) { m_parts.tracks.append(track); }
     void appendGroup(ZSceneGroup *group) { m_parts.groups.append(group); }
     ZPropertiesArray &customProperties() { return m_parts.customProperties; }
-    VyEffectList &effects() { return m_parts.effects; }
+    VyEffectList &effects() override { return m_parts.effects; }
 
     // The kind the scene plays as: the registered kind its name claims when it is a gameplay
     // sub-scene, else the one its class gives itself (VySceneKind::plain() for a plain scene).

@@ -1,14 +1,14 @@
 // How a scene draws its elements.
 #include "engine/content/scene/VyScene.h"
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
 #include "engine/core/engine/VyScreenLayout.h"
-#include "engine/core/locale/VyLocalization.h"
+#include "engine/objects/VyMaskedDrawer.h"
 #include "framework/system/KLog.h"
-#include "framework/text/KTextFace.h"
 #include "framework/window/KWindowD3D9.h"
 
 namespace {
@@ -87,7 +87,4 @@ void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
     state.setWorldView(VySceneDrawState::View{});
 }
 
-const char *VyScene::convertForFont(const char *text, int encoding) {
-    if (!text || encoding == KTextFace::kEncodingUtf8) return text;
-    return VyLocalization::convert(text, encoding);
-}
+const char *VyScene::convertForFont(const char *text, int encoding) { return ::convertForFont(text, encoding); }

@@ -5,8 +5,11 @@
 // built in a module above the content uses only this, never the content package's own class.
 //
 // The content implements it (VySceneScriptContent answers for a content without a package: no
-// inventory, no popups, no missed clicks counted). Observed by the scenes; main thread only.
+// inventory, no popups, no missed clicks counted). What the scenes' elements ask of it (the tick
+// count, the particle pool, the carried and released elements) is its VyElementHost part.
+// Observed by the scenes; main thread only.
 
+#include "engine/content/element/VyElementHost.h"
 #include "engine/core/base/ZArray.h"
 #include "engine/core/engine/VyInputSnapshot.h"
 #include "engine/objects/VyQuadTransform.h"
@@ -29,15 +32,12 @@ struct VyScreenLayout;
 class ZSceneElement;
 struct VySceneTickState;
 
-class VySceneHost {
+class VySceneHost : public VyElementHost {
 public:
-    virtual ~VySceneHost() = default;
 
     // ---- the tick ----
     // What the scenes' update and input share with the content this tick.
     virtual VySceneTickState &sceneTick() = 0;
-    // Logic ticks the content has run.
-    virtual int32_t tickCount() const = 0;
     // This tick's input.
     virtual const VyInputSnapshot &input() const = 0;
     // Counts work still running this tick (the content waits while the count is not zero).
@@ -47,13 +47,13 @@ public:
     // Whether the tick's click went down (where the pointer is: pointerOf(input())).
     bool clickedThisTick();
     // The element the pointer carries after a take, or null.
-    ZSceneElement *takenElement();
-    void setTakenElement(ZSceneElement *element);
+    ZSceneElement *takenElement() override;
+    void setTakenElement(ZSceneElement *element) override;
     // The inventory item in hand, or null.
     void setHeldItem(VyInventoryItem *item);
     // The element whose drag ended: the on_end_move handlers read it.
-    ZSceneElement *releasedElement();
-    void setReleasedElement(ZSceneElement *element);
+    ZSceneElement *releasedElement() override;
+    void setReleasedElement(ZSceneElement *element) override;
     // Nothing of the tick (pointer targets, the pressed and the taken element) points into scene
     // any more: its elements are going away.
     void forgetElementsOf(const VyScene &scene);
@@ -76,8 +76,6 @@ public:
     virtual const VySceneKindRegistry *sceneKinds() const = 0;
 
     // ---- particles and drawing ----
-    // The particle pool element emitters come from.
-    virtual VyParticlePool &particles() = 0;
     // The pool the draw records of the scenes' elements come from (it outlives the scenes).
     virtual VyDrawCellsPool &drawCells() = 0;
     // A free-running emitter started from element's particle definition (looping, in scene,

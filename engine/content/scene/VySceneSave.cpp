@@ -10,7 +10,7 @@
 //   'X'                    the end of the scene
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"

@@ -3,6 +3,7 @@
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
+#include "engine/content/scene/VySceneTickState.h"
 
 void VyScene::update() {
     m_lifecycle.countTick();
@@ -14,7 +15,14 @@ void VyScene::update() {
         if (m_parts.tracks[i]->endsWithAnimation &&
             !(m_parts.tracks[i]->element && m_parts.tracks[i]->element->animation.running))
             m_parts.tracks.removeAt(i);
-    for (ZSceneElement *element : m_parts.updateOrder) element->update(state);
+    for (ZSceneElement *element : m_parts.updateOrder) {
+        if (!state) {
+            element->update(nullptr);
+            continue;
+        }
+        const ZSceneElement::PointerTargets targets{state->targets().underPointer, state->targets().clickedElement};
+        state->busy += element->update(&targets);
+    }
     sortElementsByZ();
     tickStep();
 }

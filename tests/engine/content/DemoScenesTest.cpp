@@ -1,6 +1,6 @@
 #include "SceneTestSupport.h"
 
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "tests/support/LogCapture.h"
 

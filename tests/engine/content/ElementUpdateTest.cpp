@@ -40,6 +40,13 @@ protected:
 
     VySceneTickState &state = content.sceneTick();
     VyScene &scene = content.addScene("data/scenes/update", "update");
+
+    // One tick of the element as its scene runs it: the content's pointer targets in, the work it
+    // still runs counted as busy.
+    void tick(ZSceneElement &e) {
+        const ZSceneElement::PointerTargets targets{state.targets().underPointer, state.targets().clickedElement};
+        state.busy += e.update(&targets);
+    }
 };
 
 }  // namespace
@@ -48,18 +55,18 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     // Scripted time runs backwards: 0 s to 2 s at speed 1 is 200 ticks from 0 down to -200.
     ZSceneElement &scripted = element("scripted");
     scripted.startFrameAnimation(1.0f, 0.0f, -200.0f, false);
-    scripted.update(&state);
+    tick(scripted);
     EXPECT_EQ(state.busy, 1);
     EXPECT_EQ(ticksToComplete(scripted), 200);
     EXPECT_FLOAT_EQ(scripted.frameTime, -200.0f);
     state.busy = 0;
-    scripted.update(&state);
+    tick(scripted);
     EXPECT_EQ(state.busy, 0);
 
     // fx work never counts.
     ZSceneElement &fx = element("fx");
     fx.startFrameAnimation(1.0f, 0.0f, -50.0f, true);
-    fx.update(&state);
+    tick(fx);
     EXPECT_EQ(state.busy, 0);
 
     // A loop over picture frames completes at its first tick and keeps counting.
@@ -103,22 +110,22 @@ TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
 TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     ZSceneElement &e = element("fading");
     e.startFade(false, 50, false);
-    for (int t = 0; t < 25; t++) e.update(&state);
+    for (int t = 0; t < 25; t++) tick(e);
     EXPECT_NEAR(e.alpha.number, 0.5f, 1e-6);
     EXPECT_GT(state.busy, 0);
     // Half-way through a hide, a show over 100 ticks starts half done.
     e.startFade(true, 100, false);
     EXPECT_EQ(e.fade.counter, 50);
-    e.update(&state);
+    tick(e);
     EXPECT_NEAR(e.alpha.number, 0.51f, 1e-6);
-    for (int t = 0; t < 49; t++) e.update(&state);
+    for (int t = 0; t < 49; t++) tick(e);
     EXPECT_EQ(e.fade.length, 0);
     EXPECT_TRUE(e.isVisible());
     EXPECT_FLOAT_EQ(e.alpha.number, 1.0f);
 
     // A hide finishes hidden; a show of 0 ticks is visible at once.
     e.startFade(false, 3, true);
-    for (int t = 0; t < 3; t++) e.update(&state);
+    for (int t = 0; t < 3; t++) tick(e);
     EXPECT_FALSE(e.isVisible());
     EXPECT_FLOAT_EQ(e.alpha.number, 0.0f);
     e.startFade(true, 0, false);
@@ -183,15 +190,15 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     ZSceneElement &e = element("hovered");
     e.setRenderable(&picture);
     state.setUnderPointer(&e);
-    for (int t = 0; t < 10; t++) e.update(&state);
+    for (int t = 0; t < 10; t++) tick(e);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     // While the game waits the level holds.
     content.tickReport().setWaiting(true);
     state.setUnderPointer(nullptr);
-    e.update(&state);
+    tick(e);
     EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
     content.tickReport().setWaiting(false);
-    for (int t = 0; t < 20; t++) e.update(&state);
+    for (int t = 0; t < 20; t++) tick(e);
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 
     // The sound fades in over 100 ticks and out over 200.
@@ -220,16 +227,16 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     e.cells.emission.setNumber(1);
     // Started while inactive: no pre-emission, which would run the short emitter to its end.
     e.cells.active.setNumber(0);
-    e.update(&state);
+    tick(e);
     ASSERT_NE(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     e.cells.active.setNumber(1);
-    for (int t = 0; t < 20 && e.emitters().emitter; t++) e.update(&state);
+    for (int t = 0; t < 20 && e.emitters().emitter; t++) tick(e);
     EXPECT_EQ(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 2);
     // The element takes no other emitter for itself: the pool's next user has it alone.
     VyParticleSystemInstance *next = pool.takeInstance();
-    for (int t = 0; t < 5; t++) e.update(&state);
+    for (int t = 0; t < 5; t++) tick(e);
     EXPECT_EQ(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     pool.giveBackInstance(next);
@@ -304,7 +311,7 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     auto hidden = emptyClosure(scene);
     const VyScriptClosure *hide = hidden.get();
     door.startFade(false, 50, false, std::move(hidden));
-    for (int t = 0; t < 25; t++) door.update(&state);
+    for (int t = 0; t < 25; t++) tick(door);
     door.startFade(true, 100, false, emptyClosure(scene));
     EXPECT_TRUE(isTimed(scene, hide));
     EXPECT_EQ(door.fade.counter, 0);

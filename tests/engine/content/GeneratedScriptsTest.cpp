@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/engine/content/SceneTestSupport.h"
+#include "engine/content/scene/VyElementNameScripts.h"
 #include "engine/content/scene/VySceneKindRegistry.h"
 #include "tests/support/LogCapture.h"
 
@@ -261,7 +262,7 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
         VyScene *scene = sceneNamed(row.scene);
         ASSERT_NE(scene, nullptr);
         ZSceneElement &e = element(*scene, row.record);
-        const std::vector<ZGeneratedScript> texts = e.makeScripts();
+        const std::vector<ZGeneratedScript> texts = VyElementNameScripts::make(*e.scene(), e);
         ASSERT_EQ(texts.size(), row.texts.size());
         for (size_t i = 0; i < texts.size(); i++) {
             EXPECT_EQ(texts[i].text, row.texts[i].text);
@@ -280,7 +281,7 @@ TEST_F(GeneratedScripts, InventorySlotsCountTheirItem) {
          {Slot{"key_01:inventory", "key"}, Slot{"key_02:inventory", "key"}, Slot{"key_03:inventory", "key"},
           Slot{"coin:inventory", "coin"}, Slot{"pebble:inventory", nullptr}}) {
         ZSceneElement &e = element(*hall, slot.record);
-        const std::vector<ZGeneratedScript> texts = e.makeScripts();
+        const std::vector<ZGeneratedScript> texts = VyElementNameScripts::make(*e.scene(), e);
         ASSERT_EQ(texts.size(), 1u) << "a slot gets its task with or without the item";
         EXPECT_STREQ(texts[0].source, "inline task_inventory");
         if (slot.item) {
@@ -301,7 +302,7 @@ TEST_F(GeneratedScripts, TheSceneKindAttachesEachElementOnceItsScriptsAreMade) {
     auto &desk = static_cast<RecordingScene &>(addScene("desk_ho", nullptr, true));
     desk.setKind(*wordKinds().findByName("ho"));
     for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(desk, name);
-    for (ZSceneElement *e : desk.elements()) e->makeScripts();
+    for (ZSceneElement *e : desk.elements()) VyElementNameScripts::make(*e->scene(), *e);
     const std::vector<std::string> expected = {"ho_key|2", "picked_ho_key", "target_lock", "lamp"};
     EXPECT_EQ(desk.attached, expected);
 }
@@ -314,11 +315,11 @@ TEST_F(GeneratedScripts, AKindThatAdoptsZoomZonesBecomesTheirParent) {
     VyScene *desk = content.findScene(strings.intern("hall_ho_desk"));
     ASSERT_NE(zone, nullptr);
     ASSERT_NE(desk, nullptr);
-    element(*hall, "zz_box").makeScripts();
+    VyElementNameScripts::make(*hall, element(*hall, "zz_box"));
     EXPECT_EQ(zone->identity().parentScene, hall);
     desk->setKind(*wordKinds().findByName("ho"));
     ZSceneElement &opener = element(*desk, "zz_box");
-    opener.makeScripts();
+    VyElementNameScripts::make(*opener.scene(), opener);
     EXPECT_EQ(opener.links.linkedScene, zone) << "the parent's zoom zone of that name";
     EXPECT_EQ(zone->identity().parentScene, desk);
     EXPECT_EQ(zone->identity().parentValue.object, desk);

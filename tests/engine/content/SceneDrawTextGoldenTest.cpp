@@ -15,7 +15,7 @@
 #include "engine/content/package/VyContent.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneCamera.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyFont.h"

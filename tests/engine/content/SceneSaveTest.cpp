@@ -4,7 +4,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptClosure.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/core/engine/VyInputProducer.h"
 #include "framework/text/KTrueText.h"
 #include "framework/window/KEvent.h"

@@ -8,7 +8,7 @@
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/package/VySceneFactory.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"

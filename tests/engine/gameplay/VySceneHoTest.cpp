@@ -4,6 +4,7 @@
 // silhouettes, the emitters the scene owns, and saving mid-scene.
 
 #include "tests/engine/content/SceneTestSupport.h"
+#include "engine/content/scene/VyElementNameScripts.h"
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
@@ -143,7 +144,7 @@ TEST_F(HoScene, ElementsOfHiddenObjectPlayGetTheirRecordsWhenTheirScriptsAreMade
     claimed.setExtension(&other);
     for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock", "lamp"}) element(*scene, name);
     LogCapture log;
-    for (ZSceneElement *e : scene->elements()) e->makeScripts();
+    for (ZSceneElement *e : scene->elements()) VyElementNameScripts::make(*e->scene(), *e);
     for (const char *name : {"ho_key|2", "picked_ho_key", "target_lock"}) {
         const VySceneElementHoInfo *record = hoRecord(scene->findElement(name));
         ASSERT_NE(record, nullptr) << name;

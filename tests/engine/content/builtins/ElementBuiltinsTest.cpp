@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/content/builtins/VyElementBuiltins.h"
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"

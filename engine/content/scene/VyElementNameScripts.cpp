@@ -3,6 +3,8 @@
 // registered scene kinds); for each the element gets a task or action that includes a shared block
 // of the game's common scripts ("task_iz", "task_portal" ...), and links to the scenes and items
 // its name names.
+#include "engine/content/scene/VyElementNameScripts.h"
+
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneKindRegistry.h"
@@ -65,25 +67,21 @@ std::string taskVariable(const char *key) { return std::string("#") + (key ? key
 
 }  // namespace
 
-bool ZSceneElement::isProActive() const { return roundToInt(cells.proActive.numberOr0()) != 0; }
-bool ZSceneElement::isNoHint() const { return roundToInt(cells.noHint.numberOr0()) != 0; }
-
-void ZSceneElement::generateScripts() {
-    if (!m_scene) return;
-    for (const ZGeneratedScript &script : makeScripts())
-        m_scene->script().compileText(script.text.c_str(), m_scene->script().topBlock, script.source, true);
+void VyElementNameScripts::generate(VyScene &scene, ZSceneElement &element) {
+    for (const ZGeneratedScript &script : make(scene, element))
+        scene.script().compileText(script.text.c_str(), scene.script().topBlock, script.source, true);
 }
 
-std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
+std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneElement &element) {
     std::vector<ZGeneratedScript> made;
-    VyScene *own = m_scene;
-    if (!own || !name()) return made;
+    VyScene *own = &scene;
+    if (!element.name()) return made;
     auto compile = [&made](VyScene &, std::string text, const char *source) {
         made.push_back({std::move(text), source});
     };
-    const char *n = name();
+    const char *n = element.name();
     const char *s = own->identity().fullName;
-    const char *picture = links.imageName;
+    const char *picture = element.links.imageName;
     // The texts are built whole: a long element name gives a longer text, never a cut one that
     // the compiler would misread.
     const std::string plainTask = std::string(" ") + n + " $" + n + " { include ";
@@ -91,7 +89,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     // Inventory zone.
     if (own->identity().isTopLevel && startsWith(n, "iz_")) {
         const char *owner = own->identity().parentScene ? own->identity().parentScene->identity().fullName : s;
-        links.tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
+        element.links.tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
         compile(*own, "action" + plainTask + "task_iz }", "inline task_iz");
     }
 
@@ -107,7 +105,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         VyScriptContent &scripts = own->content();
         if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
             if (part && own->host()) own->host()->setItemHasParts(item);
-            cells.inventory.setObject(item, ZValueType::InventoryItem);
+            element.cells.inventory.setObject(item, ZValueType::InventoryItem);
             ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));
             ZValue *most = scripts.itemMember(item, ZStringTable::instance().intern("max_count"));
             if (total) {
@@ -121,9 +119,9 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
     // Portal.
     if (((own->identity().isTopLevel && own->identity().isGameplay) || own->identity().isZoomZone) &&
         startsWith(n, "portal_")) {
-        links.portalScene = sceneNamed(*own, n + 7);
-        if (links.portalScene) {
-            setSceneProperty(*this, "portal_scene", links.portalScene);
+        element.links.portalScene = sceneNamed(*own, n + 7);
+        if (element.links.portalScene) {
+            setSceneProperty(element, "portal_scene", element.links.portalScene);
             struct Pointer {
                 const char *picture;
                 int index;
@@ -132,9 +130,9 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
                                                 {"right", 3}, {"pick", 4}, {"back", 7}};
             for (const Pointer &pointer : kPointers) {
                 if (!picture || std::strcmp(picture, pointer.picture) != 0) continue;
-                if (ZNamedValue *property = findCustomProperty("pointer_index", true))
+                if (ZNamedValue *property = element.findCustomProperty("pointer_index", true))
                     property->value.setNumber(static_cast<float>(pointer.index));
-                if (std::strcmp(pointer.picture, "back") == 0) links.isBackPortal = true;
+                if (std::strcmp(pointer.picture, "back") == 0) element.links.isBackPortal = true;
             }
             compile(*own, "action" + plainTask + "task_portal }", "inline task_portal");
         }
@@ -158,7 +156,7 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
             const Word *word = wordOf(kind, false);
             if (!word) continue;
             VyScene *opened = nullptr;
-            if (word->way == Word::FromLocationLinked) links.hoScene = opened = sceneNamed(*own, kindSceneName);
+            if (word->way == Word::FromLocationLinked) element.links.hoScene = opened = sceneNamed(*own, kindSceneName);
             compile(*own, kindTaskText(n, word->sceneKey, kindSceneName, word->block), word->source);
             if (opened) pointVariableAtTask(*opened, taskVariable(word->sceneKey).c_str(), *own, n);
         }
@@ -170,13 +168,13 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         if (!found && own->identity().parentScene)
             found = sceneNamed(*own, joined(own->identity().parentScene->identity().fullName, n));
         if (found && found != own) {
-            links.linkedScene = found;
+            element.links.linkedScene = found;
             if (own->kind().adoptsZoomZones()) {
                 VyScene::Identity adopted = found->identity();
                 adopted.parentScene = own;
                 found->setIdentity(adopted);
             }
-            setSceneProperty(*this, "zz_scene", found);
+            setSceneProperty(element, "zz_scene", found);
             compile(*own, "task" + plainTask + "task_zz }", "inline task_zz");
             pointVariableAtTask(*found, "#zz_task", *own, n);
         }
@@ -187,8 +185,8 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
         const Word *word = wordOf(kind, true);
         VyScene *found = word ? sceneNamed(*own, joined(s, n)) : nullptr;
         if (!found || found == own) continue;
-        links.linkedScene = links.hoScene = found;
-        setSceneProperty(*this, "zz_scene", found);
+        element.links.linkedScene = element.links.hoScene = found;
+        setSceneProperty(element, "zz_scene", found);
         compile(*own,
                 kindTaskText(n, word->sceneKey, found->identity().fullName ? found->identity().fullName : "", word->block),
                 word->source);
@@ -200,9 +198,9 @@ std::vector<ZGeneratedScript> ZSceneElement::makeScripts() {
 
     // Mini-game: the property names its scene, or holds an empty scene value.
     if (own->identity().isTopLevel && startsWith(n, "mg_"))
-        setSceneProperty(*this, "goto_scene", sceneNamed(*own, cutWhole(joined(s, n), 99)));
+        setSceneProperty(element, "goto_scene", sceneNamed(*own, cutWhole(joined(s, n), 99)));
 
     // What the scene's kind keeps for the element.
-    own->attachElement(*this);
+    own->attachElement(element);
     return made;
 }

@@ -1,6 +1,7 @@
-#include "engine/content/scene/VyTextInput.h"
+#include "engine/content/element/VyTextInput.h"
 
-#include "engine/content/scene/VyScene.h"
+#include "engine/content/element/VyElementScene.h"
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -8,6 +9,8 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VySceneScript.h"
+#include "engine/script/VyScriptRecords.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KLog.h"
 #include "framework/text/KTrueText.h"
@@ -79,7 +82,7 @@ void VyTextInput::syncWithElement() {
 
 KTextFace *VyTextInput::face() const {
     if (m_face) return m_face;
-    VyScene *scene = owner ? owner->scene() : nullptr;
+    VyElementScene *scene = owner ? owner->sceneSide() : nullptr;
     VyEngine *engine = scene ? scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
     return locale ? locale->getFontFace(fontIndex) : nullptr;
@@ -119,7 +122,7 @@ void VyTextInput::measure(KTextFace *font) {
     count = from > KTextFace::kEncodingUtf32 ? 0 : KTextFace::countChars(text, from);
     width = 0.0f;
     if (font) {
-        const float textScale = VyScene::layoutOf(owner ? owner->scene() : nullptr).textScale;
+        const float textScale = owner ? owner->layout().textScale : 1.0f;
         const float scale = textScale > 0.0f ? textScale : 1.0f;
         width = font->getStringWidth(text, spacing, 1.0f, from) / scale;
     }
@@ -130,7 +133,7 @@ void VyTextInput::setText(const char *utf8) {
     const int to = font ? font->getEncoding() : KTextFace::kEncodingUtf8;
     // A text longer than the box holds is cut after its last whole character.
     if (to <= KTextFace::kEncodingUtf32)
-        copyWholeChars(to, VyScene::convertForFont(utf8 ? utf8 : "", to), text, sizeof text);
+        copyWholeChars(to, convertForFont(utf8 ? utf8 : "", to), text, sizeof text);
     else std::memset(text, 0, sizeof text);
     measure(font);
     caret = count;
@@ -143,7 +146,7 @@ void VyTextInput::update() {
     if (focused && owner) owner->hoverAmount = 1.0f;
     if (++blinkCounter > kBlinkPeriod) blinkCounter = 0;
 
-    VyScene *scene = owner ? owner->scene() : nullptr;
+    VyElementScene *scene = owner ? owner->sceneSide() : nullptr;
     if (changed) {
         changed = false;
         if (scene) {
@@ -232,7 +235,7 @@ void VyTextInput::pressKey(KTextFace &font, int keyCode) {
 
 void VyTextInput::placeCaretAt(KTextFace &font, float x) {
     VyPoint point{x, 0.0f};
-    if (owner && owner->scene()) point = owner->scene()->cameraView().toScenePoint(point);
+    if (owner && owner->sceneSide()) point = owner->sceneSide()->cameraView().toScenePoint(point);
     const float relative = point.x - left;
     const float boxWidth = right - left;
     // A press inside the box but past the text puts the caret at the nearest end.
@@ -246,7 +249,7 @@ void VyTextInput::placeCaretAt(KTextFace &font, float x) {
 void VyTextInput::draw(float alpha) {
     if (!enabled) return;
     KTextFace *font = face();
-    VyScene *scene = owner ? owner->scene() : nullptr;
+    VyElementScene *scene = owner ? owner->sceneSide() : nullptr;
     VyEngine *engine = scene ? scene->engine() : nullptr;
     if (!font || !engine) return;
     float offset = margin();
@@ -273,10 +276,10 @@ void VyTextInput::drawCaret(KTextFace *, void *value, int phase, float left, flo
         return;
     }
     if (phase != 2) return;
-    VyScene *scene = box->owner ? box->owner->scene() : nullptr;
+    VyElementScene *scene = box->owner ? box->owner->sceneSide() : nullptr;
     if (!scene) return;
     VyScene *images = scene->content().findScene(ZStringTable::instance().find("images"));
-    ZSceneElement *white = images ? images->findElement("white") : nullptr;
+    ZSceneElement *white = images ? scene->content().findElement(images, "white") : nullptr;
     KGraphic *picture = white && white->renderable() ? white->renderable()->graphic() : nullptr;
     if (!picture) return;
     picture->setBlendFactors(4, 5);

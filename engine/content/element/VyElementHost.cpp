@@ -1,0 +1,3 @@
+#include "engine/content/element/VyElementHost.h"
+
+VyElementHost::~VyElementHost() = default;

@@ -1,0 +1,3 @@
+#include "engine/content/element/VyElementScene.h"
+
+VyElementScene::~VyElementScene() = default;
