@@ -96,7 +96,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         what && what->type == ZValueType::Element ? static_cast<ZSceneElement *>(what->object) : nullptr;
     // The element to carry is taken by a click and dropped on this one, in every mode.
     if (dragged && e) {
-        ZSceneElementDrag &drag = dragged->makeDragPart();
+        ZSceneElementDrag &drag = dragged->parts().makeDrag();
         drag.takeOnPress = true;
         dragged->interaction.marks |= ZSceneElement::kMarkClick;
         drag.dropTarget = e;
@@ -196,7 +196,7 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
         if (!VyInteraction::takesPart(e)) return;
         e->interaction.marks |= ZSceneElement::kMarkMove;
         const ZValue *target = command.param(script, 0);
-        ZSceneElementDrag &drag = e->makeDragPart();
+        ZSceneElementDrag &drag = e->parts().makeDrag();
         drag.moveTarget =
             target && target->type == ZValueType::Element ? static_cast<ZSceneElement *>(target->object) : nullptr;
         // The first index is how a press drags the element in its target (0 both axes, 1 x only,

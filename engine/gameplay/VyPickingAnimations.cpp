@@ -246,7 +246,7 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
     record.savedScaleX = numberOf(element.cells.sx);
     record.savedScaleY = numberOf(element.cells.sy);
     const auto ticks = static_cast<int32_t>(m_inventory.configFloat("hud_inventory_scale_anim_time", 0.2f) * 100.0f);
-    element.makePickupPart().shrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
+    element.parts().makePickup().shrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
     // A single item without a picked variant flies as its bar picture (the inventory folder's
     // picture of the element's name, else the item's own).
     VyInventoryItem *item = record.item;
@@ -273,7 +273,7 @@ void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement 
 
 void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
     ZSceneElement &element = *record.element;
-    ZSceneElementPickup::Shrink &shrink = element.makePickupPart().shrink;
+    ZSceneElementPickup::Shrink &shrink = element.parts().makePickup().shrink;
     shrink.counter--;
     element.setVisible(true);
     const float f = shrink.duration > 0 ? float(shrink.counter) / float(shrink.duration) : 0.0f;
@@ -293,7 +293,7 @@ void VyPickingAnimations::update() {
     for (size_t i = 0; i < m_running.size();) {
         VyPickingAnimation &record = *m_running[i];
         // The element shrinks in place first; the flight waits for it.
-        if (record.element && record.element->isShrinking()) {
+        if (record.element && record.element->parts().isShrinking()) {
             stepShrink(record);
             i++;
             continue;
@@ -363,8 +363,8 @@ void VyPickingAnimations::finishPicking(VyPickingAnimation &record) {
             engine->resourceManager()->release(record.image);
     record.image = nullptr;
     // A shrink cut short leaves the element hidden at its own scale, never half-shrunk.
-    if (record.element && record.element->isShrinking()) {
-        record.element->pickupPart()->shrink.counter = 0;
+    if (record.element && record.element->parts().isShrinking()) {
+        record.element->parts().pickup()->shrink.counter = 0;
         record.element->setVisible(false);
     }
     deliverPicked(record);
@@ -425,7 +425,7 @@ void VyPickingAnimations::draw() {
     VyEngine *engine = m_inventory.engine();
     for (VyPickingAnimation *record : m_running) {
         // While the element shrinks in its scene only the click sparkles are the flight's.
-        if (record->element && record->element->isShrinking()) {
+        if (record->element && record->element->parts().isShrinking()) {
             drawEmitter(record->clickEmitter);
             continue;
         }
@@ -527,7 +527,7 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
     VyPickingAnimations *picks = picksOf(script);
     if (element->cells.inventory.type == ZValueType::InventoryItem && element->cells.inventory.object) {
         auto *item = static_cast<VyInventoryItem *>(element->cells.inventory.object);
-        ZSceneElementPickup &pickup = element->makePickupPart();
+        ZSceneElementPickup &pickup = element->parts().makePickup();
         if (pickup.pickedUp) {
             element->setVisible(false);
             return;

@@ -78,7 +78,7 @@ void afterAnimate(VySceneScript &script, VyScriptCommand &command, bool fx) {
     if (ZSceneElement *element = elementParam(script, command, 0)) {
         element->animation.afterPending = true;
         element->animation.afterFx = fx;
-        element->editCompletions().animationAfter = ClosurePtr(command.makeClosure(script, 1, fx));
+        element->parts().editCompletions().animationAfter = ClosurePtr(command.makeClosure(script, 1, fx));
     }
     if (!fx) script.content().tickReport().countPending();
 }
@@ -188,7 +188,7 @@ void runEvent(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *value = command.param(script, 0);
     auto *signal = value && value->type == ZValueType::Signal ? static_cast<VyScriptSignal *>(value->object) : nullptr;
     const double ticks = std::round(static_cast<double>(command.numberParam(script, 2, -0.01f)) * 100.0);
-    auto &events = element->editCompletions().timelineEvents;
+    auto &events = element->parts().editCompletions().timelineEvents;
     auto found = std::find_if(events.begin(), events.end(),
                               [signal](const ZSceneElement::TimelineEvent &event) { return event.signal == signal; });
     if (ticks >= 0.0 && ticks <= 1e9) {

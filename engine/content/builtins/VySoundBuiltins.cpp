@@ -76,9 +76,9 @@ void runSound(VySceneScript &script, VyScriptCommand &command) {
 void runHoverSound(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    if (VySound *previous = element->hoverSoundPart() ? element->hoverSoundPart()->sound : nullptr)
+    if (VySound *previous = element->parts().hoverSound() ? element->parts().hoverSound()->sound : nullptr)
         stopSound(*previous);
-    ZSceneElementHoverSound &part = element->makeHoverSoundPart();
+    ZSceneElementHoverSound &part = element->parts().makeHoverSound();
     part.sound = command.soundParam(script, 1);
     part.volume = command.numberParam(script, 2, 1.0f);
 }

@@ -269,8 +269,8 @@ void VyHintSearch::requestHint() {
         // the element a carried one is dropped on.
         ZSceneElement *second = nullptr;
         if (ZSceneElement *partner = e->extension() ? e->extension()->hintPartner() : nullptr) second = partner;
-        else if (e->dragPart() && e->dragPart()->takeOnPress && e->dragPart()->dropTarget)
-            second = e->dragPart()->dropTarget;
+        else if (e->parts().drag() && e->parts().drag()->takeOnPress && e->parts().drag()->dropTarget)
+            second = e->parts().drag()->dropTarget;
         if (second && second != e) hud.variable("#hint_element_2")->setObject(second, ZValueType::Element);
         else hud.variable("#hint_element_2")->clear();
         if (far && e->name() && std::strncmp(e->name(), "zz_", 3) == 0) far = false;

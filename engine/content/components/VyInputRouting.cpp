@@ -166,13 +166,13 @@ void VyInputRouting::updateDrag() {
     if (!m_stack.input().buttonHeld[0]) {
         press.released = element;
         press.pressed = nullptr;
-        element->stopDragging();
+        element->parts().stopDragging();
         return;
     }
     if (press.progress == 0.0f) press.started = element;
     press.progress += 1.0f;
     press.dragged = element;
-    ZSceneElementDrag *drag = element->dragPart();
+    ZSceneElementDrag *drag = element->parts().drag();
     ZSceneElement *target = drag ? drag->moveTarget : nullptr;
     if (!target) return;
     drag->dragging = true;
@@ -212,10 +212,10 @@ void VyInputRouting::updateDrag() {
 void VyInputRouting::endDrag() {
     VyTickDrag &press = m_stack.tickState().drag;
     ZSceneElement *element = press.pressed;
-    if (!element || !element->isDragging()) return;
+    if (!element || !element->parts().isDragging()) return;
     element->fireOnEndMove();
     // The drag is over: the button held on makes no new drag, its release no second end.
-    element->stopDragging();
+    element->parts().stopDragging();
     if (press.pressed == element) press.pressed = nullptr;
     if (press.dragged == element) press.dragged = nullptr;
     press.progress = 0.0f;

@@ -150,18 +150,18 @@ void ZSceneElement::resetMembers() {
     for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
         cell->setNumber(1.0f);
     cells.inventory.clear();
-    if (m_parts) {
-        m_parts->text.reset();
-        m_parts->hoverSound.reset();
-        m_parts->pickup.reset();
-        if (ZSceneElementDrag *drag = m_parts->drag.get()) {
+    if (m_parts.m_slots) {
+        m_parts.m_slots->text.reset();
+        m_parts.m_slots->hoverSound.reset();
+        m_parts.m_slots->pickup.reset();
+        if (ZSceneElementDrag *drag = m_parts.m_slots->drag.get()) {
             drag->moveTarget = nullptr;
             drag->mode = 0;
             drag->takeOnPress = false;
         }
-        m_parts->attachments = ZSceneElementAttachments();
-        m_parts->completions.timelineEvents.clear();
-        m_parts->hitMask.reset();
+        m_parts.m_slots->attachments = ZSceneElementAttachments();
+        m_parts.m_slots->completions.timelineEvents.clear();
+        m_parts.m_slots->hitMask.reset();
     }
     const bool pendingZSet = transform.pendingZSet;
     const float pendingZ = transform.pendingZ;
@@ -210,7 +210,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     links = s.links;
     transform = s.transform;
     hitArea = s.hitArea;
-    setHitMask(s.hitMask());
+    parts().setHitMask(s.parts().hitMask());
     setRenderable(s.renderable());
 
     alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
@@ -234,11 +234,11 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     interaction.pointerIndex = s.interaction.pointerIndex;
     interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
     interaction.hasTextInput = s.interaction.hasTextInput;
-    if (s.pickupPart() || pickupPart()) makePickupPart().pickedUp = s.pickupPart() && s.pickupPart()->pickedUp;
+    if (s.parts().pickup() || parts().pickup()) parts().makePickup().pickedUp = s.parts().pickup() && s.parts().pickup()->pickedUp;
     bookkeeping.modified = s.bookkeeping.modified;
 
     m_video = s.m_video, particleSystem = s.particleSystem;
-    if (s.m_parts || m_parts) editAttachments() = s.attachments();
+    if (s.m_parts.m_slots || m_parts.m_slots) editAttachments() = s.attachments();
     m_extension = s.m_extension;
     setCropElement(s.cropElement());
     setMaskElement(s.maskElement());
@@ -254,15 +254,15 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
         textPart()->warned = warned;
     }
     // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
-    if (s.hoverSoundPart() || hoverSoundPart()) {
-        const ZSceneElementHoverSound from = s.hoverSoundPart() ? *s.hoverSoundPart() : ZSceneElementHoverSound();
-        makeHoverSoundPart().sound = from.sound;
-        hoverSoundPart()->volume = from.volume;
+    if (s.parts().hoverSound() || parts().hoverSound()) {
+        const ZSceneElementHoverSound from = s.parts().hoverSound() ? *s.parts().hoverSound() : ZSceneElementHoverSound();
+        parts().makeHoverSound().sound = from.sound;
+        parts().hoverSound()->volume = from.volume;
     }
-    if (s.dragPart() || dragPart()) {
-        const ZSceneElementDrag from = s.dragPart() ? *s.dragPart() : ZSceneElementDrag();
-        makeDragPart().moveTarget = from.moveTarget;
-        dragPart()->mode = from.mode;
+    if (s.parts().drag() || parts().drag()) {
+        const ZSceneElementDrag from = s.parts().drag() ? *s.parts().drag() : ZSceneElementDrag();
+        parts().makeDrag().moveTarget = from.moveTarget;
+        parts().drag()->mode = from.mode;
     }
     m_ranges.x = s.m_ranges.x;
     m_ranges.y = s.m_ranges.y;
@@ -281,32 +281,21 @@ void ZSceneElement::rename(const char *interned) {
 
 const ZSceneElementAttachments ZSceneElement::kNoAttachments;
 
-const std::shared_ptr<ZHitMask> ZSceneElement::kNoHitMask;
-
-ZSceneElement::Parts &ZSceneElement::makeParts() {
-    if (!m_parts) m_parts = std::make_unique<Parts>();
-    return *m_parts;
-}
 
 ZSceneElementAttachments &ZSceneElement::editAttachments() {
     touchDraw();
-    return makeParts().attachments;
+    return m_parts.make().attachments;
 }
 
-ZSceneElementCompletions &ZSceneElement::editCompletions() { return makeParts().completions; }
-
-void ZSceneElement::setHitMask(std::shared_ptr<ZHitMask> mask) {
-    if (mask || m_parts) makeParts().hitMask = std::move(mask);
-}
 
 const ZPropertiesArray &ZSceneElement::properties() const {
     static const ZPropertiesArray kNone;
-    return m_parts && m_parts->properties ? m_parts->properties->list : kNone;
+    return m_parts.m_slots && m_parts.m_slots->properties ? m_parts.m_slots->properties->list : kNone;
 }
 
 ZPropertiesArray &ZSceneElement::editProperties() {
-    std::unique_ptr<Properties> &properties = makeParts().properties;
-    if (!properties) properties = std::make_unique<Properties>();
+    std::unique_ptr<VyElementParts::Properties> &properties = m_parts.make().properties;
+    if (!properties) properties = std::make_unique<VyElementParts::Properties>();
     properties->animateFramesKnown = false;
     touchDraw();
     return properties->list;
@@ -314,7 +303,7 @@ ZPropertiesArray &ZSceneElement::editProperties() {
 
 const ZValue *ZSceneElement::animateFrames() {
     static const char *const kAnimateFrames = ZStringTable::instance().intern("animate_frames");
-    Properties *properties = m_parts ? m_parts->properties.get() : nullptr;
+    VyElementParts::Properties *properties = m_parts.m_slots ? m_parts.m_slots->properties.get() : nullptr;
     if (!properties) return nullptr;
     if (!properties->animateFramesKnown) {
         properties->animateFrames = properties->list.find(kAnimateFrames, false);
@@ -326,7 +315,7 @@ const ZValue *ZSceneElement::animateFrames() {
 ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool create) {
     if (!propertyName) return nullptr;
     const char *interned = ZStringTable::instance().intern(propertyName);
-    Properties *properties = m_parts ? m_parts->properties.get() : nullptr;
+    VyElementParts::Properties *properties = m_parts.m_slots ? m_parts.m_slots->properties.get() : nullptr;
     if (!properties && !create) return nullptr;
     ZPropertiesArray &list = properties ? properties->list : editProperties();
     const int before = list.count();
@@ -336,7 +325,7 @@ ZNamedValue *ZSceneElement::findCustomProperty(const char *propertyName, bool cr
 }
 
 ZSceneElementText &ZSceneElement::makeTextPart() {
-    std::unique_ptr<ZSceneElementText> &text = makeParts().text;
+    std::unique_ptr<ZSceneElementText> &text = m_parts.make().text;
     if (!text) {
         text = std::make_unique<ZSceneElementText>();
         touchDraw();
@@ -349,23 +338,8 @@ const ZSceneElementText &ZSceneElement::textLook() const {
     return textPart() ? *textPart() : kPlain;
 }
 
-ZSceneElementHoverSound &ZSceneElement::makeHoverSoundPart() {
-    std::unique_ptr<ZSceneElementHoverSound> &hoverSound = makeParts().hoverSound;
-    if (!hoverSound) hoverSound = std::make_unique<ZSceneElementHoverSound>();
-    return *hoverSound;
-}
 
-ZSceneElementDrag &ZSceneElement::makeDragPart() {
-    std::unique_ptr<ZSceneElementDrag> &drag = makeParts().drag;
-    if (!drag) drag = std::make_unique<ZSceneElementDrag>();
-    return *drag;
-}
 
-ZSceneElementPickup &ZSceneElement::makePickupPart() {
-    std::unique_ptr<ZSceneElementPickup> &pickup = makeParts().pickup;
-    if (!pickup) pickup = std::make_unique<ZSceneElementPickup>();
-    return *pickup;
-}
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
     if (!pair && m_scene) {
@@ -547,7 +521,7 @@ void ZSceneElement::releaseResources() {
     bookkeeping.resourcesAcquired = false;
     bookkeeping.figuresTookResources = false;
     if (renderable() && !links.prototype) renderable()->release();
-    setHitMask(nullptr);
+    parts().setHitMask(nullptr);
     if (links.ownRenderable) {
         links.ownRenderable->release();
         links.ownRenderable = nullptr;

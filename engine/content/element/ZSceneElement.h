@@ -17,6 +17,7 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/VyElementParts.h"
 #include "engine/content/element/VyElementScene.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
@@ -284,7 +285,9 @@ public:
         return m_emitters;
     }
     // Most elements have no attachment: they read an empty set, and the first edit makes theirs.
-    const ZSceneElementAttachments &attachments() const { return m_parts ? m_parts->attachments : kNoAttachments; }
+    const ZSceneElementAttachments &attachments() const {
+        return m_parts.m_slots ? m_parts.m_slots->attachments : kNoAttachments;
+    }
     ZSceneElementAttachments &editAttachments();
     // The custom properties (any member name that is no built-in one): an empty list until the
     // first edit makes the element's own. A change through editProperties forgets the
@@ -306,10 +309,12 @@ public:
     };
     bool hasMark(uint16_t mark) const { return (interaction.marks & mark) != 0; }
 
-    // ---- parts an element has only when it uses them (ZSceneElementParts.h) ----
+    // ---- parts an element has only when it uses them (VyElementParts, ZSceneElementParts.h) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
     // drops them. Readers take a missing part as one of defaults.
-    ZSceneElementText *textPart() const { return m_parts ? m_parts->text.get() : nullptr; }
+    VyElementParts &parts() { return m_parts; }
+    const VyElementParts &parts() const { return m_parts; }
+    ZSceneElementText *textPart() const { return m_parts.m_slots ? m_parts.m_slots->text.get() : nullptr; }
     ZSceneElementText &makeTextPart();
     // The text part, or one of defaults shared by every element without one (which shows no
     // text, in font 0).
@@ -319,31 +324,6 @@ public:
         const ZSceneElementText *text = textPart();
         return text ? text->textInput.get() : nullptr;
     }
-
-    ZSceneElementHoverSound *hoverSoundPart() const { return m_parts ? m_parts->hoverSound.get() : nullptr; }
-    ZSceneElementHoverSound &makeHoverSoundPart();
-
-    ZSceneElementDrag *dragPart() const { return m_parts ? m_parts->drag.get() : nullptr; }
-    ZSceneElementDrag &makeDragPart();
-    bool isDragging() const { return dragPart() && dragPart()->dragging; }
-    // Ends a drag (nothing when none runs).
-    void stopDragging() {
-        if (ZSceneElementDrag *drag = dragPart()) drag->dragging = false;
-    }
-
-    ZSceneElementPickup *pickupPart() const { return m_parts ? m_parts->pickup.get() : nullptr; }
-    ZSceneElementPickup &makePickupPart();
-    bool isShrinking() const { return pickupPart() && pickupPart()->shrink.counter > 0; }
-
-    // What runs when the frame animation or the fade completes, and the timeline events; null
-    // while the element has none of them.
-    ZSceneElementCompletions *completions() const { return m_parts ? &m_parts->completions : nullptr; }
-    ZSceneElementCompletions &editCompletions();
-
-    // The mask read next to the element's picture (loadHitMask), shared with its copies; empty
-    // without one.
-    const std::shared_ptr<ZHitMask> &hitMask() const { return m_parts ? m_parts->hitMask : kNoHitMask; }
-    void setHitMask(std::shared_ptr<ZHitMask> mask);
 
     // Raises the signals of the timeline events at the current frame position (VyScene::update
     // calls it through updateFrameAnimation, whether or not the element is active).
@@ -385,30 +365,7 @@ private:
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);
 
-    // The custom properties, and the "animate_frames" one found among them (null: none), valid
-    // while animateFramesKnown.
-    struct Properties {
-        ZPropertiesArray list;
-        const ZNamedValue *animateFrames = nullptr;
-        bool animateFramesKnown = false;
-    };
-    // What the element has only when it uses it, made together on the first use of any of it:
-    // most elements use none, and the element's own record stays small. The text, hover sound,
-    // drag, pickup and properties are made one by one within (ZSceneElementParts.h).
-    struct Parts {
-        std::unique_ptr<ZSceneElementText> text;
-        std::unique_ptr<ZSceneElementHoverSound> hoverSound;
-        std::unique_ptr<ZSceneElementDrag> drag;
-        std::unique_ptr<ZSceneElementPickup> pickup;
-        std::unique_ptr<Properties> properties;
-        ZSceneElementAttachments attachments;
-        ZSceneElementCompletions completions;
-        std::shared_ptr<ZHitMask> hitMask;
-    };
-    Parts &makeParts();
-
     static const ZSceneElementAttachments kNoAttachments;
-    static const std::shared_ptr<ZHitMask> kNoHitMask;
 
     VyElementScene *m_scene = nullptr;
     ZSceneElementEmitters m_emitters;
@@ -432,7 +389,7 @@ public:
     alignas(64) ZSceneElementBookkeeping bookkeeping;
 
 private:
-    std::unique_ptr<Parts> m_parts;
+    VyElementParts m_parts;
     const char *m_name = nullptr;  // interned
 
 public:

@@ -29,9 +29,9 @@ bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
 
 void ZSceneElement::loadHitMask() {
     if (!renderable() || renderable()->kind != VyRenderable::kSceneImage) return;
-    setHitMask(nullptr);
+    parts().setHitMask(nullptr);
     VyTexture *texture = renderable()->texture();
-    if (texture) setHitMask(ZHitMask::loadFor(texture->path()));
+    if (texture) parts().setHitMask(ZHitMask::loadFor(texture->path()));
 }
 
 bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
@@ -70,6 +70,6 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     if (hasPolygon) return false;
 
     if (!(bx >= 0.0f && bx < w && by >= 0.0f && by < h)) return false;
-    const ZHitMask *mask = hitMask().get();
+    const ZHitMask *mask = parts().hitMask().get();
     return !mask || mask->solidAt(bx, by, w, h);
 }

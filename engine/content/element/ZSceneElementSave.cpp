@@ -80,23 +80,23 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         !serializeMark(archive, interaction.marks, kMarkGoTo) || !serializeMark(archive, interaction.marks, kMarkMove))
         return false;
     // The drag part is made on a read only when the save holds more than its defaults.
-    ZSceneElementDrag drag = dragPart() ? *dragPart() : ZSceneElementDrag();
+    ZSceneElementDrag drag = parts().drag() ? *parts().drag() : ZSceneElementDrag();
     if (!archive.serializeElementRef(drag.moveTarget)) return false;
-    if (loading && (dragPart() || drag.moveTarget)) makeDragPart().moveTarget = drag.moveTarget;
+    if (loading && (parts().drag() || drag.moveTarget)) parts().makeDrag().moveTarget = drag.moveTarget;
     if (!archive.serializeBytes(&drag.mode, 1)) return false;
     if (drag.mode < 0 || drag.mode > ZSceneElementDrag::kMaxMode) {
         KLog::error("Save", "element '%s' has the drag mode %d", name() ? name() : "", int(drag.mode));
         return false;
     }
-    if (loading && (dragPart() || drag.mode != 0)) makeDragPart().mode = drag.mode;
+    if (loading && (parts().drag() || drag.mode != 0)) parts().makeDrag().mode = drag.mode;
     if (!serializeMark(archive, interaction.marks, kMarkRotate) ||
         !serializeMark(archive, interaction.marks, kMarkClick) ||
         !serializeMark(archive, interaction.marks, kMarkSlide))
         return false;
     if (version >= kTakeOnPressVersion) {
-        bool takeOnPress = dragPart() && dragPart()->takeOnPress;
+        bool takeOnPress = parts().drag() && parts().drag()->takeOnPress;
         if (!archive.serializeFlag(takeOnPress)) return false;
-        if (loading && (dragPart() || takeOnPress)) makeDragPart().takeOnPress = takeOnPress;
+        if (loading && (parts().drag() || takeOnPress)) parts().makeDrag().takeOnPress = takeOnPress;
     }
     if (!archive.serializeBytes(&interaction.pointerIndex, 1)) return false;
     if (version >= kNoHintVersion && !archive.serializeValue(cells.noHint)) return false;
@@ -119,11 +119,11 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         links.prototype = savedPrototype;
         setRenderable(savedPrototype->renderable());
     }
-    ZSceneElementHoverSound hover = hoverSoundPart() ? *hoverSoundPart() : ZSceneElementHoverSound();
+    ZSceneElementHoverSound hover = parts().hoverSound() ? *parts().hoverSound() : ZSceneElementHoverSound();
     if (!archive.serializeSoundRef(hover.sound) || !archive.serializeFloat(hover.volume)) return false;
-    if (loading && (hoverSoundPart() || hover.sound || hover.volume != 1.0f)) {
-        makeHoverSoundPart().sound = hover.sound;
-        hoverSoundPart()->volume = hover.volume;
+    if (loading && (parts().hoverSound() || hover.sound || hover.volume != 1.0f)) {
+        parts().makeHoverSound().sound = hover.sound;
+        parts().hoverSound()->volume = hover.volume;
     }
     ZSceneElementText text = textPart() ? *textPart() : ZSceneElementText();
     const ZSceneElementText plain;

@@ -85,7 +85,7 @@ void ZSceneElement::updateFrameAnimation() {
     if (!wasRunning && animation.afterPending && animation.frameCount > 0)
         completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime) / animation.frameCount;
     if (!completes) return;
-    ZSceneElementCompletions *done = completions();
+    ZSceneElementCompletions *done = parts().completions();
     if (done) queueElementClosure(*this, done->animationDone);
     if (animation.afterPending) {
         animation.afterPending = false;
@@ -94,7 +94,7 @@ void ZSceneElement::updateFrameAnimation() {
 }
 
 void ZSceneElement::raiseTimelineEvents() {
-    const ZSceneElementCompletions *done = completions();
+    const ZSceneElementCompletions *done = parts().completions();
     if (!done || done->timelineEvents.empty()) return;
     int position = roundToInt(frameTime);
     if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
@@ -103,11 +103,11 @@ void ZSceneElement::raiseTimelineEvents() {
 }
 
 void ZSceneElement::dropClosures() {
-    if (!m_parts) return;
-    m_parts->completions.animationDone.reset();
-    m_parts->completions.animationAfter.reset();
-    m_parts->completions.fadeDone.reset();
-    if (m_parts->attachments.spineAnimation) m_parts->attachments.spineAnimation->dropPendingClosures();
+    if (!m_parts.m_slots) return;
+    m_parts.m_slots->completions.animationDone.reset();
+    m_parts.m_slots->completions.animationAfter.reset();
+    m_parts.m_slots->completions.fadeDone.reset();
+    if (m_parts.m_slots->attachments.spineAnimation) m_parts.m_slots->attachments.spineAnimation->dropPendingClosures();
 }
 
 void ZSceneElement::syncSpine(float seconds) {
@@ -131,7 +131,7 @@ void ZSceneElement::startFrameAnimation(float speed, float first, float last, bo
     animation.frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
     animation.fx = fx;
     frameTime = first;
-    if (closure || m_parts) editCompletions().animationDone = std::move(closure);
+    if (closure || m_parts.m_slots) parts().editCompletions().animationDone = std::move(closure);
 }
 
 void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
@@ -140,14 +140,14 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr
         // Keeps the proportion of a running fade done; a fade with a closure of its own ends
         // first, so that its closure runs and the new fade starts from its beginning.
         fade.counter = static_cast<int32_t>(static_cast<int64_t>(fade.counter) * ticks / fade.length);
-        if (closure || (completions() && completions()->fadeDone)) finishFade();
+        if (closure || (parts().completions() && parts().completions()->fadeDone)) finishFade();
     } else {
         fade.counter = 0;
     }
     fade.isShow = show;
     fade.length = ticks;
     fade.fx = fx;
-    if (closure || m_parts) editCompletions().fadeDone = std::move(closure);
+    if (closure || m_parts.m_slots) parts().editCompletions().fadeDone = std::move(closure);
     if (show) setVisible(true);
     if (fade.counter >= fade.length) finishFade();
 }
@@ -155,7 +155,7 @@ void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr
 void ZSceneElement::finishFade() {
     fade.counter = fade.length = 0;
     if (!fade.isShow) setVisible(false);
-    if (ZSceneElementCompletions *done = completions()) queueElementClosure(*this, done->fadeDone);
+    if (ZSceneElementCompletions *done = parts().completions()) queueElementClosure(*this, done->fadeDone);
 }
 
 void ZSceneElement::updateTransform() {
@@ -171,8 +171,8 @@ void ZSceneElement::updateTransform() {
     quad.x.setNumber(cells.x.numberOr0());
     quad.y.setNumber(cells.y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = isShrinking() ? pickupPart()->shrink.scaleX : cells.sx.numberOr0();
-    const float scaleY = isShrinking() ? pickupPart()->shrink.scaleY : cells.sy.numberOr0();
+    const float scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : cells.sx.numberOr0();
+    const float scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : cells.sy.numberOr0();
     transform.worldScaleX = scaleX;
     transform.worldScaleY = scaleY;
     quad.angle.setNumber(cells.angle.numberOr0());

@@ -55,7 +55,7 @@ void VyContent::tick() {
     // (the scene's hover pass claims one again).
     m_stack.forEachHoverPassScene([](VyScene &scene) {
         for (ZSceneElement *element : scene.parts().rootGroup.elements)
-            if (ZSceneElementHoverSound *hover = element ? element->hoverSoundPart() : nullptr) hover->release();
+            if (ZSceneElementHoverSound *hover = element ? element->parts().hoverSound() : nullptr) hover->release();
     });
     // The tick's input, handed over by the engine's producer; without an engine the pointer is at
     // the screen's origin and nothing is pressed.
@@ -74,7 +74,7 @@ void VyContent::tick() {
     // plays its hover sound when it owns it.
     m_stack.forEachHoverPassScene([this](VyScene &scene) {
         for (ZSceneElement *element : scene.parts().rootGroup.elements)
-            if (ZSceneElementHoverSound *hover = element ? element->hoverSoundPart() : nullptr)
+            if (ZSceneElementHoverSound *hover = element ? element->parts().hoverSound() : nullptr)
                 hover->update(element, m_engine);
     });
     m_music.update();

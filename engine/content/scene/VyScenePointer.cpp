@@ -59,7 +59,7 @@ void VyScenePointer::routePointer(bool handled) {
         if (handled && soundClaimed) break;
         const bool takesPart = element->isVisible() || roundToInt(element->cells.proActive.numberOr0()) != 0;
         if (!takesPart || !element->hitTest(pointer)) continue;
-        ZSceneElementHoverSound *hover = element->hoverSoundPart();
+        ZSceneElementHoverSound *hover = element->parts().hoverSound();
         if (!soundClaimed && hover && hover->sound) {
             hover->claim(element);
             soundClaimed = true;
@@ -70,7 +70,7 @@ void VyScenePointer::routePointer(bool handled) {
             if (element->isActive()) state.setUnderPointer(element);
             if (clicked) {
                 state.setClickedElement(element);
-                if (!m_scene.takeClick(*element) && element->dragPart() && element->dragPart()->takeOnPress) {
+                if (!m_scene.takeClick(*element) && element->parts().drag() && element->parts().drag()->takeOnPress) {
                     if (host) host->clearMissedClicks();
                     element->take();
                 }

@@ -210,7 +210,7 @@ void VySceneReplay::mendScene(VyScene &scene) {
 
 void VySceneReplay::mendElement(ZSceneElement &element) {
     if (element.properties().count() > 0) mend(element.editProperties());
-    ZSceneElementCompletions *done = element.completions();
+    ZSceneElementCompletions *done = element.parts().completions();
     if (!done) return;  // an element without its parts has no closures, attachments or events
     for (auto *closure : {&done->animationDone, &done->animationAfter, &done->fadeDone})
         if (*closure && !mend(**closure)) closure->reset();

@@ -243,7 +243,7 @@ int VyScene::completePendingActions(int maxRounds) {
         }
         for (ZSceneElement *element : m_parts.rootGroup.elements) {
             if (!element) continue;
-            const ZSceneElementCompletions *done = element->completions();
+            const ZSceneElementCompletions *done = element->parts().completions();
             if (done && done->animationDone) {
                 const double distance =
                     std::trunc(std::fabs(double(element->frameTime) - element->animation.lastFrame));
@@ -274,7 +274,7 @@ int VyScene::completePendingActions(int maxRounds) {
             std::unique_ptr<VyScriptClosure> owned(closure);
             owned->run();
         } else if (kind == Kind::Frame) {
-            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->completions()->animationDone);
+            std::unique_ptr<VyScriptClosure> closure = std::move(candidate->parts().completions()->animationDone);
             candidate->frameTime = candidate->animation.lastFrame;
             candidate->animation.running = false;
             closure->run();

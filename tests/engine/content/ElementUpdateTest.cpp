@@ -202,7 +202,7 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
 
     // The sound fades in over 100 ticks and out over 200.
-    ZSceneElementHoverSound &hover = e.makeHoverSoundPart();
+    ZSceneElementHoverSound &hover = e.parts().makeHoverSound();
     hover.target = 1.0f;
     int in = 0;
     while (hover.level < 1.0f && in < 1000) hover.update(&e, nullptr), in++;
@@ -294,8 +294,8 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     const int pendingBefore = content.tickReport().pendingCount();
     door.updateFrameAnimation();
     EXPECT_TRUE(isTimed(scene, animation));
-    ASSERT_NE(door.completions(), nullptr);
-    EXPECT_EQ(door.completions()->animationDone, nullptr);
+    ASSERT_NE(door.parts().completions(), nullptr);
+    EXPECT_EQ(door.parts().completions()->animationDone, nullptr);
     EXPECT_EQ(content.tickReport().pendingCount(), pendingBefore + 1);
 
     // A show of 0 ticks is visible at once and queues its closure.
@@ -321,8 +321,8 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     door.startFrameAnimation(1.0f, 0.0f, -100.0f, false, emptyClosure(scene));
     scene.leave();
     EXPECT_TRUE(scene.script().timedClosures.isEmpty());
-    EXPECT_EQ(door.completions()->animationDone, nullptr);
-    EXPECT_EQ(door.completions()->fadeDone, nullptr);
+    EXPECT_EQ(door.parts().completions()->animationDone, nullptr);
+    EXPECT_EQ(door.parts().completions()->fadeDone, nullptr);
 }
 
 TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {

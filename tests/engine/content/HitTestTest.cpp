@@ -136,8 +136,8 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
     // 3 x 3, only the first bit set: the top-left ninth of the rectangle is solid.
     ZSceneElement &corner = element("corner", 150, 150, 300, 300);
     const std::vector<uint8_t> cornerFile = maskFile(3, 3, {0x80, 0x00});
-    corner.setHitMask(ZHitMask::parse(cornerFile.data(), cornerFile.size(), "corner.hit"));
-    ASSERT_NE(corner.hitMask(), nullptr);
+    corner.parts().setHitMask(ZHitMask::parse(cornerFile.data(), cornerFile.size(), "corner.hit"));
+    ASSERT_NE(corner.parts().hitMask(), nullptr);
     const PointCase cornerCases[] = {
         {"top-left ninth", 50, 50, true},
         {"next cell to the right", 150, 50, false},
@@ -149,8 +149,8 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
     // Width 10: rows are not padded, row 1 starts at bit 10 (0x20 of the second byte).
     ZSceneElement &rows = element("rows", 50, 10, 100, 20);
     const std::vector<uint8_t> rowsFile = maskFile(10, 2, {0x00, 0x20, 0x00});
-    rows.setHitMask(ZHitMask::parse(rowsFile.data(), rowsFile.size(), "rows.hit"));
-    ASSERT_NE(rows.hitMask(), nullptr);
+    rows.parts().setHitMask(ZHitMask::parse(rowsFile.data(), rowsFile.size(), "rows.hit"));
+    ASSERT_NE(rows.parts().hitMask(), nullptr);
     EXPECT_TRUE(rows.hitTest({5, 15}));    // row 1, column 0
     EXPECT_FALSE(rows.hitTest({5, 5}));    // row 0, column 0
     EXPECT_FALSE(rows.hitTest({15, 15}));  // row 1, column 1

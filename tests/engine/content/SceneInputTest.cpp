@@ -132,7 +132,7 @@ TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
     using E = ZSceneElement;
     element("slider", 300, 300, 40, 0, E::kMarkMove);
     element("door", 500, 300, 40, 0, E::kMarkLook);
-    element("coin", 100, 300, 40, 0, E::kMarkClick).makeDragPart().takeOnPress = true;
+    element("coin", 100, 300, 40, 0, E::kMarkClick).parts().makeDrag().takeOnPress = true;
     struct Case {
         const char *what;
         float x, y;

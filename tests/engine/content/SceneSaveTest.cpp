@@ -74,13 +74,13 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     lamp->pending.y = -3.0f;
     lamp->colourPending = true;
     lamp->pendingColour[1] = 0.25f;
-    lamp->makeDragPart().mode = 2;
+    lamp->parts().makeDrag().mode = 2;
     lamp->interaction.marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
     lamp->interaction.pointerIndex = 4;
     lamp->makeTextPart().text.setText(ZStringTable::instance().intern("lit"));
     lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
     lamp->links.parent = frame;
-    lamp->makeDragPart().moveTarget = shade;
+    lamp->parts().makeDrag().moveTarget = shade;
     // Changed but marked not to be saved, and never changed: neither is written.
     shade->bookkeeping.modified = true;
     shade->cells.noSerialize.setNumber(1.0f);
@@ -132,7 +132,7 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_FLOAT_EQ(lamp2->pending.y, -3.0f);
     EXPECT_TRUE(lamp2->colourPending);
     EXPECT_FLOAT_EQ(lamp2->pendingColour[1], 0.25f);
-    EXPECT_EQ(lamp2->dragPart()->mode, 2);
+    EXPECT_EQ(lamp2->parts().drag()->mode, 2);
     EXPECT_EQ(lamp2->interaction.marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
     EXPECT_EQ(lamp2->interaction.pointerIndex, 4);
     EXPECT_STREQ(lamp2->textLook().text.text, "lit");
@@ -141,7 +141,7 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_FLOAT_EQ(glow->value.number, 0.5f);
     // References resolve into the fresh scene, and the restored parent reorders the update.
     EXPECT_EQ(lamp2->links.parent, frame2);
-    EXPECT_EQ(lamp2->dragPart()->moveTarget, restored.findElement("shade"));
+    EXPECT_EQ(lamp2->parts().drag()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
     for (int i = 0; i < restored.parts().updateOrder.count(); i++) {
         if (restored.parts().updateOrder[i] == lamp2) lampAt = i;
@@ -215,7 +215,7 @@ TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *lamp = scene.findElement("lamp");
     lamp->colourPending = true;
-    lamp->makeDragPart().takeOnPress = true;
+    lamp->parts().makeDrag().takeOnPress = true;
     VySaveArchive archive;
     ASSERT_TRUE(archive.beginWrite());
     VyScriptSaveArchive script(archive, content);
@@ -239,7 +239,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->cells.noHint.setNumber(1.0f);
     lamp->animation.frameSpeed = 2.5f;
     lamp->links.parent = saved.findElement("frame");
-    lamp->makeDragPart().takeOnPress = true;
+    lamp->parts().makeDrag().takeOnPress = true;
     lamp->colourPending = true;
     lamp->pendingColour[2] = 0.5f;
     const char *savedName = saved.identity().fullName;
@@ -288,7 +288,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->animation.frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
-        EXPECT_EQ(lamp2->dragPart() && lamp2->dragPart()->takeOnPress, version >= 34);
+        EXPECT_EQ(lamp2->parts().drag() && lamp2->parts().drag()->takeOnPress, version >= 34);
         EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
     }
 }
@@ -340,7 +340,7 @@ TEST_F(SceneSave, DragModesOutsideTheRangeAreRefused) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *lamp = scene.findElement("lamp");
     for (int mode : {-1, 4, 100}) {
-        lamp->makeDragPart().mode = int8_t(mode);
+        lamp->parts().makeDrag().mode = int8_t(mode);
         VySaveArchive archive;
         ASSERT_TRUE(archive.beginWrite());
         VyScriptSaveArchive writer(archive, content);
@@ -396,7 +396,7 @@ TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
     EXPECT_EQ(scene.completePendingActions(), 3);
     EXPECT_FALSE(lamp->isVisible());
     EXPECT_EQ(lamp->fade.length, 0);
-    EXPECT_TRUE(!lamp->completions() || !lamp->completions()->fadeDone);
+    EXPECT_TRUE(!lamp->parts().completions() || !lamp->parts().completions()->fadeDone);
     EXPECT_EQ(shade->fade.length, 0);
     EXPECT_TRUE(shade->isVisible());
     EXPECT_TRUE(script.timedClosures.isEmpty());

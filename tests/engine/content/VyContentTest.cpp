@@ -745,8 +745,8 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         piece.cells.x.setNumber(7.0f);
         piece.cells.y.setNumber(7.0f);
         piece.links.parent = k.withParent ? &holder : nullptr;
-        piece.makeDragPart().moveTarget = &target;
-        piece.makeDragPart().mode = int8_t(k.mode);
+        piece.parts().makeDrag().moveTarget = &target;
+        piece.parts().makeDrag().mode = int8_t(k.mode);
         c.sceneTick().drag.pressed = &piece;
         c.sceneTick().drag.grabOffset = {k.grabX, k.grabY};
         c.sceneTick().drag.progress = 0.0f;
@@ -754,7 +754,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().drag.started, &piece);
         EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
-        EXPECT_TRUE(piece.isDragging());
+        EXPECT_TRUE(piece.parts().isDragging());
         EXPECT_FLOAT_EQ(piece.cells.x.numberOr0(), k.x);
         EXPECT_FLOAT_EQ(piece.cells.y.numberOr0(), k.y);
         c.updateOnce();
@@ -765,13 +765,13 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().drag.released, &piece);
         EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
-        EXPECT_FALSE(piece.isDragging());
+        EXPECT_FALSE(piece.parts().isDragging());
     }
     EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
     EXPECT_EQ(std::count(c.calls.begin(), c.calls.end(), "pre_process_move"), 2);
 
     // Without a target the element is dragged but stays where it is.
-    piece.makeDragPart().moveTarget = nullptr;
+    piece.parts().makeDrag().moveTarget = nullptr;
     piece.cells.x.setNumber(7.0f);
     c.sceneTick().drag.pressed = &piece;
     engine->input().record(keys, held, 0);

@@ -158,7 +158,7 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     auto mask = std::make_shared<ZHitMask>();
     mask->bits.assign(16, 1);
     mask->width = mask->height = 4;
-    lamp.setHitMask(mask);
+    lamp.parts().setHitMask(mask);
     std::weak_ptr<ZHitMask> maskAlive = mask;
     mask.reset();
     lamp.bookkeeping.modified = true;
@@ -183,8 +183,8 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     // The source's release leaves the copy's hit mask alive.
     lamp.releaseResources();
     EXPECT_EQ(picture.uses, 0);
-    ASSERT_NE(copy->hitMask(), nullptr);
-    EXPECT_EQ(copy->hitMask()->bits[15], 1);
+    ASSERT_NE(copy->parts().hitMask(), nullptr);
+    EXPECT_EQ(copy->parts().hitMask()->bits[15], 1);
     // A copy made by the copy constructor, destroyed first: the shared mask outlives it.
     { ZSceneElement temporary(*copy); }
     EXPECT_FALSE(maskAlive.expired());

@@ -94,14 +94,14 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
     // Held and moving, as the drag leaves it between two ticks.
     content->sceneTick().drag.pressed = lamp;
     content->sceneTick().drag.dragged = lamp;
-    lamp->makeDragPart().dragging = true;
+    lamp->parts().makeDrag().dragging = true;
     run("pick $coin");
     ASSERT_EQ(inventory->picking().running().size(), 1u);
     ASSERT_EQ(item("coin").getCount(), 0);
 
     ASSERT_TRUE(content->saves().saveGame());
     EXPECT_EQ(room->variable("#dropped")->numberOr0(), 1.0f);
-    EXPECT_FALSE(lamp->isDragging());
+    EXPECT_FALSE(lamp->parts().isDragging());
     EXPECT_EQ(content->sceneTick().drag.pressed, nullptr) << "the held button makes no new drag";
     EXPECT_EQ(content->sceneTick().drag.released, nullptr) << "the drag's end element was the handlers' only";
     EXPECT_EQ(content->currentTask(), nullptr);

@@ -358,9 +358,9 @@ fun pre_process_move %moved {
         ZSceneElement *knob = element("knob");
         pointerAt(500, 400);
         ticks(1);
-        EXPECT_EQ(knob->dragPart()->mode, c.mode <= 3 ? c.mode : 0);
+        EXPECT_EQ(knob->parts().drag()->mode, c.mode <= 3 ? c.mode : 0);
         EXPECT_EQ(knob->interaction.pointerIndex, 6);
-        EXPECT_EQ(knob->dragPart()->moveTarget, element("track"));
+        EXPECT_EQ(knob->parts().drag()->moveTarget, element("track"));
 
         holdButton(true);
         ticks(1);
@@ -370,7 +370,7 @@ fun pre_process_move %moved {
         ticks(1);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 1.0f);
-        EXPECT_TRUE(knob->isDragging());
+        EXPECT_TRUE(knob->parts().isDragging());
         ticks(2);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
@@ -387,7 +387,7 @@ fun pre_process_move %moved {
         ticks(1);
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
-        EXPECT_FALSE(knob->isDragging());
+        EXPECT_FALSE(knob->parts().isDragging());
         EXPECT_EQ(content->sceneTick().drag.pressed, nullptr);
         ticks(2);
         EXPECT_EQ(roomNumber("#ends"), 1.0f) << "once a release";

@@ -171,10 +171,10 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     const int32_t foundFrame = record.foundEmitters[0]->frame;
 
     int shrinkTicks = 0;
-    while (coin->isShrinking() && shrinkTicks < 100) {
+    while (coin->parts().isShrinking() && shrinkTicks < 100) {
         ticks(1);
         shrinkTicks++;
-        if (!coin->isShrinking()) break;
+        if (!coin->parts().isShrinking()) break;
         EXPECT_TRUE(coin->isVisible()) << "tick " << shrinkTicks;
         EXPECT_NEAR(coin->quad.width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
         EXPECT_EQ(record.counter, 0) << "the flight waits";
@@ -204,19 +204,19 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     ZSceneElement *page = content->mainScene()->findElement("page");
     page->interaction.isJournalImage = true;
     run("pick $page");
-    EXPECT_FALSE(page->isShrinking());
+    EXPECT_FALSE(page->parts().isShrinking());
     ASSERT_EQ(inv.picking().running().size(), 1u);
     EXPECT_EQ(inv.picking().running()[0]->clickEmitter, nullptr);
 
     pickCoin();
     ASSERT_EQ(inv.picking().running().size(), 2u);
     EXPECT_EQ(inv.picking().running()[1]->image, item("coin").image);
-    EXPECT_EQ(coin->pickupPart()->shrink.duration, 50);
+    EXPECT_EQ(coin->parts().pickup()->shrink.duration, 50);
     ticks(10);
-    ASSERT_TRUE(coin->isShrinking());
+    ASSERT_TRUE(coin->parts().isShrinking());
     EXPECT_TRUE(coin->isVisible());
     inv.picking().finishAll();
-    EXPECT_FALSE(coin->isShrinking());
+    EXPECT_FALSE(coin->parts().isShrinking());
     EXPECT_FALSE(coin->isVisible());
     EXPECT_EQ(item("coin").getCount(), 1);
     ticks(1);

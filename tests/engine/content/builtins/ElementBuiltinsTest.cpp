@@ -328,8 +328,8 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
         return ring->raiseRequest;
     };
     run(scene, "event !ring lamp 0.1");
-    ASSERT_NE(lamp.completions(), nullptr);
-    const std::vector<ZSceneElement::TimelineEvent> &events = lamp.completions()->timelineEvents;
+    ASSERT_NE(lamp.parts().completions(), nullptr);
+    const std::vector<ZSceneElement::TimelineEvent> &events = lamp.parts().completions()->timelineEvents;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(firedAt(10.2f, 0));
     EXPECT_FALSE(firedAt(11.0f, 0));

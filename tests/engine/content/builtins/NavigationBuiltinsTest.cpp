@@ -111,7 +111,7 @@ TEST_F(NavigationBuiltins, GotoCleanReplaysTheSceneThatAsks) {
     ASSERT_NE(room->findElement("lamp"), nullptr);
     EXPECT_EQ(room->findElement("lamp")->scene(), room);
     // Nothing of the old context is kept elsewhere.
-    const ZSceneElementCompletions *vaseDone = hall->findElement("vase")->completions();
+    const ZSceneElementCompletions *vaseDone = hall->findElement("vase")->parts().completions();
     EXPECT_TRUE(!vaseDone || !vaseDone->fadeDone);
     // The old statement's #&score cell is gone; the new context's own took its place.
     EXPECT_EQ(c.profileReferences().size(), referencesBefore);
@@ -302,10 +302,10 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     // A popup that opens over a drag ends it: the element is let go and drags no further.
     ZSceneElement *dragged = room->findElement("zz_shelf");
     c.sceneTick().drag.pressed = dragged;
-    dragged->makeDragPart().dragging = true;
+    dragged->parts().makeDrag().dragging = true;
     call(room, "open_shelf");
     EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
-    EXPECT_FALSE(dragged->isDragging());
+    EXPECT_FALSE(dragged->parts().isDragging());
 }
 
 // A new picture (set_image) or a music change holds the main-scene switch for the tick after it

@@ -134,7 +134,7 @@ TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
     EXPECT_TRUE(hum->sound->isPlaying());
     EXPECT_NEAR(hum->requestedVolume, 0.5f * 0.01f, 1e-5);
     tick(c, 99);
-    EXPECT_NEAR(front->hoverSoundPart()->level, 1.0f, 1e-4);
+    EXPECT_NEAR(front->parts().hoverSound()->level, 1.0f, 1e-4);
     EXPECT_NEAR(hum->requestedVolume, 0.5f, 1e-4);
 
     // The pointer leaves: nothing claims it, the level falls and the volume with it (the move
@@ -142,7 +142,7 @@ TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
     front->cells.x.setNumber(500.0f);
     back->cells.x.setNumber(500.0f);
     tick(c, 101);
-    EXPECT_NEAR(front->hoverSoundPart()->level, 0.5f, 1e-3);
+    EXPECT_NEAR(front->parts().hoverSound()->level, 0.5f, 1e-3);
     EXPECT_NEAR(hum->requestedVolume, 0.25f, 1e-3);
     EXPECT_FALSE(beep->sound->isPlaying());
 }
