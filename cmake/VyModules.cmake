@@ -70,7 +70,8 @@ function(vy_fuzz_coverage target)
 endfunction()
 
 # A module is its folder's sources, and those of the sub-folders named in ROOMS (the rooms of a
-# large module: one module still, one library, one unity file).
+# large module: one module still, one library, one unity file). ROOMS lists them lowest first: the
+# include check lets a room include only its own room and those below.
 function(vy_module target)
   cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE;ROOMS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -96,6 +97,7 @@ function(vy_module target)
   set_property(GLOBAL APPEND PROPERTY VY_MODULES ${target})
   set_property(GLOBAL PROPERTY VY_MODULE_DIR_${target} ${rel})
   set_property(GLOBAL PROPERTY VY_MODULE_DEPS_${target} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY VY_MODULE_ROOMS_${target} ${ARG_ROOMS})
 endfunction()
 
 # Writes the module table of the include check (tools/includecheck) into the build folder and
@@ -116,6 +118,10 @@ function(vy_add_include_check)
     endforeach()
     string(APPEND table "set(VY_MODULE_DIR_${target} \"${dir}\")\n")
     string(APPEND table "set(VY_MODULE_DEPS_${target} ${module_deps})\n")
+    get_property(rooms GLOBAL PROPERTY VY_MODULE_ROOMS_${target})
+    if(rooms)
+      string(APPEND table "set(VY_MODULE_ROOMS_${target} ${rooms})\n")
+    endif()
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vy_module_table.cmake CONTENT "${table}")
   if(VY_BUILD_TESTS)

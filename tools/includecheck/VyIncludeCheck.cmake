@@ -4,18 +4,26 @@
 #   cmake -DVY_ROOT=<source tree> -DVY_MODULE_TABLE=<table> -P VyIncludeCheck.cmake
 #
 # The table is CMake code that sets VY_MODULES (the module targets) and, for each target T,
-# VY_MODULE_DIR_<T> (its folder, relative to the root) and VY_MODULE_DEPS_<T> (its DEPS; entries
-# that are not module targets are ignored). The build writes it from the vy_module calls.
+# VY_MODULE_DIR_<T> (its folder, relative to the root), VY_MODULE_DEPS_<T> (its DEPS; entries
+# that are not module targets are ignored) and VY_MODULE_ROOMS_<T> (its rooms, lowest first; none
+# for most). The build writes it from the vy_module calls.
 #
 # Layers, lowest first: platform/, framework/, engine/core/, the engine subsystems, app/. The
 # engine subsystems are ranked among themselves, lowest first: script, persist, objects, content,
 # the built-ins (engine/<x>/builtins), the figure tree (engine/figure, which mirrors scene
 # elements), the mini-games (engine/minigames/<game>), gameplay; an engine folder not named here
-# ranks with gameplay. A module may include
-# its own files, and those of a declared dependency on its own layer or rank or below. The engine and the program (engine/core/ and up) include no SDL,
-# OpenGL, FFmpeg or POSIX header: they reach those through the framework. Folders outside the
-# layers (tools, games) are not checked. Each bad include is one line
-# "Include check: <file>: <include> <why>, ERROR"; any makes the check fail.
+# ranks with gameplay. A module may include its own files, and those of a declared dependency on
+# its own layer or rank or below.
+#
+# A large module is built of rooms: the sub-folders VY_MODULE_ROOMS_<T> lists, lowest first (the
+# ROOMS of its vy_module call). A file of a room includes files of its own room or of rooms below,
+# never of a room above (where a lower room must call up, it declares an interface that the upper
+# one implements). The module's files outside its rooms (test glue such as fuzz/) are not ranked.
+#
+# The engine and the program (engine/core/ and up) include no SDL, OpenGL, FFmpeg or POSIX header:
+# they reach those through the framework. Folders outside the layers (tools, games) are not
+# checked. Each bad include is one line "Include check: <file>: <include> <why>, ERROR"; any makes
+# the check fail.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -54,6 +62,19 @@ function(vy_layer_of dir out)
     set(layer -1)
   endif()
   set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# The rank of a path of the module among the module's rooms (lowest first), or -1 outside them.
+function(vy_room_of target path out)
+  set(rank -1)
+  string(LENGTH "${VY_MODULE_DIR_${target}}/" prefix_length)
+  string(SUBSTRING "${path}" ${prefix_length} -1 rest)
+  string(FIND "${rest}" "/" slash)
+  if(slash GREATER 0)
+    string(SUBSTRING "${rest}" 0 ${slash} room)
+    list(FIND VY_MODULE_ROOMS_${target} "${room}" rank)
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
 # The module whose folder is the longest prefix of a path ("" for none).
@@ -95,6 +116,7 @@ foreach(target ${VY_MODULES})
       continue()
     endif()
     math(EXPR checked "${checked} + 1")
+    vy_room_of(${target} "${source}" source_room)
     if(layer GREATER_EQUAL 2)
       file(STRINGS ${VY_ROOT}/${source} system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
       foreach(line ${system_lines})
@@ -114,6 +136,14 @@ foreach(target ${VY_MODULES})
         continue()  # a file of the same folder
       endif()
       vy_module_of("${included_dir}" other)
+      if(other STREQUAL target AND source_room GREATER -1)
+        vy_room_of(${target} "${included}" included_room)
+        if(included_room GREATER source_room)
+          list(GET VY_MODULE_ROOMS_${target} ${included_room} room)
+          message("Include check: ${source}: \"${included}\" goes up a room into ${dir}/${room}, ERROR")
+          math(EXPR bad "${bad} + 1")
+        endif()
+      endif()
       if(other STREQUAL "" OR other STREQUAL target)
         continue()
       endif()

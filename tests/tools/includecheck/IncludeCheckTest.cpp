@@ -1,5 +1,6 @@
 // The include check on small module trees made by the test: declared includes pass; an include
-// of an undeclared module, or one that goes up a layer, fails with a line that names it.
+// of an undeclared module, or one that goes up a layer, or up a room inside a module, fails with a
+// line that names it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,24 +15,27 @@ namespace {
 struct Module {
     const char *target;
     const char *dir;
-    const char *deps;  // CMake list
+    const char *deps;   // CMake list
+    const char *rooms;  // CMake list, lowest first
 };
 
 // The modules of every tree: one per layer, engine subsystems of several ranks (persist declares
-// objects, a rank above it, which its includes still may not reach), and a tool outside the layers.
+// objects, a rank above it, which its includes still may not reach), a module in rooms, and a tool
+// outside the layers.
 const Module kModules[] = {
-    {"os", "platform/os", ""},
-    {"system", "framework/system", "os"},
-    {"window", "framework/window", "system;os"},
-    {"engine", "engine/core/engine", "system"},
-    {"script", "engine/script", "engine;system"},
-    {"persist", "engine/persist", "engine;script;objects"},
-    {"objects", "engine/objects", "engine;script"},
-    {"builtins", "engine/objects/builtins", "objects;script"},
-    {"gameplay", "engine/gameplay", "figure;builtins;objects;persist"},
-    {"figure", "engine/figure", "objects;builtins"},
-    {"program", "app", "script;engine"},
-    {"packer", "tools/pack", ""},
+    {"os", "platform/os", "", ""},
+    {"system", "framework/system", "os", ""},
+    {"window", "framework/window", "system;os", ""},
+    {"engine", "engine/core/engine", "system", ""},
+    {"script", "engine/script", "engine;system", ""},
+    {"persist", "engine/persist", "engine;script;objects", ""},
+    {"objects", "engine/objects", "engine;script", ""},
+    {"content", "engine/content", "objects;script", "scenefiles;draw;element;scene;components;package"},
+    {"builtins", "engine/objects/builtins", "objects;script", ""},
+    {"gameplay", "engine/gameplay", "figure;builtins;objects;persist", ""},
+    {"figure", "engine/figure", "objects;builtins", ""},
+    {"program", "app", "script;engine", ""},
+    {"packer", "tools/pack", "", ""},
 };
 
 struct Result {
@@ -47,6 +51,7 @@ Result check(const TempFolder &tree, const std::vector<std::pair<std::string, st
     for (const Module &m : kModules) {
         table += std::string("set(VY_MODULE_DIR_") + m.target + " \"" + m.dir + "\")\n";
         table += std::string("set(VY_MODULE_DEPS_") + m.target + " \"" + m.deps + "\")\n";
+        table += std::string("set(VY_MODULE_ROOMS_") + m.target + " \"" + m.rooms + "\")\n";
         tree.write(std::string(m.dir) + "/Base.h", "#pragma once\n");
     }
     tree.write("table.cmake", table);
@@ -85,9 +90,17 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
              "#include \"engine/persist/Base.h\"\n"},
             {"app/main.cpp", "#include \"engine/script/Base.h\"\n#include \"tests/support/Anything.h\"\n"},
             {"tools/pack/pack.cpp", "#include \"app/Base.h\"\n"},
+            // Inside a module in rooms: down a room, in the room, the module's own folder; test
+            // glue outside the rooms includes any room.
+            {"engine/content/scene/VyScene.cpp",
+             "#include \"engine/content/element/ZSceneElement.h\"\n#include \"engine/content/scene/VySceneHost.h\"\n"
+             "#include \"engine/content/Base.h\"\n#include \"VySceneHost.h\"\n"},
+            {"engine/content/package/VyContent.h",
+             "#include \"engine/content/components/VySceneStack.h\"\n#include \"engine/content/scenefiles/Paths.h\"\n"},
+            {"engine/content/fuzz/SceneFuzz.cpp", "#include \"engine/content/package/VyContent.h\"\n"},
         });
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("Include check: 21 files, every include declared"), std::string::npos)
+    EXPECT_NE(result.output.find("Include check: 25 files, every include declared"), std::string::npos)
         << result.output;
 }
 
@@ -131,6 +144,15 @@ TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
         {"engine/script/VyScript.cpp", "#  include <unistd.h>\n", "<unistd.h> is a platform header"},
         {"app/main.cpp", "#include <GL/gl.h>\n", "<GL/gl.h> is a platform header"},
         {"engine/objects/VyObject.cpp", "#include <sys/stat.h>\n", "<sys/stat.h> is a platform header"},
+        // Inside a module in rooms: up a room, by one or by several.
+        {"engine/content/element/ZSceneElement.h", "#include \"engine/content/scene/VyScene.h\"\n",
+         "engine/content/element/ZSceneElement.h: \"engine/content/scene/VyScene.h\" goes up a room into "
+         "engine/content/scene, ERROR"},
+        {"engine/content/scenefiles/ZSceneLoader.cpp", "#  include \"engine/content/package/VyContent.h\"\n",
+         "engine/content/scenefiles/ZSceneLoader.cpp: \"engine/content/package/VyContent.h\" goes up a room into "
+         "engine/content/package, ERROR"},
+        {"engine/content/components/VySceneStack.cpp", "#include \"engine/content/package/VyContent.h\"\n",
+         "\"engine/content/package/VyContent.h\" goes up a room into engine/content/package, ERROR"},
         {"app/main.cpp", "#include \"framework/window/Base.h\"\n",
          "\"framework/window/Base.h\" is in framework/window, which app does not declare in its DEPS, ERROR"},
     };
