@@ -271,7 +271,7 @@ void runTaskAdd(VySceneScript &script, VyScriptCommand &command) {
 
 }  // namespace
 
-void replayScene(VyContent &content, VyScene &scene) { VySceneReplay(content, content, scene).run(); }
+void replayScene(VyContent &content, VyScene &scene) { VySceneReplay(content, scene).run(); }
 
 void installNavigationBuiltins(VyScriptRuntime &runtime) {
     runtime.setHandler(ZId::goto_, runGoto);

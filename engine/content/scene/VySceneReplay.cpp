@@ -16,8 +16,7 @@
 
 #include <algorithm>
 
-VySceneReplay::VySceneReplay(VyScriptContent &content, VySceneHost &host, VyScene &scene)
-    : m_content(content), m_host(host) {
+VySceneReplay::VySceneReplay(VySceneHost &host, VyScene &scene) : m_content(scene.content()), m_host(host) {
     m_scenes.push_back({&scene, nullptr});
     for (int i = 0; i < host.sceneCount(); i++) {
         VyScene *other = host.sceneAt(i);

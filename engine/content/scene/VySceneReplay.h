@@ -44,9 +44,9 @@ struct VyScriptClosure;
 
 class VySceneReplay {
 public:
-    // The scene and every scene of the content whose parent it is, in list order. content and
-    // host are the one content's script side and scene host.
-    VySceneReplay(VyScriptContent &content, VySceneHost &host, VyScene &scene);
+    // The scene and every scene of its content whose parent it is, in list order; host is the
+    // scene's content as its scenes see it.
+    VySceneReplay(VySceneHost &host, VyScene &scene);
     VySceneReplay(const VySceneReplay &) = delete;
     VySceneReplay &operator=(const VySceneReplay &) = delete;
     ~VySceneReplay();
