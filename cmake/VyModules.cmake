@@ -21,7 +21,6 @@ set(VY_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # UnityCheck.Targets (tools/unitycheck) finds such names in every build. The files below are
 # compiled on their own until their names are made unique (repository paths).
 set(VY_UNITY_APART
-    engine/content/package/VyContentScenes.cpp
     engine/content/element/ZSceneElementScripts.cpp
     engine/content/builtins/VyGameFlowBuiltins.cpp
     engine/content/builtins/VySoundBuiltins.cpp

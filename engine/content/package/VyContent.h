@@ -9,22 +9,13 @@
 // language sees its scenes, elements and groups through VySceneScriptContent, and the natives its
 // parts bind into scripts find those parts through VyContentParts.
 //
-// VyContent.cpp: construction, destruction, what its parts ask of it, the load sequence, lookups;
-// VyContentScenes.cpp: the scene list;
-// VyContentSystem.cpp: the root scene's system set-up and the
-// natives (VyContentSystem, its own component);
-// VySceneStack.cpp: the scenes in play, the busy model and the scene orders of a tick;
-// VySceneTransition.cpp: the main scene's transition (VySceneTransition, the stack's);
-// VyPopupStack.cpp: the popup stack (VyPopupStack, the stack's);
-// VyHintSearch.cpp: the hint search (VyHintSearch, its own component);
-// VyOverclick.cpp: the over-click and its penalty emitter (VyOverclick, its own component);
-// VyContentFrame.cpp: the frame, popup backdrops, the fade overlay and the paused menu
-// (VyContentFrame, its own component);
-// VyContentUpdate.cpp: the fixed-tick update;
-// VyInputRouting.cpp: the input routing (VyInputRouting, its own component);
-// VyContentPointer.cpp: the pointer, what it carries, the tooltips and the
-// system's cursor (VyContentPointer, its own component);
-// VyContentPause.cpp: the pause (its paused menu is the frame's, VyContentFrame), and the resume.
+// Its parts, each a component in its own pair named for it: the scene list (VySceneList, made for
+// the load); the root scene's system set-up and the natives (VyContentSystem); the scenes in play,
+// the busy model and the scene orders of a tick (VySceneStack), with the main scene's transition
+// (VySceneTransition) and the popup stack (VyPopupStack) that the stack owns; the hint search
+// (VyHintSearch); the over-click and its penalty emitter (VyOverclick); the frame, popup backdrops,
+// the fade overlay and the paused menu (VyContentFrame); the input routing (VyInputRouting); the
+// pointer, what it carries, the tooltips and the system's cursor (VyContentPointer).
 //
 // Threads: constructed and loaded on the thread that builds it (the engine's loader thread for a
 // content switch: only what VyEngineContent.h allows is used there); afterwards main thread only,
@@ -62,12 +53,10 @@
 class VyConfiguration;
 class VyTexture;
 class VyEngine;
-struct ZGeneratedContentInfo;
 class VyResourceManager;
 class VySaveFileOps;
 class VyScriptSaveArchive;
 class VyScene;
-class VySceneFactory;
 class VySceneScript;
 class VyScriptFunction;
 class ZSceneElement;
@@ -121,7 +110,7 @@ public:
     // draws with it too).
     VyContentFrame &frame() { return m_frame; }
 
-    // ---- pause and resume (VyContentPause.cpp) ----
+    // ---- pause and resume ----
     // Puts the taken element back; with a "paused_menu" scene draws it at once over a black veil.
     void pause() override;
     bool hasPausedMenu() const override { return m_frame.pausedMenu() != nullptr; }
@@ -172,17 +161,7 @@ public:
     // The engine host's state folder; empty without one.
     const char *stateFolder() override;
 
-    // ---- scene list (VyContentScenes.cpp) ----
-    // Builds every scene of the content from "data/<folder>/scenes.cfg", the root scene first.
-    void loadScenes();
-    // Creates, names, flags and registers one scene; null when the factory makes none.
-    VyScene *createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem);
-    // The scenes of a generated content from the package's scene list (folder, name per line):
-    // the trees under the common folder, then the tree of every named scene (VyContentGenerated.cpp).
-    void createGeneratedScenes(const ZGeneratedContentInfo &info,
-                               const std::vector<std::pair<std::string, std::string>> &lines);
-    // Compiles and builds every scene, then initialises every scene.
-    void loadAllScenes();
+    // ---- the scenes (made by the scene list, VySceneList, and kept by the stack) ----
     // The root scene's system set-up: the bindings the engine reads and writes, the options, the
     // root's handlers, the journal's objectives and the natives (VyContentSystem.h).
     VyContentSystem &system() override { return m_system; }
@@ -195,7 +174,7 @@ public:
     // A null scene closes the top popup; a negative frame count uses the scene's close time.
     void closePopupScene(VyScene *scene, int frames) override { m_stack.popups().close(scene, frames); }
 
-    // ---- update (VyContentUpdate.cpp) ----
+    // ---- update ----
     // Exactly one tick, without the forced count and the timer.
     void updateOnce();
     // The HUD tick: the inventory's item fades and HUD message.
@@ -326,6 +305,8 @@ private:
     void setLoadingPercentage(float percentage);
     void addLoadingPercentage(float step);
     void readGameSettings();
+    // Compiles and builds every scene, then initialises every scene.
+    void loadAllScenes();
     void preloadSystemScenes();
     // One tick of the update.
     void tick();
@@ -334,7 +315,6 @@ private:
     const char *m_name;
     const char *m_folder;
     std::unique_ptr<ZContentType> m_type;
-    VySceneFactory *m_factory = nullptr;  // while the scene list loads
     PartsContext m_parts{*this};
     VySceneStack m_stack;
     VyContentFrame m_frame{m_stack, m_parts};

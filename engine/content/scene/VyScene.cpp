@@ -1,22 +1,35 @@
 #include "engine/content/scene/VyScene.h"
 
-#include "engine/content/scene/VyElementNameScripts.h"
-
+#include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/VyElementIdleMotion.h"
-#include "engine/content/scene/VySceneHost.h"
-#include "framework/system/KLog.h"
-#include "engine/content/scenefiles/ZSceneLoader.h"
-#include "engine/content/scenefiles/VyScenePaths.h"
-#include "engine/content/scene/VySceneRecordReader.h"
-#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/element/VyTextInput.h"
+#include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scene/VyElementNameScripts.h"
+#include "engine/content/scene/VySceneCamera.h"
+#include "engine/content/scene/VySceneHost.h"
+#include "engine/content/scene/VyScenePointer.h"
+#include "engine/content/scene/VySceneRecordReader.h"
+#include "engine/content/scene/VySceneSave.h"
+#include "engine/content/scene/VySceneTickState.h"
+#include "engine/content/scenefiles/VyScenePaths.h"
+#include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
+#include "engine/core/engine/VyEngineHost.h"
+#include "engine/core/engine/VyResourceManager.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/media/VyVideo.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptContent.h"
+#include "engine/script/VyScriptRecords.h"
+#include "framework/system/KFrameTrace.h"
+#include "framework/system/KLog.h"
+#include "framework/window/KWindowD3D9.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,7 +127,6 @@ std::unique_ptr<VyRenderable> copyPicture(const VyRenderable *source, VyEngine *
     }
     return nullptr;
 }
-
 
 // What the pointer mapping takes of a "CAMERA" element (none: not shown).
 VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
@@ -487,3 +499,408 @@ void VyScene::deleteGhostClone(ZSceneElement *clone) {
     clone->dropClosures();
     m_pools.freeGhost(clone);
 }
+
+// One tick of a scene: its elements' frame counters, its effects, its keyframe tracks, its elements in update
+// order (parents before children) and the sort that keeps the element list in world-z order.
+void VyScene::update() {
+    m_lifecycle.countTick();
+    VySceneTickState *state = m_host ? &m_host->sceneTick() : nullptr;
+    for (ZSceneElement *element : m_parts.rootGroup.elements) element->updateFrameAnimation();
+    m_parts.effects.tick();
+    for (ZSceneElementProperty *track : m_parts.tracks) track->evaluate();
+    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
+        if (m_parts.tracks[i]->endsWithAnimation &&
+            !(m_parts.tracks[i]->element && m_parts.tracks[i]->element->animation.running))
+            m_parts.tracks.removeAt(i);
+    for (ZSceneElement *element : m_parts.updateOrder) {
+        if (!state) {
+            element->update(nullptr);
+            continue;
+        }
+        const ZSceneElement::PointerTargets targets{state->targets().underPointer, state->targets().clickedElement};
+        state->busy += element->update(&targets);
+    }
+    sortElementsByZ();
+    tickStep();
+}
+
+void VyScene::dropCurveTracks(const ZSceneElement &element) {
+    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
+        if (m_parts.tracks[i]->endsWithAnimation && m_parts.tracks[i]->element == &element) m_parts.tracks.removeAt(i);
+}
+
+void VyScene::sortElementsByZ() { sortElementsByWorldZ(m_parts.rootGroup.elements); }
+
+void VyScene::sortElementsByArea() { ::sortElementsByArea(m_parts.rootGroup.elements); }
+
+// The input step of a scene: the interaction marks set again by the script's scan, the drop
+// target of a held item or a taken element, and the pointer routed to the frontmost element that
+// takes it (the element list is in world-z order, smallest first).
+namespace {
+
+constexpr uint16_t kScannedMarks = ZSceneElement::kMarkLook | ZSceneElement::kMarkPick | ZSceneElement::kMarkUseTarget |
+                                   ZSceneElement::kMarkSecondUseTarget | ZSceneElement::kMarkMove |
+                                   ZSceneElement::kMarkRotate | ZSceneElement::kMarkGoTo | ZSceneElement::kMarkClick |
+                                   ZSceneElement::kMarkSlide;
+
+}  // namespace
+
+bool VyScene::handleInput() {
+    if (!m_host) return false;
+    VySceneTickState *state = &m_host->sceneTick();
+
+    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+        element->interaction.marks &= static_cast<uint16_t>(~kScannedMarks);
+        element->interaction.pointerIndex = -1;
+        if (element->interaction.hasTextInput) element->interaction.marks |= ZSceneElement::kMarkClick;
+    }
+
+    // The event handlers mark the elements they handle instead of running.
+    {
+        VyScriptProbePass scan(content().probe(), VyScriptProbePass::Scan);
+        m_script->topBlock.tick(*m_script);
+    }
+
+    markItemTargets();
+
+    VyScenePointer pointer(*this, *state);
+    const bool dropTarget = pointer.findDropTarget();
+    if (!dropTarget && m_host && m_host->dropTakenElementOnClick(this)) return true;
+    pointer.routePointer(dropTarget);
+    const char *hud = ZStringTable::instance().find("hud");
+    pointer.finishInput(!hud || m_identity.fullName != hud);
+
+    if (state->anyHoverTarget()) return true;
+    if (state->pointer.clicked)
+        if (VyScriptFunction *dummy = m_script->function("on_dummy_click")) dummy->call(true, 0);
+    return false;
+}
+
+void VyScene::markItemTargets() {
+    for (VyScene *ancestor = m_identity.parentScene; ancestor; ancestor = ancestor->identity().parentScene) {
+        if (ancestor->kind().marksSubSceneItemTargets()) {
+            ancestor->markItemTargets();
+            return;
+        }
+    }
+    // The elements on_use handlers offered to the items this tick take the use (hidden-object
+    // targets are the hidden-object scenes' to mark).
+    if (m_host) m_host->markInventoryTargets();
+}
+
+// How a scene draws its elements.
+namespace {
+
+constexpr int kDrawAhead = 4;      // elements between the one drawn and the one fetched
+constexpr size_t kCacheLine = 64;  // bytes
+
+}  // namespace
+
+void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
+    m_view.beginDraw(alpha, nullptr);
+    if (!group) group = &m_parts.rootGroup;
+    // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
+    bool runtimeLoading = false;
+    if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
+
+    const int count = group->elements.count();
+    if (count == 0 && m_view.firstEmptyDraw())
+        KLog::warning("Scene", "%s has no elements to draw", m_identity.fullName ? m_identity.fullName : "(unnamed)");
+    m_view.setDrawing(&state);
+    const bool wholeScene = group == &m_parts.rootGroup;
+    // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
+    // the records of a scene's elements lie together and are read in order, where the elements'
+    // own records are large and scattered. Pictures loading at run time take the full draw.
+    std::vector<ZSceneGroup::DrawPlace> &places = group->drawPlaces;
+    places.resize(size_t(count));
+    for (int i = count - 1; i >= 0; i--) {
+        ZSceneElement *element = group->elements[i];
+        if (!element) continue;
+        // The record a few places ahead is fetched while this one draws (when known: the first
+        // frame learns them).
+        if (i >= kDrawAhead) {
+            if (const VyDrawCells *ahead = places[size_t(i - kDrawAhead)].cells) {
+                const char *bytes = reinterpret_cast<const char *>(ahead);
+                for (size_t at = 0; at < sizeof(VyDrawCells); at += kCacheLine) __builtin_prefetch(bytes + at);
+            }
+        }
+        ZSceneGroup::DrawPlace &place = places[size_t(i)];
+        if (place.element != element || place.cells->owner() != static_cast<const VyDrawnElement *>(element)) {
+            place.element = element;
+            place.cells = &element->drawCells();
+        }
+        if (!runtimeLoading && ZSceneElement::drawFromCells(*place.cells, *element, *this, alpha, i, state)) continue;
+        element->draw(alpha, runtimeLoading, i, state);
+    }
+    m_view.setDrawing(nullptr);
+    if (m_engine) m_engine->unbindTexture();
+    state.endStencil();
+    // The content's free-running emitters of this scene, over its elements.
+    if (m_host) {
+        m_host->drawEmitters(this);
+        if (m_engine) m_engine->unbindTexture();
+    }
+    if (wholeScene) {
+        m_view.setDrawing(&state);
+        drawKind(DrawStep::OverElements, nullptr, state);
+        m_view.setDrawing(nullptr);
+    }
+    if (m_engine) m_engine->unbindTexture();
+    state.endScene();
+}
+
+void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
+    VySceneDrawState::Cull cull;
+    if (m_view.camera()) {
+        VySceneCamera &camera = *m_view.camera();
+        camera.updateView();
+        cull = {camera.viewX, camera.viewY, 1.0f};
+        if (m_view.mainDrawCount() > 0 && camera.viewScale > 0.0f) cull.scale = camera.viewScale;
+        state.setCull(cull);
+        state.setWorldView(VySceneDrawState::View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
+    } else {
+        state.setCull(cull);
+    }
+    draw(alpha, nullptr, state);
+    state.setWorldView(VySceneDrawState::View{});
+}
+
+const char *VyScene::convertForFont(const char *text, int encoding) { return ::convertForFont(text, encoding); }
+
+// A scene's resource life cycle (loaded with the scenes that go with it, on opening, on first
+// open) and the steps the content runs when the scene becomes or stops being the main scene or a
+// popup.
+namespace {
+
+// Finds or creates the signal of the scene's script and fires it.
+void raiseSignal(VyScene &scene, const char *signalName) {
+    if (VyScriptSignal *signal = scene.script().signal(signalName)) signal->fired = true;
+}
+
+// A child that is loaded and unloaded with its parent: not loaded on its own opening, and a zoom
+// zone or no gameplay scene.
+bool goesWithParent(VyScene &child) {
+    return !child.variableIsOne("#lock_on_open") && (child.identity().isZoomZone || !child.identity().isGameplay);
+}
+
+template <class Step>
+void forEachChild(VyScene &scene, Step step) {
+    VySceneHost *host = scene.host();
+    if (!host) return;
+    for (int i = 0; i < host->sceneCount(); i++) {
+        VyScene *child = host->sceneAt(i);
+        if (child && child != &scene && child->identity().parentScene == &scene && goesWithParent(*child)) step(*child);
+    }
+}
+
+// The scene's fade-to scene when loading this scene loads it too, else null.
+VyScene *fadeToSceneToLoad(VyScene &scene) {
+    const ZValue *fadeTo = scene.variable("#e_fade_to_scene");
+    if (!fadeTo || fadeTo->type != ZValueType::Scene) return nullptr;
+    auto *other = static_cast<VyScene *>(fadeTo->object);
+    return other && other != &scene && other->identity().isTopLevel && !other->lifecycle().resourcesLoaded() ? other : nullptr;
+}
+
+// Under runtime loading the elements acquire what they show when first drawn. The pointers layer
+// always loads whole: it is drawn every frame.
+bool loadsElementsWhenDrawn(VyScene &scene) {
+    const char *pointers = ZStringTable::instance().find("pointers");
+    return scene.variableIsOne("#runtime_loading") && !(pointers && scene.identity().fullName == pointers);
+}
+
+// The scenes loadResources loads with scene, in its order: the fade-to scene to load and its
+// children, then the scene and its children.
+void scenesLoadedWith(VyScene &scene, std::vector<VyScene *> &scenes) {
+    // One step along fade-to scenes: a scene faded to from the one faded to loads with it anyway.
+    auto addWithChildren = [&scenes](VyScene &added, const auto &self) -> void {
+        scenes.push_back(&added);
+        forEachChild(added, [&self](VyScene &child) { self(child, self); });
+    };
+    if (VyScene *other = fadeToSceneToLoad(scene)) addWithChildren(*other, addWithChildren);
+    addWithChildren(scene, addWithChildren);
+}
+
+// The pictures of scene's own elements that loadResources acquires and nothing holds.
+void namePicturesOfElements(VyScene &scene, ZArray<const char *, 0> &names) {
+    if (!loadsElementsWhenDrawn(scene))
+        for (ZSceneElement *element : scene.elements()) {
+            if (element->bookkeeping.resourcesAcquired) continue;
+            if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
+            if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
+        }
+}
+
+}  // namespace
+
+bool VyScene::variableIsOne(const char *variableName) {
+    const ZValue *cell = variable(variableName);
+    return cell && cell->isNumber() && cell->number == 1.0f;
+}
+
+void VyScene::loadResources() {
+    KFrameTrace::Span span("scene load");
+    if (VyScene *other = fadeToSceneToLoad(*this)) {
+        other->loadResources();
+        m_lifecycle.setFadeToScene(other);
+    }
+    m_lifecycle.setResourcesLoaded(true);
+    if (!loadsElementsWhenDrawn(*this))
+        for (ZSceneElement *element : m_parts.rootGroup.elements) element->acquireResources();
+    {
+        KFrameTrace::Span soundSpan("sounds");
+        m_script->topBlock.preloadSounds(*m_script);
+    }
+    forEachChild(*this, [](VyScene &child) { child.loadResources(); });
+}
+
+void VyScene::namePicturesToLoad(ZArray<const char *, 0> &names) {
+    std::vector<VyScene *> scenes;
+    scenesLoadedWith(*this, scenes);
+    for (VyScene *scene : scenes) namePicturesOfElements(*scene, names);
+}
+
+void VyScene::nameSoundsToLoad(std::vector<VySound *> &sounds) {
+    std::vector<VyScene *> scenes;
+    scenesLoadedWith(*this, scenes);
+    for (VyScene *scene : scenes) scene->m_script->topBlock.nameSoundsToPreload(*scene->m_script, sounds);
+}
+
+void VyScene::unloadResources() {
+    if (m_lifecycle.resourcesLoaded()) {
+        // Under runtime loading only what drawing acquired on demand is held; release gives back
+        // only uses that were taken either way.
+        for (ZSceneElement *element : m_parts.rootGroup.elements) element->releaseResources();
+        m_script->releaseSounds();
+        m_lifecycle.setResourcesLoaded(false);
+        m_parts.effects.clear();
+    }
+    forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
+    if (VyScene *other = m_lifecycle.fadeToScene()) {
+        const VyScene *target = m_host ? m_host->transitionTarget() : nullptr;
+        if (other->lifecycle().resourcesLoaded() && other != target) {
+            other->unloadResources();
+            m_lifecycle.setFadeToScene(nullptr);
+        }
+    }
+}
+
+void VyScene::loadOnOpen() {
+    if (m_lifecycle.loadsOnFirstOpen()) {
+        if (m_lifecycle.loadedOnOpen()) return;
+        loadResources();
+        m_lifecycle.setLoadedOnOpen(true);
+    } else if (variableIsOne("#lock_on_open")) {
+        loadResources();
+    }
+}
+
+void VyScene::unloadOnClose() {
+    if (m_lifecycle.loadsOnFirstOpen()) {
+        if (!m_lifecycle.loadedOnOpen()) return;
+        unloadResources();
+        m_lifecycle.setLoadedOnOpen(false);
+    } else if (variableIsOne("#lock_on_open") || variableIsOne("#runtime_loading")) {
+        unloadResources();
+    }
+}
+
+void VyScene::enter() {
+    loadOnOpen();
+    if (m_view.camera()) {
+        m_view.camera()->zoom = 1.0f;
+        m_view.camera()->centreX = layout().offsetX + layout().centreX;
+        m_view.camera()->centreY = layout().offsetY + layout().centreY;
+        m_view.camera()->bounceX = m_view.camera()->bounceY = 0.0f;
+    }
+    raiseSignal(*this, "enter");
+    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+        if (element->frameTime > 0.0f) element->frameTime = 0.0f;
+        if (element->renderable()) element->hoverAmount = 0.0f;
+    }
+}
+
+void VyScene::entered() { raiseSignal(*this, "entered"); }
+
+void VyScene::leaving() { raiseSignal(*this, "leaving"); }
+
+void VyScene::leave() {
+    unloadOnClose();
+    raiseSignal(*this, "leave");
+    m_lifecycle.setLeaving(true);
+    m_script->flushTimedClosures();
+    for (ZSceneElement *element : m_parts.rootGroup.elements) element->dropClosures();
+    m_lifecycle.setLeaving(false);
+    if (m_host) m_host->setHeldItem(nullptr);
+}
+
+void VyScene::open() {
+    loadOnOpen();
+    raiseSignal(*this, "open");
+    for (ZSceneElement *element : m_parts.rootGroup.elements)
+        if (element->renderable()) element->hoverAmount = 0.0f;
+}
+
+void VyScene::opened() { raiseSignal(*this, "opened"); }
+
+void VyScene::close() { raiseSignal(*this, "close"); }
+
+void VyScene::closed() {
+    unloadOnClose();
+    raiseSignal(*this, "closed");
+}
+
+// A scene replayed from its loaded state (its script context and elements made afresh), and the
+// videos a scene holds while another scene takes the input.
+namespace {
+
+// The video of an element that has a clip, else null.
+VyVideo *videoOf(const ZSceneElement &element) {
+    if (!element.video() || element.video()->kind() != kVyResourceVideo) return nullptr;
+    auto *video = static_cast<VyVideo *>(element.video());
+    return video->clip ? video : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<VySceneScript> VyScene::replaceScript() {
+    // The old context leaves the content's list before the new one joins it; it stays alive for
+    // its caller, who mends what still points into it before letting it go.
+    std::unique_ptr<VySceneScript> old = std::move(m_script);
+    m_content.removeScript(old.get());
+    m_script = std::make_unique<VySceneScript>(m_content, this, m_pools.value());
+    m_cells.punishmentFunction = nullptr;
+    return old;
+}
+
+void VyScene::forgetElements() {
+    m_parts.effects.clear();
+    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+        element->dropClosures();
+        element->dropEmitters();
+        element->releaseResources();
+    }
+    if (m_host) m_host->forgetElementsOf(*this);
+    m_parts.rootGroup.elements.clear();
+    m_parts.updateOrder.clear();
+    m_parts.groups.clear();
+    m_parts.tracks.clear();
+    m_lifecycle.setResourcesLoaded(false);
+}
+
+void VyScene::pauseVideos() {
+    for (ZSceneElement *element : m_parts.updateOrder)
+        if (VyVideo *video = videoOf(*element)) video->hold();
+}
+
+void VyScene::resumeVideos() {
+    for (ZSceneElement *element : m_parts.updateOrder) {
+        VyVideo *video = videoOf(*element);
+        if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
+        video->playing = false;
+        video->play();
+    }
+}
+
+bool VyScene::serialize(VyScriptSaveArchive &archive) { return VySceneSave(*this).serialize(archive); }
+
+int VyScene::completePendingActions(int maxRounds) { return VySceneSave(*this).completePendingActions(maxRounds); }

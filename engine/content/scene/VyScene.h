@@ -92,7 +92,7 @@ public:
     // groups, sets the '#' variable defaults.
     virtual void init();
     virtual void onContentLoaded() {}
-    // One tick (VySceneUpdate.cpp): the update counter, the elements' frame counters, the
+    // One tick: the update counter, the elements' frame counters, the
     // keyframe tracks, every element's update (parents first), the sort by world z, then the
     // kind's tickStep.
     void update();
@@ -105,7 +105,7 @@ public:
     virtual void sortElementsByZ();
     virtual void sortElementsByArea();
 
-    // ---- input (VySceneInput.cpp) ----
+    // ---- input ----
     // The input of one tick on the content's tick state: the elements' interaction marks are set
     // again by the script's scan, then the pointer is routed to the frontmost element that takes
     // it. True when the scene took the pointer; a click that nothing took goes to
@@ -115,7 +115,7 @@ public:
     // it for the scene).
     virtual void markItemTargets();
 
-    // ---- life cycle (VySceneLifecycle.cpp) ----
+    // ---- life cycle ----
     // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.
     virtual void loadResources();
     virtual void unloadResources();
@@ -141,12 +141,11 @@ public:
     // The scene variable (found or created) holds the number 1.
     bool variableIsOne(const char *variableName);
 
-    // Videos of the scene stopped while another scene takes the input, and started again
-    // (VySceneReset.cpp).
+    // Videos of the scene stopped while another scene takes the input, and started again.
     virtual void pauseVideos();
     virtual void resumeVideos();
 
-    // ---- clean restart (VySceneReset.cpp) ----
+    // ---- clean restart ----
     // A scene replayed from its loaded state (the built-in goto_clean, VySceneReplay) runs,
     // between two ticks: clearPlayState and replaceScript on it and its direct children, then
     // forgetElements and build, init, the compile and the link on each, then the mending of
@@ -172,7 +171,7 @@ public:
     // the scene has none.
     virtual bool updateHudInventory() { return false; }
 
-    // ---- drawing (VySceneDraw.cpp) ----
+    // ---- drawing ----
     // Draws a group's elements (null: every element) from the last to the first, so that the
     // element of index 0 ends up in front, with the draw alpha; afterwards the stencil is off and
     // the batch flushed. A scene without elements is logged once.
@@ -214,7 +213,7 @@ public:
     virtual bool takeClick(ZSceneElement &element) { return false; }
     virtual bool dropCarried(VySceneTickState &state, ZSceneElement &taken, bool &overTarget) { return false; }
 
-    // ---- saving (VySceneSave.cpp) ----
+    // ---- saving (VySceneSave) ----
     // Writes the scene's state into a save ('S' and the full name, the changed elements with their
     // custom properties, the saved variables, the tasks, the live signals, the changed groups,
     // 'X'), or reads it back after the content has read 'S' and the name. Elements made by
@@ -368,6 +367,7 @@ protected:
 
 private:
     friend class VySceneRecordReader;
+    friend class VySceneSave;
 
     Identity m_identity;
     Parts m_parts;

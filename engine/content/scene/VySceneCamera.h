@@ -6,21 +6,11 @@
 // Owned by its scene (made by VyScene::init); the variable cells and the element are the scene's
 // and only observed. Main thread (and the content loader thread while the scene is built).
 
+#include "engine/content/scene/VyCameraBounce.h"
 #include "engine/core/base/ZValue.h"
 
 class VyScene;
 class ZSceneElement;
-
-// The camera bounce of a main-scene transition (game.cfg "camera_bounce..."), kept by the content.
-struct VyCameraBounce {
-    bool enabled = false;
-    float xAmplitude = 0.0f;
-    float xDecay = 1.0f;
-    float xFrequency = 0.0f;
-    float yAmplitude = 0.0f;
-    float yDecay = 1.0f;
-    float yFrequency = 0.0f;
-};
 
 class VySceneCamera {
 public:

@@ -1,13 +1,6 @@
-// A scene's state in a save, and the pending work finished before a save.
-//
-// The scene block, one marker byte before each record:
-//   'S' full name          (written here, read by the content, which then picks the scene)
-//   'E' name, element      a changed element; 'R' name, value: one of its custom properties
-//   'V' name, value        a saved script variable
-//   'T' name, task         a script task; 'P' name, value: one of its custom properties
-//   'A' name, countdown, fired   a signal that is counting down or has fired
-//   'G' name, count, names a changed group and its members
-//   'X'                    the end of the scene
+// The scene block in a save (the records are listed in VySceneSave.h).
+
+#include "engine/content/scene/VySceneSave.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/VyTextInput.h"
@@ -72,161 +65,156 @@ void showSavedTexts(ZArray<ZSceneElement *, 0> &elements, VySceneScript &context
 
 }  // namespace
 
-bool VyScene::serialize(VyScriptSaveArchive &archive) {
-    // The scene's own part, up to and including its 'X'.
-    auto sceneRecords = [this, &archive]() -> bool {
-        if (archive.isLoading()) {
-            if (!archive.isResolving()) return true;
-        } else {
-            const char *name = m_identity.fullName;
-            if (!writeMarker(archive, 'S') || !archive.serializeString(name)) return false;
-        }
-        VySceneScript &context = script();
-
-        if (!archive.isLoading()) {
-            for (ZSceneElement *element : m_parts.rootGroup.elements) {
-                if (!element || !element->bookkeeping.modified || element->cells.noSerialize.numberOr0() != 0.0f ||
-                    m_pools.isClone(element))
-                    continue;
-                const char *name = element->name();
-                if (!writeMarker(archive, 'E') || !archive.serializeString(name) || !element->serialize(archive) ||
-                    !writeProperties(archive, 'R', element->properties()))
-                    return false;
-            }
-            for (VyScriptVariable *variable : context.variables) {
-                if (!variable || !variable->serialize || isHashFunction(*variable)) continue;
-                const char *name = variable->name;
-                if (!writeMarker(archive, 'V') || !archive.serializeString(name) || !variable->serializeValue(archive))
-                    return false;
-            }
-            for (VyScriptTask *task : context.tasks) {
-                if (!task) continue;
-                const char *name = task->name;
-                if (!writeMarker(archive, 'T') || !archive.serializeString(name) || !task->serialize(archive) ||
-                    !writeProperties(archive, 'P', task->properties))
-                    return false;
-            }
-            for (VyScriptSignal *signal : context.signals) {
-                if (!signal || (signal->delay <= 0 && !signal->fired)) continue;
-                const char *name = signal->name;
-                bool fired = signal->fired;
-                writeMarker(archive, 'A');
-                archive.serializeString(name);
-                archive.serializeInt(signal->delay);
-                archive.serializeFlag(fired);
-            }
-            for (ZSceneGroup *group : m_parts.groups) {
-                if (!group || !group->changed) continue;
-                const char *name = group->name;
-                int32_t count = group->elements.count();
-                writeMarker(archive, 'G');
-                archive.serializeString(name);
-                archive.serializeInt(count);
-                for (ZSceneElement *member : group->elements) {
-                    const char *memberName = member ? member->name() : nullptr;
-                    archive.serializeString(memberName);
-                }
-            }
-            return writeMarker(archive, 'X');
-        }
-
-        ZSceneElement *currentElement = nullptr;
-        VyScriptTask *currentTask = nullptr;
-        bool parentsRead = false;
-        for (;;) {
-            char code = 0;
-            if (!marker(archive, code)) return false;
-            switch (code) {
-                case 'E': {
-                    const char *name = nullptr;
-                    if (!archive.serializeString(name)) return false;
-                    currentElement = name ? findElement(name) : nullptr;
-                    if (!currentElement) {
-                        KLog::error("Save", "scene '%s' has no element '%s'", m_identity.fullName ? m_identity.fullName : "",
-                                    name ? name : "");
-                        return false;
-                    }
-                    if (!currentElement->serialize(archive)) return false;
-                    parentsRead = parentsRead || archive.version() >= 29;
-                    break;
-                }
-                case 'R':
-                    if (!readProperty(archive, currentElement ? &currentElement->editProperties() : nullptr)) return false;
-                    break;
-                case 'V': {
-                    const char *name = nullptr;
-                    if (!archive.serializeString(name)) return false;
-                    // Only names of this scene's own scope: a local name has no variable to go to.
-                    VyScriptVariable *variable = name && name[0] != '%' ? context.variable(name) : nullptr;
-                    ZValue scratch;
-                    if (archive.version() >= kValueVersion &&
-                        !archive.serializeValue(variable && variable->value ? *variable->value : scratch))
-                        return false;
-                    break;
-                }
-                case 'T': {
-                    const char *name = nullptr;
-                    if (!archive.serializeString(name) || !name) return false;
-                    currentTask = context.task(name);
-                    if (!currentTask || !currentTask->serialize(archive)) return false;
-                    break;
-                }
-                case 'P':
-                    if (!readProperty(archive, currentTask ? &currentTask->properties : nullptr)) return false;
-                    break;
-                case 'A': {
-                    const char *name = nullptr;
-                    int32_t countdown = 0;
-                    bool fired = false;
-                    if (!archive.serializeString(name) || !archive.serializeInt(countdown) || !archive.serializeFlag(fired))
-                        return false;
-                    if (VyScriptSignal *signal = name ? context.signal(name) : nullptr) {
-                        signal->delay = countdown < 0 ? 0 : countdown;
-                        signal->fired = fired;
-                    }
-                    break;
-                }
-                case 'G': {
-                    const char *name = nullptr;
-                    int32_t count = 0;
-                    if (!archive.serializeString(name) || !archive.serializeInt(count) || count < 0) return false;
-                    ZSceneGroup *group = name ? findGroup(name) : nullptr;
-                    const bool crop = group && std::strncmp(group->name, "crop_", 5) == 0;
-                    ZSceneElement *cropShape = crop ? findElement(group->name) : nullptr;
-                    if (group) {
-                        if (crop)
-                            for (ZSceneElement *member : group->elements)
-                                if (member) member->setCropElement(nullptr);
-                        group->elements.clear();
-                        group->changed = true;
-                    }
-                    for (int32_t i = 0; i < count; i++) {
-                        const char *memberName = nullptr;
-                        if (!archive.serializeString(memberName)) return false;
-                        ZSceneElement *member = group && memberName ? findElement(memberName) : nullptr;
-                        if (!member) continue;
-                        group->elements.append(member);
-                        if (crop) member->setCropElement(cropShape);
-                    }
-                    break;
-                }
-                case 'X':
-                    if (parentsRead) orderByParents();
-                    showSavedTexts(m_parts.rootGroup.elements, context);
-                    return true;
-                default: KLog::error("Save", "Unknown serialization type"); return false;
-            }
-        }
-    };
-    if (!sceneRecords()) return false;
+bool VySceneSave::serialize(VyScriptSaveArchive &archive) {
     // A loading pass that does not resolve reads nothing of the scene.
     if (archive.isLoading() && !archive.isResolving()) return true;
-    return serializeKind(archive.archive());
+    if (!(archive.isLoading() ? readRecords(archive) : writeRecords(archive))) return false;
+    return m_scene.serializeKind(archive.archive());
 }
 
+bool VySceneSave::writeRecords(VyScriptSaveArchive &archive) {
+    const char *sceneName = m_scene.identity().fullName;
+    if (!writeMarker(archive, 'S') || !archive.serializeString(sceneName)) return false;
+    VySceneScript &context = m_scene.script();
+    for (ZSceneElement *element : m_scene.elements()) {
+        if (!element || !element->bookkeeping.modified || element->cells.noSerialize.numberOr0() != 0.0f ||
+            m_scene.pools().isClone(element))
+            continue;
+        const char *name = element->name();
+        if (!writeMarker(archive, 'E') || !archive.serializeString(name) || !element->serialize(archive) ||
+            !writeProperties(archive, 'R', element->properties()))
+            return false;
+    }
+    for (VyScriptVariable *variable : context.variables) {
+        if (!variable || !variable->serialize || isHashFunction(*variable)) continue;
+        const char *name = variable->name;
+        if (!writeMarker(archive, 'V') || !archive.serializeString(name) || !variable->serializeValue(archive))
+            return false;
+    }
+    for (VyScriptTask *task : context.tasks) {
+        if (!task) continue;
+        const char *name = task->name;
+        if (!writeMarker(archive, 'T') || !archive.serializeString(name) || !task->serialize(archive) ||
+            !writeProperties(archive, 'P', task->properties))
+            return false;
+    }
+    for (VyScriptSignal *signal : context.signals) {
+        if (!signal || (signal->delay <= 0 && !signal->fired)) continue;
+        const char *name = signal->name;
+        bool fired = signal->fired;
+        writeMarker(archive, 'A');
+        archive.serializeString(name);
+        archive.serializeInt(signal->delay);
+        archive.serializeFlag(fired);
+    }
+    for (ZSceneGroup *group : m_scene.parts().groups) {
+        if (!group || !group->changed) continue;
+        const char *name = group->name;
+        int32_t count = group->elements.count();
+        writeMarker(archive, 'G');
+        archive.serializeString(name);
+        archive.serializeInt(count);
+        for (ZSceneElement *member : group->elements) {
+            const char *memberName = member ? member->name() : nullptr;
+            archive.serializeString(memberName);
+        }
+    }
+    return writeMarker(archive, 'X');
+}
 
-int VyScene::completePendingActions(int maxRounds) {
-    VySceneScript &context = script();
+bool VySceneSave::readRecords(VyScriptSaveArchive &archive) {
+    VySceneScript &context = m_scene.script();
+    ZSceneElement *currentElement = nullptr;
+    VyScriptTask *currentTask = nullptr;
+    bool parentsRead = false;
+    for (;;) {
+        char code = 0;
+        if (!marker(archive, code)) return false;
+        switch (code) {
+            case 'E': {
+                const char *name = nullptr;
+                if (!archive.serializeString(name)) return false;
+                currentElement = name ? m_scene.findElement(name) : nullptr;
+                if (!currentElement) {
+                    KLog::error("Save", "scene '%s' has no element '%s'",
+                                m_scene.identity().fullName ? m_scene.identity().fullName : "", name ? name : "");
+                    return false;
+                }
+                if (!currentElement->serialize(archive)) return false;
+                parentsRead = parentsRead || archive.version() >= 29;
+                break;
+            }
+            case 'R':
+                if (!readProperty(archive, currentElement ? &currentElement->editProperties() : nullptr)) return false;
+                break;
+            case 'V': {
+                const char *name = nullptr;
+                if (!archive.serializeString(name)) return false;
+                // Only names of this scene's own scope: a local name has no variable to go to.
+                VyScriptVariable *variable = name && name[0] != '%' ? context.variable(name) : nullptr;
+                ZValue scratch;
+                if (archive.version() >= kValueVersion &&
+                    !archive.serializeValue(variable && variable->value ? *variable->value : scratch))
+                    return false;
+                break;
+            }
+            case 'T': {
+                const char *name = nullptr;
+                if (!archive.serializeString(name) || !name) return false;
+                currentTask = context.task(name);
+                if (!currentTask || !currentTask->serialize(archive)) return false;
+                break;
+            }
+            case 'P':
+                if (!readProperty(archive, currentTask ? &currentTask->properties : nullptr)) return false;
+                break;
+            case 'A': {
+                const char *name = nullptr;
+                int32_t countdown = 0;
+                bool fired = false;
+                if (!archive.serializeString(name) || !archive.serializeInt(countdown) || !archive.serializeFlag(fired))
+                    return false;
+                if (VyScriptSignal *signal = name ? context.signal(name) : nullptr) {
+                    signal->delay = countdown < 0 ? 0 : countdown;
+                    signal->fired = fired;
+                }
+                break;
+            }
+            case 'G': {
+                const char *name = nullptr;
+                int32_t count = 0;
+                if (!archive.serializeString(name) || !archive.serializeInt(count) || count < 0) return false;
+                ZSceneGroup *group = name ? m_scene.findGroup(name) : nullptr;
+                const bool crop = group && std::strncmp(group->name, "crop_", 5) == 0;
+                ZSceneElement *cropShape = crop ? m_scene.findElement(group->name) : nullptr;
+                if (group) {
+                    if (crop)
+                        for (ZSceneElement *member : group->elements)
+                            if (member) member->setCropElement(nullptr);
+                    group->elements.clear();
+                    group->changed = true;
+                }
+                for (int32_t i = 0; i < count; i++) {
+                    const char *memberName = nullptr;
+                    if (!archive.serializeString(memberName)) return false;
+                    ZSceneElement *member = group && memberName ? m_scene.findElement(memberName) : nullptr;
+                    if (!member) continue;
+                    group->elements.append(member);
+                    if (crop) member->setCropElement(cropShape);
+                }
+                break;
+            }
+            case 'X':
+                if (parentsRead) m_scene.orderByParents();
+                showSavedTexts(m_scene.elements(), context);
+                return true;
+            default: KLog::error("Save", "Unknown serialization type"); return false;
+        }
+    }
+}
+
+int VySceneSave::completePendingActions(int maxRounds) {
+    VySceneScript &context = m_scene.script();
     int ran = 0;
     while (ran < maxRounds) {
         enum class Kind { None, Closure, Frame, Fade } kind = Kind::None;
@@ -241,7 +229,7 @@ int VyScene::completePendingActions(int maxRounds) {
             closureIndex = i;
             kind = Kind::Closure;
         }
-        for (ZSceneElement *element : m_parts.rootGroup.elements) {
+        for (ZSceneElement *element : m_scene.elements()) {
             if (!element) continue;
             const ZSceneElementCompletions *done = element->parts().completions();
             if (done && done->animationDone) {

@@ -9,77 +9,17 @@
 // The content keeps one (VySceneHost::sceneTick), clears the tick's results at the start of every
 // input step and reads them afterwards. Observed pointers only; main thread only.
 
-#include "engine/core/base/ZArray.h"
-#include "engine/objects/VyQuadTransform.h"
+#include "engine/content/scene/VyPointerTargets.h"
+#include "engine/content/scene/VyTickCarried.h"
+#include "engine/content/scene/VyTickDrag.h"
+#include "engine/content/scene/VyTickHandlers.h"
+#include "engine/content/scene/VyTickPointer.h"
 
 #include <cstdint>
 
 class VyInventoryItem;
 class VyScene;
 class ZSceneElement;
-
-// The click of this tick as the content's input step found it (VyInputRouting::processInput and
-// the parts it runs: the drop of a taken element, the over-click); where the pointer is, is the
-// tick's input's (VySceneHost::input).
-struct VyTickPointer {
-    // The primary button went down this tick, cleared again when a taken element, its drop or the
-    // over-click's penalty used the click (whether it went down at all is the tick's input's:
-    // pressedThisTick(input)).
-    bool clicked = false;
-    // After the scenes' input: the element the pointer came onto and the one it left.
-    ZSceneElement *hoverEntered = nullptr;
-    ZSceneElement *mouseOut = nullptr;
-};
-
-// What the scenes' input found under the pointer and where the click went (VyScene::handleInput
-// and a kind's dropCarried); cleared every tick. Written only through the tick state's operations.
-struct VyPointerTargets {
-    // An element under the pointer, and the one a click went to.
-    struct Pair {
-        ZSceneElement *hover = nullptr;
-        ZSceneElement *clicked = nullptr;
-    };
-    Pair look, pick, useTarget, goTo, slide, drag, useOn;
-    ZSceneElement *underPointer = nullptr;
-    ZSceneElement *clickedElement = nullptr;
-    // The held item went onto one of its targets with this tick's click.
-    VyInventoryItem *itemUsed = nullptr;
-    // A click with something in hand went to a scene below the HUD; the content's missed-use step
-    // takes it.
-    bool useAttempt = false;
-};
-
-// The press on a movable element and its drag: the scenes' input presses (element, position,
-// grab offset), the content's drag step moves it each tick the button is held and lets it go.
-// started, dragged and released name the element on this tick only.
-struct VyTickDrag {
-    ZSceneElement *pressed = nullptr;
-    VyPoint pressPosition;
-    VyPoint grabOffset;
-    ZSceneElement *started = nullptr;
-    ZSceneElement *dragged = nullptr;
-    ZSceneElement *released = nullptr;
-    float progress = 0.0f;  // ticks the pressed element was dragged (0 until its first)
-};
-
-// What the pointer carries, kept across ticks: the inventory item in hand (the inventory's) and
-// the element taken onto the pointer (its take and drop, through VySceneHost::setTakenElement).
-// Written only through the tick state's operations.
-struct VyTickCarried {
-    VyInventoryItem *heldItem = nullptr;
-    ZSceneElement *takenElement = nullptr;
-};
-
-// What the interaction handlers mark for each other: the elements that accept the taken element
-// (the scan of on_use handlers with an element), whether an on_use handler answered this tick's
-// click, and, kept across ticks, the element on_pressed holds until on_released and the item last
-// over one of its targets.
-struct VyTickHandlers {
-    ZArray<ZSceneElement *, 0> dropTargets;
-    bool useHandled = false;
-    ZSceneElement *handlerPressed = nullptr;
-    VyInventoryItem *lastUsedItem = nullptr;
-};
 
 struct VySceneTickState {
     // Clears this tick's results (the targets, the drag started, dragged and released, the element

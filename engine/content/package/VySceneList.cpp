@@ -1,21 +1,25 @@
-// The content's scene list (data/<folder>/scenes.cfg), scene creation with names, parents,
-// flags and kinds, and the per-scene load.
+// The content's scene list (data/<folder>/scenes.cfg) and scene creation with names, parents,
+// flags and kinds. A generated content loads only some scenes of the package it derives from: the
+// scenes of the common folder, and the named scenes, each with its whole tree of sub-scenes; its
+// scene list is first read into a tree of folders (SceneFound), then the wanted trees are created.
+
+#include "engine/content/package/VySceneList.h"
 
 #include "engine/content/package/VyContent.h"
 #include "engine/content/package/VyContentModule.h"
 #include "engine/content/scene/VyScene.h"
-#include "engine/content/scene/VySceneReplay.h"
 #include "engine/content/package/VySceneFactory.h"
 #include "engine/core/base/VyConfiguration.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyEngine.h"
-#include "engine/script/VySceneScript.h"
 #include "framework/system/KLog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,27 +37,56 @@ const char *kindPart(const char *folder) {
     return second ? second + 1 : folder;
 }
 
+// One line of the scene list: a scene, where it lies in the folder tree and whether it was made.
+struct SceneFound {
+    const char *name;    // interned
+    const char *folder;  // interned
+    SceneFound *parent;
+    bool created = false;
+    std::vector<SceneFound *> children;
+
+    SceneFound(const char *sceneName, const char *sceneFolder, SceneFound *parentNode)
+        : name(sceneName), folder(sceneFolder), parent(parentNode) {
+        if (parent) parent->children.push_back(this);
+    }
+
+    SceneFound *root() {
+        SceneFound *node = this;
+        while (node->parent) node = node->parent;
+        return node;
+    }
+
+    // The node's scene (unless made already) and its children's under it; nothing below a node
+    // the factory makes no scene for.
+    void createScenes(VySceneList &list, VyScene *parentScene) {
+        if (created) return;
+        created = true;
+        VyScene *scene = list.createScene(folder, parentScene, name, 0);
+        if (!scene) return;
+        for (SceneFound *child : children) child->createScenes(list, scene);
+    }
+};
+
 }  // namespace
 
-// ---- scene list ----------------------------------------------------------------------------------
-
-void VyContent::loadScenes() {
+void VySceneList::createScenes() {
+    VyEngine *engine = m_content.engine();
     const VySceneKindRegistry *kinds = nullptr;
-    if (m_engine)
-        if (VyContentModule *module = m_engine->module<VyContentModule>()) kinds = &module->sceneKinds();
-    setSceneKinds(kinds);
-    VySceneFactory factory(*this, kinds);
+    if (engine)
+        if (VyContentModule *module = engine->module<VyContentModule>()) kinds = &module->sceneKinds();
+    m_content.setSceneKinds(kinds);
+    VySceneFactory factory(m_content, kinds);
     m_factory = &factory;
 
     createScene("data", nullptr, "game", 1);
 
-    char path[kMaxNameBuffer + 1];
-    std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_folder);
+    char path[VyContent::kMaxNameBuffer + 1];
+    std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_content.folder());
     VyConfiguration *list = nullptr;
     std::unique_ptr<VyConfiguration> ownList;
-    if (m_engine && m_engine->resourceManager()) {
-        list = m_engine->resourceManager()->getConfiguration(path);
-        if (list) m_engine->resourceManager()->acquire(list);
+    if (engine && engine->resourceManager()) {
+        list = engine->resourceManager()->getConfiguration(path);
+        if (list) engine->resourceManager()->acquire(list);
     } else {
         ownList = std::make_unique<VyConfiguration>(path);
         ownList->load();
@@ -62,7 +95,7 @@ void VyContent::loadScenes() {
 
     // A generated content makes only some of the package's scenes, once the whole list is read.
     const ZGeneratedContentInfo *generated =
-        m_engine && m_name ? m_engine->packages().findGeneratedContent(m_name) : nullptr;
+        engine && m_content.contentName() ? engine->packages().findGeneratedContent(m_content.contentName()) : nullptr;
     std::vector<std::pair<std::string, std::string>> generatedLines;
     VyScene *previous = nullptr;
     if (list) {
@@ -81,13 +114,14 @@ void VyContent::loadScenes() {
                 parent = parent->identity().parentScene;
             previous = createScene(sceneFolder.c_str(), parent, sceneName.c_str(), 0);
         }
-        if (m_engine && m_engine->resourceManager()) m_engine->resourceManager()->release(list);
+        if (engine && engine->resourceManager()) engine->resourceManager()->release(list);
     }
     if (generated) createGeneratedScenes(*generated, generatedLines);
     m_factory = nullptr;
 }
 
-VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
+VyScene *VySceneList::createScene(const char *sceneFolder, VyScene *parent, const char *sceneName, int forceSystem) {
+    VyEngine *engine = m_content.engine();
     if (!m_factory || !sceneName || !sceneFolder) return nullptr;
     const VySceneKind *kindOfName = m_factory->kindOf(sceneName);
     std::unique_ptr<VyScene> made =
@@ -100,24 +134,24 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     VyScene::Identity named = scene->identity();
     named.localName = strings.intern(sceneName);
     named.parentScene = parent;
-    char fullName[kMaxNameBuffer + 1];
+    char fullName[VyContent::kMaxNameBuffer + 1];
     if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->identity().fullName, sceneName);
     else std::snprintf(fullName, sizeof fullName, "%s", sceneName);
     named.fullName = strings.intern(fullName);
     named.folder = strings.intern(sceneFolder);
 
     // Kind flags from the folder, under the prefixes game.cfg may change.
-    const VyConfiguration *config = gameConfiguration();
+    const VyConfiguration *config = m_content.gameConfiguration();
     auto prefix = [config](const char *key, const char *fallback) {
         return config ? config->getText(key, fallback) : fallback;
     };
     const char *kind = kindPart(named.folder);
-    const bool customSystem = m_stack.configInt("scenes.custom_system_scenes", 0) == 1;
+    const bool customSystem = m_content.stack().configInt("scenes.custom_system_scenes", 0) == 1;
     if (startsWith(kind, prefix("scenes.paths.common", "common/"))) {
         named.isSystem = true;
-        if (customSystem && m_engine && m_engine->config().systemScenesConfig) {
+        if (customSystem && engine && engine->config().systemScenesConfig) {
             bool listed = false;
-            for (const VyConfigurationValue *entry : m_engine->config().systemScenesConfig->values())
+            for (const VyConfigurationValue *entry : engine->config().systemScenesConfig->values())
                 if (std::strcmp(entry->value(), named.folder) == 0) listed = true;
             named.isSystem = listed;
         }
@@ -125,8 +159,7 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     if (startsWith(kind, prefix("scenes.paths.gameplay", "data/scenes/"))) named.isGameplay = true;
     if (startsWith(kind, prefix("scenes.paths.cutscenes", "data/cutscenes/")))
         named.isCutscene = named.isGameplay = true;
-    if (startsWith(kind, prefix("scenes.paths.inventory", "data/inventory/")))
-        named.isZoomZone = named.isPlus = true;
+    if (startsWith(kind, prefix("scenes.paths.inventory", "data/inventory/"))) named.isZoomZone = named.isPlus = true;
     if (customSystem && !named.isSystem) scene->lifecycle().setLoadsOnFirstOpen(true);
     if (forceSystem) named.isSystem = true;
 
@@ -153,7 +186,7 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     setFlag("is_zoom_zone", scene->identity().isZoomZone);
     setFlag("is_mini_game", scene->identity().isMiniGame);
     bool kindFlagSet = !kindFlag;
-    if (const VySceneKindRegistry *kinds = sceneKinds()) {
+    if (const VySceneKindRegistry *kinds = m_content.sceneKinds()) {
         for (const char *name : kinds->flagNames()) {
             const bool on = kindFlag && std::strcmp(kindFlag, name) == 0;
             setFlag(name, on);
@@ -165,25 +198,39 @@ VyScene *VyContent::createScene(const char *sceneFolder, VyScene *parent, const 
     setFlag("is_plus", scene->identity().isPlus);
     setFlag("is_cutscene", scene->identity().isCutscene);
 
-    return m_stack.add(std::move(made));
+    return m_content.stack().add(std::move(made));
 }
 
-void VyContent::mendReplayed(const VySceneReplay &replay) {
-    VyContentSystem::RootFunctions &functions = m_system.rootFunctions();
-    for (VyScriptFunction **function :
-         {&functions.invalidUse, &functions.genericDummyUse, &functions.genericRightClick})
-        *function = replay.mend(*function);
-    m_hints.mendReplayed(replay);
-}
-
-void VyContent::loadAllScenes() {
-    const auto &scenes = m_stack.scenes();
-    const float n = scenes.empty() ? 1.0f : static_cast<float>(scenes.size());
-    for (const auto &scene : scenes) {
-        scene->script().loadSceneScripts();
-        addLoadingPercentage(16.0f / n);
-        scene->build();
-        addLoadingPercentage(32.0f / n);
+void VySceneList::createGeneratedScenes(const ZGeneratedContentInfo &info,
+                                        const std::vector<std::pair<std::string, std::string>> &lines) {
+    VyEngine *engine = m_content.engine();
+    ZStringTable &strings = ZStringTable::instance();
+    std::vector<std::unique_ptr<SceneFound>> nodes;
+    SceneFound *previous = nullptr;
+    for (const auto &[folder, name] : lines) {
+        SceneFound *parent = previous;
+        while (parent && !isParentFolder(parent->folder, folder.c_str())) parent = parent->parent;
+        nodes.push_back(
+            std::make_unique<SceneFound>(strings.intern(name.c_str()), strings.intern(folder.c_str()), parent));
+        previous = nodes.back().get();
     }
-    for (const auto &scene : scenes) scene->init();
+
+    // The scenes of the common folder, every one with its tree.
+    const ZContentInfo *common = engine ? engine->packages().findContent(strings.intern("common")) : nullptr;
+    if (common && common->folder) {
+        char prefix[VyContent::kMaxNameBuffer + 1];
+        std::snprintf(prefix, sizeof prefix, "data/%s", common->folder);
+        const size_t length = std::strlen(prefix);
+        for (const auto &node : nodes)
+            if (std::strncmp(node->folder, prefix, length) == 0) node->root()->createScenes(*this, nullptr);
+    }
+
+    // The named scenes, each through the top of its tree.
+    for (const char *wanted : info.sceneNames) {
+        for (const auto &node : nodes) {
+            if (!wanted || std::strcmp(node->name, wanted) != 0) continue;
+            node->root()->createScenes(*this, nullptr);
+            break;
+        }
+    }
 }
