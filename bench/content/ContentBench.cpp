@@ -36,7 +36,7 @@ public:
         loader.size = static_cast<int>(bytes.size());
         if (!ZSceneLoader::validate(reinterpret_cast<const uint8_t *>(loader.data), bytes.size())) return;
         VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/bench"));
-        buildUpdateOrder();
+        parts().buildUpdateOrder();
     }
 };
 
@@ -185,9 +185,9 @@ void BM_EvaluateTracks(benchmark::State &state) {
     for (auto _ : state) {
         frame += 1.0f;
         for (ZSceneElement *element : scene.elements()) element->frameTime = frame;
-        for (ZSceneElementProperty *track : scene.parts().tracks) track->evaluate();
+        for (ZSceneElementProperty *track : scene.parts().tracks()) track->evaluate();
     }
-    state.SetItemsProcessed(state.iterations() * scene.parts().tracks.count());
+    state.SetItemsProcessed(state.iterations() * scene.parts().tracks().count());
 }
 BENCHMARK(BM_EvaluateTracks)->Arg(1000);
 

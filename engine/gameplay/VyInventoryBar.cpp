@@ -1,6 +1,7 @@
 // The inventory bar: adding and removing items, scrolling, the slide state machine, the hot zone,
 // the arrows, the bar input, the items' presence fades and the bar's drawing.
 
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/components/VySceneStack.h"
 #include "engine/content/scene/VyContentScripts.h"
 #include "engine/content/scene/VyScene.h"
@@ -368,7 +369,7 @@ void VyInventory::drawBar() {
         std::snprintf(text, sizeof text, "%d/%d", item->getCount(), item->getMaxCount());
         const float colour[4] = {1.0f, 1.0f, 1.0f, barA * shown};
         const float outline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        e->drawTextOutlined(face, VyScene::convertForFont(text, face->getEncoding()), 2,
+        e->drawTextOutlined(face, convertForFont(text, face->getEncoding()), 2,
                             std::round(item->width + item->left - 3.0f) + counterX,
                             std::round(item->height + item->top - 23.0f) + counterY, outline, colour);
     }

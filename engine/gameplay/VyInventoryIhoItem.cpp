@@ -1,6 +1,7 @@
 // The silhouettes of an interactive hidden-object strip: fitting, growing in, hovering and taking,
 // drawing with the found pieces and the counter, shrinking away, and the save of the pieces.
 
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/components/VySceneStack.h"
 #include "engine/gameplay/VyInventoryIhoItem.h"
 
@@ -222,7 +223,7 @@ void VyInventoryIhoItem::draw(float) {
     const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float outline[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     engine->drawTextOutlined(
-        face, VyScene::convertForFont(text, face->getEncoding()), 2,
+        face, convertForFont(text, face->getEncoding()), 2,
         m_strip.cellWidth * 0.5f + drawX - 30.0f + inventory().configFloat("hud.inventory.iho.num.counter.x", 0.0f),
         m_strip.cellHeight * 0.5f + drawY - 23.0f + inventory().configFloat("hud.inventory.iho.num.counter.y", 0.0f),
         outline, colour);

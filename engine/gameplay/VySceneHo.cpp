@@ -3,6 +3,7 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"

@@ -3,6 +3,7 @@
 
 #include "engine/gameplay/VySceneHo.h"
 
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/base/ZMath.h"
@@ -60,7 +61,7 @@ std::string listText(VySceneHo &scene, const VySceneHOItem &item, KTrueText &fon
     if (item.elements.count() > 1 && item.done < item.elements.count())
         std::snprintf(text, sizeof text, "%s (%d)", scene.itemText(item), item.elements.count() - item.done);
     else std::snprintf(text, sizeof text, "%s", scene.itemText(item));
-    const char *converted = VyScene::convertForFont(text, font.getEncoding());
+    const char *converted = convertForFont(text, font.getEncoding());
     std::string shown(converted ? converted : "");
     const float textScale = scene.layout().textScale > 0.0f ? scene.layout().textScale : 1.0f;
     width = shown.empty() ? 0.0f : font.getStringWidth(shown.c_str()) / textScale;

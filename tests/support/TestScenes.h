@@ -112,7 +112,7 @@ inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, 
     }
     element->updateTransform();
     scene.elements().append(element);
-    scene.appendToUpdateOrder(element);
+    scene.parts().appendToUpdateOrder(element);
     return *element;
 }
 

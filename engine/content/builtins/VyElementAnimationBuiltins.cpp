@@ -119,7 +119,7 @@ ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &
     if (!track) return nullptr;
     track->init(&element, capacity, scene.pools().keyTime(), scene.pools().keyValue(), &cell);
     track->endsWithAnimation = true;
-    scene.appendTrack(track);
+    scene.parts().appendTrack(track);
     return track;
 }
 

@@ -1,5 +1,6 @@
 // The built-ins that ask about elements and texts: a localised text, the width of an element's
 // text, the elements of a name, whether a point hits an element, whether two elements overlap.
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/components/VySceneScriptContent.h"
 #include "engine/content/element/ZSceneElement.h"
@@ -50,7 +51,7 @@ void runTextWidth(VySceneScript &script, VyScriptCommand &command) {
     const char *shown = nullptr;
     const ZSceneElementText *text = element->textPart();
     if (text && text->text.isText()) {
-        shown = VyScene::convertForFont(text->text.text, encoding);
+        shown = convertForFont(text->text.text, encoding);
     } else if (text && text->textKey.isText()) {
         const char *key = ZStringTable::instance().find(text->textKey.text);
         shown = key ? locale->getLocalizedText(key, encoding) : nullptr;

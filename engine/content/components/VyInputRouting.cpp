@@ -44,7 +44,8 @@ void VyInputRouting::processInput() {
     if (inventory) inventory->updateInventorySlide();
     // The focused box of the active scene takes the tick's characters, keys and presses in their
     // order, before a click takes its focus away.
-    if (ZSceneElement *focused = m_stack.activeScene() ? m_stack.activeScene()->findFocusedTextInput() : nullptr)
+    if (ZSceneElement *focused =
+            m_stack.activeScene() ? m_stack.activeScene()->parts().findFocusedTextInput() : nullptr)
         for (const VyInputSnapshot::Stroke &stroke : input.strokes) focused->textInput()->take(stroke);
 
     if (input.buttonPressed[0]) {
@@ -52,7 +53,7 @@ void VyInputRouting::processInput() {
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (m_stack.activeScene())
-            while (ZSceneElement *focused = m_stack.activeScene()->findFocusedTextInput())
+            while (ZSceneElement *focused = m_stack.activeScene()->parts().findFocusedTextInput())
                 focused->textInput()->focused = false;
     }
     raiseGenericClick();

@@ -37,7 +37,7 @@ ZValue *VySceneScriptContent::sceneMember(VyScene *scene, const char *name) {
 
 ZValue *VySceneScriptContent::sceneProperty(VyScene *scene, const char *name, bool create) {
     if (!scene || !name) return nullptr;
-    ZNamedValue *property = scene->customProperties().find(ZStringTable::instance().intern(name), create);
+    ZNamedValue *property = scene->parts().customProperties().find(ZStringTable::instance().intern(name), create);
     return property ? &property->value : nullptr;
 }
 

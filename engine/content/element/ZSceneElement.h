@@ -400,7 +400,6 @@ public:
 // ZSceneElement::kMaxNameLength bytes.
 void splitElementNameAndPicture(const char *text, std::string &name, std::string &picture);
 
-// Stable insertion sorts of an element list, ascending by world z, respectively by picture area
-// (base width x base height): an element moves before another only on a strictly smaller key.
+// A stable insertion sort of an element list, ascending by world z: an element moves before
+// another only on a strictly smaller key.
 void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list);
-void sortElementsByArea(ZArray<ZSceneElement *, 0> &list);

@@ -369,7 +369,3 @@ void stableInsertionSort(ZArray<ZSceneElement *, 0> &list, Key key) {
 void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list) {
     stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform.worldZ; });
 }
-
-void sortElementsByArea(ZArray<ZSceneElement *, 0> &list) {
-    stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform.baseWidth * e.transform.baseHeight; });
-}

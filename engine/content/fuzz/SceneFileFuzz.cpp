@@ -26,7 +26,7 @@ public:
         loader.data[size] = 0;
         loader.size = static_cast<int>(size);
         VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/fuzz"));
-        buildUpdateOrder();
+        parts().buildUpdateOrder();
     }
 };
 

@@ -345,7 +345,7 @@ void VyContent::tick() {
     // Before the input every element of the hover-pass scenes has its hover-sound target cleared
     // (the scene's hover pass claims one again).
     m_stack.forEachHoverPassScene([](VyScene &scene) {
-        for (ZSceneElement *element : scene.parts().rootGroup.elements)
+        for (ZSceneElement *element : scene.elements())
             if (ZSceneElementHoverSound *hover = element ? element->parts().hoverSound() : nullptr) hover->release();
     });
     // The tick's input, handed over by the engine's producer; without an engine the pointer is at
@@ -364,7 +364,7 @@ void VyContent::tick() {
     // Late in the tick every element of those scenes moves its hover-sound level one step and
     // plays its hover sound when it owns it.
     m_stack.forEachHoverPassScene([this](VyScene &scene) {
-        for (ZSceneElement *element : scene.parts().rootGroup.elements)
+        for (ZSceneElement *element : scene.elements())
             if (ZSceneElementHoverSound *hover = element ? element->parts().hoverSound() : nullptr)
                 hover->update(element, m_engine);
     });

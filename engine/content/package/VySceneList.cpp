@@ -169,7 +169,7 @@ VyScene *VySceneList::createScene(const char *sceneFolder, VyScene *parent, cons
         if (kindOfName->zoomZone()) named.isZoomZone = true;
         if (kindOfName->miniGame()) named.isMiniGame = true;
         scene->setKind(*kindOfName);
-        if (ZNamedValue *member = parent->customProperties().find(named.localName, true))
+        if (ZNamedValue *member = parent->parts().customProperties().find(named.localName, true))
             member->value.setObject(scene, ZValueType::Scene);
     }
     if (!parent && !named.isZoomZone) named.isTopLevel = true;
@@ -178,7 +178,7 @@ VyScene *VySceneList::createScene(const char *sceneFolder, VyScene *parent, cons
     // The flags, the registered kinds' among them, each 1 or 0.
     const char *kindFlag = scene->kind().flagName();
     auto setFlag = [&](const char *name, bool on) {
-        if (ZNamedValue *property = scene->customProperties().find(strings.intern(name), true))
+        if (ZNamedValue *property = scene->parts().customProperties().find(strings.intern(name), true))
             property->value.setNumber(on ? 1.0f : 0.0f);
     };
     setFlag("is_system", scene->identity().isSystem);

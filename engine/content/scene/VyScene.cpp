@@ -40,13 +40,8 @@
 #include <vector>
 
 VyScene::VyScene(VyScriptContent &content, VyEngine *engine)
-    : m_pools(content.sceneHost() ? &content.sceneHost()->drawCells() : nullptr), m_content(content),
+    : m_parts(*this), m_pools(content.sceneHost() ? &content.sceneHost()->drawCells() : nullptr), m_content(content),
       m_host(content.sceneHost()), m_engine(engine) {
-    m_parts.groups.setGrowStep(10);
-    m_parts.tracks.setGrowStep(10);
-    m_parts.updateOrder.setGrowStep(10);
-    m_parts.rootGroup.init(this, "*");
-    m_parts.rootGroup.elements.setGrowStep(50);
     m_script = std::make_unique<VySceneScript>(content, this, m_pools.value());
 }
 
@@ -60,14 +55,13 @@ const VyScreenLayout &VyScene::layout() const { return layoutOf(this); }
 VyScene::~VyScene() {
     m_view.dropCamera();
     // Effects and pending closures refer to the elements and the script context: they go first.
-    m_parts.effects.clear();
+    m_parts.effects().clear();
     // One pass: a large scene's elements are no longer in the caches.
-    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+    for (ZSceneElement *element : m_parts.elements()) {
         element->dropClosures();
         if (element->bookkeeping.resourcesAcquired) element->releaseResources();
     }
-    m_parts.updateOrder.clear();
-    m_parts.rootGroup.elements.clear();
+    m_parts.forgetAll();
     m_pools.freeCopies();
     m_script.reset();
     // The pools go in the reverse order of their declaration, as members do.
@@ -89,7 +83,7 @@ ZValue *VyScene::getMember(const char *memberName) {
     if (memberName == ZId::name) return &m_identity.nameValue;
     if (memberName == ZId::local_name) return &m_identity.localNameValue;
     if (memberName == ZId::parent_scene) return &m_identity.parentValue;
-    if (memberName == ZId::main_group) return &m_parts.mainGroupValue;
+    if (memberName == ZId::main_group) return m_parts.mainGroupValue();
     if (!m_view.camera()) return nullptr;
     auto snapshot = [](ZValue &member, float value) {
         member.setNumber(value);
@@ -140,121 +134,7 @@ VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
     return taken;
 }
 
-// An element's parent as an index into the element list, or one of these.
-constexpr int kNoParent = -1, kPlacedParentOutside = -2, kUnplacedParentOutside = -3;
-
-// The order is that of repeated passes over the list: first the elements without a parent, then
-// pass after pass the elements whose parent is already placed, each pass in list order, until a
-// pass places none; the members of parent cycles (and their descendants) go last, in list order.
-// An element's pass follows from its parent's: the parent's own pass when the parent comes
-// earlier in the list, for then that pass places the parent first, else the pass after it (the
-// elements placed before the passes count as pass 0, so their children are placed in pass 1).
-// Each element's pass is found once, so a deep parent chain costs no more than a flat one.
-void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vector<int> &parentAt,
-                          ZArray<ZSceneElement *, 0> &updateOrder) {
-    constexpr int kUnknown = -1, kVisiting = -2, kNever = -3;
-    const int count = list.count();
-    std::vector<int> pass(size_t(count), kUnknown);
-    auto passFromParent = [&](int i) {
-        const int parent = parentAt[size_t(i)];
-        if (parent == kNoParent) return 0;
-        if (parent == kPlacedParentOutside) return 1;
-        if (parent == kUnplacedParentOutside) return kNever;
-        const int parentPass = pass[size_t(parent)];
-        if (parentPass == kNever) return kNever;
-        if (parentPass == 0) return 1;
-        return parent < i ? parentPass : parentPass + 1;
-    };
-    std::vector<int> chain;
-    int lastPass = 0;
-    for (int start = 0; start < count; start++) {
-        // Up the parents to one whose pass is known (or to a cycle), then back down.
-        for (int i = start; i >= 0 && pass[size_t(i)] == kUnknown; i = parentAt[size_t(i)]) {
-            pass[size_t(i)] = kVisiting;
-            chain.push_back(i);
-        }
-        const bool cycle = !chain.empty() && parentAt[size_t(chain.back())] >= 0 &&
-                           pass[size_t(parentAt[size_t(chain.back())])] == kVisiting;
-        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-            pass[size_t(*at)] = cycle ? kNever : passFromParent(*at);
-            lastPass = std::max(lastPass, pass[size_t(*at)]);
-        }
-        chain.clear();
-    }
-
-    // Elements by pass, each pass in list order; the never placed after the last.
-    std::vector<int> firstOfPass(size_t(lastPass) + 3, 0);
-    auto slotOf = [lastPass](int p) { return p == kNever ? lastPass + 1 : p; };
-    for (int i = 0; i < count; i++) firstOfPass[size_t(slotOf(pass[size_t(i)])) + 1]++;
-    for (size_t p = 1; p < firstOfPass.size(); p++) firstOfPass[p] += firstOfPass[p - 1];
-    std::vector<ZSceneElement *> ordered(static_cast<size_t>(count));
-    for (int i = 0; i < count; i++) ordered[size_t(firstOfPass[size_t(slotOf(pass[size_t(i)]))]++)] = list[i];
-
-    updateOrder.clear();
-    for (ZSceneElement *element : ordered) {
-        updateOrder.append(element);
-        element->bookkeeping.placedInUpdateOrder = true;
-    }
-}
-
-// The list index of the first element of each name, keyed by the interned name's address in an
-// open-addressed table of at least twice as many slots as elements: a lookup probes a few
-// neighbouring slots of one array instead of following a node per entry.
-class FirstElementOfName {
-public:
-    explicit FirstElementOfName(const ZArray<ZSceneElement *, 0> &list) {
-        int bits = 4;
-        while ((size_t(1) << bits) < size_t(list.count()) * 2) bits++;
-        m_slots.assign(size_t(1) << bits, Slot{});
-        m_mask = (size_t(1) << bits) - 1;
-        m_shift = 64 - bits;
-        for (int i = 0; i < list.count(); i++) {
-            const char *name = list[i]->name();
-            if (!name) continue;
-            Slot &slot = m_slots[find(name)];
-            if (!slot.name) slot = Slot{name, i};
-        }
-    }
-
-    // The index of the first element named name, or -1.
-    int indexOf(const char *name) const {
-        const Slot &slot = m_slots[find(name)];
-        return slot.name ? slot.index : -1;
-    }
-
-private:
-    struct Slot {
-        const char *name = nullptr;
-        int index = -1;
-    };
-
-    // The slot holding name, else the empty slot where it would go.
-    size_t find(const char *name) const {
-        // The product's top bits, which every bit of the address stirs.
-        size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_slots[at].name && m_slots[at].name != name) at = (at + 1) & m_mask;
-        return at;
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
-    int m_shift = 64;
-};
-
 }  // namespace
-
-ZSceneElement *VyScene::findElement(const char *elementName) const {
-    const char *interned = ZStringTable::instance().find(elementName);
-    if (!interned) return nullptr;
-    for (ZSceneElement *element : m_parts.rootGroup.elements)
-        if (element->name() == interned) return element;
-    return nullptr;
-}
-
-ZSceneGroup *VyScene::findGroup(const char *groupName) const {
-    const char *interned = ZStringTable::instance().find(groupName);
-    return interned ? m_parts.groups.find(interned) : nullptr;
-}
 
 ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
     auto copy = std::make_unique<ZSceneElement>(source);
@@ -265,8 +145,7 @@ ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *ne
     copy->links.imageName = nullptr;
     copy->bookkeeping.placedInUpdateOrder = true;
     ZSceneElement *element = m_pools.keepClone(std::move(copy));
-    m_parts.rootGroup.elements.append(element);
-    m_parts.updateOrder.append(element);
+    m_parts.appendCopy(*element);
     return element;
 }
 
@@ -278,43 +157,6 @@ bool VyScene::isInventoryAllowed() const {
 ZValue *VyScene::variable(const char *variableName) {
     VyScriptVariable *found = m_script->variable(variableName ? variableName : "");
     return found ? found->value : nullptr;
-}
-
-void VyScene::buildUpdateOrder() {
-    ZArray<ZSceneElement *, 0> &list = m_parts.rootGroup.elements;
-    // Names are interned, so the first element of each name is found by its name's address; a
-    // scan per parent would make a large scene's load quadratic. A parent name is interned as
-    // well (read so, or taken from the parent itself), so it is looked up as it is.
-    const FirstElementOfName byName(list);
-    std::vector<int> parentAt(size_t(list.count()), kNoParent);
-    for (int i = 0; i < list.count(); i++) {
-        ZSceneElement *element = list[i];
-        element->links.parent = nullptr;
-        if (!element->links.parentName) continue;
-        const int found = byName.indexOf(element->links.parentName);
-        if (found < 0 || found == i) continue;
-        element->links.parent = list[found];
-        parentAt[size_t(i)] = found;
-    }
-    orderByParentIndices(list, parentAt, m_parts.updateOrder);
-}
-
-void VyScene::orderByParents() {
-    ZArray<ZSceneElement *, 0> &list = m_parts.rootGroup.elements;
-    std::unordered_map<const ZSceneElement *, int> indexOf;
-    indexOf.reserve(size_t(list.count()));
-    for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
-    std::vector<int> parentAt(size_t(list.count()), kNoParent);
-    for (int i = 0; i < list.count(); i++) {
-        const ZSceneElement *parent = list[i]->links.parent;
-        if (!parent) continue;
-        const auto found = indexOf.find(parent);
-        if (found != indexOf.end()) parentAt[size_t(i)] = found->second;
-        else
-            parentAt[size_t(i)] =
-                parent->bookkeeping.placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
-    }
-    orderByParentIndices(list, parentAt, m_parts.updateOrder);
 }
 
 void VyScene::load(const char *fromFolder, const char *sceneName) {
@@ -348,8 +190,8 @@ void VyScene::load(const char *fromFolder, const char *sceneName) {
 
 void VyScene::build() {
     load(m_identity.folder, m_identity.localName);
-    const int elementsBefore = m_parts.rootGroup.elements.count();
-    const int tracksBefore = m_parts.tracks.count();
+    const int elementsBefore = m_parts.elements().count();
+    const int tracksBefore = m_parts.tracks().count();
 
     // A zoom zone without its own backdrop takes the frame scene of its background's size.
     bool frameLoaded = false;
@@ -370,13 +212,13 @@ void VyScene::build() {
         }
     }
 
-    buildUpdateOrder();
+    m_parts.buildUpdateOrder();
 
     ZSceneElement *root = frameLoaded ? findElement("BACKGROUND_ROOT") : nullptr;
     if (!root) return;
     const float dx = root->cells.x.numberOr0(), dy = root->cells.y.numberOr0(), dz = root->cells.z.numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
-        ZSceneElement *element = m_parts.rootGroup.elements[i];
+        ZSceneElement *element = m_parts.elements()[i];
         if (!element->links.parent) {
             element->cells.x.setNumber(element->cells.x.numberOr0() + dx);
             element->cells.y.setNumber(element->cells.y.numberOr0() + dy);
@@ -384,7 +226,7 @@ void VyScene::build() {
         element->cells.z.setNumber(element->cells.z.numberOr0() + dz);
     }
     for (int i = 0; i < tracksBefore; i++) {
-        ZSceneElementProperty *track = m_parts.tracks[i];
+        ZSceneElementProperty *track = m_parts.tracks()[i];
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
@@ -430,23 +272,24 @@ void VyScene::bindCells() {
 
 void VyScene::init() {
     m_lifecycle.setInitialising(true);
-    m_parts.mainGroupValue.setObject(&m_parts.rootGroup, ZValueType::Group);
-    for (ZSceneElement *element : m_parts.rootGroup.elements) element->finishLoading();
-    for (ZSceneGroup *group : m_parts.groups) group->bindCropOrMask();
+    m_parts.bindMainGroup();
+    for (ZSceneElement *element : m_parts.elements()) element->finishLoading();
+    for (ZSceneGroup *group : m_parts.groups()) group->bindCropOrMask();
     m_view.setParallaxFollowsPointer(true);
     bindCells();
     m_view.makeCamera(*this).bindVariables();
 
     update();
-    for (ZSceneElement *element : m_parts.rootGroup.elements) VyElementNameScripts::generate(*this, *element);
+    for (ZSceneElement *element : m_parts.elements()) VyElementNameScripts::generate(*this, *element);
     m_lifecycle.setInitialising(false);
     m_cells.punishmentFunction = m_script->function("ho_punishment");
 }
 
-ZSceneElement *VyScene::findFocusedTextInput() const {
-    for (ZSceneElement *element : m_parts.updateOrder)
-        if (element && element->textInput() && element->textInput()->focused) return element;
-    return nullptr;
+bool VyScene::parallaxPointer(bool refresh, float &x, float &y) {
+    // The tick's pointer, read only when the offset is taken again.
+    if (!refresh || !m_host) return m_view.parallaxPointer(nullptr, layout(), x, y);
+    const VyPoint pointer = pointerOf(m_host->input());
+    return m_view.parallaxPointer(&pointer, layout(), x, y);
 }
 
 VySceneView VyScene::cameraView() const {
@@ -483,8 +326,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     std::unique_ptr<VyRenderable> picture = copyPicture(source.renderable(), m_engine);
     clone.setRenderable(picture.get());
     clone.bookkeeping.placedInUpdateOrder = true;
-    m_parts.rootGroup.elements.append(&clone);
-    m_parts.updateOrder.append(&clone);
+    m_parts.appendCopy(clone);
     if (m_lifecycle.resourcesLoaded()) clone.acquireResources();
     m_pools.keepGhost(std::move(made), std::move(picture));
     return &clone;
@@ -492,9 +334,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
 
 void VyScene::deleteGhostClone(ZSceneElement *clone) {
     if (!m_pools.isGhost(clone)) return;
-    ZArray<ZSceneElement *, 0> *lists[] = {&m_parts.rootGroup.elements, &m_parts.updateOrder};
-    for (ZArray<ZSceneElement *, 0> *list : lists)
-        for (int i = list->indexOf(clone); i >= 0; i = list->indexOf(clone)) list->removeAt(i);
+    m_parts.removeElement(clone);
     if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
     clone->dropClosures();
     m_pools.freeGhost(clone);
@@ -505,14 +345,10 @@ void VyScene::deleteGhostClone(ZSceneElement *clone) {
 void VyScene::update() {
     m_lifecycle.countTick();
     VySceneTickState *state = m_host ? &m_host->sceneTick() : nullptr;
-    for (ZSceneElement *element : m_parts.rootGroup.elements) element->updateFrameAnimation();
-    m_parts.effects.tick();
-    for (ZSceneElementProperty *track : m_parts.tracks) track->evaluate();
-    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
-        if (m_parts.tracks[i]->endsWithAnimation &&
-            !(m_parts.tracks[i]->element && m_parts.tracks[i]->element->animation.running))
-            m_parts.tracks.removeAt(i);
-    for (ZSceneElement *element : m_parts.updateOrder) {
+    for (ZSceneElement *element : m_parts.elements()) element->updateFrameAnimation();
+    m_parts.effects().tick();
+    m_parts.evaluateTracks();
+    for (ZSceneElement *element : m_parts.updateOrder()) {
         if (!state) {
             element->update(nullptr);
             continue;
@@ -520,18 +356,9 @@ void VyScene::update() {
         const ZSceneElement::PointerTargets targets{state->targets().underPointer, state->targets().clickedElement};
         state->busy += element->update(&targets);
     }
-    sortElementsByZ();
+    m_parts.sortByWorldZ();
     tickStep();
 }
-
-void VyScene::dropCurveTracks(const ZSceneElement &element) {
-    for (int i = m_parts.tracks.count() - 1; i >= 0; i--)
-        if (m_parts.tracks[i]->endsWithAnimation && m_parts.tracks[i]->element == &element) m_parts.tracks.removeAt(i);
-}
-
-void VyScene::sortElementsByZ() { sortElementsByWorldZ(m_parts.rootGroup.elements); }
-
-void VyScene::sortElementsByArea() { ::sortElementsByArea(m_parts.rootGroup.elements); }
 
 // The input step of a scene: the interaction marks set again by the script's scan, the drop
 // target of a held item or a taken element, and the pointer routed to the frontmost element that
@@ -549,7 +376,7 @@ bool VyScene::handleInput() {
     if (!m_host) return false;
     VySceneTickState *state = &m_host->sceneTick();
 
-    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+    for (ZSceneElement *element : m_parts.elements()) {
         element->interaction.marks &= static_cast<uint16_t>(~kScannedMarks);
         element->interaction.pointerIndex = -1;
         if (element->interaction.hasTextInput) element->interaction.marks |= ZSceneElement::kMarkClick;
@@ -598,7 +425,7 @@ constexpr size_t kCacheLine = 64;  // bytes
 
 void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     m_view.beginDraw(alpha, nullptr);
-    if (!group) group = &m_parts.rootGroup;
+    if (!group) group = &m_parts.rootGroup();
     // "#runtime_loading" 1: pictures load when first drawn and go while hidden.
     bool runtimeLoading = false;
     if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
@@ -607,7 +434,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     if (count == 0 && m_view.firstEmptyDraw())
         KLog::warning("Scene", "%s has no elements to draw", m_identity.fullName ? m_identity.fullName : "(unnamed)");
     m_view.setDrawing(&state);
-    const bool wholeScene = group == &m_parts.rootGroup;
+    const bool wholeScene = group == &m_parts.rootGroup();
     // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
     // the records of a scene's elements lie together and are read in order, where the elements'
     // own records are large and scattered. Pictures loading at run time take the full draw.
@@ -664,8 +491,6 @@ void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
     draw(alpha, nullptr, state);
     state.setWorldView(VySceneDrawState::View{});
 }
-
-const char *VyScene::convertForFont(const char *text, int encoding) { return ::convertForFont(text, encoding); }
 
 // A scene's resource life cycle (loaded with the scenes that go with it, on opening, on first
 // open) and the steps the content runs when the scene becomes or stops being the main scene or a
@@ -745,7 +570,7 @@ void VyScene::loadResources() {
     }
     m_lifecycle.setResourcesLoaded(true);
     if (!loadsElementsWhenDrawn(*this))
-        for (ZSceneElement *element : m_parts.rootGroup.elements) element->acquireResources();
+        for (ZSceneElement *element : m_parts.elements()) element->acquireResources();
     {
         KFrameTrace::Span soundSpan("sounds");
         m_script->topBlock.preloadSounds(*m_script);
@@ -769,10 +594,10 @@ void VyScene::unloadResources() {
     if (m_lifecycle.resourcesLoaded()) {
         // Under runtime loading only what drawing acquired on demand is held; release gives back
         // only uses that were taken either way.
-        for (ZSceneElement *element : m_parts.rootGroup.elements) element->releaseResources();
+        for (ZSceneElement *element : m_parts.elements()) element->releaseResources();
         m_script->releaseSounds();
         m_lifecycle.setResourcesLoaded(false);
-        m_parts.effects.clear();
+        m_parts.effects().clear();
     }
     forEachChild(*this, [](VyScene &child) { child.unloadResources(); });
     if (VyScene *other = m_lifecycle.fadeToScene()) {
@@ -813,7 +638,7 @@ void VyScene::enter() {
         m_view.camera()->bounceX = m_view.camera()->bounceY = 0.0f;
     }
     raiseSignal(*this, "enter");
-    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+    for (ZSceneElement *element : m_parts.elements()) {
         if (element->frameTime > 0.0f) element->frameTime = 0.0f;
         if (element->renderable()) element->hoverAmount = 0.0f;
     }
@@ -828,7 +653,7 @@ void VyScene::leave() {
     raiseSignal(*this, "leave");
     m_lifecycle.setLeaving(true);
     m_script->flushTimedClosures();
-    for (ZSceneElement *element : m_parts.rootGroup.elements) element->dropClosures();
+    for (ZSceneElement *element : m_parts.elements()) element->dropClosures();
     m_lifecycle.setLeaving(false);
     if (m_host) m_host->setHeldItem(nullptr);
 }
@@ -836,7 +661,7 @@ void VyScene::leave() {
 void VyScene::open() {
     loadOnOpen();
     raiseSignal(*this, "open");
-    for (ZSceneElement *element : m_parts.rootGroup.elements)
+    for (ZSceneElement *element : m_parts.elements())
         if (element->renderable()) element->hoverAmount = 0.0f;
 }
 
@@ -873,27 +698,24 @@ std::unique_ptr<VySceneScript> VyScene::replaceScript() {
 }
 
 void VyScene::forgetElements() {
-    m_parts.effects.clear();
-    for (ZSceneElement *element : m_parts.rootGroup.elements) {
+    m_parts.effects().clear();
+    for (ZSceneElement *element : m_parts.elements()) {
         element->dropClosures();
         element->dropEmitters();
         element->releaseResources();
     }
     if (m_host) m_host->forgetElementsOf(*this);
-    m_parts.rootGroup.elements.clear();
-    m_parts.updateOrder.clear();
-    m_parts.groups.clear();
-    m_parts.tracks.clear();
+    m_parts.forgetAll();
     m_lifecycle.setResourcesLoaded(false);
 }
 
 void VyScene::pauseVideos() {
-    for (ZSceneElement *element : m_parts.updateOrder)
+    for (ZSceneElement *element : m_parts.updateOrder())
         if (VyVideo *video = videoOf(*element)) video->hold();
 }
 
 void VyScene::resumeVideos() {
-    for (ZSceneElement *element : m_parts.updateOrder) {
+    for (ZSceneElement *element : m_parts.updateOrder()) {
         VyVideo *video = videoOf(*element);
         if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
         video->playing = false;

@@ -14,9 +14,12 @@
 //
 // Ownership: a scene owns its elements, groups, tracks and every small record they point at,
 // through its pools (VyScenePools: blocks of 100, freed with the scene, nothing freed singly; and
-// the copies made by cloneElement and the ghost effect). Its parts are components it owns by
-// value: the pools, the life-cycle state (VySceneLifecycleState) and how it is shown
-// (VySceneViewState, the camera in it); its own records (identity, parts, cells) others read
+// the copies made by cloneElement and the ghost effect). Its parts are components it owns by value:
+// what it is made of (VySceneParts: its element list, update order, groups, tracks, custom
+// properties and effects), the pools, the life-cycle state (VySceneLifecycleState) and how it is
+// shown (VySceneViewState, the camera in it); what its elements ask of it (VyElementScene) it
+// answers from them. Its save block is written and read by VySceneSave, the records of a scene file
+// by VySceneRecordReader, each made for one call. Its own records (identity, cells) others read
 // through const accessors and change through its operations. The content that created it owns the
 // scene. The scene owns its script context. The content (through its script interface) and the
 // engine are observed; without an engine (tools and tests) pictures are named but not bound to
@@ -25,11 +28,12 @@
 // Threads: built and initialised on the thread that builds the content; afterwards main thread
 // only. The scene holds no lock.
 
+#include "engine/content/element/VyElementScene.h"
 #include "engine/content/element/ZSceneElement.h"
-#include "engine/content/scene/VySceneElementSide.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/scene/VySceneKind.h"
 #include "engine/content/scene/VySceneLifecycleState.h"
+#include "engine/content/scene/VySceneParts.h"
 #include "engine/content/scene/VyScenePools.h"
 #include "engine/content/scene/VySceneViewState.h"
 #include "engine/content/scene/ZSceneGroup.h"
@@ -72,8 +76,7 @@ constexpr int kMaxScenePendingRounds = 1000;
 // Scene-file includes nest at most this deep; deeper ones are refused.
 constexpr int kMaxSceneIncludeDepth = 16;
 
-// What its elements ask of it (VyElementScene) a scene answers from its own state (VySceneElementSide).
-class VyScene : public VySceneElementSide {
+class VyScene : public VyElementScene {
 public:
     // Not copied (its pools and script context are its own).
     VyScene(VyScriptContent &content, VyEngine *engine = nullptr);
@@ -100,10 +103,7 @@ public:
     virtual void tickStep() {}
     // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
     // animation started on it afterwards is not a walk along that curve.
-    void dropCurveTracks(const ZSceneElement &element) override;
-    // Stable sorts of the element list by world z, respectively by picture area.
-    virtual void sortElementsByZ();
-    virtual void sortElementsByArea();
+    void dropCurveTracks(const ZSceneElement &element) override { m_parts.dropCurveTracks(element); }
 
     // ---- input ----
     // The input of one tick on the content's tick state: the elements' interaction marks are set
@@ -180,10 +180,6 @@ public:
     // view to the plain one (0, 0, angle 0, zoom 1). Culls with the camera's scale only once the
     // scene has been drawn as a main scene (m_view.mainDrawCount() above 0).
     void drawWithCamera(float drawAlpha, VySceneDrawState &state);
-    // A UTF-8 text in a font's text encoding (codes 0 to 5), in a buffer shared by all callers and
-    // valid until the next conversion; a text too long for the buffer is cut after its last whole
-    // character. Encoding 1 gives the text itself, a null text null.
-    static const char *convertForFont(const char *text, int encoding);
     // The kind's own drawing, through the engine's batch, at a step of draw: BeforeElement just
     // before one of the scene's elements is drawn (element), in the element's view and whether or
     // not it shows (what a kind lays between its elements: a puzzle's strings at their depth);
@@ -230,12 +226,9 @@ public:
     // left or maxRounds candidates ran; the number that ran.
     virtual int completePendingActions(int maxRounds = kMaxScenePendingRounds);
 
-    // ---- lookups ----
-    // Names are looked up without being interned: a name never interned finds nothing.
-    ZSceneElement *findElement(const char *elementName) const;
-    ZSceneGroup *findGroup(const char *groupName) const;
-    // The first element in update order whose text input has the keyboard focus, or null.
-    ZSceneElement *findFocusedTextInput() const;
+    // ---- lookups (VySceneParts) ----
+    ZSceneElement *findElement(const char *elementName) const { return m_parts.findElement(elementName); }
+    ZSceneGroup *findGroup(const char *groupName) const { return m_parts.findGroup(groupName); }
     // A copy of source named newName, appended to the element list and the update order.
     ZSceneElement *cloneElement(const ZSceneElement &source, const char *newName);
     // The ghost effect's copies: a copy of source under its name with a
@@ -292,31 +285,15 @@ public:
     // their own); the script members "name", "local_name" and "parent_scene" follow the names.
     void setIdentity(const Identity &identity);
 
-    // What the scene is made of: its elements, groups, keyframe tracks and custom properties, and
-    // the effects running on its elements.
-    struct Parts {
-        // Every element (the root group "*"): file order until sorted by world z.
-        ZSceneGroup rootGroup;
-        ZValue mainGroupValue;
-        ZNamedArray<ZSceneGroup *> groups;
-        ZArray<ZSceneElementProperty *, 0> tracks;
-        ZArray<ZSceneElement *, 0> updateOrder;
-        ZPropertiesArray customProperties;
-        // Ticked by update, dropped by unloadResources; their completion blocks and callbacks run
-        // through the runner.
-        VyEffectScriptRunner effectRunner;
-        VyEffectList effects{&effectRunner};
-    };
-    const Parts &parts() const { return m_parts; }
-    // What others add to the parts: elements (through elements() and the update order), keyframe
-    // tracks, groups, custom properties and effects.
-    ZArray<ZSceneElement *, 0> &elements() { return m_parts.rootGroup.elements; }
-    const ZArray<ZSceneElement *, 0> &elements() const { return m_parts.rootGroup.elements; }
-    void appendToUpdateOrder(ZSceneElement *element) { m_parts.updateOrder.append(element); }
-    void appendTrack(ZSceneElementProperty *track) { m_parts.tracks.append(track); }
-    void appendGroup(ZSceneGroup *group) { m_parts.groups.append(group); }
-    ZPropertiesArray &customProperties() { return m_parts.customProperties; }
-    VyEffectList &effects() override { return m_parts.effects; }
+    // What the scene is made of: its elements, the order they update in, groups, keyframe tracks,
+    // custom properties and the effects running on its elements (VySceneParts); others add to it
+    // through its operations.
+    VySceneParts &parts() { return m_parts; }
+    const VySceneParts &parts() const { return m_parts; }
+    // Every element (the root group "*"): file order until sorted by world z.
+    ZArray<ZSceneElement *, 0> &elements() { return m_parts.elements(); }
+    const ZArray<ZSceneElement *, 0> &elements() const { return m_parts.elements(); }
+    VyEffectList &effects() override { return m_parts.effects(); }
 
     // The kind the scene plays as: the registered kind its name claims when it is a gameplay
     // sub-scene, else the one its class gives itself (VySceneKind::plain() for a plain scene).
@@ -358,19 +335,20 @@ public:
     // The blocks every small record of the scene lives in and the copies it made (VyScenePools).
     VyScenePools &pools() { return m_pools; }
 
-protected:
-    // Builds the update order from the parent names: parents before their children (the scene
-    // file's reader, VySceneRecordReader, reads the records first).
-    void buildUpdateOrder();
-    // The same from the elements' current parents.
-    void orderByParents();
+    // ---- what its elements ask of it (VyElementScene), answered from its parts ----
+    VyScene *asScene() override { return this; }
+    CameraShift cameraShift() const override { return m_view.cameraShift(); }
+    bool parallaxPointer(bool refresh, float &x, float &y) override;
+    int32_t ticksRun() const override { return m_lifecycle.updateCounter(); }
+    bool initialising() const override { return m_lifecycle.initialising(); }
+    VySceneDrawState *drawing() const override { return m_view.drawing(); }
+    ZValue *allocateValues(int count) override { return m_pools.value().allocate(count); }
 
 private:
     friend class VySceneRecordReader;
-    friend class VySceneSave;
 
     Identity m_identity;
-    Parts m_parts;
+    VySceneParts m_parts;
     Cells m_cells;
     VySceneLifecycleState m_lifecycle;
     VySceneViewState m_view;

@@ -170,7 +170,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             const char *recordText = loader.readString();
             ZSceneElement *created = m_scene.m_pools.element().allocate();
             if (!created) break;
-            m_scene.m_parts.rootGroup.elements.append(created);
+            m_scene.parts().elements().append(created);
             created->init(&m_scene, recordText);
             state.newElement(created);
             variables.add(*created);
@@ -187,7 +187,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             group->declared[0] = declared[0];
             group->declared[1] = declared[1];
             group->elements.clear();
-            m_scene.m_parts.groups.append(group);
+            m_scene.parts().appendGroup(group);
             state.group = group;
             continue;
         }
@@ -334,7 +334,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
                     const int keysLeft = (loader.size - loader.position) / kSmallestKeyRecord;
                     const int room = std::max(1, std::min(keyCapacity, keysLeft));
                     track->init(element, room, m_scene.m_pools.keyTime(), m_scene.m_pools.keyValue(), state.pendingTarget);
-                    m_scene.m_parts.tracks.append(track);
+                    m_scene.parts().appendTrack(track);
                     state.track = track;
                 }
                 break;

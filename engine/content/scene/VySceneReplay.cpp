@@ -33,7 +33,7 @@ void VySceneReplay::run() {
     }
     for (Replayed &r : m_scenes) {
         for (ZSceneElement *element : r.scene->elements()) m_oldElements.insert(element);
-        for (ZSceneGroup *group : r.scene->parts().groups) m_oldGroups.insert(group);
+        for (ZSceneGroup *group : r.scene->parts().groups()) m_oldGroups.insert(group);
         r.scene->forgetElements();
         r.scene->build();
     }
@@ -186,11 +186,11 @@ void VySceneReplay::mendContent() {
 
 void VySceneReplay::mendScene(VyScene &scene) {
     scene.pools().value().forEach([this](ZValue &value) { mend(value); });
-    mend(scene.customProperties());
+    mend(scene.parts().customProperties());
     scene.setPunishmentFunction(mend(scene.cells().punishmentFunction));
     for (ZSceneElement *element : scene.elements())
         if (element) mendElement(*element);
-    scene.parts().effects.forEach([this](VyEffect &effect) {
+    scene.parts().effects().forEach([this](VyEffect &effect) {
         // Completion blocks of an old context run its code: they go; functions and the context
         // the callbacks run in are re-pointed.
         const bool oldContext = mend(effect.context) != effect.context;

@@ -107,7 +107,7 @@ bool VySceneSave::writeRecords(VyScriptSaveArchive &archive) {
         archive.serializeInt(signal->delay);
         archive.serializeFlag(fired);
     }
-    for (ZSceneGroup *group : m_scene.parts().groups) {
+    for (ZSceneGroup *group : m_scene.parts().groups()) {
         if (!group || !group->changed) continue;
         const char *name = group->name;
         int32_t count = group->elements.count();
@@ -205,7 +205,7 @@ bool VySceneSave::readRecords(VyScriptSaveArchive &archive) {
                 break;
             }
             case 'X':
-                if (parentsRead) m_scene.orderByParents();
+                if (parentsRead) m_scene.parts().orderByParents();
                 showSavedTexts(m_scene.elements(), context);
                 return true;
             default: KLog::error("Save", "Unknown serialization type"); return false;

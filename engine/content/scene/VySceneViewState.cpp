@@ -2,6 +2,11 @@
 
 #include "engine/content/scene/VySceneViewState.h"
 
+#include "engine/core/engine/VyScreenLayout.h"
+#include "engine/objects/VyQuadTransform.h"
+
+#include <algorithm>
+
 VySceneViewState::VySceneViewState() = default;
 
 VySceneViewState::~VySceneViewState() = default;
@@ -14,5 +19,29 @@ VySceneCamera &VySceneViewState::makeCamera(VyScene &scene) {
 bool VySceneViewState::firstEmptyDraw() {
     if (m_emptyDrawWarned) return false;
     m_emptyDrawWarned = true;
+    return true;
+}
+
+VyElementScene::CameraShift VySceneViewState::cameraShift() const {
+    VyElementScene::CameraShift shift;
+    if (m_camera) {
+        if (m_camera->viewScale > 0.0f) shift.scale = m_camera->viewScale;
+        shift.x = m_camera->viewX;
+        shift.y = m_camera->viewY;
+    }
+    return shift;
+}
+
+bool VySceneViewState::parallaxPointer(const VyPoint *pointer, const VyScreenLayout &screen, float &x, float &y) {
+    if (!m_parallaxFollowsPointer) return false;
+    if (pointer && screen.centreX > 0.0f && screen.centreY > 0.0f) {
+        const VyPoint p = *pointer;
+        if (p.x >= -2.0f && p.x <= screen.visibleWidth + 2.0f && p.y >= -2.0f && p.y <= screen.visibleHeight + 2.0f) {
+            m_parallaxPointerX = std::clamp(p.x / screen.centreX - 1.0f, -1.0f, 1.0f);
+            m_parallaxPointerY = std::clamp(p.y / screen.centreY - 1.0f, -1.0f, 1.0f);
+        }
+    }
+    x = m_parallaxPointerX;
+    y = m_parallaxPointerY;
     return true;
 }

@@ -6,6 +6,7 @@
 // Owned by value by its scene (VyScene::view); the camera it owns, the draw state it only
 // observes. Main thread (and the content loader thread while the scene is built).
 
+#include "engine/content/element/VyElementScene.h"
 #include "engine/content/scene/VySceneCamera.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 
 class VyScene;
 class VySceneDrawState;
+struct VyPoint;
+struct VyScreenLayout;
 
 class VySceneViewState {
 public:
@@ -26,16 +29,16 @@ public:
     // A camera of scene, zoom 1 and centred (VySceneCamera's own), in place of any before.
     VySceneCamera &makeCamera(VyScene &scene);
     void dropCamera() { m_camera.reset(); }
+    // The camera's world-to-screen mapping as its elements place themselves with it: the view
+    // the camera computed last (its scale only once it has one), none before the camera exists.
+    VyElementScene::CameraShift cameraShift() const;
 
     // The elements follow the pointer's offset from the screen centre (-1..1) with their parallax.
-    bool parallaxFollowsPointer() const { return m_parallaxFollowsPointer; }
     void setParallaxFollowsPointer(bool follows) { m_parallaxFollowsPointer = follows; }
-    float parallaxPointerX() const { return m_parallaxPointerX; }
-    float parallaxPointerY() const { return m_parallaxPointerY; }
-    void setParallaxPointer(float x, float y) {
-        m_parallaxPointerX = x;
-        m_parallaxPointerY = y;
-    }
+    // The parallax offset in x, y: taken again first from pointer, when one is given and lies on
+    // the visible screen (2 pixels' slack), as its offset from the screen centre. False (and x, y
+    // untouched) when the parallax does not follow the pointer.
+    bool parallaxPointer(const VyPoint *pointer, const VyScreenLayout &screen, float &x, float &y);
 
     // The alpha the scene is drawn with now, and the frame being drawn while the draw runs (what
     // effects drawing an element need), else null.

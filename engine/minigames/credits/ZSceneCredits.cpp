@@ -2,6 +2,7 @@
 
 #include "engine/minigames/credits/ZSceneCredits.h"
 
+#include "engine/content/element/VyFontText.h"
 #include "engine/core/base/VyResourceFile.h"
 #include "engine/core/base/ZMath.h"
 #include "framework/system/KLog.h"
@@ -111,7 +112,7 @@ void ZSceneCredits::buildLines() {
         line->init(this, name);
         line->bookkeeping.placedInUpdateOrder = true;
         elements().append(line);
-        appendToUpdateOrder(line);
+        parts().appendToUpdateOrder(line);
         m_lines.push_back(line);
         line->cells.y.setNumber(m_target->cells.cy.numberOr0());
         placeLine(i);

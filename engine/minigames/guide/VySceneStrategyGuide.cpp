@@ -110,7 +110,7 @@ void VySceneStrategyGuide::buildTocLines() {
         line->init(this, name);
         line->bookkeeping.placedInUpdateOrder = true;
         elements().append(line);
-        appendToUpdateOrder(line);
+        parts().appendToUpdateOrder(line);
         std::snprintf(name, sizeof name, "$e_sg_toc_%02d", int(i + 1));
         if (VyScriptVariable *variable = script().variable(name)) {
             variable->serialize = false;

@@ -69,7 +69,7 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
         element.setExtension(&link);
         copyProperties(*source, element);
         // The template's tracks replay on the figure: each targets the same cell of the element.
-        for (const ZSceneElementProperty *track : scene->parts().tracks) {
+        for (const ZSceneElementProperty *track : scene->parts().tracks()) {
             if (!track || track->element != source || !track->target) continue;
             const auto *target = reinterpret_cast<const char *>(track->target);
             const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));

@@ -25,7 +25,7 @@ protected:
         created->cells.sx.setNumber(1);
         created->cells.sy.setNumber(1);
         scene.elements().append(created);
-        scene.appendToUpdateOrder(created);
+        scene.parts().appendToUpdateOrder(created);
         return *created;
     }
 
@@ -254,7 +254,7 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     track->addKey(0, 0);
     track->addKey(50, 10);
     track->addKey(100, 0);
-    scene.appendTrack(track);
+    scene.parts().appendTrack(track);
     back.frameTime = 24;  // the tick adds 1
     scene.update();
     EXPECT_EQ(scene.lifecycle().updateCounter(), 1);
@@ -333,12 +333,12 @@ TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();
     EXPECT_NEAR(ball.quad.x.number, 100.0f, 1e-3);
-    EXPECT_EQ(scene.parts().effects.count(), 0);
+    EXPECT_EQ(scene.parts().effects().count(), 0);
 
     scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 0.0f, 0.0f, 1.0f));
     scene.update();
-    EXPECT_EQ(scene.parts().effects.count(), 1);
+    EXPECT_EQ(scene.parts().effects().count(), 1);
     scene.loadResources();
     scene.unloadResources();
-    EXPECT_EQ(scene.parts().effects.count(), 0);
+    EXPECT_EQ(scene.parts().effects().count(), 0);
 }

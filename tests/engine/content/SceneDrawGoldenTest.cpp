@@ -11,6 +11,7 @@
 
 #include "ContentTestSupport.h"
 #include "SceneTestSupport.h"
+#include "engine/content/element/VyFontText.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/VyElementDrawer.h"
@@ -619,15 +620,15 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
 }
 
 TEST(SceneTextConversion, BoundedAndWholeCharacters) {
-    EXPECT_EQ(VyScene::convertForFont(nullptr, 2), nullptr);
+    EXPECT_EQ(convertForFont(nullptr, 2), nullptr);
     const char *plain = "abc";
-    EXPECT_EQ(VyScene::convertForFont(plain, KTextFace::kEncodingUtf8), plain);
+    EXPECT_EQ(convertForFont(plain, KTextFace::kEncodingUtf8), plain);
 
     // 40,000 two-byte characters do not fit 65,536 bytes of 16-bit units: the text is cut after
     // the last whole character and terminated inside the buffer.
     std::string text;
     for (int i = 0; i < 40000; i++) text += "\xC3\xA9";
-    const auto *units = reinterpret_cast<const uint16_t *>(VyScene::convertForFont(text.c_str(), 2));
+    const auto *units = reinterpret_cast<const uint16_t *>(convertForFont(text.c_str(), 2));
     ASSERT_NE(units, nullptr);
     int count = 0;
     while (units[count] != 0) {

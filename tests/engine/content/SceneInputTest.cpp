@@ -47,8 +47,8 @@ protected:
         created->interaction.marks = marks;
         created->updateTransform();
         scene->elements().append(created);
-        scene->appendToUpdateOrder(created);
-        scene->sortElementsByZ();
+        scene->parts().appendToUpdateOrder(created);
+        scene->parts().sortByWorldZ();
         return *created;
     }
 

@@ -120,7 +120,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     EXPECT_EQ(&board->kind(), &boardKind());
     EXPECT_EQ(board->host(), static_cast<VySceneHost *>(content.get()));
     // A registered sub-scene is a member of its parent.
-    EXPECT_NE(hall->customProperties().find(ZStringTable::instance().intern("board_clock"), false), nullptr);
+    EXPECT_NE(hall->parts().customProperties().find(ZStringTable::instance().intern("board_clock"), false), nullptr);
 
     // Drawing the whole scene runs the kind's step before each element, back to front, and its
     // step over them; drawing one group of it runs only the element steps.

@@ -143,9 +143,9 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_EQ(lamp2->links.parent, frame2);
     EXPECT_EQ(lamp2->parts().drag()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
-    for (int i = 0; i < restored.parts().updateOrder.count(); i++) {
-        if (restored.parts().updateOrder[i] == lamp2) lampAt = i;
-        if (restored.parts().updateOrder[i] == frame2) frameAt = i;
+    for (int i = 0; i < restored.parts().updateOrder().count(); i++) {
+        if (restored.parts().updateOrder()[i] == lamp2) lampAt = i;
+        if (restored.parts().updateOrder()[i] == frame2) frameAt = i;
     }
     EXPECT_LT(frameAt, lampAt) << "a parent updates before its child";
 

@@ -74,7 +74,7 @@ public:
         loader.data[bytes.size()] = 0;
         loader.size = static_cast<int>(bytes.size());
         VySceneRecordReader(*this).read(loader, ZStringTable::instance().intern("data/scenes/stream"));
-        buildUpdateOrder();
+        parts().buildUpdateOrder();
     }
 };
 

@@ -275,9 +275,9 @@ TEST_F(TextInputTest, ElementRulesFocusAndBlink) {
     EXPECT_FLOAT_EQ(box.bottom, 115.0f);
     EXPECT_EQ(scene->findElement("other")->textInput(), nullptr);
 
-    EXPECT_EQ(scene->findFocusedTextInput(), nullptr);
+    EXPECT_EQ(scene->parts().findFocusedTextInput(), nullptr);
     box.focused = true;
-    EXPECT_EQ(scene->findFocusedTextInput(), element);
+    EXPECT_EQ(scene->parts().findFocusedTextInput(), element);
     element->hoverAmount = 0.0f;
     scene->update();
     EXPECT_FLOAT_EQ(element->hoverAmount, 1.0f) << "a focused box stays highlighted";

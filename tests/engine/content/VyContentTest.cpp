@@ -166,15 +166,15 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
         EXPECT_EQ(flagsOf(*s), c.flags);
         // Every scene has every kind's flag, 1 for its own kind's.
         for (const char *flag : {"is_ho", "is_kho"}) {
-            ZNamedValue *property = s->customProperties().find(ZStringTable::instance().intern(flag), false);
+            ZNamedValue *property = s->parts().customProperties().find(ZStringTable::instance().intern(flag), false);
             ASSERT_NE(property, nullptr) << flag;
             EXPECT_EQ(property->value.numberOr0(), hasFlag(*s, flag) ? 1.0f : 0.0f) << flag;
         }
     }
     // Named sub-scenes are members of their parent; "desk" is not.
     VyScene *hall2 = scene("hall2");
-    EXPECT_NE(hall2->customProperties().find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
-    EXPECT_EQ(hall2->customProperties().find(ZStringTable::instance().intern("desk"), false), nullptr);
+    EXPECT_NE(hall2->parts().customProperties().find(ZStringTable::instance().intern("ho_attic"), false), nullptr);
+    EXPECT_EQ(hall2->parts().customProperties().find(ZStringTable::instance().intern("desk"), false), nullptr);
     // The registered class makes "ho_attic"; a kind without a maker gives a plain scene.
     EXPECT_NE(dynamic_cast<CountingScene *>(scene("hall2_ho_attic")), nullptr);
     EXPECT_EQ(dynamic_cast<CountingScene *>(scene("hall2_mg_lock")), nullptr);
@@ -572,7 +572,7 @@ TEST_F(ContentTest, AClickTakesTheFocusFromEveryBox) {
     engine->input().record(keys, press, 0);
     c.updateOnce();
     engine->input().record(keys, release, 0);
-    EXPECT_EQ(room->findFocusedTextInput(), nullptr);
+    EXPECT_EQ(room->parts().findFocusedTextInput(), nullptr);
 }
 
 // A script timer still counting keeps the content waiting; once it has run, the game is idle.

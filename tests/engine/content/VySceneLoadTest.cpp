@@ -68,11 +68,11 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     // starts at the first; colour keys are scaled to 0..1.
     EXPECT_FLOAT_EQ(number(lamp.cells.x), 40);
     EXPECT_FLOAT_EQ(number(lamp.cells.y), 10);
-    ASSERT_EQ(scene.parts().tracks.count(), 2);
-    EXPECT_EQ(scene.parts().tracks[0]->target, &lamp.cells.y);
-    EXPECT_EQ(scene.parts().tracks[0]->count, 3);
-    EXPECT_FLOAT_EQ(scene.parts().tracks[0]->values[2], 30);
-    EXPECT_FLOAT_EQ(scene.parts().tracks[1]->values[0], 1.0f);
+    ASSERT_EQ(scene.parts().tracks().count(), 2);
+    EXPECT_EQ(scene.parts().tracks()[0]->target, &lamp.cells.y);
+    EXPECT_EQ(scene.parts().tracks()[0]->count, 3);
+    EXPECT_FLOAT_EQ(scene.parts().tracks()[0]->values[2], 30);
+    EXPECT_FLOAT_EQ(scene.parts().tracks()[1]->values[0], 1.0f);
     EXPECT_FLOAT_EQ(number(lamp.red), 1.0f);
     EXPECT_EQ(lamp.animation.frameCount, 40);
 
@@ -118,16 +118,16 @@ TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
     EXPECT_EQ(first.hitArea.hotspots[0].count, 100);
     EXPECT_EQ(first.attachments().idleMotion, nullptr);
     EXPECT_EQ(first.renderable(), nullptr);
-    EXPECT_EQ(scene.parts().tracks.count(), 0);
+    EXPECT_EQ(scene.parts().tracks().count(), 0);
     EXPECT_NE(dynamic_cast<VyAnimatedImage *>(scene.elements()[1]->renderable()), nullptr);
     EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(SceneLoad, AKeyCountTakesNoMoreRoomThanTheFileHolds) {
     VyScene &scene = loadText("O a\nX 2000000000\nK 0 1\nK 10 2\nK 20 3\nO b\n");
-    ASSERT_EQ(scene.parts().tracks.count(), 1);
-    EXPECT_EQ(scene.parts().tracks[0]->count, 3);
-    EXPECT_LE(scene.parts().tracks[0]->capacity, 5);
+    ASSERT_EQ(scene.parts().tracks().count(), 1);
+    EXPECT_EQ(scene.parts().tracks()[0]->count, 3);
+    EXPECT_LE(scene.parts().tracks()[0]->capacity, 5);
     EXPECT_EQ(scene.elements().count(), 2);
 }
 
@@ -150,13 +150,13 @@ TEST_F(SceneLoad, IdleMotionTakesItsSeventeenValues) {
 
 TEST_F(SceneLoad, GroupsCollectTheirMembers) {
     VyScene &scene = loadText("O lamp\nO crop_box\nO desk\nC crop_box:3:4\nc lamp\nc desk\nc missing\nC plain group\n");
-    ASSERT_EQ(scene.parts().groups.count(), 2);
+    ASSERT_EQ(scene.parts().groups().count(), 2);
     ZSceneGroup *box = scene.findGroup("crop_box");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->declared[0], 3);
     EXPECT_EQ(box->declared[1], 4);
     EXPECT_EQ(box->elements.count(), 2);
-    EXPECT_STREQ(scene.parts().groups[1]->name, "plain");
+    EXPECT_STREQ(scene.parts().groups()[1]->name, "plain");
     scene.init();
     EXPECT_EQ(scene.findElement("lamp")->cropElement(), scene.findElement("crop_box"));
 }
@@ -169,11 +169,11 @@ std::string digest(VyScene &scene) {
             << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
             << e->hitArea.hotspotCount << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
     }
-    for (ZSceneElementProperty *t : scene.parts().tracks) {
+    for (ZSceneElementProperty *t : scene.parts().tracks()) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
         out << '\n';
     }
-    for (ZSceneGroup *g : scene.parts().groups) out << g->name << ':' << g->elements.count() << '\n';
+    for (ZSceneGroup *g : scene.parts().groups()) out << g->name << ':' << g->elements.count() << '\n';
     return out.str();
 }
 
@@ -378,9 +378,9 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
     for (const Case &c : cases) {
         VyScene &scene = loadText(c.text, "room" + std::to_string(n++));
         std::string order;
-        for (ZSceneElement *e : scene.parts().updateOrder) order += std::string(e->name()) + " ";
+        for (ZSceneElement *e : scene.parts().updateOrder()) order += std::string(e->name()) + " ";
         EXPECT_EQ(order, c.order) << c.text;
-        EXPECT_EQ(scene.parts().updateOrder.count(), scene.elements().count()) << c.text;
+        EXPECT_EQ(scene.parts().updateOrder().count(), scene.elements().count()) << c.text;
     }
     VyScene &scene = loadText(cases[0].text, "selfParent");
     EXPECT_EQ(scene.findElement("self")->links.parent, nullptr);
@@ -440,11 +440,11 @@ TEST_F(SceneLoad, UpdateOrderOfALargeSceneFollowsThePassRule) {
 
     VyScene &scene = loadText(text, "large");
     ASSERT_EQ(scene.elements().count(), kCount);
-    ASSERT_EQ(scene.parts().updateOrder.count(), kCount);
+    ASSERT_EQ(scene.parts().updateOrder().count(), kCount);
     for (int k = 0; k < kCount; k++) {
-        ASSERT_EQ(scene.parts().updateOrder[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
+        ASSERT_EQ(scene.parts().updateOrder()[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
         const int parent = parentAt[size_t(expected[size_t(k)])];
-        EXPECT_EQ(scene.parts().updateOrder[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
+        EXPECT_EQ(scene.parts().updateOrder()[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
             << "position " << k;
     }
 }
@@ -485,7 +485,7 @@ TEST_F(SceneLoad, InitSetsTheVariableDefaults) {
     EXPECT_TRUE(scene.isInventoryAllowed());
     scene.cells().noInventory->setNumber(1.0f);
     EXPECT_FALSE(scene.isInventoryAllowed());
-    EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.parts().rootGroup);
+    EXPECT_EQ(scene.getMember(ZId::main_group)->object, &scene.parts().rootGroup());
     EXPECT_EQ(scene.cells().punishmentFunction, scene.script().function("ho_punishment"));
 
     // The game's configuration gives "#background_fade" its default.
@@ -542,7 +542,7 @@ TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     EXPECT_STREQ(zoom.elements()[1]->name(), "frame_border");
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.x), 1 + 10) << "moved by BACKGROUND_ROOT";
     EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.z), 3);
-    EXPECT_FLOAT_EQ(zoom.parts().tracks[0]->values[1], 12);
+    EXPECT_FLOAT_EQ(zoom.parts().tracks()[0]->values[1], 12);
     EXPECT_NE(zoom.script().topBlock.commands.count(), 0) << "the frame's script is compiled into the zoom zone";
 
     writeGameFile(folderOf() + "/backdrop.scene", "O BACKGROUND\nW 512.5\nH 300.4\nO BACKDROP\n");

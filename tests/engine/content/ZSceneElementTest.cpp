@@ -172,7 +172,7 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     EXPECT_FALSE(copy->bookkeeping.modified);
     EXPECT_FLOAT_EQ(copy->cells.noSerialize.number, 0);
     EXPECT_EQ(scene.findElement("lamp_copy"), copy);
-    EXPECT_EQ(scene.parts().updateOrder[scene.parts().updateOrder.count() - 1], copy);
+    EXPECT_EQ(scene.parts().updateOrder()[scene.parts().updateOrder().count() - 1], copy);
     EXPECT_EQ(copy->attachments().idleMotion, lamp.attachments().idleMotion);
     EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name());
     EXPECT_EQ(copy->cells.selfValue.object, copy);

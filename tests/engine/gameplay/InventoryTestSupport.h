@@ -147,7 +147,7 @@ protected:
     void sparkle() {
         sparkles.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
         ASSERT_NE(content->stack().layer(VyContent::Layer::Particles), nullptr);
-        for (ZSceneElement *element : content->stack().layer(VyContent::Layer::Particles)->parts().rootGroup.elements)
+        for (ZSceneElement *element : content->stack().layer(VyContent::Layer::Particles)->elements())
             element->particleSystem = &sparkles;
     }
 

@@ -73,7 +73,7 @@ protected:
         created->transform.baseWidth = created->transform.baseHeight = size;
         created->updateTransform();
         owner.elements().append(created);
-        owner.appendToUpdateOrder(created);
+        owner.parts().appendToUpdateOrder(created);
         return *created;
     }
 
@@ -477,7 +477,7 @@ TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
         ZSceneGroup *g = scene->pools().group().allocate();
         g->init(scene, name);
         for (const char *m : members) g->elements.append(scene->findElement(m));
-        scene->appendGroup(g);
+        scene->parts().appendGroup(g);
     };
     group("ho_iteration_1", {"ho_a", "ho_b"});
     group("ho_iteration_2", {"ho_c"});
@@ -530,7 +530,7 @@ TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
     for (int i = 0; i < 400 && std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key);
          i++) {
         scene->update();
-        scene->parts().effects.forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
+        scene->parts().effects().forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
     }
     EXPECT_TRUE(sand);
     EXPECT_TRUE(key->isDone());

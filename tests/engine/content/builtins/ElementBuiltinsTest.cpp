@@ -356,12 +356,12 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     ZSceneElement &kid = at(scene, "kid");
     ZValue *done = scene.script().variable("#done")->value;
     done->setNumber(0);
-    const int loadedTracks = scene.parts().tracks.count();
+    const int loadedTracks = scene.parts().tracks().count();
     // A curve started while another runs replaces it.
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 0\nset #p[3] 300\nbeizer_animate kid #p 1 { }");
     for (int t = 0; t < 10; t++) scene.update();
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
-    EXPECT_EQ(scene.parts().tracks.count(), loadedTracks + 2);
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 2);
     ASSERT_TRUE(kid.animation.running);
     for (int t = 1; t <= 100; t++) {
         scene.update();
@@ -375,7 +375,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     EXPECT_NEAR(num(kid.quad.y), 50, 1e-3);
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
     // Its tracks go with the end of the curve: the element can be placed again.
-    EXPECT_EQ(scene.parts().tracks.count(), loadedTracks);
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
     kid.cells.x.setNumber(7);
     scene.update();
     EXPECT_FLOAT_EQ(num(kid.quad.x), 7);
@@ -386,10 +386,10 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
         SCOPED_TRACE(bad);
         VyScene &other = makeScene("bad_curve" + std::to_string(badCount++));
         content.tickReport().takeScriptError();
-        const int tracks = other.parts().tracks.count();
+        const int tracks = other.parts().tracks().count();
         start(other, std::string("set #p[0] 0\nset #p[1] 0\nset #p[2] 1\nset #p[3] 1\n") + bad);
         EXPECT_TRUE(content.tickReport().takeScriptError());
-        EXPECT_EQ(other.parts().tracks.count(), tracks);
+        EXPECT_EQ(other.parts().tracks().count(), tracks);
     }
 }
 
@@ -402,7 +402,7 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     lamp.cells.sx.setNumber(1);
     lamp.cells.sy.setNumber(1);
     scene.init();
-    const int loadedTracks = scene.parts().tracks.count();
+    const int loadedTracks = scene.parts().tracks().count();
     std::string transcript;
     auto tick = [&] {
         scene.update();
@@ -415,7 +415,7 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     for (int t = 0; t < 3; t++) tick();
     transcript += "| ";
     start(scene, "animate lamp 0 0.03 { }");
-    EXPECT_EQ(scene.parts().tracks.count(), loadedTracks);
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
     for (int t = 0; t < 4; t++) tick();
     EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 59.8,6.0 59.6,6.0 59.4,6.0 59.4,6.0 ");
     EXPECT_FALSE(lamp.animation.running);

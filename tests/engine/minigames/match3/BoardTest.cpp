@@ -51,7 +51,7 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
                         target);
             track->addKey(0, 0.25f);
             track->addKey(100, 0.75f);
-            scene->appendTrack(track);
+            scene->parts().appendTrack(track);
         }
     });
     NSMatch3::ZFigure *figure = board.cellAt(1, 1)->figure;

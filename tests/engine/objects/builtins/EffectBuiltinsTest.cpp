@@ -52,8 +52,8 @@ TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
     start("set #done 0\n"
           "effect_move $$pair 100 50 0 0.1 { add #done 1 }\n"
           "set #id #effect_id");
-    EXPECT_EQ(scene->parts().effects.count(), 2) << "one effect per group member";
-    EXPECT_EQ(scene->parts().effects.find(uint32_t(number("#id")))->target, &at("door").effectTarget())
+    EXPECT_EQ(scene->parts().effects().count(), 2) << "one effect per group member";
+    EXPECT_EQ(scene->parts().effects().find(uint32_t(number("#id")))->target, &at("door").effectTarget())
         << "#effect_id is the last one's";
     EXPECT_TRUE(at("lamp").bookkeeping.modified && at("door").bookkeeping.modified);
     updates(5);
@@ -62,12 +62,12 @@ TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
     EXPECT_FLOAT_EQ(at("door").cells.x.numberOr0(), 100.0f);
     EXPECT_FLOAT_EQ(at("door").cells.y.numberOr0(), 50.0f);
     EXPECT_EQ(number("#done"), 2.0f) << "the block runs once per element";
-    EXPECT_EQ(scene->parts().effects.count(), 0);
+    EXPECT_EQ(scene->parts().effects().count(), 0);
 
     // Neither element nor group: nothing starts and nothing completes.
     start("effect_move 3 100 50 0 1 { add #done 1 }");
     updates(2);
-    EXPECT_EQ(scene->parts().effects.count(), 0);
+    EXPECT_EQ(scene->parts().effects().count(), 0);
     EXPECT_EQ(number("#done"), 2.0f);
 }
 
@@ -86,7 +86,7 @@ TEST_F(EffectBuiltins, SecondEffectOfAKindReplacesTheFirstAndFinishOrRemoveActBy
     updates(1);
     EXPECT_EQ(number("#second"), 1.0f) << "a finished effect completes at the next pass";
     EXPECT_EQ(number("#third"), 0.0f) << "a removed effect never completes";
-    EXPECT_EQ(scene->parts().effects.count(), 0);
+    EXPECT_EQ(scene->parts().effects().count(), 0);
 }
 
 TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
@@ -101,7 +101,7 @@ TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
 
     at("lamp").transform.baseWidth = 40.0f;
     start("set #effect_id -1\neffect_wobble lamp\neffect_wobble_once lamp\neffect_wobble_once lamp");
-    EXPECT_EQ(scene->parts().effects.count(), 2) << "a second wobble-once waits for the first";
+    EXPECT_EQ(scene->parts().effects().count(), 2) << "a second wobble-once waits for the first";
     EXPECT_EQ(number("#effect_id"), -1.0f) << "the wobbles publish no id";
     updates(3);
     EXPECT_NEAR(at("lamp").transform.baseWidth, 40.6f, 1e-4f);
@@ -118,7 +118,7 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
         EXPECT_EQ(copy->attachments().idleMotion, nullptr) << "no idle motion of its own";
         EXPECT_NE(copy->renderable(), at("lamp").renderable()) << "a picture of its own";
         EXPECT_STREQ(copy->renderable()->name, at("lamp").renderable()->name);
-        EXPECT_GE(scene->parts().updateOrder.indexOf(copy), 0);
+        EXPECT_GE(scene->parts().updateOrder().indexOf(copy), 0);
     }
     updates(8);
     EXPECT_EQ(number("#done"), 1.0f);
@@ -129,7 +129,7 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
     content.tickReport().takeScriptError();
     start("effect_ghostin kid 1");
     EXPECT_TRUE(content.tickReport().takeScriptError());
-    EXPECT_EQ(scene->parts().effects.count(), 0);
+    EXPECT_EQ(scene->parts().effects().count(), 0);
 }
 
 TEST_F(EffectBuiltins, InvertFadesEachElementTheOtherWay) {
@@ -149,7 +149,7 @@ TEST_F(EffectBuiltins, UnloadingTheSceneDropsItsEffectsWithoutCompletions) {
     start("set #done 0\neffect_rotate lamp 90 1 { set #done 1 }\neffect_ghostin door 1");
     const int withCopies = scene->elements().count();
     scene->unloadResources();
-    EXPECT_EQ(scene->parts().effects.count(), 0);
+    EXPECT_EQ(scene->parts().effects().count(), 0);
     EXPECT_EQ(scene->elements().count(), withCopies - 2);
     updates(1);
     EXPECT_EQ(number("#done"), 0.0f);
