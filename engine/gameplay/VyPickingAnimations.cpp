@@ -99,12 +99,12 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
     dx = dy = 0.0f;
     const VySceneCamera *camera = scene ? scene->view().camera() : nullptr;
     if (!camera) return;
-    const float z = camera->zoom != 0.0f ? camera->zoom : 1.0f;
+    const float z = camera->zoom() != 0.0f ? camera->zoom() : 1.0f;
     const VyScreenLayout &screen = scene->layout();
     const float mx = screen.visibleWidth / 2.0f, my = screen.visibleHeight / 2.0f;
-    dx = (camera->centreX - mx) / z + mx - (screen.offsetX + mx) / z;
-    dy = (camera->centreY - my) / z + my - my / z;
-    if (const ZSceneElement *k = camera->cameraElement) {
+    dx = (camera->centreX() - mx) / z + mx - (screen.offsetX + mx) / z;
+    dy = (camera->centreY() - my) / z + my - my / z;
+    if (const ZSceneElement *k = camera->cameraElement()) {
         const float sx = numberOf(k->cells.sx) != 0.0f ? numberOf(k->cells.sx) : 1.0f;
         dx = numberOf(k->cells.cx) - (screen.wideScreenWidth / 2.0f) / sx + dx;
     }

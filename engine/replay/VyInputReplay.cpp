@@ -366,7 +366,7 @@ void VyInputReplay::step(VyEngine &engine) {
             m_waitFrames--;
             return;
         }
-        if (!content || content->transitionState() != VyContent::kTransitionIdle ||
+        if (!content || content->transitionState() != VySceneTransition::kIdle ||
             !replayFindShownElement(*content, m_untilElement)) {
             if (--m_waitFrames == 0) fail(engine, "no " + m_untilElement + " in time");
             return;
@@ -546,7 +546,7 @@ void VyInputReplay::labelTracedFrame(VyEngine &engine) {
     VyScene *main = content->mainScene();
     const char *scene = main && main->identity().fullName ? main->identity().fullName : "-";
     std::string text = std::string(content->contentName() ? content->contentName() : "-") + ":" + scene;
-    if (content->transitionState() != VyContent::kTransitionIdle) text += " fading";
+    if (content->transitionState() != VySceneTransition::kIdle) text += " fading";
     if (engine.packages().hasWaitingContent()) text += " (next content waiting)";
     KFrameTrace::label(text.c_str());
 }

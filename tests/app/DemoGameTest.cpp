@@ -244,10 +244,10 @@ public:
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         // The name is typed on the title menu, once it shows, before the start button is passed.
-        if (main && s_nameKept.empty() && content->transitionState() == VyContent::kTransitionIdle &&
+        if (main && s_nameKept.empty() && content->transitionState() == VySceneTransition::kIdle &&
             main == content->findScene("title"))
             checkName(*content, *main);
-        if (main && !passDemoTitle(*content) && content->transitionState() == VyContent::kTransitionIdle &&
+        if (main && !passDemoTitle(*content) && content->transitionState() == VySceneTransition::kIdle &&
             main->variable("#clock_awake")->numberOr0() == 1.0f) {
             s_contentSeen = std::string(content->contentName()) + ":";
             for (const auto &scene : content->stack().scenes())
@@ -303,7 +303,7 @@ public:
         if (++m_frames > 3000) engine.runState().quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
-        if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
+        if (!main || passDemoTitle(*content) || content->transitionState() != VySceneTransition::kIdle) return;
         auto *drawer = dynamic_cast<VySceneHo *>(content->findScene(VyEngine::intern("ho_drawer")));
         if (!drawer) {
             engine.runState().quitRequested = true;
@@ -381,7 +381,7 @@ public:
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         VyInventory *inventory = content ? VyInventory::of(*content) : nullptr;
-        if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle)
+        if (!main || !inventory || passDemoTitle(*content) || content->transitionState() != VySceneTransition::kIdle)
             return;
         VyInventoryItem *key = inventory->findItem("brass_key");
         if (std::string_view(main->identity().fullName) != "workshop") {
@@ -526,7 +526,7 @@ public:
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
         if (++m_frames > 1000) engine.runState().quitRequested = true;
-        if (!main || passDemoTitle(*content) || content->transitionState() != VyContent::kTransitionIdle) return;
+        if (!main || passDemoTitle(*content) || content->transitionState() != VySceneTransition::kIdle) return;
         VySceneScript &script = main->script();
         script.compileText("no_such_builtin_word 1\n", script.topBlock, "probe", false);
         engine.runState().quitRequested = true;

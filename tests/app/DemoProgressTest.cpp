@@ -43,7 +43,7 @@ public:
         if (++m_frames > 2000) engine.runState().quitRequested = true;
         auto *content = dynamic_cast<VyContent *>(engine.packages().current());
         VyScene *main = content ? content->mainScene() : nullptr;
-        if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VyContent::kTransitionIdle)
+        if (!main || passDemoTitle(*content, !m_first) || content->transitionState() != VySceneTransition::kIdle)
             return;
         const std::string location = main->identity().fullName;
         if (!m_first) {

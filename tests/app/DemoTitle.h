@@ -15,7 +15,7 @@ inline bool passDemoTitle(VyContent &content, bool continued = false) {
     VyScene *main = content.mainScene();
     const char *title = ZStringTable::instance().find("title");
     if (!main || !title || main->identity().fullName != title) return false;
-    if (content.transitionState() == VyContent::kTransitionIdle && !content.engine()->packages().loadedContent())
+    if (content.transitionState() == VySceneTransition::kIdle && !content.engine()->packages().loadedContent())
         main->script().function(continued ? "resume_game" : "start_new_game")->call(true, 0);
     return true;
 }

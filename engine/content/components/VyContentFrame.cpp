@@ -150,8 +150,7 @@ void VyContentFrame::drawPausedMenu() {
     drawBlackVeil(0.75f);
     if (menu->view().camera()) {
         const VyScreenLayout &layout = m_stack.layout();
-        menu->view().camera()->centreX = layout.offsetX + layout.centreX;
-        menu->view().camera()->centreY = layout.offsetY + layout.centreY;
+        menu->view().camera()->moveTo(layout.offsetX + layout.centreX, layout.offsetY + layout.centreY);
     }
     drawScene(menu, 1.0f);
     if (VyEngine *engine = m_stack.engine()) engine->unbindTexture();

@@ -228,11 +228,11 @@ namespace {
 // The element's place on the screen with its scene's camera undone.
 void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y) {
     const VySceneCamera *camera = element.scene() ? element.scene()->view().camera() : nullptr;
-    const float zoom = camera ? camera->zoom : 1.0f;
+    const float zoom = camera ? camera->zoom() : 1.0f;
     const float k = zoom != 0.0f ? 1.0f / zoom : 1.0f;  // a zoom of 0 shows nothing to undo
     const VyScreenLayout &screen = element.layout();
-    const float cx = camera ? camera->centreX : screen.offsetX + screen.centreX;
-    const float cy = camera ? camera->centreY : screen.offsetY + screen.centreY;
+    const float cx = camera ? camera->centreX() : screen.offsetX + screen.centreX;
+    const float cy = camera ? camera->centreY() : screen.offsetY + screen.centreY;
     const float centreX = screen.centreX, centreY = screen.centreY;
     const float offsetX = screen.offsetX;
     const float shiftX = glitter ? (cx - centreX) * k + centreX - offsetX - k * centreX

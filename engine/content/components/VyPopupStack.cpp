@@ -144,7 +144,8 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;
-    const float popupZoom = record.scene && record.scene->view().camera() ? record.scene->view().camera()->zoom : 1.0f;
+    const float popupZoom =
+        record.scene && record.scene->view().camera() ? record.scene->view().camera()->zoom() : 1.0f;
 
     // The focus the popup zooms from: an inventory close-up's item in the bar, else the element it
     // was opened from, else the screen's centre.
@@ -195,12 +196,11 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
         VySceneCamera &main = *mainScene->view().camera();
         float cs = m_stack.configFloat("scenes.zoom_zones.camera_scale", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_scale"); own && own->isNumber()) cs = own->number;
-        main.zoom = (cs - 1.0f) * a + 1.0f;
+        main.setZoom((cs - 1.0f) * a + 1.0f);
         float cz = m_stack.configFloat("scenes.zoom_zones.camera_zoom", 1.0f);
         if (const ZValue *own = scene.variable("#e_zz_camera_zoom"); own && own->isNumber()) cz = own->number;
         if (cz > 0.0f) {
-            main.centreX = (fx - (cx + ox)) * cz * a + (cx + ox);
-            main.centreY = (fy - cy) * cz * a + cy;
+            main.moveTo((fx - (cx + ox)) * cz * a + (cx + ox), (fy - cy) * cz * a + cy);
         }
     }
 
@@ -212,9 +212,9 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
         if (zoomOn == 1) {
             if (m_zoomBounce && scene.identity().isZoomZone) {
                 const float *t = m_zoomBounceTerms;
-                scene.view().camera()->zoom = a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4]))));
+                scene.view().camera()->setZoom(a * (t[0] + a * (t[1] + a * (t[2] + a * (t[3] + a * t[4])))));
             } else {
-                scene.view().camera()->zoom = (1.0f - zs) * a + zs;
+                scene.view().camera()->setZoom((1.0f - zs) * a + zs);
             }
         }
         placeCamera(record, fx, fy);
@@ -239,14 +239,12 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
         mode = static_cast<int>(own->number);
     const bool portrait = m_stack.isPortrait();
     auto towardCentre = [&](bool moveY) {
-        camera.centreX = fx != 0.0f ? (cx + ox - (2.0f * ox + w - fx)) * a + (2.0f * ox + w - fx) : cx + ox;
-        if (moveY) camera.centreY = fy != 0.0f ? (oy + cy - (h - fy)) * a + (h - fy) : oy + cy;
+        const float x = fx != 0.0f ? (cx + ox - (2.0f * ox + w - fx)) * a + (2.0f * ox + w - fx) : cx + ox;
+        const float y = fy != 0.0f ? (oy + cy - (h - fy)) * a + (h - fy) : oy + cy;
+        camera.moveTo(x, moveY ? y : camera.centreY());
     };
     switch (mode) {
-        case 0:
-            camera.centreX = (1.0f - camera.zoom) * ox + cx;
-            camera.centreY = oy + cy;
-            break;
+        case 0: camera.moveTo((1.0f - camera.zoom()) * ox + cx, oy + cy); break;
         case 1: towardCentre(true); break;
         case 4: towardCentre(!portrait); break;
         case 2: {
@@ -257,8 +255,7 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
                 if (ZNamedValue *p = record.element->findCustomProperty("scene_offset_y", false))
                     sy = p->value.numberOr0();
             }
-            camera.centreX = 2.0f * ox + w - fx - sx;
-            camera.centreY = h - fy - sy;
+            camera.moveTo(2.0f * ox + w - fx - sx, h - fy - sy);
             break;
         }
         case 3: {
@@ -278,8 +275,7 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
                                  : m_stack.configFloat("scenes.zoom_zones.margin_inventory", 310.0f);
             const float x1 = std::max(std::min(x0, w - hw), hw);
             const float y1 = std::max(std::min(y0, h - hh - mb), hh + mi);
-            camera.centreX = (ox + x1 - (x0 + ox)) * a + x0 + ox;
-            camera.centreY = (y1 - y0) * a + y0;
+            camera.moveTo((ox + x1 - (x0 + ox)) * a + x0 + ox, (y1 - y0) * a + y0);
             break;
         }
         default: break;

@@ -120,7 +120,7 @@ public:
     int ticksThisFrame();
     // A tick starts: the count goes up and the scenes read it as the time.
     void startTick();
-    // The busy model and the active scene (see VyContentUpdate.cpp): the running work of the last
+    // The busy model and the active scene (see VyContent::tick): the running work of the last
     // tick makes this one wait or block, the top popup or else the main scene becomes active, its
     // videos go on, the root hears "waiting" or "idle" and "always".
     void chooseActiveScene();

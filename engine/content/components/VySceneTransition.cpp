@@ -324,15 +324,14 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     const float w = screen.visibleWidth, h = screen.visibleHeight;
     VySceneCamera &camera = *mainScene->view().camera();
     const float s = (1.0f - z) * v + z;
-    camera.zoom = s;
+    camera.setZoom(s);
     float x = (ox + cx - ex) * v + ex;
     x = std::min(x, (ox + cx) * s);
     x = std::max(x, w - cx * s + ox * s);
-    camera.centreX = x;
     float y = (oy + cy - ey) * v + ey;
     y = std::min(y, cy * s + oy);
     y = std::max(y, h - cy * s + oy);
-    camera.centreY = y;
+    camera.moveTo(x, y);
 
     if (const VyCameraBounce &bounce = m_context.cameraBounce(); bounce.enabled) {
         ZNamedValue *block = m_element->findCustomProperty("block_bounce", false);

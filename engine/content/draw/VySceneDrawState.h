@@ -14,9 +14,9 @@
 // only.
 //
 // World views are in the window's terms (KWindow::setWorldView): a point (x, y) of the world is
-// zoomed and turned about the centre of the visible screen, then moved by (viewX, -viewY). The
-// camera's view (VySceneCamera) moves the world by (viewX, viewY) on the screen, so a scene is
-// drawn with the window view (viewX, -viewY).
+// zoomed and turned about the centre of the visible screen, then moved by (x, -y). The camera's
+// view (VySceneCamera::view) moves the world by (x, y) on the screen, so a scene is drawn with the
+// window view (x, -y).
 
 class VyDrawnElement;
 class VyEngineHost;

@@ -149,7 +149,7 @@ void VyContent::PartsContext::settleBeforeSave(VyScene *deciding) {
             if (layer) done += layer->completePendingActions();
         if (done == 0) break;
     }
-    if (c.m_stack.transition().state() == kTransitionFadingOut && deciding) {
+    if (c.m_stack.transition().state() == VySceneTransition::kFadingOut && deciding) {
         // The save names the scene being faded to: the one being left saves as it will be left.
         // Two rounds of script passes let the scripts answer its signals.
         deciding->leaving();

@@ -63,13 +63,6 @@ class ZSceneElement;
 
 class VyContent : public VyEngineContent, public VySceneScriptContent, public VyContentParts {
 public:
-    // Transition states.
-    static constexpr int kTransitionIdle = VySceneTransition::kIdle;
-    static constexpr int kTransitionFadingOut = VySceneTransition::kFadingOut;
-    static constexpr int kTransitionFadingIn = VySceneTransition::kFadingIn;
-
-    static constexpr int kMaxNameBuffer = 259;
-
     // The layer scenes (VySceneStack::layer).
     using Layer = VySceneStack::Layer;
 

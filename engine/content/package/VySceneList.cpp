@@ -23,6 +23,9 @@
 
 namespace {
 
+// The longest scene path, full scene name or folder prefix made here.
+constexpr int kMaxNameBuffer = 259;
+
 // The folder of a parent scene is a prefix of the child's folder, followed there by '/'.
 bool isParentFolder(const char *parent, const char *child) {
     const size_t n = std::strlen(parent);
@@ -80,7 +83,7 @@ void VySceneList::createScenes() {
 
     createScene("data", nullptr, "game", 1);
 
-    char path[VyContent::kMaxNameBuffer + 1];
+    char path[kMaxNameBuffer + 1];
     std::snprintf(path, sizeof path, "data/%s/scenes.cfg", m_content.folder());
     VyConfiguration *list = nullptr;
     std::unique_ptr<VyConfiguration> ownList;
@@ -134,7 +137,7 @@ VyScene *VySceneList::createScene(const char *sceneFolder, VyScene *parent, cons
     VyScene::Identity named = scene->identity();
     named.localName = strings.intern(sceneName);
     named.parentScene = parent;
-    char fullName[VyContent::kMaxNameBuffer + 1];
+    char fullName[kMaxNameBuffer + 1];
     if (parent) std::snprintf(fullName, sizeof fullName, "%s_%s", parent->identity().fullName, sceneName);
     else std::snprintf(fullName, sizeof fullName, "%s", sceneName);
     named.fullName = strings.intern(fullName);
@@ -218,7 +221,7 @@ void VySceneList::createGeneratedScenes(const ZGeneratedContentInfo &info,
     // The scenes of the common folder, every one with its tree.
     const ZContentInfo *common = engine ? engine->packages().findContent(strings.intern("common")) : nullptr;
     if (common && common->folder) {
-        char prefix[VyContent::kMaxNameBuffer + 1];
+        char prefix[kMaxNameBuffer + 1];
         std::snprintf(prefix, sizeof prefix, "data/%s", common->folder);
         const size_t length = std::strlen(prefix);
         for (const auto &node : nodes)

@@ -84,15 +84,7 @@ ZValue *VyScene::getMember(const char *memberName) {
     if (memberName == ZId::local_name) return &m_identity.localNameValue;
     if (memberName == ZId::parent_scene) return &m_identity.parentValue;
     if (memberName == ZId::main_group) return m_parts.mainGroupValue();
-    if (!m_view.camera()) return nullptr;
-    auto snapshot = [](ZValue &member, float value) {
-        member.setNumber(value);
-        return &member;
-    };
-    if (memberName == ZId::scale) return snapshot(m_view.camera()->scaleMember, m_view.camera()->zoom);
-    if (memberName == ZId::x) return snapshot(m_view.camera()->xMember, m_view.camera()->centreX);
-    if (memberName == ZId::y) return snapshot(m_view.camera()->yMember, m_view.camera()->centreY);
-    return nullptr;
+    return m_view.camera() ? m_view.camera()->getMember(memberName) : nullptr;
 }
 
 namespace {
@@ -296,10 +288,10 @@ VySceneView VyScene::cameraView() const {
     VySceneView view;
     view.screen = layout();
     if (const VySceneCamera *sceneCamera = this->view().camera()) {
-        view.zoom = sceneCamera->zoom;
-        view.centreX = sceneCamera->centreX;
-        view.centreY = sceneCamera->centreY;
-        view.cameraElement = cameraElementOf(sceneCamera->cameraElement);
+        view.zoom = sceneCamera->zoom();
+        view.centreX = sceneCamera->centreX();
+        view.centreY = sceneCamera->centreY();
+        view.cameraElement = cameraElementOf(sceneCamera->cameraElement());
         return view;
     }
     // Before init made the camera: an unmoved one, on the visible area's centre.
@@ -481,10 +473,11 @@ void VyScene::drawWithCamera(float alpha, VySceneDrawState &state) {
     if (m_view.camera()) {
         VySceneCamera &camera = *m_view.camera();
         camera.updateView();
-        cull = {camera.viewX, camera.viewY, 1.0f};
-        if (m_view.mainDrawCount() > 0 && camera.viewScale > 0.0f) cull.scale = camera.viewScale;
+        const VySceneCamera::View &view = camera.view();
+        cull = {view.x, view.y, 1.0f};
+        if (m_view.mainDrawCount() > 0 && view.scale > 0.0f) cull.scale = view.scale;
         state.setCull(cull);
-        state.setWorldView(VySceneDrawState::View{camera.viewX, -camera.viewY, camera.viewAngle, camera.viewScale});
+        state.setWorldView(VySceneDrawState::View{view.x, -view.y, view.angle, view.scale});
     } else {
         state.setCull(cull);
     }
@@ -631,12 +624,7 @@ void VyScene::unloadOnClose() {
 
 void VyScene::enter() {
     loadOnOpen();
-    if (m_view.camera()) {
-        m_view.camera()->zoom = 1.0f;
-        m_view.camera()->centreX = layout().offsetX + layout().centreX;
-        m_view.camera()->centreY = layout().offsetY + layout().centreY;
-        m_view.camera()->bounceX = m_view.camera()->bounceY = 0.0f;
-    }
+    if (m_view.camera()) m_view.camera()->reset();
     raiseSignal(*this, "enter");
     for (ZSceneElement *element : m_parts.elements()) {
         if (element->frameTime > 0.0f) element->frameTime = 0.0f;

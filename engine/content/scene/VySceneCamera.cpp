@@ -1,7 +1,10 @@
+// The camera of one scene: its zoom and centre, and the world view it makes of them.
+
 #include "engine/content/scene/VySceneCamera.h"
 
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyScreenLayout.h"
 
 #include <cmath>
@@ -20,21 +23,40 @@ float worldScaleX(const ZSceneElement &element) {
 
 }  // namespace
 
-VySceneCamera::VySceneCamera(VyScene *owner) : scene(owner) {
+VySceneCamera::VySceneCamera(VyScene *owner) : m_scene(owner) {
     const VyScreenLayout &screen = VyScene::layoutOf(owner);
-    centreX = screen.offsetX + screen.centreX;
-    centreY = screen.offsetY + screen.centreY;
+    m_centreX = screen.offsetX + screen.centreX;
+    m_centreY = screen.offsetY + screen.centreY;
+}
+
+void VySceneCamera::reset() {
+    const VyScreenLayout &screen = VyScene::layoutOf(m_scene);
+    m_zoom = 1.0f;
+    m_centreX = screen.offsetX + screen.centreX;
+    m_centreY = screen.offsetY + screen.centreY;
+    m_bounceX = m_bounceY = 0.0f;
+}
+
+ZValue *VySceneCamera::getMember(const char *memberName) {
+    auto snapshot = [](ZValue &member, float value) {
+        member.setNumber(value);
+        return &member;
+    };
+    if (memberName == ZId::scale) return snapshot(m_scaleMember, m_zoom);
+    if (memberName == ZId::x) return snapshot(m_xMember, m_centreX);
+    if (memberName == ZId::y) return snapshot(m_yMember, m_centreY);
+    return nullptr;
 }
 
 void VySceneCamera::bindVariables() {
-    if (!scene) return;
-    xCell = scene->variable("#CAMERA_X");
-    yCell = scene->variable("#CAMERA_Y");
-    scaleCell = scene->variable("#CAMERA_SCALE");
-    if (xCell) xCell->setNumber(0.0f);
-    if (yCell) yCell->setNumber(0.0f);
-    if (scaleCell) scaleCell->setNumber(1.0f);
-    cameraElement = scene->findElement("CAMERA");
+    if (!m_scene) return;
+    m_xCell = m_scene->variable("#CAMERA_X");
+    m_yCell = m_scene->variable("#CAMERA_Y");
+    m_scaleCell = m_scene->variable("#CAMERA_SCALE");
+    if (m_xCell) m_xCell->setNumber(0.0f);
+    if (m_yCell) m_yCell->setNumber(0.0f);
+    if (m_scaleCell) m_scaleCell->setNumber(1.0f);
+    m_cameraElement = m_scene->findElement("CAMERA");
 }
 
 void VySceneCamera::updateView() {
@@ -43,30 +65,30 @@ void VySceneCamera::updateView() {
     float baseScale = 1.0f;
     float angle = 0.0f;
     float elementOffsetX = 0.0f;
-    const VyScreenLayout &screen = VyScene::layoutOf(scene);
-    if (cameraElement && cameraElement->isVisible()) {
-        const float k = 1.0f / worldScaleX(*cameraElement);
-        baseX = -(cameraElement->cells.cx.numberOr0() - screen.centreX) * k;
-        baseY = -(cameraElement->cells.cy.numberOr0() - screen.centreY) * k;
+    const VyScreenLayout &screen = VyScene::layoutOf(m_scene);
+    if (m_cameraElement && m_cameraElement->isVisible()) {
+        const float k = 1.0f / worldScaleX(*m_cameraElement);
+        baseX = -(m_cameraElement->cells.cx.numberOr0() - screen.centreX) * k;
+        baseY = -(m_cameraElement->cells.cy.numberOr0() - screen.centreY) * k;
         baseScale = k;
-        angle = cameraElement->cells.angle.numberOr0();
+        angle = m_cameraElement->cells.angle.numberOr0();
         elementOffsetX = screen.offsetX;
     }
-    const float s = numberOf(scaleCell);
-    const float x = numberOf(xCell);
-    const float y = numberOf(yCell);
-    viewX = (screen.centreX - centreX) + (s * baseX - x + bounceX) * zoom + elementOffsetX;
-    viewY = (s * baseY - y + bounceY) * zoom + (screen.centreY - centreY);
-    viewScale = s * baseScale * zoom;
-    viewAngle = angle;
+    const float s = numberOf(m_scaleCell);
+    const float x = numberOf(m_xCell);
+    const float y = numberOf(m_yCell);
+    m_view.x = (screen.centreX - m_centreX) + (s * baseX - x + m_bounceX) * m_zoom + elementOffsetX;
+    m_view.y = (s * baseY - y + m_bounceY) * m_zoom + (screen.centreY - m_centreY);
+    m_view.scale = s * baseScale * m_zoom;
+    m_view.angle = angle;
 }
 
 void VySceneCamera::applyBounce(const VyCameraBounce &bounce, float t) {
     constexpr float kTwoPi = 6.28318530718f;
     if (bounce.yFrequency != 0.0f && bounce.yAmplitude != 0.0f)
-        bounceY = numberOf(yCell) - std::fabs(std::sin(kTwoPi * t * bounce.yFrequency)) * std::exp(-bounce.yDecay * t) *
-                                        bounce.yAmplitude;
+        m_bounceY = numberOf(m_yCell) - std::fabs(std::sin(kTwoPi * t * bounce.yFrequency)) *
+                                            std::exp(-bounce.yDecay * t) * bounce.yAmplitude;
     if (bounce.xFrequency != 0.0f && bounce.xAmplitude != 0.0f)
-        bounceX = numberOf(xCell) -
-                  std::exp(-bounce.xDecay * t) * bounce.xAmplitude * std::cos(kTwoPi * t * bounce.xFrequency);
+        m_bounceX = numberOf(m_xCell) -
+                    std::exp(-bounce.xDecay * t) * bounce.xAmplitude * std::cos(kTwoPi * t * bounce.xFrequency);
 }

@@ -25,9 +25,10 @@ bool VySceneViewState::firstEmptyDraw() {
 VyElementScene::CameraShift VySceneViewState::cameraShift() const {
     VyElementScene::CameraShift shift;
     if (m_camera) {
-        if (m_camera->viewScale > 0.0f) shift.scale = m_camera->viewScale;
-        shift.x = m_camera->viewX;
-        shift.y = m_camera->viewY;
+        const VySceneCamera::View &view = m_camera->view();
+        if (view.scale > 0.0f) shift.scale = view.scale;
+        shift.x = view.x;
+        shift.y = view.y;
     }
     return shift;
 }

@@ -94,7 +94,7 @@ void VyScenesMatch3::screenRect(Figure &figure) const {
     const float tx = table ? table->cells.x.numberOr0() : frame.elementX;
     const float ty = table ? table->cells.y.numberOr0() : frame.elementY;
     const float sx = frame.scaleX, sy = frame.scaleY;
-    const float z = view().camera() ? view().camera()->zoom : 1.0f;
+    const float z = view().camera() ? view().camera()->zoom() : 1.0f;
     const VyScreenLayout &screen = layout();
     const float h = screen.visibleHeight, w = screen.visibleWidth, ox = screen.offsetX;
     figure.drawnWidth = sx * z * figure.width * figure.scaleX;

@@ -125,9 +125,10 @@ void runRender(Script &script, Command &command) {
     KWindowD3D9 *window = KWindowD3D9::current();
     if (VySceneCamera *camera = drawn->view().camera(); camera && window) {
         camera->updateView();
-        const VySceneDrawState::Cull cull{camera->viewX, camera->viewY, camera->viewScale > 0.0f ? camera->viewScale : 1.0f};
+        const VySceneCamera::View &view = camera->view();
+        const VySceneDrawState::Cull cull{view.x, view.y, view.scale > 0.0f ? view.scale : 1.0f};
         state.setCull(cull);
-        window->setWorldView(cull.x, -cull.y, camera->viewAngle, cull.scale, false);
+        window->setWorldView(cull.x, -cull.y, view.angle, cull.scale, false);
     }
     drawn->draw(1.0f, group, state);
     if (window) window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);

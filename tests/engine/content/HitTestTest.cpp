@@ -236,13 +236,13 @@ TEST_F(HitTest, ZoomAndZoomsOfZeroOrBelow) {
     }
     // The scene's own camera once init made it; entering the scene resets it.
     scene.view().makeCamera(scene);
-    scene.view().camera()->zoom = 2.0f;
+    scene.view().camera()->setZoom(2.0f);
     EXPECT_TRUE(target.hitTest({500, 300}));
     EXPECT_FALSE(target.hitTest({450, 300}));
-    scene.view().camera()->zoom = 0.0f;
+    scene.view().camera()->setZoom(0.0f);
     EXPECT_FALSE(target.hitTest({450, 300}));
     scene.enter();
-    EXPECT_FLOAT_EQ(scene.view().camera()->zoom, 1.0f);
+    EXPECT_FLOAT_EQ(scene.view().camera()->zoom(), 1.0f);
     EXPECT_TRUE(target.hitTest({450, 300}));
 
     // Text entry's mapping: the horizontal offset comes off twice under a zoom, the vertical once.

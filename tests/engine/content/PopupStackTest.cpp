@@ -129,11 +129,11 @@ TEST_F(PopupStackTest, TheMainCameraFollowsOnlyTheBottomLowerPopupOpenedFromAnEl
         bottom.variable("#e_zz_camera_scale")->setNumber(1.5f);
         second.variable("#e_zz_camera_scale")->setNumber(1.5f);
         if (c.secondUpper) second.layer().setNumber(2.0f);
-        room.view().camera()->zoom = 1.0f;
+        room.view().camera()->setZoom(1.0f);
         popups.open(&bottom, c.bottomFromElement ? &door : nullptr, false);
         popups.open(&second, c.secondFromElement ? &door : nullptr, false);
         popups.update();
-        EXPECT_FLOAT_EQ(room.view().camera()->zoom, c.mainZoom) << c.name;
+        EXPECT_FLOAT_EQ(room.view().camera()->zoom(), c.mainZoom) << c.name;
         popups.closeAllAtOnce();
         popups.update();
         ASSERT_EQ(popups.top(), nullptr) << c.name;

@@ -417,13 +417,13 @@ TEST_F(Profiles, ArrivingAtALocationSavesTheGame) {
         const std::string save = file(std::string("profile_Anna_") + contentName + ".sav");
         // The first scene opens with nothing active yet: no save.
         content.stack().transition().gotoScene(content.findScene("room"), nullptr);
-        for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+        for (int i = 0; i < 200 && content.transitionState() != VySceneTransition::kIdle; i++) content.updateOnce();
         content.updateOnce();
         ASSERT_EQ(content.mainScene(), content.findScene("room"));
         content.saves().waitForWrites();
         EXPECT_FALSE(fs::exists(save));
         content.stack().transition().gotoScene(content.findScene("hall"), nullptr);
-        for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+        for (int i = 0; i < 200 && content.transitionState() != VySceneTransition::kIdle; i++) content.updateOnce();
         ASSERT_EQ(content.mainScene(), content.findScene("hall"));
         content.saves().waitForWrites();
         EXPECT_EQ(fs::exists(save), std::string(contentName) == "pack");
@@ -538,11 +538,11 @@ TEST_F(Profiles, ASaveDuringAFadeOutLeavesTheLocationFirst) {
     name(content, 1, "Anna");
     VyScene *room = content.findScene("room");
     content.stack().transition().gotoScene(room, nullptr);
-    for (int i = 0; i < 200 && content.transitionState() != VyContent::kTransitionIdle; i++) content.updateOnce();
+    for (int i = 0; i < 200 && content.transitionState() != VySceneTransition::kIdle; i++) content.updateOnce();
     ASSERT_EQ(content.mainScene(), room);
     content.stack().transition().gotoScene(content.findScene("hall"), nullptr);
     content.updateOnce();
-    ASSERT_EQ(content.transitionState(), VyContent::kTransitionFadingOut);
+    ASSERT_EQ(content.transitionState(), VySceneTransition::kFadingOut);
     ASSERT_EQ(room->variable("#left")->numberOr0(), 0.0f);
 
     ASSERT_TRUE(content.saves().saveGame());

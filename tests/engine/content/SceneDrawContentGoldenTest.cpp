@@ -163,7 +163,7 @@ TEST_F(ContentDrawGolden, NoWhitePictureMeansNoBackdropAndNoFade) {
     VyScene &main = greyMainScene();
     content->stack().setLayer(VyContent::Layer::Images, nullptr);
     openPopup(1.0f, 1.0f, false);
-    content->setTransitionState(VyContent::kTransitionFadingOut);
+    content->setTransitionState(VySceneTransition::kFadingOut);
     content->setTransitionFactor(0.5f);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), filled(0xFF808080u, 24, 24, 40, 40, 0xFFFF0000u)));
@@ -190,7 +190,7 @@ TEST_F(ContentDrawGolden, FadeOverlayMidTransition) {
 
     // Fading in again the fade-to rule no longer holds: the black veil shows once more.
     clearFrame();
-    content->setTransitionState(VyContent::kTransitionFadingIn);
+    content->setTransitionState(VySceneTransition::kFadingIn);
     main.lifecycle().setFadeToScene(nullptr);
     content->draw();
     EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF404040u)));
@@ -438,7 +438,7 @@ TEST_F(ContentDrawGolden, WideScreenMainSceneAndPopupDrawAndHitAlike) {
     content->openPopupScene(&popup, nullptr, true);
     for (int i = 0; i < 3; i++) content->stack().popups().update();
     ASSERT_FLOAT_EQ(content->stack().popups().lower().back()->openAmount, 1.0f);
-    ASSERT_FLOAT_EQ(popup.view().camera()->zoom, 1.0f);
+    ASSERT_FLOAT_EQ(popup.view().camera()->zoom(), 1.0f);
 
     clearFrame();
     content->draw();

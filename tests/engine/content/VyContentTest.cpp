@@ -251,7 +251,7 @@ int ticksToIdle(VyContent &c) {
     do {
         c.updateOnce();
         ticks++;
-    } while (c.transitionState() != VyContent::kTransitionIdle && ticks < 1000);
+    } while (c.transitionState() != VySceneTransition::kIdle && ticks < 1000);
     return ticks;
 }
 
@@ -371,7 +371,7 @@ TEST_F(ContentTest, TheFramesAroundASwitchRestartTheFrameTiming) {
         setNumber(scene("hall"), "#open_time", 0.02f);
         c.stack().transition().gotoScene(scene("hall"), nullptr);
         std::string frames;
-        for (int frame = 0; frame < 20 && (frame == 0 || c.transitionState() != VyContent::kTransitionIdle); frame++) {
+        for (int frame = 0; frame < 20 && (frame == 0 || c.transitionState() != VySceneTransition::kIdle); frame++) {
             const int before = host.frameTimingResets;
             c.update();
             frames += std::to_string(c.transitionState()) + (host.frameTimingResets > before ? "* " : " ");
@@ -425,7 +425,7 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     std::vector<float> zooms;
     for (int i = 0; i < 100; i++) {
         c.updateOnce();
-        zooms.push_back(shelf->view().camera()->zoom);
+        zooms.push_back(shelf->view().camera()->zoom());
     }
     EXPECT_NEAR(zooms[49], 0.617f, 0.001f);  // a = 0.5
     EXPECT_NEAR(zooms[89], 1.092f, 0.001f);  // a = 0.9
@@ -456,7 +456,7 @@ TEST_F(ContentTest, PopupOpenCloseTicksAndBounce) {
     for (int i = 0; i < 4; i++) c.updateOnce();
     EXPECT_TRUE(c.stack().popups().lower().empty());
     shelf->view().camera()->updateView();
-    EXPECT_TRUE(std::isfinite(shelf->view().camera()->viewX));
+    EXPECT_TRUE(std::isfinite(shelf->view().camera()->view().x));
 }
 
 TEST_F(ContentTest, WaitingSendsClicksToDummyClickElseToTheScene) {

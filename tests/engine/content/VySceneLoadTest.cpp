@@ -455,17 +455,16 @@ TEST_F(SceneLoad, CameraMembersAreSnapshots) {
     VyScene &scene = loadText("O a\n");
     EXPECT_EQ(scene.getMember(ZId::scale), nullptr) << "no camera before init";
     scene.init();
-    scene.view().camera()->zoom = 1.5f;
-    scene.view().camera()->centreX = 300.0f;
-    scene.view().camera()->centreY = 200.0f;
+    scene.view().camera()->setZoom(1.5f);
+    scene.view().camera()->moveTo(300.0f, 200.0f);
     ZValue *scale = scene.getMember(ZId::scale);
     ASSERT_NE(scale, nullptr);
     EXPECT_FLOAT_EQ(scale->numberOr0(), 1.5f);
     EXPECT_FLOAT_EQ(scene.getMember(ZId::x)->numberOr0(), 300.0f);
     EXPECT_FLOAT_EQ(scene.getMember(ZId::y)->numberOr0(), 200.0f);
     scale->setNumber(2.0f);
-    EXPECT_FLOAT_EQ(scene.view().camera()->zoom, 1.5f);
-    scene.view().camera()->zoom = 0.75f;
+    EXPECT_FLOAT_EQ(scene.view().camera()->zoom(), 1.5f);
+    scene.view().camera()->setZoom(0.75f);
     EXPECT_FLOAT_EQ(scene.getMember(ZId::scale)->numberOr0(), 0.75f);
 }
 

@@ -307,8 +307,8 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(VyHiddenObjectKind::isHiddenObject(box));
     content->stack().transition().gotoScene(box, nullptr);
-    for (int i = 0;
-         i < 1000 && (content->mainScene() != box || content->transitionState() != VyContent::kTransitionIdle); i++)
+    for (int i = 0; i < 1000 && (content->mainScene() != box || content->transitionState() != VySceneTransition::kIdle);
+         i++)
         content->updateOnce();
     ticks(5);
     auto *scene = dynamic_cast<VySceneHo *>(box);
@@ -358,7 +358,7 @@ TEST_F(InventoryGolden, ZoomZoneListOnItsBackground) {
     fill(expected, 42, 24, 58, 40, second);
     EXPECT_TRUE(framesNear(drawFrame(zone), expected, 8, 8));
 
-    zone->view().camera()->zoom = 2.0f;
+    zone->view().camera()->setZoom(2.0f);
     std::fill(expected.begin(), expected.end(), kBlack);
     fill(expected, 0, 16, 12, 48, first);
     fill(expected, 52, 16, 64, 48, second);
@@ -402,7 +402,7 @@ TEST_F(InventoryGolden, ZoomZoneNamesOnTheirBackground) {
     EXPECT_GE(plain[1], 40 - 12);
     EXPECT_LE(plain[3], 40 + 8);
 
-    zone->view().camera()->zoom = 2.0f;
+    zone->view().camera()->setZoom(2.0f);
     const std::vector<int> zoomed = litBox(drawFrame(zone));
     ASSERT_LT(zoomed[0], zoomed[2]);
     EXPECT_NEAR((zoomed[0] + zoomed[2]) / 2.0f, 48.0f, 2.5f);
@@ -447,7 +447,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     scene->update();
     object->setVisible(false);
 
-    scene->view().camera()->zoom = 2.0f;
+    scene->view().camera()->setZoom(2.0f);
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 38, 42, 50, 54, kRed);
     EXPECT_TRUE(framesNear(drawFrame(scene), expected, 8, 24));

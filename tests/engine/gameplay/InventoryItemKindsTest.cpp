@@ -118,8 +118,8 @@ TEST_F(PlusItemTest, ACloseUpZoomsFromItsItemInTheBar) {
         ASSERT_LT(a, 1.0f) << mode;
         const float wantX = mode == 2 ? w - fx : (cx - (w - fx)) * a + (w - fx);
         const float wantY = mode == 2 ? h - fy : (cy - (h - fy)) * a + (h - fy);
-        EXPECT_NEAR(closeUp->view().camera()->centreX, wantX, 0.01f) << mode;
-        EXPECT_NEAR(closeUp->view().camera()->centreY, wantY, 0.01f) << mode;
+        EXPECT_NEAR(closeUp->view().camera()->centreX(), wantX, 0.01f) << mode;
+        EXPECT_NEAR(closeUp->view().camera()->centreY(), wantY, 0.01f) << mode;
         content->closePopupScene(closeUp, 0);
         ticks(2);
         ASSERT_TRUE(content->stack().popups().lower().empty()) << mode;

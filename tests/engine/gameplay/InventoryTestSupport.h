@@ -95,8 +95,7 @@ protected:
         inventory = VyInventory::of(*content);
         EXPECT_NE(inventory, nullptr);
         content->stack().transition().gotoScene(nullptr, nullptr);
-        for (int i = 0; i < 1000 && content->transitionState() != VyContent::kTransitionIdle; i++)
-            content->updateOnce();
+        for (int i = 0; i < 1000 && content->transitionState() != VySceneTransition::kIdle; i++) content->updateOnce();
         return *inventory;
     }
 

@@ -65,7 +65,7 @@ protected:
         do {
             c.updateOnce();
             ticks++;
-        } while (c.transitionState() != VyContent::kTransitionIdle && ticks < 1000);
+        } while (c.transitionState() != VySceneTransition::kIdle && ticks < 1000);
         return ticks;
     }
 

@@ -185,7 +185,7 @@ TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
     const ZValue *hall = room->variable("#hall");
     EXPECT_TRUE(hall->type == ZValueType::Scene && hall->object == scene(c, "hall"));
     EXPECT_EQ(number(room, "#none"), -1.0f);
-    EXPECT_EQ(number(room, "#state"), static_cast<float>(VyContent::kTransitionIdle));
+    EXPECT_EQ(number(room, "#state"), static_cast<float>(VySceneTransition::kIdle));
 }
 
 TEST_F(GameFlowBuiltins, ScreenshotIsWrittenOnceTheFrameIsDrawn) {

@@ -63,7 +63,7 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
 
     call(room, "nowhere");
     EXPECT_EQ(c.transitionTarget(), nullptr) << "a name the content lacks does nothing";
-    EXPECT_EQ(c.transitionState(), VyContent::kTransitionIdle);
+    EXPECT_EQ(c.transitionState(), VySceneTransition::kIdle);
 
     // A switch fades the main scene out over its "#close_time" and in over the target's "#open_time".
     room->variable("#close_time")->setNumber(0.2f);
@@ -196,7 +196,7 @@ TEST_F(NavigationBuiltins, GotoIntoAnotherContent) {
     }
     VyContent &c = start(kScenes, "startup=room\n", "other=other\nthird=third\n");
     call(scene(c, "room"), "away");
-    EXPECT_EQ(c.transitionState(), VyContent::kTransitionFadingOut);
+    EXPECT_EQ(c.transitionState(), VySceneTransition::kFadingOut);
     auto *other = dynamic_cast<VyContent *>(engine->packages().waitingContent());
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->contentName(), "other");

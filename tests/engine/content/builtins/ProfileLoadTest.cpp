@@ -162,7 +162,7 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         gate.holdOpens();
         engine->saveWriter().write(state + "/gate", {1}, gate);
         call(room, "resume");
-        EXPECT_EQ(title.transitionState(), VyContent::kTransitionFadingOut);
+        EXPECT_EQ(title.transitionState(), VySceneTransition::kFadingOut);
         for (int i = 0; i < 300; i++) frame();
         EXPECT_EQ(engine->packages().current(), &title);
         EXPECT_TRUE(engine->packages().isLoaderRunning());
@@ -177,7 +177,7 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         for (int spare = 0; spare < 20000 && engine->packages().current() == &title; spare++) {
             heard = number(room, k.outcome);
             contentLoaded = number(room, "#content_loaded");
-            if (!k.location && heard > 0.0f && title.transitionState() == VyContent::kTransitionIdle) break;
+            if (!k.location && heard > 0.0f && title.transitionState() == VySceneTransition::kIdle) break;
             if (engine->packages().isLoaderRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             frame();
         }

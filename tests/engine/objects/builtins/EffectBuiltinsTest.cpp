@@ -170,9 +170,15 @@ TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
     crop.quad.pivotY.setNumber(0.5f);
     crop.quad.angle.setNumber(90);
     ASSERT_NE(scene->view().camera(), nullptr);
-    scene->view().camera()->viewScale = 2.0f;
-    scene->view().camera()->viewX = 10.0f;
-    scene->view().camera()->viewY = -5.0f;
+    // Zoomed twice with the world point (90, 105) on the screen centre: the view is scaled 2 and
+    // shifted by (10, -5).
+    VySceneCamera &camera = *scene->view().camera();
+    camera.setZoom(2.0f);
+    camera.moveTo(90.0f, 105.0f);
+    camera.updateView();
+    ASSERT_FLOAT_EQ(camera.view().scale, 2.0f);
+    ASSERT_FLOAT_EQ(camera.view().x, 10.0f);
+    ASSERT_FLOAT_EQ(camera.view().y, -5.0f);
     float box[4];
     at("lamp").effectTarget().screenBounds(crop, box);
     // Turned a quarter: 10 wide and 20 high about (100, 100); doubled about the centre, moved.
