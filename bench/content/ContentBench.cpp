@@ -184,7 +184,7 @@ void BM_EvaluateTracks(benchmark::State &state) {
     float frame = 0.0f;
     for (auto _ : state) {
         frame += 1.0f;
-        for (ZSceneElement *element : scene.elements()) element->frameTime = frame;
+        for (ZSceneElement *element : scene.elements()) element->setFrameTime(frame);
         for (ZSceneElementProperty *track : scene.parts().tracks()) track->evaluate();
     }
     state.SetItemsProcessed(state.iterations() * scene.parts().tracks().count());

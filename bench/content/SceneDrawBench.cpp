@@ -82,8 +82,8 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         std::snprintf(name, sizeof name, "sprite_%d", i);
         element->init(scene.get(), name);
         element->setRenderable(&sheet);
-        element->drawCells().currentFrame.setNumber(0.0f);  // the quarter the bare drawer draws
-        VyQuadTransform &quad = element->quad;
+        element->setCurrentFrame(0.0f);  // the quarter the bare drawer draws
+        VyQuadTransform quad;
         quad.x.setNumber(positions[size_t(2 * i)] + 16.0f);
         quad.y.setNumber(positions[size_t(2 * i + 1)] * 0.75f + 16.0f);
         quad.width.setNumber(32.0f);
@@ -91,6 +91,7 @@ void BM_SceneOfElementsPerFrame(benchmark::State &state) {
         quad.angle.setNumber(float(i % 360));
         quad.pivotX.setNumber(0.5f);
         quad.pivotY.setNumber(0.5f);
+        element->setQuad(quad);
         scene->elements().append(element);
     }
 

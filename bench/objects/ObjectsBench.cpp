@@ -31,11 +31,9 @@ VyEngine &engine() {
 void BM_ClipQuadToMask(benchmark::State &state) {
     engine();
     VyDrawnElement mask;
-    mask.quad.x.setNumber(400);
-    mask.quad.y.setNumber(300);
-    mask.quad.width.setNumber(300);
-    mask.quad.height.setNumber(200);
-    mask.quad.angle.setNumber(float(state.range(0)));
+    mask.placeQuad(400, 300);
+    mask.sizeQuad(300, 200);
+    mask.turnQuad(float(state.range(0)));
     VyMaskedDrawer drawer;
     drawer.setMask(&mask);
     // A quad over one side of the mask: a clipped polygon of five to eight points.

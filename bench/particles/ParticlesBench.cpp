@@ -67,8 +67,7 @@ struct Running {
     explicit Running(VyParticleSystem *definition) {
         pool.prefill();
         instance.templ = definition;
-        anchor.quad.x.setNumber(512);
-        anchor.quad.y.setNumber(384);
+        anchor.placeQuad(512, 384);
         instance.start(nullptr, true, nullptr, &anchor, 0, 0);
         for (int tick = 0; tick < 100; tick++) instance.update(2);
     }

@@ -59,7 +59,7 @@ void VyFigure::attach(ZSceneElement *mirrored) {
     element = mirrored;
     // A particle element carries its definition rather than a picture of its own.
     VySceneHost *host = scene ? scene->host() : nullptr;
-    if (mirrored->particleSystem && host) {
+    if (mirrored->particleSystem() && host) {
         m_pool = &host->particles();
         emitter = m_pool->takeInstance();
         if (emitter) {
@@ -71,10 +71,10 @@ void VyFigure::attach(ZSceneElement *mirrored) {
     height = mirrored->transform.baseHeight;
     rotation = mirrored->cells.angle.numberOr0();
     baseZ = mirrored->transform.worldZ;
-    pivotX = mirrored->quad.pivotX.numberOr0();
-    pivotY = mirrored->quad.pivotY.numberOr0();
-    setScaleX(worldScale(mirrored->quad.width, mirrored->quad.baseWidth));
-    setScaleY(worldScale(mirrored->quad.height, mirrored->quad.baseHeight));
+    pivotX = mirrored->quad().pivotX.numberOr0();
+    pivotY = mirrored->quad().pivotY.numberOr0();
+    setScaleX(worldScale(mirrored->quad().width, mirrored->quad().baseWidth));
+    setScaleY(worldScale(mirrored->quad().height, mirrored->quad().baseHeight));
 
     if (scene) {
         for (ZSceneElement *candidate : scene->elements()) {
@@ -167,7 +167,7 @@ void VyFigure::updateFrame() {
 }
 
 void VyFigure::updateEmitter() {
-    if (!emitter || !element || !element->particleSystem) return;
+    if (!emitter || !element || !element->particleSystem()) return;
     // The template may be hidden in its scene; its particles show (and take its opacity) all the
     // same.
     element->setVisible(true);
@@ -209,7 +209,7 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
     if (emitter) {
         emitter->positionX = x;
         emitter->positionY = y;
-        emitter->draw(element->alpha.numberOr0() * opacity, false, true);
+        emitter->draw(element->alpha().numberOr0() * opacity, false, true);
     } else if (renderable) {
         float quad[8];
         corners(quad);

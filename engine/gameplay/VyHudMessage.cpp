@@ -66,6 +66,6 @@ void VyInventory::updatePointerLights() {
     if (selected < 0 || selected >= Lights::kCount) return;
     if (ZSceneElement *light = lights.elements[selected]) {
         lights.current = selected;
-        light->frameTime = 0.0f;
+        light->setFrameTime(0.0f);
     }
 }

@@ -67,7 +67,7 @@ void VyInventoryIhoItem::requestImages() {
         }
     }
     largestUpscale = fitWidth > 0.0f && fitHeight > 0.0f ? std::min(cw / fitWidth, ch / fitHeight) : 1.0f;
-    angle = silhouette->quad.angle.numberOr0();
+    angle = silhouette->quad().angle.numberOr0();
     drawX = (index.numberOr0() - m_strip.scrollPosition) * cw * 0.5f + m_strip.originX;
     drawY = ch * 0.5f + m_strip.originY;
     pivotX = pivotY = 0.5f;
@@ -101,7 +101,7 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
     if (isUsed()) return;
     VyContentInventory::Context &content = inventory().context();
     if (VyScene *particles = content.stack().layer(VySceneStack::Layer::Particles); !hoverEmitter && particles)
-        if (ZSceneElement *source = particles->findElement("iho_hover"); source && source->particleSystem)
+        if (ZSceneElement *source = particles->findElement("iho_hover"); source && source->particleSystem())
             hoverEmitter = content.startEmitter(source, nullptr, true, content.stack().layer(VySceneStack::Layer::Hud),
                                                 0.0f, 0.0f, false);
 
@@ -168,14 +168,10 @@ void VyInventoryIhoItem::updateStrip(float cellX, float cellY) {
 
 void VyInventoryIhoItem::copyTransformTo(ZSceneElement &element) const {
     element.setVisible(false);
-    VyQuadTransform &q = element.quad;
-    q.angle.setNumber(angle);
-    q.width.setNumber(drawWidth);
-    q.height.setNumber(drawHeight);
-    q.x.setNumber(drawX);
-    q.y.setNumber(drawY);
-    q.pivotX.setNumber(pivotX);
-    q.pivotY.setNumber(pivotY);
+    element.turnQuad(angle);
+    element.sizeQuad(drawWidth, drawHeight);
+    element.placeQuad(drawX, drawY);
+    element.setPivot(pivotX, pivotY);
     element.transform.worldScaleX = scaleX;
     element.transform.worldScaleY = scaleY;
 }
@@ -185,7 +181,7 @@ void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]
     if (!renderable) return;
     // The frame follows the silhouette's "animate_frames": negative the first frame, positive the
     // content's clock, none the element's own clock.
-    int frame = static_cast<int>(std::lround(element.frameTime));
+    int frame = static_cast<int>(std::lround(element.frameTime()));
     const ZNamedValue *animate =
         silhouette->findCustomProperty(ZStringTable::instance().intern("animate_frames"), false);
     if (animate && animate->value.isNumber() && animate->value.number < 0.0f) frame = 0;

@@ -201,7 +201,7 @@ void VyGroupInventoryItem::update() {
     }
     for (ZSceneGroup *group : groups)
         for (ZSceneElement *element : group->elements)
-            if (element) element->hoverAmount = upscale;
+            if (element) element->setHoverAmount(upscale);
 }
 
 void VyGroupInventoryItem::draw(float) {

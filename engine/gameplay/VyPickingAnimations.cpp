@@ -115,7 +115,7 @@ VyParticleSystemInstance *VyPickingAnimations::startNamed(const char *name, bool
     VyContentInventory::Context &content = m_inventory.context();
     VyScene *particles = content.stack().layer(VySceneStack::Layer::Particles);
     ZSceneElement *source = particles ? particles->findElement(name) : nullptr;
-    if (!source || !source->particleSystem) return nullptr;
+    if (!source || !source->particleSystem()) return nullptr;
     VyParticleSystemInstance *emitter = content.startEmitter(
         source, nullptr, looping, content.stack().layer(VySceneStack::Layer::Hud), 0.0f, 0.0f, keepRunning);
     if (emitter) {
@@ -205,19 +205,19 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         if (!record->image) record->image = renderable->texture();
         float dx = 0.0f, dy = 0.0f;
         cameraOffset(element->scene(), dx, dy);
-        record->startX = numberOf(element->quad.x) - dx;
-        record->startY = numberOf(element->quad.y) - dy;
-        record->startW = numberOf(element->quad.width);
-        record->startH = numberOf(element->quad.height);
+        record->startX = numberOf(element->quad().x) - dx;
+        record->startY = numberOf(element->quad().y) - dy;
+        record->startW = numberOf(element->quad().width);
+        record->startH = numberOf(element->quad().height);
         if (item && (iho || barImage)) {
             record->startW = item->width;
             record->startH = item->height;
         }
-        record->startPivotX = numberOf(element->quad.pivotX);
-        record->startPivotY = numberOf(element->quad.pivotY);
+        record->startPivotX = numberOf(element->quad().pivotX);
+        record->startPivotY = numberOf(element->quad().pivotY);
         if (shrink)
             record->clickEmitter = startNamed("object_pick_click", false, false, record->startX, record->startY);
-        record->startAngle = scaleAllowed != 0.0f && scaleAllowed != 1.0f ? numberOf(element->quad.angle) : 0.0f;
+        record->startAngle = scaleAllowed != 0.0f && scaleAllowed != 1.0f ? numberOf(element->quad().angle) : 0.0f;
         if (kind == VyPickingAnimation::kToItem && item) {
             targetCell(*record);
             record->targetAngle = record->startAngle;
@@ -314,13 +314,11 @@ void VyPickingAnimations::update() {
                 if (record.item) {
                     for (ZSceneElement *glow : {m_inventory.pickupBack, m_inventory.pickupFront}) {
                         if (!glow) continue;
-                        glow->pending.positionSet = true;
-                        glow->pending.x = record.item->centreX();
-                        glow->pending.y = record.item->centreY();
+                        glow->holdPosition(record.item->centreX(), record.item->centreY());
                     }
-                    if (m_inventory.pickupBack) m_inventory.pickupBack->frameTime = -25.0f;
+                    if (m_inventory.pickupBack) m_inventory.pickupBack->setFrameTime(-25.0f);
                     if (m_inventory.pickupFront) {
-                        m_inventory.pickupFront->frameTime = 0.0f;
+                        m_inventory.pickupFront->setFrameTime(0.0f);
                         m_inventory.pickupFront->setVisible(true);
                     }
                 }
@@ -331,7 +329,7 @@ void VyPickingAnimations::update() {
         } else if (record.phase == 2) {
             record.counter++;
             if (record.counter < VyPickingAnimation::kLandingTicks) {
-                if (m_inventory.pickupBack && m_inventory.pickupBack->frameTime >= 0.0f)
+                if (m_inventory.pickupBack && m_inventory.pickupBack->frameTime() >= 0.0f)
                     m_inventory.pickupBack->setVisible(true);
                 content.stack().reportBusy();
             } else {

@@ -640,7 +640,7 @@ VyParticleSystemInstance *VySceneHo::startEmitter(const char *templateName, bool
     VyParticlePool *pool = host() ? &host()->particles() : nullptr;
     VyScene *particles = layerScene("particles");
     ZSceneElement *source = particles ? particles->findElement(templateName) : nullptr;
-    if (!pool || !source || !source->particleSystem) return nullptr;
+    if (!pool || !source || !source->particleSystem()) return nullptr;
     VyParticleSystemInstance *instance = pool->takeInstance();
     if (!instance) return nullptr;
     instance->start(source, looping, drawnBy, anchor, 0.0f, 0.0f);

@@ -104,7 +104,7 @@ void VySceneHo::layoutItemList() {
     VyEngine *eng = engine();
     VyScene *hud = eng && eng->host() && eng->host()->gameDescription().iPhone ? layerScene("hud") : nullptr;
     if (const ZSceneElement *grid = hud ? hud->findElement("_ho_hud_list") : nullptr) {
-        const float cellWidth = grid->quad.width.numberOr0() / 6.0f, cellHeight = grid->quad.height.numberOr0() / 2.0f;
+        const float cellWidth = grid->quad().width.numberOr0() / 6.0f, cellHeight = grid->quad().height.numberOr0() / 2.0f;
         const float cx = grid->cells.cx.numberOr0(), cy = grid->cells.cy.numberOr0();
         for (const auto &item : items) {
             item->cellWidth = cellWidth;
@@ -174,10 +174,9 @@ void VySceneHo::updateDisappear() {
             copy->strikePending = true;
         };
         auto scaleBy = [&](float f) {
-            picked->quad.width.setNumber(picked->quad.width.numberOr0() * f);
-            picked->quad.height.setNumber(picked->quad.height.numberOr0() * f);
+            picked->sizeQuad(picked->quad().width.numberOr0() * f, picked->quad().height.numberOr0() * f);
         };
-        const bool hideElement = picked != element && picked->alpha.numberOr0() == 1.0f;
+        const bool hideElement = picked != element && picked->alpha().numberOr0() == 1.0f;
 
         if (type == 3 || type == 2) {
             if (!copy->disappearing) continue;
@@ -223,7 +222,7 @@ void VySceneHo::updateDisappear() {
                         record->dissolveEmitters[i] = startEmitter(kDissolve[i], true, nullptr, 0.0f, 0.0f, this);
         }
         VyPoint corners[4];
-        picked->quad.corners(corners);
+        picked->quad().corners(corners);
         copy->minX = copy->maxX = corners[0].x;
         copy->minY = copy->maxY = corners[0].y;
         for (const VyPoint &c : corners) {
@@ -233,7 +232,7 @@ void VySceneHo::updateDisappear() {
             copy->maxY = std::max(copy->maxY, c.y);
         }
         if (copy->disappearing && copy->disappearCounter >= 0) {
-            copy->dissolveFront = float(copy->disappearCounter) * 0.01f * speed * picked->quad.width.numberOr0();
+            copy->dissolveFront = float(copy->disappearCounter) * 0.01f * speed * picked->quad().width.numberOr0();
             if (copy->maxX - copy->minX <= copy->dissolveFront) {
                 endAnimation();
                 const VySceneHOItem &item = *record->item;
@@ -402,7 +401,7 @@ void VySceneHo::drawItemList() {
         eng->drawTextOutlined(font, struck.c_str(), 0, x, y, noOutline, greyColour);
         if (strikeImage && strikeImage->renderable() && strikeImage->renderable()->graphic()) {
             const float offset = hoConfigFloat(*this, "hud.ho.strikeout_offset_y", 0.0f);
-            const float h = strikeImage->quad.baseHeight.numberOr0();
+            const float h = strikeImage->quad().baseHeight.numberOr0();
             float source[4];
             strikeImage->renderable()->frameRect(0, source);
             const float corners[8] = {x, y + offset, x + p, y + offset, x + p, y + offset + h, x, y + offset + h};

@@ -162,11 +162,9 @@ void VySceneHo::updateSilhouettes() {
         const float imageW = s->transform.baseWidth, imageH = s->transform.baseHeight;
         if (imageW > 0.0f && imageH > 0.0f && slotW > 0.0f && slotH > 0.0f) {
             if (slotW / imageW <= slotH / imageH) {
-                s->quad.width.setNumber(slotW);
-                s->quad.height.setNumber(slotW / imageW * imageH);
+                s->sizeQuad(slotW, slotW / imageW * imageH);
             } else {
-                s->quad.height.setNumber(slotH);
-                s->quad.width.setNumber(slotH / imageH * imageW);
+                s->sizeQuad(slotH / imageH * imageW, slotH);
             }
         }
         float target = left + float(i) * slotW + slotW / 2.0f;
@@ -174,8 +172,7 @@ void VySceneHo::updateSilhouettes() {
         const float distance = target - item.hudX;
         item.hudX = std::fabs(distance) < speed ? target : item.hudX + (distance > 0.0f ? speed : -speed);
         item.hudY = centreY;
-        s->quad.x.setNumber(item.hudX);
-        s->quad.y.setNumber(item.hudY);
+        s->placeQuad(item.hudX, item.hudY);
 
         if (item.isDone()) {
             if (item.sandCount == 0) {
@@ -216,8 +213,7 @@ void VySceneHo::updateSilhouettes() {
                 float v = std::fmod(float(pulse->disappearCounter + 71), 35.0f);
                 if (v > 17.5f) v = 35.0f - v;
                 const float f = 1.0f + ZTrigTables::sinDeg(v * 0.5714286f);
-                s->quad.width.setNumber(s->quad.width.numberOr0() * f);
-                s->quad.height.setNumber(s->quad.height.numberOr0() * f);
+                s->sizeQuad(s->quad().width.numberOr0() * f, s->quad().height.numberOr0() * f);
             }
         }
         i++;
@@ -270,8 +266,8 @@ void VySceneHo::drawSilhouettes() {
             char counter[32];
             std::snprintf(counter, sizeof counter, "%d/%d", item->done, item->elements.count());
             const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f}, none[4] = {};
-            eng->drawTextOutlined(font, counter, 2, s->quad.x.numberOr0() + silhouetteSlotWidth * 0.2f + counterX,
-                                  s->quad.y.numberOr0() + silhouetteSlotHeight * 0.5f - 27.0f + counterY, none, white);
+            eng->drawTextOutlined(font, counter, 2, s->quad().x.numberOr0() + silhouetteSlotWidth * 0.2f + counterX,
+                                  s->quad().y.numberOr0() + silhouetteSlotHeight * 0.5f - 27.0f + counterY, none, white);
         }
         if (s->emitters().emitter) s->emitters().emitter->draw(1.0f);
     }

@@ -52,10 +52,11 @@ struct alignas(64) VyDrawCells {
     // Counts the changes to how the element draws (VyDrawnElement::drawRevision).
     uint32_t revision = 1;
     // A drawer's own summary of the element and the revision it was made at (0: none yet): the
-    // drawer makes it again once the revision moved on.
-    uint32_t summaryRevision = 0;
-    uint8_t summary = 0;
-    const void *summaryScope = nullptr;  // what the summary holds for (the drawer's own)
+    // drawer makes it again once the revision moved on. A cache of what the other cells say, so
+    // a drawer that only reads the record keeps it.
+    mutable uint32_t summaryRevision = 0;
+    mutable uint8_t summary = 0;
+    mutable const void *summaryScope = nullptr;  // what the summary holds for (the drawer's own)
     float frameTime = 0.0f;              // ticks; renderables are asked for the frame at it rounded
     float hoverAmount = 0.0f;            // 0..1, raised while the pointer is over the element
 

@@ -93,8 +93,8 @@ void VyDrawableImage::erase(float x, float y, float radius, float amount, float 
     if (!(amount >= 0.0f && amount <= 255.0f)) amount = 255.0f;
     if (!(hardness >= 0.0f && hardness <= 1.0f)) hardness = 1.0f;
     if (!m_pixels || !m_graphic || !sourceElement) return;
-    const float elementWidth = numberOf(sourceElement->quad.width),
-                elementHeight = numberOf(sourceElement->quad.height);
+    const float elementWidth = numberOf(sourceElement->quad().width),
+                elementHeight = numberOf(sourceElement->quad().height);
     // An element of no size has no pixels per unit.
     if (!(elementWidth > 0.0f) || !(elementHeight > 0.0f)) return;
     const double sx = double(width) / elementWidth, sy = double(height) / elementHeight;
@@ -167,11 +167,11 @@ void VyDrawableImage::draw(VyDrawnElement *element, float alpha, const float *, 
     float x = 0.0f, y = 0.0f, w = widthF, h = heightF;
     float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
     if (element) {
-        x = numberOf(element->quad.x);
-        y = numberOf(element->quad.y);
-        w = numberOf(element->quad.width);
-        h = numberOf(element->quad.height);
-        renderableColour(element, numberOf(element->alpha) * alpha, colour);
+        x = numberOf(element->quad().x);
+        y = numberOf(element->quad().y);
+        w = numberOf(element->quad().width);
+        h = numberOf(element->quad().height);
+        renderableColour(element, numberOf(element->alpha()) * alpha, colour);
     }
     m_graphic->setBlitColor(colour[0], colour[1], colour[2], colour[3]);
     m_graphic->blitStretchedRect(0.0f, 0.0f, widthF, heightF, x - w / 2.0f, y - h / 2.0f, x + w / 2.0f, y + h / 2.0f,

@@ -1,5 +1,6 @@
 #include "engine/objects/VyDrawnElement.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/base/ZMath.h"
@@ -12,16 +13,86 @@
 #include "framework/graphics/KGraphic.h"
 
 VyDrawnElement::VyDrawnElement(VyDrawCellsPool *records)
-    : m_records(records), m_cells(records ? records->acquire(this) : new VyDrawCells(this)), flipX(m_cells->flipX), flipY(m_cells->flipY), red(m_cells->red),
-      green(m_cells->green), blue(m_cells->blue), alpha(m_cells->alpha), hoverAmount(m_cells->hoverAmount),
-      frameTime(m_cells->frameTime), quad(m_cells->quad), wave(m_cells->wave) {}
+    : m_records(records), m_cells(records ? records->acquire(this) : new VyDrawCells(this)) {}
 
 VyDrawnElement::~VyDrawnElement() {
     if (m_records) m_records->release(m_cells);
     else delete m_cells;
 }
 
-int roundedFrameTime(const VyDrawnElement &element) { return roundToInt(element.frameTime); }
+void VyDrawnElement::setColour(float r, float g, float b) {
+    m_cells->red.setNumber(r);
+    m_cells->green.setNumber(g);
+    m_cells->blue.setNumber(b);
+}
+
+void VyDrawnElement::setColour(const ZValue &r, const ZValue &g, const ZValue &b) {
+    m_cells->red = r;
+    m_cells->green = g;
+    m_cells->blue = b;
+}
+
+void VyDrawnElement::setFlips(const ZValue &x, const ZValue &y) {
+    m_cells->flipX = x;
+    m_cells->flipY = y;
+}
+
+void VyDrawnElement::setFlips(bool x, bool y) {
+    m_cells->flipX.setNumber(x ? 1.0f : 0.0f);
+    m_cells->flipY.setNumber(y ? 1.0f : 0.0f);
+}
+
+void VyDrawnElement::setPivot(float x, float y) {
+    m_cells->quad.pivotX.setNumber(x);
+    m_cells->quad.pivotY.setNumber(y);
+}
+
+void VyDrawnElement::placeQuad(float x, float y) {
+    m_cells->quad.x.setNumber(x);
+    m_cells->quad.y.setNumber(y);
+}
+
+void VyDrawnElement::sizeQuad(float width, float height) {
+    m_cells->quad.width.setNumber(width);
+    m_cells->quad.height.setNumber(height);
+}
+
+void VyDrawnElement::setPendingColour(const float rgba[4]) {
+    std::copy(rgba, rgba + 4, m_pendingColour);
+    m_colourPending = true;
+}
+
+void VyDrawnElement::holdPosition(float x, float y) {
+    m_pending.positionSet = true;
+    m_pending.x = x;
+    m_pending.y = y;
+}
+
+void VyDrawnElement::holdAngle(float angle) {
+    m_pending.angleSet = true;
+    m_pending.angle = angle;
+}
+
+void VyDrawnElement::holdScale(float sx, float sy) {
+    m_pending.sxSet = m_pending.sySet = true;
+    m_pending.sx = sx;
+    m_pending.sy = sy;
+}
+
+void VyDrawnElement::growHeldScale(float dx, float dy) {
+    m_pending.sx += dx;
+    m_pending.sy += dy;
+}
+
+void VyDrawnElement::keepHeldAt(float x, float y, float angle) {
+    if (m_pending.positionSet) {
+        m_pending.x = x;
+        m_pending.y = y;
+    }
+    if (m_pending.angleSet) m_pending.angle = angle;
+}
+
+int roundedFrameTime(const VyDrawnElement &element) { return roundToInt(element.frameTime()); }
 
 namespace {
 
@@ -50,7 +121,7 @@ void drawElementImage(VyDrawnElement &element, float alpha, int time, int sceneT
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     element.renderable()->frameRect(time, rect);
     float quad[8];
-    element.quad.corners(quad);
+    element.quad().corners(quad);
     drawElementImageQuad(element, alpha, rect, quad, sceneTick, masks);
 }
 
@@ -65,7 +136,7 @@ void drawElementImageQuad(VyDrawnElement &element, float alpha, const float sour
     if (element.maskElement() && masks) {
         masks->setMask(element.maskElement());
         drawMasked(element, alpha, rect, quad, *masks);
-    } else if (element.wave.active()) {
+    } else if (element.wave().active()) {
         drawWaveGrid(element, sceneTick, quad, alpha, rect[0], rect[1], rect[2], rect[3]);
     } else {
         const float corners[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};

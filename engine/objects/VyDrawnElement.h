@@ -76,41 +76,99 @@ public:
 
     // The record of what a frame reads to draw the element (VyDrawCells.h): the cells below live
     // there, at the same address as long as the element.
-    VyDrawCells &drawCells() { return *m_cells; }
     const VyDrawCells &drawCells() const { return *m_cells; }
     // The pool the record came from, or null when the element holds its own.
     VyDrawCellsPool *drawCellsPool() const { return m_records; }
 
-private:
-    VyDrawCellsPool *const m_records;
-    VyDrawCells *const m_cells;
+    // ---- what a frame reads of the element, read here and changed through the calls below ----
+    // The cells live in the draw record; scripts reach them through the derived element's member
+    // lookup ("r", "g", "b", "alpha", "flip_x", "flip_y", "abs_x", ...).
+    const ZValue &flipX() const { return m_cells->flipX; }  // "flip_x"
+    const ZValue &flipY() const { return m_cells->flipY; }  // "flip_y"
+    const ZValue &red() const { return m_cells->red; }      // "r", 0..1 (1 by default)
+    const ZValue &green() const { return m_cells->green; }  // "g"
+    const ZValue &blue() const { return m_cells->blue; }    // "b"
+    const ZValue &alpha() const { return m_cells->alpha; }  // "alpha", its own opacity (1 by default)
+    // 0..1, raised while the pointer is over the element.
+    float hoverAmount() const { return m_cells->hoverAmount; }
+    // Ticks; renderables are asked for the frame at it rounded.
+    float frameTime() const { return m_cells->frameTime; }
+    // The world quad of the last transform step.
+    const VyQuadTransform &quad() const { return m_cells->quad; }
+    const VyWaveSettings &wave() const { return m_cells->wave; }
 
-public:
-    VyRenderable *previousRenderable = nullptr;  // what it showed before draw_init made a canvas
-    ZValue &flipX;                               // "flip_x"
-    ZValue &flipY;                               // "flip_y"
-    ZValue &red;                                 // "r", 0..1 (1 by default)
-    ZValue &green;                               // "g"
-    ZValue &blue;                                // "b"
-    ZValue &alpha;                               // "alpha", the element's own opacity (1 by default)
-    float &hoverAmount;                          // 0..1, raised while the pointer is over the element
-    float &frameTime;                            // ticks; renderables are asked for the frame at it rounded
-    VyQuadTransform &quad;                       // the world quad of the last transform step
-    VyWaveSettings &wave;
+    // Tints the element (each channel 0..1), or gives it the channel cells as scripts left them.
+    void setColour(float r, float g, float b);
+    void setColour(const ZValue &r, const ZValue &g, const ZValue &b);
+    void setAlpha(float a) { m_cells->alpha.setNumber(a); }
+    // Mirrors it: a flip is on when its cell is the number 1 (the cells as scripts left them, or
+    // the numbers 1 and 0).
+    void setFlips(const ZValue &x, const ZValue &y);
+    void setFlips(bool x, bool y);
+    void setHoverAmount(float amount) { m_cells->hoverAmount = amount; }
+    // Shows the frame at ticks (frame animations and tracks run on from there).
+    void setFrameTime(float ticks) { m_cells->frameTime = ticks; }
+    // "current_frame": shows that frame in place of the frame time's.
+    void setCurrentFrame(float frame) { m_cells->currentFrame.setNumber(frame); }
+    // Sways the picture through the wave grid (a grid of 1 by 1 or less draws it plainly).
+    void setWave(const VyWaveSettings &wave) { m_cells->wave = wave; }
+    // Pivot of the world quad, as fractions of its size (0.5 = centre).
+    void setPivot(float x, float y);
+    // Places the world quad (its pivot at x, y) or sizes it, until the next transform step
+    // places it again: for a drawer that shows the element somewhere else for one draw.
+    void placeQuad(float x, float y);
+    void sizeQuad(float width, float height);
+    void turnQuad(float degrees) { m_cells->quad.angle.setNumber(degrees); }
+    // The whole world quad: one taken from quad() back as it was, or one a drawer of its own made.
+    void setQuad(const VyQuadTransform &quad) { m_cells->quad = quad; }
+
+    // What it showed before draw_init made a canvas, or none.
+    VyRenderable *previousRenderable() const { return m_previousRenderable; }
+    // draw_init: keeps what the element shows now to show again later.
+    void keepPreviousRenderable() { m_previousRenderable = renderable(); }
+
     // The particle definition the element's image names (".particles"), or none; the resource
     // manager's. Emitters owned by the element use it when they have no definition of their own.
-    VyParticleSystem *particleSystem = nullptr;
+    VyParticleSystem *particleSystem() const { return m_particleSystem; }
+    void setParticleSystem(VyParticleSystem *system) { m_particleSystem = system; }
+
     // A colour set over time by scripts (r, g, b, a): while pending it replaces the colour of the
-    // element's particles.
-    bool colourPending = false;
-    float pendingColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    // Values the effects ask the transform step to take (VyPendingTransform::apply).
-    VyPendingTransform pending;
+    // element's particles, and the transform step gives it to the element.
+    bool colourPending() const { return m_colourPending; }
+    const float *pendingColour() const { return m_pendingColour; }
+    void setPendingColour(const float rgba[4]);
+    void dropPendingColour() { m_colourPending = false; }
+
+    // Values the effects and scripts ask the transform step to take (VyPendingTransform::apply):
+    // each held value is written into its cell on every step until it is let go.
+    const VyPendingTransform &pending() const { return m_pending; }
+    void holdPosition(float x, float y);
+    void holdAngle(float angle);
+    void holdScale(float sx, float sy);
+    // Moves the held scale on by dx, dy (held or not).
+    void growHeldScale(float dx, float dy);
+    void releaseAngle() { m_pending.angleSet = false; }
+    void releaseScale() { m_pending.sxSet = m_pending.sySet = false; }
+    // Where a position or an angle is held, it is held at these instead (an element given another
+    // parent keeps its place).
+    void keepHeldAt(float x, float y, float angle);
 
 protected:
     void touchDraw() { ++m_cells->revision; }
+    // The derived element's own writes: its member cells, its transform step, copies and saves.
+    VyDrawCells &editDrawCells() { return *m_cells; }
+    VyPendingTransform &editPending() { return m_pending; }
+    bool &editColourPending() { return m_colourPending; }
+    float *editPendingColour() { return m_pendingColour; }
 
 private:
+    VyDrawCellsPool *const m_records;
+    VyDrawCells *const m_cells;
+    VyRenderable *m_previousRenderable = nullptr;
+    VyParticleSystem *m_particleSystem = nullptr;
+    bool m_colourPending = false;
+    float m_pendingColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    VyPendingTransform m_pending;
     VyDrawnElement *m_cropElement = nullptr;
     VyDrawnElement *m_maskElement = nullptr;
     VyEffect *m_drawingEffect = nullptr;

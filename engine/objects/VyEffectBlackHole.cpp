@@ -16,7 +16,7 @@ VyEffectBlackHole::VyEffectBlackHole(VyEffectTarget *target, float tx, float ty,
     drawsElement = true;
     totalTicks = effectTicks(seconds);
     VyPoint c[4];
-    element.quad.corners(c);
+    element.quad().corners(c);
     centre = {(c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f};
     int far = 0;
     float d = -1.0f;

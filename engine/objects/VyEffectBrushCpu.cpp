@@ -65,7 +65,7 @@ VyEffectBrushCpu::~VyEffectBrushCpu() {
 }
 
 VyEffectBrushCpu::State VyEffectBrushCpu::currentState() const {
-    const VyQuadTransform &e = target->effectDrawn().quad, &b = brush->effectDrawn().quad;
+    const VyQuadTransform &e = target->effectDrawn().quad(), &b = brush->effectDrawn().quad();
     return State{{e.x.numberOr0(), e.y.numberOr0(), b.x.numberOr0(), b.y.numberOr0(), e.width.numberOr0(),
                   e.height.numberOr0(), b.width.numberOr0(), b.height.numberOr0()}};
 }
@@ -86,13 +86,13 @@ void VyEffectBrushCpu::tick() {
 // Everything is counted in target pixels: world distances are scaled by the target's pixels per
 // unit before they index either picture, and brush pixels outside the brush take nothing.
 void VyEffectBrushCpu::compose() {
-    target->effectDrawn().quad.corners(corners);
-    brush->effectDrawn().quad.corners(brushCorners);
+    target->effectDrawn().quad().corners(corners);
+    brush->effectDrawn().quad().corners(brushCorners);
     work = targetPixels;
-    const float elementW = target->effectDrawn().quad.width.numberOr0();
-    const float elementH = target->effectDrawn().quad.height.numberOr0();
-    const float brushW = brush->effectDrawn().quad.width.numberOr0();
-    const float brushH = brush->effectDrawn().quad.height.numberOr0();
+    const float elementW = target->effectDrawn().quad().width.numberOr0();
+    const float elementH = target->effectDrawn().quad().height.numberOr0();
+    const float brushW = brush->effectDrawn().quad().width.numberOr0();
+    const float brushH = brush->effectDrawn().quad().height.numberOr0();
     if (!(elementW > 0.0f) || !(elementH > 0.0f) || !(brushW > 0.0f) || !(brushH > 0.0f)) return;
     const float sx = float(width) / elementW, sy = float(height) / elementH;
     const float px = brushW / float(brushWidth) * sx, py = brushH / float(brushHeight) * sy;
@@ -128,14 +128,14 @@ void VyEffectBrushCpu::draw(float alpha) {
     if (!m_picture) return;
     VyDrawnElement &element = target->effectDrawn();
     if (changed) {
-        element.quad.corners(corners);
+        element.quad().corners(corners);
         m_picture->loadFromPixels(work.data(), width, height, true, true);
         changed = false;
     }
     if (VyEngine *engine = target->effectEngine()) engine->unbindTexture();
     m_picture->setBlendFactors(4, 5);
-    m_picture->setBlitColor(element.red.numberOr0(), element.green.numberOr0(), element.blue.numberOr0(),
-                            element.alpha.numberOr0() * alpha);
+    m_picture->setBlitColor(element.red().numberOr0(), element.green().numberOr0(), element.blue().numberOr0(),
+                            element.alpha().numberOr0() * alpha);
     const float w = float(width), h = float(height);
     m_picture->blitArbitraryQuad(0, 0, w, 0, w, h, 0, h, corners[0].x, corners[0].y, corners[1].x, corners[1].y,
                                  corners[2].x, corners[2].y, corners[3].x, corners[3].y);

@@ -22,7 +22,7 @@ VyEffectChangePage::VyEffectChangePage(VyEffectTarget *target, VyRenderable *fro
     drawsElement = true;
     totalTicks = kStrips;
     VyDrawnElement &element = target->effectDrawn();
-    element.quad.corners(corners);
+    element.quad().corners(corners);
     const float a0 = (corners[2] - corners[0]) * 0.0018518518f;
     for (int i = 0; i < kStrips; i++) {
         strips[i].xLeft = float(i) * a0;
@@ -70,7 +70,7 @@ void VyEffectChangePage::extent(const Strip &s) {
 
 void VyEffectChangePage::tick() {
     VyEffect::tick();
-    target->effectDrawn().quad.corners(corners);
+    target->effectDrawn().quad().corners(corners);
     m_stripStep = (corners[2] - corners[0]) / 540.0f;
     minX = maxX = 0.0f;
     int k = 0;
@@ -118,9 +118,9 @@ void VyEffectChangePage::draw(float alpha) {
     frontImage->frameRect(now, frontRect);
     backImage->frameRect(now, backRect);
     VyDrawnElement &element = target->effectDrawn();
-    const float ox = element.quad.x.numberOr0();
+    const float ox = element.quad().x.numberOr0();
     const float baseHeight = target->effectBaseHeight();
-    const float top = element.quad.y.numberOr0() - baseHeight * 0.5f, bottom = top + baseHeight;
+    const float top = element.quad().y.numberOr0() - baseHeight * 0.5f, bottom = top + baseHeight;
     VyEngine *engine = target->effectEngine();
 
     if (m_shadow) {
@@ -129,13 +129,11 @@ void VyEffectChangePage::draw(float alpha) {
         if (engine) engine->unbindTexture();
         m_shadow->blitStretchedRect(0, 0, 1, 1, x1, top, x2, bottom, 1, 0, false, false, 0, 0);
     }
-    const ZValue saved[3] = {element.red, element.green, element.blue};
+    const ZValue saved[3] = {element.red(), element.green(), element.blue()};
     for (int i = 0; i < kStrips; i++) {
         const Strip &s = strips[i];
         if (engine) engine->unbindTexture();
-        element.red.setNumber(s.shade);
-        element.green.setNumber(s.shade);
-        element.blue.setNumber(s.shade);
+        element.setColour(s.shade, s.shade, s.shade);
         const float xl = direction ? s.xLeft : -s.xLeft, xr = direction ? s.xRight : -s.xRight;
         const bool front = s.angle < 1.57f;
         VyRenderable *image = front ? frontImage : backImage;
@@ -153,7 +151,5 @@ void VyEffectChangePage::draw(float alpha) {
         image->draw(&element, alpha, source, destination);
     }
     if (engine) engine->unbindTexture();
-    element.red = saved[0];
-    element.green = saved[1];
-    element.blue = saved[2];
+    element.setColour(saved[0], saved[1], saved[2]);
 }

@@ -68,7 +68,7 @@ VyEffectExplode::VyEffectExplode(VyEffectTarget *target, const Settings &given, 
         s.parts = kMaxParts;
     }
     VyDrawnElement &element = target->effectDrawn();
-    const VyQuadTransform &q = element.quad;
+    const VyQuadTransform &q = element.quad();
     const float w = q.width.numberOr0(), h = q.height.numberOr0();
     pieceWidth = w / s.parts;
     pieceHeight = h / s.parts;
@@ -164,7 +164,7 @@ void VyEffectExplode::draw(float) {
             i++;
         }
     }
-    const float r = element.red.numberOr0(), g = element.green.numberOr0(), b = element.blue.numberOr0();
+    const float r = element.red().numberOr0(), g = element.green().numberOr0(), b = element.blue().numberOr0();
     float corners[8];
     for (Piece &p : pieces) {
         if (t > 0.8f * p.life) p.alpha = 1.0f - (t - 0.8f * p.life) / (0.2f * p.life);

@@ -9,22 +9,13 @@ using Value = VyEffectTarget::Value;
 
 namespace {
 
-VyPendingTransform &pendingOf(VyEffectTarget *t) { return t->effectDrawn().pending; }
-
-void addScale(VyEffectTarget *t, float dx, float dy) {
-    VyPendingTransform &p = pendingOf(t);
-    p.sx += dx;
-    p.sy += dy;
-}
+void addScale(VyEffectTarget *t, float dx, float dy) { t->effectDrawn().growHeldScale(dx, dy); }
 
 void addAlpha(VyEffectTarget *t, float step) { t->setNumber(Value::A, t->number(Value::A) + step); }
 
 // A clone's pending scale starts at its own "sx", "sy".
 void startPendingScale(VyEffectTarget *t) {
-    VyPendingTransform &p = pendingOf(t);
-    p.sxSet = p.sySet = true;
-    p.sx = t->number(Value::Sx);
-    p.sy = t->number(Value::Sy);
+    t->effectDrawn().holdScale(t->number(Value::Sx), t->number(Value::Sy));
 }
 
 }  // namespace
@@ -46,19 +37,21 @@ VyEffectGhost::VyEffectGhost(VyEffectTarget *target, int ghostMode, float second
     innerClone = target->effectClone();
     if (!innerClone) return;
     startPendingScale(innerClone);
-    VyWaveSettings &wave = innerClone->effectDrawn().wave;
+    VyWaveSettings wave;
     wave.columns = wave.rows = 10;
     wave.columnSpeed = wave.rowSpeed = 10.0f;
     wave.columnAmplitude = wave.rowAmplitude = 1.0f;
     wave.mode = 0;
     wave.shadeColour = 0;
+    innerClone->effectDrawn().setWave(wave);
     outerClone = innerClone->effectClone();
     if (!outerClone) return;
     startPendingScale(outerClone);
     for (VyEffectTarget *clone : {innerClone, outerClone})
         if (VyRenderable *renderable = clone->effectDrawn().renderable()) renderable->blendMode = 2;
 
-    VyPendingTransform &element = pendingOf(target), &inner = pendingOf(innerClone), &outer = pendingOf(outerClone);
+    const VyPendingTransform &element = target->effectDrawn().pending(), &inner = innerClone->effectDrawn().pending(),
+                             &outer = outerClone->effectDrawn().pending();
     halfSx = element.sx * 0.5f;
     halfSy = element.sy * 0.5f;
     innerClone->setNumber(Value::A, 0.0f);
@@ -92,12 +85,9 @@ VyEffectGhost::VyEffectGhost(VyEffectTarget *target, int ghostMode, float second
         outerStepSy = -(outerStartSy - outer.sy) / T;
         innerStepSx = -(innerStartSx - inner.sx) / T;
         innerStepSy = -(innerStartSy - inner.sy) / T;
-        element.sx = halfSx;
-        element.sy = halfSy;
-        inner.sx = innerStartSx;
-        inner.sy = innerStartSy;
-        outer.sx = outerStartSx;
-        outer.sy = outerStartSy;
+        target->effectDrawn().holdScale(halfSx, halfSy);
+        innerClone->effectDrawn().holdScale(innerStartSx, innerStartSy);
+        outerClone->effectDrawn().holdScale(outerStartSx, outerStartSy);
         innerClone->setNumber(Value::Angle, innerClone->number(Value::Angle) + 10.0f);
         elementAlphaStep = 1.0f / T;
         alphaStepA = -0.05f * seconds;
@@ -118,8 +108,7 @@ void VyEffectGhost::tick() {
         return;
     }
     if (finished) {
-        VyPendingTransform &p = pendingOf(target);
-        p.sxSet = p.sySet = false;
+        target->effectDrawn().releaseScale();
         target->setNumber(Value::Sx, savedSx);
         target->setNumber(Value::Sy, savedSy);
         return;

@@ -36,7 +36,7 @@ VyEffectGradient::~VyEffectGradient() {
 
 void VyEffectGradient::tick() {
     VyEffect::tick();
-    target->effectDrawn().quad.corners(corners);
+    target->effectDrawn().quad().corners(corners);
 }
 
 void VyEffectGradient::draw(float) {
@@ -64,8 +64,7 @@ VyEffectStretch::VyEffectStretch(VyEffectTarget *target, VyEffectTarget *from, V
     }
     fromElement = from;
     toElement = to;
-    target->effectDrawn().quad.pivotX.setNumber(0.5f);
-    target->effectDrawn().quad.pivotY.setNumber(0.5f);
+    target->effectDrawn().setPivot(0.5f, 0.5f);
 }
 
 void VyEffectStretch::draw(float alpha) {
@@ -75,10 +74,10 @@ void VyEffectStretch::draw(float alpha) {
     const float width = target->effectBaseWidth() * target->number(Value::Sx);
     const float step = target->effectBaseHeight() * target->number(Value::Sy) - 2.0f;
     if (!(width > 0.0f) || !(step > 0.0f)) return;
-    const float opacity = element.alpha.numberOr0() * alpha;
+    const float opacity = element.alpha().numberOr0() * alpha;
 
-    const VyQuadTransform &fromQuad = fromElement->effectDrawn().quad;
-    const VyQuadTransform &toQuad = toElement->effectDrawn().quad;
+    const VyQuadTransform &fromQuad = fromElement->effectDrawn().quad();
+    const VyQuadTransform &toQuad = toElement->effectDrawn().quad();
     const float sx = fromQuad.x.numberOr0(), sy = fromQuad.y.numberOr0();
     const float ex = toQuad.x.numberOr0(), ey = toQuad.y.numberOr0();
     const float length = std::hypot(ex - sx, ey - sy);
@@ -87,8 +86,10 @@ void VyEffectStretch::draw(float alpha) {
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     currentFrameRect(*target, rect);
     const float theta = std::atan2(ey - sy, ex - sx);
-    VyQuadTransform &quad = element.quad;
+    // The element's quad turned along the line and moved from copy to copy (it keeps the last).
+    VyQuadTransform quad = element.quad();
     quad.angle.setNumber(90.0f - theta * 0.31830987f * 180.0f);
+    element.turnQuad(quad.angle.number);
     const float vx = std::cos(theta) * step, vy = std::sin(theta) * step;
     float px = sx + vx * 0.5f, py = sy + vy * 0.5f;
 
@@ -98,6 +99,7 @@ void VyEffectStretch::draw(float alpha) {
     for (int i = 0; i < copies; i++) {
         quad.x.setNumber(px);
         quad.y.setNumber(py);
+        element.placeQuad(px, py);
         quad.corners(corners);
         target->effectDrawImageQuad(opacity, corners, rect);
         px += vx;
@@ -108,6 +110,7 @@ void VyEffectStretch::draw(float alpha) {
         const float f = rest / step;
         quad.x.setNumber(px);
         quad.y.setNumber(py);
+        element.placeQuad(px, py);
         quad.corners(corners);
         // The bottom edge is pulled towards the top edge, and the source with it.
         for (int k : {4, 5}) corners[k] = corners[k - 2] + f * (corners[k] - corners[k - 2]);

@@ -22,16 +22,11 @@ float normaliseDegrees(float angle) {
 void setPosition(VyEffectTarget &target, float x, float y) {
     target.setNumber(Value::X, x);
     target.setNumber(Value::Y, y);
-    VyPendingTransform &pending = target.effectDrawn().pending;
-    pending.positionSet = true;
-    pending.x = x;
-    pending.y = y;
+    target.effectDrawn().holdPosition(x, y);
 }
 
 void setPendingAngle(VyEffectTarget &target, float angle) {
-    VyPendingTransform &pending = target.effectDrawn().pending;
-    pending.angleSet = true;
-    pending.angle = angle;
+    target.effectDrawn().holdAngle(angle);
 }
 
 }  // namespace

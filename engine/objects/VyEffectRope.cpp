@@ -119,7 +119,7 @@ void VyEffectRope::tick() {
         if (!pin) continue;
         Mass &m = simulation.masses[size_t(i - 1)];
         m.fixed = true;
-        m.position = {pin->effectDrawn().quad.x.numberOr0(), pin->effectDrawn().quad.y.numberOr0()};
+        m.position = {pin->effectDrawn().quad().x.numberOr0(), pin->effectDrawn().quad().y.numberOr0()};
     }
     for (Mass &m : simulation.masses) {
         const float speed = std::hypot(m.velocity.x, m.velocity.y);
@@ -151,8 +151,8 @@ void VyEffectRope::draw(float alpha) {
     const float mid = (rect[0] + rect[2]) * 0.5f;
     const float leftHalf[4] = {rect[0], rect[1], mid, rect[3]};
     const float rightHalf[4] = {mid, rect[1], rect[2], rect[3]};
-    const float opacity = element.alpha.numberOr0() * alpha;
-    const float half = element.quad.width.numberOr0() * 0.5f;
+    const float opacity = element.alpha().numberOr0() * alpha;
+    const float half = element.quad().width.numberOr0() * 0.5f;
     auto angleOf = [this](size_t a, size_t b) {
         return std::atan2(samples[b].y - samples[a].y, samples[b].x - samples[a].x);
     };

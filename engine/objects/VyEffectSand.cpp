@@ -51,7 +51,7 @@ void VyEffectSand::tick() {
 }
 
 void VyEffectSand::step() {
-    target->effectDrawn().quad.corners(corners);
+    target->effectDrawn().quad().corners(corners);
     cellWidth = (corners[1].x - corners[0].x) / float(columns);
     cellHeight = (corners[3].y - corners[0].y) / float(rows);
     if (ticks % 5 == 0) activeRows = std::min(activeRows + 1, rows);
@@ -80,7 +80,7 @@ void VyEffectSand::draw(float alpha) {
     engine->unbindTexture();
     VyTexture::bindTexture(engine, texture, 0);
     VyDrawnElement &element = target->effectDrawn();
-    texture->graphic->setBlitColor(element.red.numberOr0(), element.green.numberOr0(), element.blue.numberOr0(), alpha);
+    texture->graphic->setBlitColor(element.red().numberOr0(), element.green().numberOr0(), element.blue().numberOr0(), alpha);
     const float left = sourceRect[0], top = sourceRect[1], right = sourceRect[2], bottom = sourceRect[3];
     if (activeRows < rows) {
         const float cut = top + float(activeRows) * cellSourceHeight;

@@ -46,7 +46,7 @@ void VyMaskedDrawer::setMask(VyDrawnElement *element) {
     m_maskScaleX = m_maskScaleY = m_maskOriginX = m_maskOriginY = m_maskSin = 0.0f;
     m_maskCos = 1.0f;
     if (!element) return;
-    element->quad.corners(m_maskQuad);
+    element->quad().corners(m_maskQuad);
 
     VyRenderable *renderable = element->renderable();
     KGraphic *picture = renderable ? renderable->graphic() : nullptr;
@@ -57,7 +57,7 @@ void VyMaskedDrawer::setMask(VyDrawnElement *element) {
     }
     m_maskPicture = picture;
 
-    const float angle = element->quad.angle.numberOr0();
+    const float angle = element->quad().angle.numberOr0();
     m_maskSin = ZTrigTables::sinDeg(angle);
     m_maskCos = ZTrigTables::cosDeg(angle);
     // Picture pixels per unit along the quad's own edges (after the trim fit, so that a trimmed
@@ -222,7 +222,7 @@ void VyMaskedDrawer::beginStencilMask(const float quad[8]) {
 
 void VyMaskedDrawer::beginElementStencilMask(const VyDrawnElement &element) {
     float quad[8];
-    element.quad.corners(quad);
+    element.quad().corners(quad);
     beginStencilMask(quad);
 }
 

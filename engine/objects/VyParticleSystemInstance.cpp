@@ -52,14 +52,14 @@ bool VyParticle::spawn(VyParticleSystemInstance &instance) {
         x = rx * ZTrigTables::cosDeg(a);
         y = ry * ZTrigTables::sinDeg(a);
         if (relative) {
-            x *= anchor->quad.baseWidth.numberOr0();
-            y *= anchor->quad.baseHeight.numberOr0();
+            x *= anchor->quad().baseWidth.numberOr0();
+            y *= anchor->quad().baseHeight.numberOr0();
         }
     } else {
         float gx = lerp(d.spreadX[0], d.spreadX[2], p), ex = lerp(d.spreadX[1], d.spreadX[3], p);
         float fy = lerp(d.spreadY[0], d.spreadY[2], p), dy = lerp(d.spreadY[1], d.spreadY[3], p);
         if (relative) {
-            const float w = anchor->quad.baseWidth.numberOr0(), h = anchor->quad.baseHeight.numberOr0();
+            const float w = anchor->quad().baseWidth.numberOr0(), h = anchor->quad().baseHeight.numberOr0();
             gx *= w, ex *= w, fy *= h, dy *= h;
         }
         gx = std::max(gx, 0.1f);
@@ -89,14 +89,14 @@ bool VyParticle::spawn(VyParticleSystemInstance &instance) {
         x += instance.positionX;
         y += instance.positionY;
         if (anchor) {
-            x += anchor->quad.x.numberOr0();
-            y += anchor->quad.y.numberOr0();
+            x += anchor->quad().x.numberOr0();
+            y += anchor->quad().y.numberOr0();
         }
     }
 
     float angle;
     if (d.ownerDirection) {
-        angle = instance.owner ? -instance.owner->quad.angle.numberOr0() : 0.0f;
+        angle = instance.owner ? -instance.owner->quad().angle.numberOr0() : 0.0f;
     } else {
         angle = rangeAt(d.direction, pool->unit(), p);
     }
@@ -137,7 +137,7 @@ VyParticleSystemInstance::~VyParticleSystemInstance() = default;
 
 VyParticleSystem *VyParticleSystemInstance::definition() const {
     if (templ) return templ;
-    return owner ? owner->particleSystem : nullptr;
+    return owner ? owner->particleSystem() : nullptr;
 }
 
 int VyParticleSystemInstance::totalLiveCount() const {
@@ -310,25 +310,25 @@ void VyParticleSystemInstance::drawParticles(const VyParticleSystem &d, VyRender
     bind();
 
     const bool world = d.worldSpace();
-    const float baseX = offsetX + (world ? 0.0f : positionX + (anchor ? anchor->quad.x.numberOr0() : 0.0f));
-    const float baseY = offsetY + (world ? 0.0f : positionY + (anchor ? anchor->quad.y.numberOr0() : 0.0f));
-    const float anchorAlpha = d.anchorAlpha() && anchor ? anchor->alpha.numberOr0() : 1.0f;
+    const float baseX = offsetX + (world ? 0.0f : positionX + (anchor ? anchor->quad().x.numberOr0() : 0.0f));
+    const float baseY = offsetY + (world ? 0.0f : positionY + (anchor ? anchor->quad().y.numberOr0() : 0.0f));
+    const float anchorAlpha = d.anchorAlpha() && anchor ? anchor->alpha().numberOr0() : 1.0f;
     const float opacity = anchorAlpha * alphaFactor * alpha;
 
     // The colour source: the owner's pending colour, the owner's own colour, or the definition's.
     enum { kDefinition, kOwnerColour, kPending } colourSource = kDefinition;
     float ownerColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (owner && owner->colourPending) {
+    if (owner && owner->colourPending()) {
         colourSource = kPending;
-        std::copy(owner->pendingColour, owner->pendingColour + 4, ownerColour);
+        std::copy(owner->pendingColour(), owner->pendingColour() + 4, ownerColour);
     } else if (owner) {
-        ownerColour[0] = owner->red.numberOr0();
-        ownerColour[1] = owner->green.numberOr0();
-        ownerColour[2] = owner->blue.numberOr0();
+        ownerColour[0] = owner->red().numberOr0();
+        ownerColour[1] = owner->green().numberOr0();
+        ownerColour[2] = owner->blue().numberOr0();
         if (ownerColour[0] != 1.0f || ownerColour[1] != 1.0f || ownerColour[2] != 1.0f) colourSource = kOwnerColour;
     }
-    const float ownerWidthNow = owner ? owner->quad.baseWidth.numberOr0() : 1.0f;
-    const float ownerHeightNow = owner ? owner->quad.baseHeight.numberOr0() : 1.0f;
+    const float ownerWidthNow = owner ? owner->quad().baseWidth.numberOr0() : 1.0f;
+    const float ownerHeightNow = owner ? owner->quad().baseHeight.numberOr0() : 1.0f;
 
     for (size_t i = m_particles.size(); i-- > 0;) {
         VyParticle &particle = *m_particles[i];

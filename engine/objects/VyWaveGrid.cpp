@@ -90,7 +90,7 @@ void drawWaveGrid(VyDrawnElement &element, int tick, const float quad[8], float 
     VyTexture *texture = renderable ? renderable->texture() : nullptr;
     if (!engine || !texture || !texture->graphic) return;
 
-    const VyWaveSettings &wave = element.wave;
+    const VyWaveSettings &wave = element.wave();
     const int columns =
         waveWeights(wave.columns, wave.columnSpeed, wave.columnAmplitude, tick, g_columnDestination, g_columnSource);
     const int rows = waveWeights(wave.rows, wave.rowSpeed, wave.rowAmplitude, tick, g_rowDestination, g_rowSource);

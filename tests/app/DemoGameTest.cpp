@@ -348,8 +348,8 @@ public:
             if (!record || !record->item || record->found || !element->isVisible() ||
                 record->item->slot >= drawer->slotCount)
                 continue;
-            engine.input().placePointer(roundToInt(element->quad.x.numberOr0()),
-                                        roundToInt(element->quad.y.numberOr0()));
+            engine.input().placePointer(roundToInt(element->quad().x.numberOr0()),
+                                        roundToInt(element->quad().y.numberOr0()));
             engine.input().press(0, false);
             s_drawer.clicks++;
             return;
@@ -401,7 +401,7 @@ public:
         }
         ZSceneElement *bench = main->findElement("workbench");
         if (!bench || s_key.usedOnBench) return;
-        engine.input().placePointer(roundToInt(bench->quad.x.numberOr0()), roundToInt(bench->quad.y.numberOr0()));
+        engine.input().placePointer(roundToInt(bench->quad().x.numberOr0()), roundToInt(bench->quad().y.numberOr0()));
         if (++m_onBench < 3) return;
         engine.input().press(0, false);
         s_key.usedOnBench = true;

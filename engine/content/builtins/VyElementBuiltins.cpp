@@ -51,7 +51,7 @@ float divided(float value, float divisor) { return divisor != 0.0f ? value / div
 void runShow(VySceneScript &script, VyScriptCommand &command) {
     forEachTarget(script, command, [](ZSceneElement &element) {
         element.setVisible(true);
-        element.alpha.setNumber(1.0f);
+        element.setAlpha(1.0f);
     });
     // A text box shown on its own also takes the keyboard; a group only shows its members.
     if (command.groupParam(script)) return;
@@ -102,9 +102,7 @@ void runSetFont(VySceneScript &script, VyScriptCommand &command) {
 void runMove(VySceneScript &script, VyScriptCommand &command) {
     const float x = command.numberParam(script, 1, 0.0f), y = command.numberParam(script, 2, 0.0f);
     forEachTarget(script, command, [&](ZSceneElement &element) {
-        element.pending.positionSet = true;
-        element.pending.x = x;
-        element.pending.y = y;
+        element.holdPosition(x, y);
     });
 }
 
@@ -119,18 +117,17 @@ void runRgba(VySceneScript &script, VyScriptCommand &command) {
     float given[4];
     for (int i = 0; i < 4; i++) given[i] = command.numberParam(script, i + 1, -1.0f);
     forEachTarget(script, command, [&](ZSceneElement &element) {
-        const ZValue *current[4] = {&element.red, &element.green, &element.blue, &element.cells.a};
-        for (int i = 0; i < 4; i++)
-            element.pendingColour[i] = given[i] != -1.0f ? given[i] / 255.0f : current[i]->numberOr0();
-        element.colourPending = true;
+        const ZValue *current[4] = {&element.red(), &element.green(), &element.blue(), &element.cells.a};
+        float colour[4];
+        for (int i = 0; i < 4; i++) colour[i] = given[i] != -1.0f ? given[i] / 255.0f : current[i]->numberOr0();
+        element.setPendingColour(colour);
     });
 }
 
 void runRotate(VySceneScript &script, VyScriptCommand &command) {
     const float angle = command.numberParam(script, 1, 0.0f);
     forEachTarget(script, command, [&](ZSceneElement &element) {
-        element.pending.angleSet = true;
-        element.pending.angle = angle;
+        element.holdAngle(angle);
     });
 }
 
@@ -186,9 +183,9 @@ void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     if (!child || !parent || child == parent || child->links.parent == parent) return;
 
     // Screen y points down: the angle is taken with y up, then into the parent's turned frame.
-    const float childX = child->quad.x.numberOr0(), childY = child->quad.y.numberOr0();
-    const float parentX = parent->quad.x.numberOr0(), parentY = parent->quad.y.numberOr0();
-    const float parentAngle = parent->quad.angle.numberOr0();
+    const float childX = child->quad().x.numberOr0(), childY = child->quad().y.numberOr0();
+    const float parentX = parent->quad().x.numberOr0(), parentY = parent->quad().y.numberOr0();
+    const float parentAngle = parent->quad().angle.numberOr0();
     const float distance = std::hypot(childX - parentX, childY - parentY);
     const float theta = std::atan2(parentY - childY, childX - parentX) - parentAngle * kDegrees;
     child->cells.x.setNumber(divided(distance * std::cos(theta), parent->transform.worldScaleX));
@@ -198,11 +195,7 @@ void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     child->cells.angle.setNumber(child->cells.angle.numberOr0() - parentAngle);
     child->links.parent = parent;
 
-    if (child->pending.positionSet) {
-        child->pending.x = child->cells.x.numberOr0();
-        child->pending.y = child->cells.y.numberOr0();
-    }
-    if (child->pending.angleSet) child->pending.angle = child->cells.angle.numberOr0();
+    child->keepHeldAt(child->cells.x.numberOr0(), child->cells.y.numberOr0(), child->cells.angle.numberOr0());
     // A z relative to the parent becomes the difference, so that the element keeps its depth.
     if (child->transform.inherit[kInheritZ]) {
         if (child->transform.pendingZSet) child->transform.pendingZ -= zOf(*parent);
@@ -214,16 +207,13 @@ void runUnlinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element || !element->links.parent) return;
     element->links.parent = nullptr;
-    element->cells.x = element->quad.x;
-    element->cells.y = element->quad.y;
+    element->cells.x = element->quad().x;
+    element->cells.y = element->quad().y;
     element->cells.sx.setNumber(element->transform.worldScaleX);
     element->cells.sy.setNumber(element->transform.worldScaleY);
-    element->cells.angle = element->quad.angle;
-    if (element->pending.positionSet) {
-        element->pending.x = element->cells.x.numberOr0();
-        element->pending.y = element->cells.y.numberOr0();
-    }
-    if (element->pending.angleSet) element->pending.angle = element->cells.angle.numberOr0();
+    element->cells.angle = element->quad().angle;
+    element->keepHeldAt(element->cells.x.numberOr0(), element->cells.y.numberOr0(),
+                        element->cells.angle.numberOr0());
     if (element->transform.inherit[kInheritZ]) {
         if (element->transform.pendingZSet) element->transform.pendingZ = element->transform.worldZ;
         else element->cells.z.setNumber(element->transform.worldZ);

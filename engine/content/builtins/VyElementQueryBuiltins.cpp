@@ -117,10 +117,10 @@ struct Box {
     float corners[4][2] = {};
 
     explicit Box(const ZSceneElement &element) {
-        x = element.quad.x.numberOr0(), y = element.quad.y.numberOr0();
-        w = element.quad.width.numberOr0(), h = element.quad.height.numberOr0();
-        px = element.quad.pivotX.numberOr0(), py = element.quad.pivotY.numberOr0();
-        const float angle = element.quad.angle.numberOr0();
+        x = element.quad().x.numberOr0(), y = element.quad().y.numberOr0();
+        w = element.quad().width.numberOr0(), h = element.quad().height.numberOr0();
+        px = element.quad().pivotX.numberOr0(), py = element.quad().pivotY.numberOr0();
+        const float angle = element.quad().angle.numberOr0();
         c = ZTrigTables::cosDeg(angle), s = ZTrigTables::sinDeg(angle);
         const float local[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
         for (int i = 0; i < 4; i++) {

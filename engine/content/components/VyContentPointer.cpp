@@ -229,8 +229,8 @@ void VyContentPointer::drawShape(float x, float y) {
     VyTexture *texture = sheetTexture;
     if (shape && shape->renderable()) {
         shape->renderable()->frameRect(frameOf(*shape), source);
-        pivotX = shape->quad.pivotX.numberOr0();
-        pivotY = shape->quad.pivotY.numberOr0();
+        pivotX = shape->quad().pivotX.numberOr0();
+        pivotY = shape->quad().pivotY.numberOr0();
         texture = shape->renderable()->texture();
     } else {
         // A cell of the 4 x 4 sheet.
@@ -241,7 +241,7 @@ void VyContentPointer::drawShape(float x, float y) {
         source[3] = source[1] + ch;
         shape = sheet;
     }
-    float w = shape->quad.width.numberOr0(), h = shape->quad.height.numberOr0();
+    float w = shape->quad().width.numberOr0(), h = shape->quad().height.numberOr0();
 
     VyContentInventory *inventory = m_context.inventory();
     int *playing = inventory ? &inventory->pointerLight() : nullptr;
@@ -256,10 +256,10 @@ void VyContentPointer::drawShape(float x, float y) {
                                  : 0.0f;
         if (light && image && *playing == m_shape && float(frameOf(*light)) <= length) {
             light->renderable()->frameRect(frameOf(*light), source);
-            w = light->quad.width.numberOr0();
-            h = light->quad.height.numberOr0();
-            pivotX = light->quad.pivotX.numberOr0();
-            pivotY = light->quad.pivotY.numberOr0();
+            w = light->quad().width.numberOr0();
+            h = light->quad().height.numberOr0();
+            pivotX = light->quad().pivotX.numberOr0();
+            pivotY = light->quad().pivotY.numberOr0();
             texture = light->renderable()->texture();
         } else {
             *playing = -1;

@@ -180,7 +180,7 @@ void VyInputRouting::updateDrag() {
 
     const VyPoint pointer = pointerOf(m_stack.input());
     const float px = pointer.x + press.grabOffset.x, py = pointer.y + press.grabOffset.y;
-    const VyQuadTransform &band = target->quad;
+    const VyQuadTransform &band = target->quad();
     const float w = band.width.numberOr0(), h = band.height.numberOr0();
     const float ax = band.x.numberOr0(), ay = band.y.numberOr0();
     const float pivotX = band.pivotX.numberOr0(), pivotY = band.pivotY.numberOr0();
@@ -192,7 +192,7 @@ void VyInputRouting::updateDrag() {
             element->cells.x.setNumber(x);
             element->cells.y.setNumber(y);
             break;
-        case 1: element->cells.x.setNumber(x - (parent ? parent->quad.x.numberOr0() : 0.0f)); break;
+        case 1: element->cells.x.setNumber(x - (parent ? parent->quad().x.numberOr0() : 0.0f)); break;
         case 2: {
             element->findCustomProperty("forced_x", true)->value.setNumber(px);
             element->findCustomProperty("forced_y", true)->value.setNumber(py);
@@ -205,7 +205,7 @@ void VyInputRouting::updateDrag() {
             }
             break;
         }
-        case 3: element->cells.y.setNumber(y - (parent ? parent->quad.y.numberOr0() : 0.0f)); break;
+        case 3: element->cells.y.setNumber(y - (parent ? parent->quad().y.numberOr0() : 0.0f)); break;
         default: break;
     }
 }

@@ -67,10 +67,10 @@ void VyTextInput::bind(ZSceneElement *element) {
 
 void VyTextInput::syncWithElement() {
     if (!owner) return;
-    const float w = owner->quad.width.numberOr0(), h = owner->quad.height.numberOr0();
-    left = owner->quad.x.numberOr0() - w / 2.0f;
+    const float w = owner->quad().width.numberOr0(), h = owner->quad().height.numberOr0();
+    left = owner->quad().x.numberOr0() - w / 2.0f;
     right = left + w;
-    top = owner->quad.y.numberOr0() - h / 2.0f;
+    top = owner->quad().y.numberOr0() - h / 2.0f;
     bottom = top + h;
     const ZSceneElementText &look = owner->makeTextPart();
     fontIndex = look.fontIndex;
@@ -143,7 +143,7 @@ void VyTextInput::setText(const char *utf8) {
 
 void VyTextInput::update() {
     if (owner) syncWithElement();
-    if (focused && owner) owner->hoverAmount = 1.0f;
+    if (focused && owner) owner->setHoverAmount(1.0f);
     if (++blinkCounter > kBlinkPeriod) blinkCounter = 0;
 
     VyElementScene *scene = owner ? owner->sceneSide() : nullptr;

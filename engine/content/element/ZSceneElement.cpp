@@ -17,6 +17,7 @@
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -142,12 +143,13 @@ void ZSceneElement::resetMembers() {
     const VyScreenLayout &screen = layout();
     cells.x.setNumber(screen.visibleWidth * 0.5f);
     cells.y.setNumber(screen.visibleHeight * 0.5f);
-    quad.reset();
-    for (ZValue *cell : {&cells.z, &cells.offsetZ, &cells.angle, &cells.sx, &cells.sy, &flipX, &flipY, &cells.cx,
-                         &cells.cy, &drawCells().currentFrame, &cells.noSerialize, &drawCells().ignoreCamera,
+    VyDrawCells &drawn = editDrawCells();
+    drawn.quad.reset();
+    for (ZValue *cell : {&cells.z, &cells.offsetZ, &cells.angle, &cells.sx, &cells.sy, &drawn.flipX, &drawn.flipY, &cells.cx,
+                         &cells.cy, &drawn.currentFrame, &cells.noSerialize, &drawn.ignoreCamera,
                          &cells.proActive, &cells.noHint, &cells.index, &cells.emission})
         cell->setNumber(0.0f);
-    for (ZValue *cell : {&cells.a, &alpha, &red, &green, &blue, &cells.tooltipActive, &cells.active})
+    for (ZValue *cell : {&cells.a, &drawn.alpha, &drawn.red, &drawn.green, &drawn.blue, &cells.tooltipActive, &cells.active})
         cell->setNumber(1.0f);
     cells.inventory.clear();
     if (m_parts.m_slots) {
@@ -169,7 +171,7 @@ void ZSceneElement::resetMembers() {
     transform.pendingZSet = pendingZSet;
     transform.pendingZ = pendingZ;
 
-    frameTime = 0.0f;
+    drawn.frameTime = 0.0f;
     animation.frameCount = 0;
     animation.firstFrame = animation.lastFrame = 0.0f;
     animation.frameSpeed = 1.0f;
@@ -180,13 +182,13 @@ void ZSceneElement::resetMembers() {
     m_emitters = ZSceneElementEmitters();
     interaction = ZSceneElementInteraction();
     m_visible = true;
-    hoverAmount = 0.0f;
-    wave = VyWaveSettings();
+    drawn.hoverAmount = 0.0f;
+    drawn.wave = VyWaveSettings();
     bookkeeping.modified = false;
     hitArea = ZSceneElementHitArea();
 
     m_video = nullptr;
-    particleSystem = nullptr;
+    setParticleSystem(nullptr);
     setCropElement(nullptr);
     setMaskElement(nullptr);
 
@@ -213,23 +215,26 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     parts().setHitMask(s.parts().hitMask());
     setRenderable(s.renderable());
 
-    alpha = s.alpha, red = s.red, green = s.green, blue = s.blue, flipX = s.flipX, flipY = s.flipY;
-    drawCells().currentFrame = s.drawCells().currentFrame;
-    drawCells().ignoreCamera = s.drawCells().ignoreCamera;
-    quad = s.quad;
-    pending = s.pending;
-    colourPending = s.colourPending;
-    std::memcpy(pendingColour, s.pendingColour, sizeof pendingColour);
+    VyDrawCells &drawn = editDrawCells();
+    const VyDrawCells &from = s.drawCells();
+    drawn.alpha = from.alpha, drawn.red = from.red, drawn.green = from.green, drawn.blue = from.blue;
+    drawn.flipX = from.flipX, drawn.flipY = from.flipY;
+    drawn.currentFrame = from.currentFrame;
+    drawn.ignoreCamera = from.ignoreCamera;
+    drawn.quad = from.quad;
+    editPending() = s.pending();
+    editColourPending() = s.colourPending();
+    std::copy(s.pendingColour(), s.pendingColour() + 4, editPendingColour());
 
-    frameTime = s.frameTime, m_visible = s.m_visible;
-    hoverAmount = s.hoverAmount;
+    drawn.frameTime = from.frameTime, m_visible = s.m_visible;
+    drawn.hoverAmount = from.hoverAmount;
     animation.frameCount = s.animation.frameCount;
     animation.firstFrame = s.animation.firstFrame, animation.lastFrame = s.animation.lastFrame;
     animation.frameSpeed = s.animation.frameSpeed;
     animation.running = s.animation.running, animation.fx = s.animation.fx;
     fade.isShow = s.fade.isShow, fade.fx = s.fade.fx, fade.length = s.fade.length, fade.counter = s.fade.counter;
     fade.alphaFactor = s.fade.alphaFactor;
-    wave = s.wave;
+    drawn.wave = from.wave;
 
     interaction.pointerIndex = s.interaction.pointerIndex;
     interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
@@ -237,7 +242,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     if (s.parts().pickup() || parts().pickup()) parts().makePickup().pickedUp = s.parts().pickup() && s.parts().pickup()->pickedUp;
     bookkeeping.modified = s.bookkeeping.modified;
 
-    m_video = s.m_video, particleSystem = s.particleSystem;
+    m_video = s.m_video;
+    setParticleSystem(s.particleSystem());
     if (s.m_parts.m_slots || m_parts.m_slots) editAttachments() = s.attachments();
     m_extension = s.m_extension;
     setCropElement(s.cropElement());
@@ -405,7 +411,7 @@ ZValue *ZSceneElement::getMember(const char *member) {
         {ZId::ignore_camera, &VyDrawCells::ignoreCamera},
     };
     for (const DrawnEntry &entry : kDrawnCells)
-        if (member == entry.id) return &(drawCells().*entry.cell);
+        if (member == entry.id) return &(editDrawCells().*entry.cell);
     // The text's cells: naming one makes the element's text part.
     struct TextEntry {
         const char *id;
@@ -426,6 +432,7 @@ ZValue *ZSceneElement::getMember(const char *member) {
     };
     for (const TextEntry &entry : kTextCells)
         if (member == entry.id) return &(makeTextPart().*entry.cell);
+    VyQuadTransform &quad = editDrawCells().quad;
     if (member == ZId::abs_x) return &quad.x;
     if (member == ZId::abs_y) return &quad.y;
     if (member == ZId::w) return &quad.width;
@@ -481,7 +488,7 @@ void ZSceneElement::bindParticleSystem() {
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     std::string path = std::string(VyParticleSystem::particleFolder(engine)) + links.imageName;
     if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
-    particleSystem = VyParticleSystem::get(*resources, path.c_str());
+    setParticleSystem(VyParticleSystem::get(*resources, path.c_str()));
 }
 
 void ZSceneElement::loadShader() {
@@ -503,7 +510,7 @@ void ZSceneElement::acquireResources() {
     if (renderable() && !links.prototype) renderable()->acquire();
     if (links.ownRenderable) links.ownRenderable->acquire();
     loadHitMask();
-    if (particleSystem) particleSystem->acquireImages();
+    if (particleSystem()) particleSystem()->acquireImages();
     if (m_video)
         if (VyResourceManager *resources = resourceManagerOf(*this)) resources->acquire(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
@@ -526,7 +533,7 @@ void ZSceneElement::releaseResources() {
         links.ownRenderable->release();
         links.ownRenderable = nullptr;
     }
-    if (particleSystem) particleSystem->releaseImages();
+    if (particleSystem()) particleSystem()->releaseImages();
     if (m_video)
         if (VyResourceManager *resources = resourceManagerOf(*this)) resources->release(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;

@@ -246,7 +246,7 @@ public:
     // nothing; false, having drawn nothing, when it needs its full draw. The record keeps what
     // the element was found to be (drawPath) until its drawing changes (drawRevision), so the
     // element's own record is read only then.
-    static bool drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha, int pass,
+    static bool drawFromCells(const VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha, int pass,
                               VySceneDrawState &state);
 
     // ---- identity ----

@@ -51,7 +51,7 @@ void applyElementCrop(ZSceneElement &element, VySceneDrawState &state) {
 }
 
 void drawElementEmitters(ZSceneElement &element, float parentAlpha) {
-    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
+    const float drawnAlpha = element.alpha().numberOr0() * parentAlpha;
     if (element.emitters().secondEmitter) element.emitters().secondEmitter->draw(drawnAlpha);
     if (element.emitters().emitter) element.emitters().emitter->draw(drawnAlpha);
 }
@@ -65,7 +65,7 @@ void drawElementGlow(ZSceneElement &element, VySceneDrawState &state) {
     VyEngine *engine = element.renderable()->engine();
     if (engine) engine->unbindTexture();
     float corners[8];
-    element.quad.corners(corners);
+    element.quad().corners(corners);
     const float *glow = state.highlightSource();
     const float source[8] = {glow[0], glow[1], glow[2], glow[1], glow[2], glow[3], glow[0], glow[3]};
     // The renderable binds its picture in its own blend mode: additive (mode 2) for the glow, or
@@ -94,13 +94,13 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     if (!shown) return;
     // A text box of no width puts each character on a line of its own: most likely a scale of 0
     // left in the data.
-    if (!textStyle.quadMode && element.quad.width.numberOr0() == 0.0f && !part.warned) {
+    if (!textStyle.quadMode && element.quad().width.numberOr0() == 0.0f && !part.warned) {
         element.textPart()->warned = true;
         KLog::warning("Scene element", "%s has a text but no width", element.name() ? element.name() : "(unnamed)");
     }
-    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
+    const float drawnAlpha = element.alpha().numberOr0() * parentAlpha;
     float corners[8];
-    element.quad.corners(corners);
+    element.quad().corners(corners);
     if (drawnAlpha < 0.0001f ||
         (!visibleOnScreen(corners, state, element.layout()) && element.drawCells().ignoreCamera.numberOr0() == 0.0f))
         return;
@@ -117,24 +117,24 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
     }
     // A text turning with its element: its anchor turns back about the screen centre and the whole
     // view turns by the element's angle, so the anchor lands where it was and the text is turned.
-    float anchorX = element.quad.x.numberOr0(), anchorY = element.quad.y.numberOr0();
+    float anchorX = element.quad().x.numberOr0(), anchorY = element.quad().y.numberOr0();
     const bool turned = textStyle.rotateWithElement;
     const VySceneDrawState::View saved = state.view();
     if (turned) {
         constexpr float kRadians = 3.14159265f / 180.0f;
         const float cx = element.layout().centreX, cy = element.layout().centreY;
         const float dx = anchorX - cx, dy = cy - anchorY;
-        const float turn = element.quad.angle.numberOr0();
+        const float turn = element.quad().angle.numberOr0();
         const float psi = std::atan2(dy, dx) - turn * kRadians, r = std::hypot(dx, dy);
         anchorX = cx + r * std::cos(psi);
         anchorY = cy - r * std::sin(psi);
         engine->unbindTexture();
         state.setWorldView(VySceneDrawState::View{saved.x, saved.y, saved.angle + turn, saved.zoom});
     }
-    const float w = element.quad.width.numberOr0(), h = element.quad.height.numberOr0();
-    const float x1 = anchorX + part.textOffsetX.numberOr0() - element.quad.pivotX.numberOr0() * w;
+    const float w = element.quad().width.numberOr0(), h = element.quad().height.numberOr0();
+    const float x1 = anchorX + part.textOffsetX.numberOr0() - element.quad().pivotX.numberOr0() * w;
     float y = anchorY + part.textOffsetY.numberOr0();
-    if (!textStyle.centred) y -= element.quad.pivotY.numberOr0() * h;
+    if (!textStyle.centred) y -= element.quad().pivotY.numberOr0() * h;
     const bool hovered = &element == state.frame().hovered || part.textHoverForce.numberOr0() == 1.0f;
     const float outline[4] = {hovered ? colour[0] / 2 : 0.0f, hovered ? colour[1] / 2 : 0.0f,
                               hovered ? colour[2] / 2 : 0.0f, textStyle.outlineRadius > 0 ? drawnAlpha : 0.0f};
@@ -152,7 +152,7 @@ void drawElementText(ZSceneElement &element, float parentAlpha, VySceneDrawState
 }
 
 void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawState &state) {
-    const float drawnAlpha = element.alpha.numberOr0() * parentAlpha;
+    const float drawnAlpha = element.alpha().numberOr0() * parentAlpha;
     if (drawnAlpha < 0.001f) {
         state.clearHighlight();
         return;
@@ -165,7 +165,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         if (engine) engine->unbindTexture();
         if (ZValue *cut = element.getMember(ZId::x1)) cut->setNumber(sweep);
     }
-    const float w = element.quad.width.numberOr0(), h = element.quad.height.numberOr0();
+    const float w = element.quad().width.numberOr0(), h = element.quad().height.numberOr0();
     KGraphic *picture = element.renderable()->graphic();
     if (w == 0.0f || h == 0.0f || !picture) {
         if (!element.bookkeeping.drawWarned) {
@@ -227,8 +227,8 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         element.renderable()->frameRect(0, rect);
         const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
         float corners[8];
-        element.quad.corners(corners);
-        element.renderable()->draw(&element, element.alpha.numberOr0() * parentAlpha, source, corners);
+        element.quad().corners(corners);
+        element.renderable()->draw(&element, element.alpha().numberOr0() * parentAlpha, source, corners);
         return;
     }
     if (element.cropElement() != state.currentCrop()) applyElementCrop(element, state);
@@ -240,11 +240,11 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
         // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
         if (element.maskElement() && !element.cropElement()) element.setCropElement(element.maskElement());
         element.attachments().spineAnimation->maskElement = element.maskElement();
-        element.attachments().spineAnimation->draw(element.alpha.numberOr0() * parentAlpha, state.frame().masks);
+        element.attachments().spineAnimation->draw(element.alpha().numberOr0() * parentAlpha, state.frame().masks);
     }
     // Most elements have no text part: they are done here.
     if (!element.textPart()) return;
-    if (element.textPart()->textInput) element.textPart()->textInput->draw(element.alpha.numberOr0() * parentAlpha);
+    if (element.textPart()->textInput) element.textPart()->textInput->draw(element.alpha().numberOr0() * parentAlpha);
     if (!element.textPart()->showsText()) return;
     if (element.textPart()->vspace.isNumber()) {
         VyEngine *engine = element.sceneSide() ? element.sceneSide()->engine() : nullptr;
@@ -286,7 +286,7 @@ bool ZSceneElement::pictureQuad(int frame, float source[4], float corners[8]) co
     if (!renderable()) return false;
     source[0] = source[1] = source[2] = source[3] = 0.0f;
     renderable()->frameRect(frame, source);
-    quad.corners(corners);
+    quad().corners(corners);
     // Cuts move the source edges and the matching quad edges by the same fractions.
     if (m_ranges.x) {
         const float f1 = m_ranges.x[0].numberOr0(), f2 = cellNumber(m_ranges.x[1], 1.0f);
@@ -325,7 +325,7 @@ ZSceneElement::DrawPath ZSceneElement::drawPath(const VyElementScene &scene) {
     return plainPicture && !drawsMore ? DrawPath::Picture : DrawPath::Full;
 }
 
-bool ZSceneElement::drawFromCells(VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha,
+bool ZSceneElement::drawFromCells(const VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha,
                                   int pass, VySceneDrawState &state) {
     if (cells.summaryRevision != cells.revision || cells.summaryScope != &scene) {
         cells.summary = uint8_t(element.drawPath(scene));

@@ -73,7 +73,7 @@ void ZSceneElementEffectTarget::effectStartFade(bool show, int ticks, bool fx) {
 void ZSceneElementEffectTarget::effectSetVisible(bool show) { m_element.setVisible(show); }
 
 bool ZSceneElementEffectTarget::effectShowsParticlesOrVideo() {
-    return m_element.particleSystem || m_element.emitters().emitter || m_element.emitters().secondEmitter ||
+    return m_element.particleSystem() || m_element.emitters().emitter || m_element.emitters().secondEmitter ||
            m_element.video();
 }
 
@@ -109,7 +109,7 @@ void ZSceneElementEffectTarget::effectEndClip(const VyClipState &saved) {
 
 void ZSceneElementEffectTarget::screenBounds(const VyDrawnElement &drawn, float box[4]) const {
     float corners[8];
-    drawn.quad.corners(corners);
+    drawn.quad().corners(corners);
     // The camera's world-to-screen mapping: about the screen centre by its scale, then its offset.
     const VyElementScene *scene = m_element.sceneSide();
     const VyElementScene::CameraShift camera = scene ? scene->cameraShift() : VyElementScene::CameraShift{};

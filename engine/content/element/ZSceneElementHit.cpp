@@ -47,16 +47,16 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     VyPoint q;
     const bool mapped = view.toHitPoint(point, drawCells().ignoreCamera.numberOr0() != 0.0f, q);
 
-    const float dx = q.x - quad.x.numberOr0();
-    const float dy = q.y - quad.y.numberOr0();
+    const float dx = q.x - quad().x.numberOr0();
+    const float dy = q.y - quad().y.numberOr0();
     // The sine and cosine of the negated angle, from the tables as the drawing uses them.
-    const float s = ZTrigTables::sinDeg(-quad.angle.numberOr0());
-    const float c = ZTrigTables::cosDeg(-quad.angle.numberOr0());
+    const float s = ZTrigTables::sinDeg(-quad().angle.numberOr0());
+    const float c = ZTrigTables::cosDeg(-quad().angle.numberOr0());
     const float lx = dx * c + dy * s;
     const float ly = dy * c - dx * s;
-    const float w = quad.width.numberOr0(), h = quad.height.numberOr0();
-    const float bx = quad.pivotX.numberOr0() * w + lx;
-    const float by = quad.pivotY.numberOr0() * h + ly;
+    const float w = quad().width.numberOr0(), h = quad().height.numberOr0();
+    const float bx = quad().pivotX.numberOr0() * w + lx;
+    const float by = quad().pivotY.numberOr0() * h + ly;
     if (local) *local = {bx, by};
     if (!mapped) return false;
 

@@ -87,11 +87,11 @@ bool ZSceneElementProperty::valueAt(float frameTime, float &value) const {
 
 void ZSceneElementProperty::evaluate() const {
     float value = 0.0f;
-    if (!target || !valueAt(element ? element->frameTime : 0.0f, value)) return;
+    if (!target || !valueAt(element ? element->frameTime() : 0.0f, value)) return;
     target->setNumber(value);
     if (!element) return;
     if (element->animation.frameCount != 0)
-        element->drawCells().currentFrame.setNumber(
-            std::fmod(element->frameTime, static_cast<float>(element->animation.frameCount)) * 0.01f);
-    else element->drawCells().currentFrame.setNumber(element->frameTime * -0.01f);
+        element->setCurrentFrame(
+            std::fmod(element->frameTime(), static_cast<float>(element->animation.frameCount)) * 0.01f);
+    else element->setCurrentFrame(element->frameTime() * -0.01f);
 }

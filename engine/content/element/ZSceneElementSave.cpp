@@ -46,22 +46,23 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     const bool loading = archive.isLoading();
     if (loading) touchDraw();  // what is read back may change how it draws
 
+    VyPendingTransform &held = editPending();
     if (!serializeFrame(archive, animation.firstFrame) || !serializeFrame(archive, animation.lastFrame)) return false;
     if (version >= kFrameStateVersion) {
-        if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(frameTime) ||
+        if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(editDrawCells().frameTime) ||
             !archive.serializeFlag(animation.running) || !archive.serializeFlag(animation.fx))
             return false;
     }
-    if (!archive.serializeFlag(pending.positionSet) || !archive.serializeFloat(pending.x) ||
-        !archive.serializeFloat(pending.y) || !archive.serializeFlag(transform.pendingZSet) ||
-        !archive.serializeFlag(colourPending))
+    if (!archive.serializeFlag(held.positionSet) || !archive.serializeFloat(held.x) ||
+        !archive.serializeFloat(held.y) || !archive.serializeFlag(transform.pendingZSet) ||
+        !archive.serializeFlag(editColourPending()))
         return false;
-    if (version >= kColourVersion && colourPending) {
-        for (float &channel : pendingColour)
-            if (!archive.serializeFloat(channel)) return false;
+    if (version >= kColourVersion && colourPending()) {
+        for (int channel = 0; channel < 4; channel++)
+            if (!archive.serializeFloat(editPendingColour()[channel])) return false;
     }
-    if (!archive.serializeFloat(transform.pendingZ) || !archive.serializeFlag(pending.angleSet) ||
-        !archive.serializeFloat(pending.angle) || !archive.serializeFloat(fade.alphaFactor))
+    if (!archive.serializeFloat(transform.pendingZ) || !archive.serializeFlag(held.angleSet) ||
+        !archive.serializeFloat(held.angle) || !archive.serializeFloat(fade.alphaFactor))
         return false;
     if (version >= kParentVersion) {
         ZSceneElement *savedParent = links.parent;

@@ -48,31 +48,31 @@ bool ZSceneElement::isActive() const { return roundToInt(cells.active.numberOr0(
 
 void ZSceneElement::updateFrameAnimation() {
     const bool wasRunning = animation.running;
-    const float before = frameTime;
+    const float before = frameTime();
     if (isActive()) {
         if (animation.firstFrame > animation.lastFrame) {
-            frameTime -= animation.frameSpeed;
-            if (animation.lastFrame >= frameTime) {
-                frameTime = animation.lastFrame;
+            editDrawCells().frameTime -= animation.frameSpeed;
+            if (animation.lastFrame >= frameTime()) {
+                editDrawCells().frameTime = animation.lastFrame;
                 animation.running = false;
             }
         } else {
-            frameTime += animation.frameSpeed;
+            editDrawCells().frameTime += animation.frameSpeed;
             // A loop over picture frames runs freely: it completes at once and keeps counting.
             if (animation.firstFrame >= 0.0f) animation.running = false;
-            else if (frameTime >= animation.lastFrame) {
-                frameTime = animation.lastFrame;
+            else if (frameTime() >= animation.lastFrame) {
+                editDrawCells().frameTime = animation.lastFrame;
                 animation.running = false;
             }
         }
         if (attachments().spineEnabled && attachments().spineAnimation) {
             attachments().spineAnimation->flipX = flippedX();
             attachments().spineAnimation->flipY = flippedY();
-            if (colourPending) {
-                attachments().spineAnimation->r = pendingColour[0];
-                attachments().spineAnimation->g = pendingColour[1];
-                attachments().spineAnimation->b = pendingColour[2];
-                attachments().spineAnimation->a = pendingColour[3];
+            if (colourPending()) {
+                attachments().spineAnimation->r = pendingColour()[0];
+                attachments().spineAnimation->g = pendingColour()[1];
+                attachments().spineAnimation->b = pendingColour()[2];
+                attachments().spineAnimation->a = pendingColour()[3];
             }
             syncSpine(kSpineTick);
         }
@@ -83,7 +83,7 @@ void ZSceneElement::updateFrameAnimation() {
     if (animation.running) return;
     bool completes = wasRunning;
     if (!wasRunning && animation.afterPending && animation.frameCount > 0)
-        completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime) / animation.frameCount;
+        completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime()) / animation.frameCount;
     if (!completes) return;
     ZSceneElementCompletions *done = parts().completions();
     if (done) queueElementClosure(*this, done->animationDone);
@@ -96,7 +96,7 @@ void ZSceneElement::updateFrameAnimation() {
 void ZSceneElement::raiseTimelineEvents() {
     const ZSceneElementCompletions *done = parts().completions();
     if (!done || done->timelineEvents.empty()) return;
-    int position = roundToInt(frameTime);
+    int position = roundToInt(frameTime());
     if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
     for (const TimelineEvent &event : done->timelineEvents)
         if (event.time == position && event.signal) event.signal->raiseRequest = true;
@@ -112,8 +112,8 @@ void ZSceneElement::dropClosures() {
 
 void ZSceneElement::syncSpine(float seconds) {
     // The skeleton's own scale factor applies once, in its update.
-    attachments().spineAnimation->x = quad.x.numberOr0();
-    attachments().spineAnimation->y = quad.y.numberOr0();
+    attachments().spineAnimation->x = quad().x.numberOr0();
+    attachments().spineAnimation->y = quad().y.numberOr0();
     attachments().spineAnimation->scaleX = transform.worldScaleX;
     attachments().spineAnimation->scaleY = transform.worldScaleY;
     attachments().spineAnimation->rotation = cells.angle.numberOr0();
@@ -130,7 +130,7 @@ void ZSceneElement::startFrameAnimation(float speed, float first, float last, bo
     animation.lastFrame = last;
     animation.frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
     animation.fx = fx;
-    frameTime = first;
+    editDrawCells().frameTime = first;
     if (closure || m_parts.m_slots) parts().editCompletions().animationDone = std::move(closure);
 }
 
@@ -160,32 +160,32 @@ void ZSceneElement::finishFade() {
 
 void ZSceneElement::updateTransform() {
     // Values set by scripts and effects hold against the tracks evaluated before this step.
-    pending.apply(cells.x, cells.y, cells.angle, cells.sx, cells.sy);
+    pending().apply(cells.x, cells.y, cells.angle, cells.sx, cells.sy);
     if (transform.pendingZSet) cells.z.setNumber(transform.pendingZ);
-    if (colourPending) {
-        red.setNumber(pendingColour[0]);
-        green.setNumber(pendingColour[1]);
-        blue.setNumber(pendingColour[2]);
-        cells.a.setNumber(pendingColour[3]);
+    if (colourPending()) {
+        editDrawCells().red.setNumber(pendingColour()[0]);
+        editDrawCells().green.setNumber(pendingColour()[1]);
+        editDrawCells().blue.setNumber(pendingColour()[2]);
+        cells.a.setNumber(pendingColour()[3]);
     }
-    quad.x.setNumber(cells.x.numberOr0());
-    quad.y.setNumber(cells.y.numberOr0());
+    editDrawCells().quad.x.setNumber(cells.x.numberOr0());
+    editDrawCells().quad.y.setNumber(cells.y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
     const float scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : cells.sx.numberOr0();
     const float scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : cells.sy.numberOr0();
     transform.worldScaleX = scaleX;
     transform.worldScaleY = scaleY;
-    quad.angle.setNumber(cells.angle.numberOr0());
+    editDrawCells().quad.angle.setNumber(cells.angle.numberOr0());
     transform.worldZ = cells.offsetZ.numberOr0() + cells.z.numberOr0();
 
     if (const ZSceneElement *p = links.parent) {
-        const float px = p->quad.x.numberOr0(), py = p->quad.y.numberOr0();
+        const float px = p->quad().x.numberOr0(), py = p->quad().y.numberOr0();
         float dx = p->transform.worldScaleX * cells.x.numberOr0();
         float dy = p->transform.worldScaleY * cells.y.numberOr0();
         if (!transform.inherit[kInheritX]) dx -= px;
         if (!transform.inherit[kInheritY]) dy -= py;
         if (transform.inherit[kInheritZ]) transform.worldZ += p->transform.worldZ;
-        const float parentAngle = p->quad.angle.numberOr0();
+        const float parentAngle = p->quad().angle.numberOr0();
         const float s = ZTrigTables::sinDeg(parentAngle), c = ZTrigTables::cosDeg(parentAngle);
         float ox, oy;
         if (transform.inherit[kInheritX] || transform.inherit[kInheritY]) {
@@ -197,19 +197,19 @@ void ZSceneElement::updateTransform() {
             ox = dx * c + dy * s;
             oy = dy * c - dx * s;
         }
-        quad.x.setNumber(px + ox);
-        quad.y.setNumber(py + oy);
-        if (transform.inherit[kInheritAngle]) quad.angle.setNumber(parentAngle + cells.angle.numberOr0());
+        editDrawCells().quad.x.setNumber(px + ox);
+        editDrawCells().quad.y.setNumber(py + oy);
+        if (transform.inherit[kInheritAngle]) editDrawCells().quad.angle.setNumber(parentAngle + cells.angle.numberOr0());
         if (transform.inherit[kInheritScaleX]) transform.worldScaleX = p->transform.worldScaleX * scaleX;
         if (transform.inherit[kInheritScaleY]) transform.worldScaleY = p->transform.worldScaleY * scaleY;
     }
 
-    cells.cx.setNumber(hitArea.hotspotCentre[0] + quad.x.numberOr0());
-    cells.cy.setNumber(hitArea.hotspotCentre[1] + quad.y.numberOr0());
-    quad.width.setNumber(transform.baseWidth * transform.worldScaleX);
-    quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
-    quad.baseWidth.setNumber(transform.baseWidth);
-    quad.baseHeight.setNumber(transform.baseHeight);
+    cells.cx.setNumber(hitArea.hotspotCentre[0] + quad().x.numberOr0());
+    cells.cy.setNumber(hitArea.hotspotCentre[1] + quad().y.numberOr0());
+    editDrawCells().quad.width.setNumber(transform.baseWidth * transform.worldScaleX);
+    editDrawCells().quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
+    editDrawCells().quad.baseWidth.setNumber(transform.baseWidth);
+    editDrawCells().quad.baseHeight.setNumber(transform.baseHeight);
 }
 
 VyParticlePool *ZSceneElement::particlePool() const {
@@ -249,13 +249,13 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
     VyTextInput *textInput = this->textInput();
     if ((renderable() || textInput) && !(scene && scene->content().tickReport().waiting())) {
         if (targets && targets->underPointer == this) {
-            hoverAmount = std::min(hoverAmount + kHoverStep, 1.0f);
+            editDrawCells().hoverAmount = std::min(hoverAmount() + kHoverStep, 1.0f);
             if (textInput && targets->clicked == this) {
                 textInput->focused = true;
                 textInput->blinkCounter = 1;
             }
         } else {
-            hoverAmount = std::max(hoverAmount - kHoverStep, 0.0f);
+            editDrawCells().hoverAmount = std::max(hoverAmount() - kHoverStep, 0.0f);
         }
     }
 
@@ -276,8 +276,8 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
         if (!links.parent) {
             const float px = transform.parallaxX * transform.parallaxAmount,
                         py = transform.parallaxY * transform.parallaxAmount;
-            if (std::fabs(px) > 0.1f && transform.parallaxOnX) quad.x.setNumber(quad.x.numberOr0() - px);
-            if (std::fabs(py) > 0.1f && transform.parallaxOnY) quad.y.setNumber(quad.y.numberOr0() - py);
+            if (std::fabs(px) > 0.1f && transform.parallaxOnX) editDrawCells().quad.x.setNumber(quad().x.numberOr0() - px);
+            if (std::fabs(py) > 0.1f && transform.parallaxOnY) editDrawCells().quad.y.setNumber(quad().y.numberOr0() - py);
         }
     }
 
@@ -292,9 +292,9 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
         value *= fade.alphaFactor;
         if (attachments().idleMotion && attachments().idleMotion->variesAlpha())
             value += attachments().idleMotion->opacityOffset();
-        alpha.setNumber(value);
+        editDrawCells().alpha.setNumber(value);
     } else {
-        alpha.setNumber(0.0f);
+        editDrawCells().alpha.setNumber(0.0f);
     }
 
     updateEmitters();
@@ -305,8 +305,8 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
     if (textInput && textInput->owner == this) textInput->update();
 
     int position = 0;
-    if (renderable() && renderable()->loopPosition(static_cast<int>(frameTime), &position))
-        drawCells().currentFrame.setNumber(static_cast<float>(position) / 100.0f);
+    if (renderable() && renderable()->loopPosition(static_cast<int>(frameTime()), &position))
+        setCurrentFrame(static_cast<float>(position) / 100.0f);
 
     return busy;
 }
@@ -319,7 +319,7 @@ void ZSceneElement::updateEmitters() {
         if (emitters().emitter) emitters().emitter->clear();
         return;
     }
-    if (!emitters().emitterStarted && !emitters().emitter && particleSystem) {
+    if (!emitters().emitterStarted && !emitters().emitter && particleSystem()) {
         editEmitters().emitter = pool->takeInstance();
         startHeldEmitter();
     }

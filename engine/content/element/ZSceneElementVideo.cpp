@@ -67,7 +67,7 @@ void ZSceneElement::updateVideo() {
 void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
     VyVideo *video = videoWithClip(m_video);
     if (!video) return;
-    const float drawnAlpha = alpha.numberOr0() * parentAlpha;
+    const float drawnAlpha = alpha().numberOr0() * parentAlpha;
     if (video->isPlaying()) video->uploadFrame();
     video->newFrame = false;
     KGraphic *picture = video->picture;
@@ -76,11 +76,11 @@ void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
     if (VyEngine *engine = m_scene ? m_scene->engine() : nullptr) engine->unbindTexture();
 
     float left = 0.0f, top = 0.0f, right = static_cast<float>(w), bottom = static_cast<float>(h);
-    if (flipX.numberOr0() != 0.0f) std::swap(left, right);
-    if (flipY.numberOr0() != 0.0f) std::swap(top, bottom);
+    if (flipX().numberOr0() != 0.0f) std::swap(left, right);
+    if (flipY().numberOr0() != 0.0f) std::swap(top, bottom);
     float corners[8];
-    quad.corners(corners);
-    picture->setBlitColor(red.numberOr0(), green.numberOr0(), blue.numberOr0(), drawnAlpha);
+    quad().corners(corners);
+    picture->setBlitColor(red().numberOr0(), green().numberOr0(), blue().numberOr0(), drawnAlpha);
     if (maskElement() && state.frame().masks) {
         const float source[4] = {left, top, right, bottom};
         state.frame().masks->setMask(maskElement());

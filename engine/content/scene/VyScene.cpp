@@ -313,8 +313,8 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     clone.links.imageSource = nullptr;
     clone.links.originalRenderable = nullptr;
     clone.setVideo(nullptr);
-    clone.particleSystem = nullptr;
-    clone.pending.sxSet = clone.pending.sySet = true;
+    clone.setParticleSystem(nullptr);
+    clone.holdScale(clone.pending().sx, clone.pending().sy);
     std::unique_ptr<VyRenderable> picture = copyPicture(source.renderable(), m_engine);
     clone.setRenderable(picture.get());
     clone.bookkeeping.placedInUpdateOrder = true;
@@ -627,8 +627,8 @@ void VyScene::enter() {
     if (m_view.camera()) m_view.camera()->reset();
     raiseSignal(*this, "enter");
     for (ZSceneElement *element : m_parts.elements()) {
-        if (element->frameTime > 0.0f) element->frameTime = 0.0f;
-        if (element->renderable()) element->hoverAmount = 0.0f;
+        if (element->frameTime() > 0.0f) element->setFrameTime(0.0f);
+        if (element->renderable()) element->setHoverAmount(0.0f);
     }
 }
 
@@ -650,7 +650,7 @@ void VyScene::open() {
     loadOnOpen();
     raiseSignal(*this, "open");
     for (ZSceneElement *element : m_parts.elements())
-        if (element->renderable()) element->hoverAmount = 0.0f;
+        if (element->renderable()) element->setHoverAmount(0.0f);
 }
 
 void VyScene::opened() { raiseSignal(*this, "opened"); }

@@ -15,8 +15,8 @@ float numberOf(const ZValue *cell) { return cell ? cell->numberOr0() : 0.0f; }
 
 // The element's world scale along x: its drawn width over its picture width; 1 when either is 0.
 float worldScaleX(const ZSceneElement &element) {
-    const float width = element.quad.width.numberOr0();
-    const float base = element.quad.baseWidth.numberOr0();
+    const float width = element.quad().width.numberOr0();
+    const float base = element.quad().baseWidth.numberOr0();
     if (width == 0.0f || base == 0.0f) return 1.0f;
     return width / base;
 }

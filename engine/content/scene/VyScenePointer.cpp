@@ -100,7 +100,7 @@ void VyScenePointer::routePointer(bool handled) {
                 VyTickDrag &drag = state.drag;
                 drag.pressed = element;
                 drag.pressPosition = pointer;
-                drag.grabOffset = {element->quad.x.numberOr0() - pointer.x, element->quad.y.numberOr0() - pointer.y};
+                drag.grabOffset = {element->quad().x.numberOr0() - pointer.x, element->quad().y.numberOr0() - pointer.y};
                 drag.progress = 0.0f;
             }
             handled = true;

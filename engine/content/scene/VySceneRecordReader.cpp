@@ -6,6 +6,7 @@
 #include "engine/content/scenefiles/VyScenePaths.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/VyResource.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
@@ -140,9 +141,9 @@ ZValue *trackTarget(ZSceneElement &element, char code) {
         case 'A': return &element.cells.angle;
         case 'B': return &element.cells.a;
         case 'E': return &element.cells.emission;
-        case 'r': return &element.red;
-        case 'g': return &element.green;
-        case 'b': return &element.blue;
+        case 'r': return element.getMember(ZId::r);
+        case 'g': return element.getMember(ZId::g);
+        case 'b': return element.getMember(ZId::b);
         default: return nullptr;
     }
 }
@@ -226,7 +227,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
                 element->transform.parallaxSmoothing = loader.readFloat();
                 break;
             case 'T': {
-                VyWaveSettings &wave = element->wave;
+                VyWaveSettings wave = element->wave();
                 wave.columns = limit(loader.readInt(), VyWaveSettings::kMaxCells);
                 wave.columnSpeed = loader.readFloat();
                 wave.columnAmplitude = loader.readFloat();
@@ -235,6 +236,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
                 wave.rowAmplitude = loader.readFloat();
                 wave.mode = loader.readInt() & 0xFF;
                 wave.shadeColour = static_cast<uint32_t>(loader.readInt());
+                element->setWave(wave);
                 break;
             }
             case 'P': {
@@ -272,8 +274,8 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             }
             case 'W': element->transform.baseWidth = loader.readFloat(); break;
             case 'H': element->transform.baseHeight = loader.readFloat(); break;
-            case 'U': element->quad.pivotX.setNumber(loader.readFloat()); break;
-            case 'V': element->quad.pivotY.setNumber(loader.readFloat()); break;
+            case 'U': element->setPivot(loader.readFloat(), element->quad().pivotY.numberOr0()); break;
+            case 'V': element->setPivot(element->quad().pivotX.numberOr0(), loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
                 element->hitArea.hotspots = count > 0 ? m_scene.m_pools.hotspot().allocate(count) : nullptr;

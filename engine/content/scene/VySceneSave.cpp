@@ -234,7 +234,7 @@ int VySceneSave::completePendingActions(int maxRounds) {
             const ZSceneElementCompletions *done = element->parts().completions();
             if (done && done->animationDone) {
                 const double distance =
-                    std::trunc(std::fabs(double(element->frameTime) - element->animation.lastFrame));
+                    std::trunc(std::fabs(double(element->frameTime()) - element->animation.lastFrame));
                 if (distance < best) {
                     best = int32_t(distance);
                     candidate = element;
@@ -263,7 +263,7 @@ int VySceneSave::completePendingActions(int maxRounds) {
             owned->run();
         } else if (kind == Kind::Frame) {
             std::unique_ptr<VyScriptClosure> closure = std::move(candidate->parts().completions()->animationDone);
-            candidate->frameTime = candidate->animation.lastFrame;
+            candidate->setFrameTime(candidate->animation.lastFrame);
             candidate->animation.running = false;
             closure->run();
         } else {

@@ -38,7 +38,7 @@ public:
     // of the elements.
     struct DrawPlace {
         const ZSceneElement *element = nullptr;
-        VyDrawCells *cells = nullptr;
+        const VyDrawCells *cells = nullptr;
     };
     std::vector<DrawPlace> drawPlaces;
 };

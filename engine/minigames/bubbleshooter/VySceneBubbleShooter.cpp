@@ -40,12 +40,12 @@ void nativeNewRow(VySceneScript &script, int) {
 
 // The drawn size of an element: its quad's, else its picture's at its scale.
 float drawnWidth(const ZSceneElement &element) {
-    const float w = element.quad.width.numberOr0();
+    const float w = element.quad().width.numberOr0();
     return w > 0.0f ? w : element.transform.baseWidth * (element.cells.sx.isNumber() ? element.cells.sx.number : 1.0f);
 }
 
 float drawnHeight(const ZSceneElement &element) {
-    const float h = element.quad.height.numberOr0();
+    const float h = element.quad().height.numberOr0();
     return h > 0.0f ? h : element.transform.baseHeight * (element.cells.sy.isNumber() ? element.cells.sy.number : 1.0f);
 }
 
@@ -163,7 +163,7 @@ void VySceneBubbleShooter::hangRenderDrawer() {
 
 VyPoint VySceneBubbleShooter::placeCentre() const {
     if (!place0) return {};
-    return {place0->quad.x.numberOr0(), place0->quad.y.numberOr0()};
+    return {place0->quad().x.numberOr0(), place0->quad().y.numberOr0()};
 }
 
 bool VySceneBubbleShooter::setUp() {

@@ -99,7 +99,7 @@ void VySceneStrategyGuide::buildTocLines() {
     }
     const float x = look->cells.x.numberOr0() + look->textLook().textOffsetX.numberOr0();
     float y = look->cells.y.numberOr0() + look->textLook().textOffsetY.numberOr0() -
-              look->transform.baseHeight * look->cells.sy.numberOr0() * look->quad.pivotY.numberOr0() + height / 2.0f;
+              look->transform.baseHeight * look->cells.sy.numberOr0() * look->quad().pivotY.numberOr0() + height / 2.0f;
     const std::vector<std::string> &entries =
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
     char name[32];
@@ -125,8 +125,7 @@ void VySceneStrategyGuide::buildTocLines() {
         line->makeTextPart().takeLook(look->textLook());
         line->transform.baseHeight = height;
         line->cells.sy.setNumber(1.0f);
-        line->quad.pivotX.setNumber(0.5f);
-        line->quad.pivotY.setNumber(0.5f);
+        line->setPivot(0.5f, 0.5f);
         line->makeTextPart().text.setText(intern(entries[i]));
         m_tocLines.push_back(line);
         y += height;

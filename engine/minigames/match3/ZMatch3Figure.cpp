@@ -8,6 +8,7 @@
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/scene/VySceneHost.h"
 #include "engine/content/element/ZSceneElementProperty.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyRenderable.h"
@@ -35,6 +36,14 @@ void copyProperties(const ZSceneElement &from, ZSceneElement &to) {
         if (!property) continue;
         if (ZNamedValue *copy = to.editProperties().find(property->name, true)) copy->value = property->value;
     }
+}
+
+// The drawn member of the element (a cell of its draw record) that cell is, or null.
+const char *drawnMemberOf(ZSceneElement &element, const ZValue *cell) {
+    for (const char *member : {ZId::r, ZId::g, ZId::b, ZId::alpha, ZId::flip_x, ZId::flip_y, ZId::current_frame,
+                               ZId::ignore_camera, ZId::abs_x, ZId::abs_y, ZId::w, ZId::h})
+        if (element.getMember(member) == cell) return member;
+    return nullptr;
 }
 
 }  // namespace
@@ -73,14 +82,13 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
             if (!track || track->element != source || !track->target) continue;
             const auto *target = reinterpret_cast<const char *>(track->target);
             const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
-            const auto *cells = reinterpret_cast<const char *>(&source->drawCells());
             const bool relative =
                 track->target == &source->cells.y || (track->target == &source->cells.x && !source->links.parent);
             const float origin = relative && track->count > 0 ? track->values[0] : 0.0f;
             if (target >= base && target + sizeof(ZValue) <= base + sizeof(ZSceneElement))
-                tracks->push_back(ZFigureTrack{track, size_t(target - base), false, origin});
-            else if (target >= cells && target + sizeof(ZValue) <= cells + sizeof(VyDrawCells))
-                tracks->push_back(ZFigureTrack{track, size_t(target - cells), true, origin});
+                tracks->push_back(ZFigureTrack{track, size_t(target - base), nullptr, origin});
+            else if (const char *member = drawnMemberOf(*source, track->target))
+                tracks->push_back(ZFigureTrack{track, 0, member, origin});
         }
         allowDrop.setNumber(allowedBy(*source, names().allowDrop));
         allowMatch.setNumber(allowedBy(*source, names().allowMatch));
@@ -175,7 +183,7 @@ void ZFigure::takeEmitter() {
     element.dropEmitters();
     element.editEmitters().emitterStarted = false;
     VySceneHost *host = element.scene() ? element.scene()->host() : nullptr;
-    if (!element.particleSystem || !host) return;
+    if (!element.particleSystem() || !host) return;
     // The figure's own emitter from now on; it starts on the figure's first visible tick, as an
     // element's own emitter does (a start draws from the random generator, which figures made
     // while the content loads leave alone).
@@ -190,12 +198,12 @@ void ZFigure::emitPulse(float strength) {
 void ZFigure::applyTracks() {
     if (!tracks) return;
     auto *base = reinterpret_cast<char *>(static_cast<ZSceneElement *>(&element));
-    auto *cells = reinterpret_cast<char *>(&element.drawCells());
     for (const ZFigureTrack &track : *tracks) {
         float value = 0.0f;
-        if (!track.source->valueAt(element.frameTime, value)) continue;
-        reinterpret_cast<ZValue *>((track.inDrawCells ? cells : base) + track.targetOffset)
-            ->setNumber(value - track.origin);
+        if (!track.source->valueAt(element.frameTime(), value)) continue;
+        ZValue *cell = track.drawnMember ? element.getMember(track.drawnMember)
+                                         : reinterpret_cast<ZValue *>(base + track.targetOffset);
+        if (cell) cell->setNumber(value - track.origin);
     }
 }
 

@@ -38,14 +38,15 @@ public:
 };
 
 // A keyframe track of the template element replayed on a figure's element: the scene's track,
-// where its target cell sits inside an element, or inside the element's draw record, and what is
-// taken off its values. A position track moves the figure from wherever it stands: a "y" track,
+// where its target cell sits inside an element, or else the drawn member it is (a cell of the
+// element's draw record, reached through the element's member lookup), and what is taken off its
+// values. A position track moves the figure from wherever it stands: a "y" track,
 // and an "x" track of a template without a parent, play relative to their first key (a child's
 // "x" stays as it is, an offset inside its parent).
 struct ZFigureTrack {
     const ZSceneElementProperty *source = nullptr;
     size_t targetOffset = 0;
-    bool inDrawCells = false;
+    const char *drawnMember = nullptr;  // interned; null for a cell inside the element
     float origin = 0.0f;
 };
 using ZFigureTracks = std::vector<ZFigureTrack>;

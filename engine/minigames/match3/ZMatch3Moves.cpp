@@ -277,7 +277,7 @@ void ZTable::hintStep() {
         static constexpr float kTurns[4] = {0.5f, 0.0f, 1.5f, 1.0f};
         hintFigure->rotation = kTurns[move.direction] * std::numbers::pi_v<float>;
         a->setNumber(0.1f);
-        hintFigure->element.frameTime = 0.0f;
+        hintFigure->element.setFrameTime(0.0f);
     } else if (idleCount % period < shown) {
         if (a && a->isNumber() && a->number < 1.0f) a->setNumber(std::fmin(a->number + 0.1f, 1.0f));
     } else if (a && a->isNumber() && a->number > 0.0f) {

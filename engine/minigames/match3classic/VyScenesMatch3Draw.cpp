@@ -39,7 +39,7 @@ void VyScenesMatch3::bindVisual(Figure &figure, Visual &visual, const FigureDefi
     visual.animated = foreground;
     visual.visible = true;
     visual.emitting = true;
-    if (element->particleSystem) {
+    if (element->particleSystem()) {
         visual.emitter = std::make_unique<VyParticleSystemInstance>(host() ? &host()->particles() : nullptr);
         visual.emitter->start(element, true, nullptr, element, 0.0f, 0.0f);
         if (emissionLevel(*element) > 0.5f) visual.emitter->preEmit();
@@ -115,14 +115,13 @@ void VyScenesMatch3::screenRect(Figure &figure) const {
 void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
     for (Visual &visual : figure.visuals) {
         ZSceneElement *element = visual.element;
-        if (!element || !element->particleSystem) continue;
+        if (!element || !element->particleSystem()) continue;
         visual.counter++;
         if (visual.duration != 0 && visual.counter > visual.duration) visual.emitting = false;
         element->setVisible(true);
         if (!visual.emitter) continue;
-        const VyQuadTransform saved = element->quad;
-        element->quad.x.setNumber(figure.screenX);
-        element->quad.y.setNumber(figure.screenY);
+        const VyQuadTransform saved = element->quad();
+        element->placeQuad(figure.screenX, figure.screenY);
         if (!visual.emitter->active) {
             visual.emitter->start(element, true, nullptr, element, 0.0f, 0.0f);
             if (emissionLevel(*element) > 0.5f) visual.emitter->preEmit();
@@ -132,7 +131,7 @@ void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
             element->cells.emission.setNumber(0.0f);
         }
         visual.emitter->update(visual.emitting ? roundToInt(emissionLevel(*element) * 2.0f) : 0);
-        element->quad = saved;
+        element->setQuad(saved);
         if (!visual.emitter->running) {
             visual.emitter->clear();
             visual.emitter.reset();
@@ -168,11 +167,10 @@ void VyScenesMatch3::drawFigures() {
         if (!visual.visible) return;
         if (visual.emitter) {
             ZSceneElement *element = visual.element;
-            const VyQuadTransform saved = element->quad;
-            element->quad.x.setNumber(figure.screenX);
-            element->quad.y.setNumber(figure.screenY);
+            const VyQuadTransform saved = element->quad();
+            element->placeQuad(figure.screenX, figure.screenY);
             visual.emitter->draw(1.0f);
-            element->quad = saved;
+            element->setQuad(saved);
             return;
         }
         if (!centred) {

@@ -105,8 +105,8 @@ bool VySceneUntangle::newUntangleString(ZSceneElement *pinA, ZSceneElement *pinB
         return false;
     }
     if (stretchStrings) {
-        normal->quad.pivotX.setNumber(1.0f);
-        tangled->quad.pivotX.setNumber(1.0f);
+        normal->setPivot(1.0f, normal->quad().pivotY.numberOr0());
+        tangled->setPivot(1.0f, tangled->quad().pivotY.numberOr0());
     }
     auto string = std::make_unique<UntangleString>();
     string->pinA = pinA;

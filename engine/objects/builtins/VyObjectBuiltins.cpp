@@ -26,7 +26,7 @@ void runDrawInit(VySceneScript &script, VyScriptCommand &command) {
     if (!element || !element->renderable() || canvasOf(element) || !element->scene()) return;
     VyDrawableImage *canvas = element->scene()->pools().drawableImage().allocate();
     if (!canvas) return;
-    element->previousRenderable = element->renderable();
+    element->keepPreviousRenderable();
     canvas->buildFromElement(element);
     element->setRenderable(canvas);
 }

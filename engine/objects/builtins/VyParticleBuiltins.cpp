@@ -67,8 +67,8 @@ void runEmit(Script &script, Command &command) {
     const bool continuous = command.numberParam(script, 5, 0.0f) >= 0.5f;
     if (follows) host->startEmitter(system, at, continuous, script.scene(), dx, dy, true);
     else
-        host->startEmitter(system, nullptr, continuous, script.scene(), at->quad.x.numberOr0() + dx,
-                           at->quad.y.numberOr0() + dy, true);
+        host->startEmitter(system, nullptr, continuous, script.scene(), at->quad().x.numberOr0() + dx,
+                           at->quad().y.numberOr0() + dy, true);
 }
 
 void runPreEmit(Script &script, Command &command) {

@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VyParticlePool pool;
     pool.setRandomSource(&nextRandom);
     VyDrawnElement owner;
-    owner.particleSystem = &definition;
-    owner.quad.baseWidth.setNumber(3);
-    owner.quad.baseHeight.setNumber(0);
+    owner.setParticleSystem(&definition);
+    VyQuadTransform unsized;
+    unsized.baseWidth.setNumber(3);
+    unsized.baseHeight.setNumber(0);
+    owner.setQuad(unsized);
     VyParticleSystemInstance instance(&pool);
     instance.start(&owner, true, nullptr, &owner, 1, 2);
     for (int tick = 0; tick < 50; tick++) instance.update(tick % 3);

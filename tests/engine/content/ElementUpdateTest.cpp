@@ -58,7 +58,7 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     tick(scripted);
     EXPECT_EQ(state.busy, 1);
     EXPECT_EQ(ticksToComplete(scripted), 200);
-    EXPECT_FLOAT_EQ(scripted.frameTime, -200.0f);
+    EXPECT_FLOAT_EQ(scripted.frameTime(), -200.0f);
     state.busy = 0;
     tick(scripted);
     EXPECT_EQ(state.busy, 0);
@@ -74,7 +74,7 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     loop.startFrameAnimation(1.0f, 0.0f, 10.0f, false);
     EXPECT_EQ(ticksToComplete(loop), 1);
     for (int t = 0; t < 20; t++) loop.updateFrameAnimation();
-    EXPECT_FLOAT_EQ(loop.frameTime, 21.0f);
+    EXPECT_FLOAT_EQ(loop.frameTime(), 21.0f);
 
     // An inactive element's counter stands still; a speed below 0.01 becomes 0.01.
     ZSceneElement &idle = element("idle");
@@ -82,7 +82,7 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     idle.startFrameAnimation(0.0f, -1.0f, -2.0f, false);
     EXPECT_FLOAT_EQ(idle.animation.frameSpeed, 0.01f);
     idle.updateFrameAnimation();
-    EXPECT_FLOAT_EQ(idle.frameTime, -1.0f);
+    EXPECT_FLOAT_EQ(idle.frameTime(), -1.0f);
     EXPECT_TRUE(idle.animation.running);
 }
 
@@ -96,7 +96,7 @@ TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
     for (const Case &c : cases) {
         ZSceneElement &e = element("looping");
         e.animation.frameCount = c.frameCount;
-        e.frameTime = c.start;
+        e.setFrameTime(c.start);
         e.animation.afterPending = true;
         int done = -1;
         for (int t = 1; t <= 40 && done < 0; t++) {
@@ -111,23 +111,23 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     ZSceneElement &e = element("fading");
     e.startFade(false, 50, false);
     for (int t = 0; t < 25; t++) tick(e);
-    EXPECT_NEAR(e.alpha.number, 0.5f, 1e-6);
+    EXPECT_NEAR(e.alpha().number, 0.5f, 1e-6);
     EXPECT_GT(state.busy, 0);
     // Half-way through a hide, a show over 100 ticks starts half done.
     e.startFade(true, 100, false);
     EXPECT_EQ(e.fade.counter, 50);
     tick(e);
-    EXPECT_NEAR(e.alpha.number, 0.51f, 1e-6);
+    EXPECT_NEAR(e.alpha().number, 0.51f, 1e-6);
     for (int t = 0; t < 49; t++) tick(e);
     EXPECT_EQ(e.fade.length, 0);
     EXPECT_TRUE(e.isVisible());
-    EXPECT_FLOAT_EQ(e.alpha.number, 1.0f);
+    EXPECT_FLOAT_EQ(e.alpha().number, 1.0f);
 
     // A hide finishes hidden; a show of 0 ticks is visible at once.
     e.startFade(false, 3, true);
     for (int t = 0; t < 3; t++) tick(e);
     EXPECT_FALSE(e.isVisible());
-    EXPECT_FLOAT_EQ(e.alpha.number, 0.0f);
+    EXPECT_FLOAT_EQ(e.alpha().number, 0.0f);
     e.startFade(true, 0, false);
     EXPECT_TRUE(e.isVisible());
     EXPECT_EQ(e.fade.length, 0);
@@ -157,8 +157,8 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
         child.cells.y.setNumber(c.childY);
         parent.updateTransform();
         child.updateTransform();
-        EXPECT_NEAR(child.quad.x.number, c.worldX, 1e-3) << c.what;
-        EXPECT_NEAR(child.quad.y.number, c.worldY, 1e-3) << c.what;
+        EXPECT_NEAR(child.quad().x.number, c.worldX, 1e-3) << c.what;
+        EXPECT_NEAR(child.quad().y.number, c.worldY, 1e-3) << c.what;
     }
     // Angle, scale and z come from the parent too; the drawn size follows the world scale.
     child.transform.inherit[0] = child.transform.inherit[1] = true;
@@ -170,9 +170,9 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     child.transform.baseWidth = 40;
     parent.updateTransform();
     child.updateTransform();
-    EXPECT_FLOAT_EQ(child.quad.angle.number, 40);
+    EXPECT_FLOAT_EQ(child.quad().angle.number, 40);
     EXPECT_FLOAT_EQ(child.transform.worldScaleX, 2);
-    EXPECT_FLOAT_EQ(child.quad.width.number, 80);
+    EXPECT_FLOAT_EQ(child.quad().width.number, 80);
     EXPECT_FLOAT_EQ(child.transform.worldZ, 6);
 }
 
@@ -191,15 +191,15 @@ TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
     e.setRenderable(&picture);
     state.setUnderPointer(&e);
     for (int t = 0; t < 10; t++) tick(e);
-    EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
+    EXPECT_NEAR(e.hoverAmount(), 0.5f, 1e-5);
     // While the game waits the level holds.
     content.tickReport().setWaiting(true);
     state.setUnderPointer(nullptr);
     tick(e);
-    EXPECT_NEAR(e.hoverAmount, 0.5f, 1e-5);
+    EXPECT_NEAR(e.hoverAmount(), 0.5f, 1e-5);
     content.tickReport().setWaiting(false);
     for (int t = 0; t < 20; t++) tick(e);
-    EXPECT_FLOAT_EQ(e.hoverAmount, 0.0f);
+    EXPECT_FLOAT_EQ(e.hoverAmount(), 0.0f);
 
     // The sound fades in over 100 ticks and out over 200.
     ZSceneElementHoverSound &hover = e.parts().makeHoverSound();
@@ -223,7 +223,7 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     ASSERT_EQ(pool.freeInstances(), 0);
     pool.prefill(0, 2);
     ZSceneElement &e = element("sparks");
-    e.particleSystem = &definition;
+    e.setParticleSystem(&definition);
     e.cells.emission.setNumber(1);
     // Started while inactive: no pre-emission, which would run the short emitter to its end.
     e.cells.active.setNumber(0);
@@ -255,7 +255,7 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     track->addKey(50, 10);
     track->addKey(100, 0);
     scene.parts().appendTrack(track);
-    back.frameTime = 24;  // the tick adds 1
+    back.setFrameTime(24);  // the tick adds 1
     scene.update();
     EXPECT_EQ(scene.lifecycle().updateCounter(), 1);
     ASSERT_EQ(scene.elements().count(), 3);
@@ -263,7 +263,7 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     EXPECT_EQ(scene.elements()[1], &alsoFront);
     EXPECT_EQ(scene.elements()[2], &back);
     EXPECT_FLOAT_EQ(back.cells.x.number, 5);
-    EXPECT_FLOAT_EQ(back.quad.x.number, 5);
+    EXPECT_FLOAT_EQ(back.quad().x.number, 5);
 }
 
 namespace {
@@ -332,7 +332,7 @@ TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
     scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();
-    EXPECT_NEAR(ball.quad.x.number, 100.0f, 1e-3);
+    EXPECT_NEAR(ball.quad().x.number, 100.0f, 1e-3);
     EXPECT_EQ(scene.parts().effects().count(), 0);
 
     scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 0.0f, 0.0f, 1.0f));

@@ -4,6 +4,7 @@
 
 #include "SceneTestSupport.h"
 
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/ZHitMask.h"
 #include "engine/core/base/ZMath.h"
@@ -37,11 +38,9 @@ protected:
     ZSceneElement &element(const char *name, float x, float y, float w, float h, float angle = 0.0f) {
         ZSceneElement *created = scene.pools().element().allocate();
         created->init(&scene, name);
-        created->quad.x.setNumber(x);
-        created->quad.y.setNumber(y);
-        created->quad.width.setNumber(w);
-        created->quad.height.setNumber(h);
-        created->quad.angle.setNumber(angle);
+        created->placeQuad(x, y);
+        created->sizeQuad(w, h);
+        created->turnQuad(angle);
         scene.elements().append(created);
         return *created;
     }
@@ -120,14 +119,14 @@ TEST_F(HitTest, PolygonsDecideAloneAndOnlyOneOrientationHolds) {
     }
 
     // Scaled by 2, the polygon keeps its size while the rectangle doubles.
-    ccw.quad.width.setNumber(800);
+    ccw.sizeQuad(800, ccw.quad().height.numberOr0());
     EXPECT_FALSE(ccw.hitTest({260, 200}));
     // A polygon of two points is ignored: the rectangle decides.
     ZSceneElement &line = element("line", 500, 500, 20, 20);
     polygon(line, {{0, 0}, {100, 100}});
     EXPECT_TRUE(line.hitTest({505, 505}));
     // Polygons turn with the element: the square turned by 45 degrees misses its old corner.
-    ccw.quad.angle.setNumber(45);
+    ccw.turnQuad(45);
     EXPECT_FALSE(ccw.hitTest({245, 155}));
     EXPECT_TRUE(ccw.hitTest({200, 135}));
 }
@@ -156,10 +155,8 @@ TEST_F(HitTest, MaskBitsRefineTheRectangle) {
     EXPECT_FALSE(rows.hitTest({15, 15}));  // row 1, column 1
 
     // The mask stretches with the element.
-    corner.quad.x.setNumber(300);
-    corner.quad.y.setNumber(300);
-    corner.quad.width.setNumber(600);
-    corner.quad.height.setNumber(600);
+    corner.placeQuad(300, 300);
+    corner.sizeQuad(600, 600);
     EXPECT_TRUE(corner.hitTest({150, 150}));
     EXPECT_FALSE(corner.hitTest({250, 150}));
 }
@@ -185,9 +182,9 @@ TEST_F(HitTest, TheCameraIsUndone) {
     EXPECT_TRUE(target.hitTest({600, 300}));
     EXPECT_FALSE(target.hitTest({550, 300}));
     // "ignore_camera" skips the camera element.
-    target.drawCells().ignoreCamera.setNumber(1);
+    target.getMember(ZId::ignore_camera)->setNumber(1);
     EXPECT_TRUE(target.hitTest({450, 300}));
-    target.drawCells().ignoreCamera.setNumber(0);
+    target.getMember(ZId::ignore_camera)->setNumber(0);
     camera.setVisible(false);
     EXPECT_TRUE(target.hitTest({450, 300}));
 

@@ -70,7 +70,7 @@ TEST(KeyframeTrack, KeysBeyondTheCapacityAreIgnoredAndEvaluationWritesANumber) {
     EXPECT_FALSE(t.track.addKey(20, 3));
     EXPECT_EQ(t.track.count, 2);
     t.element.cells.x.setText("not a number");
-    t.element.frameTime = 5;
+    t.element.setFrameTime(5);
     t.element.animation.frameCount = 10;
     t.track.evaluate();
     EXPECT_TRUE(t.element.cells.x.isNumber());

@@ -476,7 +476,7 @@ TEST_F(ContentDrawGolden, PenaltyEmitterSparksWhereThePointerShows) {
               0);
     VyScene &particles = scene("particles");
     ZSceneElement &spark = element(particles, "ho_punishment", white, 0, 0, 4, 4);
-    spark.particleSystem = &definition;
+    spark.setParticleSystem(&definition);
     content->stack().setLayer(VyContent::Layer::Particles, &particles);
     content->overclick().startEmitter();
     content->stack().setLayer(VyContent::Layer::Particles, nullptr);

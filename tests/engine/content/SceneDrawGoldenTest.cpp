@@ -12,6 +12,7 @@
 #include "ContentTestSupport.h"
 #include "SceneTestSupport.h"
 #include "engine/content/element/VyFontText.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/draw/VySceneDrawState.h"
 #include "engine/content/element/VyElementDrawer.h"
@@ -95,7 +96,7 @@ TEST_F(SceneDrawGolden, PictureWholeAndCut) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
     rectCorners(0, 0, 16, 16, source);
-    whole.quad.corners(destination);
+    whole.quad().corners(destination);
     rasterQuad(expected, picture, source, destination);
     // Only the right half of the picture, in the right half of the quad.
     rectCorners(8, 0, 16, 16, source);
@@ -126,14 +127,14 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         clearFrame();
         scene->elements().clear();
         ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
-        e.drawCells().currentFrame.setNumber(c.counter);
+        e.setCurrentFrame(c.counter);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
         scene->draw(1.0f, nullptr, state);
 
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float source[8], destination[8];
         rectCorners(c.cell[0], c.cell[1], c.cell[2], c.cell[3], source);
-        e.quad.corners(destination);
+        e.quad().corners(destination);
         rasterQuad(expected, sheet, source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected));
     }
@@ -261,7 +262,7 @@ TEST_F(SceneDrawGolden, KindDrawingAtAnElement) {
         scene->elements().clear();
         ZSceneElement &e = element("at", image, 24, 16, 32, 16);  // covers 8..40 x 8..24
         e.setVisible(c.visible);
-        e.alpha.setNumber(c.alpha);
+        e.setAlpha(c.alpha);
         int calls = 0;
         VyElementDrawer drawer(c.draws, [&calls, mark](float alpha, VySceneDrawState &) {
             calls++;
@@ -322,7 +323,7 @@ TEST_F(SceneDrawGolden, BackToFrontAndFaintElements) {
     element("front", front, 24, 24, 16, 16);  // index 0: drawn last
     element("back", back, 32, 32, 16, 16);
     ZSceneElement &faint = element("faint", front, 48, 48, 8, 8);
-    faint.alpha.setNumber(0.0005f);
+    faint.setAlpha(0.0005f);
     scene->draw(1.0f, nullptr, state);
 
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
@@ -470,10 +471,10 @@ TEST_F(SceneDrawGolden, AShaderElementDrawsThroughItsMaterial) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float s[8], d[8];
     rectCorners(0, 0, 8, 8, s);
-    glow.quad.corners(d);
+    glow.quad().corners(d);
     const float tint[4] = {0.5f, 0.25f, 0.5f, 1.0f};
     rasterQuad(expected, white, s, d, tint);
-    plain.quad.corners(d);
+    plain.quad().corners(d);
     rasterQuad(expected, white, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 
@@ -516,9 +517,9 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     for (bool &flag : child.transform.inherit) flag = true;
     ZSceneElement &scaled = placed("scaled", handImage, 8, 4, 48, 16, 0, 2, 0.5f);  // 16 x 2
     ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
-    mirrored.flipX.setNumber(1.0f);
+    mirrored.setFlips(true, false);
     ZSceneElement &cell = placed("cell", sheetImage, 8, 8, 48, 48, 0, 1, 1);
-    cell.drawCells().currentFrame.setNumber(5.0f);  // tick 5: second row, second column
+    cell.setCurrentFrame(5.0f);  // tick 5: second row, second column
     for (ZSceneElement *e : {&parent, &child, &scaled, &mirrored, &cell}) e->updateTransform();
     scene->draw(1.0f, nullptr, state);
 
@@ -561,19 +562,19 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         std::function<void()> change;
     } cases[] = {
         {"unchanged", [] {}},
-        {"tinted", [&] { middle->red.setNumber(0.5f), middle->blue.setNumber(0.25f); }},
-        {"hovered and tinted", [&] { middle->hoverAmount = 0.5f, middle->green.setNumber(0.5f); }},
-        {"mirrored", [&] { middle->flipX.setNumber(1.0f), middle->flipY.setNumber(1.0f); }},
-        {"half transparent", [&] { middle->alpha.setNumber(0.5f); }},
-        {"transparent", [&] { middle->alpha.setNumber(0.0f); }},
+        {"tinted", [&] { middle->setColour(0.5f, 1.0f, 0.25f); }},
+        {"hovered and tinted", [&] { middle->setHoverAmount(0.5f), middle->setColour(1.0f, 0.5f, 1.0f); }},
+        {"mirrored", [&] { middle->setFlips(true, true); }},
+        {"half transparent", [&] { middle->setAlpha(0.5f); }},
+        {"transparent", [&] { middle->setAlpha(0.0f); }},
         {"hidden", [&] { middle->setVisible(false); }},
-        {"another frame", [&] { middle->drawCells().currentFrame.setNumber(60.0f); }},
-        {"off the screen", [&] { middle->quad.x.setNumber(-200.0f); }},
-        {"without the camera", [&] { middle->drawCells().ignoreCamera.setNumber(1.0f); }},
+        {"another frame", [&] { middle->setCurrentFrame(60.0f); }},
+        {"off the screen", [&] { middle->placeQuad(-200.0f, middle->quad().y.numberOr0()); }},
+        {"without the camera", [&] { middle->getMember(ZId::ignore_camera)->setNumber(1.0f); }},
         {"cut", [&] { middle->getMember(x1)->setNumber(0.5f); }},
         {"frozen by a property", [&] { middle->findCustomProperty("animate_frames", true)->value.setNumber(-1.0f); }},
         {"another picture", [&] { middle->setRenderable(other); }},
-        {"no size", [&] { middle->quad.width.setNumber(0.0f); }},
+        {"no size", [&] { middle->sizeQuad(0.0f, middle->quad().height.numberOr0()); }},
         {"dragged", [&] { changeFrame(state, [&](VyDrawFrame &f) { f.dragTarget = middle; }); }},
         {"another element in its place",
          [&] {
@@ -600,7 +601,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         elements.clear();
         element("back", sheet, 20, 20, 24, 24);
         middle = &element("middle", sheet, 32, 32, 16, 16);
-        middle->quad.angle.setNumber(30.0f);
+        middle->turnQuad(30.0f);
         element("front", other, 44, 44, 12, 12);
         clearFrame();
         scene->draw(1.0f, nullptr, state);

@@ -69,11 +69,9 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ASSERT_TRUE(lamp && shade && frame);
     lamp->bookkeeping.modified = true;
     lamp->setVisible(false);
-    lamp->pending.positionSet = true;
-    lamp->pending.x = 12.5f;
-    lamp->pending.y = -3.0f;
-    lamp->colourPending = true;
-    lamp->pendingColour[1] = 0.25f;
+    lamp->holdPosition(12.5f, -3.0f);
+    const float colour[4] = {1.0f, 0.25f, 1.0f, 1.0f};
+    lamp->setPendingColour(colour);
     lamp->parts().makeDrag().mode = 2;
     lamp->interaction.marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
     lamp->interaction.pointerIndex = 4;
@@ -127,11 +125,11 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ASSERT_TRUE(lamp2 && frame2);
     EXPECT_TRUE(lamp2->bookkeeping.modified);
     EXPECT_FALSE(lamp2->isVisible());
-    EXPECT_TRUE(lamp2->pending.positionSet);
-    EXPECT_FLOAT_EQ(lamp2->pending.x, 12.5f);
-    EXPECT_FLOAT_EQ(lamp2->pending.y, -3.0f);
-    EXPECT_TRUE(lamp2->colourPending);
-    EXPECT_FLOAT_EQ(lamp2->pendingColour[1], 0.25f);
+    EXPECT_TRUE(lamp2->pending().positionSet);
+    EXPECT_FLOAT_EQ(lamp2->pending().x, 12.5f);
+    EXPECT_FLOAT_EQ(lamp2->pending().y, -3.0f);
+    EXPECT_TRUE(lamp2->colourPending());
+    EXPECT_FLOAT_EQ(lamp2->pendingColour()[1], 0.25f);
     EXPECT_EQ(lamp2->parts().drag()->mode, 2);
     EXPECT_EQ(lamp2->interaction.marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
     EXPECT_EQ(lamp2->interaction.pointerIndex, 4);
@@ -214,7 +212,7 @@ TEST_F(SceneSave, TextBoxesShowTheirSavedTextAgain) {
 TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *lamp = scene.findElement("lamp");
-    lamp->colourPending = true;
+    lamp->setPendingColour(lamp->pendingColour());
     lamp->parts().makeDrag().takeOnPress = true;
     VySaveArchive archive;
     ASSERT_TRUE(archive.beginWrite());
@@ -222,7 +220,7 @@ TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
     const size_t header = archive.bytes().size();
     ASSERT_TRUE(lamp->serialize(script));
     const size_t latest = archive.bytes().size() - header;
-    lamp->colourPending = false;
+    lamp->dropPendingColour();
     const size_t before = archive.bytes().size();
     ASSERT_TRUE(lamp->serialize(script));
     // Four colour floats of 5 bytes each are written only while the colour is set.
@@ -240,8 +238,8 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->animation.frameSpeed = 2.5f;
     lamp->links.parent = saved.findElement("frame");
     lamp->parts().makeDrag().takeOnPress = true;
-    lamp->colourPending = true;
-    lamp->pendingColour[2] = 0.5f;
+    const float colour[4] = {1.0f, 1.0f, 0.5f, 1.0f};
+    lamp->setPendingColour(colour);
     const char *savedName = saved.identity().fullName;
     {
         VyScene::Identity named = saved.identity();
@@ -275,7 +273,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
             restored.setIdentity(named);
         }
         ZSceneElement *lamp2 = restored.findElement("lamp");
-        const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour[2];
+        const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour()[2];
         ASSERT_TRUE(load(writer.bytes(), restored));
         {
             VyScene::Identity named = restored.identity();
@@ -284,12 +282,12 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         }
 
         EXPECT_FALSE(lamp2->isVisible());
-        EXPECT_TRUE(lamp2->colourPending);
+        EXPECT_TRUE(lamp2->colourPending());
         EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->animation.frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
         EXPECT_EQ(lamp2->parts().drag() && lamp2->parts().drag()->takeOnPress, version >= 34);
-        EXPECT_EQ(lamp2->pendingColour[2], version >= 36 ? 0.5f : freshBlue);
+        EXPECT_EQ(lamp2->pendingColour()[2], version >= 36 ? 0.5f : freshBlue);
     }
 }
 

@@ -278,9 +278,9 @@ TEST_F(TextInputTest, ElementRulesFocusAndBlink) {
     EXPECT_EQ(scene->parts().findFocusedTextInput(), nullptr);
     box.focused = true;
     EXPECT_EQ(scene->parts().findFocusedTextInput(), element);
-    element->hoverAmount = 0.0f;
+    element->setHoverAmount(0.0f);
     scene->update();
-    EXPECT_FLOAT_EQ(element->hoverAmount, 1.0f) << "a focused box stays highlighted";
+    EXPECT_FLOAT_EQ(element->hoverAmount(), 1.0f) << "a focused box stays highlighted";
 
     // The counter runs 0..100: the caret shows for 50 ticks of every 101.
     box.blinkCounter = 99;

@@ -714,14 +714,10 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     piece.init(room, "piece");
     holder.init(room, "holder");
     // The tray spans x 0..200 and y 0..100.
-    target.quad.x.setNumber(100.0f);
-    target.quad.width.setNumber(200.0f);
-    target.quad.pivotX.setNumber(0.5f);
-    target.quad.y.setNumber(50.0f);
-    target.quad.height.setNumber(100.0f);
-    target.quad.pivotY.setNumber(0.5f);
-    holder.quad.x.setNumber(30.0f);
-    holder.quad.y.setNumber(40.0f);
+    target.placeQuad(100.0f, 50.0f);
+    target.sizeQuad(200.0f, 100.0f);
+    target.setPivot(0.5f, 0.5f);
+    holder.placeQuad(30.0f, 40.0f);
 
     const bool keys[VyInputSnapshot::kKeyCount] = {};
     const bool held[2] = {true, false};

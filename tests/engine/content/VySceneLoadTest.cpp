@@ -57,12 +57,12 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_EQ(image->blendMode, 2);
 
     EXPECT_FLOAT_EQ(lamp.transform.baseWidth, 512.5f);
-    EXPECT_FLOAT_EQ(number(lamp.quad.pivotY), 0.75f);
+    EXPECT_FLOAT_EQ(number(lamp.quad().pivotY), 0.75f);
     EXPECT_FLOAT_EQ(lamp.transform.parallaxAmount, 0.5f);
     EXPECT_EQ(lamp.transform.parallaxOnX, 1);
-    EXPECT_EQ(lamp.wave.columns, 10);
-    EXPECT_EQ(lamp.wave.rows, 3);
-    EXPECT_EQ(lamp.wave.mode, 2);
+    EXPECT_EQ(lamp.wave().columns, 10);
+    EXPECT_EQ(lamp.wave().rows, 3);
+    EXPECT_EQ(lamp.wave().mode, 2);
 
     // A one-key header sets the member and makes no track; a three-key one keeps three keys and
     // starts at the first; colour keys are scaled to 0..1.
@@ -73,7 +73,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_EQ(scene.parts().tracks()[0]->count, 3);
     EXPECT_FLOAT_EQ(scene.parts().tracks()[0]->values[2], 30);
     EXPECT_FLOAT_EQ(scene.parts().tracks()[1]->values[0], 1.0f);
-    EXPECT_FLOAT_EQ(number(lamp.red), 1.0f);
+    EXPECT_FLOAT_EQ(number(lamp.red()), 1.0f);
     EXPECT_EQ(lamp.animation.frameCount, 40);
 
     ASSERT_EQ(lamp.hitArea.hotspotCount, 2);

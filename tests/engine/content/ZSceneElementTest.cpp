@@ -99,8 +99,8 @@ TEST_F(SceneElement, MembersAreLiveCells) {
     parent->setObject(&child, ZValueType::Element);
     EXPECT_EQ(child.getMember(ZId::parent)->object, scene.findElement("parent")) << "writing does not re-parent";
 
-    EXPECT_EQ(child.getMember(ZId::abs_x), &child.quad.x);
-    EXPECT_EQ(child.getMember(ZId::r), &child.red);
+    EXPECT_EQ(child.getMember(ZId::abs_x), &child.quad().x);
+    EXPECT_EQ(child.getMember(ZId::r), &child.red());
     EXPECT_STREQ(child.getMember(ZId::name)->text, "child");
     EXPECT_EQ(child.getMember(ZId::scene)->object, &scene);
     EXPECT_FLOAT_EQ(child.getMember(ZId::chars_count)->number, -1.0f);

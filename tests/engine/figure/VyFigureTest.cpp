@@ -284,7 +284,7 @@ TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) 
         e->animation.lastFrame = c.last;
         e->animation.frameSpeed = c.speed;
         e->animation.running = true;
-        e->drawCells().currentFrame.setNumber(7.0f);
+        e->setCurrentFrame(7.0f);
         VyFigure figure(scene, e, nullptr);
         figure.frame = c.start;
         for (int i = 0; i < c.ticks; i++) figure.update();
@@ -451,11 +451,11 @@ TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
     VyParticlePool &pool = content.particles();
     pool.prefill(0, 4);
     ZSceneElement *template1 = add("sparks", nullptr, 0.0f, 0.0f, 0.0f);
-    template1->particleSystem = &sparks;
+    template1->setParticleSystem(&sparks);
     template1->cells.emission.setNumber(1);
     template1->setVisible(false);  // a template kept out of sight in its scene
     ZSceneElement *template2 = add("burst", nullptr, 0.0f, 0.0f, 0.0f);
-    template2->particleSystem = &once;
+    template2->setParticleSystem(&once);
     template2->setRenderable(nullptr);  // as particle elements are read: a definition, no picture
     template2->cells.emission.setNumber(1);
     {

@@ -81,7 +81,7 @@ protected:
     }
     void pointerOn(const char *name) {
         const ZSceneElement *e = element(name);
-        pointerAt(int(e->quad.x.numberOr0()), int(e->quad.y.numberOr0()));
+        pointerAt(int(e->quad().x.numberOr0()), int(e->quad().y.numberOr0()));
     }
     // Picks the coin with a click and lets its flight land.
     void pickCoin() {

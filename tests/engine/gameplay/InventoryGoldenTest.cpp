@@ -433,8 +433,8 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     VyResourceManager &resources = *engine->resourceManager();
     if (!resources.isKindRegistered(kVyResourceParticleSystem)) VyParticleSystem::registerKind(resources);
     source->bindParticleSystem();
-    ASSERT_NE(source->particleSystem, nullptr);
-    source->particleSystem->acquireImages();
+    ASSERT_NE(source->particleSystem(), nullptr);
+    source->particleSystem()->acquireImages();
     content->particles().setRandomSource([] { return 0x80000000u; });
 
     for (int i = 0; i < 4; i++) scene->update();
@@ -451,7 +451,7 @@ TEST_F(InventoryGolden, DissolveSparklesFollowTheSceneCamera) {
     std::vector<uint32_t> expected(size_t(kFrame) * kFrame, kBlack);
     fill(expected, 38, 42, 50, 54, kRed);
     EXPECT_TRUE(framesNear(drawFrame(scene), expected, 8, 24));
-    source->particleSystem->releaseImages();
+    source->particleSystem()->releaseImages();
 }
 
 }  // namespace

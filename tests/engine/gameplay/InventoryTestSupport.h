@@ -147,7 +147,7 @@ protected:
         sparkles.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
         ASSERT_NE(content->stack().layer(VyContent::Layer::Particles), nullptr);
         for (ZSceneElement *element : content->stack().layer(VyContent::Layer::Particles)->elements())
-            element->particleSystem = &sparkles;
+            element->setParticleSystem(&sparkles);
     }
 
     std::string roomScene = "O spot\nW 10\nH 10\n";

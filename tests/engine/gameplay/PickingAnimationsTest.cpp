@@ -176,7 +176,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
         shrinkTicks++;
         if (!coin->parts().isShrinking()) break;
         EXPECT_TRUE(coin->isVisible()) << "tick " << shrinkTicks;
-        EXPECT_NEAR(coin->quad.width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
+        EXPECT_NEAR(coin->quad().width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
         EXPECT_EQ(record.counter, 0) << "the flight waits";
     }
     EXPECT_EQ(shrinkTicks, 16);
@@ -184,7 +184,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     EXPECT_FLOAT_EQ(coin->cells.sx.numberOr0(), 1.0f);
     EXPECT_EQ(record.foundEmitters[0]->frame, foundFrame) << "the found sparkles start with the flight";
     ticks(1);
-    EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f) << "hidden at its own scale";
+    EXPECT_FLOAT_EQ(coin->quad().width.numberOr0(), 16.0f) << "hidden at its own scale";
     EXPECT_EQ(record.counter, 1);
 
     int tick = 1;
@@ -220,7 +220,7 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     EXPECT_FALSE(coin->isVisible());
     EXPECT_EQ(item("coin").getCount(), 1);
     ticks(1);
-    EXPECT_FLOAT_EQ(coin->quad.width.numberOr0(), 16.0f);
+    EXPECT_FLOAT_EQ(coin->quad().width.numberOr0(), 16.0f);
 }
 
 }  // namespace

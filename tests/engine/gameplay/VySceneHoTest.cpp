@@ -521,7 +521,7 @@ TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
     for (int i = 0; i < 400; i++) scene->update();
     for (VySceneHOItem *i : scene->visibleSilhouettes) centres.push_back(i->hudX);
     EXPECT_EQ(centres, (std::vector<float>{212, 512, 812}));
-    EXPECT_FLOAT_EQ(scene->visibleSilhouettes[0]->silhouette->quad.width.number, 300.0f);
+    EXPECT_FLOAT_EQ(scene->visibleSilhouettes[0]->silhouette->quad().width.number, 300.0f);
 
     // A done item's silhouette crumbles and leaves the strip when the sand ends.
     VySceneHOItem *key = item("ho_key");
@@ -563,7 +563,7 @@ TEST_F(HoScene, SilhouetteModeIsRefusedWithoutSilhouettesAndSizeZeroIsKept) {
     ticks(5);
     EXPECT_TRUE(scene->silhouetteMode);
     for (VySceneHOItem *i : scene->visibleSilhouettes) {
-        EXPECT_EQ(i->silhouette->quad.width.numberOr0(), 0.0f);
+        EXPECT_EQ(i->silhouette->quad().width.numberOr0(), 0.0f);
         EXPECT_FALSE(std::isnan(i->hudX));
     }
 }
@@ -574,7 +574,7 @@ TEST_F(HoScene, EmittersHaveOneOwnerAndNeverStopARecycledOne) {
     definition.parse(nullptr, "Q 0 0 1 0\nE 12 20\nL 0.1 0.2\nD 20 20\n");
     for (const char *name : {"ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5", "ho_found",
                              "ho_siluete_found"})
-        element(particles, name).particleSystem = &definition;
+        element(particles, name).setParticleSystem(&definition);
     VyParticlePool &pool = content.particles();
 
     element(*scene, "ho_key");

@@ -58,7 +58,7 @@ TEST_F(DemoArt, LanternSpriteSheetFlickers) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
     rectCorners(192, 0, 288, 160, source);
-    lantern.quad.corners(destination);
+    lantern.quad().corners(destination);
     rasterQuad(expected, sheet, source, destination);
     const std::vector<uint32_t> actual = readFrame();
     EXPECT_TRUE(framesNear(actual, expected, 8));
@@ -90,7 +90,7 @@ TEST_F(DemoArt, GearAnimationTurnsAndJams) {
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float source[8], destination[8];
         rectCorners(0, 0, 64, 64, source);
-        element.quad.corners(destination);
+        element.quad().corners(destination);
         rasterQuad(expected, frames[frame], source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected, 8)) << "turning at " << time;
     }

@@ -199,7 +199,7 @@ TEST_F(DrawableImage, GoldenRenderToTexture) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float s[8], d[8];
     rectCorners(0, 0, 16, 16, s);
-    drawn.quad.corners(d);
+    drawn.quad().corners(d);
     rasterQuad(expected, picture, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 40));
 

@@ -37,11 +37,11 @@ TEST_F(EffectGhost, GhostInOverOneSecond) {
     EXPECT_TRUE(e.visible);
     EXPECT_EQ(inner.renderable()->blendMode, 2);
     EXPECT_EQ(image.blendMode, 0);  // the element's own renderable is not touched
-    EXPECT_EQ(inner.wave.columns, 10);
+    EXPECT_EQ(inner.wave().columns, 10);
     EXPECT_EQ(e.aCell.number, 0.0f);
-    EXPECT_FLOAT_EQ(e.pending.sx, 1.0f);      // half
-    EXPECT_FLOAT_EQ(inner.pending.sx, 4.0f);  // twice
-    EXPECT_FLOAT_EQ(outer.pending.sx, 2.2f);  // 1.1 times
+    EXPECT_FLOAT_EQ(e.pending().sx, 1.0f);      // half
+    EXPECT_FLOAT_EQ(inner.pending().sx, 4.0f);  // twice
+    EXPECT_FLOAT_EQ(outer.pending().sx, 2.2f);  // 1.1 times
 
     struct Row {
         int tick;
@@ -73,7 +73,7 @@ TEST_F(EffectGhost, GhostInOverOneSecond) {
     update();                                   // tick 100: finished, the scale from before
     EXPECT_NEAR(e.aCell.number, 0.99f, 1e-5f);  // 99 running ticks of 0.01
     EXPECT_EQ(e.sxCell.number, 2.0f);
-    EXPECT_FALSE(e.pending.sxSet);
+    EXPECT_FALSE(e.pending().sxSet);
     update();  // retired: the clones go
     EXPECT_EQ(targets.size(), 1u);
 }

@@ -43,7 +43,7 @@ protected:
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float source[8], destination[8];
         rectCorners(0, 0, 32, 32, source);
-        e.quad.corners(destination);
+        e.quad().corners(destination);
         rasterQuad(expected, picture, source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected));
     }
@@ -60,7 +60,7 @@ TEST_F(EffectGolden, GradientReplacesTheImageAndTurnsWithTheElement) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     const Picture white{2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu)};
     float corners[8];
-    e.quad.corners(corners);
+    e.quad().corners(corners);
     Vertex q[4];
     for (int k = 0; k < 4; k++) {
         const float *c = k < 2 ? red : blue;
@@ -272,7 +272,7 @@ TEST_F(EffectGolden, StretchCopiesTable) {
         chain.setRenderable(&recorder);
         chain.baseWidth = 8;
         chain.baseHeight = r.height;
-        chain.alpha.setNumber(0.5f);
+        chain.setAlpha(0.5f);
         TestTarget &from = element();
         TestTarget &to = element();
         place(from, 10, 20, 1, 1);
@@ -284,7 +284,7 @@ TEST_F(EffectGolden, StretchCopiesTable) {
         if (!recorder.draws.empty()) {
             EXPECT_FLOAT_EQ(recorder.draws[0].opacity, 0.4f);
             // Straight down: the first copy's centre half a step below the start.
-            EXPECT_NEAR(chain.quad.angle.number, 0.0f, 1e-4f);
+            EXPECT_NEAR(chain.quad().angle.number, 0.0f, 1e-4f);
         }
         if (r.partial > 0) {
             const Recorder::Draw &last = recorder.draws.back();
@@ -358,7 +358,7 @@ TEST_F(EffectGolden, BrushCutsAHoleThatFollows) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
     rectCorners(0, 0, 32, 32, source);
-    e.quad.corners(destination);
+    e.quad().corners(destination);
     rasterQuad(expected, holed, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected, 6, 8));
 

@@ -313,7 +313,7 @@ TEST_F(EffectLifecycle, CurrentFrameRectFollowsAnimateFrames) {
     float rect[4];
     EXPECT_FALSE(currentFrameRect(e, rect));
     e.setRenderable(&frames);
-    e.frameTime = 6.5f;
+    e.setFrameTime(6.5f);
     e.contentTick = 40;
     const char *name = internText("animate_frames");
     struct Case {

@@ -46,8 +46,8 @@ TEST_F(EffectMotion, MovePathTable) {
         update(r.tick);
         EXPECT_NEAR(e.xCell.number, r.x, 1e-3f);
         EXPECT_NEAR(e.yCell.number, r.y, 1e-3f);
-        EXPECT_TRUE(e.pending.positionSet);
-        EXPECT_EQ(e.pending.x, e.xCell.number);
+        EXPECT_TRUE(e.pending().positionSet);
+        EXPECT_EQ(e.pending().x, e.xCell.number);
     }
 }
 
@@ -85,10 +85,10 @@ TEST_F(EffectMotion, RotateReachesTargetOnLastRunningTick) {
     update(49);  // tick 99
     EXPECT_FLOAT_EQ(e.angleCell.number, 120.0f);
     EXPECT_FALSE(effect->finished);
-    e.pending.angleSet = false;
+    e.releaseAngle();
     update();  // tick 100
     EXPECT_TRUE(effect->finished);
-    EXPECT_FALSE(e.pending.angleSet);
+    EXPECT_FALSE(e.pending().angleSet);
 }
 
 TEST_F(EffectMotion, RotateToTable) {
@@ -152,7 +152,7 @@ TEST_F(EffectMotion, RotateAroundTable) {
         EXPECT_NEAR(e.xCell.number, r.endX, 0.05f);
         EXPECT_NEAR(e.yCell.number, r.endY, 0.05f);
         EXPECT_NEAR(e.angleCell.number, r.endAngle, 0.05f);
-        EXPECT_EQ(e.pending.angleSet, r.flag == 1.0f);
+        EXPECT_EQ(e.pending().angleSet, r.flag == 1.0f);
     }
 }
 

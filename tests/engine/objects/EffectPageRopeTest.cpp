@@ -18,10 +18,8 @@ class EffectPage : public EffectScene {
 protected:
     TestTarget &page(float width = 540) {
         TestTarget &e = element();
-        e.quad.x.setNumber(300);
-        e.quad.y.setNumber(200);
-        e.quad.width.setNumber(width);
-        e.quad.height.setNumber(100);
+        e.placeQuad(300, 200);
+        e.sizeQuad(width, 100);
         e.baseHeight = 100;
         return e;
     }
@@ -71,14 +69,14 @@ TEST_F(EffectPage, DrawShadesStripsAndLeavesTheColour) {
     for (bool direction : {true, false}) {
         SCOPED_TRACE(direction);
         TestTarget &e = page();
-        e.red.setNumber(0.75f);
+        e.setColour(0.75f, 1.0f, 1.0f);
         front.draws.clear();
         back.draws.clear();
         VyEffect *turn = list.append(std::make_unique<VyEffectChangePage>(&e, &front, &back, direction));
         update();  // the lead strip lifts; the strips past the first few lie flat
         EXPECT_TRUE(drawThroughEffect(e, 1.0f));
         EXPECT_EQ(front.draws.size() + back.draws.size(), 270u);
-        EXPECT_FLOAT_EQ(e.red.number, 0.75f);  // normal brightness again
+        EXPECT_FLOAT_EQ(e.red().number, 0.75f);  // normal brightness again
         // Strip 269 is still flat, drawn from the front at full shade, 269..270 px from the spine,
         // mirrored to the left and read from the mirrored source when the page lies left.
         const Recorder::Draw &flat = front.draws.back();
@@ -140,10 +138,8 @@ TEST_F(EffectPage, RopeBezierAndPins) {
     TestTarget &rope = element();
     TestTarget &left = element();
     TestTarget &right = element();
-    left.quad.x.setNumber(100);
-    left.quad.y.setNumber(50);
-    right.quad.x.setNumber(200);
-    right.quad.y.setNumber(50);
+    left.placeQuad(100, 50);
+    right.placeQuad(200, 50);
     rope.effectProperty(internText("rope_control_01"), true)->setObject(&left, ZValueType::Element);
     rope.effectProperty(internText("rope_control_03"), true)->setObject(&right, ZValueType::Element);
     rope.xCell.setNumber(100);
@@ -157,7 +153,7 @@ TEST_F(EffectPage, RopeBezierAndPins) {
     EXPECT_GT(m[1].position.y, 50.0f);  // sags
     EXPECT_FLOAT_EQ(effect->samples.front().x, 100.0f);
     EXPECT_FLOAT_EQ(effect->samples.back().x, 200.0f);
-    right.quad.y.setNumber(80);
+    right.placeQuad(right.quad().x.numberOr0(), 80);
     update();
     EXPECT_FLOAT_EQ(effect->samples.back().y, 80.0f);
 
@@ -176,7 +172,7 @@ TEST_F(EffectPage, RopeDrawsSegmentsAndJoints) {
         Recorder image;
         TestTarget &rope = element();
         rope.setRenderable(&image);
-        rope.quad.width.setNumber(10);
+        rope.sizeQuad(10, rope.quad().height.numberOr0());
         rope.effectProperty(internText("pieces_count"), true)->setNumber(5);
         auto *effect = static_cast<VyEffectRope *>(list.append(VyEffectRope::create(&rope, 100, 5, joints)));
         update();

@@ -40,7 +40,7 @@ public:
     void acquire() override {}
     void release() override {}
     void draw(VyDrawnElement *element, float alpha, const float *s, const float *d) override {
-        Draw draw{alpha, element ? element->red.numberOr0() : -1.0f, {}, {}};
+        Draw draw{alpha, element ? element->red().numberOr0() : -1.0f, {}, {}};
         std::copy(s, s + 8, draw.source);
         std::copy(d, d + 8, draw.destination);
         draws.push_back(draw);
@@ -62,7 +62,7 @@ public:
     }
 
     // The element's transform step: flagged pending values become the properties.
-    void transformStep() { pending.apply(xCell, yCell, angleCell, sxCell, syCell); }
+    void transformStep() { pending().apply(xCell, yCell, angleCell, sxCell, syCell); }
 
     VyDrawnElement &effectDrawn() override { return *this; }
     ZValue &effectValue(Value which) override {
@@ -94,11 +94,11 @@ public:
         auto clone = std::make_unique<TestTarget>(m_list, m_script);
         for (Value v : {Value::X, Value::Y, Value::Angle, Value::Sx, Value::Sy, Value::A})
             clone->effectValue(v) = effectValue(v);
-        clone->quad = quad;
+        clone->setQuad(quad());
         clone->ownRenderable = std::make_unique<Recorder>();
         clone->setRenderable(clone->ownRenderable.get());
         clone->cloneStore = cloneStore;
-        clone->pending.sxSet = clone->pending.sySet = true;
+        clone->holdScale(clone->pending().sx, clone->pending().sy);
         cloneStore->push_back(std::move(clone));
         return cloneStore->back().get();
     }

@@ -39,10 +39,10 @@ TEST_F(GoldenDraw, SpriteSheetFrames) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
     rectCorners(24, 0, 32, 8, source);
-    unscaled.quad.corners(destination);
+    unscaled.quad().corners(destination);
     rasterQuad(expected, sheet, source, destination);
     rectCorners(0, 8, 8, 16, source);
-    scaled.quad.corners(destination);
+    scaled.quad().corners(destination);
     rasterQuad(expected, sheet, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 }
@@ -65,13 +65,15 @@ TEST_F(GoldenDraw, Flips) {
         clearFrame();
         VyDrawnElement element;
         element.setRenderable(image);
-        element.flipX.setNumber(c.flipX);
-        element.flipY.setNumber(c.flipY);
+        ZValue flipX, flipY;
+        flipX.setNumber(c.flipX);
+        flipY.setNumber(c.flipY);
+        element.setFlips(flipX, flipY);
         place(element, 32, 32, 32, 32);
         drawElementImage(element, 1.0f, 0, 0, nullptr);
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float destination[8];
-        element.quad.corners(destination);
+        element.quad().corners(destination);
         rasterQuad(expected, picture, c.source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected)) << c.name;
     }
@@ -79,13 +81,15 @@ TEST_F(GoldenDraw, Flips) {
     clearFrame();
     VyDrawnElement element;
     element.setRenderable(image);
-    element.flipX.setText("1");
+    ZValue text;
+    text.setText("1");
+    element.setFlips(text, element.flipY());
     place(element, 32, 32, 32, 32);
     drawElementImage(element, 1.0f, 0, 0, nullptr);
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
     rectCorners(0, 0, 16, 16, source);
-    element.quad.corners(destination);
+    element.quad().corners(destination);
     rasterQuad(expected, picture, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 }
@@ -102,15 +106,15 @@ TEST_F(GoldenDraw, HoverVariantDrawsOverThePicture) {
         clearFrame();
         VyDrawnElement element;
         element.setRenderable(image);
-        element.hoverAmount = amount;
-        element.red.setNumber(0.5f);
+        element.setHoverAmount(amount);
+        element.setColour(0.5f, 1.0f, 1.0f);
         place(element, 32, 32, 48, 32);
         drawElementImage(element, 0.8f, 0, 0, nullptr);
 
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float source[8], destination[8];
         rectCorners(0, 0, 16, 16, source);
-        element.quad.corners(destination);
+        element.quad().corners(destination);
         const float colour[4] = {0.5f, 1, 1, 0.8f};
         rasterQuad(expected, picture, source, destination, colour);
         if (amount > 0) {
@@ -139,16 +143,14 @@ TEST_F(GoldenDraw, TurnedAndScaledQuads) {
         clearFrame();
         VyDrawnElement element;
         element.setRenderable(image);
-        element.red.setNumber(c.colour[0]);
-        element.green.setNumber(c.colour[1]);
-        element.blue.setNumber(c.colour[2]);
+        element.setColour(c.colour[0], c.colour[1], c.colour[2]);
         place(element, c.x, c.y, c.w, c.h, c.angle, c.pivotX, c.pivotY);
         drawElementImage(element, c.colour[3], 0, 0, nullptr);
 
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         float source[8], destination[8];
         rectCorners(0, 0, 16, 16, source);
-        element.quad.corners(destination);
+        element.quad().corners(destination);
         rasterQuad(expected, picture, source, destination, c.colour);
         EXPECT_TRUE(framesNear(readFrame(), expected, 8, 16)) << c.name;
     }
@@ -167,7 +169,7 @@ TEST_F(GoldenDraw, AnimatedImageDrawsItsFrame) {
 
     VyDrawnElement element;
     element.setRenderable(image);
-    element.flipX.setNumber(1);
+    element.setFlips(true, false);
     place(element, 32, 32, 32, 32);
     drawElementImage(element, 1.0f, 150, 0, nullptr);  // half-way through the second pass: frame 1
 
@@ -175,7 +177,7 @@ TEST_F(GoldenDraw, AnimatedImageDrawsItsFrame) {
     float source[8], destination[8];
     const float flipped[8] = {16, 0, 0, 0, 0, 16, 16, 16};  // mirrored across
     std::copy(flipped, flipped + 8, source);
-    element.quad.corners(destination);
+    element.quad().corners(destination);
     rasterQuad(expected, b, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 }

@@ -124,7 +124,7 @@ TEST_F(GoldenMask, ElementsThroughTheirMask) {
         place(mask, 32.3f, 32.2f, 40, 40, c.maskAngle);
         element.setRenderable(image);
         element.setMaskElement(&mask);
-        if (c.flipX) element.flipX.setNumber(1);
+        if (c.flipX) element.setFlips(true, false);
         place(element, 24.1f, 26.1f, 32, 32);
         drawElementImage(element, 1.0f, 0, 0, &drawer);
         EXPECT_EQ(drawer.maskElement(), &mask) << c.name;
@@ -132,8 +132,8 @@ TEST_F(GoldenMask, ElementsThroughTheirMask) {
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
         MaskRecipe recipe{&picture, {0, 0, 16, 16}, {}};
         if (c.flipX) std::swap(recipe.source[0], recipe.source[2]);
-        element.quad.corners(recipe.quad);
-        mask.quad.corners(recipe.maskQuad);
+        element.quad().corners(recipe.quad);
+        mask.quad().corners(recipe.maskQuad);
         if (c.maskPicture) {
             recipe.mask = &maskPicture;
             const float rect[4] = {0, 0, 16, 16};
@@ -169,7 +169,7 @@ TEST_F(GoldenMask, QuadsAndTrianglesWithGivenCoordinates) {
     recipe.mask = &maskPicture;
     const float maskRect[4] = {0, 0, 16, 16};
     std::copy(maskRect, maskRect + 4, recipe.maskRect);
-    mask.quad.corners(recipe.maskQuad);
+    mask.quad().corners(recipe.maskQuad);
     rasterMasked(expected, recipe);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8)) << "quad";
 
@@ -216,9 +216,9 @@ TEST_F(GoldenMask, StencilCropLimitsLaterDrawingUntilItEnds) {
     std::vector<uint32_t> full = solidFrame(0xFF000000u);
     float source[8], destination[8], cropQuad[8];
     rectCorners(0, 0, 16, 16, source);
-    element.quad.corners(destination);
+    element.quad().corners(destination);
     rasterQuad(full, picture, source, destination);
-    crop.quad.corners(cropQuad);
+    crop.quad().corners(cropQuad);
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     for (int py = 0; py < kFrame; py++) {
         for (int px = 0; px < kFrame; px++) {
@@ -227,7 +227,7 @@ TEST_F(GoldenMask, StencilCropLimitsLaterDrawingUntilItEnds) {
                 expected[size_t(py) * kFrame + px] = full[size_t(py) * kFrame + px];
         }
     }
-    after.quad.corners(destination);
+    after.quad().corners(destination);
     rasterQuad(expected, picture, source, destination);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 24));
 }
@@ -287,9 +287,9 @@ TEST_F(GoldenMask, AtlasSpritesDrawAndMaskAsIfTheirMarginsWereThere) {
     place(mask, 34.3f, 33.2f, 24, 28);
 
     float drawn[8], drawnClip[8], maskQuad[8], maskClip[8];
-    element.quad.corners(drawn);
+    element.quad().corners(drawn);
     inset(drawn, 1, 1, 2, 3, 4, 1, drawnClip);
-    mask.quad.corners(maskQuad);
+    mask.quad().corners(maskQuad);
     inset(maskQuad, 1, 1, 4, 2, 0, 6, maskClip);
 
     // Unmasked: the stored part where the whole sprite would be.

@@ -98,11 +98,11 @@ std::vector<uint32_t> waveReference(const Picture &picture, const VyDrawnElement
                                     const AxisWeights &rowWeights, float alpha) {
     std::vector<uint32_t> frame = solidFrame(0xFF000000u);
     float q[8];
-    const VyWaveSettings &w = e.wave;
+    const VyWaveSettings &w = e.wave();
     const int columns = columnWeights.cells, rows = rowWeights.cells;
     const float *cd = columnWeights.destination, *cs = columnWeights.source;
     const float *rd = rowWeights.destination, *rs = rowWeights.source;
-    e.quad.corners(q);
+    e.quad().corners(q);
     const float l = 0, t = 0, r = float(picture.width), b = float(picture.height);
     GridPoint g[11][11];
     for (int i = 0; i <= columns; i++) {
@@ -114,7 +114,7 @@ std::vector<uint32_t> waveReference(const Picture &picture, const VyDrawnElement
         }
     }
     const int mode = w.mode & 0xFF;
-    const float colour[4] = {e.red.numberOr0(), e.green.numberOr0(), e.blue.numberOr0(), alpha};
+    const float colour[4] = {e.red().numberOr0(), e.green().numberOr0(), e.blue().numberOr0(), alpha};
     if (mode < 2) {
         for (int i = 0; i < columns; i++) {
             for (int j = 0; j < rows; j++) {
@@ -188,15 +188,17 @@ TEST_F(GoldenWave, GridsOfEveryMode) {
         clearFrame();
         VyDrawnElement element;
         element.setRenderable(image);
-        element.green.setNumber(0.75f);
-        element.wave.columns = c.columns.cells;
-        element.wave.rows = c.rows.cells == 1 ? 0 : c.rows.cells;
-        element.wave.mode = c.mode;
-        element.wave.columnAmplitude = 25;
-        element.wave.rowAmplitude = 18;
-        element.wave.columnSpeed = 3;
-        element.wave.rowSpeed = 2;
-        element.wave.shadeColour = 0x402010;
+        element.setColour(1.0f, 0.75f, 1.0f);
+        VyWaveSettings wave;
+        wave.columns = c.columns.cells;
+        wave.rows = c.rows.cells == 1 ? 0 : c.rows.cells;
+        wave.mode = c.mode;
+        wave.columnAmplitude = 25;
+        wave.rowAmplitude = 18;
+        wave.columnSpeed = 3;
+        wave.rowSpeed = 2;
+        wave.shadeColour = 0x402010;
+        element.setWave(wave);
         place(element, 32.2f, 31.9f, 44, 36, c.angle);
         drawElementImage(element, 0.9f, 0, kWaveTick, nullptr);
         EXPECT_TRUE(framesNear(readFrame(), waveReference(picture, element, c.columns, c.rows, 0.9f), 8, 4)) << c.name;
@@ -208,14 +210,16 @@ TEST_F(GoldenWave, OneColumnAndRowDrawsNoGridAndEmptyQuadsDrawNothing) {
     VySceneImage *image = sceneImage("data/golden/wave_flat.png", picture);
     VyDrawnElement element;
     element.setRenderable(image);
-    element.wave.columns = element.wave.rows = 1;
-    element.flipX.setNumber(1);  // flips show only without the grid
+    VyWaveSettings flat;
+    flat.columns = flat.rows = 1;
+    element.setWave(flat);
+    element.setFlips(true, false);  // flips show only without the grid
     place(element, 32, 32, 32, 32);
     drawElementImage(element, 1.0f, 0, 300, nullptr);
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     const float source[8] = {16, 0, 0, 0, 0, 16, 16, 16}, *none = nullptr;
     float destination[8];
-    element.quad.corners(destination);
+    element.quad().corners(destination);
     rasterQuad(expected, picture, source, destination, none);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 
@@ -223,9 +227,10 @@ TEST_F(GoldenWave, OneColumnAndRowDrawsNoGridAndEmptyQuadsDrawNothing) {
     for (float angle : {0.0f, 90.0f}) {
         for (auto [w, h] : {std::pair{0.f, 20.f}, {20.f, 0.f}}) {
             clearFrame();
-            element.wave = VyWaveSettings{};
-            element.wave.columns = element.wave.rows = 3;
-            element.wave.mode = 2;
+            VyWaveSettings shaded;
+            shaded.columns = shaded.rows = 3;
+            shaded.mode = 2;
+            element.setWave(shaded);
             place(element, 32, 32, w, h, angle);
             drawElementImage(element, 1.0f, 0, 300, nullptr);
             EXPECT_TRUE(framesNear(readFrame(), solidFrame(0xFF000000u), 8, 3)) << angle << " " << w << "x" << h;

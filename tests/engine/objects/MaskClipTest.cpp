@@ -36,10 +36,8 @@ struct ClipCase {
 TEST(MaskClip, QuadsAgainstAnUprightMask) {
     objects_test::engine();
     VyDrawnElement mask;  // 20..60 x 10..50
-    mask.quad.x.setNumber(40);
-    mask.quad.y.setNumber(30);
-    mask.quad.width.setNumber(40);
-    mask.quad.height.setNumber(40);
+    mask.placeQuad(40, 30);
+    mask.sizeQuad(40, 40);
     VyMaskedDrawer drawer;
     float out[16];
     const float anyQuad[8] = {0, 0, 10, 0, 10, 10, 0, 10};
@@ -77,11 +75,9 @@ TEST(MaskClip, QuadsAgainstAnUprightMask) {
 TEST(MaskClip, TurnedAndDegenerateMasks) {
     objects_test::engine();
     VyDrawnElement mask;
-    mask.quad.x.setNumber(0);
-    mask.quad.y.setNumber(0);
-    mask.quad.width.setNumber(20);
-    mask.quad.height.setNumber(20);
-    mask.quad.angle.setNumber(45);
+    mask.placeQuad(0, 0);
+    mask.sizeQuad(20, 20);
+    mask.turnQuad(45);
     VyMaskedDrawer drawer;
     drawer.setMask(&mask);
     float out[16];
@@ -93,8 +89,7 @@ TEST(MaskClip, TurnedAndDegenerateMasks) {
 
     // A mask of width or height 0 leaves nothing (and divides by nothing).
     for (auto [w, h] : {std::pair{0.f, 20.f}, {20.f, 0.f}, {0.f, 0.f}}) {
-        mask.quad.width.setNumber(w);
-        mask.quad.height.setNumber(h);
+        mask.sizeQuad(w, h);
         drawer.setMask(&mask);
         EXPECT_EQ(drawer.clipToMask(big, out), 0) << w << " x " << h;
     }

@@ -221,13 +221,15 @@ inline Picture ramp(int w, int h) {
 
 inline void place(VyDrawnElement &e, float x, float y, float w, float h, float angle = 0, float pivotX = 0.5f,
                   float pivotY = 0.5f) {
-    e.quad.x.setNumber(x);
-    e.quad.y.setNumber(y);
-    e.quad.width.setNumber(w);
-    e.quad.height.setNumber(h);
-    e.quad.angle.setNumber(angle);
-    e.quad.pivotX.setNumber(pivotX);
-    e.quad.pivotY.setNumber(pivotY);
+    VyQuadTransform quad;
+    quad.x.setNumber(x);
+    quad.y.setNumber(y);
+    quad.width.setNumber(w);
+    quad.height.setNumber(h);
+    quad.angle.setNumber(angle);
+    quad.pivotX.setNumber(pivotX);
+    quad.pivotY.setNumber(pivotY);
+    e.setQuad(quad);
 }
 
 // Source corners TL, TR, BR, BL of a rectangle.

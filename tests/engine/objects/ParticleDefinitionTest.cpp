@@ -281,8 +281,10 @@ TEST(ParticleDefinition, DamagedCopiesParseAndRun) {
     buildTrigTables();
     VyParticlePool pool;
     VyDrawnElement owner;
-    owner.quad.baseWidth.setNumber(0);
-    owner.quad.baseHeight.setNumber(-3);
+    VyQuadTransform unsized;
+    unsized.baseWidth.setNumber(0);
+    unsized.baseHeight.setNumber(-3);
+    owner.setQuad(unsized);
     for (const std::string &text : copies) {
         VyParticleSystem d;
         d.setDefaults();

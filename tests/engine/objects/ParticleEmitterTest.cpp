@@ -173,7 +173,7 @@ TEST(ParticleEmitter, OwnerDefinitionAndChildren) {
     buildTrigTables();
 
     VyDrawnElement owner;
-    owner.particleSystem = VyParticleSystem::get(m, "data/particles/emit_parent.particles");
+    owner.setParticleSystem(VyParticleSystem::get(m, "data/particles/emit_parent.particles"));
     VyParticlePool pool;
     pool.setRandomSource(half);
     VyParticleSystemInstance instance(&pool);

@@ -149,10 +149,10 @@ TEST_F(GoldenShader, ElementThroughAMaterial) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float s[8], d[8];
     rectCorners(0, 0, 8, 8, s);
-    element.quad.corners(d);
+    element.quad().corners(d);
     const float tint[4] = {0.5f, 0.25f, 0.5f, 1.0f};
     rasterQuad(expected, white, s, d, tint);
-    plain.quad.corners(d);
+    plain.quad().corners(d);
     rasterQuad(expected, white, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 
@@ -163,7 +163,7 @@ TEST_F(GoldenShader, ElementThroughAMaterial) {
     drawElementImage(element, 1.0f, 0, 0, nullptr);
     material.unbind();
     expected = solidFrame(0xFF000000u);
-    element.quad.corners(d);
+    element.quad().corners(d);
     rasterQuad(expected, white, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected));
 }

@@ -80,11 +80,11 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
         {"show lamp",
          [&](S s) {
              el(s, "lamp").setVisible(false);
-             el(s, "lamp").alpha.setNumber(0);
+             el(s, "lamp").setAlpha(0);
          },
          [&](S s) {
              EXPECT_TRUE(el(s, "lamp").isVisible());
-             EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 1);
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha()), 1);
              EXPECT_TRUE(el(s, "lamp").bookkeeping.modified) << "an element parameter is marked for the save";
          }},
         {"hide $$pair", none,
@@ -99,14 +99,14 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
         {"move $$pair 10 20", none,
          [&](S s) {
              for (const char *n : {"lamp", "door"}) {
-                 EXPECT_FLOAT_EQ(num(el(s, n).quad.x), 10) << n;
-                 EXPECT_FLOAT_EQ(num(el(s, n).quad.y), 20) << n;
+                 EXPECT_FLOAT_EQ(num(el(s, n).quad().x), 10) << n;
+                 EXPECT_FLOAT_EQ(num(el(s, n).quad().y), 20) << n;
              }
          }},
         {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 0) << "absent numbers are 0"; }},
         {"move 5 10 20", none,
          [&](S s) {
-             EXPECT_FALSE(el(s, "lamp").pending.positionSet);
+             EXPECT_FALSE(el(s, "lamp").pending().positionSet);
              EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 40) << "a number is no element";
          }},
         {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").transform.worldZ, 7); }},
@@ -115,21 +115,21 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FALSE(el(s, "lamp").transform.pendingZSet) << "set_z takes no group";
              EXPECT_FALSE(el(s, "door").transform.pendingZSet);
          }},
-        {"rgba lamp 255 -1 -1 128", [&](S s) { el(s, "lamp").green.setNumber(0.25f); },
+        {"rgba lamp 255 -1 -1 128", [&](S s) { el(s, "lamp").setColour(1.0f, 0.25f, 1.0f); },
          [&](S s) {
              ZSceneElement &e = el(s, "lamp");
-             EXPECT_FLOAT_EQ(num(e.red), 1);
-             EXPECT_FLOAT_EQ(num(e.green), 0.25f);
-             EXPECT_FLOAT_EQ(num(e.blue), 1);
+             EXPECT_FLOAT_EQ(num(e.red()), 1);
+             EXPECT_FLOAT_EQ(num(e.green()), 0.25f);
+             EXPECT_FLOAT_EQ(num(e.blue()), 1);
              EXPECT_NEAR(num(e.cells.a), 128.0f / 255.0f, 1e-6);
-             EXPECT_TRUE(e.colourPending);
+             EXPECT_TRUE(e.colourPending());
          }},
         {"rotate $$pair 45", none,
          [&](S s) {
-             EXPECT_FLOAT_EQ(num(el(s, "lamp").quad.angle), 45);
-             EXPECT_FLOAT_EQ(num(el(s, "door").quad.angle), 45);
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").quad().angle), 45);
+             EXPECT_FLOAT_EQ(num(el(s, "door").quad().angle), 45);
          }},
-        {"blend lamp 0.5", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha), 0.5f); }},
+        {"blend lamp 0.5", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha()), 0.5f); }},
         {"set_tooltip lamp ~HINT_LAMP", none, [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, "HINT_LAMP"); }},
         {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").links.tooltipKey = "old"; },
          [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, ""); }},
@@ -235,24 +235,22 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
         kid.cells.angle.setNumber(10);
         kid.transform.inherit[2] = true;
         scene.update();
-        const float x = num(kid.quad.x), y = num(kid.quad.y), angle = num(kid.quad.angle), z = kid.transform.worldZ;
+        const float x = num(kid.quad().x), y = num(kid.quad().y), angle = num(kid.quad().angle), z = kid.transform.worldZ;
 
         run(scene, "link_element kid base");
         EXPECT_EQ(kid.links.parent, &base);
-        EXPECT_NEAR(num(kid.quad.x), x, 0.01);
-        EXPECT_NEAR(num(kid.quad.y), y, 0.01);
-        EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
+        EXPECT_NEAR(num(kid.quad().x), x, 0.01);
+        EXPECT_NEAR(num(kid.quad().y), y, 0.01);
+        EXPECT_NEAR(num(kid.quad().angle), angle, 0.01);
         EXPECT_NEAR(kid.transform.worldScaleX, 1, 1e-5);
         EXPECT_NEAR(kid.transform.worldZ, z, 1e-5) << "the depth is kept";
 
-        kid.pending.positionSet = true;  // a pending position follows the unlink
-        kid.pending.x = num(kid.cells.x);
-        kid.pending.y = num(kid.cells.y);
+        kid.holdPosition(num(kid.cells.x), num(kid.cells.y));  // a pending position follows the unlink
         run(scene, "unlink_element kid");
         EXPECT_EQ(kid.links.parent, nullptr);
-        EXPECT_NEAR(num(kid.quad.x), x, 0.01);
-        EXPECT_NEAR(num(kid.quad.y), y, 0.01);
-        EXPECT_NEAR(num(kid.quad.angle), angle, 0.01);
+        EXPECT_NEAR(num(kid.quad().x), x, 0.01);
+        EXPECT_NEAR(num(kid.quad().y), y, 0.01);
+        EXPECT_NEAR(num(kid.quad().angle), angle, 0.01);
         EXPECT_NEAR(kid.transform.worldZ, z, 1e-5);
     }
 }
@@ -322,7 +320,7 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     VyScriptSignal *ring = scene.script().signal("ring");
     auto firedAt = [&](float position, int loopLength) {
         ring->raiseRequest = false;
-        lamp.frameTime = position;
+        lamp.setFrameTime(position);
         lamp.animation.frameCount = loopLength;
         lamp.raiseTimelineEvents();
         return ring->raiseRequest;
@@ -344,7 +342,7 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     EXPECT_EQ(events[0].signal, scene.script().signal("other"));
     // The scene's update raises them whether or not the element is active.
     lamp.cells.active.setNumber(0.0f);
-    lamp.frameTime = 0.0f;
+    lamp.setFrameTime(0.0f);
     scene.update();
     EXPECT_TRUE(scene.script().signal("other")->raiseRequest);
 }
@@ -367,18 +365,18 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
         scene.update();
         scene.script().tickTimedClosures();
         if (t == 50) {
-            EXPECT_NEAR(num(kid.quad.x), 50, 0.5);
-            EXPECT_NEAR(num(kid.quad.y), 25, 0.5);
+            EXPECT_NEAR(num(kid.quad().x), 50, 0.5);
+            EXPECT_NEAR(num(kid.quad().y), 25, 0.5);
         }
     }
-    EXPECT_NEAR(num(kid.quad.x), 100, 1e-3);
-    EXPECT_NEAR(num(kid.quad.y), 50, 1e-3);
+    EXPECT_NEAR(num(kid.quad().x), 100, 1e-3);
+    EXPECT_NEAR(num(kid.quad().y), 50, 1e-3);
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
     // Its tracks go with the end of the curve: the element can be placed again.
     EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
     kid.cells.x.setNumber(7);
     scene.update();
-    EXPECT_FLOAT_EQ(num(kid.quad.x), 7);
+    EXPECT_FLOAT_EQ(num(kid.quad().x), 7);
 
     int badCount = 0;
     for (const char *bad : {"set #q[0] 1\nset #q[1] 1\nset #q[2] 1\nbeizer_animate kid #q 1 { }",
@@ -408,7 +406,7 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
         scene.update();
         scene.script().tickTimedClosures();
         char line[48];
-        std::snprintf(line, sizeof line, "%.1f,%.1f ", num(lamp.quad.x), num(lamp.quad.y));
+        std::snprintf(line, sizeof line, "%.1f,%.1f ", num(lamp.quad().x), num(lamp.quad().y));
         transcript += line;
     };
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 200\nbeizer_animate lamp #p 1 { }");

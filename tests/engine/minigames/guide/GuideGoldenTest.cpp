@@ -60,10 +60,10 @@ TEST_F(GuideGolden, APageShowsItsScreenshotsInTheirSlots) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], corners[8];
     rectCorners(0, 0, 8, 8, source);
-    scene->findElement("sg_image_01")->quad.corners(corners);
+    scene->findElement("sg_image_01")->quad().corners(corners);
     rasterQuad(expected, first, source, corners);
     rectCorners(0, 0, 16, 8, source);
-    scene->findElement("sg_image_02")->quad.corners(corners);
+    scene->findElement("sg_image_02")->quad().corners(corners);
     rasterQuad(expected, second, source, corners);
     EXPECT_TRUE(framesNear(drawn(*scene), expected));
 

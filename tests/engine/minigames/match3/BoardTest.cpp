@@ -4,6 +4,7 @@
 
 #include "Match3TestSupport.h"
 
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3/ZMatch3Effects.h"
 
@@ -45,7 +46,7 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
         ASSERT_NE(figure, nullptr);
         ZSceneElement *shine = add("shine", -500.0f, -500.0f, 10.0f, 10.0f);
         shine->links.parent = figure;
-        for (ZValue *target : {&figure->cells.x, &figure->cells.y, &figure->red, &shine->cells.x}) {
+        for (ZValue *target : {&figure->cells.x, &figure->cells.y, figure->getMember(ZId::r), &shine->cells.x}) {
             ZSceneElementProperty *track = scene->pools().track().allocate();
             track->init(target == &shine->cells.x ? shine : figure, 2, scene->pools().keyTime(), scene->pools().keyValue(),
                         target);
@@ -58,12 +59,12 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     ASSERT_NE(figure, nullptr);
     ASSERT_EQ(figure->childFigures.size(), 1u);
     NSMatch3::ZFigure &child = *figure->childFigures[0];
-    figure->element.frameTime = 50.0f;
-    child.element.frameTime = 50.0f;
+    figure->element.setFrameTime(50.0f);
+    child.element.setFrameTime(50.0f);
     figure->update();
     EXPECT_FLOAT_EQ(figure->element.cells.x.numberOr0(), 0.25f);
     EXPECT_FLOAT_EQ(figure->element.cells.y.numberOr0(), 0.25f);
-    EXPECT_FLOAT_EQ(figure->element.red.numberOr0(), 0.5f);
+    EXPECT_FLOAT_EQ(figure->element.red().numberOr0(), 0.5f);
     EXPECT_FLOAT_EQ(child.element.cells.x.numberOr0(), 0.5f);
 }
 

@@ -35,7 +35,7 @@ protected:
     // Kind 0 shows particles, the others a picture each.
     void dressTemplate(ZSceneElement &figure, int kind) override {
         if (kind == 0) {
-            figure.particleSystem = m_glint;
+            figure.setParticleSystem(m_glint);
             return;
         }
         VySceneImage *image = scene->pools().image().allocate();

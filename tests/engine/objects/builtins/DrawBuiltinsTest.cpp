@@ -73,7 +73,7 @@ TEST_F(DrawBuiltins, CanvasCommands) {
     run(ZId::draw_init, {elementValue()});
     VyDrawableImage *made = canvas();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(element->previousRenderable, picture);
+    EXPECT_EQ(element->previousRenderable(), picture);
     EXPECT_TRUE(element->bookkeeping.modified) << "the element is marked for the save";
     EXPECT_EQ(made->alphaSum, 255u * 200u);
     run(ZId::draw_init, {elementValue()});

@@ -162,13 +162,10 @@ namespace {
 TEST_F(EffectBuiltins, ClipBoundsAreTheTurnedQuadOnScreenThroughTheCamera) {
     changeLayout(content, [](VyScreenLayout &layout) { layout.centreX = layout.centreY = 100.0f; });
     ZSceneElement &crop = at("door");
-    crop.quad.x.setNumber(100);
-    crop.quad.y.setNumber(100);
-    crop.quad.width.setNumber(20);
-    crop.quad.height.setNumber(10);
-    crop.quad.pivotX.setNumber(0.5f);
-    crop.quad.pivotY.setNumber(0.5f);
-    crop.quad.angle.setNumber(90);
+    crop.placeQuad(100, 100);
+    crop.sizeQuad(20, 10);
+    crop.setPivot(0.5f, 0.5f);
+    crop.turnQuad(90);
     ASSERT_NE(scene->view().camera(), nullptr);
     // Zoomed twice with the world point (90, 105) on the screen centre: the view is scaled 2 and
     // shifted by (10, -5).

@@ -44,7 +44,7 @@ protected:
         // One particle a tick, each living 50 ticks, for 20 ticks.
         definition.setDefaults();
         definition.parse(nullptr, "E 1\nC 1\nL 0.5\nQ 0 0 0.2 0\n");
-        at("fire").particleSystem = &definition;
+        at("fire").setParticleSystem(&definition);
     }
     void TearDown() override {
         content.stopEmitters();
@@ -66,8 +66,7 @@ protected:
 
 TEST_F(ParticleBuiltins, EmitFollowsOrStaysAndLoopsFromOneHalf) {
     ZSceneElement &lamp = at("lamp");
-    lamp.quad.x.setNumber(100);
-    lamp.quad.y.setNumber(50);
+    lamp.placeQuad(100, 50);
     run("emit fire lamp 5 -5 0 0.4\nemit fire lamp 5 -5 1 0.5");
     ASSERT_EQ(content.runningEmitters().size(), 2u);
     const VyParticleSystemInstance &stays = *content.runningEmitters()[0];
@@ -104,9 +103,8 @@ TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
     VyParticleSystem *dots = VyParticleSystem::get(manager, "data/particles/dot.particles");
     ASSERT_NE(dots, nullptr);
     dots->acquireImages();
-    at("fire").particleSystem = dots;
-    at("lamp").quad.x.setNumber(32);
-    at("lamp").quad.y.setNumber(32);
+    at("fire").setParticleSystem(dots);
+    at("lamp").placeQuad(32, 32);
     run("emit fire lamp 0 0 0 1");
     for (int t = 0; t < 60; t++) content.updateEmitters();
     ASSERT_EQ(content.runningEmitters().size(), 1u);
@@ -189,7 +187,7 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float s[8], d[8];
     rectCorners(0, 0, 16, 16, s);
-    block.quad.corners(d);
+    block.quad().corners(d);
     rasterQuad(expected, picture, s, d);
     EXPECT_TRUE(framesNear(readFrame(), expected, 8, 40));
     image->release();

@@ -119,7 +119,7 @@ TEST_F(SpineBuiltins, SceneLoadMakesSpineElements) {
     hero.cells.sx.setNumber(2);
     hero.cells.sy.setNumber(1);
     hero.cells.angle.setNumber(90);
-    hero.flipX.setNumber(1);
+    hero.setFlips(true, false);
     ticks(scene, 1);
     EXPECT_FLOAT_EQ(spine(scene, "hero").x, 32);
     EXPECT_FLOAT_EQ(spine(scene, "hero").y, 40);
@@ -321,7 +321,7 @@ TEST_F(SpineBuiltins, ElementDrawsItsSkeleton) {
     ticks(scene, 2);
     VySceneDrawState state;
     clearFrame();
-    hero.alpha.setNumber(0.5f);
+    hero.setAlpha(0.5f);
     scene.draw(1.0f, nullptr, state);
     std::vector<uint32_t> expected = solidFrame(0xFF000000u);
     float source[8], destination[8];
