@@ -7,6 +7,8 @@
 // Kept by the content's hint search (VyHintSearch); elements, scenes, items and
 // tasks are observed. Main thread only.
 
+#include "engine/content/components/VyScenePortal.h"
+
 #include <optional>
 #include <vector>
 
@@ -14,13 +16,6 @@ class VyInventoryItem;
 class VyScene;
 class VyScriptTask;
 class ZSceneElement;
-
-// A way to a scene: the element of the starting location through which it is reached (may be
-// null), and the scene.
-struct VyScenePortal {
-    ZSceneElement *element = nullptr;
-    VyScene *scene = nullptr;
-};
 
 struct VyHintState {
     std::vector<ZSceneElement *> elements;  // something to do in the reached location (no duplicates)

@@ -8,6 +8,8 @@
 // active scene is chosen; it owns its records, and only observes the scenes and elements they
 // name. Main thread only.
 
+#include "engine/content/components/ZMiniSceneInfo.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,21 +19,6 @@ class VySceneStack;
 struct VyScreenLayout;
 class ZSceneElement;
 struct ZValue;
-
-// One open popup. Owned by the popup stack it is in.
-struct ZMiniSceneInfo {
-    static constexpr int kSteady = 0;
-    static constexpr int kClosing = 1;
-    static constexpr int kOpening = 3;
-
-    VyScene *scene = nullptr;  // null once the close has finished
-    ZSceneElement *element = nullptr;
-    int32_t state = kOpening;
-    int32_t frameCounter = 0;
-    int32_t frameCount = 1;
-    float openAmount = 0.0f;
-    float drawAlpha = 0.0f;
-};
 
 // The length in ticks of a fade or popup phase from its seconds cell: 50 without the cell, a
 // non-number counts as 0, and at least 1 (so a time of 0 never divides by zero).

@@ -18,23 +18,13 @@
 // view (VySceneCamera::view) moves the world by (x, y) on the screen, so a scene is drawn with the
 // window view (x, -y).
 
+#include "engine/content/draw/VyDrawFrame.h"
+
 class VyDrawnElement;
 class VyEngineHost;
 class VyMaskedDrawer;
 class ZSceneElement;
 struct VyScreenLayout;
-
-// The frame's input to its scene draws.
-struct VyDrawFrame {
-    VyMaskedDrawer *masks = nullptr;  // null: masked elements draw unmasked
-    VyEngineHost *host = nullptr;     // null: views go to the current window only
-    // The elements the pointer is over, presses and drags (glow and text hover); null: none.
-    const ZSceneElement *hovered = nullptr;
-    const ZSceneElement *pressed = nullptr;
-    const ZSceneElement *dragTarget = nullptr;
-    // The content's tick counter ("animate_frames" above 0 follows it).
-    int contentTick = 0;
-};
 
 class VySceneDrawState {
 public:

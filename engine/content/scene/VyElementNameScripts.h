@@ -9,17 +9,13 @@
 // Owns nothing; the scene and the element are the caller's. Threads: the thread that builds the
 // scene's content.
 
+#include "engine/content/scene/ZGeneratedScript.h"
+
 #include <string>
 #include <vector>
 
 class VyScene;
 class ZSceneElement;
-
-// A script text made from an element's name, and the source name its errors are reported under.
-struct ZGeneratedScript {
-    std::string text;
-    const char *source = nullptr;
-};
 
 class VyElementNameScripts {
 public:
