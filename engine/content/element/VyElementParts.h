@@ -6,16 +6,19 @@
 // properties and the attachments change how the element draws, so the element keeps them behind
 // calls of its own (ZSceneElement::makeTextPart, editProperties, editAttachments).
 //
-// Ownership: the element owns its parts by value; each part is made one by one within, on first
-// write (ZSceneElementParts.h); the hit mask, like the text field and the attachments, is shared
-// with the element's copies. Readers take a missing part as one of defaults.
+// Ownership: the element owns its parts by value; each part (ZSceneElementText, ZSceneElementDrag,
+// ZSceneElementPickup) is made one by one within, on first write; the hit mask, like the text field
+// and the attachments, is shared with the element's copies. Readers take a missing part as one of
+// defaults.
 //
 // Threads: as its element (built on the content's building thread, then main thread only).
 
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/ZSceneElementDrag.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
-#include "engine/content/element/ZSceneElementParts.h"
+#include "engine/content/element/ZSceneElementPickup.h"
 #include "engine/content/element/ZSceneElementRecords.h"
+#include "engine/content/element/ZSceneElementText.h"
 #include "engine/core/base/ZPropertiesArray.h"
 
 #include <memory>

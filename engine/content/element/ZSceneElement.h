@@ -21,7 +21,7 @@
 #include "engine/content/element/VyElementScene.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
-#include "engine/content/element/ZSceneElementParts.h"
+#include "engine/content/element/ZSceneElementText.h"
 #include "engine/content/element/ZSceneElementRecords.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/objects/VyDrawnElement.h"
@@ -309,7 +309,7 @@ public:
     };
     bool hasMark(uint16_t mark) const { return (interaction.marks & mark) != 0; }
 
-    // ---- parts an element has only when it uses them (VyElementParts, ZSceneElementParts.h) ----
+    // ---- parts an element has only when it uses them (VyElementParts) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
     // drops them. Readers take a missing part as one of defaults.
     VyElementParts &parts() { return m_parts; }
