@@ -147,22 +147,22 @@ void VyFigure::update() {
 
 void VyFigure::updateFrame() {
     if (!active || !element) return;
-    const float first = element->animation.firstFrame, last = element->animation.lastFrame,
-                speed = element->animation.frameSpeed;
+    const float first = element->animator().animation().firstFrame, last = element->animator().animation().lastFrame,
+                speed = element->animator().animation().frameSpeed;
     if (first > last) {
         frame -= speed;
         if (frame <= last) {
             frame = last;
-            element->animation.running = false;
+            element->animator().stop();
         }
         return;
     }
     frame += speed;
     if (first >= 0.0f) {
-        element->animation.running = false;
+        element->animator().stop();
     } else if (frame >= last) {
         frame = last;
-        element->animation.running = false;
+        element->animator().stop();
     }
 }
 

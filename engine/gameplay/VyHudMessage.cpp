@@ -51,9 +51,9 @@ void VyInventory::stopHudMessage() {
 void VyInventory::updateHudMessage() {
     if (message.showing && ++message.counter >= message.duration) stopHudMessage();
     const float b = message.showing ? messageAlpha(message.counter) : 0.0f;
-    if (message.back) message.back->fade.alphaFactor = std::max(b, message.minBackAlpha);
-    if (message.face) message.face->fade.alphaFactor = b;
-    if (message.text) message.text->fade.alphaFactor = b;
+    if (message.back) message.back->animator().setAlphaFactor(std::max(b, message.minBackAlpha));
+    if (message.face) message.face->animator().setAlphaFactor(b);
+    if (message.text) message.text->animator().setAlphaFactor(b);
 }
 
 void VyInventory::updatePointerLights() {

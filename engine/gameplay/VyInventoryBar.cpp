@@ -204,13 +204,13 @@ void VyInventory::updateInventorySlide() {
     }
 
     if (slideState == kHidden && want) slideTo(kSlidingIn, true);
-    if (slideState == kSlidingIn && background && !background->animation.running) slideState = kShown;
+    if (slideState == kSlidingIn && background && !background->animator().animation().running) slideState = kShown;
     if (slideState == kShown && !want && hideCountdown == 0) hideCountdown = 1;
     if (hideCountdown > 0) {
         if (isPointerInInventoryZone()) hideCountdown = 0;
         else if (--hideCountdown == 0 && !inventoryDisabled(active)) slideTo(kSlidingOut, false);
     }
-    if (slideState == kSlidingOut && background && !background->animation.running) slideState = kHidden;
+    if (slideState == kSlidingOut && background && !background->animator().animation().running) slideState = kHidden;
 }
 
 void VyInventory::resetInventorySlide() {

@@ -214,7 +214,7 @@ void VySceneHo::updateDisappear() {
                 f = (f - g) * k + g;
             }
             scaleBy(f);
-            const bool fadingOut = element->fade.counter < element->fade.length && !element->fade.isShow;
+            const bool fadingOut = element->animator().fading() && !element->animator().fade().isShow;
             if (hideElement && element->isVisible() && !fadingOut) element->startFade(false, kFadeOutTicks, true);
             if (t == 0)
                 for (int i = 0; i < VySceneElementHoInfo::kDissolveEmitters; i++)

@@ -76,8 +76,7 @@ void runAnimateFx(VySceneScript &script, VyScriptCommand &command) { animate(scr
 
 void afterAnimate(VySceneScript &script, VyScriptCommand &command, bool fx) {
     if (ZSceneElement *element = elementParam(script, command, 0)) {
-        element->animation.afterPending = true;
-        element->animation.afterFx = fx;
+        element->animator().waitForLoop(fx);
         element->parts().editCompletions().animationAfter = ClosurePtr(command.makeClosure(script, 1, fx));
     }
     if (!fx) script.content().tickReport().countPending();
@@ -173,7 +172,7 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
         }
         if (xTrack) xTrack->addKey(i - last, xs[0]);
         if (yTrack) yTrack->addKey(i - last, ys[0]);
-        element->animation.frameCount = i - last;
+        element->animator().setFrameCount(i - last);
     }
 }
 

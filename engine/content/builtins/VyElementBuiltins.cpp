@@ -133,7 +133,7 @@ void runRotate(VySceneScript &script, VyScriptCommand &command) {
 
 void runBlend(VySceneScript &script, VyScriptCommand &command) {
     const float factor = command.numberParam(script, 1, 1.0f);
-    forEachTarget(script, command, [&](ZSceneElement &element) { element.fade.alphaFactor = factor; });
+    forEachTarget(script, command, [&](ZSceneElement &element) { element.animator().setAlphaFactor(factor); });
 }
 
 void runSetImage(VySceneScript &script, VyScriptCommand &command) {

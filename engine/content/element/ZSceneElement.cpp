@@ -172,13 +172,7 @@ void ZSceneElement::resetMembers() {
     transform.pendingZ = pendingZ;
 
     drawn.frameTime = 0.0f;
-    animation.frameCount = 0;
-    animation.firstFrame = animation.lastFrame = 0.0f;
-    animation.frameSpeed = 1.0f;
-    animation.running = animation.fx = animation.afterPending = animation.afterFx = false;
-    fade.isShow = fade.fx = false;
-    fade.length = fade.counter = 0;
-    fade.alphaFactor = 1.0f;
+    m_animator.reset();
     m_emitters = ZSceneElementEmitters();
     interaction = ZSceneElementInteraction();
     m_visible = true;
@@ -228,12 +222,7 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
 
     drawn.frameTime = from.frameTime, m_visible = s.m_visible;
     drawn.hoverAmount = from.hoverAmount;
-    animation.frameCount = s.animation.frameCount;
-    animation.firstFrame = s.animation.firstFrame, animation.lastFrame = s.animation.lastFrame;
-    animation.frameSpeed = s.animation.frameSpeed;
-    animation.running = s.animation.running, animation.fx = s.animation.fx;
-    fade.isShow = s.fade.isShow, fade.fx = s.fade.fx, fade.length = s.fade.length, fade.counter = s.fade.counter;
-    fade.alphaFactor = s.fade.alphaFactor;
+    m_animator.copyFrom(s.m_animator);
     drawn.wave = from.wave;
 
     interaction.pointerIndex = s.interaction.pointerIndex;

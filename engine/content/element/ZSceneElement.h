@@ -17,6 +17,7 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/element/VyElementAnimator.h"
 #include "engine/content/element/VyElementParts.h"
 #include "engine/content/element/VyElementScene.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
@@ -170,7 +171,8 @@ public:
     // ---- per-tick update (ZSceneElementUpdate.cpp) ----
     // "active" rounded half away from zero is above 0.
     bool isActive() const;
-    // One tick of the frame counter: the animation step while active, then the completion.
+    // One tick of the frame counter: the animation step while active, the timeline events
+    // (whether or not active), then the completion.
     void updateFrameAnimation();
     // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
     // The closure (replacing an earlier one) runs in the timed pass after the animation completes.
@@ -266,8 +268,10 @@ public:
     // (links and bookkeeping are declared last, beside the name: see there.)
     ZSceneElementCells cells;
     ZSceneElementTransform transform;
-    ZSceneElementAnimation animation;
-    ZSceneElementFade fade;
+    // The frame animation and the fade (VyElementAnimator); they start and finish through the
+    // element's calls above, which move the frame counter and run their completions.
+    const VyElementAnimator &animator() const { return m_animator; }
+    VyElementAnimator &animator() { return m_animator; }
     ZSceneElementInteraction interaction;
     ZSceneElementHitArea hitArea;
     using TimelineEvent = ZSceneElementTimelineEvent;
@@ -325,10 +329,6 @@ public:
         return text ? text->textInput.get() : nullptr;
     }
 
-    // Raises the signals of the timeline events at the current frame position (VyScene::update
-    // calls it through updateFrameAnimation, whether or not the element is active).
-    void raiseTimelineEvents();
-
     // ---- the scene kind's own ----
     // What the element's scene kind keeps for it, or null; observed (the kind owns it). A copy of
     // the element shares its source's.
@@ -379,6 +379,7 @@ private:
         ZValue *y = nullptr;
     };
     Ranges m_ranges;
+    VyElementAnimator m_animator;
     ZSceneElementEffectTarget m_effectTarget{*this};
 
     // The passes over every element of a scene (the update order a load builds from the parent

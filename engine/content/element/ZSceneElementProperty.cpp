@@ -90,8 +90,8 @@ void ZSceneElementProperty::evaluate() const {
     if (!target || !valueAt(element ? element->frameTime() : 0.0f, value)) return;
     target->setNumber(value);
     if (!element) return;
-    if (element->animation.frameCount != 0)
+    if (element->animator().animation().frameCount != 0)
         element->setCurrentFrame(
-            std::fmod(element->frameTime(), static_cast<float>(element->animation.frameCount)) * 0.01f);
+            std::fmod(element->frameTime(), static_cast<float>(element->animator().animation().frameCount)) * 0.01f);
     else element->setCurrentFrame(element->frameTime() * -0.01f);
 }

@@ -47,12 +47,14 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     if (loading) touchDraw();  // what is read back may change how it draws
 
     VyPendingTransform &held = editPending();
+    ZSceneElementAnimation animation = m_animator.animation();
     if (!serializeFrame(archive, animation.firstFrame) || !serializeFrame(archive, animation.lastFrame)) return false;
     if (version >= kFrameStateVersion) {
         if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(editDrawCells().frameTime) ||
             !archive.serializeFlag(animation.running) || !archive.serializeFlag(animation.fx))
             return false;
     }
+    if (loading) m_animator.restore(animation);
     if (!archive.serializeFlag(held.positionSet) || !archive.serializeFloat(held.x) ||
         !archive.serializeFloat(held.y) || !archive.serializeFlag(transform.pendingZSet) ||
         !archive.serializeFlag(editColourPending()))
@@ -61,9 +63,11 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         for (int channel = 0; channel < 4; channel++)
             if (!archive.serializeFloat(editPendingColour()[channel])) return false;
     }
+    float alphaFactor = m_animator.fade().alphaFactor;
     if (!archive.serializeFloat(transform.pendingZ) || !archive.serializeFlag(held.angleSet) ||
-        !archive.serializeFloat(held.angle) || !archive.serializeFloat(fade.alphaFactor))
+        !archive.serializeFloat(held.angle) || !archive.serializeFloat(alphaFactor))
         return false;
+    if (loading) m_animator.setAlphaFactor(alphaFactor);
     if (version >= kParentVersion) {
         ZSceneElement *savedParent = links.parent;
         if (!archive.serializeElementRef(savedParent)) return false;

@@ -25,7 +25,6 @@ namespace {
 enum : int { kInheritX = 0, kInheritY = 1, kInheritZ = 2, kInheritAngle = 4, kInheritScaleX = 6, kInheritScaleY = 7 };
 
 constexpr float kHoverStep = 0.05f;
-constexpr float kMinFrameSpeed = 0.01f;
 constexpr float kSpineTick = 0.01f;  // seconds a skeleton advances per tick
 
 // Moves a pending closure of the element to its scene script's timed closures (it runs in the next
@@ -42,29 +41,24 @@ void queueElementClosure(const ZSceneElement &element, std::unique_ptr<VyScriptC
     script.timedClosures.append(closure.release());
 }
 
+// Raises the signals of the element's timeline events at its frame position.
+void raiseTimelineEvents(const ZSceneElement &element) {
+    const ZSceneElementCompletions *done = element.parts().completions();
+    if (!done || done->timelineEvents.empty()) return;
+    const int32_t position = element.animator().loopPosition(element.frameTime());
+    for (const ZSceneElementTimelineEvent &event : done->timelineEvents)
+        if (event.time == position && event.signal) event.signal->raiseRequest = true;
+}
+
 }  // namespace
 
 bool ZSceneElement::isActive() const { return roundToInt(cells.active.numberOr0()) > 0; }
 
 void ZSceneElement::updateFrameAnimation() {
-    const bool wasRunning = animation.running;
+    const bool wasRunning = m_animator.animation().running;
     const float before = frameTime();
     if (isActive()) {
-        if (animation.firstFrame > animation.lastFrame) {
-            editDrawCells().frameTime -= animation.frameSpeed;
-            if (animation.lastFrame >= frameTime()) {
-                editDrawCells().frameTime = animation.lastFrame;
-                animation.running = false;
-            }
-        } else {
-            editDrawCells().frameTime += animation.frameSpeed;
-            // A loop over picture frames runs freely: it completes at once and keeps counting.
-            if (animation.firstFrame >= 0.0f) animation.running = false;
-            else if (frameTime() >= animation.lastFrame) {
-                editDrawCells().frameTime = animation.lastFrame;
-                animation.running = false;
-            }
-        }
+        editDrawCells().frameTime = m_animator.step(before);
         if (attachments().spineEnabled && attachments().spineAnimation) {
             attachments().spineAnimation->flipX = flippedX();
             attachments().spineAnimation->flipY = flippedY();
@@ -79,27 +73,11 @@ void ZSceneElement::updateFrameAnimation() {
         // The material's clocks run with the element.
         if (attachments().shader) attachments().shader->update(0.01f);
     }
-    raiseTimelineEvents();
-    if (animation.running) return;
-    bool completes = wasRunning;
-    if (!wasRunning && animation.afterPending && animation.frameCount > 0)
-        completes = roundToInt(before) / animation.frameCount < roundToInt(frameTime()) / animation.frameCount;
-    if (!completes) return;
+    raiseTimelineEvents(*this);
+    if (!m_animator.completes(wasRunning, before, frameTime())) return;
     ZSceneElementCompletions *done = parts().completions();
     if (done) queueElementClosure(*this, done->animationDone);
-    if (animation.afterPending) {
-        animation.afterPending = false;
-        if (done) queueElementClosure(*this, done->animationAfter);
-    }
-}
-
-void ZSceneElement::raiseTimelineEvents() {
-    const ZSceneElementCompletions *done = parts().completions();
-    if (!done || done->timelineEvents.empty()) return;
-    int position = roundToInt(frameTime());
-    if (position >= 0 && animation.frameCount > 0) position %= animation.frameCount;
-    for (const TimelineEvent &event : done->timelineEvents)
-        if (event.time == position && event.signal) event.signal->raiseRequest = true;
+    if (m_animator.endLoopWait() && done) queueElementClosure(*this, done->animationAfter);
 }
 
 void ZSceneElement::dropClosures() {
@@ -125,36 +103,23 @@ void ZSceneElement::startFrameAnimation(float speed, float first, float last, bo
     // The curve the element was walking ends here: its tracks would otherwise follow this
     // animation's positions instead of the element's own tracks.
     if (m_scene) m_scene->dropCurveTracks(*this);
-    animation.running = true;
-    animation.firstFrame = first;
-    animation.lastFrame = last;
-    animation.frameSpeed = speed < kMinFrameSpeed || !std::isfinite(speed) ? kMinFrameSpeed : speed;
-    animation.fx = fx;
+    m_animator.start(speed, first, last, fx);
     editDrawCells().frameTime = first;
     if (closure || m_parts.m_slots) parts().editCompletions().animationDone = std::move(closure);
 }
 
 void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
-    if (ticks < 0) ticks = 0;
-    if (fade.counter < fade.length) {
-        // Keeps the proportion of a running fade done; a fade with a closure of its own ends
-        // first, so that its closure runs and the new fade starts from its beginning.
-        fade.counter = static_cast<int32_t>(static_cast<int64_t>(fade.counter) * ticks / fade.length);
-        if (closure || (parts().completions() && parts().completions()->fadeDone)) finishFade();
-    } else {
-        fade.counter = 0;
-    }
-    fade.isShow = show;
-    fade.length = ticks;
-    fade.fx = fx;
+    // A running fade with a closure, or a new one with its own, ends first, so that its closure
+    // runs and the new fade starts from its beginning; else the new one keeps the proportion done.
+    if (m_animator.fading() && (closure || (parts().completions() && parts().completions()->fadeDone))) finishFade();
+    m_animator.startFade(show, ticks, fx);
     if (closure || m_parts.m_slots) parts().editCompletions().fadeDone = std::move(closure);
     if (show) setVisible(true);
-    if (fade.counter >= fade.length) finishFade();
+    if (!m_animator.fading()) finishFade();
 }
 
 void ZSceneElement::finishFade() {
-    fade.counter = fade.length = 0;
-    if (!fade.isShow) setVisible(false);
+    if (!m_animator.endFade()) setVisible(false);
     if (ZSceneElementCompletions *done = parts().completions()) queueElementClosure(*this, done->fadeDone);
 }
 
@@ -236,13 +201,10 @@ void ZSceneElement::startHeldEmitter() {
 
 int32_t ZSceneElement::update(const PointerTargets *targets) {
     VyElementScene *scene = m_scene;
-    int32_t busy = 0;
-    if (isActive() && animation.running && !animation.fx) busy++;
-    if (animation.afterPending && !animation.afterFx) busy++;
-
-    if (fade.counter < fade.length) {
-        if (++fade.counter >= fade.length) finishFade();
-        else if (!fade.fx) busy++;
+    int32_t busy = m_animator.busyWork(isActive());
+    if (m_animator.fading()) {
+        if (m_animator.tickFade()) finishFade();
+        else if (!m_animator.fade().fx) busy++;
     }
 
     // The highlight holds while the game waits.
@@ -284,12 +246,7 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
     if (attachments().idleMotion) attachments().idleMotion->update();
 
     if (m_visible) {
-        float value = cells.a.numberOr0();
-        if (fade.counter < fade.length) {
-            const float done = static_cast<float>(fade.counter) * value / static_cast<float>(fade.length);
-            value = fade.isShow ? done : value - done;
-        }
-        value *= fade.alphaFactor;
+        float value = m_animator.fadedAlpha(cells.a.numberOr0());
         if (attachments().idleMotion && attachments().idleMotion->variesAlpha())
             value += attachments().idleMotion->opacityOffset();
         editDrawCells().alpha.setNumber(value);

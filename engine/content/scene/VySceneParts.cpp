@@ -197,7 +197,8 @@ void VySceneParts::sortByWorldZ() { sortElementsByWorldZ(m_rootGroup.elements); 
 void VySceneParts::evaluateTracks() {
     for (ZSceneElementProperty *track : m_tracks) track->evaluate();
     for (int i = m_tracks.count() - 1; i >= 0; i--)
-        if (m_tracks[i]->endsWithAnimation && !(m_tracks[i]->element && m_tracks[i]->element->animation.running))
+        if (m_tracks[i]->endsWithAnimation &&
+            !(m_tracks[i]->element && m_tracks[i]->element->animator().animation().running))
             m_tracks.removeAt(i);
 }
 

@@ -206,7 +206,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
         if (code == 'K') {
             const int32_t time = alternative == 0 ? loader.readInt() : 0;
             const float value = loader.readFloat() * state.trackScale;
-            if (element) element->animation.frameCount = std::max(element->animation.frameCount, time);
+            if (element) element->animator().coverKeyTime(time);
             if (state.pendingTarget) {
                 state.pendingTarget->setNumber(value);
                 state.pendingTarget = nullptr;

@@ -234,16 +234,17 @@ int VySceneSave::completePendingActions(int maxRounds) {
             const ZSceneElementCompletions *done = element->parts().completions();
             if (done && done->animationDone) {
                 const double distance =
-                    std::trunc(std::fabs(double(element->frameTime()) - element->animation.lastFrame));
+                    std::trunc(std::fabs(double(element->frameTime()) - element->animator().animation().lastFrame));
                 if (distance < best) {
                     best = int32_t(distance);
                     candidate = element;
                     kind = Kind::Frame;
                 }
             }
-            const bool fading = element->fade.counter < element->fade.length;
+            const bool fading = element->animator().fading();
             if (done && done->fadeDone) {
-                const int32_t distance = std::abs(element->fade.length - element->fade.counter);
+                const int32_t distance =
+                    std::abs(element->animator().fade().length - element->animator().fade().counter);
                 if (distance < best) {
                     best = distance;
                     candidate = element;
@@ -263,8 +264,8 @@ int VySceneSave::completePendingActions(int maxRounds) {
             owned->run();
         } else if (kind == Kind::Frame) {
             std::unique_ptr<VyScriptClosure> closure = std::move(candidate->parts().completions()->animationDone);
-            candidate->setFrameTime(candidate->animation.lastFrame);
-            candidate->animation.running = false;
+            candidate->setFrameTime(candidate->animator().animation().lastFrame);
+            candidate->animator().stop();
             closure->run();
         } else {
             // The closure joins the timed closures, and a later round runs it.

@@ -33,7 +33,7 @@ protected:
     int ticksToComplete(ZSceneElement &e, int limit = 1000) {
         for (int t = 1; t <= limit; t++) {
             e.updateFrameAnimation();
-            if (!e.animation.running) return t;
+            if (!e.animator().animation().running) return t;
         }
         return -1;
     }
@@ -80,10 +80,10 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     ZSceneElement &idle = element("idle");
     idle.cells.active.setNumber(0.4f);
     idle.startFrameAnimation(0.0f, -1.0f, -2.0f, false);
-    EXPECT_FLOAT_EQ(idle.animation.frameSpeed, 0.01f);
+    EXPECT_FLOAT_EQ(idle.animator().animation().frameSpeed, 0.01f);
     idle.updateFrameAnimation();
     EXPECT_FLOAT_EQ(idle.frameTime(), -1.0f);
-    EXPECT_TRUE(idle.animation.running);
+    EXPECT_TRUE(idle.animator().animation().running);
 }
 
 TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
@@ -95,13 +95,13 @@ TEST_F(ElementUpdate, AnAfterAnimateRequestWaitsForTheLoopToWrap) {
     const Case cases[] = {{12, 0.0f, 12}, {12, 5.0f, 7}, {0, 0.0f, -1}};
     for (const Case &c : cases) {
         ZSceneElement &e = element("looping");
-        e.animation.frameCount = c.frameCount;
+        e.animator().setFrameCount(c.frameCount);
         e.setFrameTime(c.start);
-        e.animation.afterPending = true;
+        e.animator().waitForLoop(false);
         int done = -1;
         for (int t = 1; t <= 40 && done < 0; t++) {
             e.updateFrameAnimation();
-            if (!e.animation.afterPending) done = t;
+            if (!e.animator().animation().afterPending) done = t;
         }
         EXPECT_EQ(done, c.ticksUntilDone) << c.frameCount << " from " << c.start;
     }
@@ -115,11 +115,11 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     EXPECT_GT(state.busy, 0);
     // Half-way through a hide, a show over 100 ticks starts half done.
     e.startFade(true, 100, false);
-    EXPECT_EQ(e.fade.counter, 50);
+    EXPECT_EQ(e.animator().fade().counter, 50);
     tick(e);
     EXPECT_NEAR(e.alpha().number, 0.51f, 1e-6);
     for (int t = 0; t < 49; t++) tick(e);
-    EXPECT_EQ(e.fade.length, 0);
+    EXPECT_EQ(e.animator().fade().length, 0);
     EXPECT_TRUE(e.isVisible());
     EXPECT_FLOAT_EQ(e.alpha().number, 1.0f);
 
@@ -130,7 +130,7 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     EXPECT_FLOAT_EQ(e.alpha().number, 0.0f);
     e.startFade(true, 0, false);
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(e.fade.length, 0);
+    EXPECT_EQ(e.animator().fade().length, 0);
 }
 
 TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
@@ -314,7 +314,7 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
     for (int t = 0; t < 25; t++) tick(door);
     door.startFade(true, 100, false, emptyClosure(scene));
     EXPECT_TRUE(isTimed(scene, hide));
-    EXPECT_EQ(door.fade.counter, 0);
+    EXPECT_EQ(door.animator().fade().counter, 0);
     EXPECT_TRUE(door.isVisible());
 
     // Leaving the scene runs the timed closures and deletes the pending ones unrun.

@@ -71,7 +71,7 @@ TEST(KeyframeTrack, KeysBeyondTheCapacityAreIgnoredAndEvaluationWritesANumber) {
     EXPECT_EQ(t.track.count, 2);
     t.element.cells.x.setText("not a number");
     t.element.setFrameTime(5);
-    t.element.animation.frameCount = 10;
+    t.element.animator().setFrameCount(10);
     t.track.evaluate();
     EXPECT_TRUE(t.element.cells.x.isNumber());
     EXPECT_FLOAT_EQ(t.element.cells.x.number, 1.5f);

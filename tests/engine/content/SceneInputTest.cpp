@@ -196,7 +196,7 @@ TEST_F(SceneInput, RunningWorkIsCountedAsBusy) {
         {"an animation and a fade", true, false, 10, 2},
     };
     for (const Case &c : cases) {
-        door.animation.running = false;
+        door.animator().stop();
         if (c.animate) door.startFrameAnimation(1, 0, -100, c.fx);
         door.startFade(true, c.fadeTicks, false);
         state.busy = 0;

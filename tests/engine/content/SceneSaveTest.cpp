@@ -235,7 +235,9 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->bookkeeping.modified = true;
     lamp->setVisible(false);
     lamp->cells.noHint.setNumber(1.0f);
-    lamp->animation.frameSpeed = 2.5f;
+    ZSceneElementAnimation quicker = lamp->animator().animation();
+    quicker.frameSpeed = 2.5f;
+    lamp->animator().restore(quicker);
     lamp->links.parent = saved.findElement("frame");
     lamp->parts().makeDrag().takeOnPress = true;
     const float colour[4] = {1.0f, 1.0f, 0.5f, 1.0f};
@@ -273,7 +275,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
             restored.setIdentity(named);
         }
         ZSceneElement *lamp2 = restored.findElement("lamp");
-        const float freshSpeed = lamp2->animation.frameSpeed, freshBlue = lamp2->pendingColour()[2];
+        const float freshSpeed = lamp2->animator().animation().frameSpeed, freshBlue = lamp2->pendingColour()[2];
         ASSERT_TRUE(load(writer.bytes(), restored));
         {
             VyScene::Identity named = restored.identity();
@@ -284,7 +286,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         EXPECT_FALSE(lamp2->isVisible());
         EXPECT_TRUE(lamp2->colourPending());
         EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
-        EXPECT_EQ(lamp2->animation.frameSpeed, version >= 25 ? 2.5f : freshSpeed);
+        EXPECT_EQ(lamp2->animator().animation().frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
         EXPECT_EQ(lamp2->parts().drag() && lamp2->parts().drag()->takeOnPress, version >= 34);
         EXPECT_EQ(lamp2->pendingColour()[2], version >= 36 ? 0.5f : freshBlue);
@@ -393,9 +395,9 @@ TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
     // countdown left and runs next, then the timer.
     EXPECT_EQ(scene.completePendingActions(), 3);
     EXPECT_FALSE(lamp->isVisible());
-    EXPECT_EQ(lamp->fade.length, 0);
+    EXPECT_EQ(lamp->animator().fade().length, 0);
     EXPECT_TRUE(!lamp->parts().completions() || !lamp->parts().completions()->fadeDone);
-    EXPECT_EQ(shade->fade.length, 0);
+    EXPECT_EQ(shade->animator().fade().length, 0);
     EXPECT_TRUE(shade->isVisible());
     EXPECT_TRUE(script.timedClosures.isEmpty());
     EXPECT_EQ(scene.completePendingActions(), 0);
@@ -420,15 +422,15 @@ TEST_F(SceneSave, TakingASecondElementPutsTheFirstBack) {
     ZSceneElement *shade = scene.findElement("shade");
     lamp->take();
     EXPECT_EQ(content.sceneTick().carried().takenElement, lamp);
-    EXPECT_EQ(lamp->fade.length, 5);
-    EXPECT_FALSE(lamp->fade.isShow);
+    EXPECT_EQ(lamp->animator().fade().length, 5);
+    EXPECT_FALSE(lamp->animator().fade().isShow);
     shade->take();
     EXPECT_EQ(content.sceneTick().carried().takenElement, shade);
-    EXPECT_TRUE(lamp->fade.isShow) << "the first fades in again";
+    EXPECT_TRUE(lamp->animator().fade().isShow) << "the first fades in again";
     EXPECT_TRUE(lamp->isVisible());
     shade->untake();
     EXPECT_EQ(content.sceneTick().carried().takenElement, nullptr);
-    EXPECT_TRUE(shade->fade.isShow);
+    EXPECT_TRUE(shade->animator().fade().isShow);
 }
 
 }  // namespace

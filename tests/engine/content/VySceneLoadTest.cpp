@@ -74,7 +74,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_FLOAT_EQ(scene.parts().tracks()[0]->values[2], 30);
     EXPECT_FLOAT_EQ(scene.parts().tracks()[1]->values[0], 1.0f);
     EXPECT_FLOAT_EQ(number(lamp.red()), 1.0f);
-    EXPECT_EQ(lamp.animation.frameCount, 40);
+    EXPECT_EQ(lamp.animator().animation().frameCount, 40);
 
     ASSERT_EQ(lamp.hitArea.hotspotCount, 2);
     ASSERT_EQ(lamp.hitArea.hotspots[0].count, 2);

@@ -280,22 +280,19 @@ TEST_F(Figure, FrameFollowsItsElementsAnimationWithoutTouchingTheElementsFrame) 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ZSceneElement *e = add(c.what, nullptr, 0, 0, 0);
-        e->animation.firstFrame = c.first;
-        e->animation.lastFrame = c.last;
-        e->animation.frameSpeed = c.speed;
-        e->animation.running = true;
+        e->animator().start(c.speed, c.first, c.last, false);
         e->setCurrentFrame(7.0f);
         VyFigure figure(scene, e, nullptr);
         figure.frame = c.start;
         for (int i = 0; i < c.ticks; i++) figure.update();
         EXPECT_FLOAT_EQ(figure.frame, c.frame);
-        EXPECT_EQ(e->animation.running, c.stillRunning);
+        EXPECT_EQ(e->animator().animation().running, c.stillRunning);
         EXPECT_FLOAT_EQ(e->drawCells().currentFrame.numberOr0(), 7.0f);
     }
 
     // An inactive figure, or an empty node, keeps its frame.
     ZSceneElement *e = add("inactive", nullptr, 0, 0, 0);
-    e->animation.lastFrame = 4;
+    e->animator().start(1.0f, 0.0f, 4.0f, false);
     VyFigure figure(scene, e, nullptr);
     figure.active = false;
     VyFigure *empty = figure.addChild(std::make_unique<VyFigure>(scene, nullptr, nullptr));

@@ -472,7 +472,7 @@ TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
     ASSERT_NE(text, nullptr);
     auto run = [&](int n) {
         for (int i = 0; i < n; i++) inventory->updateHudMessage();
-        return text->fade.alphaFactor;
+        return text->animator().fade().alphaFactor;
     };
     inventory->showHudMessage("hello", 300, false);
     EXPECT_STREQ(text->textLook().textKey.text, "hello");
@@ -482,7 +482,7 @@ TEST_F(InventoryTest, HudMessageFadesInStaysAndFadesOut) {
     EXPECT_FLOAT_EQ(run(25), 0.5f);
     EXPECT_FLOAT_EQ(run(25), 0.0f);
     EXPECT_FALSE(inventory->message.showing);
-    EXPECT_FLOAT_EQ(back->fade.alphaFactor, 0.25f) << "the background keeps its minimum";
+    EXPECT_FLOAT_EQ(back->animator().fade().alphaFactor, 0.25f) << "the background keeps its minimum";
 
     // A new message while one is fully shown starts at full alpha; a short one only fades the
     // current one out, keeping its text.

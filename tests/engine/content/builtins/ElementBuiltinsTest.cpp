@@ -318,11 +318,12 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     VyScene &scene = makeScene("events");
     ZSceneElement &lamp = at(scene, "lamp");
     VyScriptSignal *ring = scene.script().signal("ring");
+    lamp.cells.active.setNumber(0.0f);  // the frame stays where it is put; the events still fire
     auto firedAt = [&](float position, int loopLength) {
         ring->raiseRequest = false;
         lamp.setFrameTime(position);
-        lamp.animation.frameCount = loopLength;
-        lamp.raiseTimelineEvents();
+        lamp.animator().setFrameCount(loopLength);
+        lamp.updateFrameAnimation();
         return ring->raiseRequest;
     };
     run(scene, "event !ring lamp 0.1");
@@ -360,7 +361,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     for (int t = 0; t < 10; t++) scene.update();
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
     EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 2);
-    ASSERT_TRUE(kid.animation.running);
+    ASSERT_TRUE(kid.animator().animation().running);
     for (int t = 1; t <= 100; t++) {
         scene.update();
         scene.script().tickTimedClosures();
@@ -416,7 +417,7 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
     for (int t = 0; t < 4; t++) tick();
     EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 59.8,6.0 59.6,6.0 59.4,6.0 59.4,6.0 ");
-    EXPECT_FALSE(lamp.animation.running);
+    EXPECT_FALSE(lamp.animator().animation().running);
 }
 
 // The text-box halves of show, hide, set_input_text and clear_focus: shown on its own a box takes
