@@ -80,6 +80,26 @@ Run launch(const char *program, const char *folder, int presents, const std::vec
     return run;
 }
 
+// The demo the benchmarks play: this build's, or with VY_BENCH_DEMO_DIR=<folder> another build's
+// demo folder (its game.xml, data.pak and stage/), and with VY_BENCH_WALKTHROUGH=<file> another
+// walkthrough replay, so that two builds of the runtime can be timed on the same data.
+std::string fromEnv(const char *name, const std::string &otherwise) {
+    const char *value = std::getenv(name);
+    return value && *value ? std::string(value) : otherwise;
+}
+const std::string &demoGameDir() {
+    static const std::string dir = fromEnv("VY_BENCH_DEMO_DIR", VY_DEMO_GAME_DIR);
+    return dir;
+}
+const std::string &demoStageDir() {
+    static const std::string dir = demoGameDir() == VY_DEMO_GAME_DIR ? VY_DEMO_STAGE_DIR : demoGameDir() + "/stage";
+    return dir;
+}
+const std::string &walkthroughReplay() {
+    static const std::string file = fromEnv("VY_BENCH_WALKTHROUGH", VY_WALKTHROUGH_REPLAY);
+    return file;
+}
+
 // The value below which the share q of v lies (nearest rank).
 double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -106,8 +126,8 @@ std::string replayError(const std::string &logPath) {
 void BM_LaunchToFirstPresent(benchmark::State &state) {
     std::vector<double> runtime, bare, runtimeRss, bareRss;
     for (auto _ : state) {
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 1);
-        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 1);
+        const Run r = launch(VY_RUNTIME_PROGRAM, demoGameDir().c_str(), 1);
+        const Run b = launch(VY_BARE_PROGRAM, demoGameDir().c_str(), 1);
         if (!r.ok || !b.ok) {
             state.SkipWithError(!r.ok ? "the runtime did not present a frame" : "the bare program did not present");
             return;
@@ -131,8 +151,8 @@ BENCHMARK(BM_LaunchToFirstPresent)->Iterations(15)->Unit(benchmark::kMillisecond
 void BM_PeakMemoryOver300Frames(benchmark::State &state) {
     std::vector<double> runtimeRss, bareRss;
     for (auto _ : state) {
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 300);
-        const Run b = launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, {"picture"});
+        const Run r = launch(VY_RUNTIME_PROGRAM, demoGameDir().c_str(), 300);
+        const Run b = launch(VY_BARE_PROGRAM, demoGameDir().c_str(), 300, {"picture"});
         if (!r.ok || !b.ok) {
             state.SkipWithError(!r.ok ? "the runtime did not run" : "the bare program did not run");
             return;
@@ -167,7 +187,7 @@ void BM_LaunchToTitle(benchmark::State &state) {
             "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string(),
             "VY_FRAME_TRACE=" + trace.string()};
         const std::string logPath = (work / "log.txt").string();
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, {}, env, logPath.c_str());
+        const Run r = launch(VY_RUNTIME_PROGRAM, demoGameDir().c_str(), 0, {}, env, logPath.c_str());
         std::vector<double> times;
         std::ifstream in(timesFile);
         for (double t; in >> t;) times.push_back(t);
@@ -238,12 +258,12 @@ void BM_DemoWalkthrough(benchmark::State &state) {
         fs::create_directories(work / "out");
         const fs::path timesFile = work / "presents.txt";
         std::vector<std::string> env = {
-            "VY_INPUT_REPLAY=" + std::string(VY_WALKTHROUGH_REPLAY), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
+            "VY_INPUT_REPLAY=" + walkthroughReplay(), "VY_INPUT_REPLAY_OUT=" + (work / "out").string(),
             "XDG_DATA_HOME=" + (work / "state").string(), "VY_BENCH_FRAME_TIMES=" + timesFile.string()};
         const fs::path traceFile = work / "trace.txt";
         if (traceOut.is_open()) env.push_back("VY_FRAME_TRACE=" + traceFile.string());
         const std::string logPath = (work / "log.txt").string();
-        const Run r = launch(VY_RUNTIME_PROGRAM, VY_DEMO_GAME_DIR, 0, {}, env, logPath.c_str());
+        const Run r = launch(VY_RUNTIME_PROGRAM, demoGameDir().c_str(), 0, {}, env, logPath.c_str());
         const std::string bareLog = (work / "bare.txt").string();
         // The bare program holding a list of pictures, and how many and how large they are.
         auto holding = [&](const char *list, double &count, double &mib) {
@@ -258,7 +278,7 @@ void BM_DemoWalkthrough(benchmark::State &state) {
                 mib +=
                     std::atof(line.c_str() + middle + 1) * std::atof(line.c_str() + last + 1) * 4 / (1024.0 * 1024.0);
             }
-            return launch(VY_BARE_PROGRAM, VY_DEMO_GAME_DIR, 300, {"pictures", file.string(), VY_DEMO_STAGE_DIR}, {},
+            return launch(VY_BARE_PROGRAM, demoGameDir().c_str(), 300, {"pictures", file.string(), demoStageDir()}, {},
                           bareLog.c_str());
         };
         double pictureCount = 0, pictureSize = 0, onceCount = 0, onceSize = 0;
