@@ -136,6 +136,7 @@ D3D9Device::~D3D9Device() {
         if (stream.name) gl.DeleteBuffers(1, &stream.name);
     }
     gl.DeleteSamplers(D3D9_MAX_STAGES, d.samplers);
+    gl.DeleteSamplers(1, &d.nearestSampler);
     gl.DeleteTextures(1, &d.whiteTexture);
     gl.DeleteTextures(1, &d.blackTexture);
     d.autoDepth.reset();
@@ -785,6 +786,9 @@ D3D9Result D3D9Adapter::createDevice(SDL_Window *window, uint32_t behaviorFlags,
     for (D3D9DeviceImpl::StreamBuffer &stream : d.streams) gl.GenBuffers(1, &stream.name);
     gl.GenSamplers(D3D9_MAX_STAGES, d.samplers);
     for (int s = 0; s < D3D9_MAX_STAGES; ++s) gl.BindSampler(GLuint(s), d.samplers[s]);
+    gl.GenSamplers(1, &d.nearestSampler);
+    gl.SamplerParameteri(d.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.SamplerParameteri(d.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     auto solid = [](uint32_t pixel) {
         GLuint name = 0;
         gl.GenTextures(1, &name);

@@ -530,8 +530,11 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
             bool linearMin = D3D9TextureFilter(sm[ss(D3D9SamplerState::MinFilter)]) == D3D9TextureFilter::Linear;
             gl.SamplerParameteri(samplers[s], GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
             gl.SamplerParameteri(samplers[s], GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_WRAP_S, glAddress(sm[ss(D3D9SamplerState::AddressU)]));
-            gl.SamplerParameteri(samplers[s], GL_TEXTURE_WRAP_T, glAddress(sm[ss(D3D9SamplerState::AddressV)]));
+            for (GLuint sampler : {samplers[s], s == 0 ? nearestSampler : 0u}) {
+                if (!sampler) continue;
+                gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glAddress(sm[ss(D3D9SamplerState::AddressU)]));
+                gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glAddress(sm[ss(D3D9SamplerState::AddressV)]));
+            }
             samplerDirty[s] = false;
         }
     }
@@ -574,6 +577,119 @@ void D3D9DeviceImpl::setLayout(GLuint buffer, uint32_t stride, uintptr_t offset)
             gl.VertexAttrib4f(3 + t, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
+}
+
+bool D3D9DeviceImpl::filtersStageZero(D3D9PrimitiveType type) const {
+    if (type != D3D9PrimitiveType::TriangleList || pixelShader || !textures[0]) return false;
+    if (!(fvf & (D3D9FVF_XYZ | D3D9FVF_XYZRHW)) || ((fvf >> 8) & 0xF) == 0) return false;
+    const uint32_t *stage = stageStates[0];
+    if (D3D9TextureOp(stage[tss(D3D9TextureStageState::ColorOp)]) == D3D9TextureOp::Disable ||
+        stage[tss(D3D9TextureStageState::TexCoordIndex)] != 0)
+        return false;
+    const uint32_t *sm = samplerStates[0];
+    return D3D9TextureFilter(sm[ss(D3D9SamplerState::MagFilter)]) == D3D9TextureFilter::Linear ||
+           D3D9TextureFilter(sm[ss(D3D9SamplerState::MinFilter)]) == D3D9TextureFilter::Linear;
+}
+
+bool D3D9DeviceImpl::texelCentred(const uint8_t *vertices, uint32_t count, uint32_t stride) const {
+    const bool pretransformed = (fvf & D3D9FVF_XYZRHW) != 0;
+    uint32_t texOffset = pretransformed ? 16 : 12;
+    if (fvf & D3D9FVF_NORMAL) texOffset += 12;
+    if (fvf & D3D9FVF_DIFFUSE) texOffset += 4;
+    if (fvf & D3D9FVF_SPECULAR) texOffset += 4;
+    if (texOffset + 8 > stride) return false;
+    const D3D9SurfaceDesc &desc = textures[0]->impl()->desc;
+    const double texelsAcross = desc.width, texelsDown = desc.height;
+    const D3D9Matrix toClip = world * view * projection;
+    const double left = viewport.x, top = viewport.y, across = std::max(1u, viewport.width),
+                 down = std::max(1u, viewport.height);
+    // Pixel centres lie on whole screen coordinates (as the vertex stage places them), texel centres
+    // half-way between whole texel coordinates. A quarter of a 1/256 weight is the most a triangle
+    // may be off: the driver's filter weights round that to nothing.
+    constexpr double kSlack = 1.0 / 1024.0;
+    auto whole = [](double value) { return std::abs(value - std::round(value)) <= kSlack; };
+    for (uint32_t first = 0; first + 3 <= count; first += 3) {
+        double x[3], y[3], u[3], v[3], w[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t *vertex = vertices + size_t(first + uint32_t(k)) * stride;
+            float position[4] = {0, 0, 0, 1}, coordinates[2];
+            std::memcpy(position, vertex, pretransformed ? 16 : 12);
+            std::memcpy(coordinates, vertex + texOffset, sizeof coordinates);
+            if (pretransformed) {
+                x[k] = position[0];
+                y[k] = position[1];
+                w[k] = position[3];
+            } else {
+                double clip[4];
+                for (int c = 0; c < 4; ++c)
+                    clip[c] = double(position[0]) * toClip.m[0][c] + double(position[1]) * toClip.m[1][c] +
+                              double(position[2]) * toClip.m[2][c] + toClip.m[3][c];
+                if (clip[3] <= 0.0) return false;
+                x[k] = left + (clip[0] / clip[3] + 1.0) * 0.5 * across;
+                y[k] = top + (1.0 - clip[1] / clip[3]) * 0.5 * down;
+                w[k] = clip[3];
+            }
+            u[k] = coordinates[0] * texelsAcross;
+            v[k] = coordinates[1] * texelsDown;
+        }
+        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        if (std::abs(area) < 1e-6) continue;
+        if (std::abs(w[1] - w[0]) > 1e-6 * std::abs(w[0]) || std::abs(w[2] - w[0]) > 1e-6 * std::abs(w[0]))
+            return false;
+        // The texel coordinate is the screen one, turned or not, plus a shift that puts pixel
+        // centres on texel centres; three corners that agree on it fix the whole triangle's.
+        auto follows = [&](const double texel[3], const double screen[3]) {
+            for (double turn : {1.0, -1.0}) {
+                const double shift = texel[0] - turn * screen[0];
+                if (std::abs(texel[1] - turn * screen[1] - shift) <= kSlack &&
+                    std::abs(texel[2] - turn * screen[2] - shift) <= kSlack)
+                    return whole(shift - 0.5);
+            }
+            return false;
+        };
+        if (!follows(u, x) || !follows(v, y)) return false;
+    }
+    return true;
+}
+
+std::string D3D9DeviceImpl::appliedStateKey() const {
+    const TargetGl *target = targetOf(renderTarget);
+    const D3D9Texture::Impl &texture = *textures[0]->impl();
+    const int key[] = {int(glCache.program),
+                       glCache.caps[0],
+                       glCache.caps[1],
+                       glCache.caps[2],
+                       glCache.caps[3],
+                       glCache.caps[4],
+                       glCache.blend[0],
+                       glCache.blend[1],
+                       glCache.blend[2],
+                       glCache.depthFunc,
+                       glCache.depthMask,
+                       glCache.stencilFunc[0],
+                       glCache.stencilFunc[1],
+                       glCache.stencilFunc[2],
+                       glCache.stencilOp[0],
+                       glCache.stencilOp[1],
+                       glCache.stencilOp[2],
+                       glCache.stencilMask,
+                       glCache.colorMask,
+                       int(texture.desc.format),
+                       texture.isRenderTarget() ? 1 : 0,
+                       (texture.desc.width & (texture.desc.width - 1)) == 0 ? 1 : 0,
+                       (texture.desc.height & (texture.desc.height - 1)) == 0 ? 1 : 0,
+                       int(samplerStates[0][ss(D3D9SamplerState::AddressU)]),
+                       int(samplerStates[0][ss(D3D9SamplerState::AddressV)]),
+                       target && target->window ? 1 : 0,
+                       int(renderTarget ? renderTarget->getDesc().format : D3D9Format::Unknown)};
+    return std::string(reinterpret_cast<const char *>(key), sizeof key);
+}
+
+void D3D9DeviceImpl::useStageZeroSampler(bool nearest) {
+    const GLuint sampler = nearest ? nearestSampler : samplers[0];
+    if (glCache.stageZeroSampler == sampler) return;
+    gl.BindSampler(0, sampler);
+    glCache.stageZeroSampler = sampler;
 }
 
 bool D3D9DeviceImpl::canMerge(D3D9PrimitiveType type, uint32_t stride) const {
@@ -643,7 +759,12 @@ D3D9Result D3D9DeviceImpl::drawVertices(D3D9PrimitiveType type, uint32_t primiti
         pending.bytes.clear();
         for (int s = 0; s < D3D9_MAX_STAGES; ++s)
             pending.textureVersions[s] = textures[s] ? textures[s]->impl()->version.load(std::memory_order_acquire) : 0;
+        pending.filtersLinearly = filtersStageZero(type);
+        pending.texelCentred = pending.filtersLinearly;
+        if (pending.filtersLinearly) pending.stateKey = appliedStateKey();
     }
+    // The draws merged so far were made with this draw's state.
+    if (pending.texelCentred) pending.texelCentred = texelCentred(vertices, count, stride);
     const size_t bytes = size_t(count) * stride;
     Pending::Run *last = pending.runs.empty() ? nullptr : &pending.runs.back();
     if (from) {
@@ -664,8 +785,12 @@ D3D9Result D3D9DeviceImpl::drawVertices(D3D9PrimitiveType type, uint32_t primiti
 void D3D9DeviceImpl::flush() {
     if (!pending.active) return;
     pending.active = false;
-    const size_t bytes = pending.size;
     const uint32_t stride = pending.stride;
+    // A state's first draw also draws a triangle of no area, three times its first vertex, with the
+    // other filter: that builds the driver's program for it now.
+    const bool bothFilters =
+        pending.filtersLinearly && pending.size >= stride && statesWithBothFilters.insert(pending.stateKey).second;
+    const size_t bytes = pending.size + (bothFilters ? 3 * size_t(stride) : 0);
     // The current buffer's next free vertex of this stride; when the vertices do not fit, the next
     // buffer is taken from its start.
     size_t first = (streamHead + stride - 1) / stride;
@@ -700,10 +825,13 @@ void D3D9DeviceImpl::flush() {
         gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(first * stride), GLsizeiptr(bytes),
                           GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
     if (to) {
+        const Pending::Run &head = pending.runs.front();
+        const uint8_t *firstVertex = head.data ? head.data : pending.bytes.data() + head.offset;
         for (const Pending::Run &run : pending.runs) {
             std::memcpy(to, run.data ? run.data : pending.bytes.data() + run.offset, run.size);
             to += run.size;
         }
+        for (int k = 0; bothFilters && k < 3; ++k, to += stride) std::memcpy(to, firstVertex, stride);
         gl.UnmapBuffer(GL_ARRAY_BUFFER);
     }
     // The copies given up while these draws were held back serve the next discards.
@@ -717,6 +845,11 @@ void D3D9DeviceImpl::flush() {
     pending.runs.clear();
     if (!to) return;
     streamHead = first * stride + bytes;
+    if (bothFilters) {
+        useStageZeroSampler(!pending.texelCentred);
+        drawArrays(GL_TRIANGLES, GLint(first + pending.vertices), 3);
+    }
+    useStageZeroSampler(pending.texelCentred);
     drawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices));
 }
 
@@ -730,6 +863,7 @@ D3D9Result D3D9DeviceImpl::drawBuffer(D3D9PrimitiveType type, uint32_t primitive
     std::string errors;
     if (!applyDrawState(&errors)) return D3D9ERR_INVALIDCALL;
     setLayout(buffer, stride, offset);
+    useStageZeroSampler(false);
     drawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count));
     return D3D9_OK;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/d3d9/D3D9.h"
@@ -362,6 +363,11 @@ struct D3D9DeviceImpl {
     int frameFenceIndex = 0;
     GLuint samplers[D3D9_MAX_STAGES] = {};
     bool samplerDirty[D3D9_MAX_STAGES] = {};
+    // Stage 0's sampler with its address modes and nearest filtering, bound in its place for draws
+    // whose every pixel samples a texel's centre (texelCentred): there a filter has nothing to
+    // blend, and the nearest texel gives the same colours with a quarter of the fetches (a software
+    // driver spends most of a frame on those fetches).
+    GLuint nearestSampler = 0;
     GLuint whiteTexture = 0, blackTexture = 0;
     std::unordered_map<std::string, GlProgram> fixedPrograms;
 
@@ -389,6 +395,7 @@ struct D3D9DeviceImpl {
         int stencilFunc[3] = {-1, -1, -1}, stencilOp[3] = {-1, -1, -1}, stencilMask = -1;
         int frontFace = -1, cullFace = -1, colorMask = -1;
         int scissor[4] = {-1, -1, -1, -1};
+        GLuint stageZeroSampler = ~0u;
     } glCache;
     // The fixed-function program of the last draw and the stage setup it was made for.
     std::vector<uint32_t> lastStageKey;
@@ -422,7 +429,19 @@ struct D3D9DeviceImpl {
         size_t size = 0;  // of all runs
         std::vector<uint8_t> bytes;
         std::vector<std::vector<uint8_t>> givenUp;  // copies that buffers gave up at a discard
+        // Every triangle so far maps stage 0's texels one to one onto pixels, centre on centre.
+        bool texelCentred = false;
+        // The draw's state filters stage 0 linearly (filtersStageZero), and what of that state
+        // makes the driver build a pixel program of its own for it.
+        bool filtersLinearly = false;
+        std::string stateKey;
     } pending;
+    // The states drawn so far with stage 0 filtered linearly. The driver builds a program for each
+    // state and each filter the first time it draws with them, which takes a software driver tens
+    // of milliseconds; the first draw of a state has its program for the other filter built along
+    // (a draw that covers no pixel), so that the frame which first finds texels on pixels, or off
+    // them, pays for nothing of the kind.
+    std::unordered_set<std::string> statesWithBothFilters;
     // Copies given up by buffers, kept for the next buffer of that length that discards while draws
     // from it are held back (at most kMaxPendingBytes of them).
     std::vector<std::vector<uint8_t>> spareCopies;
@@ -443,6 +462,16 @@ struct D3D9DeviceImpl {
     D3D9Result drawBuffer(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
                           uint32_t stride, uint32_t firstVertex);
     bool canMerge(D3D9PrimitiveType type, uint32_t stride) const;
+    // Whether the draw about to start filters stage 0's texture linearly in the fixed-function
+    // stages, from a list of triangles, so that texelCentred can let it sample the nearest texel.
+    bool filtersStageZero(D3D9PrimitiveType type) const;
+    // Whether each of these triangles (count vertices of the current format) covers pixels whose
+    // centres all fall on stage 0's texel centres: axis-aligned, one texel a pixel (either way
+    // round), not drawn in perspective. Triangles that cover no pixel pass.
+    bool texelCentred(const uint8_t *vertices, uint32_t count, uint32_t stride) const;
+    void useStageZeroSampler(bool nearest);
+    // The key of the GL state just applied, as statesWithBothFilters keeps it.
+    std::string appliedStateKey() const;
     void setLayout(GLuint buffer, uint32_t stride, uintptr_t offset);
     bool applyDrawState(std::string *errors);
     void applyRaster();

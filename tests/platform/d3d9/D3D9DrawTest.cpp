@@ -1,4 +1,6 @@
 // Clearing, drawing, render targets, stencil, the mask stage and blending, checked on read-back pixels.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -512,6 +514,100 @@ TEST_F(DeviceTest, LongRunsOfMergedDrawsKeepEveryQuadAcrossFrames) {
 }
 
 // One look at a frame as a picture: a red marker in the top-left corner, green in the bottom-right.
+// A filtered picture shows the same pixels wherever its quads lie: one texel a pixel with pixel
+// centres on texel centres (where the device may take the nearest texel instead of filtering), off
+// that grid by part of a pixel, scaled, and quads of both kinds merged into one draw in either
+// order. Each pixel inside a quad is compared with bilinear filtering of the texels worked out here.
+TEST_F(DeviceTest, FilteredPicturesShowTheSamePixelsOnAndOffThePixelGrid) {
+    constexpr int kTexels = 8;
+    std::vector<uint32_t> checker(kTexels * kTexels);
+    for (int i = 0; i < kTexels * kTexels; ++i) checker[size_t(i)] = ((i % kTexels + i / kTexels) & 1) ? kWhite : kBlack;
+    auto texture = makeTexture(kTexels, kTexels, checker);
+    ASSERT_TRUE(texture);
+    // The brightness filtering gives at texel coordinates (tu, tv), the edges clamped.
+    auto filtered = [&](double tu, double tv) {
+        const double x = tu - 0.5, y = tv - 0.5;
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        auto texel = [&](int i, int j) {
+            i = std::clamp(i, 0, kTexels - 1);
+            j = std::clamp(j, 0, kTexels - 1);
+            return ((i + j) & 1) ? 255.0 : 0.0;
+        };
+        return texel(x0, y0) * (1 - fx) * (1 - fy) + texel(x0 + 1, y0) * fx * (1 - fy) +
+               texel(x0, y0 + 1) * (1 - fx) * fy + texel(x0 + 1, y0 + 1) * fx * fy;
+    };
+    // A quad's left and top edges on the screen (pixel centres are whole), its size in pixels and
+    // the texture coordinates at its edges.
+    struct Quad {
+        float left, top, width, height, u0, u1, v0, v1;
+    };
+    const Quad onGrid{9.5f, 9.5f, 8, 8, 0, 1, 0, 1}, halfOver{30.0f, 9.5f, 8, 8, 0, 1, 0, 1};
+    struct Case {
+        const char *name;
+        std::vector<Quad> quads;
+        bool throughTransforms = false;  // else pre-transformed
+    };
+    const Case cases[] = {
+        {"one texel a pixel", {onGrid}},
+        {"one texel a pixel, turned round", {{9.5f, 9.5f, 8, 8, 1, 0, 1, 0}}},
+        {"half a pixel over", {halfOver}},
+        {"half a pixel down", {{9.5f, 10.0f, 8, 8, 0, 1, 0, 1}}},
+        {"twice the size", {{9.5f, 9.5f, 16, 16, 0, 1, 0, 1}}},
+        {"a quarter texel down", {{9.5f, 9.5f, 8, 8, 0, 1, 0.25f / kTexels, 1 + 0.25f / kTexels}}},
+        {"on the grid, then off it, in one draw", {onGrid, halfOver}},
+        {"off the grid, then on it, in one draw", {halfOver, onGrid}},
+        {"one texel a pixel through the transforms", {onGrid}, true},
+        {"half a pixel over through the transforms", {halfOver}, true},
+    };
+    D3D9Device &d = *device_;
+    d.setSamplerState(0, D3D9SamplerState::MagFilter, uint32_t(D3D9TextureFilter::Linear));
+    d.setSamplerState(0, D3D9SamplerState::MinFilter, uint32_t(D3D9TextureFilter::Linear));
+    // The 2D view the framework uses: ortho of the view size, origin moved to the top-left, y up.
+    d.setTransform(D3D9TransformState::Projection, d3d9MatrixOrthoLH(float(kWidth), float(kHeight), 0, 1));
+    D3D9Matrix view = D3D9Matrix::identity();
+    view.m[3][0] = -float(kWidth / 2);
+    view.m[3][1] = float(kHeight / 2);
+    d.setTransform(D3D9TransformState::View, view);
+    d.setTexture(0, texture.get());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.clear(0, nullptr, D3D9CLEAR_TARGET, kBlue, 1.0f, 0);
+        for (const Quad &q : c.quads) {
+            const float r = q.left + q.width, b = q.top + q.height;
+            if (c.throughTransforms) {
+                const LVertex v[6] = {{q.left, -q.top, 0, kWhite, q.u0, q.v0}, {r, -q.top, 0, kWhite, q.u1, q.v0},
+                                      {q.left, -b, 0, kWhite, q.u0, q.v1},     {r, -q.top, 0, kWhite, q.u1, q.v0},
+                                      {r, -b, 0, kWhite, q.u1, q.v1},          {q.left, -b, 0, kWhite, q.u0, q.v1}};
+                d.setFVF(kLFVF);
+                ASSERT_EQ(d.drawPrimitiveUP(D3D9PrimitiveType::TriangleList, 2, v, sizeof(LVertex)), D3D9_OK);
+            } else {
+                const TLVertex v[6] = {{q.left, q.top, 0, 1, kWhite, q.u0, q.v0}, {r, q.top, 0, 1, kWhite, q.u1, q.v0},
+                                       {q.left, b, 0, 1, kWhite, q.u0, q.v1},     {r, q.top, 0, 1, kWhite, q.u1, q.v0},
+                                       {r, b, 0, 1, kWhite, q.u1, q.v1},          {q.left, b, 0, 1, kWhite, q.u0, q.v1}};
+                d.setFVF(kTLFVF);
+                ASSERT_EQ(d.drawPrimitiveUP(D3D9PrimitiveType::TriangleList, 2, v, sizeof(TLVertex)), D3D9_OK);
+            }
+        }
+        auto pixels = readBackBuffer();
+        for (const Quad &q : c.quads) {
+            // The pixels inside the quad, its edge pixels left to the fill rule.
+            const int x1 = int(std::ceil(q.left)) + 1, x2 = int(std::ceil(q.left + q.width)) - 2;
+            const int y1 = int(std::ceil(q.top)) + 1, y2 = int(std::ceil(q.top + q.height)) - 2;
+            for (int y = y1; y <= y2; ++y)
+                for (int x = x1; x <= x2; ++x) {
+                    const double tu = kTexels * (q.u0 + (x - q.left) / q.width * (q.u1 - q.u0));
+                    const double tv = kTexels * (q.v0 + (y - q.top) / q.height * (q.v1 - q.v0));
+                    const auto expected = uint32_t(std::lround(filtered(tu, tv)));
+                    const uint32_t grey = 0xFF000000 | expected << 16 | expected << 8 | expected;
+                    EXPECT_TRUE(near(pixel(pixels, uint32_t(x), uint32_t(y)), grey))
+                        << x << "," << y << ": " << std::hex << pixel(pixels, uint32_t(x), uint32_t(y)) << " expected "
+                        << grey;
+                }
+        }
+    }
+}
+
 TEST_F(DeviceTest, SavedFrameShowsTopLeftAtTheTop) {
     device_->clear(0, nullptr, D3D9CLEAR_TARGET, 0xFF202040, 1.0f, 0);
     drawRect(2, 2, 18, 10, kRed);
