@@ -63,8 +63,7 @@ private:
         ZSceneElement *e = scene.pools().element().allocate();
         scene.elements().append(e);
         e->init(&scene, name);
-        e->cells.sx.setNumber(1.0f);
-        e->cells.sy.setNumber(1.0f);
+        e->cells().setScale(1.0f, 1.0f);
         e->transform.baseWidth = e->transform.baseHeight = size;
         return e;
     }

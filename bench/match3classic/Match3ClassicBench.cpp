@@ -23,8 +23,7 @@ public:
         VyScenesMatch3 &s = *m_scene;
         ZSceneElement *table = s.pools().element().allocate();
         table->init(&s, ZStringTable::instance().intern("table"));
-        table->cells.x.setNumber(512);
-        table->cells.y.setNumber(384);
+        table->cells().moveTo(512, 384);
         table->transform.baseWidth = table->transform.baseHeight = 40.0f * float(n);
         s.frame.element = table;
         s.frame.baseWidth = s.frame.baseHeight = table->transform.baseWidth;

@@ -30,8 +30,7 @@ VyFigure::~VyFigure() {
     // Every figure of one element shares its uses: a ball that goes leaves the picture to the
     // other balls of its kind, and the last gives back only what the figures took (a template
     // the scene shows or keeps loaded keeps its picture).
-    if (element && --element->bookkeeping.figureCount == 0 && element->bookkeeping.figuresTookResources)
-        element->releaseResources();
+    if (element && element->bookkeeping().removeFigure()) element->releaseResources();
     dropEmitter();
     m_children.clear();
 }
@@ -51,11 +50,9 @@ void VyFigure::startEmitter() {
 
 void VyFigure::attach(ZSceneElement *mirrored) {
     dropEmitter();
-    if (!mirrored->bookkeeping.resourcesAcquired) {
-        mirrored->acquireResources();
-        mirrored->bookkeeping.figuresTookResources = true;
-    }
-    mirrored->bookkeeping.figureCount++;
+    const bool takeResources = !mirrored->bookkeeping().resourcesAcquired();
+    if (takeResources) mirrored->acquireResources();
+    mirrored->bookkeeping().addFigure(takeResources);
     element = mirrored;
     // A particle element carries its definition rather than a picture of its own.
     VySceneHost *host = scene ? scene->host() : nullptr;
@@ -69,7 +66,7 @@ void VyFigure::attach(ZSceneElement *mirrored) {
     }
     width = mirrored->transform.baseWidth;
     height = mirrored->transform.baseHeight;
-    rotation = mirrored->cells.angle.numberOr0();
+    rotation = mirrored->cells().angle().numberOr0();
     baseZ = mirrored->transform.worldZ;
     pivotX = mirrored->quad().pivotX.numberOr0();
     pivotY = mirrored->quad().pivotY.numberOr0();
@@ -81,8 +78,8 @@ void VyFigure::attach(ZSceneElement *mirrored) {
             if (!candidate || candidate->links.parent != mirrored || candidate == mirrored) continue;
             auto child = std::make_unique<VyFigure>(scene, candidate, this);
             // A value that is not a number contributes 0 (numberOr0).
-            child->setX(x + candidate->cells.x.numberOr0());
-            child->setY(y + candidate->cells.y.numberOr0());
+            child->setX(x + candidate->cells().x().numberOr0());
+            child->setY(y + candidate->cells().y().numberOr0());
             child->setLayer(candidate->transform.worldZ - baseZ);
             addChild(std::move(child));
         }
@@ -173,12 +170,12 @@ void VyFigure::updateEmitter() {
     element->setVisible(true);
     if (!emitter->active) {
         startEmitter();
-        if (element->cells.emission.numberOr0() > 0.5f) emitter->preEmit();
+        if (element->cells().emission().numberOr0() > 0.5f) emitter->preEmit();
     } else {
         emitter->positionX = x;
         emitter->positionY = y;
     }
-    emitter->update(active ? std::clamp(roundToInt(element->cells.emission.numberOr0() * 2.0f), 0, 2) : 0);
+    emitter->update(active ? std::clamp(roundToInt(element->cells().emission().numberOr0() * 2.0f), 0, 2) : 0);
     if (!emitter->running) {
         m_pool->giveBackInstance(emitter);
         emitter = nullptr;

@@ -26,7 +26,7 @@ public:
     VySceneTickState *state() const { return content ? &content->sceneTick() : nullptr; }
 
     // Visible, or "pro_active": what may take part in scan and hints.
-    static bool takesPart(const ZSceneElement *e) { return e && (e->isVisible() || e->isProActive()); }
+    static bool takesPart(const ZSceneElement *e) { return e && (e->isVisible() || e->cells().isProActive()); }
     // "##show_hint" rounded (0 when it is no number).
     int showHint() const {
         VySceneScript *root = scripts.rootScript();
@@ -40,7 +40,7 @@ public:
         return std::clamp(n, -128, 127);
     }
     void setPointer(ZSceneElement *e, int index) {
-        if (e) e->interaction.pointerIndex = static_cast<int8_t>(index);
+        if (e) e->interaction().setPointerIndex(static_cast<int8_t>(index));
     }
     // The block alone, its locals emptied.
     void runBlock(int index) { command.runBlockParam(script, index, true); }

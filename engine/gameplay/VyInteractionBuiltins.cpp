@@ -21,7 +21,7 @@ using Mark = ZSceneElement::Mark;
 // The common scan step of a handler with a pointer index at parameter i: the mark and the shape.
 void markForScan(VyInteraction &h, uint16_t mark, int pointerParam) {
     if (!VyInteraction::takesPart(h.element)) return;
-    h.element->interaction.marks |= mark;
+    h.element->interaction().addMarks(mark);
     if (pointerParam >= 0) h.setPointer(h.element, h.roundedParam(pointerParam, -1));
 }
 
@@ -38,7 +38,7 @@ void runOnLook(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkLook, 0);
     if (h.hinting()) {
-        if (!VyInteraction::takesPart(e) || e->isNoHint()) return;
+        if (!VyInteraction::takesPart(e) || e->cells().isNoHint()) return;
         const bool miniGame = e->name() && std::strncmp(e->name(), "mg_", 3) == 0;
         if (!miniGame || h.scripts.probe().glitterSearch()) {
             if (h.isTask() && (h.showHint() > 0 || h.scripts.probe().glitterSearch()))
@@ -98,7 +98,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
     if (dragged && e) {
         ZSceneElementDrag &drag = dragged->parts().makeDrag();
         drag.takeOnPress = true;
-        dragged->interaction.marks |= ZSceneElement::kMarkClick;
+        dragged->interaction().addMarks(ZSceneElement::kMarkClick);
         drag.dropTarget = e;
     }
     if (!e || (!item && !dragged)) return;
@@ -109,7 +109,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
         if (item) {
             if (item->usableOn.indexOf(e) < 0) item->usableOn.append(e);
         } else {
-            e->interaction.marks |= ZSceneElement::kMarkUseTarget;
+            e->interaction().addMarks(ZSceneElement::kMarkUseTarget);
             if (s && s->handlers.dropTargets.indexOf(e) < 0) s->handlers.dropTargets.append(e);
         }
         return;
@@ -121,12 +121,12 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
                 const ZValue *stateValue = item->getMember(ZId::state);
                 if (!stateValue || !stateValue->isNumber() || stateValue->number != 1.0f) return;
             }
-            if (!h.isTask() || h.showHint() <= 0 || e->isNoHint()) return;
+            if (!h.isTask() || h.showHint() <= 0 || e->cells().isNoHint()) return;
             if (!h.scripts.probe().glitterSearch() &&
                 (!item->isPicked() || item->isUsed() || item->getCount() != item->getTotalCount()))
                 return;
             h.host->addHintCandidate(e, item);
-        } else if (dragged->isVisible() && !e->isNoHint()) {
+        } else if (dragged->isVisible() && !e->cells().isNoHint()) {
             ZSceneElement *portal = h.portalElement();
             h.host->addHintCandidate(portal ? e : dragged, nullptr);
         }
@@ -175,7 +175,7 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkGoTo, 0);
     if (h.hinting()) {
         const int show = h.showHint();
-        if (!VyInteraction::takesPart(e) || e->isNoHint() || show <= 0) return;
+        if (!VyInteraction::takesPart(e) || e->cells().isNoHint() || show <= 0) return;
         ZSceneElement *through = h.exploring() ? h.portalElement() : e;
         if (show == 2) h.host->addHintCandidate(e, nullptr);
         else if (e->links.linkedScene) h.host->addHintPortal(through, e->links.linkedScene, true);
@@ -194,7 +194,7 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) {
         if (!VyInteraction::takesPart(e)) return;
-        e->interaction.marks |= ZSceneElement::kMarkMove;
+        e->interaction().addMarks(ZSceneElement::kMarkMove);
         const ZValue *target = command.param(script, 0);
         ZSceneElementDrag &drag = e->parts().makeDrag();
         drag.moveTarget =
@@ -220,7 +220,7 @@ void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
     VySceneTickState *s = h.state();
     // The rotate element: pressed by this tick's click (once a press; holding it rotates no more).
     if (h.running() && s && pressedThisTick(h.content->input()) && s->drag.pressed == e &&
-        e->hasMark(ZSceneElement::kMarkRotate))
+        e->interaction().hasMark(ZSceneElement::kMarkRotate))
         h.fire(0);
 }
 
@@ -230,7 +230,7 @@ void runOnClick(VySceneScript &script, VyScriptCommand &command) {
     if (!e) return;
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkClick, 0);
     if (h.hinting()) {
-        if (VyInteraction::takesPart(e) && !e->isNoHint() && h.isTask() && h.showHint() > 0)
+        if (VyInteraction::takesPart(e) && !e->cells().isNoHint() && h.isTask() && h.showHint() > 0)
             h.host->addHintCandidate(e, nullptr);
         return;
     }

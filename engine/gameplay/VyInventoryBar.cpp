@@ -222,8 +222,8 @@ void VyInventory::resetInventorySlide() {
         for (ZSceneElement *element : hud->elements()) {
             // "_ho_hud_" elements show in hidden-object play, the other HUD elements outside it.
             const bool hoHud = element && element->name() && std::strncmp(element->name(), "_ho_hud_", 8) == 0;
-            if (element && (element->interaction.isHudElement || hoHud))
-                element->setVisible(ho ? hoHud : element->interaction.isHudElement);
+            if (element && (element->interaction().isHudElement() || hoHud))
+                element->setVisible(ho ? hoHud : element->interaction().isHudElement());
         }
     }
     if (pickupBack) pickupBack->setVisible(false);

@@ -193,10 +193,9 @@ void VyGroupInventoryItem::update() {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
-            root->cells.x.setNumber(x.numberOr0());
-            root->cells.y.setNumber(y.numberOr0());
-            if (root->transform.baseWidth > 0.0f) root->cells.sx.setNumber(width / root->transform.baseWidth * grow);
-            if (root->transform.baseHeight > 0.0f) root->cells.sy.setNumber(height / root->transform.baseHeight * grow);
+            root->cells().moveTo(x.numberOr0(), y.numberOr0());
+            if (root->transform.baseWidth > 0.0f) root->cells().setScaleX(width / root->transform.baseWidth * grow);
+            if (root->transform.baseHeight > 0.0f) root->cells().setScaleY(height / root->transform.baseHeight * grow);
         }
     }
     for (ZSceneGroup *group : groups)

@@ -22,7 +22,7 @@ void VyInventory::markItemTargets() {
         uint16_t marks = ZSceneElement::kMarkUseTarget;
         if (item->isPicked()) marks |= ZSceneElement::kMarkSecondUseTarget;
         for (ZSceneElement *element : item->usableOn)
-            if (element) element->interaction.marks |= marks;
+            if (element) element->interaction().addMarks(marks);
     }
 }
 

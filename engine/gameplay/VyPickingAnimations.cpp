@@ -105,8 +105,8 @@ void VyPickingAnimations::cameraOffset(VyScene *scene, float &dx, float &dy) con
     dx = (camera->centreX() - mx) / z + mx - (screen.offsetX + mx) / z;
     dy = (camera->centreY() - my) / z + my - my / z;
     if (const ZSceneElement *k = camera->cameraElement()) {
-        const float sx = numberOf(k->cells.sx) != 0.0f ? numberOf(k->cells.sx) : 1.0f;
-        dx = numberOf(k->cells.cx) - (screen.wideScreenWidth / 2.0f) / sx + dx;
+        const float sx = numberOf(k->cells().sx()) != 0.0f ? numberOf(k->cells().sx()) : 1.0f;
+        dx = numberOf(k->cells().cx()) - (screen.wideScreenWidth / 2.0f) / sx + dx;
     }
 }
 
@@ -243,8 +243,8 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
 
 void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage,
                                       bool &imageAcquired) {
-    record.savedScaleX = numberOf(element.cells.sx);
-    record.savedScaleY = numberOf(element.cells.sy);
+    record.savedScaleX = numberOf(element.cells().sx());
+    record.savedScaleY = numberOf(element.cells().sy());
     const auto ticks = static_cast<int32_t>(m_inventory.configFloat("hud_inventory_scale_anim_time", 0.2f) * 100.0f);
     element.parts().makePickup().shrink = {record.savedScaleX, record.savedScaleY, std::max(ticks, 0), std::max(ticks, 0)};
     // A single item without a picked variant flies as its bar picture (the inventory folder's
@@ -514,7 +514,7 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
     }
     if (value->type != ZValueType::Element || !value->object) return;
     auto *element = static_cast<ZSceneElement *>(value->object);
-    element->bookkeeping.modified = true;
+    element->bookkeeping().setModified(true);
     const ZValue *second = command.param(script, 1);
     VyScriptSignal *signal = second && second->type == ZValueType::Signal && second->object
                                  ? static_cast<VyScriptSignal *>(second->object)
@@ -523,8 +523,8 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
         if (VyScriptFunction *onPick = root->script().function("e_on_pick")) onPick->call(true, 0);
 
     VyPickingAnimations *picks = picksOf(script);
-    if (element->cells.inventory.type == ZValueType::InventoryItem && element->cells.inventory.object) {
-        auto *item = static_cast<VyInventoryItem *>(element->cells.inventory.object);
+    if (element->cells().inventory().type == ZValueType::InventoryItem && element->cells().inventory().object) {
+        auto *item = static_cast<VyInventoryItem *>(element->cells().inventory().object);
         ZSceneElementPickup &pickup = element->parts().makePickup();
         if (pickup.pickedUp) {
             element->setVisible(false);
@@ -536,14 +536,14 @@ void runPick(VySceneScript &script, VyScriptCommand &command) {
         else item->add(1, 0);
         return;
     }
-    if (element->interaction.isJournalImage) {
+    if (element->interaction().isJournalImage()) {
         element->setVisible(false);
         if (picks) picks->startPicking(VyPickingAnimation::kToJournal, element, nullptr, signal);
         return;
     }
     if (!second || second->type != ZValueType::Element || !second->object) return;
     auto *other = static_cast<ZSceneElement *>(second->object);
-    other->bookkeeping.modified = true;
+    other->bookkeeping().setModified(true);
     VySceneElementHoInfo *otherRecord = hoRecord(other);
     if (!otherRecord || !otherRecord->item || !element->scene()) return;
     // The element takes the listed item's place: its record comes from the item's scene.

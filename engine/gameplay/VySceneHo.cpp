@@ -299,7 +299,7 @@ void VySceneHo::collectItems(bool debug) {
             forgetEmitters(*record);
             record->reset(element);
         }
-        element->cells.offsetZ.setNumber(0.0f);
+        element->cells().setDepthOffset(0.0f);
         if (!startsWith(element->name(), "ho_")) {
             if (startsWith(element->name(), "picked_ho_")) element->setVisible(false);
             continue;
@@ -624,7 +624,7 @@ void VySceneHo::markItemTargets() {
     for (ZSceneElement *element : elements()) {
         VySceneElementHoInfo *record = hoRecord(element);
         if (!record || !record->item || record->found || !record->item->shown) continue;
-        if (element->isVisible()) element->interaction.marks |= ZSceneElement::kMarkClick;
+        if (element->isVisible()) element->interaction().addMarks(ZSceneElement::kMarkClick);
     }
 }
 

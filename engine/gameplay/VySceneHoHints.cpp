@@ -36,7 +36,7 @@ bool VySceneHo::collectHints(bool glitter) {
     }
     bool any = false;
     for (ZSceneElement *element : elements()) {
-        if ((!element->isVisible() && !element->isProActive()) || element->isNoHint()) continue;
+        if ((!element->isVisible() && !element->cells().isProActive()) || element->cells().isNoHint()) continue;
         if (!waitsOnList(*element, slotCount)) continue;
         // The glitter shows the elements linked in place of a listed object.
         ZSceneElement *offered = glitter ? hoRecord(element)->item->linkedElement : element;

@@ -105,7 +105,7 @@ void VySceneHo::layoutItemList() {
     VyScene *hud = eng && eng->host() && eng->host()->gameDescription().iPhone ? layerScene("hud") : nullptr;
     if (const ZSceneElement *grid = hud ? hud->findElement("_ho_hud_list") : nullptr) {
         const float cellWidth = grid->quad().width.numberOr0() / 6.0f, cellHeight = grid->quad().height.numberOr0() / 2.0f;
-        const float cx = grid->cells.cx.numberOr0(), cy = grid->cells.cy.numberOr0();
+        const float cx = grid->cells().cx().numberOr0(), cy = grid->cells().cy().numberOr0();
         for (const auto &item : items) {
             item->cellWidth = cellWidth;
             item->cellHeight = cellHeight;
@@ -121,7 +121,7 @@ void VySceneHo::layoutItemList() {
     const int columns = VySceneHOItem::columnsFor(n), rows = VySceneHOItem::rowsFor(n);
     const float w = hoConfigFloat(*this, "hud.inventory_ho.w", 168.0f);
     const float h = hoConfigFloat(*this, "hud.inventory_ho.h", 23.0f);
-    const float cx = background->cells.cx.numberOr0(), cy = background->cells.cy.numberOr0();
+    const float cx = background->cells().cx().numberOr0(), cy = background->cells().cy().numberOr0();
     for (int i = 0; i < n; i++) {
         VySceneHOItem &item = *items[static_cast<size_t>(i)];
         item.hudX = item.savedX = cx - float(columns - 1) * w / 2.0f + float(i % columns) * w;

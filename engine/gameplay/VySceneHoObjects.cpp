@@ -33,7 +33,7 @@ void pickHoObject(ZSceneElement &element) {
             if (host->takenElement() == &element) host->setTakenElement(nullptr);
         element.setVisible(false);
         callHoFunction(element, "ho_placed");
-        element.bookkeeping.modified = true;
+        element.bookkeeping().setModified(true);
         return;
     }
 
@@ -52,7 +52,7 @@ void pickHoObject(ZSceneElement &element) {
         copy->maxX = element.layout().visibleWidth;
         copy->maxY = element.layout().visibleHeight;
         // The copy is drawn in front of every element while it disappears.
-        record->zAtPick = picked->cells.z.numberOr0();
+        record->zAtPick = picked->cells().z().numberOr0();
         const ZArray<ZSceneElement *, 0> &all = element.scene()->elements();
         const float frontZ = all.count() > 0 ? all[0]->transform.worldZ : 0.0f;
         picked->transform.pendingZSet = true;
@@ -60,7 +60,7 @@ void pickHoObject(ZSceneElement &element) {
         copy->raised = true;
     }
     callHoFunction(element, "ho_found");
-    element.bookkeeping.modified = true;
+    element.bookkeeping().setModified(true);
 }
 
 void takeHoObject(ZSceneElement &element) {
@@ -92,5 +92,5 @@ void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked) {
     if (VySceneElementHoInfo *copy = hoRecord(&picked)) copy->raised = false;
     picked.transform.pendingZSet = false;
     const VySceneElementHoInfo *record = hoRecord(&element);
-    picked.cells.z.setNumber(record ? record->zAtPick : 0.0f);
+    picked.cells().setDepth(record ? record->zAtPick : 0.0f);
 }

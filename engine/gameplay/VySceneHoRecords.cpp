@@ -56,8 +56,8 @@ void VySceneHOItem::placeInHud(int hudSlot, int visibleCount) {
         centreX = hoConfigFloat(*scene, "hud.inventory_ho.x", 512.0f);
         centreY = hoConfigFloat(*scene, "hud.inventory_ho.y", 711.0f);
     } else if (ZSceneElement *background = scene->findElement("inventory_mho_background")) {
-        centreX = background->cells.cx.numberOr0();
-        centreY = background->cells.cy.numberOr0();
+        centreX = background->cells().cx().numberOr0();
+        centreY = background->cells().cy().numberOr0();
     } else {
         place = false;  // the zoom zone reports the missing element every tick
     }

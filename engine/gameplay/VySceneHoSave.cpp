@@ -61,7 +61,7 @@ bool VySceneHo::serializeKind(VySaveArchive &archive) {
             if (!serializeTag(archive, tag) || !serializeItem(archive, *item, name)) return false;
         }
         for (ZSceneElement *element : elements()) {
-            if (element->cells.noSerialize.numberOr0() != 0.0f) continue;
+            if (element->cells().noSerialize().numberOr0() != 0.0f) continue;
             tag = 'L';
             const char *name = element->name();
             VySceneElementHoInfo *record = hoRecord(element);

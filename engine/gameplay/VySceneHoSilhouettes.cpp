@@ -121,11 +121,11 @@ void VySceneHo::updateSilhouettes() {
             hookListBackground();  // reports the missing element
             return;
         }
-        centreX = background->cells.x.isNumber() ? background->cells.x.number : 1280.0f;
-        centreY = background->cells.y.isNumber() ? background->cells.y.number : 0.0f;
+        centreX = background->cells().x().isNumber() ? background->cells().x().number : 1280.0f;
+        centreY = background->cells().y().isNumber() ? background->cells().y().number : 0.0f;
         const int v = std::max(1, hoConfigInt(*this, "hud.inventory_mho.sil_visible_items", 5));
         const float d = hoConfigFloat(*this, distKey, 0.0f);
-        const float sx = background->cells.sx.numberOr0(), sy = background->cells.sy.numberOr0();
+        const float sx = background->cells().sx().numberOr0(), sy = background->cells().sy().numberOr0();
         const float imageW = background->transform.baseWidth, imageH = background->transform.baseHeight;
         slotW = (imageW * sx * 0.9f - float(v - 1) * d) / float(v);
         slotH = imageH * sy - hoConfigFloat(*this, "hud.inventory_ho.h", 23.0f) * sy * 0.2f;
@@ -258,7 +258,7 @@ void VySceneHo::drawSilhouettes() {
     for (VySceneHOItem *item : visibleSilhouettes) {
         ZSceneElement *s = item->silhouette;
         if (!s) continue;
-        if (runtimeLoading && !s->bookkeeping.resourcesAcquired) s->acquireResources();
+        if (runtimeLoading && !s->bookkeeping().resourcesAcquired()) s->acquireResources();
         if (!drawThroughEffect(*s, 1.0f) && s->renderable()) {
             drawElementImage(*s, 1.0f, roundedFrameTime(*s), host() ? host()->tickCount() : 0, nullptr);
         }

@@ -88,7 +88,7 @@ void VySceneIho::bindPieces(VyScene &scene) {
         for (const VyInventoryIhoItem::Piece &piece : item->pieces)
             if (piece.element && piece.element->scene() == &scene) hadPieceHere = true;
         item->addPiece(*element);
-        element->cells.inventory.setObject(item, ZValueType::InventoryItem);
+        element->cells().setInventoryItem(item);
         if (hadPieceHere) continue;
         char text[VySceneScript::kMaxPath + 1];
         std::snprintf(text, sizeof text, "task iho_%s $%s { include task_iho_inventory }", item->name, base.c_str());
@@ -196,8 +196,8 @@ void VySceneIho::markItemTargets() {
     for (const auto &item : items) {
         if (item->isUsed()) continue;
         for (ZSceneElement *element : item->usableOn) {
-            element->interaction.marks |= ZSceneElement::kMarkUseTarget;
-            if (item->isPicked()) element->interaction.marks |= ZSceneElement::kMarkSecondUseTarget;
+            element->interaction().addMarks(ZSceneElement::kMarkUseTarget);
+            if (item->isPicked()) element->interaction().addMarks(ZSceneElement::kMarkSecondUseTarget);
         }
     }
 }

@@ -30,7 +30,7 @@ float wrapDegrees(float degrees) {
 ZSceneElement *copyArrow(VyScene &scene, const ZSceneElement &arrow, const char *name) {
     ZSceneElement *copy = scene.cloneElement(arrow, name);
     if (!copy) return nullptr;
-    copy->cells.z.setNumber(arrow.cells.z.numberOr0() - 10000.0f);
+    copy->cells().setDepth(arrow.cells().z().numberOr0() - 10000.0f);
     copy->setVisible(false);
     if (scene.lifecycle().resourcesLoaded()) copy->acquireResources();
     return copy;
@@ -88,7 +88,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     if (!empty || !full || !e || !s) return;
 
     if (h.hinting()) {
-        if (VyInteraction::takesPart(empty) && !empty->isNoHint() && h.isTask() && h.showHint() > 0)
+        if (VyInteraction::takesPart(empty) && !empty->cells().isNoHint() && h.isTask() && h.showHint() > 0)
             h.host->addHintCandidate(e, nullptr);
         return;
     }
@@ -100,12 +100,11 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
         empty->startFade(true, kFadeInTicks, true);
         slide.shown = true;
     }
-    empty->cells.x = e->cells.x;
-    empty->cells.y = e->cells.y;
+    empty->cells().moveTo(e->cells().x(), e->cells().y());
     const ZValue *pointer = command.param(script, 3);
-    empty->interaction.pointerIndex =
-        static_cast<int8_t>(pointer && pointer->isNumber() ? std::trunc(pointer->number) : 4.0f);
-    empty->cells.angle.setNumber(direction - 360.0f);
+    empty->interaction().setPointerIndex(
+        static_cast<int8_t>(pointer && pointer->isNumber() ? std::trunc(pointer->number) : 4.0f));
+    empty->cells().turnTo(direction - 360.0f);
 
     if (!h.content || !h.content->input().buttonHeld[0]) {
         setFill(slide, 0.0f);

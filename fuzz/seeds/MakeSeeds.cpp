@@ -605,7 +605,7 @@ void playerSaves() {
     FuzzSaveGame game;
     game.room()->variable("#door_open")->setNumber(1.0f);
     game.room()->findElement("door")->setVisible(false);
-    game.room()->findElement("door")->bookkeeping.modified = true;
+    game.room()->findElement("door")->bookkeeping().setModified(true);
     game.content->variableSet(1).variable("#&chapter")->value->setNumber(2.0f);
     if (!game.content->saves().saveGame()) return;
     // The save writer's thread writes the files: read them once it is done.

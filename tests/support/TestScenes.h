@@ -97,12 +97,10 @@ inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, 
                                      float z = 0.0f, const char *picture = nullptr) {
     ZSceneElement *element = scene.pools().element().allocate();
     element->init(&scene, name);
-    element->cells.x.setNumber(x);
-    element->cells.y.setNumber(y);
-    element->cells.z.setNumber(z);
+    element->cells().moveTo(x, y);
+    element->cells().setDepth(z);
     // The scene loader always gives the scale; elements made here do it themselves.
-    element->cells.sx.setNumber(1);
-    element->cells.sy.setNumber(1);
+    element->cells().setScale(1, 1);
     element->transform.baseWidth = width;
     element->transform.baseHeight = height;
     if (picture) {

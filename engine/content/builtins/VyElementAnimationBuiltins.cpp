@@ -153,8 +153,10 @@ void curve(VySceneScript &script, VyScriptCommand &command, bool fx) {
     // curve's tracks are laid.
     element->startFrameAnimation(1.0f, 0.0f, negatedTicks(duration), fx,
                                  ClosurePtr(command.makeClosure(script, 3, fx)));
-    ZSceneElementProperty *xTrack = newTrack(*scene, *element, element->cells.x, last + 1);
-    ZSceneElementProperty *yTrack = newTrack(*scene, *element, element->cells.y, last + 1);
+    ZSceneElementProperty *xTrack =
+        newTrack(*scene, *element, element->cells().animated(ZSceneElementCells::Animated::X), last + 1);
+    ZSceneElementProperty *yTrack =
+        newTrack(*scene, *element, element->cells().animated(ZSceneElementCells::Animated::Y), last + 1);
     std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
     for (int i = 0; i <= last; i++) {
         const float w = i == last ? 0.0f : 1.0f - static_cast<float>(i) * step;

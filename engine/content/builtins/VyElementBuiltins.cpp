@@ -88,14 +88,14 @@ void runSetFont(VySceneScript &script, VyScriptCommand &command) {
     if (std::isfinite(wanted) && std::fabs(wanted) < 1e6f && locale && locale->hasFont(static_cast<int>(wanted)))
         font = static_cast<int>(wanted);
     ZSceneElementText &part = element->makeTextPart();
-    if (part.fontIndex > 0 && element->bookkeeping.fontAcquired) {
+    if (part.fontIndex > 0 && element->bookkeeping().fontAcquired()) {
         if (locale) locale->setFontInUse(*engine, part.fontIndex, false);
         part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
     } else {
         part.fontIndex = font;
         if (locale) locale->setFontInUse(*engine, font, true);
-        element->bookkeeping.fontAcquired = locale != nullptr;
+        element->bookkeeping().setFontAcquired(locale != nullptr);
     }
 }
 
@@ -117,7 +117,7 @@ void runRgba(VySceneScript &script, VyScriptCommand &command) {
     float given[4];
     for (int i = 0; i < 4; i++) given[i] = command.numberParam(script, i + 1, -1.0f);
     forEachTarget(script, command, [&](ZSceneElement &element) {
-        const ZValue *current[4] = {&element.red(), &element.green(), &element.blue(), &element.cells.a};
+        const ZValue *current[4] = {&element.red(), &element.green(), &element.blue(), &element.cells().a()};
         float colour[4];
         for (int i = 0; i < 4; i++) colour[i] = given[i] != -1.0f ? given[i] / 255.0f : current[i]->numberOr0();
         element.setPendingColour(colour);
@@ -174,7 +174,7 @@ void runSetParent(VySceneScript &script, VyScriptCommand &command) {
 
 // The element's z as a number, 0 when it holds none.
 float zOf(const ZSceneElement &element) {
-    return element.transform.pendingZSet ? element.transform.pendingZ : element.cells.z.numberOr0();
+    return element.transform.pendingZSet ? element.transform.pendingZ : element.cells().z().numberOr0();
 }
 
 void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
@@ -188,18 +188,19 @@ void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     const float parentAngle = parent->quad().angle.numberOr0();
     const float distance = std::hypot(childX - parentX, childY - parentY);
     const float theta = std::atan2(parentY - childY, childX - parentX) - parentAngle * kDegrees;
-    child->cells.x.setNumber(divided(distance * std::cos(theta), parent->transform.worldScaleX));
-    child->cells.y.setNumber(divided(distance * std::sin(theta), parent->transform.worldScaleY));
-    child->cells.sx.setNumber(divided(child->cells.sx.numberOr0(), parent->transform.worldScaleX));
-    child->cells.sy.setNumber(divided(child->cells.sy.numberOr0(), parent->transform.worldScaleY));
-    child->cells.angle.setNumber(child->cells.angle.numberOr0() - parentAngle);
+    child->cells().moveTo(divided(distance * std::cos(theta), parent->transform.worldScaleX),
+                          divided(distance * std::sin(theta), parent->transform.worldScaleY));
+    child->cells().setScale(divided(child->cells().sx().numberOr0(), parent->transform.worldScaleX),
+                            divided(child->cells().sy().numberOr0(), parent->transform.worldScaleY));
+    child->cells().turnTo(child->cells().angle().numberOr0() - parentAngle);
     child->links.parent = parent;
 
-    child->keepHeldAt(child->cells.x.numberOr0(), child->cells.y.numberOr0(), child->cells.angle.numberOr0());
+    child->keepHeldAt(child->cells().x().numberOr0(), child->cells().y().numberOr0(),
+                      child->cells().angle().numberOr0());
     // A z relative to the parent becomes the difference, so that the element keeps its depth.
     if (child->transform.inherit[kInheritZ]) {
         if (child->transform.pendingZSet) child->transform.pendingZ -= zOf(*parent);
-        else child->cells.z.setNumber(child->cells.z.numberOr0() - zOf(*parent));
+        else child->cells().setDepth(child->cells().z().numberOr0() - zOf(*parent));
     }
 }
 
@@ -207,16 +208,14 @@ void runUnlinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element || !element->links.parent) return;
     element->links.parent = nullptr;
-    element->cells.x = element->quad().x;
-    element->cells.y = element->quad().y;
-    element->cells.sx.setNumber(element->transform.worldScaleX);
-    element->cells.sy.setNumber(element->transform.worldScaleY);
-    element->cells.angle = element->quad().angle;
-    element->keepHeldAt(element->cells.x.numberOr0(), element->cells.y.numberOr0(),
-                        element->cells.angle.numberOr0());
+    element->cells().moveTo(element->quad().x, element->quad().y);
+    element->cells().setScale(element->transform.worldScaleX, element->transform.worldScaleY);
+    element->cells().turnTo(element->quad().angle);
+    element->keepHeldAt(element->cells().x().numberOr0(), element->cells().y().numberOr0(),
+                        element->cells().angle().numberOr0());
     if (element->transform.inherit[kInheritZ]) {
         if (element->transform.pendingZSet) element->transform.pendingZ = element->transform.worldZ;
-        else element->cells.z.setNumber(element->transform.worldZ);
+        else element->cells().setDepth(element->transform.worldZ);
     }
 }
 

@@ -139,7 +139,7 @@ void runVideo(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = nullptr;
     VyVideo *video = videoParam(script, command, element);
     if (!video) return;
-    element->cells.emission.setNumber(1.0f);
+    element->cells().setEmission(1.0f);
     video->paused = false;
     const ZValue *restart = command.param(script, 1);
     if (restart && restart->isNumber() && restart->number == 1.0f) video->restart();
@@ -182,7 +182,7 @@ void runVideoPlay(VySceneScript &script, VyScriptCommand &command) {
         video->seekFrame = first;
         video->toFrame = to && to->isNumber() && roundToInt(to->number, last) ? last : -1;
     }
-    element->cells.emission.setNumber(1.0f);
+    element->cells().setEmission(1.0f);
     video->paused = false;
     video->play();
 }
@@ -191,7 +191,7 @@ void runVideoPause(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = nullptr;
     VyVideo *video = videoParam(script, command, element);
     if (!video) return;
-    element->cells.emission.setNumber(0.0f);
+    element->cells().setEmission(0.0f);
     video->pause();
 }
 

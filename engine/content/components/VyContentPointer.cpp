@@ -35,7 +35,7 @@ constexpr float kFadeStep = 0.04f;
 bool numberOtherThan(const ZValue *cell, float value) { return cell && cell->isNumber() && cell->number != value; }
 
 int pointerOf(const ZSceneElement *element, int fallback) {
-    return element->interaction.pointerIndex == -1 ? fallback : element->interaction.pointerIndex;
+    return element->interaction().pointerIndex() == -1 ? fallback : element->interaction().pointerIndex();
 }
 
 // The element's frame now, as its picture is drawn.
@@ -194,8 +194,8 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
         if (!element) continue;
-        if (element->links.tooltipKey && element->cells.tooltipActive.isNumber() &&
-            roundToInt(element->cells.tooltipActive.number) >= 1) {
+        if (element->links.tooltipKey && element->cells().tooltipActive().isNumber() &&
+            roundToInt(element->cells().tooltipActive().number) >= 1) {
             const char *found = m_context.localizedText(element->links.tooltipKey);
             text = found ? found : element->links.tooltipKey;
         }

@@ -237,8 +237,8 @@ void hintPosition(const ZSceneElement &element, bool glitter, float &x, float &y
     const float offsetX = screen.offsetX;
     const float shiftX = glitter ? (cx - centreX) * k + centreX - offsetX - k * centreX
                                  : (cx - centreX) * k + centreX - (offsetX + centreX) * k;
-    x = element.cells.cx.numberOr0() - shiftX;
-    y = element.cells.cy.numberOr0() - ((cy - centreY) * k + centreY - centreY * k);
+    x = element.cells().cx().numberOr0() - shiftX;
+    y = element.cells().cy().numberOr0() - ((cy - centreY) * k + centreY - centreY * k);
 }
 
 bool isAncestorOrSelf(const VyScene *ancestor, const VyScene *scene) {

@@ -126,7 +126,7 @@ void VyInputRouting::raiseGenericClick() {
     if (element) {
         if (VyScene *scene = element->scene()) {
             ZValue index;
-            index.setNumber(static_cast<float>(element->interaction.pointerIndex));
+            index.setNumber(static_cast<float>(element->interaction().pointerIndex()));
             m_context.callScript(scene->script().function("callback_send_pointer_index"), &index);
         }
         argument.setObject(element, ZValueType::Element);
@@ -188,16 +188,12 @@ void VyInputRouting::updateDrag() {
     const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
     const ZSceneElement *parent = element->links.parent;
     switch (drag->mode) {
-        case 0:
-            element->cells.x.setNumber(x);
-            element->cells.y.setNumber(y);
-            break;
-        case 1: element->cells.x.setNumber(x - (parent ? parent->quad().x.numberOr0() : 0.0f)); break;
+        case 0: element->cells().moveTo(x, y); break;
+        case 1: element->cells().moveXTo(x - (parent ? parent->quad().x.numberOr0() : 0.0f)); break;
         case 2: {
             element->findCustomProperty("forced_x", true)->value.setNumber(px);
             element->findCustomProperty("forced_y", true)->value.setNumber(py);
-            element->cells.x.setNumber(px);
-            element->cells.y.setNumber(py);
+            element->cells().moveTo(px, py);
             if (VyScene *scene = element->scene()) {
                 ZValue argument;
                 argument.setObject(element, ZValueType::Element);
@@ -205,7 +201,7 @@ void VyInputRouting::updateDrag() {
             }
             break;
         }
-        case 3: element->cells.y.setNumber(y - (parent ? parent->quad().y.numberOr0() : 0.0f)); break;
+        case 3: element->cells().moveYTo(y - (parent ? parent->quad().y.numberOr0() : 0.0f)); break;
         default: break;
     }
 }

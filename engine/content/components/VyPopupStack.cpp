@@ -154,8 +154,8 @@ void VyPopupStack::step(ZMiniSceneInfo &record) {
     const bool fromItem = record.scene && record.scene->identity().isPlus &&
                           m_stack.itemBarPosition(record.scene->identity().fullName, fx, fy);
     if (!fromItem && record.element) {
-        fx = record.element->cells.cx.numberOr0() + ox - popupZoom * ox;
-        fy = record.element->cells.cy.numberOr0();
+        fx = record.element->cells().cx().numberOr0() + ox - popupZoom * ox;
+        fy = record.element->cells().cy().numberOr0();
     } else if (!fromItem && record.scene) {
         fx = (1.0f - popupZoom) * ox + cx + ox;
         fy = oy + cy;

@@ -54,11 +54,11 @@ const char *VySceneScriptContent::elementName(ZSceneElement *element) { return e
 VyScene *VySceneScriptContent::elementScene(ZSceneElement *element) { return element ? element->scene() : nullptr; }
 
 ZValue *VySceneScriptContent::elementSelfValue(ZSceneElement *element) {
-    return element ? &element->cells.selfValue : nullptr;
+    return element ? &element->cells().selfCell() : nullptr;
 }
 
 void VySceneScriptContent::markElement(ZSceneElement *element) {
-    if (element) element->bookkeeping.modified = true;
+    if (element) element->bookkeeping().setModified(true);
 }
 
 ZValue *VySceneScriptContent::elementMember(ZSceneElement *element, const char *name) {

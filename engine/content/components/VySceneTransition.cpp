@@ -316,8 +316,8 @@ void VySceneTransition::zoomCameraDuringFadeOut() {
     if (!(z > 0.0f)) return;
 
     const float v = m_visibility;
-    const float ex = m_element->cells.cx.numberOr0();
-    const float ey = m_element->cells.cy.numberOr0();
+    const float ex = m_element->cells().cx().numberOr0();
+    const float ey = m_element->cells().cy().numberOr0();
     const VyScreenLayout &screen = m_stack.layout();
     const float ox = screen.offsetX, oy = screen.offsetY;
     const float cx = screen.centreX, cy = screen.centreY;

@@ -21,21 +21,21 @@ ZScenePoint VyElementIdleMotion::bezier(const ZScenePoint &p0, const ZScenePoint
 void VyElementIdleMotion::init(ZSceneElement *element) {
     *this = VyElementIdleMotion();
     m_element = element;
-    if (element) m_curve[0] = {element->cells.x.numberOr0(), element->cells.y.numberOr0()};
+    if (element) m_curve[0] = {element->cells().x().numberOr0(), element->cells().y().numberOr0()};
 }
 
 void VyElementIdleMotion::restart() {
     if (settings.enabled != 1 || !m_element) return;
     ZSceneElement &e = *m_element;
-    const float angle = e.cells.angle.numberOr0();
-    const float x = e.cells.x.numberOr0();
-    const float y = e.cells.y.numberOr0();
+    const float angle = e.cells().angle().numberOr0();
+    const float x = e.cells().x().numberOr0();
+    const float y = e.cells().y().numberOr0();
 
     if (settings.swingPeriod > 0.0f) {
         m_swingBase = angle;
         m_swingUpper = angle + settings.swingAmplitude;
         m_swingLower = angle - settings.swingAmplitude;
-        e.cells.angle.setNumber(angle - settings.swingAmplitude);
+        e.cells().turnTo(angle - settings.swingAmplitude);
         m_swingAmplitude = m_configSwingAmplitude = settings.swingAmplitude;
         m_swingDirection = 0;
         m_swingPeriod = m_configSwingPeriod = settings.swingPeriod * 100.0f;
@@ -57,9 +57,9 @@ void VyElementIdleMotion::restart() {
     m_swayX = d3;
     m_swayY = e3;
 
-    if (e.cells.sx.numberOr0() != 0.0f) {
-        m_baseSx = e.cells.sx.numberOr0();
-        m_baseSy = e.cells.sy.numberOr0();
+    if (e.cells().sx().numberOr0() != 0.0f) {
+        m_baseSx = e.cells().sx().numberOr0();
+        m_baseSy = e.cells().sy().numberOr0();
     }
     // From here on the configured pulse amplitudes are fractions.
     m_pulseX = m_configPulseX = settings.pulseAmplitudeX * 0.01f;
@@ -93,7 +93,7 @@ void VyElementIdleMotion::restart() {
 void VyElementIdleMotion::newSwaySegment(bool horizontal) {
     const float configured = horizontal ? m_configSwayX : m_configSwayY;
     const float distance = uniform(configured / 2, configured);
-    const float coordinate = horizontal ? m_element->cells.x.numberOr0() : m_element->cells.y.numberOr0();
+    const float coordinate = horizontal ? m_element->cells().x().numberOr0() : m_element->cells().y().numberOr0();
     const float centre = horizontal ? m_centreX : m_centreY;
     auto axis = [horizontal](ZScenePoint &p) -> float & { return horizontal ? p.x : p.y; };
     (horizontal ? m_swayX : m_swayY) = distance;
@@ -119,9 +119,9 @@ void VyElementIdleMotion::update() {
             m_swingCounter += 1.0f;
             float v = (1.0f - std::cos(kPi * m_swingCounter / m_swingPeriod)) * m_swingAmplitude;
             if (m_swingDirection == 0) v = -v;
-            e.cells.angle.setNumber(m_swingBase + v);
+            e.cells().turnTo(m_swingBase + v);
         } else {
-            const float angle = e.cells.angle.numberOr0();
+            const float angle = e.cells().angle().numberOr0();
             if (settings.swingRandom) {
                 m_swingPeriod = std::floor(uniform(0.8f * m_configSwingPeriod, 1.2f * m_configSwingPeriod));
                 m_swingAmplitude = uniform(2.0f * m_configSwingAmplitude / 3.0f, m_configSwingAmplitude);
@@ -145,12 +145,12 @@ void VyElementIdleMotion::update() {
                 m_curvePoint = bezier(m_curve[0], m_curve[1], m_curve[2], t);
             }
             if (settings.swayDistanceX != 0.0f) {
-                if (settings.swayRandomX) e.cells.x.setNumber(m_curvePoint.x);
-                else e.cells.x.setNumber(m_centreX + std::cos(2 * kPi * phase) * m_swayX);
+                if (settings.swayRandomX) e.cells().moveXTo(m_curvePoint.x);
+                else e.cells().moveXTo(m_centreX + std::cos(2 * kPi * phase) * m_swayX);
             }
             if (settings.swayDistanceY != 0.0f) {
-                if (settings.swayRandomY) e.cells.y.setNumber(m_curvePoint.y);
-                else e.cells.y.setNumber(m_centreY + std::cos(2 * kPi * phase) * m_swayY);
+                if (settings.swayRandomY) e.cells().moveYTo(m_curvePoint.y);
+                else e.cells().moveYTo(m_centreY + std::cos(2 * kPi * phase) * m_swayY);
             }
         } else {
             if (settings.swayRandomX || settings.swayRandomY)
@@ -164,8 +164,8 @@ void VyElementIdleMotion::update() {
     if (m_pulsePeriod > 0.0f && m_pulsePeriod > static_cast<float>(m_pulseCounter)) {
         m_pulseCounter++;
         const float s = std::sin((2 * kPi * static_cast<float>(m_pulseCounter) + kPi) / m_pulsePeriod);
-        if (m_pulseX != 0.0f) e.cells.sx.setNumber(std::max(0.0f, m_baseSx + s * m_pulseX));
-        if (m_pulseY != 0.0f) e.cells.sy.setNumber(std::max(0.0f, m_baseSy + s * m_pulseY));
+        if (m_pulseX != 0.0f) e.cells().setScaleX(std::max(0.0f, m_baseSx + s * m_pulseX));
+        if (m_pulseY != 0.0f) e.cells().setScaleY(std::max(0.0f, m_baseSy + s * m_pulseY));
     } else if (m_pulsePeriod > 0.0f) {
         if (settings.pulseRandom) {
             const float g = uniform(50.0f, 120.0f);

@@ -64,7 +64,7 @@ VyResourceManager *resourceManagerOf(const ZSceneElement &element) {
 // The element draws with a font: a localised text, a font of its own or a text field.
 bool elementUsesFont(const ZSceneElement &element) {
     const ZSceneElementText &text = element.textLook();
-    return text.textKey.isText() || text.fontIndex > 0 || element.interaction.hasTextInput;
+    return text.textKey.isText() || text.fontIndex > 0 || element.interaction().hasTextInput();
 }
 
 }  // namespace
@@ -105,9 +105,6 @@ void splitElementNameAndPicture(const char *text, std::string &nameOut, std::str
     }
 }
 
-bool ZSceneElement::isProActive() const { return roundToInt(cells.proActive.numberOr0()) != 0; }
-bool ZSceneElement::isNoHint() const { return roundToInt(cells.noHint.numberOr0()) != 0; }
-
 const VyScreenLayout &ZSceneElement::layout() const {
     static const VyScreenLayout kNone;
     return m_scene ? m_scene->layout() : kNone;
@@ -115,8 +112,8 @@ const VyScreenLayout &ZSceneElement::layout() const {
 
 void ZSceneElement::init(VyElementScene *scene, const char *recordText) {
     m_scene = scene;
-    cells.sceneValue.setObject(scene ? scene->asScene() : nullptr, ZValueType::Scene);
-    cells.selfValue.setObject(this, ZValueType::Element);
+    m_cells.m_sceneValue.setObject(scene ? scene->asScene() : nullptr, ZValueType::Scene);
+    m_cells.m_selfValue.setObject(this, ZValueType::Element);
 
     std::string nameText, pictureText;
     splitElementNameAndPicture(recordText, nameText, pictureText);
@@ -131,7 +128,7 @@ void ZSceneElement::init(VyElementScene *scene, const char *recordText) {
 }
 
 void ZSceneElement::resetMembers() {
-    cells.parentValue.clear();
+    m_cells.m_parentValue.clear();
     // The picture's name and what set_image changed stay.
     ZSceneElementLinks kept;
     kept.imageName = links.imageName;
@@ -141,17 +138,19 @@ void ZSceneElement::resetMembers() {
     setRenderable(nullptr);
 
     const VyScreenLayout &screen = layout();
-    cells.x.setNumber(screen.visibleWidth * 0.5f);
-    cells.y.setNumber(screen.visibleHeight * 0.5f);
+    m_cells.m_x.setNumber(screen.visibleWidth * 0.5f);
+    m_cells.m_y.setNumber(screen.visibleHeight * 0.5f);
     VyDrawCells &drawn = editDrawCells();
     drawn.quad.reset();
-    for (ZValue *cell : {&cells.z, &cells.offsetZ, &cells.angle, &cells.sx, &cells.sy, &drawn.flipX, &drawn.flipY, &cells.cx,
-                         &cells.cy, &drawn.currentFrame, &cells.noSerialize, &drawn.ignoreCamera,
-                         &cells.proActive, &cells.noHint, &cells.index, &cells.emission})
+    for (ZValue *cell :
+         {&m_cells.m_z, &m_cells.m_offsetZ, &m_cells.m_angle, &m_cells.m_sx, &m_cells.m_sy, &drawn.flipX, &drawn.flipY,
+          &m_cells.m_cx, &m_cells.m_cy, &drawn.currentFrame, &m_cells.m_noSerialize, &drawn.ignoreCamera,
+          &m_cells.m_proActive, &m_cells.m_noHint, &m_cells.m_index, &m_cells.m_emission})
         cell->setNumber(0.0f);
-    for (ZValue *cell : {&cells.a, &drawn.alpha, &drawn.red, &drawn.green, &drawn.blue, &cells.tooltipActive, &cells.active})
+    for (ZValue *cell : {&m_cells.m_a, &drawn.alpha, &drawn.red, &drawn.green, &drawn.blue, &m_cells.m_tooltipActive,
+                         &m_cells.m_active})
         cell->setNumber(1.0f);
-    cells.inventory.clear();
+    m_cells.m_inventory.clear();
     if (m_parts.m_slots) {
         m_parts.m_slots->text.reset();
         m_parts.m_slots->hoverSound.reset();
@@ -174,19 +173,19 @@ void ZSceneElement::resetMembers() {
     drawn.frameTime = 0.0f;
     m_animator.reset();
     m_emitters = ZSceneElementEmitters();
-    interaction = ZSceneElementInteraction();
+    m_interaction = ZSceneElementInteraction();
     m_visible = true;
     drawn.hoverAmount = 0.0f;
     drawn.wave = VyWaveSettings();
-    bookkeeping.modified = false;
-    hitArea = ZSceneElementHitArea();
+    m_bookkeeping.m_modified = false;
+    m_hitArea = ZSceneElementHitArea();
 
     m_video = nullptr;
     setParticleSystem(nullptr);
     setCropElement(nullptr);
     setMaskElement(nullptr);
 
-    bookkeeping.resourcesAcquired = bookkeeping.fontAcquired = bookkeeping.placedInUpdateOrder = false;
+    m_bookkeeping.m_resourcesAcquired = m_bookkeeping.m_fontAcquired = m_bookkeeping.m_placedInUpdateOrder = false;
     m_ranges.x = m_ranges.y = nullptr;
     touchDraw();
 }
@@ -201,11 +200,11 @@ void ZSceneElement::showPictureOf(ZSceneElement &source, bool takeUse) {
 void ZSceneElement::copyFrom(const ZSceneElement &s) {
     m_scene = s.m_scene;
     m_name = s.m_name;
-    cells = s.cells;
-    cells.selfValue.setObject(this, ZValueType::Element);
+    m_cells = s.m_cells;
+    m_cells.m_selfValue.setObject(this, ZValueType::Element);
     links = s.links;
     transform = s.transform;
-    hitArea = s.hitArea;
+    m_hitArea = s.m_hitArea;
     parts().setHitMask(s.parts().hitMask());
     setRenderable(s.renderable());
 
@@ -225,11 +224,12 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     m_animator.copyFrom(s.m_animator);
     drawn.wave = from.wave;
 
-    interaction.pointerIndex = s.interaction.pointerIndex;
-    interaction.isHudElement = s.interaction.isHudElement, interaction.isJournalImage = s.interaction.isJournalImage;
-    interaction.hasTextInput = s.interaction.hasTextInput;
+    // The marks are the next input scan's to set.
+    m_interaction.m_pointerIndex = s.m_interaction.m_pointerIndex;
+    m_interaction.setNameFlags(s.m_interaction.m_isHudElement, s.m_interaction.m_isJournalImage,
+                               s.m_interaction.m_hasTextInput);
     if (s.parts().pickup() || parts().pickup()) parts().makePickup().pickedUp = s.parts().pickup() && s.parts().pickup()->pickedUp;
-    bookkeeping.modified = s.bookkeeping.modified;
+    m_bookkeeping.m_modified = s.m_bookkeeping.m_modified;
 
     m_video = s.m_video;
     setParticleSystem(s.particleSystem());
@@ -264,14 +264,14 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     touchDraw();
 
     // A copy never gives back a use it did not take.
-    bookkeeping.resourcesAcquired = false;
-    bookkeeping.fontAcquired = false;
-    bookkeeping.placedInUpdateOrder = false;
+    m_bookkeeping.m_resourcesAcquired = false;
+    m_bookkeeping.m_fontAcquired = false;
+    m_bookkeeping.m_placedInUpdateOrder = false;
 }
 
 void ZSceneElement::rename(const char *interned) {
     m_name = interned;
-    cells.nameValue.setText(interned);
+    m_cells.m_nameValue.setText(interned);
 }
 
 const ZSceneElementAttachments ZSceneElement::kNoAttachments;
@@ -362,28 +362,28 @@ ZValue *ZSceneElement::getMember(const char *member) {
         ZValue ZSceneElementCells::*cell;
     };
     static const Entry kCells[] = {
-        {ZId::x, &ZSceneElementCells::x},
-        {ZId::y, &ZSceneElementCells::y},
-        {ZId::z, &ZSceneElementCells::z},
-        {ZId::offset_z, &ZSceneElementCells::offsetZ},
-        {ZId::angle, &ZSceneElementCells::angle},
-        {ZId::sx, &ZSceneElementCells::sx},
-        {ZId::sy, &ZSceneElementCells::sy},
-        {ZId::a, &ZSceneElementCells::a},
-        {ZId::cx, &ZSceneElementCells::cx},
-        {ZId::cy, &ZSceneElementCells::cy},
-        {ZId::name, &ZSceneElementCells::nameValue},
-        {ZId::scene, &ZSceneElementCells::sceneValue},
-        {ZId::inventory, &ZSceneElementCells::inventory},
-        {ZId::index, &ZSceneElementCells::index},
-        {ZId::active, &ZSceneElementCells::active},
-        {ZId::pro_active, &ZSceneElementCells::proActive},
-        {ZId::no_hint, &ZSceneElementCells::noHint},
-        {ZId::tooltip_active, &ZSceneElementCells::tooltipActive},
-        {ZId::no_serialize, &ZSceneElementCells::noSerialize},
+        {ZId::x, &ZSceneElementCells::m_x},
+        {ZId::y, &ZSceneElementCells::m_y},
+        {ZId::z, &ZSceneElementCells::m_z},
+        {ZId::offset_z, &ZSceneElementCells::m_offsetZ},
+        {ZId::angle, &ZSceneElementCells::m_angle},
+        {ZId::sx, &ZSceneElementCells::m_sx},
+        {ZId::sy, &ZSceneElementCells::m_sy},
+        {ZId::a, &ZSceneElementCells::m_a},
+        {ZId::cx, &ZSceneElementCells::m_cx},
+        {ZId::cy, &ZSceneElementCells::m_cy},
+        {ZId::name, &ZSceneElementCells::m_nameValue},
+        {ZId::scene, &ZSceneElementCells::m_sceneValue},
+        {ZId::inventory, &ZSceneElementCells::m_inventory},
+        {ZId::index, &ZSceneElementCells::m_index},
+        {ZId::active, &ZSceneElementCells::m_active},
+        {ZId::pro_active, &ZSceneElementCells::m_proActive},
+        {ZId::no_hint, &ZSceneElementCells::m_noHint},
+        {ZId::tooltip_active, &ZSceneElementCells::m_tooltipActive},
+        {ZId::no_serialize, &ZSceneElementCells::m_noSerialize},
     };
     for (const Entry &entry : kCells)
-        if (member == entry.id) return &(cells.*entry.cell);
+        if (member == entry.id) return &(m_cells.*entry.cell);
     // The drawn part's colour, flips, frame and camera switch.
     struct DrawnEntry {
         const char *id;
@@ -428,9 +428,9 @@ ZValue *ZSceneElement::getMember(const char *member) {
     if (member == ZId::h) return &quad.height;
     if (member == ZId::parent) {
         // Rebuilt from the link on every read: writing it does not re-parent.
-        if (links.parent) cells.parentValue.setObject(links.parent, ZValueType::Element);
-        else cells.parentValue.clear();
-        return &cells.parentValue;
+        if (links.parent) m_cells.m_parentValue.setObject(links.parent, ZValueType::Element);
+        else m_cells.m_parentValue.clear();
+        return &m_cells.m_parentValue;
     }
     if (member == ZId::x1) return rangePair(m_ranges.x, false);
     if (member == ZId::x2) return rangePair(m_ranges.x, true);
@@ -444,22 +444,19 @@ ZValue *ZSceneElement::getMember(const char *member) {
 void ZSceneElement::finishLoading() {
     float sumX = 0.0f, sumY = 0.0f;
     int points = 0;
-    for (int h = 0; h < hitArea.hotspotCount; h++) {
-        ZSceneElementHotspot &hotspot = hitArea.hotspots[h];
+    for (int h = 0; h < m_hitArea.hotspotCount(); h++) {
+        ZSceneElementHotspot &hotspot = m_hitArea.hotspots()[h];
         if (!hotspot.points) continue;
         if (!(textPart() && textPart()->textStyle.rotateWithElement)) sortHotspotPoints(hotspot);
         if (hotspot.count > 0) hotspot.points[hotspot.count] = hotspot.points[0];
         for (int i = 0; i < hotspot.count; i++) sumX += hotspot.points[i].x, sumY += hotspot.points[i].y;
         points += hotspot.count;
     }
-    if (points > 0) {
-        hitArea.hotspotCentre[0] = sumX / static_cast<float>(points);
-        hitArea.hotspotCentre[1] = sumY / static_cast<float>(points);
-    }
-    interaction.isHudElement = startsWith(name(), "_hud_");
-    interaction.isJournalImage = links.imageName && std::strcmp(links.imageName, "journal") == 0;
-    interaction.hasTextInput = startsWith(name(), "KUIEdit_");
-    if (interaction.hasTextInput && !textInput()) {
+    if (points > 0) m_hitArea.setCentre(sumX / static_cast<float>(points), sumY / static_cast<float>(points));
+    m_interaction.setNameFlags(startsWith(name(), "_hud_"),
+                               links.imageName && std::strcmp(links.imageName, "journal") == 0,
+                               startsWith(name(), "KUIEdit_"));
+    if (m_interaction.hasTextInput() && !textInput()) {
         ZSceneElementText &part = makeTextPart();
         part.textInput = std::make_shared<VyTextInput>();
         part.textInput->bind(this);
@@ -494,8 +491,8 @@ void ZSceneElement::loadShader() {
 
 void ZSceneElement::acquireResources() {
     // Uses are taken once and given back once: a second acquire without a release does nothing.
-    if (bookkeeping.resourcesAcquired) return;
-    bookkeeping.resourcesAcquired = true;
+    if (m_bookkeeping.m_resourcesAcquired) return;
+    m_bookkeeping.m_resourcesAcquired = true;
     if (renderable() && !links.prototype) renderable()->acquire();
     if (links.ownRenderable) links.ownRenderable->acquire();
     loadHitMask();
@@ -504,18 +501,18 @@ void ZSceneElement::acquireResources() {
         if (VyResourceManager *resources = resourceManagerOf(*this)) resources->acquire(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (elementUsesFont(*this) && !bookkeeping.fontAcquired && locale) {
+    if (elementUsesFont(*this) && !m_bookkeeping.m_fontAcquired && locale) {
         locale->setFontInUse(*engine, textLook().fontIndex, true);
-        bookkeeping.fontAcquired = true;
+        m_bookkeeping.m_fontAcquired = true;
     }
     if (attachments().spineEnabled && attachments().spineAnimation)
         attachments().spineAnimation->acquireAtlasTextures();
 }
 
 void ZSceneElement::releaseResources() {
-    if (!bookkeeping.resourcesAcquired) return;  // a copy never gives back a use it did not take
-    bookkeeping.resourcesAcquired = false;
-    bookkeeping.figuresTookResources = false;
+    if (!m_bookkeeping.m_resourcesAcquired) return;  // a copy never gives back a use it did not take
+    m_bookkeeping.m_resourcesAcquired = false;
+    m_bookkeeping.m_figuresTookResources = false;
     if (renderable() && !links.prototype) renderable()->release();
     parts().setHitMask(nullptr);
     if (links.ownRenderable) {
@@ -527,8 +524,8 @@ void ZSceneElement::releaseResources() {
         if (VyResourceManager *resources = resourceManagerOf(*this)) resources->release(m_video);
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
     VyLocale *locale = engine ? engine->module<VyLocale>() : nullptr;
-    if (bookkeeping.fontAcquired && locale) locale->setFontInUse(*engine, textLook().fontIndex, false);
-    bookkeeping.fontAcquired = false;
+    if (m_bookkeeping.m_fontAcquired && locale) locale->setFontInUse(*engine, textLook().fontIndex, false);
+    m_bookkeeping.m_fontAcquired = false;
     if (attachments().spineEnabled && attachments().spineAnimation)
         attachments().spineAnimation->releaseAtlasTextures();
 }

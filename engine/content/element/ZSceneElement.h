@@ -20,8 +20,12 @@
 #include "engine/content/element/VyElementAnimator.h"
 #include "engine/content/element/VyElementParts.h"
 #include "engine/content/element/VyElementScene.h"
+#include "engine/content/element/ZSceneElementBookkeeping.h"
+#include "engine/content/element/ZSceneElementCells.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
+#include "engine/content/element/ZSceneElementHitArea.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
+#include "engine/content/element/ZSceneElementInteraction.h"
 #include "engine/content/element/ZSceneElementText.h"
 #include "engine/content/element/ZSceneElementRecords.h"
 #include "engine/content/scenefiles/ZSceneTypes.h"
@@ -140,9 +144,6 @@ public:
     // The set-up after the whole scene was loaded: hotspot order and closing, the name flags, the
     // idle-motion restart.
     void finishLoading();
-    // "pro_active" / "no_hint" rounded is not 0: what the hint search may point at.
-    bool isProActive() const;
-    bool isNoHint() const;
     // The particle definition a ".particles" picture name names (under "paths.particles"), from
     // the resource manager; none without one.
     void bindParticleSystem();
@@ -169,8 +170,6 @@ public:
     const VyScreenLayout &layout() const;
 
     // ---- per-tick update (ZSceneElementUpdate.cpp) ----
-    // "active" rounded half away from zero is above 0.
-    bool isActive() const;
     // One tick of the frame counter: the animation step while active, the timeline events
     // (whether or not active), then the completion.
     void updateFrameAnimation();
@@ -264,16 +263,28 @@ public:
         m_scene = scene;
     }
 
+    // The member cells scripts see (ZSceneElementCells.h): read through cells() const, changed
+    // through its operations.
+    const ZSceneElementCells &cells() const { return m_cells; }
+    ZSceneElementCells &cells() { return m_cells; }
+
+    // What the input scan and the element's name say about clicking it, where it is hit, and its
+    // bookkeeping (each in the header named for it): read through the const accessors, changed
+    // through their operations.
+    const ZSceneElementInteraction &interaction() const { return m_interaction; }
+    ZSceneElementInteraction &interaction() { return m_interaction; }
+    const ZSceneElementHitArea &hitArea() const { return m_hitArea; }
+    ZSceneElementHitArea &hitArea() { return m_hitArea; }
+    const ZSceneElementBookkeeping &bookkeeping() const { return m_bookkeeping; }
+    ZSceneElementBookkeeping &bookkeeping() { return m_bookkeeping; }
+
     // ---- the element's state, one record per concern (ZSceneElementRecords.h) ----
-    // (links and bookkeeping are declared last, beside the name: see there.)
-    ZSceneElementCells cells;
+    // (links are declared last, beside the name: see there.)
     ZSceneElementTransform transform;
     // The frame animation and the fade (VyElementAnimator); they start and finish through the
     // element's calls above, which move the frame counter and run their completions.
     const VyElementAnimator &animator() const { return m_animator; }
     VyElementAnimator &animator() { return m_animator; }
-    ZSceneElementInteraction interaction;
-    ZSceneElementHitArea hitArea;
     using TimelineEvent = ZSceneElementTimelineEvent;
 
     // ---- what changes how the element draws: kept behind calls, each of which tells the drawn
@@ -299,7 +310,8 @@ public:
     const ZPropertiesArray &properties() const;
     ZPropertiesArray &editProperties();
 
-    // ---- interaction marks: cleared and set again by every input step's scan ----
+    // ---- interaction marks (interaction().hasMark): cleared and set again by every input step's
+    // scan ----
     enum Mark : uint16_t {
         kMarkLook = 1 << 0,
         kMarkPick = 1 << 1,
@@ -311,7 +323,6 @@ public:
         kMarkClick = 1 << 7,
         kMarkSlide = 1 << 8,
     };
-    bool hasMark(uint16_t mark) const { return (interaction.marks & mark) != 0; }
 
     // ---- parts an element has only when it uses them (VyElementParts) ----
     // Each is null until made (the make... call, on first write); copyFrom copies them, init
@@ -368,6 +379,9 @@ private:
     static const ZSceneElementAttachments kNoAttachments;
 
     VyElementScene *m_scene = nullptr;
+    ZSceneElementCells m_cells;
+    ZSceneElementInteraction m_interaction;
+    ZSceneElementHitArea m_hitArea;
     ZSceneElementEmitters m_emitters;
     bool m_visible = true;
     VyElementExtension *m_extension = nullptr;
@@ -386,10 +400,7 @@ private:
     // names, the scene's teardown) read only this one cache line of each element: its
     // bookkeeping, its parts, its name, and its parent's name and link (at the front of links).
     // A large scene's elements are far out of the caches by then.
-public:
-    alignas(64) ZSceneElementBookkeeping bookkeeping;
-
-private:
+    alignas(64) ZSceneElementBookkeeping m_bookkeeping;
     VyElementParts m_parts;
     const char *m_name = nullptr;  // interned
 

@@ -168,8 +168,7 @@ void drawElementPicture(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     const float w = element.quad().width.numberOr0(), h = element.quad().height.numberOr0();
     KGraphic *picture = element.renderable()->graphic();
     if (w == 0.0f || h == 0.0f || !picture) {
-        if (!element.bookkeeping.drawWarned) {
-            element.bookkeeping.drawWarned = true;
+        if (element.bookkeeping().warnDrawOnce()) {
             KLog::warning("Scene element", "%s has %s, not drawn", element.name() ? element.name() : "(unnamed)",
                           picture ? "no size" : "no picture");
         }
@@ -265,11 +264,11 @@ void drawElementLayers(ZSceneElement &element, float parentAlpha, bool runtimeLo
     // An effect that takes over the element decides first, whether the element is visible or not.
     if (drawThroughEffect(element, parentAlpha)) return;
     if (!element.isVisible()) {
-        if (runtimeLoading && (element.renderable() || element.video()) && element.bookkeeping.resourcesAcquired)
+        if (runtimeLoading && (element.renderable() || element.video()) && element.bookkeeping().resourcesAcquired())
             element.releaseResources();
         return;
     }
-    if (runtimeLoading && !element.bookkeeping.resourcesAcquired) element.acquireResources();
+    if (runtimeLoading && !element.bookkeeping().resourcesAcquired()) element.acquireResources();
     if (element.attachments().shaderFile) element.loadShader();
     // The material is bound around everything the element draws.
     if (element.attachments().shader) element.attachments().shader->bind();

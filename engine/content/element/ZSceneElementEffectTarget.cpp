@@ -13,16 +13,17 @@
 VyDrawnElement &ZSceneElementEffectTarget::effectDrawn() { return m_element; }
 
 ZValue &ZSceneElementEffectTarget::effectValue(Value which) {
-    ZSceneElementCells &cells = m_element.cells;
+    using Animated = ZSceneElementCells::Animated;
+    ZSceneElementCells &cells = m_element.cells();
     switch (which) {
-        case Value::X: return cells.x;
-        case Value::Y: return cells.y;
-        case Value::Angle: return cells.angle;
-        case Value::Sx: return cells.sx;
-        case Value::Sy: return cells.sy;
+        case Value::X: return cells.animated(Animated::X);
+        case Value::Y: return cells.animated(Animated::Y);
+        case Value::Angle: return cells.animated(Animated::Angle);
+        case Value::Sx: return cells.animated(Animated::Sx);
+        case Value::Sy: return cells.animated(Animated::Sy);
         case Value::A: break;
     }
-    return cells.a;
+    return cells.animated(Animated::A);
 }
 
 float &ZSceneElementEffectTarget::effectBaseWidth() { return m_element.transform.baseWidth; }
@@ -37,7 +38,7 @@ VySceneScript *ZSceneElementEffectTarget::effectScript() {
     return m_element.sceneSide() ? &m_element.sceneSide()->script() : nullptr;
 }
 
-const ZValue *ZSceneElementEffectTarget::effectSelfValue() { return &m_element.cells.selfValue; }
+const ZValue *ZSceneElementEffectTarget::effectSelfValue() { return &m_element.cells().selfValue(); }
 
 ZValue *ZSceneElementEffectTarget::effectProperty(const char *internedName, bool create) {
     ZNamedValue *property = m_element.findCustomProperty(internedName, create);

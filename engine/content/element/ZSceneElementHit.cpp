@@ -61,8 +61,8 @@ bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoi
     if (!mapped) return false;
 
     bool hasPolygon = false;
-    for (int i = 0; i < hitArea.hotspotCount; i++) {
-        const ZSceneElementHotspot &hotspot = hitArea.hotspots[i];
+    for (int i = 0; i < m_hitArea.hotspotCount(); i++) {
+        const ZSceneElementHotspot &hotspot = m_hitArea.hotspots()[i];
         if (hotspot.count < 3 || !hotspot.points) continue;
         if (insidePolygon(hotspot, lx, ly)) return true;
         hasPolygon = true;

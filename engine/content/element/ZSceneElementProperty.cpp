@@ -33,7 +33,7 @@ void ZSceneElementProperty::init(ZSceneElement *owner, int keyCapacity, ZProduce
     element = owner;
     count = 0;
     target = targetCell;
-    isAngle = owner && targetCell == &owner->cells.angle;
+    isAngle = owner && targetCell == &owner->cells().angle();
     endsWithAnimation = false;
     times = timePool.allocate(keyCapacity);
     values = valuePool.allocate(keyCapacity);

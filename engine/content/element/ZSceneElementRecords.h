@@ -1,8 +1,8 @@
 #pragma once
-// The plain records a scene element keeps its state in, one per concern: the member cells scripts
-// see, its links to other things, what its transform step reads and writes, its frame animation,
-// its fade, its interaction marks, its hit area and its bookkeeping. The element holds one of
-// each and hands them out; their fields are read and written by the element's code and the
+// The plain records a scene element keeps its state in, one per concern: its links to other
+// things, what its transform step reads and writes, its frame animation, its fade, what its
+// completions run, its emitters and its attachments. The element holds one of each and hands
+// them out; their fields are read and written by the element's code and the
 // loaders, built-ins and kinds that serve it. What the element must keep true when it changes
 // (its visibility, the picture it shows, its attachments and emitters, its name) is not here: the
 // element keeps that behind calls of its own.
@@ -24,22 +24,6 @@ struct VyScriptClosure;
 class VyScriptSignal;
 class VyShader;
 class ZSceneElement;
-struct ZSceneElementHotspot;
-
-// The member cells scripts read and write through ZSceneElement::getMember (each stays at its
-// address as long as the element). Those a frame reads to draw the element ("current_frame",
-// "ignore_camera", the colour, flips and quad) are in its draw record (VyDrawnElement::drawCells).
-struct ZSceneElementCells {
-    ZValue x, y, z, offsetZ, angle, sx, sy;
-    ZValue a;       // base alpha ("alpha", the effective one, is recomputed every tick)
-    ZValue cx, cy;  // world position of the hotspot centre
-    ZValue noSerialize, tooltipActive, active, proActive, noHint, index, inventory;
-    ZValue emission;     // particle emission and video play switch
-    ZValue sceneValue;   // "scene"
-    ZValue selfValue;    // the element as a value
-    ZValue nameValue;    // "name"
-    ZValue parentValue;  // "parent", refilled on every read
-};
 
 // What the element is tied to: its picture's name, its parent, the elements it borrows a picture
 // from, and the scenes its name leads to. Every pointer is observed. The parent's name and link
@@ -126,23 +110,6 @@ struct ZSceneElementCompletions {
     std::vector<ZSceneElementTimelineEvent> timelineEvents;
 };
 
-// What the input step and the element's name say about clicking it.
-struct ZSceneElementInteraction {
-    uint16_t marks = 0;  // ZSceneElement::Mark bits: cleared and set again by every input step's scan
-    int8_t pointerIndex = -1;
-    bool isHudElement = false;
-    bool isJournalImage = false;
-    bool hasTextInput = false;
-};
-
-// Where the element is hit: its hotspot polygons (from the scene's pool) and their centre. The
-// mask read next to its picture is the element's (ZSceneElement::hitMask).
-struct ZSceneElementHitArea {
-    ZSceneElementHotspot *hotspots = nullptr;
-    int hotspotCount = 0;
-    float hotspotCentre[2] = {};
-};
-
 // The particle emitters the element runs, from the content's pool, given back (and forgotten)
 // when they die.
 struct ZSceneElementEmitters {
@@ -161,18 +128,4 @@ struct ZSceneElementAttachments {
     std::shared_ptr<VyShader> shader;
     const char *shaderFile = nullptr;  // interned
     std::shared_ptr<VyElementIdleMotion> idleMotion;
-};
-
-// The element's bookkeeping: the resource uses it holds, the figures mirroring it, its place in
-// its scene's update order, whether a save must keep it, and a drawing problem already logged.
-struct ZSceneElementBookkeeping {
-    bool resourcesAcquired = false;
-    bool fontAcquired = false;
-    // Figures mirroring this element (VyFigure): the last one to go gives back the uses they share,
-    // when the figures took them (figuresTookResources; the scene's own uses stay with the scene).
-    int32_t figureCount = 0;
-    bool figuresTookResources = false;
-    bool placedInUpdateOrder = false;
-    bool modified = false;
-    bool drawWarned = false;
 };

@@ -40,7 +40,7 @@ bool serializeFrame(VyScriptSaveArchive &archive, float &frame) {
 }  // namespace
 
 bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
-    bookkeeping.modified = true;
+    m_bookkeeping.m_modified = true;
     const int version = archive.version();
     if (version < kBaseVersion) return true;
     const bool loading = archive.isLoading();
@@ -77,12 +77,13 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
             links.parentName = links.parent ? links.parent->name() : nullptr;
         }
     }
-    if (!archive.serializeFlag(m_visible) || !archive.serializeValue(cells.active) ||
-        !archive.serializeValue(cells.proActive))
+    if (!archive.serializeFlag(m_visible) || !archive.serializeValue(m_cells.m_active) ||
+        !archive.serializeValue(m_cells.m_proActive))
         return false;
-    if (!serializeMark(archive, interaction.marks, kMarkLook) ||
-        !serializeMark(archive, interaction.marks, kMarkPick) ||
-        !serializeMark(archive, interaction.marks, kMarkGoTo) || !serializeMark(archive, interaction.marks, kMarkMove))
+    if (!serializeMark(archive, m_interaction.m_marks, kMarkLook) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkPick) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkGoTo) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkMove))
         return false;
     // The drag part is made on a read only when the save holds more than its defaults.
     ZSceneElementDrag drag = parts().drag() ? *parts().drag() : ZSceneElementDrag();
@@ -94,17 +95,17 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
         return false;
     }
     if (loading && (parts().drag() || drag.mode != 0)) parts().makeDrag().mode = drag.mode;
-    if (!serializeMark(archive, interaction.marks, kMarkRotate) ||
-        !serializeMark(archive, interaction.marks, kMarkClick) ||
-        !serializeMark(archive, interaction.marks, kMarkSlide))
+    if (!serializeMark(archive, m_interaction.m_marks, kMarkRotate) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkClick) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkSlide))
         return false;
     if (version >= kTakeOnPressVersion) {
         bool takeOnPress = parts().drag() && parts().drag()->takeOnPress;
         if (!archive.serializeFlag(takeOnPress)) return false;
         if (loading && (parts().drag() || takeOnPress)) parts().makeDrag().takeOnPress = takeOnPress;
     }
-    if (!archive.serializeBytes(&interaction.pointerIndex, 1)) return false;
-    if (version >= kNoHintVersion && !archive.serializeValue(cells.noHint)) return false;
+    if (!archive.serializeBytes(&m_interaction.m_pointerIndex, 1)) return false;
+    if (version >= kNoHintVersion && !archive.serializeValue(m_cells.m_noHint)) return false;
 
     // The element the running emitter was started from.
     ZSceneElement *emitterSource =

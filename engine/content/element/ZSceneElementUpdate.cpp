@@ -52,12 +52,10 @@ void raiseTimelineEvents(const ZSceneElement &element) {
 
 }  // namespace
 
-bool ZSceneElement::isActive() const { return roundToInt(cells.active.numberOr0()) > 0; }
-
 void ZSceneElement::updateFrameAnimation() {
     const bool wasRunning = m_animator.animation().running;
     const float before = frameTime();
-    if (isActive()) {
+    if (m_cells.isActive()) {
         editDrawCells().frameTime = m_animator.step(before);
         if (attachments().spineEnabled && attachments().spineAnimation) {
             attachments().spineAnimation->flipX = flippedX();
@@ -94,7 +92,7 @@ void ZSceneElement::syncSpine(float seconds) {
     attachments().spineAnimation->y = quad().y.numberOr0();
     attachments().spineAnimation->scaleX = transform.worldScaleX;
     attachments().spineAnimation->scaleY = transform.worldScaleY;
-    attachments().spineAnimation->rotation = cells.angle.numberOr0();
+    attachments().spineAnimation->rotation = m_cells.m_angle.numberOr0();
     attachments().spineAnimation->update(seconds);
 }
 
@@ -125,28 +123,28 @@ void ZSceneElement::finishFade() {
 
 void ZSceneElement::updateTransform() {
     // Values set by scripts and effects hold against the tracks evaluated before this step.
-    pending().apply(cells.x, cells.y, cells.angle, cells.sx, cells.sy);
-    if (transform.pendingZSet) cells.z.setNumber(transform.pendingZ);
+    pending().apply(m_cells.m_x, m_cells.m_y, m_cells.m_angle, m_cells.m_sx, m_cells.m_sy);
+    if (transform.pendingZSet) m_cells.m_z.setNumber(transform.pendingZ);
     if (colourPending()) {
         editDrawCells().red.setNumber(pendingColour()[0]);
         editDrawCells().green.setNumber(pendingColour()[1]);
         editDrawCells().blue.setNumber(pendingColour()[2]);
-        cells.a.setNumber(pendingColour()[3]);
+        m_cells.m_a.setNumber(pendingColour()[3]);
     }
-    editDrawCells().quad.x.setNumber(cells.x.numberOr0());
-    editDrawCells().quad.y.setNumber(cells.y.numberOr0());
+    editDrawCells().quad.x.setNumber(m_cells.m_x.numberOr0());
+    editDrawCells().quad.y.setNumber(m_cells.m_y.numberOr0());
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : cells.sx.numberOr0();
-    const float scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : cells.sy.numberOr0();
+    const float scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : m_cells.m_sx.numberOr0();
+    const float scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : m_cells.m_sy.numberOr0();
     transform.worldScaleX = scaleX;
     transform.worldScaleY = scaleY;
-    editDrawCells().quad.angle.setNumber(cells.angle.numberOr0());
-    transform.worldZ = cells.offsetZ.numberOr0() + cells.z.numberOr0();
+    editDrawCells().quad.angle.setNumber(m_cells.m_angle.numberOr0());
+    transform.worldZ = m_cells.m_offsetZ.numberOr0() + m_cells.m_z.numberOr0();
 
     if (const ZSceneElement *p = links.parent) {
         const float px = p->quad().x.numberOr0(), py = p->quad().y.numberOr0();
-        float dx = p->transform.worldScaleX * cells.x.numberOr0();
-        float dy = p->transform.worldScaleY * cells.y.numberOr0();
+        float dx = p->transform.worldScaleX * m_cells.m_x.numberOr0();
+        float dy = p->transform.worldScaleY * m_cells.m_y.numberOr0();
         if (!transform.inherit[kInheritX]) dx -= px;
         if (!transform.inherit[kInheritY]) dy -= py;
         if (transform.inherit[kInheritZ]) transform.worldZ += p->transform.worldZ;
@@ -164,13 +162,14 @@ void ZSceneElement::updateTransform() {
         }
         editDrawCells().quad.x.setNumber(px + ox);
         editDrawCells().quad.y.setNumber(py + oy);
-        if (transform.inherit[kInheritAngle]) editDrawCells().quad.angle.setNumber(parentAngle + cells.angle.numberOr0());
+        if (transform.inherit[kInheritAngle])
+            editDrawCells().quad.angle.setNumber(parentAngle + m_cells.m_angle.numberOr0());
         if (transform.inherit[kInheritScaleX]) transform.worldScaleX = p->transform.worldScaleX * scaleX;
         if (transform.inherit[kInheritScaleY]) transform.worldScaleY = p->transform.worldScaleY * scaleY;
     }
 
-    cells.cx.setNumber(hitArea.hotspotCentre[0] + quad().x.numberOr0());
-    cells.cy.setNumber(hitArea.hotspotCentre[1] + quad().y.numberOr0());
+    m_cells.m_cx.setNumber(m_hitArea.centreX() + quad().x.numberOr0());
+    m_cells.m_cy.setNumber(m_hitArea.centreY() + quad().y.numberOr0());
     editDrawCells().quad.width.setNumber(transform.baseWidth * transform.worldScaleX);
     editDrawCells().quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
     editDrawCells().quad.baseWidth.setNumber(transform.baseWidth);
@@ -196,12 +195,12 @@ void ZSceneElement::startHeldEmitter() {
     editEmitters().emitterStarted = true;
     if (!emitters().emitter) return;
     emitters().emitter->start(this, true, scene(), this, 0.0f, 0.0f);
-    if (cells.emission.numberOr0() > 0.5f && isActive()) emitters().emitter->preEmit();
+    if (m_cells.m_emission.numberOr0() > 0.5f && m_cells.isActive()) emitters().emitter->preEmit();
 }
 
 int32_t ZSceneElement::update(const PointerTargets *targets) {
     VyElementScene *scene = m_scene;
-    int32_t busy = m_animator.busyWork(isActive());
+    int32_t busy = m_animator.busyWork(m_cells.isActive());
     if (m_animator.fading()) {
         if (m_animator.tickFade()) finishFade();
         else if (!m_animator.fade().fx) busy++;
@@ -246,7 +245,7 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
     if (attachments().idleMotion) attachments().idleMotion->update();
 
     if (m_visible) {
-        float value = m_animator.fadedAlpha(cells.a.numberOr0());
+        float value = m_animator.fadedAlpha(m_cells.m_a.numberOr0());
         if (attachments().idleMotion && attachments().idleMotion->variesAlpha())
             value += attachments().idleMotion->opacityOffset();
         editDrawCells().alpha.setNumber(value);
@@ -281,11 +280,12 @@ void ZSceneElement::updateEmitters() {
         startHeldEmitter();
     }
     if (emitters().emitter) {
-        if (cells.active.numberOr0() < 0.0f) {
+        if (m_cells.m_active.numberOr0() < 0.0f) {
             emitters().emitter->clear();
-            cells.active.setNumber(0.0f);
+            m_cells.m_active.setNumber(0.0f);
         }
-        emitters().emitter->update(isActive() ? std::clamp(roundToInt(cells.emission.numberOr0() * 2.0f), 0, 2) : 0);
+        emitters().emitter->update(
+            m_cells.isActive() ? std::clamp(roundToInt(m_cells.m_emission.numberOr0() * 2.0f), 0, 2) : 0);
         // A dead emitter goes back to the pool and the element lets go of it: the pool hands it to
         // the next user.
         if (!emitters().emitter->running) {

@@ -35,9 +35,9 @@ void ZSceneElement::updateVideo() {
     }
     const bool beforeStop =
         video->stopFrame == -1 || video->lastFrame < 0.0f || video->lastFrame <= static_cast<float>(video->stopFrame);
-    if (m_visible && roundToInt(cells.emission.numberOr0()) != 0 && beforeStop) {
-        if (isActive() && !video->playing) video->play();
-        else if (!isActive() && video->playing) video->pause();
+    if (m_visible && roundToInt(m_cells.m_emission.numberOr0()) != 0 && beforeStop) {
+        if (m_cells.isActive() && !video->playing) video->play();
+        else if (!m_cells.isActive() && video->playing) video->pause();
         if (!video->isPlaying()) return;
         static const char *const kLoop = ZStringTable::instance().intern("loop");
         const ZNamedValue *loop = properties().values().find(kLoop);
@@ -47,7 +47,7 @@ void ZSceneElement::updateVideo() {
         if (!loop && !video->ended && video->timePosition() >= video->duration()) {
             video->ended = true;
             if (VyScriptFunction *finished = m_scene ? m_scene->script().function("video_finished") : nullptr)
-                finished->callWithArgument(&cells.selfValue);
+                finished->callWithArgument(&m_cells.m_selfValue);
         }
         return;
     }
@@ -61,7 +61,7 @@ void ZSceneElement::updateVideo() {
     // A range played to its stop frame leaves the element inactive. A video merely hidden or
     // paused keeps "active": video and video_play set only the play value, so clearing it would
     // keep the video from ever playing again.
-    if (!beforeStop) cells.active.setNumber(0.0f);
+    if (!beforeStop) m_cells.m_active.setNumber(0.0f);
 }
 
 void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {

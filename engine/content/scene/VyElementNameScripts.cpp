@@ -105,7 +105,7 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
         VyScriptContent &scripts = own->content();
         if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
             if (part && own->host()) own->host()->setItemHasParts(item);
-            element.cells.inventory.setObject(item, ZValueType::InventoryItem);
+            element.cells().setInventoryItem(item);
             ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));
             ZValue *most = scripts.itemMember(item, ZStringTable::instance().intern("max_count"));
             if (total) {

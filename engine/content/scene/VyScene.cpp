@@ -59,7 +59,7 @@ VyScene::~VyScene() {
     // One pass: a large scene's elements are no longer in the caches.
     for (ZSceneElement *element : m_parts.elements()) {
         element->dropClosures();
-        if (element->bookkeeping.resourcesAcquired) element->releaseResources();
+        if (element->bookkeeping().resourcesAcquired()) element->releaseResources();
     }
     m_parts.forgetAll();
     m_pools.freeCopies();
@@ -120,9 +120,9 @@ VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
     if (!camera || !camera->isVisible()) return taken;
     taken.shown = true;
     taken.scale = camera->transform.worldScaleX;
-    taken.angle = camera->cells.angle.numberOr0();
-    taken.x = camera->cells.cx.numberOr0();
-    taken.y = camera->cells.cy.numberOr0();
+    taken.angle = camera->cells().angle().numberOr0();
+    taken.x = camera->cells().cx().numberOr0();
+    taken.y = camera->cells().cy().numberOr0();
     return taken;
 }
 
@@ -130,12 +130,11 @@ VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
 
 ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *newName) {
     auto copy = std::make_unique<ZSceneElement>(source);
-    copy->bookkeeping.modified = false;
-    copy->cells.noSerialize.setNumber(0.0f);
+    copy->bookkeeping().setModified(false);
+    copy->cells().setNeverSaved(false);
     copy->rename(ZStringTable::instance().intern(newName ? newName : ""));
-    copy->cells.nameValue.setText(copy->name());
     copy->links.imageName = nullptr;
-    copy->bookkeeping.placedInUpdateOrder = true;
+    copy->bookkeeping().setPlacedInUpdateOrder(true);
     ZSceneElement *element = m_pools.keepClone(std::move(copy));
     m_parts.appendCopy(*element);
     return element;
@@ -208,23 +207,23 @@ void VyScene::build() {
 
     ZSceneElement *root = frameLoaded ? findElement("BACKGROUND_ROOT") : nullptr;
     if (!root) return;
-    const float dx = root->cells.x.numberOr0(), dy = root->cells.y.numberOr0(), dz = root->cells.z.numberOr0();
+    const float dx = root->cells().x().numberOr0(), dy = root->cells().y().numberOr0(),
+                dz = root->cells().z().numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
         ZSceneElement *element = m_parts.elements()[i];
         if (!element->links.parent) {
-            element->cells.x.setNumber(element->cells.x.numberOr0() + dx);
-            element->cells.y.setNumber(element->cells.y.numberOr0() + dy);
+            element->cells().moveTo(element->cells().x().numberOr0() + dx, element->cells().y().numberOr0() + dy);
         }
-        element->cells.z.setNumber(element->cells.z.numberOr0() + dz);
+        element->cells().setDepth(element->cells().z().numberOr0() + dz);
     }
     for (int i = 0; i < tracksBefore; i++) {
         ZSceneElementProperty *track = m_parts.tracks()[i];
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
-        if (track->target == &element->cells.x && !element->links.parent) offset = dx;
-        else if (track->target == &element->cells.y && !element->links.parent) offset = dy;
-        else if (track->target == &element->cells.z) offset = dz;
+        if (track->target == &element->cells().x() && !element->links.parent) offset = dx;
+        else if (track->target == &element->cells().y() && !element->links.parent) offset = dy;
+        else if (track->target == &element->cells().z()) offset = dz;
         else continue;
         for (int k = 0; k < track->count; k++) track->values[k] += offset;
     }
@@ -305,8 +304,8 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     auto made = std::make_unique<ZSceneElement>(source);
     ZSceneElement &clone = *made;
     // Never saved, no motion of its own, nothing borrowed that it could give back.
-    clone.bookkeeping.modified = false;
-    clone.cells.noSerialize.setNumber(1.0f);
+    clone.bookkeeping().setModified(false);
+    clone.cells().setNeverSaved(true);
     clone.editAttachments().idleMotion.reset();
     clone.links.prototype = nullptr;
     clone.links.ownRenderable = nullptr;
@@ -317,7 +316,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     clone.holdScale(clone.pending().sx, clone.pending().sy);
     std::unique_ptr<VyRenderable> picture = copyPicture(source.renderable(), m_engine);
     clone.setRenderable(picture.get());
-    clone.bookkeeping.placedInUpdateOrder = true;
+    clone.bookkeeping().setPlacedInUpdateOrder(true);
     m_parts.appendCopy(clone);
     if (m_lifecycle.resourcesLoaded()) clone.acquireResources();
     m_pools.keepGhost(std::move(made), std::move(picture));
@@ -327,7 +326,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
 void VyScene::deleteGhostClone(ZSceneElement *clone) {
     if (!m_pools.isGhost(clone)) return;
     m_parts.removeElement(clone);
-    if (clone->bookkeeping.resourcesAcquired) clone->releaseResources();
+    if (clone->bookkeeping().resourcesAcquired()) clone->releaseResources();
     clone->dropClosures();
     m_pools.freeGhost(clone);
 }
@@ -369,9 +368,7 @@ bool VyScene::handleInput() {
     VySceneTickState *state = &m_host->sceneTick();
 
     for (ZSceneElement *element : m_parts.elements()) {
-        element->interaction.marks &= static_cast<uint16_t>(~kScannedMarks);
-        element->interaction.pointerIndex = -1;
-        if (element->interaction.hasTextInput) element->interaction.marks |= ZSceneElement::kMarkClick;
+        element->interaction().startScan(kScannedMarks, ZSceneElement::kMarkClick);
     }
 
     // The event handlers mark the elements they handle instead of running.
@@ -542,7 +539,7 @@ void scenesLoadedWith(VyScene &scene, std::vector<VyScene *> &scenes) {
 void namePicturesOfElements(VyScene &scene, ZArray<const char *, 0> &names) {
     if (!loadsElementsWhenDrawn(scene))
         for (ZSceneElement *element : scene.elements()) {
-            if (element->bookkeeping.resourcesAcquired) continue;
+            if (element->bookkeeping().resourcesAcquired()) continue;
             if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
             if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
         }
@@ -705,7 +702,8 @@ void VyScene::pauseVideos() {
 void VyScene::resumeVideos() {
     for (ZSceneElement *element : m_parts.updateOrder()) {
         VyVideo *video = videoOf(*element);
-        if (!video || roundToInt(element->cells.active.numberOr0()) <= 0 || !video->paused || !video->playing) continue;
+        if (!video || roundToInt(element->cells().active().numberOr0()) <= 0 || !video->paused || !video->playing)
+            continue;
         video->playing = false;
         video->play();
     }

@@ -68,10 +68,10 @@ void VySceneCamera::updateView() {
     const VyScreenLayout &screen = VyScene::layoutOf(m_scene);
     if (m_cameraElement && m_cameraElement->isVisible()) {
         const float k = 1.0f / worldScaleX(*m_cameraElement);
-        baseX = -(m_cameraElement->cells.cx.numberOr0() - screen.centreX) * k;
-        baseY = -(m_cameraElement->cells.cy.numberOr0() - screen.centreY) * k;
+        baseX = -(m_cameraElement->cells().cx().numberOr0() - screen.centreX) * k;
+        baseY = -(m_cameraElement->cells().cy().numberOr0() - screen.centreY) * k;
         baseScale = k;
-        angle = m_cameraElement->cells.angle.numberOr0();
+        angle = m_cameraElement->cells().angle().numberOr0();
         elementOffsetX = screen.offsetX;
     }
     const float s = numberOf(m_scaleCell);

@@ -75,7 +75,7 @@ void orderByParentIndices(const ZArray<ZSceneElement *, 0> &list, const std::vec
     updateOrder.clear();
     for (ZSceneElement *element : ordered) {
         updateOrder.append(element);
-        element->bookkeeping.placedInUpdateOrder = true;
+        element->bookkeeping().setPlacedInUpdateOrder(true);
     }
 }
 
@@ -170,7 +170,7 @@ void VySceneParts::orderByParents() {
         if (found != indexOf.end()) parentAt[size_t(i)] = found->second;
         else
             parentAt[size_t(i)] =
-                parent->bookkeeping.placedInUpdateOrder ? kPlacedParentOutside : kUnplacedParentOutside;
+                parent->bookkeeping().placedInUpdateOrder() ? kPlacedParentOutside : kUnplacedParentOutside;
     }
     orderByParentIndices(list, parentAt, m_updateOrder);
 }

@@ -57,7 +57,7 @@ void VyScenePointer::routePointer(bool handled) {
     bool soundClaimed = false;
     for (ZSceneElement *element : m_scene.elements()) {
         if (handled && soundClaimed) break;
-        const bool takesPart = element->isVisible() || roundToInt(element->cells.proActive.numberOr0()) != 0;
+        const bool takesPart = element->isVisible() || roundToInt(element->cells().proActive().numberOr0()) != 0;
         if (!takesPart || !element->hitTest(pointer)) continue;
         ZSceneElementHoverSound *hover = element->parts().hoverSound();
         if (!soundClaimed && hover && hover->sound) {
@@ -66,8 +66,8 @@ void VyScenePointer::routePointer(bool handled) {
         }
         if (handled) continue;
 
-        if (element->hasMark(ZSceneElement::kMarkClick)) {
-            if (element->isActive()) state.setUnderPointer(element);
+        if (element->interaction().hasMark(ZSceneElement::kMarkClick)) {
+            if (element->cells().isActive()) state.setUnderPointer(element);
             if (clicked) {
                 state.setClickedElement(element);
                 if (!m_scene.takeClick(*element) && element->parts().drag() && element->parts().drag()->takeOnPress) {
@@ -76,24 +76,24 @@ void VyScenePointer::routePointer(bool handled) {
                 }
             }
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkLook)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkLook)) {
             state.markTarget(&VyPointerTargets::look, element, clicked);
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkPick)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkPick)) {
             state.markTarget(&VyPointerTargets::pick, element, clicked);
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkUseTarget)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkUseTarget)) {
             state.setUnderPointer(element);
             state.markTarget(&VyPointerTargets::useTarget, element, clicked);
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkSlide)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkSlide)) {
             state.markTarget(&VyPointerTargets::slide, element, clicked);
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkGoTo)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkGoTo)) {
             state.setUnderPointer(element);
             state.markTarget(&VyPointerTargets::goTo, element, clicked);
             handled = true;
-        } else if (element->hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
+        } else if (element->interaction().hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
             state.setUnderPointer(element);
             state.markTarget(&VyPointerTargets::drag, element, false);
             if (clicked) {

@@ -132,15 +132,16 @@ struct ElementVariables {
 
 // The member a track header animates.
 ZValue *trackTarget(ZSceneElement &element, char code) {
+    using Animated = ZSceneElementCells::Animated;
     switch (code) {
-        case 'X': return &element.cells.x;
-        case 'Y': return &element.cells.y;
-        case 'Z': return &element.cells.z;
-        case 'R': return &element.cells.sx;
-        case 'S': return &element.cells.sy;
-        case 'A': return &element.cells.angle;
-        case 'B': return &element.cells.a;
-        case 'E': return &element.cells.emission;
+        case 'X': return &element.cells().animated(Animated::X);
+        case 'Y': return &element.cells().animated(Animated::Y);
+        case 'Z': return &element.cells().animated(Animated::Z);
+        case 'R': return &element.cells().animated(Animated::Sx);
+        case 'S': return &element.cells().animated(Animated::Sy);
+        case 'A': return &element.cells().animated(Animated::Angle);
+        case 'B': return &element.cells().animated(Animated::A);
+        case 'E': return &element.cells().animated(Animated::Emission);
         case 'r': return element.getMember(ZId::r);
         case 'g': return element.getMember(ZId::g);
         case 'b': return element.getMember(ZId::b);
@@ -278,16 +279,15 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             case 'V': element->setPivot(element->quad().pivotX.numberOr0(), loader.readFloat()); break;
             case 'q': {
                 const int count = limit(loader.readInt(), 100);
-                element->hitArea.hotspots = count > 0 ? m_scene.m_pools.hotspot().allocate(count) : nullptr;
-                element->hitArea.hotspotCount = element->hitArea.hotspots ? count : 0;
+                element->hitArea().setHotspots(count > 0 ? m_scene.m_pools.hotspot().allocate(count) : nullptr, count);
                 state.hotspotIndex = 0;
                 state.polygon = nullptr;
                 break;
             }
             case 'Q': {
                 const int count = limit(loader.readInt(), ZSceneElementHotspot::kMaxPoints);
-                if (state.hotspotIndex >= element->hitArea.hotspotCount) break;
-                ZSceneElementHotspot &polygon = element->hitArea.hotspots[state.hotspotIndex++];
+                if (state.hotspotIndex >= element->hitArea().hotspotCount()) break;
+                ZSceneElementHotspot &polygon = element->hitArea().hotspots()[state.hotspotIndex++];
                 polygon.points = m_scene.m_pools.point().allocate(count + 1);
                 polygon.count = polygon.points ? count : 0;
                 state.polygon = &polygon;
@@ -403,7 +403,7 @@ void VySceneRecordReader::bindElement(ZSceneElement &element, const char *curren
     int index = 0;
     if (length > 3 && tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9') {
         index = (tail[1] - '0') * 10 + (tail[2] - '0');
-        element.cells.index.setNumber(static_cast<float>(index));
+        element.cells().setIndex(index);
     }
 
     if (endsWith(element.links.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
@@ -441,7 +441,7 @@ VySceneImage *VySceneRecordReader::bindImage(ZSceneElement &element, const char 
 }
 
 void VySceneRecordReader::bindVideo(ZSceneElement &element, const char *currentFolder) {
-    element.cells.active.setNumber(1.0f);
+    element.cells().setActive(1.0f);
     std::string path;
     if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.links.imageName,
                                  path)) {

@@ -77,7 +77,7 @@ bool VySceneSave::writeRecords(VyScriptSaveArchive &archive) {
     if (!writeMarker(archive, 'S') || !archive.serializeString(sceneName)) return false;
     VySceneScript &context = m_scene.script();
     for (ZSceneElement *element : m_scene.elements()) {
-        if (!element || !element->bookkeeping.modified || element->cells.noSerialize.numberOr0() != 0.0f ||
+        if (!element || !element->bookkeeping().modified() || element->cells().noSerialize().numberOr0() != 0.0f ||
             m_scene.pools().isClone(element))
             continue;
         const char *name = element->name();

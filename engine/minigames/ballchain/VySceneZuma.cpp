@@ -24,7 +24,7 @@ void nativeSwapBullets(VySceneScript &script, int) {
 }  // namespace
 
 VyZumaBall::VyZumaBall(VyScene &scene, ZSceneElement *element)
-    : figure(makeFigure(scene, element)), baseRotation(element ? element->cells.angle.numberOr0() : 0.0f) {}
+    : figure(makeFigure(scene, element)), baseRotation(element ? element->cells().angle().numberOr0() : 0.0f) {}
 
 VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
     {
@@ -170,8 +170,8 @@ void VySceneZuma::play() {
     VySceneHost *sceneHost = host();
     if (gun && sceneHost) {
         const VyPoint pointer = pointerOf(sceneHost->input());
-        gun->cells.angle.setNumber(
-            directionDegrees(pointer.x - gun->cells.x.numberOr0(), pointer.y - gun->cells.y.numberOr0()));
+        gun->cells().turnTo(
+            directionDegrees(pointer.x - gun->cells().x().numberOr0(), pointer.y - gun->cells().y().numberOr0()));
     }
 
     if (setting(m_settings.enable) != 0.0f) {

@@ -75,7 +75,7 @@ bool VySceneZuma::buildPath() {
     std::vector<VyPoint> positions;
     std::vector<ZSceneElement *> pointElements = elementsOf(points);
     for (ZSceneElement *point : pointElements)
-        positions.push_back({point->cells.x.numberOr0(), point->cells.y.numberOr0()});
+        positions.push_back({point->cells().x().numberOr0(), point->cells().y().numberOr0()});
     markers.clear();
     markerIndexes.clear();
     if (!path.build(positions)) {
@@ -94,7 +94,7 @@ bool VySceneZuma::buildPath() {
         markers.push_back(std::move(figure));
         markerIndexes.push_back(marker.pathIndex);
         if (marker.point == 0) element->setVisible(false);
-        else element->cells.z.setNumber(5000.0f);
+        else element->cells().setDepth(5000.0f);
     }
     return true;
 }

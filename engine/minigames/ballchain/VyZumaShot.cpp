@@ -20,7 +20,7 @@ float distance(float ax, float ay, float bx, float by) { return std::hypot(bx - 
 void VySceneZuma::fire() {
     if (bullet || !gun || !place0 || ballKinds.empty()) return;
     VySceneHost *sceneHost = host();
-    const float gx = gun->cells.x.numberOr0(), gy = gun->cells.y.numberOr0();
+    const float gx = gun->cells().x().numberOr0(), gy = gun->cells().y().numberOr0();
     const VyPoint pointer = sceneHost ? pointerOf(sceneHost->input()) : VyPoint{};
     const float a = sceneHost ? directionDegrees(pointer.x - gx, pointer.y - gy) : 0.0f;
     const int kind = std::clamp(currentKind, 0, static_cast<int>(ballKinds.size()) - 1);

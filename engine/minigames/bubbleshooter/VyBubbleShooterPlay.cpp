@@ -33,13 +33,13 @@ bool cut(const VyPoint &a, double m, const VyPoint &b, double n, VyPoint &out) {
 void VySceneBubbleShooter::aim() {
     VySceneHost *sceneHost = host();
     if (!gun || !sceneHost) return;
-    const VyPoint gunAt{gun->cells.x.numberOr0(), gun->cells.y.numberOr0()};
+    const VyPoint gunAt{gun->cells().x().numberOr0(), gun->cells().y().numberOr0()};
     const VyPoint pointer = pointerOf(sceneHost->input());
     float angle = directionDegrees(pointer.x - gunAt.x, pointer.y - gunAt.y);
     if (angle < 0.0f) angle += 360.0f;
     if (angle > 260.0f) angle = 260.1f;
     else if (angle < 100.0f) angle = 99.9f;
-    gun->cells.angle.setNumber(angle);
+    gun->cells().turnTo(angle);
     if (angle < 100.0f || angle > 260.0f) return;
 
     // The aim line cut with the field's top edge, or with a side edge when it meets the top
@@ -318,7 +318,7 @@ void VySceneBubbleShooter::dropCheck() {
 
 void VySceneBubbleShooter::updateDropping() {
     if (!table) return;
-    const float floor = table->cells.y.numberOr0() + (grid.bottom - grid.top) * 0.5f - grid.radius;
+    const float floor = table->cells().y().numberOr0() + (grid.bottom - grid.top) * 0.5f - grid.radius;
     for (size_t i = 0; i < dropping.size();) {
         VyBubble &bubble = *dropping[i];
         if (bubble.y() < floor) {

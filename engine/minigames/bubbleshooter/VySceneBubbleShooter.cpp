@@ -41,12 +41,16 @@ void nativeNewRow(VySceneScript &script, int) {
 // The drawn size of an element: its quad's, else its picture's at its scale.
 float drawnWidth(const ZSceneElement &element) {
     const float w = element.quad().width.numberOr0();
-    return w > 0.0f ? w : element.transform.baseWidth * (element.cells.sx.isNumber() ? element.cells.sx.number : 1.0f);
+    return w > 0.0f
+               ? w
+               : element.transform.baseWidth * (element.cells().sx().isNumber() ? element.cells().sx().number : 1.0f);
 }
 
 float drawnHeight(const ZSceneElement &element) {
     const float h = element.quad().height.numberOr0();
-    return h > 0.0f ? h : element.transform.baseHeight * (element.cells.sy.isNumber() ? element.cells.sy.number : 1.0f);
+    return h > 0.0f
+               ? h
+               : element.transform.baseHeight * (element.cells().sy().isNumber() ? element.cells().sy().number : 1.0f);
 }
 
 }  // namespace
@@ -185,14 +189,14 @@ bool VySceneBubbleShooter::setUp() {
 
     const float w = drawnWidth(*table), h = drawnHeight(*table);
     const float d = drawnWidth(*templates[0]);
-    if (!grid.build(table->cells.x.numberOr0() - w * 0.5f, table->cells.y.numberOr0() - h * 0.5f, w, h, d)) {
+    if (!grid.build(table->cells().x().numberOr0() - w * 0.5f, table->cells().y().numberOr0() - h * 0.5f, w, h, d)) {
         if (!m_sizeWarned) {
             m_sizeWarned = true;
             KLog::warning("Bubble shooter", "no field of bubbles %.1f wide fits the table of %.1f x %.1f", d, w, h);
         }
         return false;
     }
-    const float loseY = place0->cells.y.numberOr0() + gun->cells.y.numberOr0();
+    const float loseY = place0->cells().y().numberOr0() + gun->cells().y().numberOr0();
     loseIndex = static_cast<int>(grid.cells().size());
     for (size_t i = 0; i < grid.cells().size(); i++) {
         if (grid.cells()[i]->y > loseY) {

@@ -110,11 +110,11 @@ void ZSceneCredits::buildLines() {
         if (!line) break;
         std::snprintf(name, sizeof name, "e_credits_%02d", int(i + 1));
         line->init(this, name);
-        line->bookkeeping.placedInUpdateOrder = true;
+        line->bookkeeping().setPlacedInUpdateOrder(true);
         elements().append(line);
         parts().appendToUpdateOrder(line);
         m_lines.push_back(line);
-        line->cells.y.setNumber(m_target->cells.cy.numberOr0());
+        line->cells().moveYTo(m_target->cells().cy().numberOr0());
         placeLine(i);
     }
     m_entered.resize(m_lines.size());
@@ -127,17 +127,17 @@ void ZSceneCredits::placeLine(size_t index) {
     const ZSceneElement &last = *m_lines[m_lastPlaced];
     ZSceneElement &line = *m_lines[index];
 
-    line.cells.x.setNumber(float(entry.column) * numberOr(m_horizontalOffset, 300.0f) + m_target->cells.cx.numberOr0());
-    float y = last.cells.y.numberOr0();
+    line.cells().moveXTo(float(entry.column) * numberOr(m_horizontalOffset, 300.0f) +
+                         m_target->cells().cx().numberOr0());
+    float y = last.cells().y().numberOr0();
     if (entry.column == 0) y += numberOr(m_verticalOffset, 2.0f * last.transform.baseHeight + 10.0f);
-    line.cells.y.setNumber(y);
+    line.cells().moveYTo(y);
 
     line.transform.baseWidth = look.transform.baseWidth;
     line.transform.baseHeight = look.transform.baseHeight;
-    line.cells.sx = look.cells.sx;
-    line.cells.sy = look.cells.sy;
+    line.cells().setScale(look.cells().sx(), look.cells().sy());
     line.makeTextPart().takeLook(look.textLook());
-    line.cells.z.setNumber(m_target->transform.worldZ);
+    line.cells().setDepth(m_target->transform.worldZ);
 
     const char *text = entry.hasText ? ZStringTable::instance().intern(entry.text.c_str()) : nullptr;
     if (text) {
@@ -160,7 +160,7 @@ void ZSceneCredits::callHook(VyScriptFunction *function, ZSceneElement &line, bo
     if (!function) return;
     VyScriptCommand *declaration = function->declaration;
     if (function->context && declaration && declaration->parameterCount() > kBodyPosition) {
-        const ZValue arguments[2] = {line.cells.selfValue,
+        const ZValue arguments[2] = {line.cells().selfValue(),
                                      line.textLook().text.isText() ? line.textLook().text : ZValue()};
         for (int i = 0; i < 2; ++i) {
             ZValue &formal = declaration->parameters[kFirstFormal + i];
@@ -176,8 +176,8 @@ void ZSceneCredits::tickStep() {
     const float speed = numberOr(m_speed, 1.0f);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         ZSceneElement &line = *m_lines[i];
-        if (line.cells.y.isNumber()) line.cells.y.number -= speed;
-        const float y = line.cells.y.numberOr0(), half = line.transform.baseHeight / 2.0f;
+        if (line.cells().y().isNumber()) line.cells().moveYTo(line.cells().y().number - speed);
+        const float y = line.cells().y().numberOr0(), half = line.transform.baseHeight / 2.0f;
         const bool inBand = m_bottom > y - half && m_top < y + half;
         if (!m_entered[i] && inBand) {
             m_entered[i] = 1;
@@ -189,7 +189,7 @@ void ZSceneCredits::tickStep() {
         if (m_nextEntry < m_document.entries.size() && y + half < kRecycleLimit) placeLine(i);
     }
     const ZSceneElement &last = *m_lines[m_lastPlaced];
-    if (m_onEnd && last.cells.y.numberOr0() + last.transform.baseHeight / 2.0f < kRecycleLimit) {
+    if (m_onEnd && last.cells().y().numberOr0() + last.transform.baseHeight / 2.0f < kRecycleLimit) {
         // Once per entering: enter binds it again.
         VyScriptFunction *ended = m_onEnd;
         m_onEnd = nullptr;
@@ -203,7 +203,7 @@ void ZSceneCredits::enter() {
     m_onEnd = script().function("e_on_end_credits");
     if (!m_target) return;
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        m_lines[i]->cells.y.setNumber(m_target->cells.cy.numberOr0());
+        m_lines[i]->cells().moveYTo(m_target->cells().cy().numberOr0());
         placeLine(i);
     }
 }

@@ -97,9 +97,10 @@ void VySceneStrategyGuide::buildTocLines() {
         if (!face) return;
         height = face->getHeight() / (layout().textScale > 0.0f ? layout().textScale : 1.0f);
     }
-    const float x = look->cells.x.numberOr0() + look->textLook().textOffsetX.numberOr0();
-    float y = look->cells.y.numberOr0() + look->textLook().textOffsetY.numberOr0() -
-              look->transform.baseHeight * look->cells.sy.numberOr0() * look->quad().pivotY.numberOr0() + height / 2.0f;
+    const float x = look->cells().x().numberOr0() + look->textLook().textOffsetX.numberOr0();
+    float y = look->cells().y().numberOr0() + look->textLook().textOffsetY.numberOr0() -
+              look->transform.baseHeight * look->cells().sy().numberOr0() * look->quad().pivotY.numberOr0() +
+              height / 2.0f;
     const std::vector<std::string> &entries =
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
     char name[32];
@@ -108,7 +109,7 @@ void VySceneStrategyGuide::buildTocLines() {
         if (!line) break;
         std::snprintf(name, sizeof name, "e_sg_toc_%02d", int(i + 1));
         line->init(this, name);
-        line->bookkeeping.placedInUpdateOrder = true;
+        line->bookkeeping().setPlacedInUpdateOrder(true);
         elements().append(line);
         parts().appendToUpdateOrder(line);
         std::snprintf(name, sizeof name, "$e_sg_toc_%02d", int(i + 1));
@@ -116,15 +117,15 @@ void VySceneStrategyGuide::buildTocLines() {
             variable->serialize = false;
             if (variable->value) variable->value->setObject(line, ZValueType::Element);
         }
-        line->cells.index.setNumber(float((i + 1) % 100));
-        line->cells.x.setNumber(x);
-        line->cells.y.setNumber(y);
-        line->cells.z = look->cells.z;
+        line->cells().setIndex((i + 1) % 100);
+        line->cells().moveTo(x, y);
+        line->cells().setDepth(look->cells().z());
         line->transform.baseWidth = look->transform.baseWidth;
-        line->cells.sx = look->cells.sx;
+        ZValue one;
+        one.setNumber(1.0f);
+        line->cells().setScale(look->cells().sx(), one);
         line->makeTextPart().takeLook(look->textLook());
         line->transform.baseHeight = height;
-        line->cells.sy.setNumber(1.0f);
         line->setPivot(0.5f, 0.5f);
         line->makeTextPart().text.setText(intern(entries[i]));
         m_tocLines.push_back(line);

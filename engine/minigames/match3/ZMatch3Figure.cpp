@@ -82,8 +82,8 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
             if (!track || track->element != source || !track->target) continue;
             const auto *target = reinterpret_cast<const char *>(track->target);
             const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
-            const bool relative =
-                track->target == &source->cells.y || (track->target == &source->cells.x && !source->links.parent);
+            const bool relative = track->target == &source->cells().y() ||
+                                  (track->target == &source->cells().x() && !source->links.parent);
             const float origin = relative && track->count > 0 ? track->values[0] : 0.0f;
             if (target >= base && target + sizeof(ZValue) <= base + sizeof(ZSceneElement))
                 tracks->push_back(ZFigureTrack{track, size_t(target - base), nullptr, origin});
@@ -108,8 +108,7 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
     }
     if (addToDrawList) owner.drawList.push_back(this);
     if (!element.links.parent) {
-        element.cells.x.setNumber(0.0f);
-        element.cells.y.setNumber(0.0f);
+        element.cells().moveTo(0.0f, 0.0f);
     }
 }
 
@@ -229,7 +228,7 @@ void ZFigure::update() {
     element.updateFrameAnimation();
     ZElement::update();
     placeElement();
-    sortKey = element.cells.z.isNumber() ? element.cells.z.number : 0.0f;
+    sortKey = element.cells().z().isNumber() ? element.cells().z().number : 0.0f;
     for (ZFigure *child : childFigures) child->update();
 }
 
@@ -246,26 +245,25 @@ void ZFigure::placeElement() {
     }
     float sx = 1.0f, sy = 1.0f, angle = 0.0f;
     toParent(point, sx, sy, angle);
-    const ZValue savedX = element.cells.x, savedY = element.cells.y, savedSx = element.cells.sx,
-                 savedSy = element.cells.sy, savedAngle = element.cells.angle;
-    if (element.cells.x.isNumber()) element.cells.x.number += point.x;
-    if (element.cells.y.isNumber()) element.cells.y.number += point.y;
-    if (element.cells.sx.isNumber()) element.cells.sx.number *= sx;
-    if (element.cells.sy.isNumber()) element.cells.sy.number *= sy;
-    if (element.cells.angle.isNumber()) element.cells.angle.number -= angle * 180.0f / std::numbers::pi_v<float>;
+    const ZValue savedX = element.cells().x(), savedY = element.cells().y(), savedSx = element.cells().sx(),
+                 savedSy = element.cells().sy(), savedAngle = element.cells().angle();
+    ZSceneElementCells &cells = element.cells();
+    if (savedX.isNumber()) cells.moveXTo(savedX.number + point.x);
+    if (savedY.isNumber()) cells.moveYTo(savedY.number + point.y);
+    if (savedSx.isNumber()) cells.setScaleX(savedSx.number * sx);
+    if (savedSy.isNumber()) cells.setScaleY(savedSy.number * sy);
+    if (savedAngle.isNumber()) cells.turnTo(savedAngle.number - angle * 180.0f / std::numbers::pi_v<float>);
     element.update(nullptr);
-    element.cells.x = savedX;
-    element.cells.y = savedY;
-    element.cells.sx = savedSx;
-    element.cells.sy = savedSy;
-    element.cells.angle = savedAngle;
+    cells.moveTo(savedX, savedY);
+    cells.setScale(savedSx, savedSy);
+    cells.turnTo(savedAngle);
 }
 
 void ZFigure::draw(float drawAlpha) {
     VySceneDrawState *state = element.scene() ? element.scene()->view().drawing() : nullptr;
     if (!state) return;
-    if (element.links.parent && element.links.parent->cells.a.isNumber())
-        drawAlpha *= element.links.parent->cells.a.number;
+    if (element.links.parent && element.links.parent->cells().a().isNumber())
+        drawAlpha *= element.links.parent->cells().a().number;
     const bool clipped = cell && cell->clipFlag && state->frame().masks;
     if (clipped) {
         ZQuad quad;
@@ -298,7 +296,7 @@ ZValue *ZFigure::getMember(const char *memberName) {
     if (memberName == n.emitPulse) return &emitPulseValue;
     if (memberName == n.sleepTime) return &sleepTime;
     for (ZFigure *child : childFigures)
-        if (child->element.name() == memberName) return &child->element.cells.selfValue;
+        if (child->element.name() == memberName) return &child->element.cells().selfCell();
     return nullptr;
 }
 

@@ -261,12 +261,14 @@ void ZTable::hintStep() {
             return;
         }
     }
-    ZValue *a = hintFigure ? &hintFigure->element.cells.a : nullptr;
+    // The hint figure's base alpha, faded in and out here.
+    ZSceneElementCells *cells = hintFigure ? &hintFigure->element.cells() : nullptr;
+    const ZValue *a = cells ? &cells->a() : nullptr;
     const int period = truncated(valueOr(hintTime, 1000.0f));
     const int shown = truncated(valueOr(hintDuration, 100.0f));
     // A hint period below one tick shows no hint: a shown one fades out.
     if (period < 1 || idleCount < period) {
-        if (a && a->isNumber()) a->number *= 0.9f;
+        if (a && a->isNumber()) cells->setBaseAlpha(a->number * 0.9f);
         return;
     }
     if (idleCount % period == 0) {
@@ -276,12 +278,12 @@ void ZTable::hintStep() {
         hintFigure->y = (move.cell->y + move.neighbour->y) * 0.5f;
         static constexpr float kTurns[4] = {0.5f, 0.0f, 1.5f, 1.0f};
         hintFigure->rotation = kTurns[move.direction] * std::numbers::pi_v<float>;
-        a->setNumber(0.1f);
+        cells->setBaseAlpha(0.1f);
         hintFigure->element.setFrameTime(0.0f);
     } else if (idleCount % period < shown) {
-        if (a && a->isNumber() && a->number < 1.0f) a->setNumber(std::fmin(a->number + 0.1f, 1.0f));
+        if (a && a->isNumber() && a->number < 1.0f) cells->setBaseAlpha(std::fmin(a->number + 0.1f, 1.0f));
     } else if (a && a->isNumber() && a->number > 0.0f) {
-        a->number *= 0.9f;
+        cells->setBaseAlpha(a->number * 0.9f);
     }
 }
 

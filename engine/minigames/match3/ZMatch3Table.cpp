@@ -234,15 +234,15 @@ void ZTable::start() {
 
 void ZTable::takeTransformFromElement() {
     auto number = [](const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; };
-    x = number(element.cells.x, 0.0f);
-    y = number(element.cells.y, 0.0f);
+    x = number(element.cells().x(), 0.0f);
+    y = number(element.cells().y(), 0.0f);
     width = element.transform.baseWidth;
     height = element.transform.baseHeight;
     offsetX = -(number(element.quad().pivotX, 0.0f) - 0.5f) * width;
     offsetY = -(number(element.quad().pivotY, 0.0f) - 0.5f) * height;
-    rotation = -number(element.cells.angle, 0.0f) * std::numbers::pi_v<float> / 180.0f;
-    scaleX = number(element.cells.sx, 1.0f);
-    scaleY = number(element.cells.sy, 1.0f);
+    rotation = -number(element.cells().angle(), 0.0f) * std::numbers::pi_v<float> / 180.0f;
+    scaleX = number(element.cells().sx(), 1.0f);
+    scaleY = number(element.cells().sy(), 1.0f);
 }
 
 void ZTable::update() {

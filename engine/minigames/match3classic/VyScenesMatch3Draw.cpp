@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kRadiansToDegrees = 57.29577951308232f;
 
-float emissionLevel(const ZSceneElement &element) { return element.cells.emission.numberOr0(); }
+float emissionLevel(const ZSceneElement &element) { return element.cells().emission().numberOr0(); }
 
 }  // namespace
 
@@ -32,10 +32,12 @@ void VyScenesMatch3::bindVisual(Figure &figure, Visual &visual, const FigureDefi
     if (!element || !element->renderable() || !element->renderable()->texture()) return;
     visual.element = element;
     visual.renderable = element->renderable();
-    visual.scaleX =
-        figure.width > 0.0f ? numberOr(element->cells.sx, 1.0f) * element->transform.baseWidth / figure.width : 1.0f;
-    visual.scaleY =
-        figure.height > 0.0f ? numberOr(element->cells.sy, 1.0f) * element->transform.baseHeight / figure.height : 1.0f;
+    visual.scaleX = figure.width > 0.0f
+                        ? numberOr(element->cells().sx(), 1.0f) * element->transform.baseWidth / figure.width
+                        : 1.0f;
+    visual.scaleY = figure.height > 0.0f
+                        ? numberOr(element->cells().sy(), 1.0f) * element->transform.baseHeight / figure.height
+                        : 1.0f;
     visual.animated = foreground;
     visual.visible = true;
     visual.emitting = true;
@@ -91,8 +93,8 @@ void VyScenesMatch3::visualFrame(Visual &visual) {
 
 void VyScenesMatch3::screenRect(Figure &figure) const {
     const ZSceneElement *table = frame.element;
-    const float tx = table ? table->cells.x.numberOr0() : frame.elementX;
-    const float ty = table ? table->cells.y.numberOr0() : frame.elementY;
+    const float tx = table ? table->cells().x().numberOr0() : frame.elementX;
+    const float ty = table ? table->cells().y().numberOr0() : frame.elementY;
     const float sx = frame.scaleX, sy = frame.scaleY;
     const float z = view().camera() ? view().camera()->zoom() : 1.0f;
     const VyScreenLayout &screen = layout();
@@ -126,9 +128,9 @@ void VyScenesMatch3::updateParticleVisuals(Figure &figure) {
             visual.emitter->start(element, true, nullptr, element, 0.0f, 0.0f);
             if (emissionLevel(*element) > 0.5f) visual.emitter->preEmit();
         }
-        if (element->cells.emission.isNumber() && element->cells.emission.number < 0.0f) {
+        if (element->cells().emission().isNumber() && element->cells().emission().number < 0.0f) {
             visual.emitter->clear();
-            element->cells.emission.setNumber(0.0f);
+            element->cells().setEmission(0.0f);
         }
         visual.emitter->update(visual.emitting ? roundToInt(emissionLevel(*element) * 2.0f) : 0);
         element->setQuad(saved);

@@ -286,8 +286,8 @@ void VyScenesMatch3::EffectBomb::step() {
 
 VyScenesMatch3::EffectShakeTable::EffectShakeTable(VyScenesMatch3 &scene) : Effect(scene, nullptr, kShakeTable) {
     if (ZSceneElement *table = scene.frame.element) {
-        savedX = table->cells.x.numberOr0();
-        savedY = table->cells.y.numberOr0();
+        savedX = table->cells().x().numberOr0();
+        savedY = table->cells().y().numberOr0();
     }
 }
 
@@ -297,8 +297,7 @@ void VyScenesMatch3::EffectShakeTable::step() {
     ZSceneElement *table = scene->frame.element;
     if (!table || steps >= limit) {
         if (table) {
-            table->cells.x.setNumber(savedX);
-            table->cells.y.setNumber(savedY);
+            table->cells().moveTo(savedX, savedY);
         }
         finished = true;
         return;
@@ -306,11 +305,10 @@ void VyScenesMatch3::EffectShakeTable::step() {
     if (displace) {
         const float angle = float(KRandom::next() % 360u);
         const float amount = float(truncateToInt(scene->frame.scaleX * scene->frame.baseWidth * 0.006666667f));
-        table->cells.x.setNumber(savedX + ZTrigTables::sinDeg(angle) * amount);
-        table->cells.y.setNumber(savedY + ZTrigTables::cosDeg(angle) * amount);
+        table->cells().moveTo(savedX + ZTrigTables::sinDeg(angle) * amount,
+                              savedY + ZTrigTables::cosDeg(angle) * amount);
     } else {
-        table->cells.x.setNumber(savedX);
-        table->cells.y.setNumber(savedY);
+        table->cells().moveTo(savedX, savedY);
     }
     displace = !displace;
     steps++;

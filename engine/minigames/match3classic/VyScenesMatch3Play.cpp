@@ -101,8 +101,8 @@ void VyScenesMatch3::updatePointer(float mx, float my) {
     previousLocalY = localY;
     const ZSceneElement *table = frame.element;
     // The pointer is in game coordinates: the layout's offset is already part of it.
-    const float dx = (table ? table->cells.x.numberOr0() : frame.elementX) - mx;
-    const float dy = (table ? table->cells.y.numberOr0() : frame.elementY) - my;
+    const float dx = (table ? table->cells().x().numberOr0() : frame.elementX) - mx;
+    const float dy = (table ? table->cells().y().numberOr0() : frame.elementY) - my;
     const float r = std::sqrt(dx * dx + dy * dy);
     float phi = std::atan2(dx, dy) * kDegreesPerRadian;
     if (phi < 0.0f) phi += 360.0f;

@@ -82,13 +82,13 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
     frame.element = table;
     frame.baseWidth = table->transform.baseWidth;
     frame.baseHeight = table->transform.baseHeight;
-    frame.elementX = table->cells.x.numberOr0();
-    frame.elementY = table->cells.y.numberOr0();
+    frame.elementX = table->cells().x().numberOr0();
+    frame.elementY = table->cells().y().numberOr0();
     frame.left = frame.elementX - frame.baseWidth / 2.0f;
     frame.top = frame.elementY - frame.baseHeight / 2.0f;
-    frame.scaleX = numberOr(table->cells.sx, 1.0f);
-    frame.scaleY = numberOr(table->cells.sy, 1.0f);
-    frame.angle = table->cells.angle.numberOr0();
+    frame.scaleX = numberOr(table->cells().sx(), 1.0f);
+    frame.scaleY = numberOr(table->cells().sy(), 1.0f);
+    frame.angle = table->cells().angle().numberOr0();
 
     if (const ZValue *hint = properties.number("hintTime")) hintTimeCell = hint;
     if (const ZValue *moving = properties.find("movingSpeed")) movingSpeedCell = moving;
@@ -159,8 +159,8 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
         if (!figure) continue;
         figure->layer = 2;
         const ZSceneElement *background = board.definitions[size_t(index)].background;
-        const float ex = background ? background->cells.x.numberOr0() : 0.0f;
-        const float ey = background ? background->cells.y.numberOr0() : 0.0f;
+        const float ex = background ? background->cells().x().numberOr0() : 0.0f;
+        const float ey = background ? background->cells().y().numberOr0() : 0.0f;
         const float tx = frame.elementX, ty = frame.elementY, sx = frame.scaleX, sy = frame.scaleY;
         figure->x = ex - (sx * (ex - tx) - (ex - tx));
         figure->y = ey - (sy * (ey - ty) - (ey - ty));

@@ -51,7 +51,9 @@ void runClearUntangleStrings(VySceneScript &script, VyScriptCommand &) {
     if (VySceneUntangle *scene = untangleOf(script)) scene->restart();
 }
 
-VyUntanglePoint positionOf(const ZSceneElement &pin) { return {pin.cells.x.numberOr0(), pin.cells.y.numberOr0()}; }
+VyUntanglePoint positionOf(const ZSceneElement &pin) {
+    return {pin.cells().x().numberOr0(), pin.cells().y().numberOr0()};
+}
 
 }  // namespace
 
@@ -115,7 +117,7 @@ bool VySceneUntangle::newUntangleString(ZSceneElement *pinA, ZSceneElement *pinB
     string->tangledFigure = std::make_unique<VyFigure>(this, tangled, nullptr);
     string->stretched = stretchStrings;
     m_strings.push_back(std::move(string));
-    stringLayer = normal->cells.z.numberOr0();
+    stringLayer = normal->cells().z().numberOr0();
     return true;
 }
 
@@ -142,7 +144,7 @@ void VySceneUntangle::tickStep() {
 }
 
 bool VySceneUntangle::drawsStringsBefore(const ZSceneElement &element) const {
-    return !m_strings.empty() && element.renderable() && element.cells.z.numberOr0() == stringLayer;
+    return !m_strings.empty() && element.renderable() && element.cells().z().numberOr0() == stringLayer;
 }
 
 void VySceneUntangle::drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &) {

@@ -134,8 +134,8 @@ void runRender(Script &script, Command &command) {
     if (window) window->setWorldView(0.0f, 0.0f, 0.0f, 1.0f, false);
     target->endRenderToTarget();
 
-    const float x = element->cells.x.isNumber() ? element->cells.x.number : 0.0f;
-    const float y = element->cells.y.isNumber() ? element->cells.y.number : 0.0f;
+    const float x = element->cells().x().isNumber() ? element->cells().x().number : 0.0f;
+    const float y = element->cells().y().isNumber() ? element->cells().y().number : 0.0f;
     image->offsetX = x - element->transform.baseWidth / 2.0f - screen.offsetX;
     image->offsetY = y - element->transform.baseHeight / 2.0f;
     image->width = element->transform.baseWidth;

@@ -69,12 +69,13 @@ SpineAnimation *checkedAnimation(VySceneScript &script, VyScriptCommand &command
 // go back; the new one takes them when the element holds its resources, so every use taken is given
 // back once.
 void replaceAnimation(ZSceneElement &element, std::shared_ptr<SpineAnimation> animation, bool enabled) {
-    if (element.bookkeeping.resourcesAcquired && element.attachments().spineEnabled &&
+    if (element.bookkeeping().resourcesAcquired() && element.attachments().spineEnabled &&
         element.attachments().spineAnimation)
         element.attachments().spineAnimation->releaseAtlasTextures();
     element.editAttachments().spineAnimation = std::move(animation);
     element.editAttachments().spineEnabled = enabled;
-    if (element.bookkeeping.resourcesAcquired && enabled) element.attachments().spineAnimation->acquireAtlasTextures();
+    if (element.bookkeeping().resourcesAcquired() && enabled)
+        element.attachments().spineAnimation->acquireAtlasTextures();
 }
 
 VyResourceManager *resourceManagerOf(ZSceneElement &element) {
@@ -164,10 +165,10 @@ void runCopyAnimation(VySceneScript &script, VyScriptCommand &command) {
     auto copy = std::make_shared<SpineAnimation>(resourceManagerOf(*target), original->atlasPath().c_str(),
                                                  original->jsonPath().c_str());
     copy->load();
-    copy->scaleFactor = source->cells.sx.isNumber() ? source->cells.sx.number : 1.0f;
+    copy->scaleFactor = source->cells().sx().isNumber() ? source->cells().sx().number : 1.0f;
     replaceAnimation(*target, std::move(copy), true);
     // The skeleton takes the picture's place; a use the element took of the picture goes back.
-    if (target->bookkeeping.resourcesAcquired && target->renderable() && !target->links.prototype)
+    if (target->bookkeeping().resourcesAcquired() && target->renderable() && !target->links.prototype)
         target->renderable()->release();
     target->setRenderable(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/base/ZStringTable.h"
 #include "framework/text/KTextFace.h"
 #include "tests/engine/content/SceneStackSupport.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     // An element of the room with a pointer shape of its own (-1: the target's default).
     ZSceneElement &element(const char *name, int shape) {
         ZSceneElement &e = addTestElement(room, name, 0.0f, 0.0f, 8.0f, 8.0f);
-        e.interaction.pointerIndex = int8_t(shape);
+        e.interaction().setPointerIndex(int8_t(shape));
         return e;
     }
 
@@ -142,10 +143,10 @@ TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
     context.texts["tip_door"] = "An old door";
     ZSceneElement &door = element("door", -1);
     door.links.tooltipKey = ZStringTable::instance().intern("tip_door");
-    door.cells.tooltipActive.setNumber(1.0f);
+    door.getMember(ZId::tooltip_active)->setNumber(1.0f);
     ZSceneElement &lamp = element("lamp", -1);
     lamp.links.tooltipKey = ZStringTable::instance().intern("tip_lamp");  // no text: the key shows
-    lamp.cells.tooltipActive.setNumber(1.0f);
+    lamp.getMember(ZId::tooltip_active)->setNumber(1.0f);
 
     struct Step {
         const char *what;

@@ -59,11 +59,12 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_EQ(scene.parts().tracks().count(), 3);
         EXPECT_NE(scene.findElement("lantern")->attachments().idleMotion, nullptr);
         EXPECT_STREQ(scene.findElement("note")->textLook().textKey.text, "WORKSHOP_NOTE");
-        EXPECT_EQ(scene.findElement("lantern_flame")->cells.emission.numberOr0(), 1.0f) << "it emits from the start";
+        EXPECT_EQ(scene.findElement("lantern_flame")->cells().emission().numberOr0(), 1.0f)
+            << "it emits from the start";
         EXPECT_STREQ(scene.findElement("songbird")->links.imageName, "songbird.spine");
         std::ostringstream digest;
         for (ZSceneElement *e : scene.parts().updateOrder())
-            digest << e->name() << ' ' << e->cells.x.numberOr0() << ' ';
+            digest << e->name() << ' ' << e->cells().x().numberOr0() << ' ';
         digests[compiled] = digest.str();
     }
     EXPECT_EQ(digests[0], digests[1]);

@@ -22,8 +22,7 @@ protected:
         ZSceneElement *created = scene.pools().element().allocate();
         created->init(&scene, name);
         // The scene loader always gives the scale; elements made here do it themselves.
-        created->cells.sx.setNumber(1);
-        created->cells.sy.setNumber(1);
+        created->cells().setScale(1, 1);
         scene.elements().append(created);
         scene.parts().appendToUpdateOrder(created);
         return *created;
@@ -78,7 +77,7 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
 
     // An inactive element's counter stands still; a speed below 0.01 becomes 0.01.
     ZSceneElement &idle = element("idle");
-    idle.cells.active.setNumber(0.4f);
+    idle.cells().setActive(0.4f);
     idle.startFrameAnimation(0.0f, -1.0f, -2.0f, false);
     EXPECT_FLOAT_EQ(idle.animator().animation().frameSpeed, 0.01f);
     idle.updateFrameAnimation();
@@ -137,8 +136,7 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     ZSceneElement &parent = element("parent");
     ZSceneElement &child = element("child");
     child.links.parent = &parent;
-    parent.cells.x.setNumber(100);
-    parent.cells.y.setNumber(100);
+    parent.cells().moveTo(100, 100);
     struct Case {
         const char *what;
         bool inherits;
@@ -152,9 +150,8 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     };
     for (const Case &c : cases) {
         child.transform.inherit[0] = child.transform.inherit[1] = c.inherits;
-        parent.cells.angle.setNumber(c.parentAngle);
-        child.cells.x.setNumber(c.childX);
-        child.cells.y.setNumber(c.childY);
+        parent.cells().turnTo(c.parentAngle);
+        child.cells().moveTo(c.childX, c.childY);
         parent.updateTransform();
         child.updateTransform();
         EXPECT_NEAR(child.quad().x.number, c.worldX, 1e-3) << c.what;
@@ -162,11 +159,11 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     }
     // Angle, scale and z come from the parent too; the drawn size follows the world scale.
     child.transform.inherit[0] = child.transform.inherit[1] = true;
-    parent.cells.angle.setNumber(30);
-    parent.cells.sx.setNumber(2);
-    parent.cells.z.setNumber(5);
-    child.cells.angle.setNumber(10);
-    child.cells.z.setNumber(1);
+    parent.cells().turnTo(30);
+    parent.cells().setScaleX(2);
+    parent.cells().setDepth(5);
+    child.cells().turnTo(10);
+    child.cells().setDepth(1);
     child.transform.baseWidth = 40;
     parent.updateTransform();
     child.updateTransform();
@@ -224,13 +221,13 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     pool.prefill(0, 2);
     ZSceneElement &e = element("sparks");
     e.setParticleSystem(&definition);
-    e.cells.emission.setNumber(1);
+    e.cells().setEmission(1);
     // Started while inactive: no pre-emission, which would run the short emitter to its end.
-    e.cells.active.setNumber(0);
+    e.cells().setActive(0);
     tick(e);
     ASSERT_NE(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
-    e.cells.active.setNumber(1);
+    e.cells().setActive(1);
     for (int t = 0; t < 20 && e.emitters().emitter; t++) tick(e);
     EXPECT_EQ(e.emitters().emitter, nullptr);
     EXPECT_EQ(pool.freeInstances(), 2);
@@ -246,11 +243,12 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     ZSceneElement &back = element("back");
     ZSceneElement &front = element("front");
     ZSceneElement &alsoFront = element("also_front");
-    back.cells.z.setNumber(10);
-    front.cells.z.setNumber(-1);
-    alsoFront.cells.z.setNumber(-1);
+    back.cells().setDepth(10);
+    front.cells().setDepth(-1);
+    alsoFront.cells().setDepth(-1);
     ZSceneElementProperty *track = scene.pools().track().allocate();
-    track->init(&back, 3, scene.pools().keyTime(), scene.pools().keyValue(), &back.cells.x);
+    track->init(&back, 3, scene.pools().keyTime(), scene.pools().keyValue(),
+                &back.cells().animated(ZSceneElementCells::Animated::X));
     track->addKey(0, 0);
     track->addKey(50, 10);
     track->addKey(100, 0);
@@ -262,7 +260,7 @@ TEST_F(ElementUpdate, TheSceneTickOrdersElementsByWorldZAndDrivesTracks) {
     EXPECT_EQ(scene.elements()[0], &front);
     EXPECT_EQ(scene.elements()[1], &alsoFront);
     EXPECT_EQ(scene.elements()[2], &back);
-    EXPECT_FLOAT_EQ(back.cells.x.number, 5);
+    EXPECT_FLOAT_EQ(back.cells().x().number, 5);
     EXPECT_FLOAT_EQ(back.quad().x.number, 5);
 }
 
@@ -327,8 +325,7 @@ TEST_F(ElementUpdate, ClosuresRunInTheTimedPassAfterTheirWorkEnds) {
 
 TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     ZSceneElement &ball = element("ball");
-    ball.cells.x.setNumber(0);
-    ball.cells.y.setNumber(0);
+    ball.cells().moveTo(0, 0);
     // A move to (100, 0) over 10 ticks: the effect sets the held position, the transform takes it.
     scene.effects().append(std::make_unique<VyEffectMove>(0.0f, &ball.effectTarget(), 100.0f, 0.0f, 0.1f));
     for (int t = 0; t < 12; t++) scene.update();

@@ -285,10 +285,10 @@ TEST_F(GeneratedScripts, InventorySlotsCountTheirItem) {
         ASSERT_EQ(texts.size(), 1u) << "a slot gets its task with or without the item";
         EXPECT_STREQ(texts[0].source, "inline task_inventory");
         if (slot.item) {
-            EXPECT_EQ(e.cells.inventory.type, ZValueType::InventoryItem);
-            EXPECT_EQ(e.cells.inventory.object, &content.items[slot.item]);
+            EXPECT_EQ(e.cells().inventory().type, ZValueType::InventoryItem);
+            EXPECT_EQ(e.cells().inventory().object, &content.items[slot.item]);
         } else {
-            EXPECT_NE(e.cells.inventory.type, ZValueType::InventoryItem);
+            EXPECT_NE(e.cells().inventory().type, ZValueType::InventoryItem);
         }
     }
     EXPECT_EQ(content.items["key"].totalCount.number, 3.0f);

@@ -130,8 +130,8 @@ TEST_F(HintSearchContextTest, TheChoiceFollowsZoomZonesAndPortalsFromTheActiveSc
         EXPECT_FLOAT_EQ(hintShown(), c.shown);
         if (expected) {
             // Without a camera the hint stands where the element is.
-            EXPECT_FLOAT_EQ(hud.variable("#hint_x")->numberOr0(), expected->cells.cx.numberOr0());
-            EXPECT_FLOAT_EQ(hud.variable("#hint_y")->numberOr0(), expected->cells.cy.numberOr0());
+            EXPECT_FLOAT_EQ(hud.variable("#hint_x")->numberOr0(), expected->cells().cx().numberOr0());
+            EXPECT_FLOAT_EQ(hud.variable("#hint_y")->numberOr0(), expected->cells().cy().numberOr0());
         }
         const ZValue *farScene = hud.variable("#hint_scene");
         if (c.farScene) {

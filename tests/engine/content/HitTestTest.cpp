@@ -10,6 +10,7 @@
 #include "engine/core/base/ZMath.h"
 #include "ContentTestSupport.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <cmath>
 
@@ -51,8 +52,7 @@ protected:
         hotspot->points = scene.pools().point().allocate(static_cast<int>(points.size()) + 1);
         hotspot->count = static_cast<int>(points.size());
         for (size_t i = 0; i < points.size(); i++) hotspot->points[i] = points[i];
-        target.hitArea.hotspots = hotspot;
-        target.hitArea.hotspotCount = 1;
+        target.hitArea().setHotspots(hotspot, 1);
         target.finishLoading();
     }
 
@@ -177,8 +177,8 @@ TEST_F(HitTest, TheCameraIsUndone) {
     // centre; an invisible one counts for nothing.
     ZSceneElement &camera = element("CAMERA", 400, 300, 10, 10);
     camera.transform.worldScaleX = 0.5f;
-    camera.cells.cx.setNumber(400);
-    camera.cells.cy.setNumber(300);
+    camera.getMember(ZId::cx)->setNumber(400);
+    camera.getMember(ZId::cy)->setNumber(300);
     EXPECT_TRUE(target.hitTest({600, 300}));
     EXPECT_FALSE(target.hitTest({550, 300}));
     // "ignore_camera" skips the camera element.

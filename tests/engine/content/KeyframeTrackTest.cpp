@@ -3,6 +3,7 @@
 #include "engine/content/element/ZSceneElementProperty.h"
 #include "engine/core/base/ZProducer.h"
 #include "framework/system/KRandom.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,9 @@ namespace {
 // A track over an element, its keys from pools of its own.
 struct Track {
     explicit Track(std::vector<std::pair<int, float>> keys, bool angle = false) {
-        track.init(&element, static_cast<int>(keys.size()), times, values,
-                   angle ? &element.cells.angle : &element.cells.x);
+        track.init(
+            &element, static_cast<int>(keys.size()), times, values,
+            &element.cells().animated(angle ? ZSceneElementCells::Animated::Angle : ZSceneElementCells::Animated::X));
         for (auto [t, v] : keys) track.addKey(t, v);
     }
     float at(float t) {
@@ -69,12 +71,12 @@ TEST(KeyframeTrack, KeysBeyondTheCapacityAreIgnoredAndEvaluationWritesANumber) {
     Track t({{0, 1}, {10, 2}});
     EXPECT_FALSE(t.track.addKey(20, 3));
     EXPECT_EQ(t.track.count, 2);
-    t.element.cells.x.setText("not a number");
+    t.element.getMember(ZId::x)->setText("not a number");
     t.element.setFrameTime(5);
     t.element.animator().setFrameCount(10);
     t.track.evaluate();
-    EXPECT_TRUE(t.element.cells.x.isNumber());
-    EXPECT_FLOAT_EQ(t.element.cells.x.number, 1.5f);
+    EXPECT_TRUE(t.element.cells().x().isNumber());
+    EXPECT_FLOAT_EQ(t.element.cells().x().number, 1.5f);
     EXPECT_FLOAT_EQ(t.element.drawCells().currentFrame.number, 0.05f);
 
     ZSceneElementProperty empty;
@@ -86,11 +88,9 @@ TEST(KeyframeTrack, KeysBeyondTheCapacityAreIgnoredAndEvaluationWritesANumber) {
 
 struct Motion {
     Motion() {
-        element.cells.angle.setNumber(0);
-        element.cells.x.setNumber(100);
-        element.cells.y.setNumber(50);
-        element.cells.sx.setNumber(1);
-        element.cells.sy.setNumber(1);
+        element.cells().turnTo(0);
+        element.cells().moveTo(100, 50);
+        element.cells().setScale(1, 1);
         motion.init(&element);
         motion.settings.enabled = 1;
     }
@@ -107,12 +107,12 @@ TEST(IdleMotion, SwingsDownThenBack) {
     m.motion.settings.swingAmplitude = 10.0f;
     m.motion.restart();
     m.run(1);
-    EXPECT_NEAR(m.element.cells.angle.number, 0.0f, 0.01f);
+    EXPECT_NEAR(m.element.cells().angle().number, 0.0f, 0.01f);
     m.run(99);
-    EXPECT_NEAR(m.element.cells.angle.number, -20.0f, 0.01f);
+    EXPECT_NEAR(m.element.cells().angle().number, -20.0f, 0.01f);
     m.run(1);  // the turn
     m.run(100);
-    EXPECT_NEAR(m.element.cells.angle.number, 0.0f, 0.01f);
+    EXPECT_NEAR(m.element.cells().angle().number, 0.0f, 0.01f);
 }
 
 TEST(IdleMotion, DisabledFreezesEverything) {
@@ -124,8 +124,8 @@ TEST(IdleMotion, DisabledFreezesEverything) {
     m.motion.settings.swayDistanceX = 5.0f;
     m.motion.restart();
     m.run(30);
-    EXPECT_FLOAT_EQ(m.element.cells.angle.number, 0.0f);
-    EXPECT_FLOAT_EQ(m.element.cells.x.number, 100.0f);
+    EXPECT_FLOAT_EQ(m.element.cells().angle().number, 0.0f);
+    EXPECT_FLOAT_EQ(m.element.cells().x().number, 100.0f);
 }
 
 TEST(IdleMotion, SwaysAroundThePlacedPositionWithinItsDistance) {
@@ -137,21 +137,20 @@ TEST(IdleMotion, SwaysAroundThePlacedPositionWithinItsDistance) {
     float low = 1e9f, high = -1e9f;
     for (int i = 0; i < 300; i++) {
         m.motion.update();
-        low = std::min(low, m.element.cells.x.number);
-        high = std::max(high, m.element.cells.x.number);
+        low = std::min(low, m.element.cells().x().number);
+        high = std::max(high, m.element.cells().x().number);
     }
     // The working distance is drawn between half and one and a half times the configured one.
     EXPECT_NEAR((low + high) / 2, 100.0f, 0.1f);
     EXPECT_GE(high - 100.0f, 5.0f - 0.01f);
     EXPECT_LE(high - 100.0f, 15.0f + 0.01f);
-    EXPECT_FLOAT_EQ(m.element.cells.y.number, 50.0f);
+    EXPECT_FLOAT_EQ(m.element.cells().y().number, 50.0f);
 }
 
 TEST(IdleMotion, PulsesNeverDriveTheScaleBelowZeroAndOpacityBelowZeroIsIgnored) {
     KRandom::seed(11);
     Motion m;
-    m.element.cells.sx.setNumber(0.2f);
-    m.element.cells.sy.setNumber(0.2f);
+    m.element.cells().setScale(0.2f, 0.2f);
     m.motion.settings.pulsePeriod = 0.5f;
     m.motion.settings.pulseAmplitudeX = 80.0f;
     m.motion.settings.pulseAmplitudeY = 80.0f;
@@ -161,8 +160,8 @@ TEST(IdleMotion, PulsesNeverDriveTheScaleBelowZeroAndOpacityBelowZeroIsIgnored) 
     m.motion.restart();
     for (int i = 0; i < 400; i++) {
         m.motion.update();
-        ASSERT_GE(m.element.cells.sx.number, 0.0f);
-        ASSERT_GE(m.element.cells.sy.number, 0.0f);
+        ASSERT_GE(m.element.cells().sx().number, 0.0f);
+        ASSERT_GE(m.element.cells().sy().number, 0.0f);
         ASSERT_EQ(m.motion.opacityOffset(), 0.0f);
     }
 }

@@ -20,6 +20,7 @@
 #include "engine/content/package/VyContentModule.h"
 #include "engine/script/VyScriptModule.h"
 #include "tests/support/GameFolder.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
         content->sceneTick().clearTargets();
         content->sceneTick().markTarget(&VyPointerTargets::goTo, c.goTo, false);
         content->sceneTick().markTarget(&VyPointerTargets::look, c.look, false);
-        door.cells.tooltipActive.setNumber(c.doorTooltip);
+        door.getMember(ZId::tooltip_active)->setNumber(c.doorTooltip);
         content->pointer().clearTooltip();
         content->pointer().draw();
         EXPECT_EQ(content->pointer().tooltip().showing, *c.text != 0);
@@ -122,7 +123,7 @@ TEST_F(PointerTooltip, DisabledAndForcedPointers) {
         SCOPED_TRACE(c.what);
         content->sceneTick().clearTargets();
         content->sceneTick().markTarget(&VyPointerTargets::look, &lamp, false);
-        lamp.interaction.pointerIndex = int8_t(c.lampPointer);
+        lamp.interaction().setPointerIndex(int8_t(c.lampPointer));
         if (c.disabled != 0.0f) disabled->setNumber(c.disabled);
         else disabled->clear();
         if (c.forced != 0.0f) forced->setNumber(c.forced);
@@ -141,7 +142,7 @@ TEST_F(PointerTooltip, PenaltyShapeWhileThePenaltyRuns) {
     VyScene *root = content->rootScene();
     content->setScenesInPlay(content->activeScene(), root);
     ZSceneElement &door = element("door", false);
-    door.interaction.pointerIndex = 9;
+    door.interaction().setPointerIndex(9);
     struct Case {
         const char *what;
         int countdown;

@@ -182,7 +182,7 @@ TEST_F(Profiles, AGameSaveRestoresTheScenesAndKeepsThePreviousAsBackup) {
     name(content, 2, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
     room->findElement("door")->setVisible(false);
-    room->findElement("door")->bookkeeping.modified = true;
+    room->findElement("door")->bookkeeping().setModified(true);
     ASSERT_TRUE(content.saves().saveGame());
     content.saves().waitForWrites();
     EXPECT_TRUE(fs::exists(file("profile_Anna_pack.sav")));
@@ -261,7 +261,7 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     content.saves().selectProfile(1);
     name(content, 1, "Anna");
     room->variable("#door_open")->setNumber(1.0f);
-    room->findElement("door")->bookkeeping.modified = true;
+    room->findElement("door")->bookkeeping().setModified(true);
     room->findElement("door")->findCustomProperty("note", true)->value.setText(ZStringTable::instance().intern("x"));
     ASSERT_TRUE(content.saves().saveGame());
     content.saves().waitForWrites();

@@ -300,7 +300,7 @@ TEST_F(ContentDrawGolden, PointerShapesOverAHotspotAndWhileWaiting) {
         clearFrame();
         content->sceneTick().clearTargets();
         if (c.pointerIndex != -2) {
-            lamp.interaction.pointerIndex = int8_t(c.pointerIndex);
+            lamp.interaction().setPointerIndex(int8_t(c.pointerIndex));
             content->sceneTick().markTarget(&VyPointerTargets::look, &lamp, false);
         }
         content->tickReport().setWaiting(c.waiting);

@@ -504,11 +504,9 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
         ZSceneElement &e = element(name, image, 0, 0, 0, 0);
         e.transform.baseWidth = bw;
         e.transform.baseHeight = bh;
-        e.cells.x.setNumber(x);
-        e.cells.y.setNumber(y);
-        e.cells.angle.setNumber(angle);
-        e.cells.sx.setNumber(sx);
-        e.cells.sy.setNumber(sy);
+        e.cells().moveTo(x, y);
+        e.cells().turnTo(angle);
+        e.cells().setScale(sx, sy);
         return e;
     };
     ZSceneElement &parent = placed("arm", armImage, 16, 8, 20, 20, 90, 1, 1);

@@ -25,6 +25,7 @@
 #include "tests/engine/objects/ObjectsTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFont.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     add(*images, "tooltip_right", solid("data/tips/right.png", kBlue));
     ZSceneElement &lamp = add(*room, "lamp", nullptr);
     lamp.links.tooltipKey = ZStringTable::instance().intern("ab");
-    lamp.cells.tooltipActive.setNumber(1.0f);
+    lamp.getMember(ZId::tooltip_active)->setNumber(1.0f);
     content->stack().setLayer(VyContent::Layer::Images, images.get());
     content->setScenesInPlay(content->activeScene(), room.get());
 

@@ -8,6 +8,7 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/script/VyScriptRecords.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 namespace {
 
@@ -38,13 +39,11 @@ protected:
     ZSceneElement &element(const char *name, float x, float y, float size, float z, uint16_t marks) {
         ZSceneElement *created = scene->pools().element().allocate();
         created->init(scene, name);
-        created->cells.x.setNumber(x);
-        created->cells.y.setNumber(y);
-        created->cells.z.setNumber(z);
-        created->cells.sx.setNumber(1);
-        created->cells.sy.setNumber(1);
+        created->cells().moveTo(x, y);
+        created->cells().setDepth(z);
+        created->cells().setScale(1, 1);
         created->transform.baseWidth = created->transform.baseHeight = size;
-        created->interaction.marks = marks;
+        created->interaction().addMarks(marks);
         created->updateTransform();
         scene->elements().append(created);
         scene->parts().appendToUpdateOrder(created);
@@ -98,11 +97,11 @@ TEST_F(SceneInput, TheFrontmostMarkedElementTakesThePointer) {
         EXPECT_EQ(state.targets().clickedElement, c.clickedElement) << c.what;
     }
     // A pro-active hidden element takes part; an inactive clickable one is not under the pointer.
-    hidden.cells.proActive.setNumber(1);
+    hidden.getMember(ZId::pro_active)->setNumber(1);
     pointAt(500, 400, false);
     VyScenePointer(*scene, state).routePointer(false);
     EXPECT_EQ(state.targets().look.hover, &hidden);
-    key.cells.active.setNumber(0);
+    key.cells().setActive(0);
     pointAt(200, 200, true);
     VyScenePointer(*scene, state).routePointer(false);
     EXPECT_EQ(state.targets().underPointer, nullptr);
@@ -160,7 +159,7 @@ TEST_F(SceneInput, AClickNothingTookGoesToTheDummyClick) {
     scene->script().function("on_dummy_click")->nativeHandler = [](VySceneScript &, int) { g_dummyClicks++; };
     // A text input is always clickable, whatever the scan marks.
     ZSceneElement &field = element("KUIEdit_name", 100, 100, 40, 0, 0);
-    field.interaction.hasTextInput = true;
+    field.interaction().setNameFlags(false, false, true);
     struct Case {
         const char *what;
         float x, y;

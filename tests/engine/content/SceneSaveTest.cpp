@@ -9,6 +9,7 @@
 #include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VyScriptClosure.h"
 #include "engine/script/VyScriptRecords.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <cstring>
 #include <functional>
@@ -67,21 +68,21 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ZSceneElement *shade = saved.findElement("shade");
     ZSceneElement *frame = saved.findElement("frame");
     ASSERT_TRUE(lamp && shade && frame);
-    lamp->bookkeeping.modified = true;
+    lamp->bookkeeping().setModified(true);
     lamp->setVisible(false);
     lamp->holdPosition(12.5f, -3.0f);
     const float colour[4] = {1.0f, 0.25f, 1.0f, 1.0f};
     lamp->setPendingColour(colour);
     lamp->parts().makeDrag().mode = 2;
-    lamp->interaction.marks = ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide;
-    lamp->interaction.pointerIndex = 4;
+    lamp->interaction().addMarks(ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
+    lamp->interaction().setPointerIndex(4);
     lamp->makeTextPart().text.setText(ZStringTable::instance().intern("lit"));
     lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
     lamp->links.parent = frame;
     lamp->parts().makeDrag().moveTarget = shade;
     // Changed but marked not to be saved, and never changed: neither is written.
-    shade->bookkeeping.modified = true;
-    shade->cells.noSerialize.setNumber(1.0f);
+    shade->bookkeeping().setModified(true);
+    shade->cells().setNeverSaved(true);
     shade->setVisible(false);
     frame->setVisible(false);
 
@@ -123,7 +124,7 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ZSceneElement *lamp2 = restored.findElement("lamp");
     ZSceneElement *frame2 = restored.findElement("frame");
     ASSERT_TRUE(lamp2 && frame2);
-    EXPECT_TRUE(lamp2->bookkeeping.modified);
+    EXPECT_TRUE(lamp2->bookkeeping().modified());
     EXPECT_FALSE(lamp2->isVisible());
     EXPECT_TRUE(lamp2->pending().positionSet);
     EXPECT_FLOAT_EQ(lamp2->pending().x, 12.5f);
@@ -131,8 +132,8 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     EXPECT_TRUE(lamp2->colourPending());
     EXPECT_FLOAT_EQ(lamp2->pendingColour()[1], 0.25f);
     EXPECT_EQ(lamp2->parts().drag()->mode, 2);
-    EXPECT_EQ(lamp2->interaction.marks, ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
-    EXPECT_EQ(lamp2->interaction.pointerIndex, 4);
+    EXPECT_EQ(lamp2->interaction().marks(), ZSceneElement::kMarkLook | ZSceneElement::kMarkSlide);
+    EXPECT_EQ(lamp2->interaction().pointerIndex(), 4);
     EXPECT_STREQ(lamp2->textLook().text.text, "lit");
     ZNamedValue *glow = lamp2->findCustomProperty("glow", false);
     ASSERT_NE(glow, nullptr);
@@ -232,9 +233,9 @@ TEST_F(SceneSave, VersionGatesLeaveOutWhatOlderSavesLack) {
 TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     VyScene &saved = loadText(kRoom);
     ZSceneElement *lamp = saved.findElement("lamp");
-    lamp->bookkeeping.modified = true;
+    lamp->bookkeeping().setModified(true);
     lamp->setVisible(false);
-    lamp->cells.noHint.setNumber(1.0f);
+    lamp->getMember(ZId::no_hint)->setNumber(1.0f);
     ZSceneElementAnimation quicker = lamp->animator().animation();
     quicker.frameSpeed = 2.5f;
     lamp->animator().restore(quicker);
@@ -285,7 +286,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
 
         EXPECT_FALSE(lamp2->isVisible());
         EXPECT_TRUE(lamp2->colourPending());
-        EXPECT_EQ(lamp2->cells.noHint.numberOr0(), version >= 23 ? 1.0f : 0.0f);
+        EXPECT_EQ(lamp2->cells().noHint().numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->animator().animation().frameSpeed, version >= 25 ? 2.5f : freshSpeed);
         EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
         EXPECT_EQ(lamp2->parts().drag() && lamp2->parts().drag()->takeOnPress, version >= 34);
@@ -295,7 +296,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
 
 TEST_F(SceneSave, DamagedBlocksFailWithoutCrashing) {
     VyScene &scene = loadText(kRoom);
-    scene.findElement("lamp")->bookkeeping.modified = true;
+    scene.findElement("lamp")->bookkeeping().setModified(true);
     scene.script().variable("#count")->value->setNumber(1.0f);
     const std::vector<uint8_t> bytes = save(scene);
 
@@ -351,7 +352,7 @@ TEST_F(SceneSave, DragModesOutsideTheRangeAreRefused) {
 TEST_F(SceneSave, ClonesAreNotWrittenSoTheSaveLoadsIntoAFreshScene) {
     VyScene &scene = loadText(kRoom);
     ZSceneElement *copy = scene.cloneElement(*scene.findElement("lamp"), "lamp_copy");
-    copy->bookkeeping.modified = true;
+    copy->bookkeeping().setModified(true);
     scene.script().variable("#copy")->value->setObject(copy, ZValueType::Element);
     const std::vector<uint8_t> bytes = save(scene);
 

@@ -81,10 +81,8 @@ protected:
         VyScene &made = loadText("O KUIEdit_name\nO other\n");
         scene = &made;
         ZSceneElement *element = made.findElement("KUIEdit_name");
-        element->cells.x.setNumber(200);
-        element->cells.y.setNumber(100);
-        element->cells.sx.setNumber(1);
-        element->cells.sy.setNumber(1);
+        element->cells().moveTo(200, 100);
+        element->cells().setScale(1, 1);
         element->transform.baseWidth = 200;
         element->transform.baseHeight = 30;
         made.init();

@@ -738,8 +738,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        piece.cells.x.setNumber(7.0f);
-        piece.cells.y.setNumber(7.0f);
+        piece.cells().moveTo(7.0f, 7.0f);
         piece.links.parent = k.withParent ? &holder : nullptr;
         piece.parts().makeDrag().moveTarget = &target;
         piece.parts().makeDrag().mode = int8_t(k.mode);
@@ -751,8 +750,8 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         EXPECT_EQ(c.sceneTick().drag.started, &piece);
         EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
         EXPECT_TRUE(piece.parts().isDragging());
-        EXPECT_FLOAT_EQ(piece.cells.x.numberOr0(), k.x);
-        EXPECT_FLOAT_EQ(piece.cells.y.numberOr0(), k.y);
+        EXPECT_FLOAT_EQ(piece.cells().x().numberOr0(), k.x);
+        EXPECT_FLOAT_EQ(piece.cells().y().numberOr0(), k.y);
         c.updateOnce();
         EXPECT_EQ(c.sceneTick().drag.started, nullptr) << "started on the first tick only";
         EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
@@ -768,12 +767,12 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
 
     // Without a target the element is dragged but stays where it is.
     piece.parts().makeDrag().moveTarget = nullptr;
-    piece.cells.x.setNumber(7.0f);
+    piece.cells().moveXTo(7.0f);
     c.sceneTick().drag.pressed = &piece;
     engine->input().record(keys, held, 0);
     c.updateOnce();
     EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
-    EXPECT_FLOAT_EQ(piece.cells.x.numberOr0(), 7.0f);
+    EXPECT_FLOAT_EQ(piece.cells().x().numberOr0(), 7.0f);
     engine->input().record(keys, released, 0);
     c.updateOnce();
 }

@@ -42,9 +42,9 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     ZSceneElement &lamp = *scene.elements()[0];
     EXPECT_STREQ(lamp.name(), "lamp_07");
     EXPECT_STREQ(lamp.links.imageName, "lamp.png");
-    EXPECT_FLOAT_EQ(number(lamp.cells.index), 7);
-    EXPECT_FLOAT_EQ(number(scene.elements()[1]->cells.index), 0) << "lamp_7 has no two-digit suffix";
-    EXPECT_FLOAT_EQ(number(scene.elements()[2]->cells.index), 0) << "_07 is only three characters";
+    EXPECT_FLOAT_EQ(number(lamp.cells().index()), 7);
+    EXPECT_FLOAT_EQ(number(scene.elements()[1]->cells().index()), 0) << "lamp_7 has no two-digit suffix";
+    EXPECT_FLOAT_EQ(number(scene.elements()[2]->cells().index()), 0) << "_07 is only three characters";
 
     auto *image = dynamic_cast<VySceneImage *>(lamp.renderable());
     ASSERT_NE(image, nullptr);
@@ -66,21 +66,21 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
 
     // A one-key header sets the member and makes no track; a three-key one keeps three keys and
     // starts at the first; colour keys are scaled to 0..1.
-    EXPECT_FLOAT_EQ(number(lamp.cells.x), 40);
-    EXPECT_FLOAT_EQ(number(lamp.cells.y), 10);
+    EXPECT_FLOAT_EQ(number(lamp.cells().x()), 40);
+    EXPECT_FLOAT_EQ(number(lamp.cells().y()), 10);
     ASSERT_EQ(scene.parts().tracks().count(), 2);
-    EXPECT_EQ(scene.parts().tracks()[0]->target, &lamp.cells.y);
+    EXPECT_EQ(scene.parts().tracks()[0]->target, &lamp.cells().y());
     EXPECT_EQ(scene.parts().tracks()[0]->count, 3);
     EXPECT_FLOAT_EQ(scene.parts().tracks()[0]->values[2], 30);
     EXPECT_FLOAT_EQ(scene.parts().tracks()[1]->values[0], 1.0f);
     EXPECT_FLOAT_EQ(number(lamp.red()), 1.0f);
     EXPECT_EQ(lamp.animator().animation().frameCount, 40);
 
-    ASSERT_EQ(lamp.hitArea.hotspotCount, 2);
-    ASSERT_EQ(lamp.hitArea.hotspots[0].count, 2);
-    EXPECT_FLOAT_EQ(lamp.hitArea.hotspots[0].points[0].y, -10) << "y is stored negated";
-    EXPECT_FLOAT_EQ(lamp.hitArea.hotspots[0].points[1].x, 3);
-    EXPECT_EQ(lamp.hitArea.hotspots[1].points, nullptr) << "the second polygon was never started";
+    ASSERT_EQ(lamp.hitArea().hotspotCount(), 2);
+    ASSERT_EQ(lamp.hitArea().hotspots()[0].count, 2);
+    EXPECT_FLOAT_EQ(lamp.hitArea().hotspots()[0].points[0].y, -10) << "y is stored negated";
+    EXPECT_FLOAT_EQ(lamp.hitArea().hotspots()[0].points[1].x, 3);
+    EXPECT_EQ(lamp.hitArea().hotspots()[1].points, nullptr) << "the second polygon was never started";
 
     EXPECT_TRUE(lamp.transform.inherit[0]);
     EXPECT_FALSE(lamp.transform.inherit[2]) << "the z flag is always cleared";
@@ -114,8 +114,8 @@ TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
                               "O second.anim\nI ignored.png\nw 0.5\n");
     ASSERT_EQ(scene.elements().count(), 2);
     ZSceneElement &first = *scene.elements()[0];
-    EXPECT_EQ(first.hitArea.hotspotCount, 100);
-    EXPECT_EQ(first.hitArea.hotspots[0].count, 100);
+    EXPECT_EQ(first.hitArea().hotspotCount(), 100);
+    EXPECT_EQ(first.hitArea().hotspots()[0].count, 100);
     EXPECT_EQ(first.attachments().idleMotion, nullptr);
     EXPECT_EQ(first.renderable(), nullptr);
     EXPECT_EQ(scene.parts().tracks().count(), 0);
@@ -165,9 +165,9 @@ TEST_F(SceneLoad, GroupsCollectTheirMembers) {
 std::string digest(VyScene &scene) {
     std::ostringstream out;
     for (ZSceneElement *e : scene.elements()) {
-        out << e->name() << '|' << e->links.imageName << '|' << number(e->cells.x) << ',' << number(e->cells.y) << '|'
-            << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
-            << e->hitArea.hotspotCount << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
+        out << e->name() << '|' << e->links.imageName << '|' << number(e->cells().x()) << ',' << number(e->cells().y())
+            << '|' << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
+            << e->hitArea().hotspotCount() << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
     }
     for (ZSceneElementProperty *t : scene.parts().tracks()) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
@@ -225,7 +225,7 @@ TEST_F(SceneLoad, IncludesAddToTheSameSceneAndKeepTheCurrentElement) {
     ASSERT_EQ(scene.elements().count(), 3);
     EXPECT_STREQ(scene.elements()[1]->name(), "extra");
     EXPECT_STREQ(scene.elements()[2]->name(), "deeper");
-    EXPECT_FLOAT_EQ(number(scene.elements()[0]->cells.x), 77) << "the includer's element stays current";
+    EXPECT_FLOAT_EQ(number(scene.elements()[0]->cells().x()), 77) << "the includer's element stays current";
 }
 
 // A scene kind that reads its files its own way sees every include too.
@@ -539,8 +539,8 @@ TEST_F(SceneLoad, ZoomZonesTakeTheFrameOfTheirBackgroundSize) {
     zoom.build();
     ASSERT_EQ(zoom.elements().count(), 3);
     EXPECT_STREQ(zoom.elements()[1]->name(), "frame_border");
-    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.x), 1 + 10) << "moved by BACKGROUND_ROOT";
-    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells.z), 3);
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells().x()), 1 + 10) << "moved by BACKGROUND_ROOT";
+    EXPECT_FLOAT_EQ(number(zoom.elements()[0]->cells().z()), 3);
     EXPECT_FLOAT_EQ(zoom.parts().tracks()[0]->values[1], 12);
     EXPECT_NE(zoom.script().topBlock.commands.count(), 0) << "the frame's script is compiled into the zoom zone";
 

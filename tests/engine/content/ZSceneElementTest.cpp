@@ -71,7 +71,7 @@ TEST_F(SceneElement, ChangesToHowItDrawsAreCounted) {
         {"the text again", [&] { lamp.getMember(ZId::text); }, false},
         {"a new property", [&] { lamp.findCustomProperty("animate_frames", true); }, true},
         {"the same property", [&] { lamp.findCustomProperty("animate_frames", true); }, false},
-        {"a moved cell", [&] { lamp.cells.x.setNumber(5.0f); }, false},
+        {"a moved cell", [&] { lamp.cells().moveXTo(5.0f); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,21 +118,21 @@ TEST_F(SceneElement, FinishLoadingOrdersAndClosesHotspots) {
                               "O _hud_panel:journal\nO KUIEdit_name\n");
     scene.init();
     ZSceneElement &box = *scene.findElement("box");
-    const ZSceneElementHotspot &square = box.hitArea.hotspots[0];
+    const ZSceneElementHotspot &square = box.hitArea().hotspots()[0];
     // Points (y negated): (0,-10) (10,0) (0,10) (-10,0); mean (0,0). Right first, then up on screen.
     EXPECT_FLOAT_EQ(square.points[0].x, 10);
     EXPECT_FLOAT_EQ(square.points[1].y, -10);
     EXPECT_FLOAT_EQ(square.points[2].x, -10);
     EXPECT_FLOAT_EQ(square.points[3].y, 10);
     EXPECT_FLOAT_EQ(square.points[4].x, square.points[0].x) << "closed";
-    const ZSceneElementHotspot &triangle = box.hitArea.hotspots[1];
+    const ZSceneElementHotspot &triangle = box.hitArea().hotspots()[1];
     EXPECT_FLOAT_EQ(triangle.points[1].x, 1) << "three points keep their order";
-    EXPECT_FLOAT_EQ(box.hitArea.hotspotCentre[0], (0 + 1 + 0) / 7.0f);
+    EXPECT_FLOAT_EQ(box.hitArea().centreX(), (0 + 1 + 0) / 7.0f);
 
     ZSceneElement &panel = *scene.findElement("_hud_panel");
-    EXPECT_TRUE(panel.interaction.isHudElement);
-    EXPECT_TRUE(panel.interaction.isJournalImage);
-    EXPECT_TRUE(scene.findElement("KUIEdit_name")->interaction.hasTextInput);
+    EXPECT_TRUE(panel.interaction().isHudElement());
+    EXPECT_TRUE(panel.interaction().isJournalImage());
+    EXPECT_TRUE(scene.findElement("KUIEdit_name")->interaction().hasTextInput());
 }
 
 // Counts the uses taken of it.
@@ -161,21 +161,21 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     lamp.parts().setHitMask(mask);
     std::weak_ptr<ZHitMask> maskAlive = mask;
     mask.reset();
-    lamp.bookkeeping.modified = true;
-    lamp.cells.noSerialize.setNumber(1);
+    lamp.bookkeeping().setModified(true);
+    lamp.cells().setNeverSaved(true);
     lamp.acquireResources();
     EXPECT_EQ(picture.uses, 1);
 
     ZSceneElement *copy = scene.cloneElement(lamp, "lamp_copy");
     EXPECT_STREQ(copy->name(), "lamp_copy");
     EXPECT_EQ(copy->links.imageName, nullptr);
-    EXPECT_FALSE(copy->bookkeeping.modified);
-    EXPECT_FLOAT_EQ(copy->cells.noSerialize.number, 0);
+    EXPECT_FALSE(copy->bookkeeping().modified());
+    EXPECT_FLOAT_EQ(copy->cells().noSerialize().number, 0);
     EXPECT_EQ(scene.findElement("lamp_copy"), copy);
     EXPECT_EQ(scene.parts().updateOrder()[scene.parts().updateOrder().count() - 1], copy);
     EXPECT_EQ(copy->attachments().idleMotion, lamp.attachments().idleMotion);
     EXPECT_EQ(copy->getMember(ZId::name)->text, copy->name());
-    EXPECT_EQ(copy->cells.selfValue.object, copy);
+    EXPECT_EQ(copy->cells().selfValue().object, copy);
 
     // The copy took no use, so releasing it gives none back.
     copy->releaseResources();
@@ -229,13 +229,13 @@ TEST_F(SceneElement, TheScriptViewAnswersFromScenesAndElements) {
     EXPECT_EQ(view.findElement(&scene, ZStringTable::instance().find("lamp")), lamp);
     EXPECT_EQ(view.elementScene(lamp), &scene);
     EXPECT_EQ(view.elementSelfValue(lamp)->object, lamp);
-    EXPECT_EQ(view.elementMember(lamp, ZId::x), &lamp->cells.x);
+    EXPECT_EQ(view.elementMember(lamp, ZId::x), &lamp->cells().x());
     ZValue *property = view.elementProperty(lamp, "glow", true);
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(view.elementProperty(lamp, "glow", false), property);
     EXPECT_EQ(view.elementProperty(lamp, "never_made", false), nullptr);
     view.markElement(lamp);
-    EXPECT_TRUE(lamp->bookkeeping.modified);
+    EXPECT_TRUE(lamp->bookkeeping().modified());
     ZSceneGroup *lights = view.findGroup(&scene, ZStringTable::instance().find("lights"));
     ASSERT_NE(lights, nullptr);
     EXPECT_EQ(view.groupSelfValue(lights)->object, lights);

@@ -9,6 +9,7 @@
 #include "engine/objects/VyParticleSystem.h"
 #include "engine/objects/VyRenderable.h"
 #include "tests/engine/content/SceneTestSupport.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ protected:
         scene->elements().append(e);
         e->init(scene, name);
         e->links.parent = parent;
-        e->cells.x.setNumber(x);
-        e->cells.y.setNumber(y);
+        e->cells().moveTo(x, y);
         e->transform.worldZ = worldZ;
         e->transform.baseWidth = w;
         e->transform.baseHeight = h;
@@ -95,10 +95,10 @@ protected:
 
 TEST_F(Figure, MirrorsTheSubtreeAtTheRootPositionPlusTheChainOfOffsets) {
     ZSceneElement *root = add("root", nullptr, 500.0f, 500.0f, 5.0f, 40.0f, 20.0f);
-    root->cells.angle.setNumber(10.0f);
+    root->cells().turnTo(10.0f);
     ZSceneElement *a = add("a", root, 10.0f, -5.0f, 7.0f);
     ZSceneElement *b = add("b", root, 0.0f, 3.0f, 5.0f);
-    b->cells.x.setText("not a number");
+    b->getMember(ZId::x)->setText("not a number");
     ZSceneElement *c = add("c", a, 1.0f, 2.0f, 4.0f);
     add("stranger", nullptr, 1.0f, 1.0f, 9.0f);
 
@@ -400,17 +400,17 @@ TEST_F(Figure, TheLastFigureOfAnElementGivesBackEveryUseOnce) {
         auto first = std::make_unique<VyFigure>(scene, root, nullptr);
         VyFigure second(scene, root, nullptr);  // finds the uses taken
         EXPECT_EQ(picture.acquired, 2);         // root and child, once each
-        EXPECT_TRUE(root->bookkeeping.resourcesAcquired);
-        EXPECT_TRUE(child->bookkeeping.resourcesAcquired);
+        EXPECT_TRUE(root->bookkeeping().resourcesAcquired());
+        EXPECT_TRUE(child->bookkeeping().resourcesAcquired());
         first.reset();
         EXPECT_EQ(picture.released, 0) << "the second figure still shows them";
-        EXPECT_TRUE(root->bookkeeping.resourcesAcquired);
-        EXPECT_TRUE(child->bookkeeping.resourcesAcquired);
+        EXPECT_TRUE(root->bookkeeping().resourcesAcquired());
+        EXPECT_TRUE(child->bookkeeping().resourcesAcquired());
     }
     EXPECT_EQ(picture.released, 2);
-    EXPECT_FALSE(root->bookkeeping.resourcesAcquired);
-    EXPECT_FALSE(child->bookkeeping.resourcesAcquired);
-    EXPECT_EQ(root->bookkeeping.figureCount, 0);
+    EXPECT_FALSE(root->bookkeeping().resourcesAcquired());
+    EXPECT_FALSE(child->bookkeeping().resourcesAcquired());
+    EXPECT_EQ(root->bookkeeping().figureCount(), 0);
 }
 
 // A template whose picture its scene holds (a ball kind the gun's place shows) keeps it when the
@@ -425,11 +425,11 @@ TEST_F(Figure, FiguresLeaveTheScenesOwnUsesOfTheirElement) {
         EXPECT_EQ(picture.acquired, 1);
     }
     EXPECT_EQ(picture.released, 0);
-    EXPECT_TRUE(kind->bookkeeping.resourcesAcquired);
-    EXPECT_EQ(kind->bookkeeping.figureCount, 0);
+    EXPECT_TRUE(kind->bookkeeping().resourcesAcquired());
+    EXPECT_EQ(kind->bookkeeping().figureCount(), 0);
     // The next round's figures find the picture still there; the scene gives it back itself.
     { VyFigure next(scene, kind, nullptr); }
-    EXPECT_TRUE(kind->bookkeeping.resourcesAcquired);
+    EXPECT_TRUE(kind->bookkeeping().resourcesAcquired());
     kind->releaseResources();
     EXPECT_EQ(picture.released, 1);
 }
@@ -449,12 +449,12 @@ TEST_F(Figure, AParticleElementsFigureRunsAnEmitterLentByTheContentsPool) {
     pool.prefill(0, 4);
     ZSceneElement *template1 = add("sparks", nullptr, 0.0f, 0.0f, 0.0f);
     template1->setParticleSystem(&sparks);
-    template1->cells.emission.setNumber(1);
+    template1->cells().setEmission(1);
     template1->setVisible(false);  // a template kept out of sight in its scene
     ZSceneElement *template2 = add("burst", nullptr, 0.0f, 0.0f, 0.0f);
     template2->setParticleSystem(&once);
     template2->setRenderable(nullptr);  // as particle elements are read: a definition, no picture
-    template2->cells.emission.setNumber(1);
+    template2->cells().setEmission(1);
     {
         VyFigure figure(scene, template1, nullptr);
         ASSERT_NE(figure.emitter, nullptr);

@@ -48,7 +48,7 @@ protected:
         room = content->mainScene();
         ASSERT_NE(room, nullptr);
         VyInventoryItem &coin = item("coin");
-        room->findElement("coin")->cells.inventory.setObject(&coin, ZValueType::InventoryItem);
+        room->findElement("coin")->cells().setInventoryItem(&coin);
         // One coin to find: the save keeps items that have units to find.
         coin.totalCount.setNumber(1.0f);
         coin.maxCount.setNumber(1.0f);

@@ -28,6 +28,7 @@
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/engine/content/ContentTestSupport.h"
 #include "tests/support/GameFolder.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 namespace {
 
@@ -125,8 +126,8 @@ TEST_F(HintSearch, ElementInTheActiveSceneWins) {
     scenes["hall/hall"].script = clickTask("wind", "clock");
     scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
     VyContent &c = load(scenes, "hall");
-    scene("hall")->findElement("clock")->cells.cx.setNumber(300.0f);
-    scene("hall")->findElement("clock")->cells.cy.setNumber(200.0f);
+    scene("hall")->findElement("clock")->getMember(ZId::cx)->setNumber(300.0f);
+    scene("hall")->findElement("clock")->getMember(ZId::cy)->setNumber(200.0f);
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
     EXPECT_STREQ(hintedName(), "clock");
@@ -183,10 +184,10 @@ TEST_F(HintSearch, HiddenOrNoHintElementsAreNotOffered) {
     scenes["hall/hall"].script = clickTask("wind", "clock") + clickTask("light", "lamp");
     VyContent &c = load(scenes, "hall");
     scene("hall")->findElement("clock")->setVisible(false);
-    scene("hall")->findElement("lamp")->cells.noHint.setNumber(1.0f);
+    scene("hall")->findElement("lamp")->getMember(ZId::no_hint)->setNumber(1.0f);
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f);
-    scene("hall")->findElement("clock")->cells.proActive.setNumber(1.0f);
+    scene("hall")->findElement("clock")->getMember(ZId::pro_active)->setNumber(1.0f);
     c.hints().requestHint();
     EXPECT_STREQ(hintedName(), "clock") << "a pro-active element counts while hidden";
 }
@@ -214,8 +215,8 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         if (c.shown == 2.0f) scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
         VyContent &first = load(scenes, "hall");
         ZSceneElement *lamp = scene("hall")->findElement("lamp");
-        lamp->cells.noHint.setNumber(1.0f);
-        lamp->bookkeeping.modified = true;
+        lamp->getMember(ZId::no_hint)->setNumber(1.0f);
+        lamp->bookkeeping().setModified(true);
         first.hints().requestHint();
         ASSERT_EQ(hud("#hint_shown").numberOr0(), c.shown);
         ASSERT_EQ(hud("#hint_element").object, c.hinted(*scene("hall")));
@@ -242,7 +243,7 @@ TEST_F(HintSearch, TheHintAndTheNoHintMarksComeBackWithASave) {
         if (c.shown == 2.0f) {
             EXPECT_EQ(hud("#hint_scene").object, scene("cellar"));
         }
-        EXPECT_EQ(scene("hall")->findElement("lamp")->cells.noHint.numberOr0(), 1.0f);
+        EXPECT_EQ(scene("hall")->findElement("lamp")->cells().noHint().numberOr0(), 1.0f);
 
         // The lamp stays out of the next hint too.
         loaded.setScenesInPlay(scene("hall"), scene("hall"));
@@ -353,7 +354,7 @@ TEST_F(HintSearch, HiddenObjectSceneHintsUnfoundListedObjects) {
     ASSERT_NE(desk, nullptr);
     desk->initItems(true, 3, 0);  // debug: every item, the last beyond the three slots
     ASSERT_EQ(desk->items.size(), 4u);
-    desk->findElement("ho_ink")->cells.noHint.setNumber(1.0f);
+    desk->findElement("ho_ink")->getMember(ZId::no_hint)->setNumber(1.0f);
     ZSceneElement *box = desk->findElement("box");
     desk->findItem("ho_cup")->linkedElement = box;
 

@@ -8,6 +8,7 @@
 
 #include "engine/gameplay/VyPickingAnimations.h"
 #include "engine/script/VyScriptRecords.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <string_view>
 #include <vector>
@@ -68,7 +69,7 @@ protected:
         elementBuiltins = true;
         start("coin\nkey\n", "", moreScenes);
         room = content->mainScene();
-        room->findElement("coin_spot")->cells.inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        room->findElement("coin_spot")->cells().setInventoryItem(&item("coin"));
         declare("fun on_invalid_use %key {\n  set #miss %key\n}\n");
         content->rootScene()->variable("#force_inventory")->setNumber(1.0f);
         ticks(80);
@@ -113,23 +114,23 @@ TEST_F(InteractionTest, TheScanMarksWhatTheHandlersHandle) {
     pointerAt(5, 5);
     ticks(1);
     const ZSceneElement *coin = element("coin_spot"), *lamp = element("lamp");
-    EXPECT_TRUE(coin->hasMark(ZSceneElement::kMarkPick));
-    EXPECT_EQ(coin->interaction.pointerIndex, 3);
-    EXPECT_TRUE(lamp->hasMark(ZSceneElement::kMarkClick));
-    EXPECT_EQ(lamp->interaction.pointerIndex, 5);
+    EXPECT_TRUE(coin->interaction().hasMark(ZSceneElement::kMarkPick));
+    EXPECT_EQ(coin->interaction().pointerIndex(), 3);
+    EXPECT_TRUE(lamp->interaction().hasMark(ZSceneElement::kMarkClick));
+    EXPECT_EQ(lamp->interaction().pointerIndex(), 5);
     // The chest accepts the coin, the door the key: neither item is in the bar yet.
     EXPECT_EQ(item("coin").usableOn.indexOf(element("chest")), 0);
-    EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkUseTarget));
-    EXPECT_FALSE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget));
+    EXPECT_TRUE(element("chest")->interaction().hasMark(ZSceneElement::kMarkUseTarget));
+    EXPECT_FALSE(element("chest")->interaction().hasMark(ZSceneElement::kMarkSecondUseTarget));
 
     // A hidden element that is not pro-active takes no part: no mark, a click fires nothing.
     element("lamp")->setVisible(false);
     ticks(1);
-    EXPECT_FALSE(lamp->hasMark(ZSceneElement::kMarkClick));
+    EXPECT_FALSE(lamp->interaction().hasMark(ZSceneElement::kMarkClick));
     pointerOn("lamp");
     click();
     EXPECT_EQ(roomNumber("#lamp_clicks"), 0.0f);
-    element("lamp")->cells.proActive.setNumber(1.0f);
+    element("lamp")->getMember(ZId::pro_active)->setNumber(1.0f);
     click();
     EXPECT_EQ(roomNumber("#lamp_clicks"), 1.0f);
 }
@@ -152,7 +153,8 @@ TEST_F(InteractionTest, APickedCoinFliesIntoTheBarAndOpensTheChest) {
     take("coin");
     pointerOn("chest");
     ticks(1);
-    EXPECT_TRUE(element("chest")->hasMark(ZSceneElement::kMarkSecondUseTarget)) << "the coin is in the bar now";
+    EXPECT_TRUE(element("chest")->interaction().hasMark(ZSceneElement::kMarkSecondUseTarget))
+        << "the coin is in the bar now";
     EXPECT_EQ(content->sceneTick().targets().useOn.hover, element("chest"));
     click();
     EXPECT_EQ(roomNumber("#chest_open"), 1.0f);
@@ -359,7 +361,7 @@ fun pre_process_move %moved {
         pointerAt(500, 400);
         ticks(1);
         EXPECT_EQ(knob->parts().drag()->mode, c.mode <= 3 ? c.mode : 0);
-        EXPECT_EQ(knob->interaction.pointerIndex, 6);
+        EXPECT_EQ(knob->interaction().pointerIndex(), 6);
         EXPECT_EQ(knob->parts().drag()->moveTarget, element("track"));
 
         holdButton(true);
@@ -374,8 +376,8 @@ fun pre_process_move %moved {
         ticks(2);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
-        EXPECT_FLOAT_EQ(knob->cells.x.numberOr0(), c.x);
-        EXPECT_FLOAT_EQ(knob->cells.y.numberOr0(), c.y);
+        EXPECT_FLOAT_EQ(knob->cells().x().numberOr0(), c.x);
+        EXPECT_FLOAT_EQ(knob->cells().y().numberOr0(), c.y);
         EXPECT_EQ(roomNumber("#pre"), float(c.preProcessed));
         if (c.mode == 2) {
             EXPECT_FLOAT_EQ(
@@ -411,7 +413,7 @@ action wheel $wheel {
               pictureElement("wheel", 500, 400));
     pointerOn("wheel");
     ticks(1);
-    EXPECT_TRUE(element("wheel")->hasMark(ZSceneElement::kMarkRotate));
+    EXPECT_TRUE(element("wheel")->interaction().hasMark(ZSceneElement::kMarkRotate));
     for (int press = 1; press <= 2; press++) {
         holdButton(true);
         ticks(1);
@@ -421,7 +423,7 @@ action wheel $wheel {
         holdButton(false);
         ticks(1);
     }
-    EXPECT_FLOAT_EQ(element("wheel")->cells.x.numberOr0(), 500.0f);
+    EXPECT_FLOAT_EQ(element("wheel")->cells().x().numberOr0(), 500.0f);
 }
 
 // Missed clicks in quick succession are punished at the limit, but a click that an element takes
@@ -596,8 +598,8 @@ TEST_F(SlideTest, ADragInTheDirectionFillsTheArrowAndRunsTheBlock) {
     ASSERT_NE(element("e__arrow_full_"), nullptr);
     EXPECT_EQ(element("e__arrow_full_")->links.parent, empty);
     EXPECT_TRUE(empty->isVisible());
-    EXPECT_FLOAT_EQ(empty->cells.z.numberOr0(), -10000.0f);
-    EXPECT_FLOAT_EQ(empty->cells.angle.numberOr0(), -270.0f);
+    EXPECT_FLOAT_EQ(empty->cells().z().numberOr0(), -10000.0f);
+    EXPECT_FLOAT_EQ(empty->cells().angle().numberOr0(), -270.0f);
 
     pointerAt(200, 500);
     hold(true);

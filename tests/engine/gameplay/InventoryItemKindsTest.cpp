@@ -214,8 +214,8 @@ TEST_F(InventoryTest, GroupItemTakesItsGroupAndOneGroupPerPart) {
         chain.add(1, 1);
         chain.update();
         const ZSceneElement *root = chain.roots[0];
-        EXPECT_FLOAT_EQ(root->cells.x.numberOr0(), chain.centreX());
-        EXPECT_FLOAT_EQ(root->cells.sx.numberOr0(), chain.width / 20.0f);
+        EXPECT_FLOAT_EQ(root->cells().x().numberOr0(), chain.centreX());
+        EXPECT_FLOAT_EQ(root->cells().sx().numberOr0(), chain.width / 20.0f);
         TearDown();
     }
 }

@@ -31,7 +31,7 @@ protected:
         VyInventory &inv = start("coin\n", gameCfg, moreScenes);
         coin = content->mainScene()->findElement("coin");
         EXPECT_NE(coin, nullptr);
-        coin->cells.inventory.setObject(&item("coin"), ZValueType::InventoryItem);
+        coin->cells().setInventoryItem(&item("coin"));
         declare("fun on_diary_picked {\n  add ##diary 1\n}\n");
         return inv;
     }
@@ -97,7 +97,7 @@ TEST_F(PickingTest, AUsedItemsElementOnlyHidesAndRaisesAtOnce) {
 TEST_F(PickingTest, JournalFlightsCallTheDiaryAndEndAfterTheirTime) {
     VyInventory &inv = startWithCoin("hud.inventory.picking_anim_time=0.3\n");
     ZSceneElement *page = content->mainScene()->findElement("page");
-    page->interaction.isJournalImage = true;
+    page->interaction().setNameFlags(false, true, false);
     run("pick $page");
     ASSERT_EQ(inv.picking().running().size(), 1u);
     EXPECT_EQ(inv.picking().running()[0]->kind, VyPickingAnimation::kToJournal);
@@ -181,7 +181,7 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     }
     EXPECT_EQ(shrinkTicks, 16);
     EXPECT_FALSE(coin->isVisible());
-    EXPECT_FLOAT_EQ(coin->cells.sx.numberOr0(), 1.0f);
+    EXPECT_FLOAT_EQ(coin->cells().sx().numberOr0(), 1.0f);
     EXPECT_EQ(record.foundEmitters[0]->frame, foundFrame) << "the found sparkles start with the flight";
     ticks(1);
     EXPECT_FLOAT_EQ(coin->quad().width.numberOr0(), 16.0f) << "hidden at its own scale";
@@ -202,7 +202,7 @@ TEST_F(PickingTest, AShrinkOnlyIntoTheBarAndNeverLeftHalfWay) {
     removeGameFile("data/pack/data/inventory/coin.png");
     VyInventory &inv = startWithCoin("inventory.pickup.scale.allowed=1\nhud_inventory_scale_anim_time=0.5\n");
     ZSceneElement *page = content->mainScene()->findElement("page");
-    page->interaction.isJournalImage = true;
+    page->interaction().setNameFlags(false, true, false);
     run("pick $page");
     EXPECT_FALSE(page->parts().isShrinking());
     ASSERT_EQ(inv.picking().running().size(), 1u);

@@ -65,11 +65,9 @@ protected:
     ZSceneElement &element(VyScene &owner, const char *name, float x = 100, float y = 100, float size = 40) {
         ZSceneElement *created = owner.pools().element().allocate();
         created->init(&owner, name);
-        created->cells.x.setNumber(x);
-        created->cells.y.setNumber(y);
-        created->cells.z.setNumber(10);
-        created->cells.sx.setNumber(1);
-        created->cells.sy.setNumber(1);
+        created->cells().moveTo(x, y);
+        created->cells().setDepth(10);
+        created->cells().setScale(1, 1);
         created->transform.baseWidth = created->transform.baseHeight = size;
         created->updateTransform();
         owner.elements().append(created);

@@ -57,7 +57,7 @@ TEST_F(IhoTest, SilhouettesBecomeItemsAndPiecesBindToThem) {
     EXPECT_EQ(vase->kind(), VyInventoryItem::kIho);
     EXPECT_EQ(vase->pieces.size(), 2u) << "iho_vase_1 keeps its full name and binds to no item";
     EXPECT_EQ(vase->getTotalCount(), 2);
-    EXPECT_EQ(shelf.findElement("iho_vase_01")->cells.inventory.object, vase);
+    EXPECT_EQ(shelf.findElement("iho_vase_01")->cells().inventory().object, vase);
     EXPECT_FALSE(shelf.findElement("sil_vase")->isVisible());
     // One generated task per item and scene.
     int tasks = 0;

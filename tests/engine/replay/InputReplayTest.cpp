@@ -132,13 +132,12 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
     for (const std::vector<int> &pattern : kFramePatterns) {
         SCOPED_TRACE(pattern.size() * 10 + size_t(pattern[0]));
         ZSceneElement *knob = content->mainScene()->findElement("knob");
-        knob->cells.x.setNumber(500.0f);
-        knob->cells.y.setNumber(400.0f);
+        knob->cells().moveTo(500.0f, 400.0f);
         for (const char *name : {"#starts", "#moves", "#ends"}) content->mainScene()->variable(name)->setNumber(0.0f);
         ticks(1);  // the knob is shown where it was put back
         play("drag knob 650 450 5\nticks 2\nquit\n", pattern);
-        EXPECT_FLOAT_EQ(knob->cells.x.numberOr0(), 600.0f);
-        EXPECT_FLOAT_EQ(knob->cells.y.numberOr0(), 420.0f);
+        EXPECT_FLOAT_EQ(knob->cells().x().numberOr0(), 600.0f);
+        EXPECT_FLOAT_EQ(knob->cells().y().numberOr0(), 420.0f);
         EXPECT_EQ(roomNumber("#starts"), 1.0f);
         EXPECT_GE(roomNumber("#moves"), 5.0f);
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
@@ -146,16 +145,15 @@ TEST_F(InputReplayTest, DragsFromAnElementToAPoint) {
     }
     // The same by its steps: press, moves, release.
     ZSceneElement *knob = content->mainScene()->findElement("knob");
-    knob->cells.x.setNumber(500.0f);
-    knob->cells.y.setNumber(400.0f);
+    knob->cells().moveTo(500.0f, 400.0f);
     content->mainScene()->variable("#ends")->setNumber(0.0f);
     ticks(1);
     EXPECT_EQ(play("press 500 400\nmove 450 380 2\nmove 420 390\nticks 3\nrecord #ends\nrelease\nticks 1\n"
                    "record #ends\nquit\n",
                    {1}),
               (std::vector<std::string>{"#ends=0", "#ends=1"}));
-    EXPECT_FLOAT_EQ(knob->cells.x.numberOr0(), 420.0f);
-    EXPECT_FLOAT_EQ(knob->cells.y.numberOr0(), 390.0f);
+    EXPECT_FLOAT_EQ(knob->cells().x().numberOr0(), 420.0f);
+    EXPECT_FLOAT_EQ(knob->cells().y().numberOr0(), 390.0f);
 }
 
 // However many ticks a frame owes, the replay runs the ticks it accounts for: one for each pointer

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         shooterfuzz::tick(content, *scene, input);
         // The points may move while the scene waits for a path it can use.
         if (!scene->isSetUp && !points.empty() && (tick & 7) == 7)
-            points[input.byte() % points.size()]->cells.x.setNumber(input.number() * 4.0f);
+            points[input.byte() % points.size()]->cells().moveXTo(input.number() * 4.0f);
     }
     return 0;
 }

@@ -46,10 +46,8 @@ public:
             const bool table = m_count == 0;
             ZSceneElement *element = scene.pools().element().allocate();
             element->init(&scene, ZStringTable::instance().intern(name));
-            element->cells.x.setNumber(200);
-            element->cells.y.setNumber(200);
-            element->cells.sx.setNumber(1);
-            element->cells.sy.setNumber(1);
+            element->cells().moveTo(200, 200);
+            element->cells().setScale(1, 1);
             element->transform.baseWidth = element->transform.baseHeight = table ? 160.0f : 40.0f;
             element->setRenderable(scene.pools().image().allocate());
             scene.elements().append(element);

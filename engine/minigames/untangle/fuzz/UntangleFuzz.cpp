@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint8_t action = input.byte();
         if (!pins.empty()) {
             ZSceneElement &pin = *pins[action % pins.size()];
-            pin.cells.x.setNumber(input.number() * 4.0f);
-            pin.cells.y.setNumber(input.number() * 3.0f);
+            pin.cells().moveTo(input.number() * 4.0f, input.number() * 3.0f);
         }
         if (action == 255) scene->restart();
         scene->update();

@@ -36,8 +36,7 @@ protected:
     VyScene &makeScene(const std::string &name) {
         VyScene &scene = loadText(kSceneText, name);
         for (ZSceneElement *element : scene.elements()) {
-            element->cells.sx.setNumber(1);
-            element->cells.sy.setNumber(1);
+            element->cells().setScale(1, 1);
         }
         scene.init();
         return scene;
@@ -85,15 +84,15 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
          [&](S s) {
              EXPECT_TRUE(el(s, "lamp").isVisible());
              EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha()), 1);
-             EXPECT_TRUE(el(s, "lamp").bookkeeping.modified) << "an element parameter is marked for the save";
+             EXPECT_TRUE(el(s, "lamp").bookkeeping().modified()) << "an element parameter is marked for the save";
          }},
         {"hide $$pair", none,
          [&](S s) {
              EXPECT_FALSE(el(s, "lamp").isVisible());
              EXPECT_FALSE(el(s, "door").isVisible());
              EXPECT_TRUE(el(s, "kid").isVisible());
-             EXPECT_TRUE(el(s, "door").bookkeeping.modified) << "a group marks its members";
-             EXPECT_FALSE(el(s, "kid").bookkeeping.modified);
+             EXPECT_TRUE(el(s, "door").bookkeeping().modified()) << "a group marks its members";
+             EXPECT_FALSE(el(s, "kid").bookkeeping().modified());
          }},
         // the pending position beats lamp's track, on every member of the group
         {"move $$pair 10 20", none,
@@ -103,11 +102,11 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
                  EXPECT_FLOAT_EQ(num(el(s, n).quad().y), 20) << n;
              }
          }},
-        {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 0) << "absent numbers are 0"; }},
+        {"move lamp", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").cells().x()), 0) << "absent numbers are 0"; }},
         {"move 5 10 20", none,
          [&](S s) {
              EXPECT_FALSE(el(s, "lamp").pending().positionSet);
-             EXPECT_FLOAT_EQ(num(el(s, "lamp").cells.x), 40) << "a number is no element";
+             EXPECT_FLOAT_EQ(num(el(s, "lamp").cells().x()), 40) << "a number is no element";
          }},
         {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").transform.worldZ, 7); }},
         {"set_z $$pair 7", none,
@@ -121,7 +120,7 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FLOAT_EQ(num(e.red()), 1);
              EXPECT_FLOAT_EQ(num(e.green()), 0.25f);
              EXPECT_FLOAT_EQ(num(e.blue()), 1);
-             EXPECT_NEAR(num(e.cells.a), 128.0f / 255.0f, 1e-6);
+             EXPECT_NEAR(num(e.cells().a()), 128.0f / 255.0f, 1e-6);
              EXPECT_TRUE(e.colourPending());
          }},
         {"rotate $$pair 45", none,
@@ -148,7 +147,7 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              ZSceneElement *copy = s.findElement("lamp_copy");
              ASSERT_NE(copy, nullptr);
              EXPECT_NE(copy, &el(s, "lamp"));
-             EXPECT_EQ(copy->cells.selfValue.object, copy);
+             EXPECT_EQ(copy->cells().selfValue().object, copy);
          }},
         // a crop group gives every member the element of its name
         {"group_add lamp crop_frame", none,
@@ -223,16 +222,13 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
         SCOPED_TRACE(testing::Message() << link.parentAngle << " degrees, scale " << link.parentScale);
         VyScene &scene = makeScene("link" + std::to_string(int(link.parentAngle)));
         ZSceneElement &kid = at(scene, "kid"), &base = at(scene, "base");
-        base.cells.x.setNumber(100);
-        base.cells.y.setNumber(50);
-        base.cells.z.setNumber(3);
-        base.cells.angle.setNumber(link.parentAngle);
-        base.cells.sx.setNumber(link.parentScale);
-        base.cells.sy.setNumber(link.parentScale);
-        kid.cells.x.setNumber(130);
-        kid.cells.y.setNumber(90);
-        kid.cells.z.setNumber(5);
-        kid.cells.angle.setNumber(10);
+        base.cells().moveTo(100, 50);
+        base.cells().setDepth(3);
+        base.cells().turnTo(link.parentAngle);
+        base.cells().setScale(link.parentScale, link.parentScale);
+        kid.cells().moveTo(130, 90);
+        kid.cells().setDepth(5);
+        kid.cells().turnTo(10);
         kid.transform.inherit[2] = true;
         scene.update();
         const float x = num(kid.quad().x), y = num(kid.quad().y), angle = num(kid.quad().angle), z = kid.transform.worldZ;
@@ -245,7 +241,7 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
         EXPECT_NEAR(kid.transform.worldScaleX, 1, 1e-5);
         EXPECT_NEAR(kid.transform.worldZ, z, 1e-5) << "the depth is kept";
 
-        kid.holdPosition(num(kid.cells.x), num(kid.cells.y));  // a pending position follows the unlink
+        kid.holdPosition(num(kid.cells().x()), num(kid.cells().y()));  // a pending position follows the unlink
         run(scene, "unlink_element kid");
         EXPECT_EQ(kid.links.parent, nullptr);
         EXPECT_NEAR(num(kid.quad().x), x, 0.01);
@@ -258,10 +254,10 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
 TEST_F(ElementBuiltins, LinkRefusesItselfAndMissingParents) {
     VyScene &scene = makeScene("refused");
     ZSceneElement &kid = at(scene, "kid");
-    kid.cells.x.setNumber(12);
+    kid.cells().moveXTo(12);
     run(scene, "link_element kid kid\nlink_element kid 4\nunlink_element kid");
     EXPECT_EQ(kid.links.parent, nullptr);
-    EXPECT_FLOAT_EQ(num(kid.cells.x), 12);
+    EXPECT_FLOAT_EQ(num(kid.cells().x()), 12);
 }
 
 // Animations and fades run the element's frame counter or fade, then their block in the timed
@@ -318,7 +314,7 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     VyScene &scene = makeScene("events");
     ZSceneElement &lamp = at(scene, "lamp");
     VyScriptSignal *ring = scene.script().signal("ring");
-    lamp.cells.active.setNumber(0.0f);  // the frame stays where it is put; the events still fire
+    lamp.cells().setActive(0.0f);  // the frame stays where it is put; the events still fire
     auto firedAt = [&](float position, int loopLength) {
         ring->raiseRequest = false;
         lamp.setFrameTime(position);
@@ -342,7 +338,7 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
     EXPECT_FALSE(firedAt(20.0f, 0));
     EXPECT_EQ(events[0].signal, scene.script().signal("other"));
     // The scene's update raises them whether or not the element is active.
-    lamp.cells.active.setNumber(0.0f);
+    lamp.cells().setActive(0.0f);
     lamp.setFrameTime(0.0f);
     scene.update();
     EXPECT_TRUE(scene.script().signal("other")->raiseRequest);
@@ -375,7 +371,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
     // Its tracks go with the end of the curve: the element can be placed again.
     EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
-    kid.cells.x.setNumber(7);
+    kid.cells().moveXTo(7);
     scene.update();
     EXPECT_FLOAT_EQ(num(kid.quad().x), 7);
 
@@ -398,8 +394,7 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
 TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     VyScene &scene = loadText("O lamp\nX 2\nK -100 40\nK 0 60\n", "curve_then_animate");
     ZSceneElement &lamp = at(scene, "lamp");
-    lamp.cells.sx.setNumber(1);
-    lamp.cells.sy.setNumber(1);
+    lamp.cells().setScale(1, 1);
     scene.init();
     const int loadedTracks = scene.parts().tracks().count();
     std::string transcript;
@@ -479,10 +474,8 @@ TEST_F(ElementBuiltins, ElementQueries) {
     for (const Box &box : {Box{"a", 100, 100, 100, 100}, Box{"b", 250, 100, 100, 100}, Box{"big", 500, 500, 200, 200},
                            Box{"small", 500, 500, 20, 20}}) {
         ZSceneElement &e = at(scene, box.name);
-        e.cells.x.setNumber(box.x);
-        e.cells.y.setNumber(box.y);
-        e.cells.sx.setNumber(1);
-        e.cells.sy.setNumber(1);
+        e.cells().moveTo(box.x, box.y);
+        e.cells().setScale(1, 1);
         e.transform.baseWidth = box.w;
         e.transform.baseHeight = box.h;
     }

@@ -139,8 +139,8 @@ TEST_F(SoundBuiltins, HoverSoundFollowsThePointer) {
 
     // The pointer leaves: nothing claims it, the level falls and the volume with it (the move
     // reaches the world position in the scene update, after the input of the same tick).
-    front->cells.x.setNumber(500.0f);
-    back->cells.x.setNumber(500.0f);
+    front->cells().moveXTo(500.0f);
+    back->cells().moveXTo(500.0f);
     tick(c, 101);
     EXPECT_NEAR(front->parts().hoverSound()->level, 0.5f, 1e-3);
     EXPECT_NEAR(hum->requestedVolume, 0.25f, 1e-3);
@@ -288,13 +288,13 @@ TEST_F(SoundBuiltins, VideoReports) {
 
     call(room, "normal");
     EXPECT_FALSE(reported("Video speed"));
-    EXPECT_EQ(clip->cells.emission.numberOr0(), 1.0f);
+    EXPECT_EQ(clip->cells().emission().numberOr0(), 1.0f);
     call(room, "fast");
     EXPECT_TRUE(reported("clip: Video not loaded. Video speed cannot be set until video is loaded."));
     call(room, "seek");
     EXPECT_TRUE(reported("Missing or invalid frame number"));
     call(room, "stop");
-    EXPECT_EQ(clip->cells.emission.numberOr0(), 0.0f);
+    EXPECT_EQ(clip->cells().emission().numberOr0(), 0.0f);
     EXPECT_TRUE(video->paused);
 }
 

@@ -176,8 +176,7 @@ protected:
     // Fires a ball of a kind straight down from above the path at x and lets it settle.
     void shootDownAt(float x, int kind) {
         scene->currentKind = kind;
-        scene->findElement("gun")->cells.x.setNumber(x);
-        scene->findElement("gun")->cells.y.setNumber(100);
+        scene->findElement("gun")->cells().moveTo(x, 100);
         fireAt(x, 300);
         ASSERT_NE(scene->bullet, nullptr);
         EXPECT_FALSE(scene->findElement("place_00")->isVisible());
@@ -222,7 +221,7 @@ TEST_F(Zuma, ARefusedPathIsLoggedOnceAndTheSceneWaitsForAGoodOne) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
     // Once the point comes back into the scene the path is built.
-    b.cells.x.setNumber(1000);
+    b.cells().moveXTo(1000);
     ticks(1);
     EXPECT_FALSE(scene->path.empty());
 }
@@ -454,8 +453,7 @@ TEST_F(Zuma, BallsPushedToTheEndAreLost) {
 TEST_F(Zuma, ShotsFlyAlongTheAimAndLeaveTheScreen) {
     build();
     holdChain();
-    scene->findElement("gun")->cells.x.setNumber(400);
-    scene->findElement("gun")->cells.y.setNumber(100);
+    scene->findElement("gun")->cells().moveTo(400, 100);
     // Straight down: (0, bullet speed) a tick.
     fireAt(400, 500);
     ASSERT_NE(scene->bullet, nullptr);

@@ -414,13 +414,13 @@ TEST_F(BubbleShooter, AimFollowsThePointerWithinItsLimits) {
     build();
     placePointer(content, 220, 100);
     scene->update();
-    EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 180.0f, 1e-3f);
+    EXPECT_NEAR(scene->findElement("gun")->cells().angle().numberOr0(), 180.0f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     EXPECT_NEAR(scene->aimPoint.y, 20.0f, 0.01f);
     // Level to the left: 270 is held at 260.1 and the aim point stays.
     placePointer(content, 0, 560);
     scene->update();
-    EXPECT_NEAR(scene->findElement("gun")->cells.angle.numberOr0(), 260.1f, 1e-3f);
+    EXPECT_NEAR(scene->findElement("gun")->cells().angle().numberOr0(), 260.1f, 1e-3f);
     EXPECT_NEAR(scene->aimPoint.x, 220.0f, 0.01f);
     // Aimed past the field's left edge, the aim point lies on that edge.
     placePointer(content, 120, 460);

@@ -79,12 +79,12 @@ TEST_F(CreditsScene, LinesTakeTheirPlacesBelowTheTarget) {
     EXPECT_EQ(lines[0]->transform.baseWidth, 400.0f);
     EXPECT_EQ(lines[3]->transform.baseWidth, 400.0f) << "a bold heading between empty rows";
     EXPECT_EQ(lines[5]->transform.baseWidth, 300.0f);
-    EXPECT_EQ(lines[0]->cells.z.numberOr0(), 7.0f);
+    EXPECT_EQ(lines[0]->cells().z().numberOr0(), 7.0f);
     const float xs[] = {500, 500, 500, 500, 500, 500, 300, 700, 500};
     const float ys[] = {740, 780, 820, 860, 900, 940, 940, 940, 980};
     for (size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(lines[i]->cells.x.numberOr0(), xs[i]) << i;
-        EXPECT_EQ(lines[i]->cells.y.numberOr0(), ys[i]) << i;
+        EXPECT_EQ(lines[i]->cells().x().numberOr0(), xs[i]) << i;
+        EXPECT_EQ(lines[i]->cells().y().numberOr0(), ys[i]) << i;
     }
     EXPECT_STREQ(lines[5]->textLook().text.text, "Name 1");
     EXPECT_TRUE(lines[2]->textLook().text.isText()) << "an empty cell";
@@ -115,8 +115,8 @@ TEST_F(CreditsScene, DefaultRowDistanceFollowsTheLineBefore) {
     const auto &lines = scene->lines();
     ASSERT_EQ(lines.size(), 3u);
     // 2 x the height of the line before + 10.
-    EXPECT_EQ(lines[1]->cells.y.numberOr0() - lines[0]->cells.y.numberOr0(), 2 * 30.0f + 10.0f);
-    EXPECT_EQ(lines[2]->cells.y.numberOr0() - lines[1]->cells.y.numberOr0(), 2 * 30.0f + 10.0f);
+    EXPECT_EQ(lines[1]->cells().y().numberOr0() - lines[0]->cells().y().numberOr0(), 2 * 30.0f + 10.0f);
+    EXPECT_EQ(lines[2]->cells().y().numberOr0() - lines[1]->cells().y().numberOr0(), 2 * 30.0f + 10.0f);
 }
 
 TEST_F(CreditsScene, TheRollEntersLeavesAndEnds) {
@@ -132,21 +132,22 @@ TEST_F(CreditsScene, TheRollEntersLeavesAndEnds) {
     EXPECT_EQ(calls("e_on_text_leave"), 0);
     // The first line leaves once its lower edge is above the top (0).
     while (calls("e_on_text_leave") == 0) ticks(1);
-    EXPECT_LE(scene->lines()[0]->cells.y.numberOr0() + 15.0f, 0.0f);
+    EXPECT_LE(scene->lines()[0]->cells().y().numberOr0() + 15.0f, 0.0f);
     EXPECT_EQ(lineOf("e_on_text_leave"), scene->lines()[0]);
     EXPECT_EQ(textOf("e_on_text_leave"), "The Game");
 
     int safety = 0;
     while (calls("e_on_end_credits") == 0 && safety++ < 1000) ticks(1);
     const ZSceneElement &last = *scene->lines().back();
-    EXPECT_LT(last.cells.y.numberOr0() + 10.0f, ZSceneCredits::kRecycleLimit);
-    EXPECT_GE(last.cells.y.numberOr0() + 10.0f, ZSceneCredits::kRecycleLimit - 5.0f) << "the first tick it is above";
+    EXPECT_LT(last.cells().y().numberOr0() + 10.0f, ZSceneCredits::kRecycleLimit);
+    EXPECT_GE(last.cells().y().numberOr0() + 10.0f, ZSceneCredits::kRecycleLimit - 5.0f)
+        << "the first tick it is above";
     EXPECT_EQ(calls("e_on_text_leave"), 8);
     ticks(50);
     EXPECT_EQ(calls("e_on_end_credits"), 1) << "once per entering";
 
     scene->enter();
-    EXPECT_EQ(scene->lines()[0]->cells.y.numberOr0(), 800.0f);
+    EXPECT_EQ(scene->lines()[0]->cells().y().numberOr0(), 800.0f);
     while (calls("e_on_end_credits") == 1 && safety++ < 2000) ticks(1);
     EXPECT_EQ(calls("e_on_end_credits"), 2);
 }
@@ -171,13 +172,13 @@ TEST_F(CreditsScene, FiftyLinesAreUsedAgain) {
 TEST_F(CreditsScene, PauseFreezesTheRoll) {
     start(roll(3), "init {\n set #e_vertical_offset 100\n}\n");
     ticks(3);
-    const float y = scene->lines()[0]->cells.y.numberOr0();
+    const float y = scene->lines()[0]->cells().y().numberOr0();
     scene->variable("#e_paused")->setNumber(1.0f);
     ticks(10);
-    EXPECT_EQ(scene->lines()[0]->cells.y.numberOr0(), y);
+    EXPECT_EQ(scene->lines()[0]->cells().y().numberOr0(), y);
     scene->variable("#e_paused")->setNumber(0.4f);
     ticks(2);
-    EXPECT_EQ(scene->lines()[0]->cells.y.numberOr0(), y - 2.0f);
+    EXPECT_EQ(scene->lines()[0]->cells().y().numberOr0(), y - 2.0f);
 }
 
 TEST_F(CreditsScene, NoRollWithoutTheElementsOrTheFile) {

@@ -69,11 +69,11 @@ TEST_F(GuideScene, OpensOnTheTableOfContents) {
     const ZSceneElement &first = *scene->tocLines()[0];
     EXPECT_STREQ(first.name(), "e_sg_toc_01");
     EXPECT_STREQ(first.textLook().text.text, "Entry 1");
-    EXPECT_EQ(first.cells.index.numberOr0(), 1.0f);
-    EXPECT_EQ(first.cells.x.numberOr0(), 100.0f);
+    EXPECT_EQ(first.cells().index().numberOr0(), 1.0f);
+    EXPECT_EQ(first.cells().x().numberOr0(), 100.0f);
     // The template's top (100 - 20 x 0.5) plus half a line.
-    EXPECT_EQ(first.cells.y.numberOr0(), 100.0f);
-    EXPECT_EQ(scene->tocLines()[2]->cells.y.numberOr0(), 140.0f);
+    EXPECT_EQ(first.cells().y().numberOr0(), 100.0f);
+    EXPECT_EQ(scene->tocLines()[2]->cells().y().numberOr0(), 140.0f);
     EXPECT_EQ(scene->variable("$e_sg_toc_02")->object, scene->tocLines()[1]);
 
     EXPECT_TRUE(shown("sg_toc_title"));

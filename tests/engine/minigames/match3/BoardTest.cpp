@@ -46,9 +46,12 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
         ASSERT_NE(figure, nullptr);
         ZSceneElement *shine = add("shine", -500.0f, -500.0f, 10.0f, 10.0f);
         shine->links.parent = figure;
-        for (ZValue *target : {&figure->cells.x, &figure->cells.y, figure->getMember(ZId::r), &shine->cells.x}) {
+        using Animated = ZSceneElementCells::Animated;
+        ZValue *shineX = &shine->cells().animated(Animated::X);
+        for (ZValue *target : {&figure->cells().animated(Animated::X), &figure->cells().animated(Animated::Y),
+                               figure->getMember(ZId::r), shineX}) {
             ZSceneElementProperty *track = scene->pools().track().allocate();
-            track->init(target == &shine->cells.x ? shine : figure, 2, scene->pools().keyTime(), scene->pools().keyValue(),
+            track->init(target == shineX ? shine : figure, 2, scene->pools().keyTime(), scene->pools().keyValue(),
                         target);
             track->addKey(0, 0.25f);
             track->addKey(100, 0.75f);
@@ -62,10 +65,10 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     figure->element.setFrameTime(50.0f);
     child.element.setFrameTime(50.0f);
     figure->update();
-    EXPECT_FLOAT_EQ(figure->element.cells.x.numberOr0(), 0.25f);
-    EXPECT_FLOAT_EQ(figure->element.cells.y.numberOr0(), 0.25f);
+    EXPECT_FLOAT_EQ(figure->element.cells().x().numberOr0(), 0.25f);
+    EXPECT_FLOAT_EQ(figure->element.cells().y().numberOr0(), 0.25f);
     EXPECT_FLOAT_EQ(figure->element.red().numberOr0(), 0.5f);
-    EXPECT_FLOAT_EQ(child.element.cells.x.numberOr0(), 0.5f);
+    EXPECT_FLOAT_EQ(child.element.cells().x().numberOr0(), 0.5f);
 }
 
 TEST_F(Match3Test, FiguresFallTowardTheDropSide) {

@@ -46,8 +46,7 @@ TEST_F(Match3Golden, BoardOfSolidFiguresInTheirCells) {
     NSMatch3::ZInfoTable level = levelOf({"012", "1#0", "201"});
     NSMatch3::ZTable &board = makeScene({level}, "", 6, 10.0f, [this] {
         // The board: 48 x 48 around (32, 32), so its cells start at (8, 8).
-        boardElement->cells.x.setNumber(32.0f);
-        boardElement->cells.y.setNumber(32.0f);
+        boardElement->cells().moveTo(32.0f, 32.0f);
         boardElement->transform.baseWidth = boardElement->transform.baseHeight = 48.0f;
     });
     tick();

@@ -7,6 +7,7 @@
 #include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3/ZMatch3Effects.h"
 #include "tests/support/LogCapture.h"
+#include "engine/core/base/ZIdentifiers.h"
 
 #include <cmath>
 
@@ -105,14 +106,14 @@ TEST_F(Match3Test, BounceEndsAtRestAndASecondWhirlEndsTheFirst) {
 
 TEST_F(Match3Test, TheHintShowsAtAPossibleMoveAfterTheIdleTime) {
     ZTable &board = makeScene({levelOf({"342", "203", "010"})}, "", 6, 10.0f,
-                              [this] { add("hint_figure", 0, 0, 10, 10)->cells.a.setNumber(0.0f); });
+                              [this] { add("hint_figure", 0, 0, 10, 10)->getMember(ZId::a)->setNumber(0.0f); });
     board.hintTime.setNumber(150.0f);
     board.hintDuration.setNumber(10.0f);
     ASSERT_NE(board.hintFigure, nullptr);
     int shownAt = -1;
     for (int i = 0; i < 200 && shownAt < 0; i++) {
         tick();
-        if (board.hintFigure->element.cells.a.isNumber() && board.hintFigure->element.cells.a.number > 0.05f)
+        if (board.hintFigure->element.cells().a().isNumber() && board.hintFigure->element.cells().a().number > 0.05f)
             shownAt = board.idleCount;
     }
     EXPECT_EQ(shownAt, 150);
@@ -121,7 +122,7 @@ TEST_F(Match3Test, TheHintShowsAtAPossibleMoveAfterTheIdleTime) {
     EXPECT_GE(board.moves.size(), 1u);
     EXPECT_TRUE(move.cell && move.neighbour);
     tick(9);
-    EXPECT_NEAR(board.hintFigure->element.cells.a.number, 1.0f, 0.01f);
+    EXPECT_NEAR(board.hintFigure->element.cells().a().number, 1.0f, 0.01f);
 }
 
 TEST_F(Match3Test, PointerDragsSwapAlongTheLongerAxis) {

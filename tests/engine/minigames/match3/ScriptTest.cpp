@@ -146,10 +146,12 @@ TEST_F(Match3Test, WhirlAndEffectEndMarkTheirElement) {
     ZSceneElement &plain = *scene->findElement("figure_0");  // a template, no figure
     for (ZSceneElement *element : {&figure, &plain}) {
         for (const char *line : {"effect_whirl #e 10 1\n", "effect_end #e -1\n"}) {
-            figure.bookkeeping.modified = plain.bookkeeping.modified = false;
+            figure.bookkeeping().setModified(false);
+            plain.bookkeeping().setModified(false);
             scene->variable("#e")->setObject(element, ZValueType::Element);
             run(*scene, line);
-            EXPECT_TRUE(element->bookkeeping.modified) << line << (element == &figure ? " a figure" : " a template");
+            EXPECT_TRUE(element->bookkeeping().modified())
+                << line << (element == &figure ? " a figure" : " a template");
         }
     }
 }

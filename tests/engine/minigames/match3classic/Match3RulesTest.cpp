@@ -156,7 +156,7 @@ TEST_F(Match3Test, MakingASpecialFigureShakesTheBoardOnce) {
         if (scene->runningShake) longest = std::max(longest, scene->runningShake->limit);
     }
     EXPECT_EQ(longest, 75) << "two specials made within 25 ticks give one shake of 75 steps";
-    EXPECT_FLOAT_EQ(scene->frame.element->cells.x.numberOr0(), kTableX);
+    EXPECT_FLOAT_EQ(scene->frame.element->cells().x().numberOr0(), kTableX);
 }
 
 TEST_F(Match3Test, HintPrefersTheLargestShape) {

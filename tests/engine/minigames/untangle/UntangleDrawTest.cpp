@@ -35,9 +35,8 @@ protected:
         e->setRenderable(picture);
         e->transform.baseWidth = w;
         e->transform.baseHeight = h;
-        e->cells.z.setNumber(z);
-        e->cells.x.setNumber(x);
-        e->cells.y.setNumber(y);
+        e->cells().setDepth(z);
+        e->cells().moveTo(x, y);
         place(*e, x, y, w, h);
         scene->elements().append(e);
         return *e;

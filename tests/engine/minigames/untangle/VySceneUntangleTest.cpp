@@ -48,8 +48,7 @@ protected:
 
     void movePin(const char *name, float x, float y) {
         ZSceneElement *pin = scene->findElement(name);
-        pin->cells.x.setNumber(x);
-        pin->cells.y.setNumber(y);
+        pin->cells().moveTo(x, y);
     }
 
     int gameOver() { return roundToInt(scene->variable("#game_over")->numberOr0()); }

@@ -74,7 +74,7 @@ TEST_F(DrawBuiltins, CanvasCommands) {
     VyDrawableImage *made = canvas();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(element->previousRenderable(), picture);
-    EXPECT_TRUE(element->bookkeeping.modified) << "the element is marked for the save";
+    EXPECT_TRUE(element->bookkeeping().modified()) << "the element is marked for the save";
     EXPECT_EQ(made->alphaSum, 255u * 200u);
     run(ZId::draw_init, {elementValue()});
     EXPECT_EQ(canvas(), made) << "a second draw_init does nothing";

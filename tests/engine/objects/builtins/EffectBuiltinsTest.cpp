@@ -30,10 +30,8 @@ protected:
         installObjectBuiltins(testScriptRuntime());
         scene = &loadText(kSceneText, "fx");
         for (ZSceneElement *element : scene->elements()) {
-            element->cells.sx.setNumber(1);
-            element->cells.sy.setNumber(1);
-            element->cells.x.setNumber(0);
-            element->cells.y.setNumber(0);
+            element->cells().setScale(1, 1);
+            element->cells().moveTo(0, 0);
         }
         scene->init();
     }
@@ -55,12 +53,12 @@ TEST_F(EffectBuiltins, MoveRunsOnElementsAndGroupsWithOneCompletionEach) {
     EXPECT_EQ(scene->parts().effects().count(), 2) << "one effect per group member";
     EXPECT_EQ(scene->parts().effects().find(uint32_t(number("#id")))->target, &at("door").effectTarget())
         << "#effect_id is the last one's";
-    EXPECT_TRUE(at("lamp").bookkeeping.modified && at("door").bookkeeping.modified);
+    EXPECT_TRUE(at("lamp").bookkeeping().modified() && at("door").bookkeeping().modified());
     updates(5);
-    EXPECT_NEAR(at("lamp").cells.x.numberOr0(), 50.0f, 0.01f) << "halfway along a straight path";
+    EXPECT_NEAR(at("lamp").cells().x().numberOr0(), 50.0f, 0.01f) << "halfway along a straight path";
     updates(6);
-    EXPECT_FLOAT_EQ(at("door").cells.x.numberOr0(), 100.0f);
-    EXPECT_FLOAT_EQ(at("door").cells.y.numberOr0(), 50.0f);
+    EXPECT_FLOAT_EQ(at("door").cells().x().numberOr0(), 100.0f);
+    EXPECT_FLOAT_EQ(at("door").cells().y().numberOr0(), 50.0f);
     EXPECT_EQ(number("#done"), 2.0f) << "the block runs once per element";
     EXPECT_EQ(scene->parts().effects().count(), 0);
 
@@ -113,8 +111,8 @@ TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
     ASSERT_EQ(scene->elements().count(), before + 2);
     for (int i = before; i < before + 2; i++) {
         ZSceneElement *copy = scene->elements()[i];
-        EXPECT_EQ(copy->cells.noSerialize.numberOr0(), 1.0f) << "not saved";
-        EXPECT_FALSE(copy->bookkeeping.modified);
+        EXPECT_EQ(copy->cells().noSerialize().numberOr0(), 1.0f) << "not saved";
+        EXPECT_FALSE(copy->bookkeeping().modified());
         EXPECT_EQ(copy->attachments().idleMotion, nullptr) << "no idle motion of its own";
         EXPECT_NE(copy->renderable(), at("lamp").renderable()) << "a picture of its own";
         EXPECT_STREQ(copy->renderable()->name, at("lamp").renderable()->name);

@@ -37,8 +37,7 @@ protected:
         scene = &content.addScene("data/scenes/pfx", "pfx");
         scene->build();
         for (ZSceneElement *element : scene->elements()) {
-            element->cells.sx.setNumber(1);
-            element->cells.sy.setNumber(1);
+            element->cells().setScale(1, 1);
         }
         scene->init();
         // One particle a tick, each living 50 ticks, for 20 ticks.
@@ -134,7 +133,7 @@ TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
     EXPECT_EQ(torch.emitters().emitter->owner, &at("fire"));
     EXPECT_EQ(torch.emitters().emitter->anchor, &torch);
     EXPECT_TRUE(torch.emitters().emitter->looping);
-    EXPECT_TRUE(torch.bookkeeping.modified);
+    EXPECT_TRUE(torch.bookkeeping().modified());
 
     // An element that only shows fire's particles passes fire on.
     run("particles lamp torch");
@@ -168,8 +167,7 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
     EXPECT_EQ(shown.renderable(), block.renderable()) << "a plain picture is left alone";
 
     shown.setRenderable(nullptr);
-    shown.cells.x.setNumber(32);
-    shown.cells.y.setNumber(32);
+    shown.cells().moveTo(32, 32);
     shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
     run("render shown $$stage");
     ASSERT_NE(shown.renderable(), nullptr);
@@ -205,8 +203,7 @@ TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
     hole.setVisible(false);
     block.setMaskElement(&hole);
 
-    shown.cells.x.setNumber(32);
-    shown.cells.y.setNumber(32);
+    shown.cells().moveTo(32, 32);
     shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
     run("render shown $$stage");
     ASSERT_NE(shown.renderable(), nullptr);

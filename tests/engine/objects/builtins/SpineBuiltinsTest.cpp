@@ -114,11 +114,9 @@ TEST_F(SpineBuiltins, SceneLoadMakesSpineElements) {
 
     // The element drives the skeleton every tick: its world position and scale, its angle.
     ZSceneElement &hero = at(scene, "hero");
-    hero.cells.x.setNumber(32);
-    hero.cells.y.setNumber(40);
-    hero.cells.sx.setNumber(2);
-    hero.cells.sy.setNumber(1);
-    hero.cells.angle.setNumber(90);
+    hero.cells().moveTo(32, 40);
+    hero.cells().setScale(2, 1);
+    hero.cells().turnTo(90);
     hero.setFlips(true, false);
     ticks(scene, 1);
     EXPECT_FLOAT_EQ(spine(scene, "hero").x, 32);
@@ -163,7 +161,7 @@ TEST_F(SpineBuiltins, PlayAndReportMisuse) {
             EXPECT_TRUE(content.errors.empty()) << c.script << ": " << content.errors[0];
         }
     }
-    EXPECT_TRUE(at(scene, "hero").bookkeeping.modified) << "the element is marked for the save";
+    EXPECT_TRUE(at(scene, "hero").bookkeeping().modified()) << "the element is marked for the save";
     EXPECT_FLOAT_EQ(
         hero.stateData->getMix(hero.skeletonData->findAnimation("idle"), hero.skeletonData->findAnimation("move")),
         0.4f);
@@ -296,7 +294,7 @@ TEST_F(SpineBuiltins, LoadUnloadAndCopyKeepUsesBalanced) {
     EXPECT_EQ(heroPage->useCount(), heroUses);
 
     // A copy of the animation in the lamp's place, at the source's scale.
-    hero.cells.sx.setNumber(1.5f);
+    hero.cells().setScaleX(1.5f);
     run(scene, "sp_copy_animation hero $lamp");
     ASSERT_NE(lamp.attachments().spineAnimation, nullptr);
     EXPECT_NE(lamp.attachments().spineAnimation, hero.attachments().spineAnimation);
@@ -312,10 +310,8 @@ TEST_F(SpineBuiltins, LoadUnloadAndCopyKeepUsesBalanced) {
 TEST_F(SpineBuiltins, ElementDrawsItsSkeleton) {
     VyScene &scene = makeScene("O hero:hero.spine\n");
     ZSceneElement &hero = at(scene, "hero");
-    hero.cells.x.setNumber(32);
-    hero.cells.y.setNumber(32);
-    hero.cells.sx.setNumber(1);
-    hero.cells.sy.setNumber(1);
+    hero.cells().moveTo(32, 32);
+    hero.cells().setScale(1, 1);
     hero.acquireResources();
     hero.attachments().spineAnimation->showSlot("cloth", 0);
     ticks(scene, 2);
