@@ -110,7 +110,7 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
             if (item->usableOn.indexOf(e) < 0) item->usableOn.append(e);
         } else {
             e->interaction().addMarks(ZSceneElement::kMarkUseTarget);
-            if (s && s->handlers.dropTargets.indexOf(e) < 0) s->handlers.dropTargets.append(e);
+            if (s) s->addDropTarget(e);
         }
         return;
     }
@@ -138,16 +138,13 @@ void runOnUse(VySceneScript &script, VyScriptCommand &command) {
     if (t.useTarget.hover == e || t.useOn.clicked == e) h.setPointer(e, h.roundedParam(1, -1));
     if (t.useOn.clicked == e && ((item && item == t.itemUsed) || (dragged && dragged == taken))) {
         h.fire(2);
-        s->handlers.useHandled = true;
+        s->markUseHandled();
         return;
     }
-    if (s->carried().heldItem || (t.useTarget.clicked != e && (t.useOn.clicked != e || dragged == taken))) {
-        if (t.useTarget.hover == e) s->handlers.lastUsedItem = item;
-        return;
-    }
+    if (s->carried().heldItem || (t.useTarget.clicked != e && (t.useOn.clicked != e || dragged == taken))) return;
     // Clicked with nothing that fits it.
     callDummyUse(h);
-    s->handlers.useHandled = true;
+    s->markUseHandled();
 }
 
 void runOnDummyUse(VySceneScript &script, VyScriptCommand &command) {
@@ -209,7 +206,7 @@ void runOnMove(VySceneScript &script, VyScriptCommand &command) {
     }
     // Every tick the element is dragged, from the first tick the button is held after the press.
     VySceneTickState *s = h.state();
-    if (h.running() && s && s->drag.dragged == e) h.runBlock(3);
+    if (h.running() && s && s->drag().dragged == e) h.runBlock(3);
 }
 
 void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
@@ -219,7 +216,7 @@ void runOnRotate(VySceneScript &script, VyScriptCommand &command) {
     if (h.scanning()) return markForScan(h, ZSceneElement::kMarkRotate, -1);
     VySceneTickState *s = h.state();
     // The rotate element: pressed by this tick's click (once a press; holding it rotates no more).
-    if (h.running() && s && pressedThisTick(h.content->input()) && s->drag.pressed == e &&
+    if (h.running() && s && pressedThisTick(h.content->input()) && s->drag().pressed == e &&
         e->interaction().hasMark(ZSceneElement::kMarkRotate))
         h.fire(0);
 }
@@ -244,26 +241,26 @@ void runOnPressed(VySceneScript &script, VyScriptCommand &command) {
     if (!h.running() || !s || !h.element || s->targets().underPointer != h.element || !pressedThisTick(h.content->input()))
         return;
     h.fire(1);
-    s->handlers.handlerPressed = h.element;
+    s->holdPressed(h.element);
 }
 
 void runOnReleased(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (!h.running() || !s || !h.content || !h.element || s->handlers.handlerPressed != h.element) return;
+    if (!h.running() || !s || !h.content || !h.element || s->handlers().handlerPressed != h.element) return;
     if (!h.content->input().buttonReleased[0]) return;
     h.fire(1);
-    s->handlers.handlerPressed = nullptr;
+    s->holdPressed(nullptr);
 }
 
 // The handlers that, when running, run their block while the tick names their element in one
 // field of one of its records: on_start_move (drag.started), on_end_move (drag.released), on_hover
 // (pointer.hoverEntered) and on_mouse_out (pointer.mouseOut).
-template <class Record, Record VySceneTickState::*Part, ZSceneElement *Record::*Field>
+template <class Record, const Record &(VySceneTickState::*Part)() const, ZSceneElement *Record::*Field>
 void runWhenTickNames(VySceneScript &script, VyScriptCommand &command) {
     VyInteraction h(script, command);
     VySceneTickState *s = h.state();
-    if (h.running() && s && h.element && s->*Part.*Field == h.element) h.runBlock(0);
+    if (h.running() && s && h.element && (s->*Part)().*Field == h.element) h.runBlock(0);
 }
 
 // on_hovering: the element is the one under the pointer this tick.

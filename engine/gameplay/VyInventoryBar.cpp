@@ -252,7 +252,7 @@ bool VyInventory::handleBarInput() {
     updateInventoryScrollArrows();
     takeCandidate = hoveredItem = nullptr;
     VySceneTickState &tick = tickState();
-    const VyTickPointer &pointer = tick.pointer;
+    const VyTickPointer &pointer = tick.pointer();
     const VyPoint at = pointerOf(m_context.stack().input());
     const VyTickCarried &carried = tick.carried();
     VyScene *main = m_context.stack().mainScene(), *active = m_context.stack().activeScene();

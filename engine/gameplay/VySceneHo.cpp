@@ -197,8 +197,8 @@ bool VySceneHo::dropCarried(VySceneTickState &state, ZSceneElement &taken, bool 
     overTarget = host()->activeScene() == this && target && target->scene() == this && target->isVisible() &&
                  pointerInVisibleArea(input, layout()) && target->hitTest(pointerOf(input));
     if (!overTarget) return true;
-    state.markTarget(&VyPointerTargets::useOn, target, state.pointer.clicked);
-    if (state.pointer.clicked) pickHoObject(taken);
+    state.markTarget(&VyPointerTargets::useOn, target, state.pointer().clicked);
+    if (state.pointer().clicked) pickHoObject(taken);
     return true;
 }
 

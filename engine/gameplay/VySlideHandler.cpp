@@ -84,7 +84,7 @@ void runOnSlide(VySceneScript &script, VyScriptCommand &command) {
     VyScriptSlide &slide = *h.task->slide;
     ZSceneElement *e = h.element;
     ZSceneElement *empty = slide.emptyArrow, *full = slide.fullArrow;
-    const VyTickPointer *s = h.state() ? &h.state()->pointer : nullptr;
+    const VyTickPointer *s = h.state() ? &h.state()->pointer() : nullptr;
     if (!empty || !full || !e || !s) return;
 
     if (h.hinting()) {

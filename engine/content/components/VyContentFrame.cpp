@@ -94,7 +94,7 @@ void VyContentFrame::draw() {
     VyDrawFrame frame;
     frame.contentTick = m_stack.tickCount();
     frame.hovered = tick.targets().underPointer;
-    frame.pressed = tick.drag.pressed;
+    frame.pressed = tick.drag().pressed;
     frame.dragTarget = tick.targets().drag.hover;
     bindDrawers(frame);
 

@@ -34,8 +34,6 @@ void VyInputRouting::processInput() {
     const VyInputSnapshot &input = m_stack.input();
     m_underPointerLast = state.targets().underPointer;
     state.clearTargets();
-    VyTickPointer &pointer = state.pointer;
-    pointer.clicked = false;
 
     // The scenes and the content's parts read the tick's input, and the pointer in it, through
     // input() from here on; the scripts read the pointer in their own cells.
@@ -49,7 +47,7 @@ void VyInputRouting::processInput() {
         for (const VyInputSnapshot::Stroke &stroke : input.strokes) focused->textInput()->take(stroke);
 
     if (input.buttonPressed[0]) {
-        pointer.clicked = true;
+        state.click();
         // Any click takes the keyboard focus away from every box (show and set_input_text may
         // have focused several); a click on a box gives it back in the update.
         if (m_stack.activeScene())
@@ -72,24 +70,24 @@ void VyInputRouting::processInput() {
             if (!taken && m_stack.isHudShown() && active->isInventoryAllowed()) taken = handleHudInput();
             if (!taken && layer < VyPopupStack::kUpperLayer) active->handleInput();
         }
-    } else if (pointer.clicked && active) {
+    } else if (state.pointer().clicked && active) {
         VyScriptFunction *dummy = active->script().dummyClickFunction;
         if (!VyContentScripts::isDeclared(dummy) && m_stack.root()) dummy = m_stack.root()->script().dummyClickFunction;
         if (VyContentScripts::isDeclared(dummy)) m_context.callScript(dummy, nullptr);
     }
-    if (state.carried().takenElement) pointer.clicked = false;
+    if (state.carried().takenElement) state.useClick();
     m_overclick.update();
     // The hover handlers see the element the pointer came onto and the one it left; an element
     // a popup opened over has been left already, so the pointer still on it enters it again.
     ZSceneElement *left = m_underPointerLast;
     if (m_leftForPopup) {
-        pointer.mouseOut = m_leftForPopup;
+        state.pointerLeft(m_leftForPopup);
         if (left == m_leftForPopup) left = nullptr;
         m_leftForPopup = nullptr;
     }
     if (state.targets().underPointer != left) {
-        pointer.hoverEntered = state.targets().underPointer;
-        if (left) pointer.mouseOut = left;
+        state.pointerEntered(state.targets().underPointer);
+        if (left) state.pointerLeft(left);
     }
 }
 
@@ -119,7 +117,7 @@ void VyInputRouting::handleEscape() {
 void VyInputRouting::raiseGenericClick() {
     const VySceneTickState &tick = m_stack.tickState();
     VyScene *root = m_stack.root();
-    if (!tick.pointer.clicked || !root) return;
+    if (!tick.pointer().clicked || !root) return;
     ZSceneElement *taken = tick.carried().takenElement;
     ZSceneElement *element = taken ? taken : m_underPointerLast;
     ZValue argument;
@@ -161,25 +159,20 @@ float limited(float value, float low, float high) {
 
 void VyInputRouting::updateDrag() {
     VySceneTickState &state = m_stack.tickState();
-    VyTickDrag &press = state.drag;
-    ZSceneElement *element = press.pressed;
-    if (!element) return;
+    if (!state.drag().pressed) return;
     if (!m_stack.input().buttonHeld[0]) {
-        press.released = element;
-        press.pressed = nullptr;
-        element->parts().stopDragging();
+        state.releasePressed()->parts().stopDragging();
         return;
     }
-    if (press.progress == 0.0f) press.started = element;
-    press.progress += 1.0f;
-    press.dragged = element;
+    ZSceneElement *element = state.dragPressed();
     ZSceneElementDrag *drag = element->parts().drag();
     ZSceneElement *target = drag ? drag->moveTarget : nullptr;
     if (!target) return;
     drag->dragging = true;
 
     const VyPoint pointer = pointerOf(m_stack.input());
-    const float px = pointer.x + press.grabOffset.x, py = pointer.y + press.grabOffset.y;
+    const VyPoint grab = state.drag().grabOffset;
+    const float px = pointer.x + grab.x, py = pointer.y + grab.y;
     const VyQuadTransform &band = target->quad();
     const float w = band.width.numberOr0(), h = band.height.numberOr0();
     const float ax = band.x.numberOr0(), ay = band.y.numberOr0();
@@ -207,15 +200,13 @@ void VyInputRouting::updateDrag() {
 }
 
 void VyInputRouting::endDrag() {
-    VyTickDrag &press = m_stack.tickState().drag;
-    ZSceneElement *element = press.pressed;
+    VySceneTickState &state = m_stack.tickState();
+    ZSceneElement *element = state.drag().pressed;
     if (!element || !element->parts().isDragging()) return;
     element->fireOnEndMove();
     // The drag is over: the button held on makes no new drag, its release no second end.
     element->parts().stopDragging();
-    if (press.pressed == element) press.pressed = nullptr;
-    if (press.dragged == element) press.dragged = nullptr;
-    press.progress = 0.0f;
+    state.endDrag(element);
 }
 
 // Using held things (VyInputRouting): the taken element put back or dropped into the empty part of
@@ -245,7 +236,7 @@ void VyInputRouting::putBackTakenElement() {
 ZSceneElement *VyInputRouting::pendingClickTarget() const {
     const VySceneTickState &s = m_stack.tickState();
     const VyPointerTargets &t = s.targets();
-    ZSceneElement *dragged = pressedThisTick(m_stack.input()) ? s.drag.pressed : nullptr;
+    ZSceneElement *dragged = pressedThisTick(m_stack.input()) ? s.drag().pressed : nullptr;
     for (ZSceneElement *element :
          {t.look.clicked, t.pick.clicked, t.useOn.clicked, t.goTo.clicked, t.slide.clicked, t.clickedElement, dragged})
         if (element) return element;
@@ -255,11 +246,11 @@ ZSceneElement *VyInputRouting::pendingClickTarget() const {
 bool VyInputRouting::dropTakenElementOnClick(VyScene *scene) {
     VySceneTickState &s = m_stack.tickState();
     ZSceneElement *taken = s.carried().takenElement;
-    if (!s.pointer.clicked || !taken) return false;
+    if (!s.pointer().clicked || !taken) return false;
     const ZSceneElement *target = taken->extension() ? taken->extension()->carriedTarget() : nullptr;
     if (scene && (scene == taken->scene() || (target && scene == target->scene()))) {
         untakeElement(s);
-        s.pointer.clicked = false;
+        s.useClick();
     }
     return true;
 }
@@ -270,9 +261,9 @@ void VyInputRouting::handleMissedUse() {
     s.setUseAttempt(false);
     if (s.carried().takenElement && s.targets().useOn.clicked) {
         untakeElement(s);
-        s.handlers.useHandled = true;
+        s.markUseHandled();
     }
-    if (s.handlers.useHandled || pendingClickTarget()) return;
+    if (s.handlers().useHandled || pendingClickTarget()) return;
 
     if (VyInventoryItem *item = s.carried().heldItem) {
         VyContentInventory *inventory = m_context.inventory();

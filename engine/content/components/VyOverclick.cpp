@@ -47,7 +47,8 @@ void VyOverclick::drawEmitter() {
 }
 
 void VyOverclick::update() {
-    VyTickPointer &s = m_stack.tickState().pointer;
+    VySceneTickState &tick = m_stack.tickState();
+    const VyTickPointer &s = tick.pointer();
     VyScene *active = m_stack.activeScene();
     const bool missed = s.clicked && !m_context.clickTaken();
     if (missed && active) m_context.raiseMissedClick(*active);
@@ -81,7 +82,7 @@ void VyOverclick::update() {
             limitCell && limitCell->isNumber() ? static_cast<int32_t>(std::lround(limitCell->number)) : 0;
         // A limit below 1 would punish every click in the window: no limit is set then.
         if (limit >= 1 && m_missedClicks >= limit) {
-            s.clicked = false;
+            tick.useClick();
             m_missedClicks = 0;
             m_penaltyTicks = roundedTicks(m_context.configFloat("hud.overclick.pause", 20.0f));
             m_context.punish(*active);

@@ -31,7 +31,7 @@ public:
     VySceneHost *sceneHost() override { return this; }
     VySceneTickState &sceneTick() override { return m_tickState; }
     const VySceneTickState &sceneTick() const { return m_tickState; }
-    int32_t tickCount() const override { return m_tickState.contentTick; }
+    int32_t tickCount() const override { return m_tickState.contentTick(); }
     const VyInputSnapshot &input() const override { return m_input; }
     void reportBusy() override {}
     VyEngine *engine() const override { return nullptr; }

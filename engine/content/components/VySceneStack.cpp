@@ -164,11 +164,12 @@ int VySceneStack::ticksThisFrame() {
     return n;
 }
 
+int32_t VySceneStack::tickCount() const { return tickState().contentTick(); }
+
 void VySceneStack::startTick() {
-    m_tickCounter++;
     // What the scenes read as the time: time-animated pictures, effects, the particles `render`
     // draws, the classic match-3 clock.
-    tickState().contentTick = m_tickCounter;
+    tickState().advanceTick();
 }
 
 void VySceneStack::restartTicks() {
@@ -180,9 +181,7 @@ void VySceneStack::restartTicks() {
 void VySceneStack::chooseActiveScene() {
     // Script timers still counting report through the script content's pending count (recounted
     // by every timed-closure pass).
-    int32_t &tickBusy = tickState().busy;
-    m_busyCounter += m_content.tickReport().takePendingCount() + tickBusy;
-    tickBusy = 0;
+    m_busyCounter += m_content.tickReport().takePendingCount() + tickState().takeBusy();
     m_content.tickReport().setWaiting(m_busyCounter > 0);
     const int completed = m_content.tickReport().takeCompletedTasks();
     m_blocked = m_busyCounter > m_busyBaseline || completed > 0;

@@ -113,8 +113,8 @@ public:
     void mainSceneEntered();
 
     // ---- the tick ----
-    // Logic ticks run so far.
-    int32_t tickCount() const { return m_tickCounter; }
+    // Logic ticks run so far (the tick state's count).
+    int32_t tickCount() const;
     // The ticks this frame runs: the forced ones when set (and no more forced after), else the
     // host's count for the frame's time (1 without a host).
     int ticksThisFrame();
@@ -204,9 +204,8 @@ private:
     ZValue *m_transitionSceneCell = nullptr;
     ZValue *m_pausedCell = nullptr;
 
-    // The tick count, the time not yet ticked away, and the busy model: work reported running
-    // this tick (reportBusy) becomes the next tick's waiting and blocked state.
-    int32_t m_tickCounter = 0;
+    // The time not yet ticked away, and the busy model: work reported running this tick
+    // (reportBusy) becomes the next tick's waiting and blocked state.
     double m_accumulatedTime = 0.0;
     int32_t m_forcedTicks = 0;
     int32_t m_busyCounter = 0;

@@ -345,7 +345,7 @@ void VyScene::update() {
             continue;
         }
         const ZSceneElement::PointerTargets targets{state->targets().underPointer, state->targets().clickedElement};
-        state->busy += element->update(&targets);
+        state->addBusy(element->update(&targets));
     }
     m_parts.sortByWorldZ();
     tickStep();
@@ -387,7 +387,7 @@ bool VyScene::handleInput() {
     pointer.finishInput(!hud || m_identity.fullName != hud);
 
     if (state->anyHoverTarget()) return true;
-    if (state->pointer.clicked)
+    if (state->pointer().clicked)
         if (VyScriptFunction *dummy = m_script->function("on_dummy_click")) dummy->call(true, 0);
     return false;
 }

@@ -3,7 +3,7 @@
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/core/engine/VyScreenLayout.h"
 
-bool VySceneHost::clickedThisTick() { return sceneTick().pointer.clicked; }
+bool VySceneHost::clickedThisTick() { return sceneTick().pointer().clicked; }
 
 ZSceneElement *VySceneHost::takenElement() { return sceneTick().carried().takenElement; }
 
@@ -11,9 +11,9 @@ void VySceneHost::setTakenElement(ZSceneElement *element) { sceneTick().setTaken
 
 void VySceneHost::setHeldItem(VyInventoryItem *item) { sceneTick().setHeldItem(item); }
 
-ZSceneElement *VySceneHost::releasedElement() { return sceneTick().drag.released; }
+ZSceneElement *VySceneHost::releasedElement() { return sceneTick().drag().released; }
 
-void VySceneHost::setReleasedElement(ZSceneElement *element) { sceneTick().drag.released = element; }
+void VySceneHost::setReleasedElement(ZSceneElement *element) { sceneTick().setReleasedElement(element); }
 
 void VySceneHost::forgetElementsOf(const VyScene &scene) { sceneTick().forgetElementsOf(scene); }
 

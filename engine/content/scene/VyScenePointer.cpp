@@ -15,7 +15,7 @@ bool VyScenePointer::findDropTarget() {
     const VyPointerTargets &targets = state.targets();
     const VyInputSnapshot &input = host->input();
     const VyPoint pointer = pointerOf(input);
-    const bool clicked = state.pointer.clicked;
+    const bool clicked = state.pointer().clicked;
     if (VyInventoryItem *held = state.carried().heldItem) {
         const ZArray<ZSceneElement *, 0> *itemTargets = host->itemTargets(held);
         const char *hud = ZStringTable::instance().find("hud");
@@ -37,9 +37,9 @@ bool VyScenePointer::findDropTarget() {
     if (!taken) return false;
     if (host->activeScene() != &m_scene) return true;
     if (!pointerInVisibleArea(input, m_scene.layout())) return false;
-    for (ZSceneElement *target : state.handlers.dropTargets) {
+    for (ZSceneElement *target : state.handlers().dropTargets) {
         if (!target || !target->hitTest(pointer)) continue;
-        state.markTarget(&VyPointerTargets::useOn, target, state.pointer.clicked);
+        state.markTarget(&VyPointerTargets::useOn, target, state.pointer().clicked);
         return true;
     }
     return false;
@@ -50,7 +50,7 @@ void VyScenePointer::routePointer(bool handled) {
     VySceneHost *host = m_scene.host();
     const VyInputSnapshot &input = host->input();
     if (!pointerInVisibleArea(input, m_scene.layout())) return;
-    const bool clicked = state.pointer.clicked;
+    const bool clicked = state.pointer().clicked;
     const VyPoint pointer = pointerOf(input);
     // The visit goes on past the handled element until a hover sound was claimed: the front-most
     // element with one is heard even when the click went elsewhere.
@@ -96,13 +96,9 @@ void VyScenePointer::routePointer(bool handled) {
         } else if (element->interaction().hasMark(ZSceneElement::kMarkMove | ZSceneElement::kMarkRotate)) {
             state.setUnderPointer(element);
             state.markTarget(&VyPointerTargets::drag, element, false);
-            if (clicked) {
-                VyTickDrag &drag = state.drag;
-                drag.pressed = element;
-                drag.pressPosition = pointer;
-                drag.grabOffset = {element->quad().x.numberOr0() - pointer.x, element->quad().y.numberOr0() - pointer.y};
-                drag.progress = 0.0f;
-            }
+            if (clicked)
+                state.press(element, {element->quad().x.numberOr0() - pointer.x,
+                                      element->quad().y.numberOr0() - pointer.y});
             handled = true;
         }
     }
@@ -115,6 +111,6 @@ void VyScenePointer::finishInput(bool notHud) {
         host->clearMissedClicks();
         host->endOverclickPenalty();
     }
-    if (notHud && (state.carried().heldItem || state.carried().takenElement) && state.pointer.clicked)
+    if (notHud && (state.carried().heldItem || state.carried().takenElement) && state.pointer().clicked)
         state.setUseAttempt(true);
 }

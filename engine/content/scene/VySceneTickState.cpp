@@ -1,15 +1,15 @@
-// The scratch record of one scene tick: its results cleared for the next tick, the targets and
-// carried things written through its operations, and the questions asked of them.
+// The scratch record of one scene tick: its results cleared for the next tick, its records written
+// through its operations, and the questions asked of them.
 
 #include "engine/content/scene/VySceneTickState.h"
 #include "engine/content/element/ZSceneElement.h"
 
 void VySceneTickState::clearTargets() {
     m_targets = VyPointerTargets();
-    drag.started = drag.dragged = drag.released = nullptr;
-    pointer.hoverEntered = pointer.mouseOut = nullptr;
-    handlers.dropTargets.clear();
-    handlers.useHandled = false;
+    m_pointer = VyTickPointer();
+    m_drag.started = m_drag.dragged = m_drag.released = nullptr;
+    m_handlers.dropTargets.clear();
+    m_handlers.useHandled = false;
 }
 
 bool VySceneTickState::anyHoverTarget() const {
@@ -19,7 +19,38 @@ bool VySceneTickState::anyHoverTarget() const {
 
 bool VySceneTickState::anyClickedTarget() const {
     const VyPointerTargets &t = m_targets;
-    return t.look.clicked || t.pick.clicked || t.useOn.clicked || t.goTo.clicked || drag.pressed;
+    return t.look.clicked || t.pick.clicked || t.useOn.clicked || t.goTo.clicked || m_drag.pressed;
+}
+
+int32_t VySceneTickState::takeBusy() {
+    const int32_t work = m_busy;
+    m_busy = 0;
+    return work;
+}
+
+void VySceneTickState::press(ZSceneElement *element, VyPoint grabOffset) {
+    m_drag.pressed = element;
+    m_drag.grabOffset = grabOffset;
+    m_drag.progress = 0.0f;
+}
+
+ZSceneElement *VySceneTickState::dragPressed() {
+    if (m_drag.progress == 0.0f) m_drag.started = m_drag.pressed;
+    m_drag.progress += 1.0f;
+    m_drag.dragged = m_drag.pressed;
+    return m_drag.pressed;
+}
+
+ZSceneElement *VySceneTickState::releasePressed() {
+    m_drag.released = m_drag.pressed;
+    m_drag.pressed = nullptr;
+    return m_drag.released;
+}
+
+void VySceneTickState::endDrag(const ZSceneElement *element) {
+    if (m_drag.pressed == element) m_drag.pressed = nullptr;
+    if (m_drag.dragged == element) m_drag.dragged = nullptr;
+    m_drag.progress = 0.0f;
 }
 
 void VySceneTickState::markTarget(VyPointerTargets::Pair VyPointerTargets::*which, ZSceneElement *element,
@@ -27,6 +58,10 @@ void VySceneTickState::markTarget(VyPointerTargets::Pair VyPointerTargets::*whic
     VyPointerTargets::Pair &pair = m_targets.*which;
     pair.hover = element;
     if (clicked) pair.clicked = element;
+}
+
+void VySceneTickState::addDropTarget(ZSceneElement *target) {
+    if (m_handlers.dropTargets.indexOf(target) < 0) m_handlers.dropTargets.append(target);
 }
 
 void VySceneTickState::forgetElementsOf(const VyScene &scene) {
@@ -40,6 +75,6 @@ void VySceneTickState::forgetElementsOf(const VyScene &scene) {
     }
     ours(t.underPointer);
     ours(t.clickedElement);
-    ours(drag.pressed);
+    ours(m_drag.pressed);
     ours(m_carried.takenElement);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The press on a movable element and its drag: the scenes' input presses (element, position,
-// grab offset), the content's drag step moves it each tick the button is held and lets it go.
+// The press on a movable element and its drag: the scenes' input presses it (element and grab
+// offset), the content's drag step drags it each tick the button is held and lets it go.
 // started, dragged and released name the element on this tick only.
 //
-// A value record of the tick state (VySceneTickState::drag); observed pointers only. Main thread
-// only.
+// A value record owned by the tick state (VySceneTickState::drag) and written only through its
+// operations; observed pointers only. Main thread only.
 
 #include "engine/objects/VyQuadTransform.h"
 
@@ -12,8 +12,7 @@ class ZSceneElement;
 
 struct VyTickDrag {
     ZSceneElement *pressed = nullptr;
-    VyPoint pressPosition;
-    VyPoint grabOffset;
+    VyPoint grabOffset;  // from the pointer to the pressed element's position
     ZSceneElement *started = nullptr;
     ZSceneElement *dragged = nullptr;
     ZSceneElement *released = nullptr;

@@ -3,8 +3,8 @@
 // the parts it runs: the drop of a taken element, the over-click); where the pointer is, is the
 // tick's input's (VySceneHost::input).
 //
-// A value record of the tick state (VySceneTickState::pointer), written by the content's input step
-// and the scenes' input; observed pointers only. Main thread only.
+// A value record owned by the tick state (VySceneTickState::pointer) and written only through its
+// operations; observed pointers only. Main thread only.
 
 class ZSceneElement;
 

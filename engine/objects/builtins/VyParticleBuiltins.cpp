@@ -119,7 +119,7 @@ void runRender(Script &script, Command &command) {
     VyDrawFrame frame;
     if (VySceneHost *host = hostOf(script)) {
         frame.masks = host->maskedDrawer();
-        frame.contentTick = host->sceneTick().contentTick;
+        frame.contentTick = host->sceneTick().contentTick();
     }
     VySceneDrawState state(frame);
     KWindowD3D9 *window = KWindowD3D9::current();

@@ -44,7 +44,7 @@ protected:
     // still runs counted as busy.
     void tick(ZSceneElement &e) {
         const ZSceneElement::PointerTargets targets{state.targets().underPointer, state.targets().clickedElement};
-        state.busy += e.update(&targets);
+        state.addBusy(e.update(&targets));
     }
 };
 
@@ -55,18 +55,18 @@ TEST_F(ElementUpdate, FrameAnimationsCompleteAndCountAsBusy) {
     ZSceneElement &scripted = element("scripted");
     scripted.startFrameAnimation(1.0f, 0.0f, -200.0f, false);
     tick(scripted);
-    EXPECT_EQ(state.busy, 1);
+    EXPECT_EQ(state.busy(), 1);
     EXPECT_EQ(ticksToComplete(scripted), 200);
     EXPECT_FLOAT_EQ(scripted.frameTime(), -200.0f);
-    state.busy = 0;
+    state.takeBusy();
     tick(scripted);
-    EXPECT_EQ(state.busy, 0);
+    EXPECT_EQ(state.busy(), 0);
 
     // fx work never counts.
     ZSceneElement &fx = element("fx");
     fx.startFrameAnimation(1.0f, 0.0f, -50.0f, true);
     tick(fx);
-    EXPECT_EQ(state.busy, 0);
+    EXPECT_EQ(state.busy(), 0);
 
     // A loop over picture frames completes at its first tick and keeps counting.
     ZSceneElement &loop = element("loop");
@@ -111,7 +111,7 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     e.startFade(false, 50, false);
     for (int t = 0; t < 25; t++) tick(e);
     EXPECT_NEAR(e.alpha().number, 0.5f, 1e-6);
-    EXPECT_GT(state.busy, 0);
+    EXPECT_GT(state.busy(), 0);
     // Half-way through a hide, a show over 100 ticks starts half done.
     e.startFade(true, 100, false);
     EXPECT_EQ(e.animator().fade().counter, 50);

@@ -48,7 +48,8 @@ protected:
     }
     // One tick, with a click or without.
     void tick(bool click) {
-        state.pointer.clicked = click;
+        state.clearTargets();
+        if (click) state.click();
         overclick->update();
     }
     // Clicks gap ticks apart (the first at once); the click that started the penalty, 0: none.
@@ -91,7 +92,7 @@ TEST_F(OverclickTest, ThePenaltyStartsAtTheLimitOnlyWithinTheWindow) {
         EXPECT_EQ(clickUntilPunished(8, c.gap), c.punishedAt);
         if (c.punishedAt) {
             EXPECT_EQ(overclick->missedClicks(), 0) << "the count starts again";
-            EXPECT_FALSE(state.pointer.clicked) << "the punished click goes nowhere else";
+            EXPECT_FALSE(state.pointer().clicked) << "the punished click goes nowhere else";
             EXPECT_EQ(overclick->penaltyTicks(), 10);
         }
         EXPECT_EQ(context.missedClicks, c.punishedAt ? c.punishedAt : 8) << "every missed click is signalled";

@@ -54,7 +54,7 @@ protected:
     void pointAt(float x, float y, bool clicked) {
         state.clearTargets();
         placePointer(content, x, y);
-        state.pointer.clicked = clicked;
+        if (clicked) state.click();
     }
 
     VySceneTickState &state = content.sceneTick();
@@ -116,13 +116,13 @@ TEST_F(SceneInput, AClickOnAMovableElementPressesIt) {
     ZSceneElement &slider = element("slider", 300, 300, 40, 0, ZSceneElement::kMarkMove);
     pointAt(310, 290, true);
     VyScenePointer(*scene, state).routePointer(false);
-    EXPECT_EQ(state.drag.pressed, &slider);
+    EXPECT_EQ(state.drag().pressed, &slider);
     EXPECT_EQ(state.targets().drag.hover, &slider);
-    EXPECT_FLOAT_EQ(state.drag.grabOffset.x, -10);
-    EXPECT_FLOAT_EQ(state.drag.grabOffset.y, 10);
+    EXPECT_FLOAT_EQ(state.drag().grabOffset.x, -10);
+    EXPECT_FLOAT_EQ(state.drag().grabOffset.y, 10);
     VyScenePointer(*scene, state).finishInput(true);
     EXPECT_FALSE(state.targets().useAttempt);
-    state.drag.pressed = nullptr;
+    state.releasePressed();
 }
 
 // A click the scene took starts the count of missed clicks again, and one on a target (a pressed
@@ -150,7 +150,7 @@ TEST_F(SceneInput, ATakenClickClearsTheMissedClicks) {
         VyScenePointer(*scene, state).finishInput(true);
         EXPECT_EQ(content.missedClicksCleared, c.cleared);
         EXPECT_EQ(content.penaltiesEnded, c.ended);
-        state.drag.pressed = nullptr;
+        state.releasePressed();
         state.setTakenElement(nullptr);
     }
 }
@@ -198,9 +198,9 @@ TEST_F(SceneInput, RunningWorkIsCountedAsBusy) {
         door.animator().stop();
         if (c.animate) door.startFrameAnimation(1, 0, -100, c.fx);
         door.startFade(true, c.fadeTicks, false);
-        state.busy = 0;
+        state.takeBusy();
         scene->update();
-        EXPECT_EQ(state.busy, c.busy) << c.what;
+        EXPECT_EQ(state.busy(), c.busy) << c.what;
     }
 }
 
@@ -282,7 +282,7 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     state.markTarget(&VyPointerTargets::drag, lamp, false);
     state.setUnderPointer(&door);
     state.setClickedElement(&key);
-    state.drag.pressed = lamp;
+    state.press(lamp, {});
     state.setTakenElement(&key);
     scene->forgetElements();
     EXPECT_EQ(state.targets().look.hover, nullptr);
@@ -291,6 +291,6 @@ TEST_F(SceneInput, ForgottenElementsLeaveTheTick) {
     EXPECT_EQ(state.targets().drag.clicked, nullptr);
     EXPECT_EQ(state.targets().underPointer, nullptr);
     EXPECT_EQ(state.targets().clickedElement, nullptr);
-    EXPECT_EQ(state.drag.pressed, lamp);
+    EXPECT_EQ(state.drag().pressed, lamp);
     EXPECT_EQ(state.carried().takenElement, nullptr);
 }

@@ -264,7 +264,7 @@ TEST_F(ContentTest, ScenesReadTheContentsTickCount) {
     for (int i = 0; i < 7; i++) c.updateOnce();
     EXPECT_EQ(c.tickCount(), before + 7);
     ASSERT_NE(scene("room")->host(), nullptr);
-    EXPECT_EQ(scene("room")->host()->sceneTick().contentTick, before + 7);
+    EXPECT_EQ(scene("room")->host()->sceneTick().contentTick(), before + 7);
 }
 
 // Text typed between two ticks reaches the scenes with the next tick's input, once.
@@ -742,24 +742,22 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
         piece.links.parent = k.withParent ? &holder : nullptr;
         piece.parts().makeDrag().moveTarget = &target;
         piece.parts().makeDrag().mode = int8_t(k.mode);
-        c.sceneTick().drag.pressed = &piece;
-        c.sceneTick().drag.grabOffset = {k.grabX, k.grabY};
-        c.sceneTick().drag.progress = 0.0f;
+        c.sceneTick().press(&piece, {k.grabX, k.grabY});
         engine->input().record(keys, held, 0);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().drag.started, &piece);
-        EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
+        EXPECT_EQ(c.sceneTick().drag().started, &piece);
+        EXPECT_EQ(c.sceneTick().drag().dragged, &piece);
         EXPECT_TRUE(piece.parts().isDragging());
         EXPECT_FLOAT_EQ(piece.cells().x().numberOr0(), k.x);
         EXPECT_FLOAT_EQ(piece.cells().y().numberOr0(), k.y);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().drag.started, nullptr) << "started on the first tick only";
-        EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
+        EXPECT_EQ(c.sceneTick().drag().started, nullptr) << "started on the first tick only";
+        EXPECT_EQ(c.sceneTick().drag().dragged, &piece);
 
         engine->input().record(keys, released, 0);
         c.updateOnce();
-        EXPECT_EQ(c.sceneTick().drag.released, &piece);
-        EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
+        EXPECT_EQ(c.sceneTick().drag().released, &piece);
+        EXPECT_EQ(c.sceneTick().drag().pressed, nullptr);
         EXPECT_FALSE(piece.parts().isDragging());
     }
     EXPECT_FLOAT_EQ(piece.findCustomProperty("forced_x", false)->value.numberOr0(), 500.0f);
@@ -768,10 +766,10 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     // Without a target the element is dragged but stays where it is.
     piece.parts().makeDrag().moveTarget = nullptr;
     piece.cells().moveXTo(7.0f);
-    c.sceneTick().drag.pressed = &piece;
+    c.sceneTick().press(&piece, {});
     engine->input().record(keys, held, 0);
     c.updateOnce();
-    EXPECT_EQ(c.sceneTick().drag.dragged, &piece);
+    EXPECT_EQ(c.sceneTick().drag().dragged, &piece);
     EXPECT_FLOAT_EQ(piece.cells().x().numberOr0(), 7.0f);
     engine->input().record(keys, released, 0);
     c.updateOnce();

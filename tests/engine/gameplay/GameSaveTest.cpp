@@ -92,8 +92,8 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
     startRoom();
     ZSceneElement *lamp = room->findElement("lamp");
     // Held and moving, as the drag leaves it between two ticks.
-    content->sceneTick().drag.pressed = lamp;
-    content->sceneTick().drag.dragged = lamp;
+    content->sceneTick().press(lamp, {});
+    content->sceneTick().dragPressed();
     lamp->parts().makeDrag().dragging = true;
     run("pick $coin");
     ASSERT_EQ(inventory->picking().running().size(), 1u);
@@ -102,8 +102,8 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
     ASSERT_TRUE(content->saves().saveGame());
     EXPECT_EQ(room->variable("#dropped")->numberOr0(), 1.0f);
     EXPECT_FALSE(lamp->parts().isDragging());
-    EXPECT_EQ(content->sceneTick().drag.pressed, nullptr) << "the held button makes no new drag";
-    EXPECT_EQ(content->sceneTick().drag.released, nullptr) << "the drag's end element was the handlers' only";
+    EXPECT_EQ(content->sceneTick().drag().pressed, nullptr) << "the held button makes no new drag";
+    EXPECT_EQ(content->sceneTick().drag().released, nullptr) << "the drag's end element was the handlers' only";
     EXPECT_EQ(content->currentTask(), nullptr);
     EXPECT_TRUE(inventory->picking().running().empty());
     EXPECT_EQ(item("coin").getCount(), 1);
@@ -124,10 +124,10 @@ TEST_F(GameSave, TheDragEndsAndTheFlightsLandBeforeTheSave) {
 TEST_F(GameSave, NoDragRunsNoEndOfMove) {
     startRoom();
     ZSceneElement *lamp = room->findElement("lamp");
-    content->sceneTick().drag.pressed = lamp;  // pressed, but it does not move
+    content->sceneTick().press(lamp, {});  // pressed, but it does not move
     ASSERT_TRUE(content->saves().saveGame());
     EXPECT_EQ(room->variable("#dropped")->numberOr0(), 0.0f);
-    EXPECT_EQ(content->sceneTick().drag.pressed, lamp);
+    EXPECT_EQ(content->sceneTick().drag().pressed, lamp);
 }
 
 }  // namespace

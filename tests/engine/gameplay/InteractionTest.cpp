@@ -254,13 +254,13 @@ TEST_F(InteractionTest, APopupOpenedOverTheHoveredElementLeavesIt) {
         ticks(1);
         engine->input().record(keys, release, 0);
         ASSERT_EQ(content->stack().popups().lower().size(), 1u) << "the click opened the menu";
-        EXPECT_EQ(content->sceneTick().pointer.mouseOut, nullptr);
+        EXPECT_EQ(content->sceneTick().pointer().mouseOut, nullptr);
 
         ticks(1);
         EXPECT_EQ(content->activeScene(), menu);
-        EXPECT_EQ(content->sceneTick().pointer.mouseOut, element("lamp"));
+        EXPECT_EQ(content->sceneTick().pointer().mouseOut, element("lamp"));
         ticks(1);
-        EXPECT_EQ(content->sceneTick().pointer.mouseOut, nullptr);
+        EXPECT_EQ(content->sceneTick().pointer().mouseOut, nullptr);
 
         content->closePopupScene(menu, 0);
         ticks(3);
@@ -366,7 +366,7 @@ fun pre_process_move %moved {
 
         holdButton(true);
         ticks(1);
-        EXPECT_EQ(content->sceneTick().drag.pressed, knob);
+        EXPECT_EQ(content->sceneTick().drag().pressed, knob);
         EXPECT_EQ(roomNumber("#starts") + roomNumber("#moves"), 0.0f) << "the press tick only presses";
         pointerAt(650, 450);
         ticks(1);
@@ -390,7 +390,7 @@ fun pre_process_move %moved {
         EXPECT_EQ(roomNumber("#ends"), 1.0f);
         EXPECT_EQ(roomNumber("#moves"), 3.0f);
         EXPECT_FALSE(knob->parts().isDragging());
-        EXPECT_EQ(content->sceneTick().drag.pressed, nullptr);
+        EXPECT_EQ(content->sceneTick().drag().pressed, nullptr);
         ticks(2);
         EXPECT_EQ(roomNumber("#ends"), 1.0f) << "once a release";
         TearDown();

@@ -418,12 +418,12 @@ TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {
     // A wrong click finds nothing.
     state.clearTargets();
     placePointer(content, 400, 400);
-    state.pointer.clicked = true;
+    state.click();
     scene->handleInput();
     EXPECT_EQ(item("ho_key")->collected, 0);
     state.clearTargets();
     placePointer(content, 105, 95);
-    state.pointer.clicked = true;
+    state.click();
     EXPECT_TRUE(scene->handleInput());
     EXPECT_EQ(item("ho_key")->collected, 1);
     EXPECT_EQ(calls("ho_found"), 1);

@@ -64,8 +64,8 @@ inline ZSceneElement &element(VyScene &scene, fuzzing::Input &input, const char 
 // click or a right click as the input says.
 inline void tick(Content &content, VyScene &scene, fuzzing::Input &input) {
     const uint8_t action = input.byte();
-    VyTickPointer &pointer = content.sceneTick().pointer;
-    pointer.clicked = (action & 6) == 6;
+    VySceneTickState &state = content.sceneTick();
+    if ((action & 6) == 6) state.click();
     VyInputSnapshot snapshot = content.input();
     if (action & 1) {
         snapshot.pointerX = input.number() * 4.0f;
@@ -74,7 +74,7 @@ inline void tick(Content &content, VyScene &scene, fuzzing::Input &input) {
     snapshot.buttonPressed[1] = (action & 0x18) == 0x18;
     content.setTickInput(snapshot);
     scene.update();
-    pointer.clicked = false;
+    state.useClick();
 }
 
 }  // namespace shooterfuzz

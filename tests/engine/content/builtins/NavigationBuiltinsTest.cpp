@@ -301,10 +301,10 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
 
     // A popup that opens over a drag ends it: the element is let go and drags no further.
     ZSceneElement *dragged = room->findElement("zz_shelf");
-    c.sceneTick().drag.pressed = dragged;
+    c.sceneTick().press(dragged, {});
     dragged->parts().makeDrag().dragging = true;
     call(room, "open_shelf");
-    EXPECT_EQ(c.sceneTick().drag.pressed, nullptr);
+    EXPECT_EQ(c.sceneTick().drag().pressed, nullptr);
     EXPECT_FALSE(dragged->parts().isDragging());
 }
 

@@ -168,9 +168,9 @@ protected:
     // Fires from the gun at a point.
     void fireAt(float x, float y) {
         placePointer(content, x, y);
-        state().pointer.clicked = true;
+        state().click();
         scene->update();
-        state().pointer.clicked = false;
+        state().useClick();
     }
 
     // Fires a ball of a kind straight down from above the path at x and lets it settle.

@@ -224,9 +224,9 @@ protected:
     void fireAt(int kind, float x, float y) {
         scene->currentIndex = kind;
         placePointer(content, x, y);
-        content.sceneTick().pointer.clicked = true;
+        content.sceneTick().click();
         scene->update();
-        content.sceneTick().pointer.clicked = false;
+        content.sceneTick().useClick();
         ASSERT_NE(scene->bullet, nullptr);
     }
 
@@ -266,9 +266,9 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
     // A shot faster than the field is wide lands, or leaves, on the tick after it is fired.
     scene->variable("#_bullet_speed")->setNumber(1e30f);
     placePointer(content, 220, 100);
-    content.sceneTick().pointer.clicked = true;
+    content.sceneTick().click();
     scene->update();
-    content.sceneTick().pointer.clicked = false;
+    content.sceneTick().useClick();
     ticks(2);
     EXPECT_EQ(scene->bullet, nullptr);
     // Every whole-number setting of any size, or not a number, through a reset and some shots.
@@ -282,9 +282,9 @@ TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {
             ASSERT_TRUE(scene->ready) << setting << " " << value;
             for (int shot = 0; shot < 3; shot++) {
                 placePointer(content, 150.0f + 60.0f * float(shot), 100);
-                content.sceneTick().pointer.clicked = true;
+                content.sceneTick().click();
                 scene->update();
-                content.sceneTick().pointer.clicked = false;
+                content.sceneTick().useClick();
                 ticks(40);
             }
         }
