@@ -68,7 +68,7 @@ int32_t VyElementAnimator::busyWork(bool active) const {
     return busy;
 }
 
-void VyElementAnimator::restore(const ZSceneElementAnimation &saved) {
+void VyElementAnimator::restore(const Animation &saved) {
     m_animation.firstFrame = saved.firstFrame;
     m_animation.lastFrame = saved.lastFrame;
     m_animation.frameSpeed = saved.frameSpeed;

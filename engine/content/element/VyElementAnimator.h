@@ -9,14 +9,32 @@
 //
 // Threads: as its element (built on the content's building thread, then main thread only).
 
-#include "engine/content/element/ZSceneElementRecords.h"
-
 #include <cstdint>
 
 class VyElementAnimator {
 public:
-    const ZSceneElementAnimation &animation() const { return m_animation; }
-    const ZSceneElementFade &fade() const { return m_fade; }
+    // The frame animation (the counter is the element's frameTime).
+    struct Animation {
+        int32_t frameCount = 0;  // largest key time of the element's tracks
+        float firstFrame = 0.0f;
+        float lastFrame = 0.0f;
+        float frameSpeed = 1.0f;
+        bool running = false;
+        bool fx = false;
+        bool afterPending = false;  // complete once more when the free-running loop wraps
+        bool afterFx = false;
+    };
+    // A fade in or out over ticks, and the factor the effective alpha is multiplied by.
+    struct Fade {
+        bool isShow = false;
+        bool fx = false;
+        int32_t length = 0;  // ticks
+        int32_t counter = 0;
+        float alphaFactor = 1.0f;
+    };
+
+    const Animation &animation() const { return m_animation; }
+    const Fade &fade() const { return m_fade; }
 
     // ---- the frame animation ----
     // Runs from first to last at speed (at least 0.01, a speed that is no number too) per tick.
@@ -43,7 +61,7 @@ public:
     // and a wait for the loop, each unless fx.
     int32_t busyWork(bool active) const;
     // Takes back a saved animation's range, speed and state (not its loop length or wait).
-    void restore(const ZSceneElementAnimation &saved);
+    void restore(const Animation &saved);
 
     // ---- the fade ----
     bool fading() const { return m_fade.counter < m_fade.length; }
@@ -64,6 +82,6 @@ public:
     void copyFrom(const VyElementAnimator &from);
 
 private:
-    ZSceneElementAnimation m_animation;
-    ZSceneElementFade m_fade;
+    Animation m_animation;
+    Fade m_fade;
 };

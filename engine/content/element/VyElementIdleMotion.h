@@ -8,7 +8,7 @@
 // once per tick. It writes the element's "x", "y", "sx", "sy" and "angle" as numbers and offers an
 // opacity offset that the element adds to its alpha. Main thread only once the scene runs.
 
-#include "engine/content/scenefiles/ZSceneTypes.h"
+#include "engine/content/scenefiles/ZScenePoint.h"
 
 #include <cstdint>
 

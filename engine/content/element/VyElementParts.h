@@ -17,7 +17,8 @@
 #include "engine/content/element/ZSceneElementDrag.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
 #include "engine/content/element/ZSceneElementPickup.h"
-#include "engine/content/element/ZSceneElementRecords.h"
+#include "engine/content/element/ZSceneElementAttachments.h"
+#include "engine/content/element/ZSceneElementCompletions.h"
 #include "engine/content/element/ZSceneElementText.h"
 #include "engine/core/base/ZPropertiesArray.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/element/VyTextInput.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyScreenLayout.h"

@@ -20,15 +20,18 @@
 #include "engine/content/element/VyElementAnimator.h"
 #include "engine/content/element/VyElementParts.h"
 #include "engine/content/element/VyElementScene.h"
+#include "engine/content/element/ZSceneElementAttachments.h"
 #include "engine/content/element/ZSceneElementBookkeeping.h"
 #include "engine/content/element/ZSceneElementCells.h"
+#include "engine/content/element/ZSceneElementCompletions.h"
 #include "engine/content/element/ZSceneElementEffectTarget.h"
+#include "engine/content/element/ZSceneElementEmitters.h"
 #include "engine/content/element/ZSceneElementHitArea.h"
 #include "engine/content/element/ZSceneElementHoverSound.h"
 #include "engine/content/element/ZSceneElementInteraction.h"
+#include "engine/content/element/ZSceneElementLinks.h"
 #include "engine/content/element/ZSceneElementText.h"
-#include "engine/content/element/ZSceneElementRecords.h"
-#include "engine/content/scenefiles/ZSceneTypes.h"
+#include "engine/content/element/ZSceneElementTransform.h"
 #include "engine/objects/VyDrawnElement.h"
 #include "engine/script/VyScriptClosure.h"
 #include "engine/core/base/ZArray.h"
@@ -278,7 +281,7 @@ public:
     const ZSceneElementBookkeeping &bookkeeping() const { return m_bookkeeping; }
     ZSceneElementBookkeeping &bookkeeping() { return m_bookkeeping; }
 
-    // ---- the element's state, one record per concern (ZSceneElementRecords.h) ----
+    // ---- the element's state, one record per concern (each in the header named for it) ----
     // (links are declared last, beside the name: see there.)
     ZSceneElementTransform transform;
     // The frame animation and the fade (VyElementAnimator); they start and finish through the

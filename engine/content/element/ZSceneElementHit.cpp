@@ -3,6 +3,7 @@
 
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/base/VyResource.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"

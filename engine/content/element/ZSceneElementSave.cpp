@@ -47,7 +47,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     if (loading) touchDraw();  // what is read back may change how it draws
 
     VyPendingTransform &held = editPending();
-    ZSceneElementAnimation animation = m_animator.animation();
+    VyElementAnimator::Animation animation = m_animator.animation();
     if (!serializeFrame(archive, animation.firstFrame) || !serializeFrame(archive, animation.lastFrame)) return false;
     if (version >= kFrameStateVersion) {
         if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(editDrawCells().frameTime) ||

@@ -9,7 +9,7 @@
 //
 // Threads: as its element (built on the content's building thread, then main thread only).
 
-#include "engine/content/scenefiles/ZSceneTypes.h"
+#include "engine/content/scenefiles/ZTextStyle.h"
 #include "engine/core/base/ZValue.h"
 
 #include <cstdint>

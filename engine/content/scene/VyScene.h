@@ -39,7 +39,6 @@
 #include "engine/content/scene/ZSceneGroup.h"
 #include "engine/content/draw/VySceneView.h"
 #include "engine/content/element/ZSceneElementProperty.h"
-#include "engine/content/scenefiles/ZSceneTypes.h"
 #include "engine/core/base/ZArray.h"
 #include "engine/core/base/ZProducer.h"
 #include "engine/core/base/ZPropertiesArray.h"

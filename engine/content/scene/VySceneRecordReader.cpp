@@ -4,6 +4,7 @@
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/scene/VyScene.h"
 #include "engine/content/scenefiles/VyScenePaths.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/VyResource.h"
 #include "engine/core/base/ZIdentifiers.h"

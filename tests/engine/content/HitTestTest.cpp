@@ -7,6 +7,7 @@
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/draw/ZHitMask.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/base/ZMath.h"
 #include "ContentTestSupport.h"
 #include "engine/core/engine/VyScreenLayout.h"

@@ -236,7 +236,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     lamp->bookkeeping().setModified(true);
     lamp->setVisible(false);
     lamp->getMember(ZId::no_hint)->setNumber(1.0f);
-    ZSceneElementAnimation quicker = lamp->animator().animation();
+    VyElementAnimator::Animation quicker = lamp->animator().animation();
     quicker.frameSpeed = 2.5f;
     lamp->animator().restore(quicker);
     lamp->links.parent = saved.findElement("frame");

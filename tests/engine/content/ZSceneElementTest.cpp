@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/content/element/VyElementIdleMotion.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/objects/VyRenderable.h"
 
