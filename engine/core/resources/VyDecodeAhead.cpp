@@ -1,6 +1,7 @@
 #include "engine/core/resources/VyDecodeAhead.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/resources/VyTexture.h"
 #include "framework/graphics/KGraphic.h"
@@ -130,13 +131,17 @@ bool VyDecodeAhead::take(const VyTexture *texture, std::unique_ptr<KGraphic> &pi
     return decoded;
 }
 
-int VyDecodeAhead::uploadSome(int64_t pixels) {
+int VyDecodeAhead::uploadSome(int64_t pixels, double milliseconds) {
     int sent = 0;
     int64_t pixelsSent = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_running) return 0;  // the heap's room for them is not faulted in yet
+    const auto start = std::chrono::steady_clock::now();
     for (Entry &entry : m_entries) {
-        if (sent > 0 && pixelsSent >= pixels) break;
+        if (sent > 0 && (pixelsSent >= pixels ||
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+                             milliseconds))
+            break;
         if (entry.state != State::kDecoded || !entry.picture || !entry.picture->isUploadPending()) continue;
         KFrameTrace::Span span("upload");
         entry.picture->preload();

@@ -383,9 +383,16 @@ TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
     VyDecodeAhead &decoder = resources().decodeAhead();
     decoder.start(textures);
     decoder.wait();
-    EXPECT_EQ(decoder.uploadSome(16 * 16), 1) << "the big picture alone";
-    EXPECT_EQ(decoder.uploadSome(16 * 16), 2) << "the small ones together";
-    EXPECT_EQ(decoder.uploadSome(16 * 16), 0) << "nothing left to send";
+    constexpr double kAnyTime = 1e9;
+    EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 1) << "the big picture alone";
+    EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 2) << "the small ones together";
+    EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 0) << "nothing left to send";
+    // Sending that took its time stops a frame's sending whatever the pixels left.
+    decoder.start(textures);
+    decoder.wait();
+    EXPECT_EQ(decoder.uploadSome(1 << 30, 0.0), 1) << "one picture, then the time is up";
+    EXPECT_EQ(decoder.uploadSome(1 << 30, 0.0), 1);
+    EXPECT_EQ(decoder.uploadSome(1 << 30, kAnyTime), 1) << "the last one";
 
     // A frame whose queue sends a picture loaded leaves the pictures decoded ahead alone.
     ASSERT_TRUE(writePicture("pics/ahead_loaded.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4,
@@ -409,7 +416,7 @@ TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
 
     for (size_t i = 0; i < textures.size(); i++) {
         SCOPED_TRACE(pictures[i].path);
-        if (i == 0) decoder.uploadSome(1);
+        if (i == 0) decoder.uploadSome(1, kAnyTime);
         manager().acquire(textures[i]);
         ASSERT_NE(textures[i]->graphic, nullptr);
         EXPECT_FLOAT_EQ(textures[i]->width, float(pictures[i].width));
