@@ -147,7 +147,7 @@ std::unique_ptr<VyFigure> VyInventoryItem::buildFrame(const char *groupName, flo
 void VyInventoryItem::cloneFrameGroup(VyFigure &root, ZSceneGroup &group, ZSceneElement &rootElement,
                                       VyScene *drawScene) {
     const float rootX = numberMember(&rootElement, ZId::abs_x), rootY = numberMember(&rootElement, ZId::abs_y);
-    for (ZSceneElement *element : group.elements) {
+    for (ZSceneElement *element : group.elements()) {
         if (!element || element->links.parent) continue;
         element->updateTransform();
         auto figure = std::make_unique<VyFigure>(root.scene, element, nullptr);

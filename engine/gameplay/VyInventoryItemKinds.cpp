@@ -63,7 +63,7 @@ void VyAparatusInventoryItem::draw(float upscaleSize) {
 
 void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
     const float alpha = barAlpha(), cx = centreX(), cy = centreY();
-    for (ZSceneElement *element : group.elements) {
+    for (ZSceneElement *element : group.elements()) {
         if (!element || !element->renderable()) continue;
         if (element->emitters().emitter || element->emitters().secondEmitter) {
             ZValue *ax = element->getMember(ZId::abs_x), *ay = element->getMember(ZId::abs_y);
@@ -134,7 +134,7 @@ void VyGroupInventoryItem::requestImages() {
             reportMissingRoot();
             return;
         }
-        for (ZSceneElement *element : own->elements) {
+        for (ZSceneElement *element : own->elements()) {
             if (element && !hangsUnder(element, root)) {
                 reportUnlinked(*element);
                 return;
@@ -155,7 +155,7 @@ void VyGroupInventoryItem::requestImages() {
             reportMissingRoot();
             return;
         }
-        for (ZSceneElement *element : part->elements) {
+        for (ZSceneElement *element : part->elements()) {
             if (element && element != root && element->links.parent != root) {
                 reportUnlinked(*element);
                 return;
@@ -173,7 +173,7 @@ void VyGroupInventoryItem::attach() {
     VyInventoryItem::attach();
     if (!inventory().engine()) return;
     for (ZSceneGroup *group : groups)
-        for (ZSceneElement *element : group->elements)
+        for (ZSceneElement *element : group->elements())
             if (element) element->acquireResources();
 }
 
@@ -182,13 +182,13 @@ void VyGroupInventoryItem::release() {
     VyInventoryItem::release();
     if (!inventory().engine()) return;
     for (ZSceneGroup *group : groups)
-        for (ZSceneElement *element : group->elements)
+        for (ZSceneElement *element : group->elements())
             if (element) element->releaseResources();
 }
 
 void VyGroupInventoryItem::update() {
     layoutUpdate();
-    for (ZSceneGroup *group : groups) sortElementsByWorldZ(group->elements);
+    for (ZSceneGroup *group : groups) group->sortByWorldZ();
     if (inventory().context().stack().layer(VySceneStack::Layer::Inventory)) {
         const float k = inventory().configFloat("hud.inventory.upscale_size", 0.3f);
         const float grow = upscale * k + 1.0f;
@@ -199,7 +199,7 @@ void VyGroupInventoryItem::update() {
         }
     }
     for (ZSceneGroup *group : groups)
-        for (ZSceneElement *element : group->elements)
+        for (ZSceneElement *element : group->elements())
             if (element) element->setHoverAmount(upscale);
 }
 

@@ -412,7 +412,7 @@ void VySceneHo::nextIteration() {
     ZSceneGroup *group = findGroup(groupName);
     for (size_t i = items.size(); i-- > 0;) {
         VySceneHOItem &item = *items[i];
-        const bool inGroup = group && item.elements.count() > 0 && group->elements.indexOf(item.elements[0]) >= 0;
+        const bool inGroup = group && item.elements.count() > 0 && group->elements().indexOf(item.elements[0]) >= 0;
         if (!inGroup) removeItemAt(i);
     }
     if (VyScriptFunction *function = script().function("ho_init_iteration")) {
@@ -453,7 +453,7 @@ void VySceneHo::countTotalItems(bool beforeChoice) {
             ZSceneGroup *group = findGroup(groupName);
             if (!group) continue;
             for (const auto &item : items)
-                if (item->elements.count() > 0 && group->elements.indexOf(item->elements[0]) >= 0)
+                if (item->elements.count() > 0 && group->elements().indexOf(item->elements[0]) >= 0)
                     total += float(item->elements.count());
         }
         totalItemsValue.setNumber(total);

@@ -54,7 +54,7 @@ void animate(VySceneScript &script, VyScriptCommand &command, bool fx) {
         return;
     }
     if (paramIsNumber(script, command, 2) || paramIsNumber(script, command, 3)) {
-        for (ZSceneElement *member : group->elements) {
+        for (ZSceneElement *member : group->elements()) {
             if (!member) continue;
             member->startFrameAnimation(speed, first, last, fx, ClosurePtr(command.makeClosure(script, 4, fx)));
             if (!fx && first < 0.0f) script.content().tickReport().countPending();
@@ -63,9 +63,9 @@ void animate(VySceneScript &script, VyScriptCommand &command, bool fx) {
     }
     // The group's own frame range, in tenths of a second.
     const float groupSpeed = command.numberParam(script, 1, 1.0f);
-    const float groupFirst = -10.0f * static_cast<float>(group->declared[0]);
-    const float groupLast = -10.0f * static_cast<float>(group->declared[1]);
-    for (ZSceneElement *member : group->elements)
+    const float groupFirst = -10.0f * static_cast<float>(group->declared(0));
+    const float groupLast = -10.0f * static_cast<float>(group->declared(1));
+    for (ZSceneElement *member : group->elements())
         if (member)
             member->startFrameAnimation(groupSpeed, groupFirst, groupLast, fx,
                                         ClosurePtr(command.makeClosure(script, 4, fx)));
@@ -96,7 +96,7 @@ void fade(VySceneScript &script, VyScriptCommand &command, bool show, bool fx) {
     if (ZSceneElement *element = elementParam(script, command, 0)) {
         start(*element);
     } else if (ZSceneGroup *group = command.groupParam(script)) {
-        for (ZSceneElement *member : group->elements)
+        for (ZSceneElement *member : group->elements())
             if (member) start(*member);
     } else {
         command.runBlockParam(script, 2, false);

@@ -39,7 +39,7 @@ ZSceneGroup *groupAt(VySceneScript &script, VyScriptCommand &command, int i) {
 template <class Act>
 void forEachTarget(VySceneScript &script, VyScriptCommand &command, Act act) {
     if (ZSceneGroup *group = command.groupParam(script)) {
-        for (ZSceneElement *member : group->elements)
+        for (ZSceneElement *member : group->elements())
             if (member) act(*member);
     } else if (ZSceneElement *element = elementParam(script, command, 0)) {
         act(*element);
@@ -233,22 +233,20 @@ void runCloneElement(VySceneScript &script, VyScriptCommand &command) {
 
 // The crop or mask role a group's name gives its members: 'c', 'm' or 0.
 char groupRole(const ZSceneGroup &group) {
-    if (!group.name) return 0;
-    if (std::strncmp(group.name, "crop_", 5) == 0) return 'c';
-    if (std::strncmp(group.name, "mask_", 5) == 0) return 'm';
+    if (!group.name()) return 0;
+    if (std::strncmp(group.name(), "crop_", 5) == 0) return 'c';
+    if (std::strncmp(group.name(), "mask_", 5) == 0) return 'm';
     return 0;
 }
 
 void runGroupAdd(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneGroup *group = groupAt(script, command, 1);
-    if (!element || !group || group->elements.indexOf(element) >= 0) return;
-    group->changed = true;
-    group->elements.append(element);
+    if (!element || !group || !group->add(element)) return;
     const char role = groupRole(*group);
-    ZSceneElement *shape = role && group->owner ? group->owner->findElement(group->name) : nullptr;
+    ZSceneElement *shape = role && group->owner() ? group->owner()->findElement(group->name()) : nullptr;
     if (!shape) return;
-    for (ZSceneElement *member : group->elements) {
+    for (ZSceneElement *member : group->elements()) {
         if (!member) continue;
         if (role == 'c') member->setCropElement(shape);
         else member->setMaskElement(shape);
@@ -258,14 +256,10 @@ void runGroupAdd(VySceneScript &script, VyScriptCommand &command) {
 void runGroupRemove(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     ZSceneGroup *group = groupAt(script, command, 1);
-    if (!element || !group) return;
-    group->changed = true;
-    const int index = group->elements.indexOf(element);
-    if (index < 0) return;
+    if (!element || !group || !group->remove(element)) return;
     const char role = groupRole(*group);
     if (role == 'c') element->setCropElement(nullptr);
     if (role == 'm') element->setMaskElement(nullptr);
-    group->elements.removeAt(index);
 }
 
 void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {

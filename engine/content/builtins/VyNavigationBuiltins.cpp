@@ -255,7 +255,7 @@ void runTaskAdd(VySceneScript &script, VyScriptCommand &command) {
     const ZValue *second = command.param(script, 1);
     if (second && second->type == ZValueType::Group) {
         auto *group = static_cast<ZSceneGroup *>(second->object);
-        for (ZSceneElement *member : group->elements)
+        for (ZSceneElement *member : group->elements())
             if (member) task->subTask(member);
         return;
     }

@@ -70,14 +70,14 @@ ZValue *VySceneScriptContent::elementProperty(ZSceneElement *element, const char
     return property ? &property->value : nullptr;
 }
 
-const char *VySceneScriptContent::groupName(ZSceneGroup *group) { return group ? group->name : nullptr; }
+const char *VySceneScriptContent::groupName(ZSceneGroup *group) { return group ? group->name() : nullptr; }
 
-ZValue *VySceneScriptContent::groupSelfValue(ZSceneGroup *group) { return group ? &group->selfValue : nullptr; }
+ZValue *VySceneScriptContent::groupSelfValue(ZSceneGroup *group) { return group ? group->selfValue() : nullptr; }
 
-int VySceneScriptContent::groupElementCount(ZSceneGroup *group) { return group ? group->elements.count() : 0; }
+int VySceneScriptContent::groupElementCount(ZSceneGroup *group) { return group ? group->elements().count() : 0; }
 
 ZSceneElement *VySceneScriptContent::groupElement(ZSceneGroup *group, int index) {
-    return group && index >= 0 && index < group->elements.count() ? group->elements[index] : nullptr;
+    return group && index >= 0 && index < group->elements().count() ? group->elements()[index] : nullptr;
 }
 
 ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int i, bool mark) {
@@ -88,7 +88,7 @@ ZSceneElement *elementParam(VySceneScript &script, VyScriptCommand &command, int
     return element;
 }
 
-VyScene *VySceneScriptContent::groupScene(ZSceneGroup *group) { return group ? group->owner : nullptr; }
+VyScene *VySceneScriptContent::groupScene(ZSceneGroup *group) { return group ? group->owner() : nullptr; }
 
 // The content's free-running particle emitters: started from an element's particle definition,
 // ticked once per content tick, drawn by the scene they belong to and given back to the content's

@@ -419,7 +419,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     bool runtimeLoading = false;
     if (ZValue *cell = variable("#runtime_loading")) runtimeLoading = cell->isNumber() && cell->number == 1.0f;
 
-    const int count = group->elements.count();
+    const int count = group->elements().count();
     if (count == 0 && m_view.firstEmptyDraw())
         KLog::warning("Scene", "%s has no elements to draw", m_identity.fullName ? m_identity.fullName : "(unnamed)");
     m_view.setDrawing(&state);
@@ -427,10 +427,9 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
     // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
     // the records of a scene's elements lie together and are read in order, where the elements'
     // own records are large and scattered. Pictures loading at run time take the full draw.
-    std::vector<ZSceneGroup::DrawPlace> &places = group->drawPlaces;
-    places.resize(size_t(count));
+    std::vector<ZSceneGroup::DrawPlace> &places = group->drawPlaces(size_t(count));
     for (int i = count - 1; i >= 0; i--) {
-        ZSceneElement *element = group->elements[i];
+        ZSceneElement *element = group->elements()[i];
         if (!element) continue;
         // The record a few places ahead is fetched while this one draws (when known: the first
         // frame learns them).

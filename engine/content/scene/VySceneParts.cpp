@@ -17,7 +17,7 @@ VySceneParts::VySceneParts(VyScene &scene) {
     m_tracks.setGrowStep(10);
     m_updateOrder.setGrowStep(10);
     m_rootGroup.init(&scene, "*");
-    m_rootGroup.elements.setGrowStep(50);
+    m_rootGroup.m_elements.setGrowStep(50);
 }
 
 namespace {
@@ -128,7 +128,7 @@ private:
 ZSceneElement *VySceneParts::findElement(const char *elementName) const {
     const char *interned = ZStringTable::instance().find(elementName);
     if (!interned) return nullptr;
-    for (ZSceneElement *element : m_rootGroup.elements)
+    for (ZSceneElement *element : m_rootGroup.m_elements)
         if (element->name() == interned) return element;
     return nullptr;
 }
@@ -139,7 +139,7 @@ ZSceneGroup *VySceneParts::findGroup(const char *groupName) const {
 }
 
 void VySceneParts::buildUpdateOrder() {
-    ZArray<ZSceneElement *, 0> &list = m_rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = m_rootGroup.m_elements;
     // Names are interned, so the first element of each name is found by its name's address; a
     // scan per parent would make a large scene's load quadratic. A parent name is interned as
     // well (read so, or taken from the parent itself), so it is looked up as it is.
@@ -158,7 +158,7 @@ void VySceneParts::buildUpdateOrder() {
 }
 
 void VySceneParts::orderByParents() {
-    ZArray<ZSceneElement *, 0> &list = m_rootGroup.elements;
+    ZArray<ZSceneElement *, 0> &list = m_rootGroup.m_elements;
     std::unordered_map<const ZSceneElement *, int> indexOf;
     indexOf.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
@@ -182,17 +182,17 @@ ZSceneElement *VySceneParts::findFocusedTextInput() const {
 }
 
 void VySceneParts::appendCopy(ZSceneElement &copy) {
-    m_rootGroup.elements.append(&copy);
+    m_rootGroup.m_elements.append(&copy);
     m_updateOrder.append(&copy);
 }
 
 void VySceneParts::removeElement(ZSceneElement *element) {
-    ZArray<ZSceneElement *, 0> *lists[] = {&m_rootGroup.elements, &m_updateOrder};
+    ZArray<ZSceneElement *, 0> *lists[] = {&m_rootGroup.m_elements, &m_updateOrder};
     for (ZArray<ZSceneElement *, 0> *list : lists)
         for (int i = list->indexOf(element); i >= 0; i = list->indexOf(element)) list->removeAt(i);
 }
 
-void VySceneParts::sortByWorldZ() { sortElementsByWorldZ(m_rootGroup.elements); }
+void VySceneParts::sortByWorldZ() { m_rootGroup.sortByWorldZ(); }
 
 void VySceneParts::evaluateTracks() {
     for (ZSceneElementProperty *track : m_tracks) track->evaluate();
@@ -208,7 +208,7 @@ void VySceneParts::dropCurveTracks(const ZSceneElement &element) {
 }
 
 void VySceneParts::forgetAll() {
-    m_rootGroup.elements.clear();
+    m_rootGroup.m_elements.clear();
     m_updateOrder.clear();
     m_groups.clear();
     m_tracks.clear();

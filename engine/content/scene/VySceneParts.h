@@ -30,8 +30,8 @@ public:
     ZSceneGroup &rootGroup() { return m_rootGroup; }
     const ZSceneGroup &rootGroup() const { return m_rootGroup; }
     // Every element; others append what they make (and put it in the update order too).
-    ZArray<ZSceneElement *, 0> &elements() { return m_rootGroup.elements; }
-    const ZArray<ZSceneElement *, 0> &elements() const { return m_rootGroup.elements; }
+    ZArray<ZSceneElement *, 0> &elements() { return m_rootGroup.m_elements; }
+    const ZArray<ZSceneElement *, 0> &elements() const { return m_rootGroup.m_elements; }
     const ZArray<ZSceneElement *, 0> &updateOrder() const { return m_updateOrder; }
     const ZNamedArray<ZSceneGroup *> &groups() const { return m_groups; }
     const ZArray<ZSceneElementProperty *, 0> &tracks() const { return m_tracks; }

@@ -187,16 +187,14 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             ZSceneGroup *group = m_scene.m_pools.group().allocate();
             if (!group) break;
             group->init(&m_scene, groupName);
-            group->declared[0] = declared[0];
-            group->declared[1] = declared[1];
-            group->elements.clear();
+            group->keepDeclaration(declared[0], declared[1]);
             m_scene.parts().appendGroup(group);
             state.group = group;
             continue;
         }
         if (code == 'c') {
             ZSceneElement *member = m_scene.findElement(loader.readString());
-            if (state.group && member) state.group->elements.append(member);
+            if (state.group && member) state.group->append(member);
             continue;
         }
         if (code == 'L') {

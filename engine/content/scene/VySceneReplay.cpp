@@ -124,7 +124,7 @@ ZSceneElement *VySceneReplay::mend(ZSceneElement *element) const {
 
 ZSceneGroup *VySceneReplay::mend(ZSceneGroup *group) const {
     if (!group || !m_oldGroups.count(group)) return group;
-    return group->owner && group->name ? group->owner->findGroup(group->name) : nullptr;
+    return group->owner() && group->name() ? group->owner()->findGroup(group->name()) : nullptr;
 }
 
 void VySceneReplay::mend(ZValue &value) const {

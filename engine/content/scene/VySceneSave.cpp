@@ -108,13 +108,13 @@ bool VySceneSave::writeRecords(VyScriptSaveArchive &archive) {
         archive.serializeFlag(fired);
     }
     for (ZSceneGroup *group : m_scene.parts().groups()) {
-        if (!group || !group->changed) continue;
-        const char *name = group->name;
-        int32_t count = group->elements.count();
+        if (!group || !group->changed()) continue;
+        const char *name = group->name();
+        int32_t count = group->elements().count();
         writeMarker(archive, 'G');
         archive.serializeString(name);
         archive.serializeInt(count);
-        for (ZSceneElement *member : group->elements) {
+        for (ZSceneElement *member : group->elements()) {
             const char *memberName = member ? member->name() : nullptr;
             archive.serializeString(memberName);
         }
@@ -185,21 +185,20 @@ bool VySceneSave::readRecords(VyScriptSaveArchive &archive) {
                 int32_t count = 0;
                 if (!archive.serializeString(name) || !archive.serializeInt(count) || count < 0) return false;
                 ZSceneGroup *group = name ? m_scene.findGroup(name) : nullptr;
-                const bool crop = group && std::strncmp(group->name, "crop_", 5) == 0;
-                ZSceneElement *cropShape = crop ? m_scene.findElement(group->name) : nullptr;
+                const bool crop = group && std::strncmp(group->name(), "crop_", 5) == 0;
+                ZSceneElement *cropShape = crop ? m_scene.findElement(group->name()) : nullptr;
                 if (group) {
                     if (crop)
-                        for (ZSceneElement *member : group->elements)
+                        for (ZSceneElement *member : group->elements())
                             if (member) member->setCropElement(nullptr);
-                    group->elements.clear();
-                    group->changed = true;
+                    group->replaceMembers();
                 }
                 for (int32_t i = 0; i < count; i++) {
                     const char *memberName = nullptr;
                     if (!archive.serializeString(memberName)) return false;
                     ZSceneElement *member = group && memberName ? m_scene.findElement(memberName) : nullptr;
                     if (!member) continue;
-                    group->elements.append(member);
+                    group->append(member);
                     if (crop) member->setCropElement(cropShape);
                 }
                 break;

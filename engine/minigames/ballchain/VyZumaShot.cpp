@@ -59,7 +59,7 @@ void VySceneZuma::moveShot() {
         const float v = std::hypot(bulletVelocityX, bulletVelocityY);
         const VyPoint ahead = v > 0.0f ? VyPoint{shot.x + bulletVelocityX / v * r, shot.y + bulletVelocityY / v * r}
                                        : VyPoint{shot.x, shot.y};
-        for (ZSceneElement *barrier : barriers->elements) {
+        for (ZSceneElement *barrier : barriers->elements()) {
             if (!barrier || !barrier->hitTest(ahead)) continue;
             if (ZSceneElement *particle = elementIn(m_settings.barrierParticle)) {
                 auto spark = makeBall(particle, VyZumaBall::kNormal, 0);

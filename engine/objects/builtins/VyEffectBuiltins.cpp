@@ -48,7 +48,7 @@ void forElementOrGroup(Script &script, Command &command, Make make) {
         return;
     }
     if (ZSceneGroup *group = command.groupParam(script))
-        for (ZSceneElement *member : group->elements)
+        for (ZSceneElement *member : group->elements())
             if (member) make(*member);
 }
 
@@ -167,7 +167,7 @@ void ghost(Script &script, Command &command, int mode, bool countsBusy) {
     };
     if (ZSceneElement *element = elementParam(script, command, 0)) make(*element);
     else if (ZSceneGroup *group = plainGroup(script, command)) {
-        for (ZSceneElement *member : group->elements)
+        for (ZSceneElement *member : group->elements())
             if (member) make(*member);
     } else script.reportError("ERROR: First parameter is not element or group", nullptr, 0);
 }

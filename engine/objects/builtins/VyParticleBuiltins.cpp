@@ -90,7 +90,7 @@ void runRender(Script &script, Command &command) {
         group = static_cast<ZSceneGroup *>(what->object);
     } else if (ZSceneElement *alone = elementParam(script, command, 1)) {
         single.init(element->scene(), "");
-        single.elements.append(alone);
+        single.append(alone);
         group = &single;
     }
     if (!group) return;

@@ -55,7 +55,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_EQ(scene.findElement("pendulum")->links.parent, scene.findElement("zz_clock"));
         EXPECT_EQ(scene.findElement("gear_02")->links.parent, scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
-        EXPECT_EQ(scene.findGroup("clockwork")->elements.count(), 2);
+        EXPECT_EQ(scene.findGroup("clockwork")->elements().count(), 2);
         EXPECT_EQ(scene.parts().tracks().count(), 3);
         EXPECT_NE(scene.findElement("lantern")->attachments().idleMotion, nullptr);
         EXPECT_STREQ(scene.findElement("note")->textLook().textKey.text, "WORKSHOP_NOTE");

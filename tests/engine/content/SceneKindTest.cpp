@@ -130,7 +130,7 @@ TEST_F(SceneKind, ARegisteredKindIsMadeFlaggedAndHookedIn) {
     board->log.clear();
     ZSceneGroup pieces;
     pieces.init(board, "pieces");
-    pieces.elements.append(board->findElement("piece"));
+    pieces.append(board->findElement("piece"));
     board->draw(1.0f, &pieces, content->frame().drawState());
     EXPECT_EQ(board->log, "before:piece ");
     board->log.clear();

@@ -100,9 +100,8 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     task->properties.find(ZStringTable::instance().intern("tries"), true)->value.setNumber(2.0f);
     ZSceneGroup *crop = saved.findGroup("crop_frame");
     ASSERT_NE(crop, nullptr);
-    crop->elements.clear();
-    crop->elements.append(lamp);
-    crop->changed = true;
+    crop->replaceMembers();
+    crop->append(lamp);
 
     const std::vector<uint8_t> bytes = save(saved);
     VyScene &restored = fresh("room_again");
@@ -164,8 +163,8 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
 
     // The crop group lists the lamp only: the lamp is cut by the group's shape, the shade no more.
     ZSceneGroup *crop2 = restored.findGroup("crop_frame");
-    ASSERT_EQ(crop2->elements.count(), 1);
-    EXPECT_EQ(crop2->elements[0], lamp2);
+    ASSERT_EQ(crop2->elements().count(), 1);
+    EXPECT_EQ(crop2->elements()[0], lamp2);
     EXPECT_EQ(lamp2->cropElement(), restored.findElement("crop_frame"));
     EXPECT_EQ(restored.findElement("shade")->cropElement(), nullptr);
 }

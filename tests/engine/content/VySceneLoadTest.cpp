@@ -153,10 +153,10 @@ TEST_F(SceneLoad, GroupsCollectTheirMembers) {
     ASSERT_EQ(scene.parts().groups().count(), 2);
     ZSceneGroup *box = scene.findGroup("crop_box");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->declared[0], 3);
-    EXPECT_EQ(box->declared[1], 4);
-    EXPECT_EQ(box->elements.count(), 2);
-    EXPECT_STREQ(scene.parts().groups()[1]->name, "plain");
+    EXPECT_EQ(box->declared(0), 3);
+    EXPECT_EQ(box->declared(1), 4);
+    EXPECT_EQ(box->elements().count(), 2);
+    EXPECT_STREQ(scene.parts().groups()[1]->name(), "plain");
     scene.init();
     EXPECT_EQ(scene.findElement("lamp")->cropElement(), scene.findElement("crop_box"));
 }
@@ -173,7 +173,7 @@ std::string digest(VyScene &scene) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
         out << '\n';
     }
-    for (ZSceneGroup *g : scene.parts().groups()) out << g->name << ':' << g->elements.count() << '\n';
+    for (ZSceneGroup *g : scene.parts().groups()) out << g->name() << ':' << g->elements().count() << '\n';
     return out.str();
 }
 

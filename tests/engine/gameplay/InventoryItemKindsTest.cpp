@@ -187,7 +187,7 @@ std::string chainScene(const std::string &secondPartMember) {
 
 std::vector<std::string> groupNames(const VyGroupInventoryItem &item) {
     std::vector<std::string> names;
-    for (const ZSceneGroup *group : item.groups) names.push_back(group->name);
+    for (const ZSceneGroup *group : item.groups) names.push_back(group->name());
     return names;
 }
 

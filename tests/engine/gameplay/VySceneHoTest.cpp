@@ -474,7 +474,7 @@ TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
     auto group = [this](const char *name, std::vector<const char *> members) {
         ZSceneGroup *g = scene->pools().group().allocate();
         g->init(scene, name);
-        for (const char *m : members) g->elements.append(scene->findElement(m));
+        for (const char *m : members) g->append(scene->findElement(m));
         scene->parts().appendGroup(g);
     };
     group("ho_iteration_1", {"ho_a", "ho_b"});

@@ -152,28 +152,28 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
         // a crop group gives every member the element of its name
         {"group_add lamp crop_frame", none,
          [&](S s) {
-             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 2);
-             EXPECT_TRUE(s.findGroup("crop_frame")->changed);
+             EXPECT_EQ(s.findGroup("crop_frame")->elements().count(), 2);
+             EXPECT_TRUE(s.findGroup("crop_frame")->changed());
              EXPECT_EQ(el(s, "lamp").cropElement(), &el(s, "crop_frame"));
          }},
         {"group_add door crop_frame", none,
          [&](S s) {
-             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 1);
-             EXPECT_FALSE(s.findGroup("crop_frame")->changed) << "a member already in leaves the flag";
+             EXPECT_EQ(s.findGroup("crop_frame")->elements().count(), 1);
+             EXPECT_FALSE(s.findGroup("crop_frame")->changed()) << "a member already in leaves the flag";
          }},
         {"group_remove door crop_frame", none,
          [&](S s) {
-             EXPECT_EQ(s.findGroup("crop_frame")->elements.count(), 0);
-             EXPECT_TRUE(s.findGroup("crop_frame")->changed);
+             EXPECT_EQ(s.findGroup("crop_frame")->elements().count(), 0);
+             EXPECT_TRUE(s.findGroup("crop_frame")->changed());
              EXPECT_EQ(el(s, "door").cropElement(), nullptr);
          }},
         {"group_remove lamp pair", none,
          [&](S s) {
              ZSceneGroup *pair = s.findGroup("pair");
-             ASSERT_EQ(pair->elements.count(), 1);
-             EXPECT_EQ(pair->elements[0], &el(s, "door")) << "the others keep their order";
+             ASSERT_EQ(pair->elements().count(), 1);
+             EXPECT_EQ(pair->elements()[0], &el(s, "door")) << "the others keep their order";
          }},
-        {"group_add 4 pair", none, [&](S s) { EXPECT_FALSE(s.findGroup("pair")->changed); }},
+        {"group_add 4 pair", none, [&](S s) { EXPECT_FALSE(s.findGroup("pair")->changed()); }},
     };
     int i = 0;
     for (const Case &c : cases) {
