@@ -25,10 +25,12 @@ KDeviceHooks &KDeviceHooks::get() {
 
 namespace {
 
-// The driver's own time in the device's draws, for the frame trace (device thread only).
-std::optional<KFrameTrace::Span> g_driverDraw;
-void beginDriverDraw() { g_driverDraw.emplace("driver draw"); }
-void endDriverDraw() { g_driverDraw.reset(); }
+// The driver's own time in the device's draws, the first draws of a state within them and the
+// programs' links, for the frame trace (device thread only).
+constexpr const char *kGlWorkNames[3] = {"driver draw", "new state", "program link"};
+std::optional<KFrameTrace::Span> g_glWork[3];
+void beginGlWork(D3D9GlWork work) { g_glWork[int(work)].emplace(kGlWorkNames[int(work)]); }
+void endGlWork(D3D9GlWork work) { g_glWork[int(work)].reset(); }
 
 const char *const kFormatNames[4] = {"X8R8G8B8", "A8R8G8B8", "DXT1", "DXT5"};
 const D3D9Format kCheckedFormats[4] = {D3D9Format::X8R8G8B8, D3D9Format::A8R8G8B8, D3D9Format::DXT1, D3D9Format::DXT5};
@@ -193,7 +195,7 @@ bool KWindowD3D9::createGameWindow(int width, int height, int depthBits, bool wi
         return createFailed(nullptr);
     }
     KSystem::log("D3D9: device created successfully");
-    d3d9ObserveGlDraws(&beginDriverDraw, &endDriverDraw);
+    d3d9ObserveGlWork(&beginGlWork, &endGlWork);
 
     depth = depthOfFormat(presentParams.backBufferFormat);
     if (fullscreen) KSystem::log("D3D9: switched to fullscreen mode, %dx%dx%d", backWidth, backHeight, depth);

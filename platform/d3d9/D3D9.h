@@ -602,10 +602,14 @@ struct D3D9GlCounts {
 void d3d9CountGlCalls(bool on);
 // The counts since the last call, and starts again from zero.
 D3D9GlCounts d3d9TakeGlCounts();
-// Calls begin before and end after each draw the device hands to the GL (device thread), so that
-// a frame trace can tell the driver's own time in a draw (a software driver makes the shader
-// variant a new combination of states needs there) from the program's; null for either: none.
-void d3d9ObserveGlDraws(void (*begin)(), void (*end)());
+// What the device hands to the GL that a frame trace tells apart from the program's own time:
+// each draw; inside a draw, the first one with its combination of states (program, blending, depth
+// and stencil, the textures' formats and sampling, the vertex format, the target), where a
+// software driver builds the code for that combination; and the link of a program, which the
+// device makes at the first draw that needs it.
+enum class D3D9GlWork { Draw, NewState, Link };
+// Calls begin before and end after each such work (device thread); null for either: none.
+void d3d9ObserveGlWork(void (*begin)(D3D9GlWork), void (*end)(D3D9GlWork));
 
 // ---------------------------------------------------------------------------------------------------
 // Shader compiler (runs on any thread; needs no device).

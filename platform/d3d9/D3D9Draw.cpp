@@ -12,13 +12,33 @@ namespace vy::d3d9 {
 
 namespace {
 
-void (*g_drawBegin)() = nullptr;
-void (*g_drawEnd)() = nullptr;
+void (*g_workBegin)(D3D9GlWork) = nullptr;
+void (*g_workEnd)(D3D9GlWork) = nullptr;
 
-void drawArrays(GLenum mode, GLint first, GLsizei count) {
-    if (g_drawBegin) g_drawBegin();
+bool observed() { return g_workBegin && g_workEnd; }
+
+// Tells the observer of the GL work (if any) when a piece of it begins and ends.
+class ObservedWork {
+public:
+    explicit ObservedWork(D3D9GlWork work, bool on = true) : work_(work), on_(on && observed()) {
+        if (on_) g_workBegin(work_);
+    }
+    ~ObservedWork() {
+        if (on_) g_workEnd(work_);
+    }
+    ObservedWork(const ObservedWork &) = delete;
+    ObservedWork &operator=(const ObservedWork &) = delete;
+
+private:
+    D3D9GlWork work_;
+    bool on_;
+};
+
+// newState: the first draw with its combination of states.
+void drawArrays(GLenum mode, GLint first, GLsizei count, bool newState) {
+    ObservedWork draw(D3D9GlWork::Draw);
+    ObservedWork building(D3D9GlWork::NewState, newState);
     gl.DrawArrays(mode, first, count);
-    if (g_drawEnd) g_drawEnd();
 }
 
 GLenum glBlend(uint32_t b) {
@@ -363,6 +383,7 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
         D3D9PixelShader::Impl &ps = *pixelShader->impl();
         program = &ps.programs[mode];
         if (!program->program) {
+            ObservedWork link(D3D9GlWork::Link);
             if (!linkProgram(ps.source, mode, program, errors)) return false;
             glCache.program = program->program;
         }
@@ -399,6 +420,7 @@ bool D3D9DeviceImpl::applyProgramState(std::string *errors) {
             auto it = fixedPrograms.find(mapKey);
             if (it == fixedPrograms.end()) {
                 GlProgram linked;
+                ObservedWork link(D3D9GlWork::Link);
                 if (!linkProgram(fixedFunctionProgram(stages), mode, &linked, errors)) return false;
                 glCache.program = linked.program;
                 it = fixedPrograms.emplace(mapKey, linked).first;
@@ -652,37 +674,54 @@ bool D3D9DeviceImpl::texelCentred(const uint8_t *vertices, uint32_t count, uint3
     return true;
 }
 
-std::string D3D9DeviceImpl::appliedStateKey() const {
+std::string D3D9DeviceImpl::appliedStateKey(bool whole) const {
     const TargetGl *target = targetOf(renderTarget);
-    const D3D9Texture::Impl &texture = *textures[0]->impl();
-    const int key[] = {int(glCache.program),
-                       glCache.caps[0],
-                       glCache.caps[1],
-                       glCache.caps[2],
-                       glCache.caps[3],
-                       glCache.caps[4],
-                       glCache.blend[0],
-                       glCache.blend[1],
-                       glCache.blend[2],
-                       glCache.depthFunc,
-                       glCache.depthMask,
-                       glCache.stencilFunc[0],
-                       glCache.stencilFunc[1],
-                       glCache.stencilFunc[2],
-                       glCache.stencilOp[0],
-                       glCache.stencilOp[1],
-                       glCache.stencilOp[2],
-                       glCache.stencilMask,
-                       glCache.colorMask,
-                       int(texture.desc.format),
-                       texture.isRenderTarget() ? 1 : 0,
-                       (texture.desc.width & (texture.desc.width - 1)) == 0 ? 1 : 0,
-                       (texture.desc.height & (texture.desc.height - 1)) == 0 ? 1 : 0,
-                       int(samplerStates[0][ss(D3D9SamplerState::AddressU)]),
-                       int(samplerStates[0][ss(D3D9SamplerState::AddressV)]),
-                       target && target->window ? 1 : 0,
-                       int(renderTarget ? renderTarget->getDesc().format : D3D9Format::Unknown)};
-    return std::string(reinterpret_cast<const char *>(key), sizeof key);
+    // What a test that is off leaves in the cache is not applied: it stays out of the key.
+    const bool blend = glCache.caps[kCapBlend] == 1, depth = glCache.caps[kCapDepth] == 1,
+               stencil = glCache.caps[kCapStencil] == 1;
+    std::vector<int> key = {int(glCache.program),
+                            glCache.caps[kCapBlend],
+                            glCache.caps[kCapDepth],
+                            glCache.caps[kCapStencil],
+                            glCache.caps[kCapCull],
+                            glCache.caps[kCapScissor],
+                            blend ? glCache.blend[0] : 0,
+                            blend ? glCache.blend[1] : 0,
+                            blend ? glCache.blend[2] : 0,
+                            depth ? glCache.depthFunc : 0,
+                            glCache.depthMask,
+                            stencil ? glCache.stencilFunc[0] : 0,
+                            stencil ? glCache.stencilFunc[1] : 0,
+                            stencil ? glCache.stencilFunc[2] : 0,
+                            stencil ? glCache.stencilOp[0] : 0,
+                            stencil ? glCache.stencilOp[1] : 0,
+                            stencil ? glCache.stencilOp[2] : 0,
+                            stencil ? glCache.stencilMask : 0,
+                            glCache.colorMask,
+                            target && target->window ? 1 : 0,
+                            int(renderTarget ? renderTarget->getDesc().format : D3D9Format::Unknown)};
+    for (int s = 0; s < (whole ? D3D9_MAX_STAGES : 1); ++s) {
+        if (!textures[s]) {
+            key.push_back(-1);
+            continue;
+        }
+        const D3D9Texture::Impl &texture = *textures[s]->impl();
+        const uint32_t *sm = samplerStates[s];
+        key.insert(key.end(), {int(texture.desc.format), texture.isRenderTarget() ? 1 : 0,
+                               (texture.desc.width & (texture.desc.width - 1)) == 0 ? 1 : 0,
+                               (texture.desc.height & (texture.desc.height - 1)) == 0 ? 1 : 0,
+                               int(sm[ss(D3D9SamplerState::AddressU)]), int(sm[ss(D3D9SamplerState::AddressV)])});
+        if (whole)
+            key.insert(key.end(), {int(sm[ss(D3D9SamplerState::MagFilter)]), int(sm[ss(D3D9SamplerState::MinFilter)])});
+    }
+    if (whole) key.push_back(int(fvf));
+    return std::string(reinterpret_cast<const char *>(key.data()), key.size() * sizeof(int));
+}
+
+bool D3D9DeviceImpl::firstDrawOfState(const std::string &applied) {
+    if (!observed() || applied.empty()) return false;
+    // Stage 0's texture may be sampled through the nearest-texel sampler in the filter's place.
+    return drawnStates.insert(applied + char(glCache.stageZeroSampler == nearestSampler ? 1 : 0)).second;
 }
 
 void D3D9DeviceImpl::useStageZeroSampler(bool nearest) {
@@ -761,7 +800,8 @@ D3D9Result D3D9DeviceImpl::drawVertices(D3D9PrimitiveType type, uint32_t primiti
             pending.textureVersions[s] = textures[s] ? textures[s]->impl()->version.load(std::memory_order_acquire) : 0;
         pending.filtersLinearly = filtersStageZero(type);
         pending.texelCentred = pending.filtersLinearly;
-        if (pending.filtersLinearly) pending.stateKey = appliedStateKey();
+        if (pending.filtersLinearly) pending.stateKey = appliedStateKey(false);
+        pending.drawnKey = observed() ? appliedStateKey(true) : std::string();
     }
     // The draws merged so far were made with this draw's state.
     if (pending.texelCentred) pending.texelCentred = texelCentred(vertices, count, stride);
@@ -847,10 +887,10 @@ void D3D9DeviceImpl::flush() {
     streamHead = first * stride + bytes;
     if (bothFilters) {
         useStageZeroSampler(!pending.texelCentred);
-        drawArrays(GL_TRIANGLES, GLint(first + pending.vertices), 3);
+        drawArrays(GL_TRIANGLES, GLint(first + pending.vertices), 3, firstDrawOfState(pending.drawnKey));
     }
     useStageZeroSampler(pending.texelCentred);
-    drawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices));
+    drawArrays(glPrimitive(pending.type), GLint(first), GLsizei(pending.vertices), firstDrawOfState(pending.drawnKey));
 }
 
 D3D9Result D3D9DeviceImpl::drawBuffer(D3D9PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t offset,
@@ -864,13 +904,14 @@ D3D9Result D3D9DeviceImpl::drawBuffer(D3D9PrimitiveType type, uint32_t primitive
     if (!applyDrawState(&errors)) return D3D9ERR_INVALIDCALL;
     setLayout(buffer, stride, offset);
     useStageZeroSampler(false);
-    drawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count));
+    drawArrays(glPrimitive(type), GLint(firstVertex), GLsizei(count),
+               firstDrawOfState(observed() ? appliedStateKey(true) : std::string()));
     return D3D9_OK;
 }
 
-void d3d9ObserveGlDraws(void (*begin)(), void (*end)()) {
-    g_drawBegin = begin;
-    g_drawEnd = end;
+void d3d9ObserveGlWork(void (*begin)(D3D9GlWork), void (*end)(D3D9GlWork)) {
+    g_workBegin = begin;
+    g_workEnd = end;
 }
 
 }  // namespace vy::d3d9

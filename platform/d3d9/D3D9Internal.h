@@ -435,6 +435,8 @@ struct D3D9DeviceImpl {
         // makes the driver build a pixel program of its own for it.
         bool filtersLinearly = false;
         std::string stateKey;
+        // The whole key of the state the draws were made with, while the GL work is observed.
+        std::string drawnKey;
     } pending;
     // The states drawn so far with stage 0 filtered linearly. The driver builds a program for each
     // state and each filter the first time it draws with them, which takes a software driver tens
@@ -442,6 +444,8 @@ struct D3D9DeviceImpl {
     // (a draw that covers no pixel), so that the frame which first finds texels on pixels, or off
     // them, pays for nothing of the kind.
     std::unordered_set<std::string> statesWithBothFilters;
+    // The states drawn with so far, kept while the GL work is observed (d3d9ObserveGlWork).
+    std::unordered_set<std::string> drawnStates;
     // Copies given up by buffers, kept for the next buffer of that length that discards while draws
     // from it are held back (at most kMaxPendingBytes of them).
     std::vector<std::vector<uint8_t>> spareCopies;
@@ -470,8 +474,15 @@ struct D3D9DeviceImpl {
     // round), not drawn in perspective. Triangles that cover no pixel pass.
     bool texelCentred(const uint8_t *vertices, uint32_t count, uint32_t stride) const;
     void useStageZeroSampler(bool nearest);
-    // The key of the GL state just applied, as statesWithBothFilters keeps it.
-    std::string appliedStateKey() const;
+    // The key of the GL state just applied: with whole false, what of it makes the driver build a
+    // pixel program of its own for stage 0 filtered linearly, as statesWithBothFilters keeps it;
+    // with whole true, every stage's texture and sampling and the vertex format as well, as
+    // drawnStates keeps it.
+    std::string appliedStateKey(bool whole) const;
+    // Whether the draw about to be handed to the GL, made with the state whose key (whole) was
+    // taken when it was applied, is the first with that state and stage 0's sampler now bound
+    // (known only while the GL work is observed; false for an empty key).
+    bool firstDrawOfState(const std::string &applied);
     void setLayout(GLuint buffer, uint32_t stride, uintptr_t offset);
     bool applyDrawState(std::string *errors);
     void applyRaster();

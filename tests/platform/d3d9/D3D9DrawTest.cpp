@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "D3D9TestSupport.h"
@@ -26,6 +27,49 @@ TEST_F(DeviceTest, ClearCoversOnlyTheViewportAndRowsReadTopDown) {
     // A viewport larger than the target is refused.
     D3D9Viewport tooBig{0, 0, kWidth + 1, kHeight, 0.0f, 1.0f};
     EXPECT_EQ(device_->setViewport(tooBig), D3D9ERR_INVALIDCALL);
+}
+
+// What the device tells an observer of its GL work: every draw, a program's link, and inside a
+// draw the first one with its combination of states (which a software driver builds code for).
+std::vector<D3D9GlWork> g_work;
+struct WorkObserver {
+    WorkObserver() {
+        g_work.clear();
+        d3d9ObserveGlWork([](D3D9GlWork work) { g_work.push_back(work); }, [](D3D9GlWork) {});
+    }
+    ~WorkObserver() { d3d9ObserveGlWork(nullptr, nullptr); }
+    // The work begun since the last call.
+    std::vector<D3D9GlWork> take() { return std::exchange(g_work, {}); }
+};
+
+TEST_F(DeviceTest, TheFirstDrawOfEachStateIsToldApart) {
+    WorkObserver observer;
+    const std::vector<uint32_t> texels(8 * 8, kWhite);
+    auto square = makeTexture(4, 4, texels), other = makeTexture(4, 4, texels), wide = makeTexture(6, 4, texels);
+    ASSERT_TRUE(square && other && wide);
+    using W = D3D9GlWork;
+    struct Step {
+        const char *name;
+        D3D9Texture *texture;
+        bool blend;
+        std::vector<D3D9GlWork> work;
+    };
+    const Step steps[] = {
+        {"first draw: its program is linked", square.get(), false, {W::Link, W::Draw, W::NewState}},
+        {"the same state again", square.get(), false, {W::Draw}},
+        {"another texture of the same kind", other.get(), false, {W::Draw}},
+        {"blending on", other.get(), true, {W::Draw, W::NewState}},
+        {"a side that is no power of two", wide.get(), true, {W::Draw, W::NewState}},
+        {"back to the first state", square.get(), false, {W::Draw}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        device_->setTexture(0, step.texture);
+        device_->setRenderState(D3D9RenderState::AlphaBlendEnable, step.blend ? 1 : 0);
+        drawRect(10, 10, 14, 14, kWhite);
+        readBackBuffer();  // hands the draw to the GL
+        EXPECT_EQ(observer.take(), step.work);
+    }
 }
 
 // Each texel lands on exactly one pixel, the texture's top row on the top, with both vertex kinds.
