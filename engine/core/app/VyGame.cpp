@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/base/ZMath.h"
+#include "engine/core/engine/VyDrawWarmUp.h"
 #include "engine/core/engine/VyEngineContent.h"
 #include "engine/core/engine/VyInputProducer.h"
 #include "engine/core/pack/ZArchiveResourceLoader.h"
@@ -76,6 +77,9 @@ bool VyGame::run() {
     }
     loadOptionsAndOpenWindow();
     if (!window) return false;
+    // Before the first frame shows, so that no frame of play carries the driver's first use of a
+    // drawing state.
+    VyDrawWarmUp::run(window);
     // The window shows: the memory the first scenes' pictures and textures will take is faulted
     // in while the splash plays.
     KSystem::warmHeap(KSystem::kWarmHeapBytes);
