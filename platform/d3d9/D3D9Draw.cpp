@@ -572,33 +572,23 @@ void D3D9DeviceImpl::setLayout(GLuint buffer, uint32_t stride, uintptr_t offset)
     glCache.layoutFvf = fvf;
     glCache.layoutStride = stride;
     glCache.layoutOffset = offset;
-    uintptr_t at = offset;
-    auto attrib = [&](GLuint index, GLint size, GLenum type, GLboolean normalized, uint32_t bytes) {
-        gl.EnableVertexAttribArray(index);
-        gl.VertexAttribPointer(index, size, type, normalized, GLsizei(stride), reinterpret_cast<const void *>(at));
-        at += bytes;
-    };
-    if (fvf & D3D9FVF_XYZRHW) attrib(0, 4, GL_FLOAT, GL_FALSE, 16);
-    else attrib(0, 3, GL_FLOAT, GL_FALSE, 12);
-    if (fvf & D3D9FVF_NORMAL) attrib(1, 3, GL_FLOAT, GL_FALSE, 12);
-    else {
-        gl.DisableVertexAttribArray(1);
-        gl.VertexAttrib4f(1, 0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    if (fvf & D3D9FVF_DIFFUSE) attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    else {
-        gl.DisableVertexAttribArray(2);
-        gl.VertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (fvf & D3D9FVF_SPECULAR) at += 4;
-    uint32_t texSets = (fvf >> 8) & 0xF;
-    for (GLuint t = 0; t < 2; ++t) {
-        if (t < texSets) attrib(3 + t, 2, GL_FLOAT, GL_FALSE, 8);
-        else {
-            gl.DisableVertexAttribArray(3 + t);
-            gl.VertexAttrib4f(3 + t, 0.0f, 0.0f, 0.0f, 1.0f);
+    const VertexOffsets parts = vertexOffsets(fvf);
+    // An attribute the format has not reads a constant instead.
+    auto attrib = [&](GLuint index, int at, GLint size, GLenum type, GLboolean normalized, const float constant[4]) {
+        if (at < 0) {
+            gl.DisableVertexAttribArray(index);
+            gl.VertexAttrib4f(index, constant[0], constant[1], constant[2], constant[3]);
+            return;
         }
-    }
+        gl.EnableVertexAttribArray(index);
+        gl.VertexAttribPointer(index, size, type, normalized, GLsizei(stride),
+                               reinterpret_cast<const void *>(offset + uintptr_t(at)));
+    };
+    constexpr float kZero[4] = {0, 0, 0, 0}, kWhite[4] = {1, 1, 1, 1}, kNoCoordinates[4] = {0, 0, 0, 1};
+    attrib(0, 0, (fvf & D3D9FVF_XYZRHW) ? 4 : 3, GL_FLOAT, GL_FALSE, kZero);
+    attrib(1, parts.normal, 3, GL_FLOAT, GL_FALSE, kZero);
+    attrib(2, parts.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, kWhite);
+    for (GLuint t = 0; t < 2; ++t) attrib(3 + t, parts.texCoords[t], 2, GL_FLOAT, GL_FALSE, kNoCoordinates);
 }
 
 bool D3D9DeviceImpl::filtersStageZero(D3D9PrimitiveType type) const {
@@ -615,11 +605,8 @@ bool D3D9DeviceImpl::filtersStageZero(D3D9PrimitiveType type) const {
 
 bool D3D9DeviceImpl::texelCentred(const uint8_t *vertices, uint32_t count, uint32_t stride) const {
     const bool pretransformed = (fvf & D3D9FVF_XYZRHW) != 0;
-    uint32_t texOffset = pretransformed ? 16 : 12;
-    if (fvf & D3D9FVF_NORMAL) texOffset += 12;
-    if (fvf & D3D9FVF_DIFFUSE) texOffset += 4;
-    if (fvf & D3D9FVF_SPECULAR) texOffset += 4;
-    if (texOffset + 8 > stride) return false;
+    const int texOffset = vertexOffsets(fvf).texCoords[0];
+    if (texOffset < 0 || uint32_t(texOffset) + 8 > stride) return false;
     const D3D9SurfaceDesc &desc = textures[0]->impl()->desc;
     const double texelsAcross = desc.width, texelsDown = desc.height;
     const D3D9Matrix toClip = world * view * projection;

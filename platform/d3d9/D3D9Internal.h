@@ -53,6 +53,29 @@ inline uint32_t vertexCount(D3D9PrimitiveType type, uint32_t primitives) {
     return 0;
 }
 
+// Where the parts of a vertex of a format lie, in bytes from the vertex's start, in the order the
+// format puts them after the position (four floats pre-transformed, else three): the normal, the
+// diffuse and specular colours, then the first two texture coordinate sets (two floats each); -1
+// for a part the format has not.
+struct VertexOffsets {
+    int normal = -1, diffuse = -1, specular = -1;
+    int texCoords[2] = {-1, -1};
+};
+inline VertexOffsets vertexOffsets(uint32_t fvf) {
+    VertexOffsets offsets;
+    uint32_t at = (fvf & D3D9FVF_XYZRHW) ? 16 : 12;
+    auto take = [&at](int &offset, uint32_t bytes) {
+        offset = int(at);
+        at += bytes;
+    };
+    if (fvf & D3D9FVF_NORMAL) take(offsets.normal, 12);
+    if (fvf & D3D9FVF_DIFFUSE) take(offsets.diffuse, 4);
+    if (fvf & D3D9FVF_SPECULAR) take(offsets.specular, 4);
+    const uint32_t texSets = (fvf >> 8) & 0xF;
+    for (uint32_t t = 0; t < 2 && t < texSets; ++t) take(offsets.texCoords[t], 8);
+    return offsets;
+}
+
 // Bytes per row (per row of 4x4 blocks for DXT).
 uint32_t rowPitch(D3D9Format f, uint32_t width);
 // Rows (block rows for DXT).
