@@ -64,7 +64,7 @@ private:
         scene.elements().append(e);
         e->init(&scene, name);
         e->cells().setScale(1.0f, 1.0f);
-        e->transform.baseWidth = e->transform.baseHeight = size;
+        e->transform().setBaseSize(size, size);
         return e;
     }
 };

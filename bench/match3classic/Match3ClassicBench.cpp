@@ -24,17 +24,17 @@ public:
         ZSceneElement *table = s.pools().element().allocate();
         table->init(&s, ZStringTable::instance().intern("table"));
         table->cells().moveTo(512, 384);
-        table->transform.baseWidth = table->transform.baseHeight = 40.0f * float(n);
+        table->transform().setBaseSize(40.0f * float(n), 40.0f * float(n));
         s.frame.element = table;
-        s.frame.baseWidth = s.frame.baseHeight = table->transform.baseWidth;
+        s.frame.baseWidth = s.frame.baseHeight = table->transform().baseWidth();
         s.frame.elementX = 512;
         s.frame.elementY = 384;
-        s.frame.left = 512 - table->transform.baseWidth / 2;
-        s.frame.top = 384 - table->transform.baseHeight / 2;
+        s.frame.left = 512 - table->transform().baseWidth() / 2;
+        s.frame.top = 384 - table->transform().baseHeight() / 2;
         for (unsigned colour = 1; colour <= 5; colour++) {
             ZSceneElement *picture = s.pools().element().allocate();
             picture->init(&s, ZStringTable::instance().intern("figure"));
-            picture->transform.baseWidth = picture->transform.baseHeight = 40.0f;
+            picture->transform().setBaseSize(40.0f, 40.0f);
             picture->setRenderable(s.pools().image().allocate());
             VyScenesMatch3::FigureDefinition definition;
             definition.background = picture;

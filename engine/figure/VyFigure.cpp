@@ -64,10 +64,10 @@ void VyFigure::attach(ZSceneElement *mirrored) {
             hasEmitter = true;
         }
     }
-    width = mirrored->transform.baseWidth;
-    height = mirrored->transform.baseHeight;
+    width = mirrored->transform().baseWidth();
+    height = mirrored->transform().baseHeight();
     rotation = mirrored->cells().angle().numberOr0();
-    baseZ = mirrored->transform.worldZ;
+    baseZ = mirrored->transform().worldZ();
     pivotX = mirrored->quad().pivotX.numberOr0();
     pivotY = mirrored->quad().pivotY.numberOr0();
     setScaleX(worldScale(mirrored->quad().width, mirrored->quad().baseWidth));
@@ -75,12 +75,12 @@ void VyFigure::attach(ZSceneElement *mirrored) {
 
     if (scene) {
         for (ZSceneElement *candidate : scene->elements()) {
-            if (!candidate || candidate->links.parent != mirrored || candidate == mirrored) continue;
+            if (!candidate || candidate->links().parent() != mirrored || candidate == mirrored) continue;
             auto child = std::make_unique<VyFigure>(scene, candidate, this);
             // A value that is not a number contributes 0 (numberOr0).
             child->setX(x + candidate->cells().x().numberOr0());
             child->setY(y + candidate->cells().y().numberOr0());
-            child->setLayer(candidate->transform.worldZ - baseZ);
+            child->setLayer(candidate->transform().worldZ() - baseZ);
             addChild(std::move(child));
         }
     }

@@ -42,9 +42,9 @@ void VyInventory::showHudMessage(const char *textKey, int ticks, bool onTop) {
 
 void VyInventory::stopHudMessage() {
     message.showing = false;
-    if (ZSceneElement *face = message.face; face && face->links.originalRenderable) {
-        face->setRenderable(face->links.originalRenderable);
-        face->links.imageSource = nullptr;
+    if (ZSceneElement *face = message.face; face && face->links().originalRenderable()) {
+        face->setRenderable(face->links().originalRenderable());
+        face->links().forgetImageSource();
     }
 }
 

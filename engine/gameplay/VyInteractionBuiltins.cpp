@@ -175,10 +175,10 @@ void runOnGoto(VySceneScript &script, VyScriptCommand &command) {
         if (!VyInteraction::takesPart(e) || e->cells().isNoHint() || show <= 0) return;
         ZSceneElement *through = h.exploring() ? h.portalElement() : e;
         if (show == 2) h.host->addHintCandidate(e, nullptr);
-        else if (e->links.linkedScene) h.host->addHintPortal(through, e->links.linkedScene, true);
-        else if (e->links.portalScene && !h.scripts.probe().glitterSearch() &&
-                 !h.host->hintPortalExplored(e->links.portalScene))
-            h.host->addHintPortal(through, e->links.portalScene, false);
+        else if (e->links().linkedScene()) h.host->addHintPortal(through, e->links().linkedScene(), true);
+        else if (e->links().portalScene() && !h.scripts.probe().glitterSearch() &&
+                 !h.host->hintPortalExplored(e->links().portalScene()))
+            h.host->addHintPortal(through, e->links().portalScene(), false);
         return;
     }
     VySceneTickState *s = h.state();

@@ -53,7 +53,7 @@ VyInventoryIhoItem::VyInventoryIhoItem(VyInventory &owner, VyIhoStrip &strip, ZS
 void VyInventoryIhoItem::requestImages() {
     VyRenderable *renderable = silhouette->renderable();
     image = renderable ? renderable->texture() : nullptr;
-    const float w0 = silhouette->transform.baseWidth, h0 = silhouette->transform.baseHeight;
+    const float w0 = silhouette->transform().baseWidth(), h0 = silhouette->transform().baseHeight();
     const float cw = m_strip.cellWidth, ch = m_strip.cellHeight, p = m_strip.padding;
     fitWidth = fitHeight = 0.0f;
     // A silhouette without a size has nothing to fit (and nothing to divide by).
@@ -82,8 +82,8 @@ void VyInventoryIhoItem::requestImages() {
 void VyInventoryIhoItem::setDrawnSize(float f) {
     drawWidth = fitWidth * f;
     drawHeight = fitHeight * f;
-    scaleX = drawWidth != 0.0f ? silhouette->transform.baseWidth / drawWidth : 0.0f;
-    scaleY = drawHeight != 0.0f ? silhouette->transform.baseHeight / drawHeight : 0.0f;
+    scaleX = drawWidth != 0.0f ? silhouette->transform().baseWidth() / drawWidth : 0.0f;
+    scaleY = drawHeight != 0.0f ? silhouette->transform().baseHeight() / drawHeight : 0.0f;
 }
 
 void VyInventoryIhoItem::startShrink() {
@@ -172,8 +172,7 @@ void VyInventoryIhoItem::copyTransformTo(ZSceneElement &element) const {
     element.sizeQuad(drawWidth, drawHeight);
     element.placeQuad(drawX, drawY);
     element.setPivot(pivotX, pivotY);
-    element.transform.worldScaleX = scaleX;
-    element.transform.worldScaleY = scaleY;
+    element.transform().setWorldScale(scaleX, scaleY);
 }
 
 void VyInventoryIhoItem::drawQuad(ZSceneElement &element, const float corners[8]) const {

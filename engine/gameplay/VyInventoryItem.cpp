@@ -118,8 +118,8 @@ void VyInventoryItem::attach() {
     if (frameScene && frameRoot) {
         if (m_inventory.engine()) frameScene->loadResources();
         frameRoot->updateTransform();
-        const float frameW = numberMember(frameRoot, ZId::w) * frameRoot->transform.worldScaleX;
-        const float frameH = numberMember(frameRoot, ZId::h) * frameRoot->transform.worldScaleY;
+        const float frameW = numberMember(frameRoot, ZId::w) * frameRoot->transform().worldScaleX();
+        const float frameH = numberMember(frameRoot, ZId::h) * frameRoot->transform().worldScaleY();
         backFrame = buildFrame("back", frameW, frameH, nullptr);
         countFrame = buildFrame("count", frameW, frameH, nullptr);
     } else {
@@ -148,7 +148,7 @@ void VyInventoryItem::cloneFrameGroup(VyFigure &root, ZSceneGroup &group, ZScene
                                       VyScene *drawScene) {
     const float rootX = numberMember(&rootElement, ZId::abs_x), rootY = numberMember(&rootElement, ZId::abs_y);
     for (ZSceneElement *element : group.elements()) {
-        if (!element || element->links.parent) continue;
+        if (!element || element->links().parent()) continue;
         element->updateTransform();
         auto figure = std::make_unique<VyFigure>(root.scene, element, nullptr);
         figure->setX(numberMember(element, ZId::abs_x) - rootX);

@@ -28,7 +28,7 @@ void applyAparatusPointer(VyInventory &owner, ZValue &hoverPointer) {
 // Whether ancestor is the element or one of its parents (a parent chain that loops counts as no).
 bool hangsUnder(const ZSceneElement *element, const ZSceneElement *ancestor) {
     int steps = 0;
-    for (const ZSceneElement *e = element; e && steps < 10000; e = e->links.parent, steps++)
+    for (const ZSceneElement *e = element; e && steps < 10000; e = e->links().parent(), steps++)
         if (e == ancestor) return true;
     return false;
 }
@@ -65,12 +65,13 @@ void VyAparatusInventoryItem::drawGroupAtItem(ZSceneGroup &group) {
     const float alpha = barAlpha(), cx = centreX(), cy = centreY();
     for (ZSceneElement *element : group.elements()) {
         if (!element || !element->renderable()) continue;
-        if (element->emitters().emitter || element->emitters().secondEmitter) {
+        if (element->emitters().any()) {
             ZValue *ax = element->getMember(ZId::abs_x), *ay = element->getMember(ZId::abs_y);
             const ZValue savedX = *ax, savedY = *ay;
             ax->setNumber(cx);
             ay->setNumber(cy);
-            for (VyParticleSystemInstance *emitter : {element->emitters().emitter, element->emitters().secondEmitter})
+            for (VyParticleSystemInstance *emitter :
+                 {element->emitters().emitter(), element->emitters().fadingEmitter()})
                 if (emitter) emitter->draw(alpha);
             *ax = savedX;
             *ay = savedY;
@@ -156,7 +157,7 @@ void VyGroupInventoryItem::requestImages() {
             return;
         }
         for (ZSceneElement *element : part->elements()) {
-            if (element && element != root && element->links.parent != root) {
+            if (element && element != root && element->links().parent() != root) {
                 reportUnlinked(*element);
                 return;
             }
@@ -194,8 +195,10 @@ void VyGroupInventoryItem::update() {
         const float grow = upscale * k + 1.0f;
         for (ZSceneElement *root : roots) {
             root->cells().moveTo(x.numberOr0(), y.numberOr0());
-            if (root->transform.baseWidth > 0.0f) root->cells().setScaleX(width / root->transform.baseWidth * grow);
-            if (root->transform.baseHeight > 0.0f) root->cells().setScaleY(height / root->transform.baseHeight * grow);
+            if (root->transform().baseWidth() > 0.0f)
+                root->cells().setScaleX(width / root->transform().baseWidth() * grow);
+            if (root->transform().baseHeight() > 0.0f)
+                root->cells().setScaleY(height / root->transform().baseHeight() * grow);
         }
     }
     for (ZSceneGroup *group : groups)

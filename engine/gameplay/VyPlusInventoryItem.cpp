@@ -81,8 +81,8 @@ void VyPlusInventoryItem::attach() {
         frameRoot = m_plusRoot;
         m_plusRoot->updateTransform();
         const ZValue *w = m_plusRoot->getMember(ZId::w), *h = m_plusRoot->getMember(ZId::h);
-        const float frameW = (w ? w->numberOr0() : 0.0f) * m_plusRoot->transform.worldScaleX;
-        const float frameH = (h ? h->numberOr0() : 0.0f) * m_plusRoot->transform.worldScaleY;
+        const float frameW = (w ? w->numberOr0() : 0.0f) * m_plusRoot->transform().worldScaleX();
+        const float frameH = (h ? h->numberOr0() : 0.0f) * m_plusRoot->transform().worldScaleY();
         m_back = buildFrame("back", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));
         m_frontInactive = buildFrame("front_inactive", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));
         m_frontActive = buildFrame("front_active", frameW, frameH, content.stack().layer(VySceneStack::Layer::Hud));

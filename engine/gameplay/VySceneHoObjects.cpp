@@ -54,9 +54,8 @@ void pickHoObject(ZSceneElement &element) {
         // The copy is drawn in front of every element while it disappears.
         record->zAtPick = picked->cells().z().numberOr0();
         const ZArray<ZSceneElement *, 0> &all = element.scene()->elements();
-        const float frontZ = all.count() > 0 ? all[0]->transform.worldZ : 0.0f;
-        picked->transform.pendingZSet = true;
-        picked->transform.pendingZ = frontZ - 1.0f;
+        const float frontZ = all.count() > 0 ? all[0]->transform().worldZ() : 0.0f;
+        picked->transform().pinZ(frontZ - 1.0f);
         copy->raised = true;
     }
     callHoFunction(element, "ho_found");
@@ -90,7 +89,7 @@ void untakeHoObject(ZSceneElement &element) {
 
 void restoreRaisedZ(ZSceneElement &element, ZSceneElement &picked) {
     if (VySceneElementHoInfo *copy = hoRecord(&picked)) copy->raised = false;
-    picked.transform.pendingZSet = false;
+    picked.transform().unpinZ();
     const VySceneElementHoInfo *record = hoRecord(&element);
     picked.cells().setDepth(record ? record->zAtPick : 0.0f);
 }

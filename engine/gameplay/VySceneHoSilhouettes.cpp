@@ -126,7 +126,7 @@ void VySceneHo::updateSilhouettes() {
         const int v = std::max(1, hoConfigInt(*this, "hud.inventory_mho.sil_visible_items", 5));
         const float d = hoConfigFloat(*this, distKey, 0.0f);
         const float sx = background->cells().sx().numberOr0(), sy = background->cells().sy().numberOr0();
-        const float imageW = background->transform.baseWidth, imageH = background->transform.baseHeight;
+        const float imageW = background->transform().baseWidth(), imageH = background->transform().baseHeight();
         slotW = (imageW * sx * 0.9f - float(v - 1) * d) / float(v);
         slotH = imageH * sy - hoConfigFloat(*this, "hud.inventory_ho.h", 23.0f) * sy * 0.2f;
     }
@@ -159,7 +159,7 @@ void VySceneHo::updateSilhouettes() {
             item.shown = true;
         }
         // Fit into the slot keeping the picture's aspect; a picture of size 0 keeps its size.
-        const float imageW = s->transform.baseWidth, imageH = s->transform.baseHeight;
+        const float imageW = s->transform().baseWidth(), imageH = s->transform().baseHeight();
         if (imageW > 0.0f && imageH > 0.0f && slotW > 0.0f && slotH > 0.0f) {
             if (slotW / imageW <= slotH / imageH) {
                 s->sizeQuad(slotW, slotW / imageW * imageH);
@@ -269,6 +269,6 @@ void VySceneHo::drawSilhouettes() {
             eng->drawTextOutlined(font, counter, 2, s->quad().x.numberOr0() + silhouetteSlotWidth * 0.2f + counterX,
                                   s->quad().y.numberOr0() + silhouetteSlotHeight * 0.5f - 27.0f + counterY, none, white);
         }
-        if (s->emitters().emitter) s->emitters().emitter->draw(1.0f);
+        if (s->emitters().emitter()) s->emitters().emitter()->draw(1.0f);
     }
 }

@@ -55,7 +55,7 @@ void findArrows(VyInteraction &h, VyScriptSlide &slide) {
         h.command.reportError(h.script, "There is no arrows in over_hud");
         return;
     }
-    full->links.parent = empty;
+    full->links().setParent(empty);
     empty->setVisible(false);
     full->setVisible(false);
     slide.emptyArrow = empty;

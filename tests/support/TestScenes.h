@@ -101,8 +101,7 @@ inline ZSceneElement &addTestElement(VyScene &scene, const char *name, float x, 
     element->cells().setDepth(z);
     // The scene loader always gives the scale; elements made here do it themselves.
     element->cells().setScale(1, 1);
-    element->transform.baseWidth = width;
-    element->transform.baseHeight = height;
+    element->transform().setBaseSize(width, height);
     if (picture) {
         VySceneImage *image = scene.pools().image().allocate();
         image->name = ZStringTable::instance().intern(picture);

@@ -24,8 +24,6 @@
 
 namespace {
 
-// Positions of the element's inherit flags.
-constexpr int kInheritZ = 2;
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 const char *intern(const char *text) { return ZStringTable::instance().intern(text); }
@@ -109,8 +107,7 @@ void runMove(VySceneScript &script, VyScriptCommand &command) {
 void runSetZ(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    element->transform.pendingZSet = true;
-    element->transform.pendingZ = command.numberParam(script, 1, 0.0f);
+    element->transform().pinZ(command.numberParam(script, 1, 0.0f));
 }
 
 void runRgba(VySceneScript &script, VyScriptCommand &command) {
@@ -164,23 +161,23 @@ void runSetTooltip(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
     const char *key = command.textParam(script, 1);
-    element->links.tooltipKey = intern(key ? key : "");
+    element->links().setTooltip(intern(key ? key : ""));
 }
 
 void runSetParent(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (element) element->links.parent = elementParam(script, command, 1);
+    if (element) element->links().setParent(elementParam(script, command, 1));
 }
 
 // The element's z as a number, 0 when it holds none.
 float zOf(const ZSceneElement &element) {
-    return element.transform.pendingZSet ? element.transform.pendingZ : element.cells().z().numberOr0();
+    return element.transform().zPinned() ? element.transform().pinnedZ() : element.cells().z().numberOr0();
 }
 
 void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *child = elementParam(script, command, 0);
     ZSceneElement *parent = elementParam(script, command, 1);
-    if (!child || !parent || child == parent || child->links.parent == parent) return;
+    if (!child || !parent || child == parent || child->links().parent() == parent) return;
 
     // Screen y points down: the angle is taken with y up, then into the parent's turned frame.
     const float childX = child->quad().x.numberOr0(), childY = child->quad().y.numberOr0();
@@ -188,39 +185,43 @@ void runLinkElement(VySceneScript &script, VyScriptCommand &command) {
     const float parentAngle = parent->quad().angle.numberOr0();
     const float distance = std::hypot(childX - parentX, childY - parentY);
     const float theta = std::atan2(parentY - childY, childX - parentX) - parentAngle * kDegrees;
-    child->cells().moveTo(divided(distance * std::cos(theta), parent->transform.worldScaleX),
-                          divided(distance * std::sin(theta), parent->transform.worldScaleY));
-    child->cells().setScale(divided(child->cells().sx().numberOr0(), parent->transform.worldScaleX),
-                            divided(child->cells().sy().numberOr0(), parent->transform.worldScaleY));
+    const ZSceneElementTransform &above = parent->transform();
+    child->cells().moveTo(divided(distance * std::cos(theta), above.worldScaleX()),
+                          divided(distance * std::sin(theta), above.worldScaleY()));
+    child->cells().setScale(divided(child->cells().sx().numberOr0(), above.worldScaleX()),
+                            divided(child->cells().sy().numberOr0(), above.worldScaleY()));
     child->cells().turnTo(child->cells().angle().numberOr0() - parentAngle);
-    child->links.parent = parent;
+    child->links().setParent(parent);
 
     child->keepHeldAt(child->cells().x().numberOr0(), child->cells().y().numberOr0(),
                       child->cells().angle().numberOr0());
     // A z relative to the parent becomes the difference, so that the element keeps its depth.
-    if (child->transform.inherit[kInheritZ]) {
-        if (child->transform.pendingZSet) child->transform.pendingZ -= zOf(*parent);
+    ZSceneElementTransform &transform = child->transform();
+    if (transform.inherits(ZSceneElementTransform::kInheritZ)) {
+        if (transform.zPinned()) transform.pinZ(transform.pinnedZ() - zOf(*parent));
         else child->cells().setDepth(child->cells().z().numberOr0() - zOf(*parent));
     }
 }
 
 void runUnlinkElement(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->links.parent) return;
-    element->links.parent = nullptr;
+    if (!element || !element->links().parent()) return;
+    element->links().setParent(nullptr);
     element->cells().moveTo(element->quad().x, element->quad().y);
-    element->cells().setScale(element->transform.worldScaleX, element->transform.worldScaleY);
+    ZSceneElementTransform &transform = element->transform();
+    element->cells().setScale(transform.worldScaleX(), transform.worldScaleY());
     element->cells().turnTo(element->quad().angle);
     element->keepHeldAt(element->cells().x().numberOr0(), element->cells().y().numberOr0(),
                         element->cells().angle().numberOr0());
-    if (element->transform.inherit[kInheritZ]) {
-        if (element->transform.pendingZSet) element->transform.pendingZ = element->transform.worldZ;
-        else element->cells().setDepth(element->transform.worldZ);
+    if (transform.inherits(ZSceneElementTransform::kInheritZ)) {
+        if (transform.zPinned()) transform.pinZ(transform.worldZ());
+        else element->cells().setDepth(transform.worldZ());
     }
 }
 
 void runForceInheritZ(VySceneScript &script, VyScriptCommand &command) {
-    if (ZSceneElement *element = elementParam(script, command, 0)) element->transform.inherit[kInheritZ] = true;
+    if (ZSceneElement *element = elementParam(script, command, 0))
+        element->transform().setInherit(ZSceneElementTransform::kInheritZ, true);
 }
 
 void runCloneElement(VySceneScript &script, VyScriptCommand &command) {

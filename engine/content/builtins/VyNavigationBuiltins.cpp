@@ -74,11 +74,11 @@ void runGoto(VySceneScript &script, VyScriptCommand &command) {
             ZNamedValue *property = element->findCustomProperty(ZId::goto_scene, false);
             if (property && property->value.type == ZValueType::Scene) {
                 target = static_cast<VyScene *>(property->value.object);
-            } else if (element->links.portalScene) {
-                target = element->links.portalScene;
-                if (element->links.isBackPortal) from = nullptr;
+            } else if (element->links().portalScene()) {
+                target = element->links().portalScene();
+                if (element->links().isBackPortal()) from = nullptr;
             } else {
-                target = element->links.hoScene;
+                target = element->links().hoScene();
             }
         }
     }
@@ -154,7 +154,7 @@ VyScene *popupTarget(VySceneScript &script, VyScriptCommand &command, VyContent 
     if (value && value->isText()) return sceneNamed(content, value->text);
     element = elementParam(script, command, 0);
     if (!element) return nullptr;
-    return element->links.linkedScene ? element->links.linkedScene : content.findScene(element->name());
+    return element->links().linkedScene() ? element->links().linkedScene() : content.findScene(element->name());
 }
 
 void openPopup(VySceneScript &script, VyScriptCommand &command, bool transparent) {

@@ -180,7 +180,7 @@ bool VyContentPointer::drawCarried(float x, float y) {
     VyTexture *texture = shown->renderable() ? shown->renderable()->texture() : nullptr;
     if (!texture || !texture->graphic) return true;
     const float cx = x + m_carryOffsetX, cy = y + m_carryOffsetY;
-    const float hw = shown->transform.baseWidth * 0.5f, hh = shown->transform.baseHeight * 0.5f;
+    const float hw = shown->transform().baseWidth() * 0.5f, hh = shown->transform().baseHeight() * 0.5f;
     const float source[4] = {0.0f, 0.0f, texture->graphic->getTextureWidth(), texture->graphic->getTextureHeight()};
     const float colour[4] = {1.0f, 1.0f, 1.0f, m_alpha};
     unbindTexture();
@@ -194,10 +194,10 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
                                          s.useTarget.hover, s.underPointer, s.goTo.hover};
     for (const ZSceneElement *element : candidates) {
         if (!element) continue;
-        if (element->links.tooltipKey && element->cells().tooltipActive().isNumber() &&
+        if (element->links().tooltipKey() && element->cells().tooltipActive().isNumber() &&
             roundToInt(element->cells().tooltipActive().number) >= 1) {
-            const char *found = m_context.localizedText(element->links.tooltipKey);
-            text = found ? found : element->links.tooltipKey;
+            const char *found = m_context.localizedText(element->links().tooltipKey());
+            text = found ? found : element->links().tooltipKey();
         }
         return;
     }
@@ -207,9 +207,9 @@ void VyContentPointer::findElementTooltip(std::string &text) const {
 // its element's name.
 void VyContentPointer::findPortalTooltip(std::string &text) const {
     const VyPointerTargets &s = m_stack.tickState().targets();
-    const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->links.portalScene   ? s.goTo.hover
-                                  : s.look.hover && s.look.hover->links.portalScene ? s.look.hover
-                                                                                    : nullptr;
+    const ZSceneElement *portal = s.goTo.hover && s.goTo.hover->links().portalScene()   ? s.goTo.hover
+                                  : s.look.hover && s.look.hover->links().portalScene() ? s.look.hover
+                                                                                        : nullptr;
     const char *found = portal && portal->name() ? m_context.localizedText(portal->name()) : nullptr;
     if (found) text = found;
 }

@@ -50,10 +50,10 @@ int VyHintSearch::addCandidate(ZSceneElement *element, VyInventoryItem *item) {
     if (!e) return 0;
     VyScene *top = topLevelOf(e);
     VyScene *givenTop = topLevelOf(element);
-    if (e->links.portalScene || top != givenTop) {
+    if (e->links().portalScene() || top != givenTop) {
         appendUnique(hints.farElements, e);
         appendUnique(hints.farScenes, givenTop);
-        appendUnique(hints.farLinkedScenes, e->links.portalScene);
+        appendUnique(hints.farLinkedScenes, e->links().portalScene());
         return 2;
     }
     VyScene *activeScene = m_stack.activeScene();

@@ -179,7 +179,7 @@ void VyInputRouting::updateDrag() {
     const float pivotX = band.pivotX.numberOr0(), pivotY = band.pivotY.numberOr0();
     const float x = limited(px, ax - w * pivotX, ax + (1.0f - pivotX) * w);
     const float y = limited(py, ay - h * pivotY, ay + (1.0f - pivotY) * h);
-    const ZSceneElement *parent = element->links.parent;
+    const ZSceneElement *parent = element->links().parent();
     switch (drag->mode) {
         case 0: element->cells().moveTo(x, y); break;
         case 1: element->cells().moveXTo(x - (parent ? parent->quad().x.numberOr0() : 0.0f)); break;

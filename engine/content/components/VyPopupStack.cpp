@@ -266,8 +266,8 @@ void VyPopupStack::placeCamera(ZMiniSceneInfo &record, float fx, float fy) {
             ZSceneElement *frame = scene.findElement("WINDOW_ZONE");
             if (!frame) frame = scene.findElement("BACKDROP");
             if (frame) {
-                hw = frame->transform.baseWidth / 2.0f;
-                hh = frame->transform.baseHeight / 2.0f;
+                hw = frame->transform().baseWidth() / 2.0f;
+                hh = frame->transform().baseHeight() / 2.0f;
             }
             const float mb = m_stack.configFloat("scenes.zoom_zones.margin_bar", 100.0f);
             const float mi = isNonZeroNumber(scene.cells().noInventory)

@@ -70,9 +70,7 @@ bool elementUsesFont(const ZSceneElement &element) {
 
 }  // namespace
 
-ZSceneElement::ZSceneElement(VyDrawCellsPool *records) : VyDrawnElement(records) {
-    for (bool &flag : transform.inherit) flag = true;
-}
+ZSceneElement::ZSceneElement(VyDrawCellsPool *records) : VyDrawnElement(records) {}
 
 ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement(source.drawCellsPool()) {
     copyFrom(source);
@@ -120,7 +118,7 @@ void ZSceneElement::init(VyElementScene *scene, const char *recordText) {
     splitElementNameAndPicture(recordText, nameText, pictureText);
     ZStringTable &strings = ZStringTable::instance();
     rename(strings.intern(nameText.c_str()));
-    links.imageName = strings.intern(pictureText.c_str());
+    m_links.m_imageName = strings.intern(pictureText.c_str());
 
     resetMembers();
 
@@ -132,10 +130,10 @@ void ZSceneElement::resetMembers() {
     m_cells.m_parentValue.clear();
     // The picture's name and what set_image changed stay.
     ZSceneElementLinks kept;
-    kept.imageName = links.imageName;
-    kept.imageSource = links.imageSource;
-    kept.originalRenderable = links.originalRenderable;
-    links = kept;
+    kept.m_imageName = m_links.m_imageName;
+    kept.m_imageSource = m_links.m_imageSource;
+    kept.m_originalRenderable = m_links.m_originalRenderable;
+    m_links = kept;
     setRenderable(nullptr);
 
     const VyScreenLayout &screen = layout();
@@ -165,15 +163,15 @@ void ZSceneElement::resetMembers() {
         m_parts.m_slots->completions.timelineEvents.clear();
         m_parts.m_slots->hitMask.reset();
     }
-    const bool pendingZSet = transform.pendingZSet;
-    const float pendingZ = transform.pendingZ;
-    transform = ZSceneElementTransform();
-    transform.pendingZSet = pendingZSet;
-    transform.pendingZ = pendingZ;
+    // A pinned depth stays.
+    const ZSceneElementTransform pinned = m_transform;
+    m_transform = ZSceneElementTransform();
+    m_transform.m_zPinned = pinned.m_zPinned;
+    m_transform.m_pinnedZ = pinned.m_pinnedZ;
 
     drawn.frameTime = 0.0f;
     m_animator.reset();
-    m_emitters = ZSceneElementEmitters();
+    m_emitters.forget();
     m_interaction = ZSceneElementInteraction();
     m_visible = true;
     drawn.hoverAmount = 0.0f;
@@ -192,9 +190,9 @@ void ZSceneElement::resetMembers() {
 }
 
 void ZSceneElement::showPictureOf(ZSceneElement &source, bool takeUse) {
-    if (!links.imageSource && !links.originalRenderable) links.originalRenderable = renderable();
+    if (!m_links.m_imageSource && !m_links.m_originalRenderable) m_links.m_originalRenderable = renderable();
     if (takeUse && source.renderable()) source.renderable()->acquire();
-    links.imageSource = &source;
+    m_links.m_imageSource = &source;
     setRenderable(source.renderable());
 }
 
@@ -203,8 +201,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     m_name = s.m_name;
     m_cells = s.m_cells;
     m_cells.m_selfValue.setObject(this, ZValueType::Element);
-    links = s.links;
-    transform = s.transform;
+    m_links = s.m_links;
+    m_transform = s.m_transform;
     m_hitArea = s.m_hitArea;
     parts().setHitMask(s.parts().hitMask());
     setRenderable(s.renderable());
@@ -429,7 +427,7 @@ ZValue *ZSceneElement::getMember(const char *member) {
     if (member == ZId::h) return &quad.height;
     if (member == ZId::parent) {
         // Rebuilt from the link on every read: writing it does not re-parent.
-        if (links.parent) m_cells.m_parentValue.setObject(links.parent, ZValueType::Element);
+        if (m_links.m_parent) m_cells.m_parentValue.setObject(m_links.m_parent, ZValueType::Element);
         else m_cells.m_parentValue.clear();
         return &m_cells.m_parentValue;
     }
@@ -455,7 +453,7 @@ void ZSceneElement::finishLoading() {
     }
     if (points > 0) m_hitArea.setCentre(sumX / static_cast<float>(points), sumY / static_cast<float>(points));
     m_interaction.setNameFlags(startsWith(name(), "_hud_"),
-                               links.imageName && std::strcmp(links.imageName, "journal") == 0,
+                               m_links.m_imageName && std::strcmp(m_links.m_imageName, "journal") == 0,
                                startsWith(name(), "KUIEdit_"));
     if (m_interaction.hasTextInput() && !textInput()) {
         ZSceneElementText &part = makeTextPart();
@@ -468,12 +466,12 @@ void ZSceneElement::finishLoading() {
 
 void ZSceneElement::bindParticleSystem() {
     static constexpr size_t kSuffix = 10;  // ".particles"
-    const size_t length = links.imageName ? std::strlen(links.imageName) : 0;
-    if (length <= kSuffix || std::strcmp(links.imageName + length - kSuffix, ".particles") != 0) return;
+    const size_t length = m_links.m_imageName ? std::strlen(m_links.m_imageName) : 0;
+    if (length <= kSuffix || std::strcmp(m_links.m_imageName + length - kSuffix, ".particles") != 0) return;
     VyResourceManager *resources = resourceManagerOf(*this);
     if (!resources) return;
     VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
-    std::string path = std::string(VyParticleSystem::particleFolder(engine)) + links.imageName;
+    std::string path = std::string(VyParticleSystem::particleFolder(engine)) + m_links.m_imageName;
     if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
     setParticleSystem(VyParticleSystem::get(*resources, path.c_str()));
 }
@@ -494,8 +492,8 @@ void ZSceneElement::acquireResources() {
     // Uses are taken once and given back once: a second acquire without a release does nothing.
     if (m_bookkeeping.m_resourcesAcquired) return;
     m_bookkeeping.m_resourcesAcquired = true;
-    if (renderable() && !links.prototype) renderable()->acquire();
-    if (links.ownRenderable) links.ownRenderable->acquire();
+    if (renderable() && !m_links.m_prototype) renderable()->acquire();
+    if (m_links.m_ownRenderable) m_links.m_ownRenderable->acquire();
     loadHitMask();
     if (particleSystem()) particleSystem()->acquireImages();
     if (m_video)
@@ -514,11 +512,11 @@ void ZSceneElement::releaseResources() {
     if (!m_bookkeeping.m_resourcesAcquired) return;  // a copy never gives back a use it did not take
     m_bookkeeping.m_resourcesAcquired = false;
     m_bookkeeping.m_figuresTookResources = false;
-    if (renderable() && !links.prototype) renderable()->release();
+    if (renderable() && !m_links.m_prototype) renderable()->release();
     parts().setHitMask(nullptr);
-    if (links.ownRenderable) {
-        links.ownRenderable->release();
-        links.ownRenderable = nullptr;
+    if (m_links.m_ownRenderable) {
+        m_links.m_ownRenderable->release();
+        m_links.m_ownRenderable = nullptr;
     }
     if (particleSystem()) particleSystem()->releaseImages();
     if (m_video)

@@ -53,7 +53,6 @@ class VyElementIdleMotion;
 class VyTextInput;
 class VyShader;
 class SpineAnimation;
-class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScriptSignal;
 class VySceneDrawState;
@@ -189,23 +188,18 @@ public:
     // Deletes the pending closures without running them (a scene that is left, a scene that goes).
     void dropClosures();
     // The element's tick after the tracks: fade, hover, typing, transform, parallax, idle motion,
-    // alpha and emitters; the work it still runs that the content waits for (busy counts). targets
-    // are the content's pointer targets of the tick (null: no content tick, the pointer unread).
+    // alpha, emitters and skeleton; the work it still runs that the content waits for (busy
+    // counts). targets are the content's pointer targets of the tick (null: no content tick, the
+    // pointer unread).
     struct PointerTargets {
         const ZSceneElement *underPointer = nullptr;
         const ZSceneElement *clicked = nullptr;
     };
     int32_t update(const PointerTargets *targets);
-    // The world values from the member cells and the parent's world values.
+    // The transform step (ZSceneElementTransform::place): the held values into the cells, then
+    // the world position, turn, size and hotspot centre from the cells and the parent's world
+    // values.
     void updateTransform();
-    // Hands the world position, scale and the "angle" cell to the skeletal animation and updates
-    // it by seconds (the frame step advances it; the tick's last step only poses it).
-    void syncSpine(float seconds);
-    // Gives the emitters back to the pool and forgets them.
-    void dropEmitters();
-    // Starts the emitter the element holds (if any) at the element, filled at once when the
-    // element emits, and marks it started.
-    void startHeldEmitter();
     // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
     // the play value ("emission") on and not past the stop frame, the video plays while "active"
     // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
@@ -281,9 +275,14 @@ public:
     const ZSceneElementBookkeeping &bookkeeping() const { return m_bookkeeping; }
     ZSceneElementBookkeeping &bookkeeping() { return m_bookkeeping; }
 
-    // ---- the element's state, one record per concern (each in the header named for it) ----
-    // (links are declared last, beside the name: see there.)
-    ZSceneElementTransform transform;
+    // Where the element stands in the world (its transform step's component) and what it is tied
+    // to (parent, picture name, borrowed pictures, tooltip, the scenes it leads to), each in the
+    // header named for it: read through the const accessors, changed through their operations.
+    const ZSceneElementTransform &transform() const { return m_transform; }
+    ZSceneElementTransform &transform() { return m_transform; }
+    const ZSceneElementLinks &links() const { return m_links; }
+    ZSceneElementLinks &links() { return m_links; }
+
     // The frame animation and the fade (VyElementAnimator); they start and finish through the
     // element's calls above, which move the frame counter and run their completions.
     const VyElementAnimator &animator() const { return m_animator; }
@@ -297,11 +296,10 @@ public:
         if (show != m_visible) touchDraw();
         m_visible = show;
     }
+    // The particle emitters it runs (ZSceneElementEmitters.h): their operations tell the drawn
+    // part themselves.
     const ZSceneElementEmitters &emitters() const { return m_emitters; }
-    ZSceneElementEmitters &editEmitters() {
-        touchDraw();
-        return m_emitters;
-    }
+    ZSceneElementEmitters &emitters() { return m_emitters; }
     // Most elements have no attachment: they read an empty set, and the first edit makes theirs.
     const ZSceneElementAttachments &attachments() const {
         return m_parts.m_slots ? m_parts.m_slots->attachments : kNoAttachments;
@@ -368,13 +366,11 @@ public:
     }
 
 private:
+    friend class ZSceneElementEmitters;  // tells the drawn part of its changes
+
     // What drawFromCells may do with the element, drawn by scene.
     enum class DrawPath : uint8_t { Full = 1, Hidden, Picture };
     DrawPath drawPath(const VyElementScene &scene);
-    void updateEmitters();
-    // The particle pool of the scene's host that the element's emitters come from; null without
-    // one (the element then runs no emitters).
-    VyParticlePool *particlePool() const;
     void resetMembers();
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);
@@ -385,7 +381,8 @@ private:
     ZSceneElementCells m_cells;
     ZSceneElementInteraction m_interaction;
     ZSceneElementHitArea m_hitArea;
-    ZSceneElementEmitters m_emitters;
+    ZSceneElementEmitters m_emitters{*this};
+    ZSceneElementTransform m_transform;
     bool m_visible = true;
     VyElementExtension *m_extension = nullptr;
     VyResource *m_video = nullptr;
@@ -406,9 +403,7 @@ private:
     alignas(64) ZSceneElementBookkeeping m_bookkeeping;
     VyElementParts m_parts;
     const char *m_name = nullptr;  // interned
-
-public:
-    ZSceneElementLinks links;
+    ZSceneElementLinks m_links;
 };
 
 // Name and picture parts of an element record's text, with the '.' and '|' rules; each cut to

@@ -52,8 +52,9 @@ void applyElementCrop(ZSceneElement &element, VySceneDrawState &state) {
 
 void drawElementEmitters(ZSceneElement &element, float parentAlpha) {
     const float drawnAlpha = element.alpha().numberOr0() * parentAlpha;
-    if (element.emitters().secondEmitter) element.emitters().secondEmitter->draw(drawnAlpha);
-    if (element.emitters().emitter) element.emitters().emitter->draw(drawnAlpha);
+    const ZSceneElementEmitters &emitters = element.emitters();
+    if (emitters.fadingEmitter()) emitters.fadingEmitter()->draw(drawnAlpha);
+    if (emitters.emitter()) emitters.emitter()->draw(drawnAlpha);
 }
 
 void drawElementGlow(ZSceneElement &element, VySceneDrawState &state) {
@@ -233,7 +234,7 @@ void drawElementContent(ZSceneElement &element, float parentAlpha, VySceneDrawSt
     if (element.cropElement() != state.currentCrop()) applyElementCrop(element, state);
     // A video element shows its video, an element with emitters its particles, instead of a picture.
     if (element.video()) element.drawVideo(parentAlpha, state);
-    else if (element.emitters().emitter || element.emitters().secondEmitter) drawElementEmitters(element, parentAlpha);
+    else if (element.emitters().any()) drawElementEmitters(element, parentAlpha);
     else if (element.renderable()) drawElementPicture(element, parentAlpha, state);
     else if (element.attachments().spineAnimation && element.attachments().spineEnabled) {
         // A masked skeleton is cropped to its mask's quad as well, from the next frame on.
@@ -318,7 +319,7 @@ ZSceneElement::DrawPath ZSceneElement::drawPath(const VyElementScene &scene) {
     if (m_scene != &scene || drawingEffect()) return DrawPath::Full;
     if (!isVisible()) return DrawPath::Hidden;
     const bool plainPicture = renderable() && renderable()->kind == VyRenderable::kSceneImage;
-    const bool drawsMore = m_extension || m_video || m_emitters.emitter || m_emitters.secondEmitter || cropElement() ||
+    const bool drawsMore = m_extension || m_video || m_emitters.any() || cropElement() ||
                            maskElement() || textPart() || attachments().shader || attachments().shaderFile ||
                            m_ranges.x || m_ranges.y || animateFrames();
     return plainPicture && !drawsMore ? DrawPath::Picture : DrawPath::Full;

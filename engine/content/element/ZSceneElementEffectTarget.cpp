@@ -26,9 +26,9 @@ ZValue &ZSceneElementEffectTarget::effectValue(Value which) {
     return cells.animated(Animated::A);
 }
 
-float &ZSceneElementEffectTarget::effectBaseWidth() { return m_element.transform.baseWidth; }
+float &ZSceneElementEffectTarget::effectBaseWidth() { return m_element.transform().animatedBaseWidth(); }
 
-float &ZSceneElementEffectTarget::effectBaseHeight() { return m_element.transform.baseHeight; }
+float &ZSceneElementEffectTarget::effectBaseHeight() { return m_element.transform().animatedBaseHeight(); }
 
 VyEffectList *ZSceneElementEffectTarget::effectList() {
     return m_element.sceneSide() ? &m_element.sceneSide()->effects() : nullptr;
@@ -74,8 +74,7 @@ void ZSceneElementEffectTarget::effectStartFade(bool show, int ticks, bool fx) {
 void ZSceneElementEffectTarget::effectSetVisible(bool show) { m_element.setVisible(show); }
 
 bool ZSceneElementEffectTarget::effectShowsParticlesOrVideo() {
-    return m_element.particleSystem() || m_element.emitters().emitter || m_element.emitters().secondEmitter ||
-           m_element.video();
+    return m_element.particleSystem() || m_element.emitters().any() || m_element.video();
 }
 
 void ZSceneElementEffectTarget::effectCountBusy() {

@@ -3,7 +3,6 @@
 #include "engine/content/element/VyElementHost.h"
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/ZIdentifiers.h"
-#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/persist/VyScriptSaveArchive.h"
@@ -56,7 +55,7 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
     }
     if (loading) m_animator.restore(animation);
     if (!archive.serializeFlag(held.positionSet) || !archive.serializeFloat(held.x) ||
-        !archive.serializeFloat(held.y) || !archive.serializeFlag(transform.pendingZSet) ||
+        !archive.serializeFloat(held.y) || !archive.serializeFlag(m_transform.m_zPinned) ||
         !archive.serializeFlag(editColourPending()))
         return false;
     if (version >= kColourVersion && colourPending()) {
@@ -64,17 +63,17 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
             if (!archive.serializeFloat(editPendingColour()[channel])) return false;
     }
     float alphaFactor = m_animator.fade().alphaFactor;
-    if (!archive.serializeFloat(transform.pendingZ) || !archive.serializeFlag(held.angleSet) ||
+    if (!archive.serializeFloat(m_transform.m_pinnedZ) || !archive.serializeFlag(held.angleSet) ||
         !archive.serializeFloat(held.angle) || !archive.serializeFloat(alphaFactor))
         return false;
     if (loading) m_animator.setAlphaFactor(alphaFactor);
     if (version >= kParentVersion) {
-        ZSceneElement *savedParent = links.parent;
+        ZSceneElement *savedParent = m_links.m_parent;
         if (!archive.serializeElementRef(savedParent)) return false;
         if (loading) {
             // An element is never its own parent; the scene rebuilds its update order after the read.
-            links.parent = savedParent == this ? nullptr : savedParent;
-            links.parentName = links.parent ? links.parent->name() : nullptr;
+            m_links.m_parent = savedParent == this ? nullptr : savedParent;
+            m_links.m_parentName = m_links.m_parent ? m_links.m_parent->name() : nullptr;
         }
     }
     if (!archive.serializeFlag(m_visible) || !archive.serializeValue(m_cells.m_active) ||
@@ -109,20 +108,14 @@ bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
 
     // The element the running emitter was started from.
     ZSceneElement *emitterSource =
-        emitters().emitter ? dynamic_cast<ZSceneElement *>(emitters().emitter->owner) : nullptr;
+        m_emitters.emitter() ? dynamic_cast<ZSceneElement *>(m_emitters.emitter()->owner) : nullptr;
     if (!archive.serializeElementRef(emitterSource)) return false;
-    if (loading && archive.isResolving() && emitterSource) {
-        if (VyParticlePool *pool = particlePool()) {
-            if (emitters().emitter) pool->giveBackInstance(emitters().emitter);
-            editEmitters().emitter = pool->takeInstance();
-            if (emitters().emitter) emitters().emitter->start(emitterSource, true, scene(), this, 0.0f, 0.0f);
-        }
-    }
-    ZSceneElement *savedPrototype = links.prototype;
+    if (loading && archive.isResolving() && emitterSource) m_emitters.restartFrom(*emitterSource);
+    ZSceneElement *savedPrototype = m_links.m_prototype;
     if (!archive.serializeElementRef(savedPrototype)) return false;
     if (loading && archive.isResolving() && savedPrototype && savedPrototype != this) {
-        if (!links.prototype) links.ownRenderable = renderable();
-        links.prototype = savedPrototype;
+        if (!m_links.m_prototype) m_links.m_ownRenderable = renderable();
+        m_links.m_prototype = savedPrototype;
         setRenderable(savedPrototype->renderable());
     }
     ZSceneElementHoverSound hover = parts().hoverSound() ? *parts().hoverSound() : ZSceneElementHoverSound();

@@ -9,7 +9,6 @@
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/objects/SpineAnimation.h"
-#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyShader.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/script/VySceneScript.h"
@@ -20,9 +19,6 @@
 #include <cmath>
 
 namespace {
-
-// Indices of the inheritance flags.
-enum : int { kInheritX = 0, kInheritY = 1, kInheritZ = 2, kInheritAngle = 4, kInheritScaleX = 6, kInheritScaleY = 7 };
 
 constexpr float kHoverStep = 0.05f;
 constexpr float kSpineTick = 0.01f;  // seconds a skeleton advances per tick
@@ -39,6 +35,19 @@ void queueElementClosure(const ZSceneElement &element, std::unique_ptr<VyScriptC
     if (!closure->fx) script.content().tickReport().countPending();
     closure->countdown = 0;
     script.timedClosures.append(closure.release());
+}
+
+// Hands the element's world position, scale and "angle" cell to its skeletal animation and
+// updates it by seconds (the frame step advances it; the tick's last step only poses it).
+void syncSpine(const ZSceneElement &element, float seconds) {
+    SpineAnimation &spine = *element.attachments().spineAnimation;
+    // The skeleton's own scale factor applies once, in its update.
+    spine.x = element.quad().x.numberOr0();
+    spine.y = element.quad().y.numberOr0();
+    spine.scaleX = element.transform().worldScaleX();
+    spine.scaleY = element.transform().worldScaleY();
+    spine.rotation = element.cells().angle().numberOr0();
+    spine.update(seconds);
 }
 
 // Raises the signals of the element's timeline events at its frame position.
@@ -66,7 +75,7 @@ void ZSceneElement::updateFrameAnimation() {
                 attachments().spineAnimation->b = pendingColour()[2];
                 attachments().spineAnimation->a = pendingColour()[3];
             }
-            syncSpine(kSpineTick);
+            syncSpine(*this, kSpineTick);
         }
         // The material's clocks run with the element.
         if (attachments().shader) attachments().shader->update(0.01f);
@@ -84,16 +93,6 @@ void ZSceneElement::dropClosures() {
     m_parts.m_slots->completions.animationAfter.reset();
     m_parts.m_slots->completions.fadeDone.reset();
     if (m_parts.m_slots->attachments.spineAnimation) m_parts.m_slots->attachments.spineAnimation->dropPendingClosures();
-}
-
-void ZSceneElement::syncSpine(float seconds) {
-    // The skeleton's own scale factor applies once, in its update.
-    attachments().spineAnimation->x = quad().x.numberOr0();
-    attachments().spineAnimation->y = quad().y.numberOr0();
-    attachments().spineAnimation->scaleX = transform.worldScaleX;
-    attachments().spineAnimation->scaleY = transform.worldScaleY;
-    attachments().spineAnimation->rotation = m_cells.m_angle.numberOr0();
-    attachments().spineAnimation->update(seconds);
 }
 
 void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
@@ -124,78 +123,37 @@ void ZSceneElement::finishFade() {
 void ZSceneElement::updateTransform() {
     // Values set by scripts and effects hold against the tracks evaluated before this step.
     pending().apply(m_cells.m_x, m_cells.m_y, m_cells.m_angle, m_cells.m_sx, m_cells.m_sy);
-    if (transform.pendingZSet) m_cells.m_z.setNumber(transform.pendingZ);
+    if (m_transform.zPinned()) m_cells.m_z.setNumber(m_transform.pinnedZ());
+    VyDrawCells &drawn = editDrawCells();
     if (colourPending()) {
-        editDrawCells().red.setNumber(pendingColour()[0]);
-        editDrawCells().green.setNumber(pendingColour()[1]);
-        editDrawCells().blue.setNumber(pendingColour()[2]);
+        drawn.red.setNumber(pendingColour()[0]);
+        drawn.green.setNumber(pendingColour()[1]);
+        drawn.blue.setNumber(pendingColour()[2]);
         m_cells.m_a.setNumber(pendingColour()[3]);
     }
-    editDrawCells().quad.x.setNumber(m_cells.m_x.numberOr0());
-    editDrawCells().quad.y.setNumber(m_cells.m_y.numberOr0());
+    ZSceneElementTransform::Local local;
+    local.x = m_cells.m_x.numberOr0();
+    local.y = m_cells.m_y.numberOr0();
+    local.angle = m_cells.m_angle.numberOr0();
     // A picked element shrinking before its flight draws at the shrink's scale.
-    const float scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : m_cells.m_sx.numberOr0();
-    const float scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : m_cells.m_sy.numberOr0();
-    transform.worldScaleX = scaleX;
-    transform.worldScaleY = scaleY;
-    editDrawCells().quad.angle.setNumber(m_cells.m_angle.numberOr0());
-    transform.worldZ = m_cells.m_offsetZ.numberOr0() + m_cells.m_z.numberOr0();
+    local.scaleX = parts().isShrinking() ? parts().pickup()->shrink.scaleX : m_cells.m_sx.numberOr0();
+    local.scaleY = parts().isShrinking() ? parts().pickup()->shrink.scaleY : m_cells.m_sy.numberOr0();
+    local.depth = m_cells.m_offsetZ.numberOr0() + m_cells.m_z.numberOr0();
+    // The parent may be the element itself: it reads the element's own values as they stand.
+    drawn.quad.x.setNumber(local.x);
+    drawn.quad.y.setNumber(local.y);
+    drawn.quad.angle.setNumber(local.angle);
+    const ZSceneElementTransform::Placed placed = m_transform.place(local, m_links.m_parent);
+    drawn.quad.x.setNumber(placed.x);
+    drawn.quad.y.setNumber(placed.y);
+    drawn.quad.angle.setNumber(placed.angle);
 
-    if (const ZSceneElement *p = links.parent) {
-        const float px = p->quad().x.numberOr0(), py = p->quad().y.numberOr0();
-        float dx = p->transform.worldScaleX * m_cells.m_x.numberOr0();
-        float dy = p->transform.worldScaleY * m_cells.m_y.numberOr0();
-        if (!transform.inherit[kInheritX]) dx -= px;
-        if (!transform.inherit[kInheritY]) dy -= py;
-        if (transform.inherit[kInheritZ]) transform.worldZ += p->transform.worldZ;
-        const float parentAngle = p->quad().angle.numberOr0();
-        const float s = ZTrigTables::sinDeg(parentAngle), c = ZTrigTables::cosDeg(parentAngle);
-        float ox, oy;
-        if (transform.inherit[kInheritX] || transform.inherit[kInheritY]) {
-            // Local y points up from the parent.
-            ox = dx * c - dy * s;
-            oy = -dx * s - dy * c;
-        } else {
-            // Scene positions turned about the parent with it.
-            ox = dx * c + dy * s;
-            oy = dy * c - dx * s;
-        }
-        editDrawCells().quad.x.setNumber(px + ox);
-        editDrawCells().quad.y.setNumber(py + oy);
-        if (transform.inherit[kInheritAngle])
-            editDrawCells().quad.angle.setNumber(parentAngle + m_cells.m_angle.numberOr0());
-        if (transform.inherit[kInheritScaleX]) transform.worldScaleX = p->transform.worldScaleX * scaleX;
-        if (transform.inherit[kInheritScaleY]) transform.worldScaleY = p->transform.worldScaleY * scaleY;
-    }
-
-    m_cells.m_cx.setNumber(m_hitArea.centreX() + quad().x.numberOr0());
-    m_cells.m_cy.setNumber(m_hitArea.centreY() + quad().y.numberOr0());
-    editDrawCells().quad.width.setNumber(transform.baseWidth * transform.worldScaleX);
-    editDrawCells().quad.height.setNumber(transform.baseHeight * transform.worldScaleY);
-    editDrawCells().quad.baseWidth.setNumber(transform.baseWidth);
-    editDrawCells().quad.baseHeight.setNumber(transform.baseHeight);
-}
-
-VyParticlePool *ZSceneElement::particlePool() const {
-    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
-    return host ? &host->particles() : nullptr;
-}
-
-void ZSceneElement::dropEmitters() {
-    touchDraw();
-    VyParticlePool *pool = particlePool();
-    for (VyParticleSystemInstance **held : {&m_emitters.emitter, &m_emitters.secondEmitter}) {
-        if (!*held) continue;
-        if (pool) pool->giveBackInstance(*held);
-        *held = nullptr;
-    }
-}
-
-void ZSceneElement::startHeldEmitter() {
-    editEmitters().emitterStarted = true;
-    if (!emitters().emitter) return;
-    emitters().emitter->start(this, true, scene(), this, 0.0f, 0.0f);
-    if (m_cells.m_emission.numberOr0() > 0.5f && m_cells.isActive()) emitters().emitter->preEmit();
+    m_cells.m_cx.setNumber(m_hitArea.centreX() + placed.x);
+    m_cells.m_cy.setNumber(m_hitArea.centreY() + placed.y);
+    drawn.quad.width.setNumber(m_transform.baseWidth() * m_transform.worldScaleX());
+    drawn.quad.height.setNumber(m_transform.baseHeight() * m_transform.worldScaleY());
+    drawn.quad.baseWidth.setNumber(m_transform.baseWidth());
+    drawn.quad.baseHeight.setNumber(m_transform.baseHeight());
 }
 
 int32_t ZSceneElement::update(const PointerTargets *targets) {
@@ -231,14 +189,11 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
     // The scene takes the pointer's offset again on a tick of its content (targets given).
     float pointerX = 0.0f, pointerY = 0.0f;
     if (scene && scene->parallaxPointer(targets != nullptr, pointerX, pointerY)) {
-        const float s = transform.parallaxSmoothing;
-        transform.parallaxX = pointerX * s + transform.parallaxX * (1.0f - s);
-        transform.parallaxY = pointerY * s + transform.parallaxY * (1.0f - s);
-        if (!links.parent) {
-            const float px = transform.parallaxX * transform.parallaxAmount,
-                        py = transform.parallaxY * transform.parallaxAmount;
-            if (std::fabs(px) > 0.1f && transform.parallaxOnX) editDrawCells().quad.x.setNumber(quad().x.numberOr0() - px);
-            if (std::fabs(py) > 0.1f && transform.parallaxOnY) editDrawCells().quad.y.setNumber(quad().y.numberOr0() - py);
+        m_transform.easeParallax(pointerX, pointerY);
+        if (!m_links.m_parent) {
+            const float shiftX = m_transform.parallaxShiftX(), shiftY = m_transform.parallaxShiftY();
+            if (shiftX != 0.0f) editDrawCells().quad.x.setNumber(quad().x.numberOr0() - shiftX);
+            if (shiftY != 0.0f) editDrawCells().quad.y.setNumber(quad().y.numberOr0() - shiftY);
         }
     }
 
@@ -253,8 +208,8 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
         editDrawCells().alpha.setNumber(0.0f);
     }
 
-    updateEmitters();
-    if (attachments().spineAnimation && m_visible && attachments().spineEnabled) syncSpine(0.0f);
+    m_emitters.update();
+    if (attachments().spineAnimation && m_visible && attachments().spineEnabled) syncSpine(*this, 0.0f);
     if (m_video) updateVideo();
 
     // A copy shares its source's box; only the owner ticks it.
@@ -265,44 +220,6 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
         setCurrentFrame(static_cast<float>(position) / 100.0f);
 
     return busy;
-}
-
-void ZSceneElement::updateEmitters() {
-    VyParticlePool *pool = particlePool();
-    if (!pool) return;
-    const bool initialising = m_scene && m_scene->initialising();
-    if (!m_visible || initialising) {
-        if (emitters().emitter) emitters().emitter->clear();
-        return;
-    }
-    if (!emitters().emitterStarted && !emitters().emitter && particleSystem()) {
-        editEmitters().emitter = pool->takeInstance();
-        startHeldEmitter();
-    }
-    if (emitters().emitter) {
-        if (m_cells.m_active.numberOr0() < 0.0f) {
-            emitters().emitter->clear();
-            m_cells.m_active.setNumber(0.0f);
-        }
-        emitters().emitter->update(
-            m_cells.isActive() ? std::clamp(roundToInt(m_cells.m_emission.numberOr0() * 2.0f), 0, 2) : 0);
-        // A dead emitter goes back to the pool and the element lets go of it: the pool hands it to
-        // the next user.
-        if (!emitters().emitter->running) {
-            pool->giveBackInstance(emitters().emitter);
-            editEmitters().emitter = nullptr;
-        }
-    }
-    if (emitters().secondEmitter) {
-        emitters().secondEmitter->update(1);
-        if (emitters().secondEmitter->running) {
-            emitters().secondEmitter->alphaFactor =
-                std::max(emitters().secondEmitter->alphaFactor - emitters().secondEmitterDecay, 0.0f);
-        } else {
-            pool->giveBackInstance(emitters().secondEmitter);
-            editEmitters().secondEmitter = nullptr;
-        }
-    }
 }
 
 namespace {
@@ -324,5 +241,5 @@ void stableInsertionSort(ZArray<ZSceneElement *, 0> &list, Key key) {
 }  // namespace
 
 void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list) {
-    stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform.worldZ; });
+    stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform().worldZ(); });
 }

@@ -81,7 +81,7 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
     };
     const char *n = element.name();
     const char *s = own->identity().fullName;
-    const char *picture = element.links.imageName;
+    const char *picture = element.links().imageName();
     // The texts are built whole: a long element name gives a longer text, never a cut one that
     // the compiler would misread.
     const std::string plainTask = std::string(" ") + n + " $" + n + " { include ";
@@ -89,7 +89,7 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
     // Inventory zone.
     if (own->identity().isTopLevel && startsWith(n, "iz_")) {
         const char *owner = own->identity().parentScene ? own->identity().parentScene->identity().fullName : s;
-        element.links.tooltipKey = ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str());
+        element.links().setTooltip(ZStringTable::instance().intern(cutWhole(joined(owner, n), 259).c_str()));
         compile(*own, "action" + plainTask + "task_iz }", "inline task_iz");
     }
 
@@ -119,9 +119,10 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
     // Portal.
     if (((own->identity().isTopLevel && own->identity().isGameplay) || own->identity().isZoomZone) &&
         startsWith(n, "portal_")) {
-        element.links.portalScene = sceneNamed(*own, n + 7);
-        if (element.links.portalScene) {
-            setSceneProperty(element, "portal_scene", element.links.portalScene);
+        VyScene *portal = sceneNamed(*own, n + 7);
+        bool back = false;
+        if (portal) {
+            setSceneProperty(element, "portal_scene", portal);
             struct Pointer {
                 const char *picture;
                 int index;
@@ -132,10 +133,11 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
                 if (!picture || std::strcmp(picture, pointer.picture) != 0) continue;
                 if (ZNamedValue *property = element.findCustomProperty("pointer_index", true))
                     property->value.setNumber(static_cast<float>(pointer.index));
-                if (std::strcmp(pointer.picture, "back") == 0) element.links.isBackPortal = true;
+                if (std::strcmp(pointer.picture, "back") == 0) back = true;
             }
-            compile(*own, "action" + plainTask + "task_portal }", "inline task_portal");
         }
+        element.links().leadThroughPortal(portal, back);
+        if (portal) compile(*own, "action" + plainTask + "task_portal }", "inline task_portal");
     }
 
     // The registered kinds' element words, in the order the kinds were registered.
@@ -156,7 +158,10 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
             const Word *word = wordOf(kind, false);
             if (!word) continue;
             VyScene *opened = nullptr;
-            if (word->way == Word::FromLocationLinked) element.links.hoScene = opened = sceneNamed(*own, kindSceneName);
+            if (word->way == Word::FromLocationLinked) {
+                opened = sceneNamed(*own, kindSceneName);
+                element.links().openHoScene(opened);
+            }
             compile(*own, kindTaskText(n, word->sceneKey, kindSceneName, word->block), word->source);
             if (opened) pointVariableAtTask(*opened, taskVariable(word->sceneKey).c_str(), *own, n);
         }
@@ -168,7 +173,7 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
         if (!found && own->identity().parentScene)
             found = sceneNamed(*own, joined(own->identity().parentScene->identity().fullName, n));
         if (found && found != own) {
-            element.links.linkedScene = found;
+            element.links().zoomInto(found);
             if (own->kind().adoptsZoomZones()) {
                 VyScene::Identity adopted = found->identity();
                 adopted.parentScene = own;
@@ -185,7 +190,8 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
         const Word *word = wordOf(kind, true);
         VyScene *found = word ? sceneNamed(*own, joined(s, n)) : nullptr;
         if (!found || found == own) continue;
-        element.links.linkedScene = element.links.hoScene = found;
+        element.links().zoomInto(found);
+        element.links().openHoScene(found);
         setSceneProperty(element, "zz_scene", found);
         compile(*own,
                 kindTaskText(n, word->sceneKey, found->identity().fullName ? found->identity().fullName : "", word->block),

@@ -119,7 +119,7 @@ VySceneView::CameraElement cameraElementOf(const ZSceneElement *camera) {
     VySceneView::CameraElement taken;
     if (!camera || !camera->isVisible()) return taken;
     taken.shown = true;
-    taken.scale = camera->transform.worldScaleX;
+    taken.scale = camera->transform().worldScaleX();
     taken.angle = camera->cells().angle().numberOr0();
     taken.x = camera->cells().cx().numberOr0();
     taken.y = camera->cells().cy().numberOr0();
@@ -133,7 +133,7 @@ ZSceneElement *VyScene::cloneElement(const ZSceneElement &source, const char *ne
     copy->bookkeeping().setModified(false);
     copy->cells().setNeverSaved(false);
     copy->rename(ZStringTable::instance().intern(newName ? newName : ""));
-    copy->links.imageName = nullptr;
+    copy->links().forgetImageName();
     copy->bookkeeping().setPlacedInUpdateOrder(true);
     ZSceneElement *element = m_pools.keepClone(std::move(copy));
     m_parts.appendCopy(*element);
@@ -189,8 +189,8 @@ void VyScene::build() {
     ZSceneElement *background = findElement("BACKGROUND");
     if (m_identity.isZoomZone && !findElement("BACKDROP") && background) {
         char frameName[100];
-        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->transform.baseWidth),
-                      roundToInt(background->transform.baseHeight));
+        std::snprintf(frameName, sizeof frameName, "zz_%d_%d", roundToInt(background->transform().baseWidth()),
+                      roundToInt(background->transform().baseHeight()));
         const char *frameFullName = ZStringTable::instance().find(frameName);
         if (VyScene *frame = frameFullName ? m_content.findScene(frameFullName) : nullptr) {
             load(frame->identity().folder, frame->identity().localName);
@@ -211,7 +211,7 @@ void VyScene::build() {
                 dz = root->cells().z().numberOr0();
     for (int i = 0; i < elementsBefore; i++) {
         ZSceneElement *element = m_parts.elements()[i];
-        if (!element->links.parent) {
+        if (!element->links().parent()) {
             element->cells().moveTo(element->cells().x().numberOr0() + dx, element->cells().y().numberOr0() + dy);
         }
         element->cells().setDepth(element->cells().z().numberOr0() + dz);
@@ -221,8 +221,8 @@ void VyScene::build() {
         ZSceneElement *element = track->element;
         if (!element) continue;
         float offset = 0.0f;
-        if (track->target == &element->cells().x() && !element->links.parent) offset = dx;
-        else if (track->target == &element->cells().y() && !element->links.parent) offset = dy;
+        if (track->target == &element->cells().x() && !element->links().parent()) offset = dx;
+        else if (track->target == &element->cells().y() && !element->links().parent()) offset = dy;
         else if (track->target == &element->cells().z()) offset = dz;
         else continue;
         for (int k = 0; k < track->count; k++) track->values[k] += offset;
@@ -307,10 +307,7 @@ ZSceneElement *VyScene::makeGhostClone(const ZSceneElement &source) {
     clone.bookkeeping().setModified(false);
     clone.cells().setNeverSaved(true);
     clone.editAttachments().idleMotion.reset();
-    clone.links.prototype = nullptr;
-    clone.links.ownRenderable = nullptr;
-    clone.links.imageSource = nullptr;
-    clone.links.originalRenderable = nullptr;
+    clone.links().forgetBorrowedPictures();
     clone.setVideo(nullptr);
     clone.setParticleSystem(nullptr);
     clone.holdScale(clone.pending().sx, clone.pending().sy);
@@ -539,8 +536,9 @@ void namePicturesOfElements(VyScene &scene, ZArray<const char *, 0> &names) {
     if (!loadsElementsWhenDrawn(scene))
         for (ZSceneElement *element : scene.elements()) {
             if (element->bookkeeping().resourcesAcquired()) continue;
-            if (element->renderable() && !element->links.prototype) element->renderable()->collectResourceNames(names);
-            if (element->links.ownRenderable) element->links.ownRenderable->collectResourceNames(names);
+            if (element->renderable() && !element->links().prototype())
+                element->renderable()->collectResourceNames(names);
+            if (element->links().ownRenderable()) element->links().ownRenderable()->collectResourceNames(names);
         }
 }
 
@@ -685,7 +683,7 @@ void VyScene::forgetElements() {
     m_parts.effects().clear();
     for (ZSceneElement *element : m_parts.elements()) {
         element->dropClosures();
-        element->dropEmitters();
+        element->emitters().drop();
         element->releaseResources();
     }
     if (m_host) m_host->forgetElementsOf(*this);

@@ -147,11 +147,11 @@ void VySceneParts::buildUpdateOrder() {
     std::vector<int> parentAt(size_t(list.count()), kNoParent);
     for (int i = 0; i < list.count(); i++) {
         ZSceneElement *element = list[i];
-        element->links.parent = nullptr;
-        if (!element->links.parentName) continue;
-        const int found = byName.indexOf(element->links.parentName);
+        element->links().setParent(nullptr);
+        if (!element->links().parentName()) continue;
+        const int found = byName.indexOf(element->links().parentName());
         if (found < 0 || found == i) continue;
-        element->links.parent = list[found];
+        element->links().setParent(list[found]);
         parentAt[size_t(i)] = found;
     }
     orderByParentIndices(list, parentAt, m_updateOrder);
@@ -164,7 +164,7 @@ void VySceneParts::orderByParents() {
     for (int i = 0; i < list.count(); i++) indexOf.try_emplace(list[i], i);
     std::vector<int> parentAt(size_t(list.count()), kNoParent);
     for (int i = 0; i < list.count(); i++) {
-        const ZSceneElement *parent = list[i]->links.parent;
+        const ZSceneElement *parent = list[i]->links().parent();
         if (!parent) continue;
         const auto found = indexOf.find(parent);
         if (found != indexOf.end()) parentAt[size_t(i)] = found->second;

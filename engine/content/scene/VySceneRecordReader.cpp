@@ -220,12 +220,13 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
         }
 
         switch (code) {
-            case 'p':
-                element->transform.parallaxAmount = loader.readFloat();
-                element->transform.parallaxOnX = loader.readInt();
-                element->transform.parallaxOnY = loader.readInt();
-                element->transform.parallaxSmoothing = loader.readFloat();
+            case 'p': {
+                const float amount = loader.readFloat();
+                const int32_t onX = loader.readInt();
+                const int32_t onY = loader.readInt();
+                element->transform().setParallax(amount, onX, onY, loader.readFloat());
                 break;
+            }
             case 'T': {
                 VyWaveSettings wave = element->wave();
                 wave.columns = limit(loader.readInt(), VyWaveSettings::kMaxCells);
@@ -272,8 +273,8 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
                 if (state.image) (code == 'w' ? state.image->columns : state.image->rows) = cells;
                 break;
             }
-            case 'W': element->transform.baseWidth = loader.readFloat(); break;
-            case 'H': element->transform.baseHeight = loader.readFloat(); break;
+            case 'W': element->transform().setBaseSize(loader.readFloat(), element->transform().baseHeight()); break;
+            case 'H': element->transform().setBaseSize(element->transform().baseWidth(), loader.readFloat()); break;
             case 'U': element->setPivot(loader.readFloat(), element->quad().pivotY.numberOr0()); break;
             case 'V': element->setPivot(element->quad().pivotX.numberOr0(), loader.readFloat()); break;
             case 'q': {
@@ -308,8 +309,9 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
             }
             case 'F': {
                 const char *flags = loader.readString();
-                for (int i = 0; i < 9 && flags[i]; i++) element->transform.inherit[i] = flags[i] == '1';
-                element->transform.inherit[2] = false;
+                for (int i = 0; i < ZSceneElementTransform::kInheritFlags && flags[i]; i++)
+                    element->transform().setInherit(i, flags[i] == '1');
+                element->transform().setInherit(ZSceneElementTransform::kInheritZ, false);
                 break;
             }
             case 'X':
@@ -392,7 +394,7 @@ void VySceneRecordReader::read(ZSceneLoader &loader, const char *currentFolder) 
     const std::vector<const char *> texts = parentNames.texts();
     std::vector<const char *> interned(texts.size());
     ZStringTable::instance().internAll(texts.data(), interned.data(), static_cast<int>(texts.size()));
-    for (size_t i = 0; i < texts.size(); i++) parentNames.elements[i]->links.parentName = interned[i];
+    for (size_t i = 0; i < texts.size(); i++) parentNames.elements[i]->links().nameParent(interned[i]);
 }
 
 void VySceneRecordReader::bindElement(ZSceneElement &element, const char *currentFolder) {
@@ -405,10 +407,10 @@ void VySceneRecordReader::bindElement(ZSceneElement &element, const char *curren
         element.cells().setIndex(index);
     }
 
-    if (endsWith(element.links.imageName, ".ogv", 4)) bindVideo(element, currentFolder);
-    if (endsWith(element.links.imageName, ".spine", 7)) bindSpine(element, m_scene.m_engine, index != 0);
+    if (endsWith(element.links().imageName(), ".ogv", 4)) bindVideo(element, currentFolder);
+    if (endsWith(element.links().imageName(), ".spine", 7)) bindSpine(element, m_scene.m_engine, index != 0);
     // A material is named after the element, whatever the rest of the picture name says.
-    if (endsWith(element.links.imageName, ".shader", 7)) {
+    if (endsWith(element.links().imageName(), ".shader", 7)) {
         if (!VySceneScript::isSafeFileName(element.name())) {
             KLog::error("Scene", "shader of element \"%s\" is not a file name, not used", element.name());
         } else {
@@ -420,11 +422,11 @@ void VySceneRecordReader::bindElement(ZSceneElement &element, const char *curren
 }
 
 VySceneImage *VySceneRecordReader::bindImage(ZSceneElement &element, const char *currentFolder, const char *file) {
-    if (endsWith(element.links.imageName, ".anim", 5)) {
+    if (endsWith(element.links().imageName(), ".anim", 5)) {
         // An animation names its own pictures in its definition.
         VyAnimatedImage *animation = m_scene.m_pools.animatedImage().allocate();
         if (!animation) return nullptr;
-        if (m_scene.m_engine) animation->load(*m_scene.m_engine, currentFolder, element.links.imageName);
+        if (m_scene.m_engine) animation->load(*m_scene.m_engine, currentFolder, element.links().imageName());
         element.setRenderable(animation);
         return nullptr;
     }
@@ -442,17 +444,17 @@ VySceneImage *VySceneRecordReader::bindImage(ZSceneElement &element, const char 
 void VySceneRecordReader::bindVideo(ZSceneElement &element, const char *currentFolder) {
     element.cells().setActive(1.0f);
     std::string path;
-    if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.links.imageName,
+    if (!VyScenePaths::normalise(std::string(currentFolder ? currentFolder : "") + "/" + element.links().imageName(),
                                  path)) {
-        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links.imageName);
+        KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links().imageName());
         return;
     }
     char fullPath[KSystem::kPathSize];
     KSystem::makeDataFilePath(path.c_str(), fullPath);
     KResourceFileInfo info;
     if (!KResource::getFileInfo(fullPath, &info) || info.modificationTime == 0) {
-        if (!VyScenePaths::normalise(std::string("data/movies/") + element.links.imageName, path)) {
-            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links.imageName);
+        if (!VyScenePaths::normalise(std::string("data/movies/") + element.links().imageName(), path)) {
+            KLog::error("Scene", "video \"%s\" is outside the game folder, not used", element.links().imageName());
             return;
         }
     }

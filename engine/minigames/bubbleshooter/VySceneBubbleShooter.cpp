@@ -41,16 +41,16 @@ void nativeNewRow(VySceneScript &script, int) {
 // The drawn size of an element: its quad's, else its picture's at its scale.
 float drawnWidth(const ZSceneElement &element) {
     const float w = element.quad().width.numberOr0();
-    return w > 0.0f
-               ? w
-               : element.transform.baseWidth * (element.cells().sx().isNumber() ? element.cells().sx().number : 1.0f);
+    return w > 0.0f ? w
+                    : element.transform().baseWidth() *
+                          (element.cells().sx().isNumber() ? element.cells().sx().number : 1.0f);
 }
 
 float drawnHeight(const ZSceneElement &element) {
     const float h = element.quad().height.numberOr0();
-    return h > 0.0f
-               ? h
-               : element.transform.baseHeight * (element.cells().sy().isNumber() ? element.cells().sy().number : 1.0f);
+    return h > 0.0f ? h
+                    : element.transform().baseHeight() *
+                          (element.cells().sy().isNumber() ? element.cells().sy().number : 1.0f);
 }
 
 }  // namespace

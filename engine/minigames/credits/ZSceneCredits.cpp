@@ -72,7 +72,7 @@ void ZSceneCredits::onContentLoaded() {
 void ZSceneCredits::fitTemplateToFont(ZSceneElement &element) {
     if (KTextFace *face = fontOf(element, engine())) {
         const float scale = layout().textScale > 0.0f ? layout().textScale : 1.0f;
-        element.transform.baseHeight = face->getHeight() / scale;
+        element.transform().setBaseSize(element.transform().baseWidth(), face->getHeight() / scale);
     }
 }
 
@@ -130,21 +130,21 @@ void ZSceneCredits::placeLine(size_t index) {
     line.cells().moveXTo(float(entry.column) * numberOr(m_horizontalOffset, 300.0f) +
                          m_target->cells().cx().numberOr0());
     float y = last.cells().y().numberOr0();
-    if (entry.column == 0) y += numberOr(m_verticalOffset, 2.0f * last.transform.baseHeight + 10.0f);
+    if (entry.column == 0) y += numberOr(m_verticalOffset, 2.0f * last.transform().baseHeight() + 10.0f);
     line.cells().moveYTo(y);
 
-    line.transform.baseWidth = look.transform.baseWidth;
-    line.transform.baseHeight = look.transform.baseHeight;
+    line.transform().setBaseSize(look.transform().baseWidth(), look.transform().baseHeight());
     line.cells().setScale(look.cells().sx(), look.cells().sy());
     line.makeTextPart().takeLook(look.textLook());
-    line.cells().setDepth(m_target->transform.worldZ);
+    line.cells().setDepth(m_target->transform().worldZ());
 
     const char *text = entry.hasText ? ZStringTable::instance().intern(entry.text.c_str()) : nullptr;
     if (text) {
         if (KTextFace *face = fontOf(line, engine())) {
             const char *shown = convertForFont(text, face->getEncoding());
-            line.transform.baseHeight = float(face->getMultilineHeight(
-                shown, -1, 0, truncateToInt(line.transform.baseWidth), 0, kCentredStyle, 0.0f, -1.0f));
+            const float width = line.transform().baseWidth();
+            line.transform().setBaseSize(width, float(face->getMultilineHeight(shown, -1, 0, truncateToInt(width), 0,
+                                                                               kCentredStyle, 0.0f, -1.0f)));
         }
         line.makeTextPart().text.setText(text);
     } else {
@@ -177,7 +177,7 @@ void ZSceneCredits::tickStep() {
     for (size_t i = 0; i < m_lines.size(); ++i) {
         ZSceneElement &line = *m_lines[i];
         if (line.cells().y().isNumber()) line.cells().moveYTo(line.cells().y().number - speed);
-        const float y = line.cells().y().numberOr0(), half = line.transform.baseHeight / 2.0f;
+        const float y = line.cells().y().numberOr0(), half = line.transform().baseHeight() / 2.0f;
         const bool inBand = m_bottom > y - half && m_top < y + half;
         if (!m_entered[i] && inBand) {
             m_entered[i] = 1;
@@ -189,7 +189,7 @@ void ZSceneCredits::tickStep() {
         if (m_nextEntry < m_document.entries.size() && y + half < kRecycleLimit) placeLine(i);
     }
     const ZSceneElement &last = *m_lines[m_lastPlaced];
-    if (m_onEnd && last.cells().y().numberOr0() + last.transform.baseHeight / 2.0f < kRecycleLimit) {
+    if (m_onEnd && last.cells().y().numberOr0() + last.transform().baseHeight() / 2.0f < kRecycleLimit) {
         // Once per entering: enter binds it again.
         VyScriptFunction *ended = m_onEnd;
         m_onEnd = nullptr;

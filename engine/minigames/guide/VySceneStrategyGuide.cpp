@@ -89,7 +89,7 @@ void VySceneStrategyGuide::build() {
 void VySceneStrategyGuide::buildTocLines() {
     ZSceneElement *look = findElement("sg_toc_text");
     if (!look) return;
-    float height = look->transform.baseHeight;
+    float height = look->transform().baseHeight();
     if (VyEngine *owner = engine()) {
         // The lines are as high as the template's font; without one there are none.
         VyLocale *locale = owner->module<VyLocale>();
@@ -99,7 +99,7 @@ void VySceneStrategyGuide::buildTocLines() {
     }
     const float x = look->cells().x().numberOr0() + look->textLook().textOffsetX.numberOr0();
     float y = look->cells().y().numberOr0() + look->textLook().textOffsetY.numberOr0() -
-              look->transform.baseHeight * look->cells().sy().numberOr0() * look->quad().pivotY.numberOr0() +
+              look->transform().baseHeight() * look->cells().sy().numberOr0() * look->quad().pivotY.numberOr0() +
               height / 2.0f;
     const std::vector<std::string> &entries =
         m_guide.toc.pages.empty() ? std::vector<std::string>() : m_guide.toc.pages[0].lines;
@@ -120,12 +120,11 @@ void VySceneStrategyGuide::buildTocLines() {
         line->cells().setIndex((i + 1) % 100);
         line->cells().moveTo(x, y);
         line->cells().setDepth(look->cells().z());
-        line->transform.baseWidth = look->transform.baseWidth;
+        line->transform().setBaseSize(look->transform().baseWidth(), height);
         ZValue one;
         one.setNumber(1.0f);
         line->cells().setScale(look->cells().sx(), one);
         line->makeTextPart().takeLook(look->textLook());
-        line->transform.baseHeight = height;
         line->setPivot(0.5f, 0.5f);
         line->makeTextPart().text.setText(intern(entries[i]));
         m_tocLines.push_back(line);

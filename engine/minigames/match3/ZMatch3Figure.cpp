@@ -83,7 +83,7 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
             const auto *target = reinterpret_cast<const char *>(track->target);
             const auto *base = reinterpret_cast<const char *>(static_cast<ZSceneElement *>(source));
             const bool relative = track->target == &source->cells().y() ||
-                                  (track->target == &source->cells().x() && !source->links.parent);
+                                  (track->target == &source->cells().x() && !source->links().parent());
             const float origin = relative && track->count > 0 ? track->values[0] : 0.0f;
             if (target >= base && target + sizeof(ZValue) <= base + sizeof(ZSceneElement))
                 tracks->push_back(ZFigureTrack{track, size_t(target - base), nullptr, origin});
@@ -98,16 +98,16 @@ void ZFigure::makeFromElement(ZSceneElement *source, ZTable &owner, bool addToDr
     takeEmitter();
     if (source) {
         for (ZSceneElement *child : scene->elements()) {
-            if (!child || child->links.parent != source) continue;
+            if (!child || child->links().parent() != source) continue;
             ZFigure *made = owner.takeFigure();
             made->parent = this;
             childFigures.push_back(made);
             made->makeFromElement(child, owner, addToDrawList);
-            made->element.links.parent = &element;
+            made->element.links().setParent(&element);
         }
     }
     if (addToDrawList) owner.drawList.push_back(this);
-    if (!element.links.parent) {
+    if (!element.links().parent()) {
         element.cells().moveTo(0.0f, 0.0f);
     }
 }
@@ -148,7 +148,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
             ZFigure *made = board->takeFigure();
             board->drawList.push_back(made);
             made->copyFrom(*child, nullptr);
-            made->element.links.parent = &element;
+            made->element.links().setParent(&element);
             childFigures.push_back(made);
         }
     };
@@ -159,8 +159,7 @@ void ZFigure::copyFrom(ZFigure &prototype, ZFigure *pattern) {
 void ZFigure::release(bool freeTracks) {
     if (freeTracks) tracks.reset();
     // The emitter goes back to the content's free list: the record may next show a picture.
-    element.dropEmitters();
-    element.editEmitters().emitterStarted = false;
+    element.emitters().dropAndRearm();
     clearEffects();
     for (ZFigure *child : childFigures) {
         board->removeFromDrawList(child);
@@ -179,14 +178,13 @@ void ZFigure::release(bool freeTracks) {
 }
 
 void ZFigure::takeEmitter() {
-    element.dropEmitters();
-    element.editEmitters().emitterStarted = false;
+    element.emitters().dropAndRearm();
     VySceneHost *host = element.scene() ? element.scene()->host() : nullptr;
     if (!element.particleSystem() || !host) return;
     // The figure's own emitter from now on; it starts on the figure's first visible tick, as an
     // element's own emitter does (a start draws from the random generator, which figures made
     // while the content loads leave alone).
-    element.editEmitters().emitter = host->particles().takeInstance();
+    element.emitters().hold(host->particles().takeInstance());
 }
 
 void ZFigure::emitPulse(float strength) {
@@ -223,8 +221,8 @@ void ZFigure::update() {
         pulseVelocityX = pulseVelocityX * 0.9f - x * 0.1f;
         pulseVelocityY = pulseVelocityY * 0.9f - y * 0.1f;
     }
-    if (element.emitters().emitter && !element.emitters().emitterStarted && element.isVisible())
-        element.startHeldEmitter();
+    if (element.emitters().emitter() && !element.emitters().started() && element.isVisible())
+        element.emitters().startHeld();
     element.updateFrameAnimation();
     ZElement::update();
     placeElement();
@@ -262,8 +260,8 @@ void ZFigure::placeElement() {
 void ZFigure::draw(float drawAlpha) {
     VySceneDrawState *state = element.scene() ? element.scene()->view().drawing() : nullptr;
     if (!state) return;
-    if (element.links.parent && element.links.parent->cells().a().isNumber())
-        drawAlpha *= element.links.parent->cells().a().number;
+    if (element.links().parent() && element.links().parent()->cells().a().isNumber())
+        drawAlpha *= element.links().parent()->cells().a().number;
     const bool clipped = cell && cell->clipFlag && state->frame().masks;
     if (clipped) {
         ZQuad quad;

@@ -236,8 +236,8 @@ void ZTable::takeTransformFromElement() {
     auto number = [](const ZValue &value, float fallback) { return value.isNumber() ? value.number : fallback; };
     x = number(element.cells().x(), 0.0f);
     y = number(element.cells().y(), 0.0f);
-    width = element.transform.baseWidth;
-    height = element.transform.baseHeight;
+    width = element.transform().baseWidth();
+    height = element.transform().baseHeight();
     offsetX = -(number(element.quad().pivotX, 0.0f) - 0.5f) * width;
     offsetY = -(number(element.quad().pivotY, 0.0f) - 0.5f) * height;
     rotation = -number(element.cells().angle(), 0.0f) * std::numbers::pi_v<float> / 180.0f;
@@ -345,7 +345,7 @@ void ZTable::detachFigure(ZFigure &figure, float seconds) {
     if (selectedCell == cell) selectedCell = nullptr;
     m_detached.push_back(Detached{&figure, tickCount});
     figure.parent = nullptr;
-    figure.element.links.parent = &element;
+    figure.element.links().setParent(&element);
 }
 
 void ZTable::draw(float drawAlpha) {

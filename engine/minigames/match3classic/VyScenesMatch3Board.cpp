@@ -180,8 +180,8 @@ VyScenesMatch3::Figure *VyScenesMatch3::newFigure(int definition, Cell *cell) {
 
 void VyScenesMatch3::applyDefinitionSize(Figure &figure, const FigureDefinition &definition) {
     const ZSceneElement *element = definition.background;
-    figure.width = element ? numberOr(element->cells().sx(), 1.0f) * element->transform.baseWidth : 0.0f;
-    figure.height = element ? numberOr(element->cells().sy(), 1.0f) * element->transform.baseHeight : 0.0f;
+    figure.width = element ? numberOr(element->cells().sx(), 1.0f) * element->transform().baseWidth() : 0.0f;
+    figure.height = element ? numberOr(element->cells().sy(), 1.0f) * element->transform().baseHeight() : 0.0f;
 }
 
 void VyScenesMatch3::freeFigure(Figure &figure) {

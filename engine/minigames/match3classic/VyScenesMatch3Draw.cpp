@@ -33,10 +33,10 @@ void VyScenesMatch3::bindVisual(Figure &figure, Visual &visual, const FigureDefi
     visual.element = element;
     visual.renderable = element->renderable();
     visual.scaleX = figure.width > 0.0f
-                        ? numberOr(element->cells().sx(), 1.0f) * element->transform.baseWidth / figure.width
+                        ? numberOr(element->cells().sx(), 1.0f) * element->transform().baseWidth() / figure.width
                         : 1.0f;
     visual.scaleY = figure.height > 0.0f
-                        ? numberOr(element->cells().sy(), 1.0f) * element->transform.baseHeight / figure.height
+                        ? numberOr(element->cells().sy(), 1.0f) * element->transform().baseHeight() / figure.height
                         : 1.0f;
     visual.animated = foreground;
     visual.visible = true;

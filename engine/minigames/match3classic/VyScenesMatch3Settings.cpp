@@ -80,8 +80,8 @@ void VyScenesMatch3::readSettings(const ZValue *settings) {
 
     frame = TableFrame{};
     frame.element = table;
-    frame.baseWidth = table->transform.baseWidth;
-    frame.baseHeight = table->transform.baseHeight;
+    frame.baseWidth = table->transform().baseWidth();
+    frame.baseHeight = table->transform().baseHeight();
     frame.elementX = table->cells().x().numberOr0();
     frame.elementY = table->cells().y().numberOr0();
     frame.left = frame.elementX - frame.baseWidth / 2.0f;

@@ -21,11 +21,7 @@ void readShooterSettings(VyScene &scene, VyUnsetSetting unset, std::initializer_
 
 void showKind(VyScene &scene, ZSceneElement &place, ZSceneElement *kind) {
     if (!kind) return;
-    if (!place.links.imageSource && !place.links.originalRenderable)
-        place.links.originalRenderable = place.renderable();
-    if (kind->renderable() && scene.variableIsOne("#runtime_loading")) kind->renderable()->acquire();
-    place.links.imageSource = kind;
-    place.setRenderable(kind->renderable());
+    place.showPictureOf(*kind, scene.variableIsOne("#runtime_loading"));
 }
 
 ZSceneElement *elementIn(const ZValue *cell) {

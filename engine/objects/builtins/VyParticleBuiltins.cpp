@@ -37,24 +37,15 @@ void runParticles(Script &script, Command &command) {
     // An element that only shows another element's particles passes on the element that owns
     // the definition (unless it is one of the particles layer's own).
     ZSceneElement *source = elementParam(script, command, 1, false);
-    if (source && source->emitters().emitter && source->scene() != script.content().findScene(ZId::particles))
-        if (auto *owner = dynamic_cast<ZSceneElement *>(source->emitters().emitter->owner)) source = owner;
+    if (source && source->emitters().emitter() && source->scene() != script.content().findScene(ZId::particles))
+        if (auto *owner = dynamic_cast<ZSceneElement *>(source->emitters().emitter()->owner)) source = owner;
 
-    if (VyParticleSystemInstance *running = element->emitters().emitter) {
-        // Only the newest fading emitter is kept: an older one goes back to the pool at once.
-        if (element->emitters().secondEmitter) pool.giveBackInstance(element->emitters().secondEmitter);
-        element->editEmitters().secondEmitter = running;
-        element->editEmitters().emitter = nullptr;
-        running->stopped = true;
+    // The running emitter fades out over the given seconds (50 by default).
+    if (element->emitters().emitter()) {
         const double ticks = std::round(double(command.numberParam(script, 2, 50.0f)) * 100.0);
-        element->editEmitters().secondEmitterDecay = ticks > 0.0 ? float(1.0 / ticks) : 0.0f;
+        element->emitters().fadeOut(pool, ticks > 0.0 ? float(1.0 / ticks) : 0.0f);
     }
-    if (!source) return;
-    VyParticleSystemInstance *started = pool.takeInstance();
-    if (!started) return;
-    element->editEmitters().emitter = started;
-    element->editEmitters().emitterStarted = true;
-    started->start(source, true, nullptr, element, 0.0f, 0.0f);
+    if (source) element->emitters().emitFrom(pool.takeInstance(), *source);
 }
 
 void runEmit(Script &script, Command &command) {
@@ -73,8 +64,8 @@ void runEmit(Script &script, Command &command) {
 
 void runPreEmit(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (element && element->emitters().emitter && element->emitters().emitter->active)
-        element->emitters().emitter->preEmit();
+    if (element && element->emitters().emitter() && element->emitters().emitter()->active)
+        element->emitters().emitter()->preEmit();
 }
 
 void runRender(Script &script, Command &command) {
@@ -136,10 +127,10 @@ void runRender(Script &script, Command &command) {
 
     const float x = element->cells().x().isNumber() ? element->cells().x().number : 0.0f;
     const float y = element->cells().y().isNumber() ? element->cells().y().number : 0.0f;
-    image->offsetX = x - element->transform.baseWidth / 2.0f - screen.offsetX;
-    image->offsetY = y - element->transform.baseHeight / 2.0f;
-    image->width = element->transform.baseWidth;
-    image->height = element->transform.baseHeight;
+    image->offsetX = x - element->transform().baseWidth() / 2.0f - screen.offsetX;
+    image->offsetY = y - element->transform().baseHeight() / 2.0f;
+    image->width = element->transform().baseWidth();
+    image->height = element->transform().baseHeight();
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ void runCopyAnimation(VySceneScript &script, VyScriptCommand &command) {
     copy->scaleFactor = source->cells().sx().isNumber() ? source->cells().sx().number : 1.0f;
     replaceAnimation(*target, std::move(copy), true);
     // The skeleton takes the picture's place; a use the element took of the picture goes back.
-    if (target->bookkeeping().resourcesAcquired() && target->renderable() && !target->links.prototype)
+    if (target->bookkeeping().resourcesAcquired() && target->renderable() && !target->links().prototype())
         target->renderable()->release();
     target->setRenderable(nullptr);
 }

@@ -142,10 +142,10 @@ TEST_F(ContentPointerTest, TheShapeFollowsWhatLiesUnderThePointer) {
 TEST_F(ContentPointerTest, TooltipCountersFollowTheText) {
     context.texts["tip_door"] = "An old door";
     ZSceneElement &door = element("door", -1);
-    door.links.tooltipKey = ZStringTable::instance().intern("tip_door");
+    door.links().setTooltip(ZStringTable::instance().intern("tip_door"));
     door.getMember(ZId::tooltip_active)->setNumber(1.0f);
     ZSceneElement &lamp = element("lamp", -1);
-    lamp.links.tooltipKey = ZStringTable::instance().intern("tip_lamp");  // no text: the key shows
+    lamp.links().setTooltip(ZStringTable::instance().intern("tip_lamp"));  // no text: the key shows
     lamp.getMember(ZId::tooltip_active)->setNumber(1.0f);
 
     struct Step {

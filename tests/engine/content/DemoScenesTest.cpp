@@ -52,8 +52,8 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
         ASSERT_EQ(scene.elements().count(), 17);
-        EXPECT_EQ(scene.findElement("pendulum")->links.parent, scene.findElement("zz_clock"));
-        EXPECT_EQ(scene.findElement("gear_02")->links.parent, scene.findElement("workbench"));
+        EXPECT_EQ(scene.findElement("pendulum")->links().parent(), scene.findElement("zz_clock"));
+        EXPECT_EQ(scene.findElement("gear_02")->links().parent(), scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
         EXPECT_EQ(scene.findGroup("clockwork")->elements().count(), 2);
         EXPECT_EQ(scene.parts().tracks().count(), 3);
@@ -61,7 +61,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         EXPECT_STREQ(scene.findElement("note")->textLook().textKey.text, "WORKSHOP_NOTE");
         EXPECT_EQ(scene.findElement("lantern_flame")->cells().emission().numberOr0(), 1.0f)
             << "it emits from the start";
-        EXPECT_STREQ(scene.findElement("songbird")->links.imageName, "songbird.spine");
+        EXPECT_STREQ(scene.findElement("songbird")->links().imageName(), "songbird.spine");
         std::ostringstream digest;
         for (ZSceneElement *e : scene.parts().updateOrder())
             digest << e->name() << ' ' << e->cells().x().numberOr0() << ' ';

@@ -135,7 +135,7 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
 TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
     ZSceneElement &parent = element("parent");
     ZSceneElement &child = element("child");
-    child.links.parent = &parent;
+    child.links().setParent(&parent);
     parent.cells().moveTo(100, 100);
     struct Case {
         const char *what;
@@ -149,7 +149,8 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
         {"local position turned", true, 90, 10, 0, 100, 90},
     };
     for (const Case &c : cases) {
-        child.transform.inherit[0] = child.transform.inherit[1] = c.inherits;
+        child.transform().setInherit(ZSceneElementTransform::kInheritX, c.inherits);
+        child.transform().setInherit(ZSceneElementTransform::kInheritY, c.inherits);
         parent.cells().turnTo(c.parentAngle);
         child.cells().moveTo(c.childX, c.childY);
         parent.updateTransform();
@@ -158,19 +159,20 @@ TEST_F(ElementUpdate, ChildrenFollowTheirParent) {
         EXPECT_NEAR(child.quad().y.number, c.worldY, 1e-3) << c.what;
     }
     // Angle, scale and z come from the parent too; the drawn size follows the world scale.
-    child.transform.inherit[0] = child.transform.inherit[1] = true;
+    child.transform().setInherit(ZSceneElementTransform::kInheritX, true);
+    child.transform().setInherit(ZSceneElementTransform::kInheritY, true);
     parent.cells().turnTo(30);
     parent.cells().setScaleX(2);
     parent.cells().setDepth(5);
     child.cells().turnTo(10);
     child.cells().setDepth(1);
-    child.transform.baseWidth = 40;
+    child.transform().setBaseSize(40, child.transform().baseHeight());
     parent.updateTransform();
     child.updateTransform();
     EXPECT_FLOAT_EQ(child.quad().angle.number, 40);
-    EXPECT_FLOAT_EQ(child.transform.worldScaleX, 2);
+    EXPECT_FLOAT_EQ(child.transform().worldScaleX(), 2);
     EXPECT_FLOAT_EQ(child.quad().width.number, 80);
-    EXPECT_FLOAT_EQ(child.transform.worldZ, 6);
+    EXPECT_FLOAT_EQ(child.transform().worldZ(), 6);
 }
 
 TEST_F(ElementUpdate, HoverLevelsAndHoverSounds) {
@@ -225,16 +227,16 @@ TEST_F(ElementUpdate, ADeadEmitterGoesBackToThePoolAndIsForgotten) {
     // Started while inactive: no pre-emission, which would run the short emitter to its end.
     e.cells().setActive(0);
     tick(e);
-    ASSERT_NE(e.emitters().emitter, nullptr);
+    ASSERT_NE(e.emitters().emitter(), nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     e.cells().setActive(1);
-    for (int t = 0; t < 20 && e.emitters().emitter; t++) tick(e);
-    EXPECT_EQ(e.emitters().emitter, nullptr);
+    for (int t = 0; t < 20 && e.emitters().emitter(); t++) tick(e);
+    EXPECT_EQ(e.emitters().emitter(), nullptr);
     EXPECT_EQ(pool.freeInstances(), 2);
     // The element takes no other emitter for itself: the pool's next user has it alone.
     VyParticleSystemInstance *next = pool.takeInstance();
     for (int t = 0; t < 5; t++) tick(e);
-    EXPECT_EQ(e.emitters().emitter, nullptr);
+    EXPECT_EQ(e.emitters().emitter(), nullptr);
     EXPECT_EQ(pool.freeInstances(), 1);
     pool.giveBackInstance(next);
 }
@@ -338,4 +340,27 @@ TEST_F(ElementUpdate, TheSceneTicksItsEffectsAndDropsThemWhenUnloaded) {
     scene.loadResources();
     scene.unloadResources();
     EXPECT_EQ(scene.parts().effects().count(), 0);
+}
+
+// The parallax's offset eases toward the pointer's by its smoothing each tick; it moves the
+// element (amount times the offset) only along the axes that are on, and not at all while the move
+// is a tenth of a pixel or less.
+TEST(ElementTransform, TheParallaxEasesTowardThePointerAlongItsAxes) {
+    ZSceneElementTransform transform;
+    transform.setParallax(10.0f, 1, 0, 0.5f);
+    const struct {
+        float pointer;
+        int ticks;
+        float shiftX;
+    } steps[] = {
+        {1.0f, 1, 5.0f},        // half way: 0.5
+        {1.0f, 1, 7.5f},        // 0.75
+        {0.0f, 6, 0.1171875f},  // 0.75 / 64: still more than a tenth
+        {0.0f, 1, 0.0f},        // half of that is not
+    };
+    for (const auto &step : steps) {
+        for (int t = 0; t < step.ticks; t++) transform.easeParallax(step.pointer, step.pointer);
+        EXPECT_FLOAT_EQ(transform.parallaxShiftX(), step.shiftX) << "after easing to " << step.pointer;
+        EXPECT_EQ(transform.parallaxShiftY(), 0.0f) << "y is off";
+    }
 }

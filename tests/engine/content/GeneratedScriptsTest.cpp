@@ -155,7 +155,7 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
         {"hall",
          "iz_drawer",
          {{"action iz_drawer $iz_drawer { include task_iz }", "inline task_iz"}},
-         [](ZSceneElement &e) { EXPECT_STREQ(e.links.tooltipKey, "hall_iz_drawer"); }},
+         [](ZSceneElement &e) { EXPECT_STREQ(e.links().tooltipKey(), "hall_iz_drawer"); }},
         // a zoom zone's inventory zone is named after the location
         {"hall_zz_box", "iz_lock", {}, none},
         {"hall", "lamp", {}, none},
@@ -163,12 +163,12 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
          "portal_cellar:back",
          {{"action portal_cellar $portal_cellar { include task_portal }", "inline task_portal"}},
          [&](ZSceneElement &e) {
-             EXPECT_EQ(e.links.portalScene, sceneNamed("cellar"));
+             EXPECT_EQ(e.links().portalScene(), sceneNamed("cellar"));
              ASSERT_NE(property(e, "portal_scene"), nullptr);
              EXPECT_EQ(property(e, "portal_scene")->value.object, sceneNamed("cellar"));
              ASSERT_NE(property(e, "pointer_index"), nullptr);
              EXPECT_EQ(property(e, "pointer_index")->value.number, 7.0f);
-             EXPECT_TRUE(e.links.isBackPortal);
+             EXPECT_TRUE(e.links().isBackPortal());
          }},
         {"hall", "portal_cellar_up:up", {}, none},  // no scene "cellar_up"
         {"hall",
@@ -176,7 +176,7 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
          {{"action portal_hall_cellar $portal_hall_cellar { include task_portal }", "inline task_portal"}},
          [](ZSceneElement &e) {
              EXPECT_EQ(property(e, "pointer_index")->value.number, 6.0f);
-             EXPECT_FALSE(e.links.isBackPortal);
+             EXPECT_FALSE(e.links().isBackPortal());
          }},
         {"hall", "portal_nowhere", {}, [](ZSceneElement &e) { EXPECT_EQ(property(e, "portal_scene"), nullptr); }},
         {"hall_zz_box",
@@ -188,8 +188,8 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
          {{"task ho_desk $ho_desk {" + hoInit + "ho_scene c'hall_ho_desk \n } \n include task_ho \n }",
            "inline task_ho"}},
          [&](ZSceneElement &e) {
-             ASSERT_EQ(e.links.hoScene, sceneNamed("hall_ho_desk"));
-             ZValue *task = e.links.hoScene->variable("#ho_task");
+             ASSERT_EQ(e.links().hoScene(), sceneNamed("hall_ho_desk"));
+             ZValue *task = e.links().hoScene()->variable("#ho_task");
              EXPECT_EQ(task->type, ZValueType::Task);
              EXPECT_EQ(task->object, hall->script().task("ho_desk"));
          }},
@@ -197,7 +197,7 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
          "ho_shelf",
          {{"task ho_shelf $ho_shelf {" + hoInit + "ho_scene c'cellar_ho_shelf \n } \n include task_ho \n }",
            "inline task_ho"}},
-         [](ZSceneElement &e) { EXPECT_EQ(e.links.hoScene, nullptr); }},
+         [](ZSceneElement &e) { EXPECT_EQ(e.links().hoScene(), nullptr); }},
         {"hall",
          "table:iho",
          {{"task table $table {" + hoInit + "iho_scene c'hall_table \n } \n include task_iho \n }", "inline task_ho"}},
@@ -211,24 +211,24 @@ TEST_F(GeneratedScripts, NamesToScriptText) {
          "zz_box",
          {{"task zz_box $zz_box { include task_zz }", "inline task_zz"}},
          [&](ZSceneElement &e) {
-             ASSERT_EQ(e.links.linkedScene, sceneNamed("hall_zz_box"));
-             EXPECT_EQ(property(e, "zz_scene")->value.object, e.links.linkedScene);
-             EXPECT_EQ(e.links.linkedScene->variable("#zz_task")->object, hall->script().task("zz_box"));
+             ASSERT_EQ(e.links().linkedScene(), sceneNamed("hall_zz_box"));
+             EXPECT_EQ(property(e, "zz_scene")->value.object, e.links().linkedScene());
+             EXPECT_EQ(e.links().linkedScene()->variable("#zz_task")->object, hall->script().task("zz_box"));
          }},
         // from a sub-scene, the parent's zoom zone of that name
         {"hall_cellar",
          "zz_box",
          {{"task zz_box $zz_box { include task_zz }", "inline task_zz"}},
-         [&](ZSceneElement &e) { EXPECT_EQ(e.links.linkedScene, sceneNamed("hall_zz_box")); }},
-        {"hall", "zz_missing", {}, [](ZSceneElement &e) { EXPECT_EQ(e.links.linkedScene, nullptr); }},
+         [&](ZSceneElement &e) { EXPECT_EQ(e.links().linkedScene(), sceneNamed("hall_zz_box")); }},
+        {"hall", "zz_missing", {}, [](ZSceneElement &e) { EXPECT_EQ(e.links().linkedScene(), nullptr); }},
         {"hall",
          "chest:mho",
          {{"task chest $chest {" + hoInit + "ho_scene c'hall_chest \n } \n include task_mho \n }", "inline task_mho"}},
          [&](ZSceneElement &e) {
-             ASSERT_EQ(e.links.linkedScene, sceneNamed("hall_chest"));
-             EXPECT_EQ(e.links.hoScene, e.links.linkedScene);
-             EXPECT_EQ(e.links.linkedScene->variable("#ho_task")->object, hall->script().task("chest"));
-             EXPECT_EQ(e.links.linkedScene->variable("#zz_task")->object, hall->script().task("chest"));
+             ASSERT_EQ(e.links().linkedScene(), sceneNamed("hall_chest"));
+             EXPECT_EQ(e.links().hoScene(), e.links().linkedScene());
+             EXPECT_EQ(e.links().linkedScene()->variable("#ho_task")->object, hall->script().task("chest"));
+             EXPECT_EQ(e.links().linkedScene()->variable("#zz_task")->object, hall->script().task("chest"));
          }},
         {"cellar",
          "dialog_old_man",
@@ -320,7 +320,7 @@ TEST_F(GeneratedScripts, AKindThatAdoptsZoomZonesBecomesTheirParent) {
     desk->setKind(*wordKinds().findByName("ho"));
     ZSceneElement &opener = element(*desk, "zz_box");
     VyElementNameScripts::make(*opener.scene(), opener);
-    EXPECT_EQ(opener.links.linkedScene, zone) << "the parent's zoom zone of that name";
+    EXPECT_EQ(opener.links().linkedScene(), zone) << "the parent's zoom zone of that name";
     EXPECT_EQ(zone->identity().parentScene, desk);
     EXPECT_EQ(zone->identity().parentValue.object, desk);
 }

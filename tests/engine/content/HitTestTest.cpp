@@ -177,7 +177,7 @@ TEST_F(HitTest, TheCameraIsUndone) {
     // A "CAMERA" element that halves the world scale shows the scene twice as large about the
     // centre; an invisible one counts for nothing.
     ZSceneElement &camera = element("CAMERA", 400, 300, 10, 10);
-    camera.transform.worldScaleX = 0.5f;
+    camera.transform().setWorldScale(0.5f, camera.transform().worldScaleY());
     camera.getMember(ZId::cx)->setNumber(400);
     camera.getMember(ZId::cy)->setNumber(300);
     EXPECT_TRUE(target.hitTest({600, 300}));

@@ -51,7 +51,7 @@ protected:
         m_elements.push_back(std::make_unique<ZSceneElement>());
         ZSceneElement &e = *m_elements.back();
         e.init(content->rootScene(), name);
-        if (portal) e.links.portalScene = content->rootScene();
+        if (portal) e.links().leadThroughPortal(content->rootScene(), false);
         return e;
     }
 
@@ -64,7 +64,7 @@ TEST_F(PointerTooltip, TooltipKeysFirstThenPortalsByTheirNames) {
     ZSceneElement &loft = element("portal_loft", true);
     ZSceneElement &cellar = element("portal_cellar", true);
     ZSceneElement &door = element("door", false);
-    door.links.tooltipKey = ZStringTable::instance().intern("tip_door");
+    door.links().setTooltip(ZStringTable::instance().intern("tip_door"));
     ZSceneElement &unnamed = element("portal_attic", true);  // no text for its name
     ZSceneElement &plain = element("portal_look", false);    // named like one, leads nowhere
 

@@ -384,8 +384,8 @@ TEST_F(ContentDrawGolden, TakenElementShowsWhatTheSceneKindAnswers) {
     VySceneImage *blue = sceneImage("data/golden/content_blue.png", blocks(8, 8, 1, 1, {0xFF0000FFu}));
     ZSceneElement &coin = element(main, "coin", red, 0, 0, 8, 8);
     ZSceneElement &standIn = element(main, "coin_copy", blue, 0, 0, 12, 12);
-    coin.transform.baseWidth = coin.transform.baseHeight = 8.0f;
-    standIn.transform.baseWidth = standIn.transform.baseHeight = 12.0f;
+    coin.transform().setBaseSize(8.0f, 8.0f);
+    standIn.transform().setBaseSize(12.0f, 12.0f);
     standIn.setVisible(false);
     coin.setVisible(false);  // carried, not in the scene
     // The kind's record of the carried element names its stand-in.

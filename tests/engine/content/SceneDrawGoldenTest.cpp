@@ -502,8 +502,7 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     auto placed = [&](const char *name, VyRenderable *image, float bw, float bh, float x, float y, float angle,
                       float sx, float sy) -> ZSceneElement & {
         ZSceneElement &e = element(name, image, 0, 0, 0, 0);
-        e.transform.baseWidth = bw;
-        e.transform.baseHeight = bh;
+        e.transform().setBaseSize(bw, bh);
         e.cells().moveTo(x, y);
         e.cells().turnTo(angle);
         e.cells().setScale(sx, sy);
@@ -511,8 +510,8 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     };
     ZSceneElement &parent = placed("arm", armImage, 16, 8, 20, 20, 90, 1, 1);
     ZSceneElement &child = placed("hand", handImage, 8, 4, 10, 0, 0, 1, 1);
-    child.links.parent = &parent;
-    for (bool &flag : child.transform.inherit) flag = true;
+    child.links().setParent(&parent);
+    for (int flag = 0; flag < ZSceneElementTransform::kInheritFlags; flag++) child.transform().setInherit(flag, true);
     ZSceneElement &scaled = placed("scaled", handImage, 8, 4, 48, 16, 0, 2, 0.5f);  // 16 x 2
     ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
     mirrored.setFlips(true, false);

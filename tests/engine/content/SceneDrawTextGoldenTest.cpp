@@ -262,7 +262,7 @@ TEST_F(SceneTextGolden, TooltipAtTheScreenEdges) {
     add(*images, "tooltip_back", solid("data/tips/back.png", kGreen));
     add(*images, "tooltip_right", solid("data/tips/right.png", kBlue));
     ZSceneElement &lamp = add(*room, "lamp", nullptr);
-    lamp.links.tooltipKey = ZStringTable::instance().intern("ab");
+    lamp.links().setTooltip(ZStringTable::instance().intern("ab"));
     lamp.getMember(ZId::tooltip_active)->setNumber(1.0f);
     content->stack().setLayer(VyContent::Layer::Images, images.get());
     content->setScenesInPlay(content->activeScene(), room.get());

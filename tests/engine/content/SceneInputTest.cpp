@@ -42,7 +42,7 @@ protected:
         created->cells().moveTo(x, y);
         created->cells().setDepth(z);
         created->cells().setScale(1, 1);
-        created->transform.baseWidth = created->transform.baseHeight = size;
+        created->transform().setBaseSize(size, size);
         created->interaction().addMarks(marks);
         created->updateTransform();
         scene->elements().append(created);

@@ -78,7 +78,7 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     lamp->interaction().setPointerIndex(4);
     lamp->makeTextPart().text.setText(ZStringTable::instance().intern("lit"));
     lamp->findCustomProperty("glow", true)->value.setNumber(0.5f);
-    lamp->links.parent = frame;
+    lamp->links().setParent(frame);
     lamp->parts().makeDrag().moveTarget = shade;
     // Changed but marked not to be saved, and never changed: neither is written.
     shade->bookkeeping().setModified(true);
@@ -138,7 +138,7 @@ TEST_F(SceneSave, ChangedStateRoundTripsIntoAFreshScene) {
     ASSERT_NE(glow, nullptr);
     EXPECT_FLOAT_EQ(glow->value.number, 0.5f);
     // References resolve into the fresh scene, and the restored parent reorders the update.
-    EXPECT_EQ(lamp2->links.parent, frame2);
+    EXPECT_EQ(lamp2->links().parent(), frame2);
     EXPECT_EQ(lamp2->parts().drag()->moveTarget, restored.findElement("shade"));
     int lampAt = -1, frameAt = -1;
     for (int i = 0; i < restored.parts().updateOrder().count(); i++) {
@@ -238,7 +238,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
     VyElementAnimator::Animation quicker = lamp->animator().animation();
     quicker.frameSpeed = 2.5f;
     lamp->animator().restore(quicker);
-    lamp->links.parent = saved.findElement("frame");
+    lamp->links().setParent(saved.findElement("frame"));
     lamp->parts().makeDrag().takeOnPress = true;
     const float colour[4] = {1.0f, 1.0f, 0.5f, 1.0f};
     lamp->setPendingColour(colour);
@@ -287,7 +287,7 @@ TEST_F(SceneSave, OlderVersionsLoadWithTheFieldsOfTheirTime) {
         EXPECT_TRUE(lamp2->colourPending());
         EXPECT_EQ(lamp2->cells().noHint().numberOr0(), version >= 23 ? 1.0f : 0.0f);
         EXPECT_EQ(lamp2->animator().animation().frameSpeed, version >= 25 ? 2.5f : freshSpeed);
-        EXPECT_EQ(lamp2->links.parent, version >= 29 ? restored.findElement("frame") : nullptr);
+        EXPECT_EQ(lamp2->links().parent(), version >= 29 ? restored.findElement("frame") : nullptr);
         EXPECT_EQ(lamp2->parts().drag() && lamp2->parts().drag()->takeOnPress, version >= 34);
         EXPECT_EQ(lamp2->pendingColour()[2], version >= 36 ? 0.5f : freshBlue);
     }

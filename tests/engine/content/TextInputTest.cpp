@@ -83,8 +83,7 @@ protected:
         ZSceneElement *element = made.findElement("KUIEdit_name");
         element->cells().moveTo(200, 100);
         element->cells().setScale(1, 1);
-        element->transform.baseWidth = 200;
-        element->transform.baseHeight = 30;
+        element->transform().setBaseSize(200, 30);
         made.init();
         EXPECT_NE(element->textInput(), nullptr);
         element->textInput()->useFace(&face);

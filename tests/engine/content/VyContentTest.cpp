@@ -739,7 +739,7 @@ TEST_F(ContentTest, DragKeepsThePressedElementInsideItsTarget) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         piece.cells().moveTo(7.0f, 7.0f);
-        piece.links.parent = k.withParent ? &holder : nullptr;
+        piece.links().setParent(k.withParent ? &holder : nullptr);
         piece.parts().makeDrag().moveTarget = &target;
         piece.parts().makeDrag().mode = int8_t(k.mode);
         c.sceneTick().press(&piece, {k.grabX, k.grabY});

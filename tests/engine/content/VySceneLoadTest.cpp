@@ -41,7 +41,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     ASSERT_EQ(scene.elements().count(), 3);
     ZSceneElement &lamp = *scene.elements()[0];
     EXPECT_STREQ(lamp.name(), "lamp_07");
-    EXPECT_STREQ(lamp.links.imageName, "lamp.png");
+    EXPECT_STREQ(lamp.links().imageName(), "lamp.png");
     EXPECT_FLOAT_EQ(number(lamp.cells().index()), 7);
     EXPECT_FLOAT_EQ(number(scene.elements()[1]->cells().index()), 0) << "lamp_7 has no two-digit suffix";
     EXPECT_FLOAT_EQ(number(scene.elements()[2]->cells().index()), 0) << "_07 is only three characters";
@@ -56,10 +56,12 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_EQ(image->delay, 26);
     EXPECT_EQ(image->blendMode, 2);
 
-    EXPECT_FLOAT_EQ(lamp.transform.baseWidth, 512.5f);
+    EXPECT_FLOAT_EQ(lamp.transform().baseWidth(), 512.5f);
     EXPECT_FLOAT_EQ(number(lamp.quad().pivotY), 0.75f);
-    EXPECT_FLOAT_EQ(lamp.transform.parallaxAmount, 0.5f);
-    EXPECT_EQ(lamp.transform.parallaxOnX, 1);
+    EXPECT_FLOAT_EQ(lamp.transform().parallaxAmount(), 0.5f);
+    EXPECT_EQ(lamp.transform().parallaxOnX(), 1);
+    EXPECT_EQ(lamp.transform().parallaxOnY(), 0);
+    EXPECT_FLOAT_EQ(lamp.transform().parallaxSmoothing(), 0.1f);
     EXPECT_EQ(lamp.wave().columns, 10);
     EXPECT_EQ(lamp.wave().rows, 3);
     EXPECT_EQ(lamp.wave().mode, 2);
@@ -82,10 +84,11 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_FLOAT_EQ(lamp.hitArea().hotspots()[0].points[1].x, 3);
     EXPECT_EQ(lamp.hitArea().hotspots()[1].points, nullptr) << "the second polygon was never started";
 
-    EXPECT_TRUE(lamp.transform.inherit[0]);
-    EXPECT_FALSE(lamp.transform.inherit[2]) << "the z flag is always cleared";
-    EXPECT_TRUE(lamp.transform.inherit[3]);
-    EXPECT_TRUE(lamp.transform.inherit[4]) << "flags past the string keep their value";
+    EXPECT_TRUE(lamp.transform().inherits(ZSceneElementTransform::kInheritX));
+    EXPECT_FALSE(lamp.transform().inherits(ZSceneElementTransform::kInheritZ)) << "the z flag is always cleared";
+    EXPECT_TRUE(lamp.transform().inherits(3));
+    EXPECT_TRUE(lamp.transform().inherits(ZSceneElementTransform::kInheritAngle))
+        << "flags past the string keep their value";
 
     EXPECT_STREQ(lamp.textLook().textKey.text, "HELLO_KEY");
     EXPECT_EQ(lamp.textLook().fontIndex, 2);
@@ -102,7 +105,7 @@ TEST_F(SceneLoad, RecordsBecomeElementsWithTheirSettings) {
     EXPECT_FALSE(variable->serialize);
     EXPECT_EQ(variable->value->object, &lamp);
 
-    EXPECT_EQ(scene.elements()[2]->links.parent, &lamp);
+    EXPECT_EQ(scene.elements()[2]->links().parent(), &lamp);
 }
 
 TEST_F(SceneLoad, LimitsAndRecordsWithoutAnElement) {
@@ -165,9 +168,10 @@ TEST_F(SceneLoad, GroupsCollectTheirMembers) {
 std::string digest(VyScene &scene) {
     std::ostringstream out;
     for (ZSceneElement *e : scene.elements()) {
-        out << e->name() << '|' << e->links.imageName << '|' << number(e->cells().x()) << ',' << number(e->cells().y())
-            << '|' << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-") << '|'
-            << e->hitArea().hotspotCount() << '|' << (e->links.parent ? e->links.parent->name() : "-") << '\n';
+        out << e->name() << '|' << e->links().imageName() << '|' << number(e->cells().x()) << ','
+            << number(e->cells().y()) << '|' << (e->renderable() && e->renderable()->name ? e->renderable()->name : "-")
+            << '|' << e->hitArea().hotspotCount() << '|' << (e->links().parent() ? e->links().parent()->name() : "-")
+            << '\n';
     }
     for (ZSceneElementProperty *t : scene.parts().tracks()) {
         for (int k = 0; k < t->count; k++) out << t->times[k] << ':' << t->values[k] << ' ';
@@ -383,7 +387,7 @@ TEST_F(SceneLoad, UpdateOrderPutsParentsFirstAndCyclesLast) {
         EXPECT_EQ(scene.parts().updateOrder().count(), scene.elements().count()) << c.text;
     }
     VyScene &scene = loadText(cases[0].text, "selfParent");
-    EXPECT_EQ(scene.findElement("self")->links.parent, nullptr);
+    EXPECT_EQ(scene.findElement("self")->links().parent(), nullptr);
 }
 
 // A large scene against a plain model of the rule: the elements without a parent, then one pass
@@ -444,7 +448,7 @@ TEST_F(SceneLoad, UpdateOrderOfALargeSceneFollowsThePassRule) {
     for (int k = 0; k < kCount; k++) {
         ASSERT_EQ(scene.parts().updateOrder()[k], scene.elements()[expected[size_t(k)]]) << "position " << k;
         const int parent = parentAt[size_t(expected[size_t(k)])];
-        EXPECT_EQ(scene.parts().updateOrder()[k]->links.parent, parent >= 0 ? scene.elements()[parent] : nullptr)
+        EXPECT_EQ(scene.parts().updateOrder()[k]->links().parent(), parent >= 0 ? scene.elements()[parent] : nullptr)
             << "position " << k;
     }
 }

@@ -169,7 +169,7 @@ TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
 
     ZSceneElement *copy = scene.cloneElement(lamp, "lamp_copy");
     EXPECT_STREQ(copy->name(), "lamp_copy");
-    EXPECT_EQ(copy->links.imageName, nullptr);
+    EXPECT_EQ(copy->links().imageName(), nullptr);
     EXPECT_FALSE(copy->bookkeeping().modified());
     EXPECT_FLOAT_EQ(copy->cells().noSerialize().number, 0);
     EXPECT_EQ(scene.findElement("lamp_copy"), copy);

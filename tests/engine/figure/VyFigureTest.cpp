@@ -74,11 +74,10 @@ protected:
         ZSceneElement *e = scene->pools().element().allocate();
         scene->elements().append(e);
         e->init(scene, name);
-        e->links.parent = parent;
+        e->links().setParent(parent);
         e->cells().moveTo(x, y);
-        e->transform.worldZ = worldZ;
-        e->transform.baseWidth = w;
-        e->transform.baseHeight = h;
+        e->transform().setWorldZ(worldZ);
+        e->transform().setBaseSize(w, h);
         e->setRenderable(&picture);
         return e;
     }

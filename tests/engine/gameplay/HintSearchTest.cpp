@@ -139,8 +139,8 @@ TEST_F(HintSearch, ZoomZonesThatLeadToEachOtherEnd) {
     auto scenes = house();
     scenes["hall/zz_shelf/zz_shelf"].script = clickTask("read", "book");
     VyContent &c = load(scenes, "hall");
-    ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->links.linkedScene, scene("hall_zz_shelf"));
-    ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->links.linkedScene, scene("hall_zz_desk"));
+    ASSERT_EQ(scene("hall_zz_desk")->findElement("zz_shelf")->links().linkedScene(), scene("hall_zz_shelf"));
+    ASSERT_EQ(scene("hall_zz_shelf")->findElement("zz_desk")->links().linkedScene(), scene("hall_zz_desk"));
     c.hints().requestHint();
     // The book lies behind the zoom zone: the hint shows the way in, as a near hint.
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 1.0f);
@@ -158,7 +158,7 @@ TEST_F(HintSearch, ThroughAPortalToAnotherLocation) {
     auto scenes = house();
     scenes["cellar/zz_crate/zz_crate"].script = clickTask("take", "key");
     VyContent &c = load(scenes, "hall");
-    ASSERT_EQ(scene("hall")->findElement("portal_cellar")->links.portalScene, scene("cellar"));
+    ASSERT_EQ(scene("hall")->findElement("portal_cellar")->links().portalScene(), scene("cellar"));
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 2.0f);
     EXPECT_STREQ(hintedName(), "portal_cellar");
@@ -395,7 +395,7 @@ TEST_F(HintSearch, HiddenObjectZoomZoneOffersItselfWhileItsListIsPlayed) {
     VyContent &c = load(scenes, "hall");
     VySceneHo *box = hoScene("hall_mho_box");
     ASSERT_TRUE(box && box->identity().isZoomZone);
-    ASSERT_EQ(scene("hall")->findElement("mho_box")->links.linkedScene, box);
+    ASSERT_EQ(scene("hall")->findElement("mho_box")->links().linkedScene(), box);
 
     c.hints().requestHint();
     EXPECT_EQ(hud("#hint_shown").numberOr0(), 0.0f) << "no list yet";

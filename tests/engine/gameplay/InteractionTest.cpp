@@ -290,7 +290,7 @@ TEST_F(InteractionTest, AMessageOnTopWithAFaceHoldsTheSwitchForATick) {
         EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "note") << k.function;
     }
     EXPECT_TRUE(inventory->message.onTop);
-    EXPECT_EQ(element("lamp")->links.imageSource, element("door"));
+    EXPECT_EQ(element("lamp")->links().imageSource(), element("door"));
 }
 
 // A click on a use target with nothing in the hand: on_generic_dummy_use hears "msg_dummy_use"
@@ -520,7 +520,7 @@ init {
 }
 )");
     ZSceneElement *door = element("door");
-    door->links.portalScene = content->stack().layer(VyContent::Layer::Hud);
+    door->links().leadThroughPortal(content->stack().layer(VyContent::Layer::Hud), false);
     hintPass();
     // on_pick and on_click of actions offer nothing; the coin is not in the bar yet.
     EXPECT_TRUE(hints().candidates.empty());
@@ -596,7 +596,7 @@ TEST_F(SlideTest, ADragInTheDirectionFillsTheArrowAndRunsTheBlock) {
     ZSceneElement *empty = element("e__arrow_empty_");
     ASSERT_NE(empty, nullptr) << "a copy of over_hud's arrow";
     ASSERT_NE(element("e__arrow_full_"), nullptr);
-    EXPECT_EQ(element("e__arrow_full_")->links.parent, empty);
+    EXPECT_EQ(element("e__arrow_full_")->links().parent(), empty);
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FLOAT_EQ(empty->cells().z().numberOr0(), -10000.0f);
     EXPECT_FLOAT_EQ(empty->cells().angle().numberOr0(), -270.0f);

@@ -68,7 +68,7 @@ protected:
         created->cells().moveTo(x, y);
         created->cells().setDepth(10);
         created->cells().setScale(1, 1);
-        created->transform.baseWidth = created->transform.baseHeight = size;
+        created->transform().setBaseSize(size, size);
         created->updateTransform();
         owner.elements().append(created);
         owner.parts().appendToUpdateOrder(created);
@@ -211,7 +211,7 @@ TEST_F(HoScene, ListBuildChoosesCountItemsAndPlacesTheirCells) {
 TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
     VyScene &hud = content.addScene("data", "hud");
     ZSceneElement &grid = element(hud, "_ho_hud_list", 400, 700, 600);
-    grid.transform.baseHeight = 60;
+    grid.transform().setBaseSize(grid.transform().baseWidth(), 60);
     grid.updateTransform();
     struct Case {
         bool phone;

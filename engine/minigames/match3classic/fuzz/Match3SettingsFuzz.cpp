@@ -48,7 +48,7 @@ public:
             element->init(&scene, ZStringTable::instance().intern(name));
             element->cells().moveTo(200, 200);
             element->cells().setScale(1, 1);
-            element->transform.baseWidth = element->transform.baseHeight = table ? 160.0f : 40.0f;
+            element->transform().setBaseSize(table ? 160.0f : 40.0f, table ? 160.0f : 40.0f);
             element->setRenderable(scene.pools().image().allocate());
             scene.elements().append(element);
             m_elements[m_count++] = element;

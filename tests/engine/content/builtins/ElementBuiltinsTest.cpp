@@ -108,11 +108,11 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FALSE(el(s, "lamp").pending().positionSet);
              EXPECT_FLOAT_EQ(num(el(s, "lamp").cells().x()), 40) << "a number is no element";
          }},
-        {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").transform.worldZ, 7); }},
+        {"set_z lamp 7", none, [&](S s) { EXPECT_FLOAT_EQ(el(s, "lamp").transform().worldZ(), 7); }},
         {"set_z $$pair 7", none,
          [&](S s) {
-             EXPECT_FALSE(el(s, "lamp").transform.pendingZSet) << "set_z takes no group";
-             EXPECT_FALSE(el(s, "door").transform.pendingZSet);
+             EXPECT_FALSE(el(s, "lamp").transform().zPinned()) << "set_z takes no group";
+             EXPECT_FALSE(el(s, "door").transform().zPinned());
          }},
         {"rgba lamp 255 -1 -1 128", [&](S s) { el(s, "lamp").setColour(1.0f, 0.25f, 1.0f); },
          [&](S s) {
@@ -129,13 +129,15 @@ TEST_F(ElementBuiltins, ChangeElementsAndGroups) {
              EXPECT_FLOAT_EQ(num(el(s, "door").quad().angle), 45);
          }},
         {"blend lamp 0.5", none, [&](S s) { EXPECT_FLOAT_EQ(num(el(s, "lamp").alpha()), 0.5f); }},
-        {"set_tooltip lamp ~HINT_LAMP", none, [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, "HINT_LAMP"); }},
-        {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").links.tooltipKey = "old"; },
-         [&](S s) { EXPECT_STREQ(el(s, "lamp").links.tooltipKey, ""); }},
-        {"set_parent kid base", none, [&](S s) { EXPECT_EQ(el(s, "kid").links.parent, &el(s, "base")); }},
-        {"set_parent kid 3", [&](S s) { el(s, "kid").links.parent = &el(s, "base"); },
-         [&](S s) { EXPECT_EQ(el(s, "kid").links.parent, nullptr); }},
-        {"force_inherit_z kid", none, [&](S s) { EXPECT_TRUE(el(s, "kid").transform.inherit[2]); }},
+        {"set_tooltip lamp ~HINT_LAMP", none,
+         [&](S s) { EXPECT_STREQ(el(s, "lamp").links().tooltipKey(), "HINT_LAMP"); }},
+        {"set_tooltip lamp 3", [&](S s) { el(s, "lamp").links().setTooltip("old"); },
+         [&](S s) { EXPECT_STREQ(el(s, "lamp").links().tooltipKey(), ""); }},
+        {"set_parent kid base", none, [&](S s) { EXPECT_EQ(el(s, "kid").links().parent(), &el(s, "base")); }},
+        {"set_parent kid 3", [&](S s) { el(s, "kid").links().setParent(&el(s, "base")); },
+         [&](S s) { EXPECT_EQ(el(s, "kid").links().parent(), nullptr); }},
+        {"force_inherit_z kid", none,
+         [&](S s) { EXPECT_TRUE(el(s, "kid").transform().inherits(ZSceneElementTransform::kInheritZ)); }},
         {"set_input_text lamp ~abc 12", none,
          [&](S s) {
              const ZValue *v = s.script().variable("#lamp")->value;
@@ -195,8 +197,8 @@ TEST_F(ElementBuiltins, SetImageKeepsTheFirstOriginal) {
     kid.setRenderable(kidImage);
     run(scene, "set_image lamp door\nset_image lamp kid\nset_image lamp 1");
     EXPECT_EQ(lamp.renderable(), kidImage);
-    EXPECT_EQ(lamp.links.imageSource, &kid);
-    EXPECT_EQ(lamp.links.originalRenderable, own);
+    EXPECT_EQ(lamp.links().imageSource(), &kid);
+    EXPECT_EQ(lamp.links().originalRenderable(), own);
 }
 
 TEST_F(ElementBuiltins, PickedElement) {
@@ -229,25 +231,26 @@ TEST_F(ElementBuiltins, LinksKeepTheElementInPlace) {
         kid.cells().moveTo(130, 90);
         kid.cells().setDepth(5);
         kid.cells().turnTo(10);
-        kid.transform.inherit[2] = true;
+        kid.transform().setInherit(ZSceneElementTransform::kInheritZ, true);
         scene.update();
-        const float x = num(kid.quad().x), y = num(kid.quad().y), angle = num(kid.quad().angle), z = kid.transform.worldZ;
+        const float x = num(kid.quad().x), y = num(kid.quad().y), angle = num(kid.quad().angle),
+                    z = kid.transform().worldZ();
 
         run(scene, "link_element kid base");
-        EXPECT_EQ(kid.links.parent, &base);
+        EXPECT_EQ(kid.links().parent(), &base);
         EXPECT_NEAR(num(kid.quad().x), x, 0.01);
         EXPECT_NEAR(num(kid.quad().y), y, 0.01);
         EXPECT_NEAR(num(kid.quad().angle), angle, 0.01);
-        EXPECT_NEAR(kid.transform.worldScaleX, 1, 1e-5);
-        EXPECT_NEAR(kid.transform.worldZ, z, 1e-5) << "the depth is kept";
+        EXPECT_NEAR(kid.transform().worldScaleX(), 1, 1e-5);
+        EXPECT_NEAR(kid.transform().worldZ(), z, 1e-5) << "the depth is kept";
 
         kid.holdPosition(num(kid.cells().x()), num(kid.cells().y()));  // a pending position follows the unlink
         run(scene, "unlink_element kid");
-        EXPECT_EQ(kid.links.parent, nullptr);
+        EXPECT_EQ(kid.links().parent(), nullptr);
         EXPECT_NEAR(num(kid.quad().x), x, 0.01);
         EXPECT_NEAR(num(kid.quad().y), y, 0.01);
         EXPECT_NEAR(num(kid.quad().angle), angle, 0.01);
-        EXPECT_NEAR(kid.transform.worldZ, z, 1e-5);
+        EXPECT_NEAR(kid.transform().worldZ(), z, 1e-5);
     }
 }
 
@@ -256,7 +259,7 @@ TEST_F(ElementBuiltins, LinkRefusesItselfAndMissingParents) {
     ZSceneElement &kid = at(scene, "kid");
     kid.cells().moveXTo(12);
     run(scene, "link_element kid kid\nlink_element kid 4\nunlink_element kid");
-    EXPECT_EQ(kid.links.parent, nullptr);
+    EXPECT_EQ(kid.links().parent(), nullptr);
     EXPECT_FLOAT_EQ(num(kid.cells().x()), 12);
 }
 
@@ -476,8 +479,7 @@ TEST_F(ElementBuiltins, ElementQueries) {
         ZSceneElement &e = at(scene, box.name);
         e.cells().moveTo(box.x, box.y);
         e.cells().setScale(1, 1);
-        e.transform.baseWidth = box.w;
-        e.transform.baseHeight = box.h;
+        e.transform().setBaseSize(box.w, box.h);
     }
     scene.init();
     auto names = [&](const char *variable) {

@@ -38,12 +38,11 @@ TEST_F(NavigationBuiltins, GotoFollowsSceneNameAndElementLinks) {
     // "goto_scene" wins over the portal; the portal over the hidden-object link.
     ZSceneElement *door = room->findElement("door");
     door->findCustomProperty("goto_scene", true)->value.setObject(shelf, ZValueType::Scene);
-    door->links.portalScene = hall;
-    room->findElement("hatch")->links.portalScene = hall;
-    room->findElement("hatch")->links.hoScene = shelf;
-    room->findElement("back")->links.portalScene = hall;
-    room->findElement("back")->links.isBackPortal = true;
-    room->findElement("plain")->links.hoScene = hall;
+    door->links().leadThroughPortal(hall, false);
+    room->findElement("hatch")->links().leadThroughPortal(hall, false);
+    room->findElement("hatch")->links().openHoScene(shelf);
+    room->findElement("back")->links().leadThroughPortal(hall, true);
+    room->findElement("plain")->links().openHoScene(hall);
 
     struct Case {
         const char *function;
@@ -284,7 +283,7 @@ TEST_F(NavigationBuiltins, OpenAndClosePopups) {
     writeScene("hall", "", "");
     VyContent &c = start(kScenes);
     VyScene *room = scene(c, "room"), *shelf = scene(c, "room_zz_shelf");
-    room->findElement("zz_shelf")->links.linkedScene = shelf;
+    room->findElement("zz_shelf")->links().zoomInto(shelf);
 
     for (const char *function : {"open_shelf", "open_by_element", "open_by_name"}) {
         call(room, function);
@@ -331,7 +330,7 @@ TEST_F(NavigationBuiltins, PictureAndMusicChangesHoldTheSwitch) {
         tick(c);
         EXPECT_FALSE(c.stack().isBlocked()) << k.function << ": only for one tick";
     }
-    EXPECT_EQ(room->findElement("lamp")->links.imageSource, room->findElement("bulb"));
+    EXPECT_EQ(room->findElement("lamp")->links().imageSource(), room->findElement("bulb"));
 
     call(room, "away");
     const int plain = settle(c);

@@ -228,8 +228,8 @@ TEST_F(Zuma, ARefusedPathIsLoggedOnceAndTheSceneWaitsForAGoodOne) {
 
 TEST_F(Zuma, SetUpFindsThePiecesAndLeavesTheChainStillUntilEnabled) {
     build();
-    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[0]);
-    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[1]);
+    EXPECT_EQ(scene->findElement("place_00")->links().imageSource(), kinds[0]);
+    EXPECT_EQ(scene->findElement("place_01")->links().imageSource(), kinds[1]);
     EXPECT_EQ(scene->currentKind, 0);
     EXPECT_EQ(scene->nextKind, 1);
     // The first point's element is hidden and becomes the first marker.
@@ -511,8 +511,8 @@ TEST_F(Zuma, SwapBulletsExchangesTheGunBalls) {
     scene->script().function("swap_bullets")->call(false, 0);
     EXPECT_EQ(scene->currentKind, 1);
     EXPECT_EQ(scene->nextKind, 0);
-    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[1]);
-    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[0]);
+    EXPECT_EQ(scene->findElement("place_00")->links().imageSource(), kinds[1]);
+    EXPECT_EQ(scene->findElement("place_01")->links().imageSource(), kinds[0]);
 }
 
 TEST_F(Zuma, OneKindRepeatsInTheGun) {

@@ -257,8 +257,8 @@ TEST_F(BubbleShooter, SetUpBuildsTheGridTheGunAndTheLoseLine) {
     EXPECT_TRUE(scene->field.empty());
     // The gun below the field: no cell is beyond the lose line.
     EXPECT_EQ(scene->loseIndex, static_cast<int>(scene->grid.cells().size()));
-    EXPECT_EQ(scene->findElement("place_00")->links.imageSource, kinds[static_cast<size_t>(scene->currentIndex)]);
-    EXPECT_EQ(scene->findElement("place_01")->links.imageSource, kinds[static_cast<size_t>(scene->nextIndex)]);
+    EXPECT_EQ(scene->findElement("place_00")->links().imageSource(), kinds[static_cast<size_t>(scene->currentIndex)]);
+    EXPECT_EQ(scene->findElement("place_01")->links().imageSource(), kinds[static_cast<size_t>(scene->nextIndex)]);
 }
 
 TEST_F(BubbleShooter, SettingsOfAnySizeKeepThePlayGoing) {

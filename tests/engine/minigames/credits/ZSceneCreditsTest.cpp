@@ -76,9 +76,9 @@ TEST_F(CreditsScene, LinesTakeTheirPlacesBelowTheTarget) {
     EXPECT_STREQ(lines[16]->name(), "e_credits_17");
     EXPECT_EQ(scene->findElement("e_credits_05"), lines[4]);
     // Titles take the title template, names the text template; columns share a row.
-    EXPECT_EQ(lines[0]->transform.baseWidth, 400.0f);
-    EXPECT_EQ(lines[3]->transform.baseWidth, 400.0f) << "a bold heading between empty rows";
-    EXPECT_EQ(lines[5]->transform.baseWidth, 300.0f);
+    EXPECT_EQ(lines[0]->transform().baseWidth(), 400.0f);
+    EXPECT_EQ(lines[3]->transform().baseWidth(), 400.0f) << "a bold heading between empty rows";
+    EXPECT_EQ(lines[5]->transform().baseWidth(), 300.0f);
     EXPECT_EQ(lines[0]->cells().z().numberOr0(), 7.0f);
     const float xs[] = {500, 500, 500, 500, 500, 500, 300, 700, 500};
     const float ys[] = {740, 780, 820, 860, 900, 940, 940, 940, 980};

@@ -45,7 +45,7 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
         ZSceneElement *figure = scene->findElement("figure_1");
         ASSERT_NE(figure, nullptr);
         ZSceneElement *shine = add("shine", -500.0f, -500.0f, 10.0f, 10.0f);
-        shine->links.parent = figure;
+        shine->links().setParent(figure);
         using Animated = ZSceneElementCells::Animated;
         ZValue *shineX = &shine->cells().animated(Animated::X);
         for (ZValue *target : {&figure->cells().animated(Animated::X), &figure->cells().animated(Animated::Y),

@@ -28,7 +28,7 @@ protected:
 
     // Kinds 0-2 are solid squares of 16 pixels, the size of a cell.
     void dressTemplate(ZSceneElement &figure, int kind) override {
-        figure.transform.baseWidth = figure.transform.baseHeight = 16.0f;
+        figure.transform().setBaseSize(16.0f, 16.0f);
         if (kind > 2) return;
         VySceneImage *image = scene->pools().image().allocate();
         const std::string path = "data/golden/m3table_" + std::to_string(kind) + ".png";
@@ -47,7 +47,7 @@ TEST_F(Match3Golden, BoardOfSolidFiguresInTheirCells) {
     NSMatch3::ZTable &board = makeScene({level}, "", 6, 10.0f, [this] {
         // The board: 48 x 48 around (32, 32), so its cells start at (8, 8).
         boardElement->cells().moveTo(32.0f, 32.0f);
-        boardElement->transform.baseWidth = boardElement->transform.baseHeight = 48.0f;
+        boardElement->transform().setBaseSize(48.0f, 48.0f);
     });
     tick();
     VySceneDrawState state;

@@ -53,12 +53,12 @@ protected:
                 if (!figure) continue;
                 SCOPED_TRACE("figure at " + std::to_string(c) + "," + std::to_string(r));
                 if (figure->kindId == 0) {
-                    ASSERT_NE(figure->element.emitters().emitter, nullptr);
-                    EXPECT_TRUE(figure->element.emitters().emitter->running);
-                    EXPECT_EQ(figure->element.emitters().emitter->owner, &figure->element);
+                    ASSERT_NE(figure->element.emitters().emitter(), nullptr);
+                    EXPECT_TRUE(figure->element.emitters().emitter()->running);
+                    EXPECT_EQ(figure->element.emitters().emitter()->owner, &figure->element);
                     emitters++;
                 } else {
-                    EXPECT_EQ(figure->element.emitters().emitter, nullptr) << "a picture kind draws no stale emitter";
+                    EXPECT_EQ(figure->element.emitters().emitter(), nullptr) << "a picture kind draws no stale emitter";
                     EXPECT_NE(figure->element.renderable(), nullptr);
                 }
             }

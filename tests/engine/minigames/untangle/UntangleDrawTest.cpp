@@ -33,8 +33,7 @@ protected:
         ZSceneElement *e = scene->pools().element().allocate();
         e->init(scene, name);
         e->setRenderable(picture);
-        e->transform.baseWidth = w;
-        e->transform.baseHeight = h;
+        e->transform().setBaseSize(w, h);
         e->cells().setDepth(z);
         e->cells().moveTo(x, y);
         place(*e, x, y, w, h);

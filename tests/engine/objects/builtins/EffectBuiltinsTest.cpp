@@ -97,12 +97,12 @@ TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
     updates(1);
     EXPECT_EQ(number("#done"), 1.0f);
 
-    at("lamp").transform.baseWidth = 40.0f;
+    at("lamp").transform().setBaseSize(40.0f, at("lamp").transform().baseHeight());
     start("set #effect_id -1\neffect_wobble lamp\neffect_wobble_once lamp\neffect_wobble_once lamp");
     EXPECT_EQ(scene->parts().effects().count(), 2) << "a second wobble-once waits for the first";
     EXPECT_EQ(number("#effect_id"), -1.0f) << "the wobbles publish no id";
     updates(3);
-    EXPECT_NEAR(at("lamp").transform.baseWidth, 40.6f, 1e-4f);
+    EXPECT_NEAR(at("lamp").transform().baseWidth(), 40.6f, 1e-4f);
 }
 
 TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {

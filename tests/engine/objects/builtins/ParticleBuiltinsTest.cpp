@@ -129,29 +129,29 @@ TEST_F(ParticleBuiltins, RunningEmittersAreDrawnByTheirOwnScene) {
 TEST_F(ParticleBuiltins, ParticlesHandsTheEmitterOverAndStartsAnother) {
     ZSceneElement &lamp = at("lamp"), &torch = at("torch");
     run("particles torch fire");
-    ASSERT_NE(torch.emitters().emitter, nullptr);
-    EXPECT_EQ(torch.emitters().emitter->owner, &at("fire"));
-    EXPECT_EQ(torch.emitters().emitter->anchor, &torch);
-    EXPECT_TRUE(torch.emitters().emitter->looping);
+    ASSERT_NE(torch.emitters().emitter(), nullptr);
+    EXPECT_EQ(torch.emitters().emitter()->owner, &at("fire"));
+    EXPECT_EQ(torch.emitters().emitter()->anchor, &torch);
+    EXPECT_TRUE(torch.emitters().emitter()->looping);
     EXPECT_TRUE(torch.bookkeeping().modified());
 
     // An element that only shows fire's particles passes fire on.
     run("particles lamp torch");
-    ASSERT_NE(lamp.emitters().emitter, nullptr);
-    EXPECT_EQ(lamp.emitters().emitter->owner, &at("fire"));
+    ASSERT_NE(lamp.emitters().emitter(), nullptr);
+    EXPECT_EQ(lamp.emitters().emitter()->owner, &at("fire"));
 
-    VyParticleSystemInstance *first = lamp.emitters().emitter;
+    VyParticleSystemInstance *first = lamp.emitters().emitter();
     run("particles lamp");
-    EXPECT_EQ(lamp.emitters().emitter, nullptr);
-    EXPECT_EQ(lamp.emitters().secondEmitter, first);
+    EXPECT_EQ(lamp.emitters().emitter(), nullptr);
+    EXPECT_EQ(lamp.emitters().fadingEmitter(), first);
     EXPECT_TRUE(first->stopped) << "a fading emitter emits no more";
-    EXPECT_FLOAT_EQ(lamp.emitters().secondEmitterDecay, 1.0f / 5000.0f) << "50 seconds by default";
+    EXPECT_FLOAT_EQ(lamp.emitters().fadeStep(), 1.0f / 5000.0f) << "50 seconds by default";
 
     run("particles lamp fire 1");
     const int freeBefore = content.particles().freeInstances();
     run("particles lamp 3 0");
-    EXPECT_FLOAT_EQ(lamp.emitters().secondEmitterDecay, 0.0f) << "0 seconds: the particles keep their opacity";
-    EXPECT_NE(lamp.emitters().secondEmitter, first) << "only the newest fading emitter is kept";
+    EXPECT_FLOAT_EQ(lamp.emitters().fadeStep(), 0.0f) << "0 seconds: the particles keep their opacity";
+    EXPECT_NE(lamp.emitters().fadingEmitter(), first) << "only the newest fading emitter is kept";
     EXPECT_EQ(content.particles().freeInstances(), freeBefore + 1) << "the older one went back to the pool";
 }
 
@@ -168,7 +168,7 @@ TEST_F(ParticleBuiltins, RenderDrawsAGroupIntoThePictureTheElementShows) {
 
     shown.setRenderable(nullptr);
     shown.cells().moveTo(32, 32);
-    shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
+    shown.transform().setBaseSize(float(kFrame), float(kFrame));
     run("render shown $$stage");
     ASSERT_NE(shown.renderable(), nullptr);
     ASSERT_EQ(shown.renderable()->kind, VyRenderable::kCustomImage);
@@ -204,7 +204,7 @@ TEST_F(ParticleBuiltins, RenderDrawsMaskedMembersMasked) {
     block.setMaskElement(&hole);
 
     shown.cells().moveTo(32, 32);
-    shown.transform.baseWidth = shown.transform.baseHeight = float(kFrame);
+    shown.transform().setBaseSize(float(kFrame), float(kFrame));
     run("render shown $$stage");
     ASSERT_NE(shown.renderable(), nullptr);
     if (content.masks) content.masks->setMask(nullptr);
