@@ -171,7 +171,7 @@ public:
     // The screen layout of the element's scene (an empty one outside a scene).
     const VyScreenLayout &layout() const;
 
-    // ---- per-tick update (ZSceneElementUpdate.cpp) ----
+    // ---- per-tick update ----
     // One tick of the frame counter: the animation step while active, the timeline events
     // (whether or not active), then the completion.
     void updateFrameAnimation();
