@@ -1,8 +1,13 @@
 #include "engine/content/element/ZSceneElement.h"
 
+#include "engine/content/draw/VySceneDrawState.h"
+#include "engine/content/draw/VySceneView.h"
+#include "engine/content/element/VyElementHost.h"
 #include "engine/content/element/VyElementIdleMotion.h"
 #include "engine/content/element/VyTextInput.h"
+#include "engine/content/element/ZSceneElementPainter.h"
 #include "engine/content/scenefiles/ZSceneElementHotspot.h"
+#include "engine/core/base/VyResource.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZTextReaders.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -11,13 +16,21 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/engine/VyResourceManager.h"
+#include "engine/core/media/VyVideo.h"
+#include "engine/core/resources/VyTexture.h"
 #include "engine/objects/SpineAnimation.h"
+#include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
+#include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/objects/VyRenderable.h"
 #include "engine/objects/VyShader.h"
+#include "engine/persist/VyScriptSaveArchive.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptContent.h"
 #include "engine/script/VyScriptRecords.h"
+#include "framework/graphics/KGraphic.h"
+#include "framework/system/KLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +38,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -120,6 +134,48 @@ void stableInsertionSort(ZArray<ZSceneElement *, 0> &list, Key key) {
         }
         list[j + 1] = moving;
     }
+}
+
+// Inside a convex outline whose points run counter-clockwise on the screen (every edge keeps the
+// point on its left or on it).
+bool insidePolygon(const ZSceneElementHotspot &hotspot, float lx, float ly) {
+    const int n = hotspot.count;
+    for (int i = 0; i < n; i++) {
+        const ZScenePoint &a = hotspot.points[i];
+        const ZScenePoint &b = hotspot.points[(i + 1) % n];
+        if ((b.y - a.y) * (lx - a.x) - (b.x - a.x) * (ly - a.y) < 0.0f) return false;
+    }
+    return true;
+}
+
+// The video a resource is, when it has a clip to show; else null.
+VyVideo *videoWithClip(VyResource *resource) {
+    if (!resource || resource->kind() != kVyResourceVideo) return nullptr;
+    auto *video = static_cast<VyVideo *>(resource);
+    return video->clip ? video : nullptr;
+}
+
+// The file versions from which each group of fields is in a save.
+constexpr int kBaseVersion = 10;
+constexpr int kNoHintVersion = 23;
+constexpr int kFrameStateVersion = 25;
+constexpr int kParentVersion = 29;
+constexpr int kTakeOnPressVersion = 34;
+constexpr int kColourVersion = 36;
+
+bool serializeMark(VyScriptSaveArchive &archive, uint16_t &marks, uint16_t mark) {
+    bool on = (marks & mark) != 0;
+    if (!archive.serializeFlag(on)) return false;
+    marks = on ? uint16_t(marks | mark) : uint16_t(marks & ~mark);
+    return true;
+}
+
+// A frame number as the save keeps it: a whole 32-bit number in four raw bytes.
+bool serializeFrame(VyScriptSaveArchive &archive, float &frame) {
+    int32_t whole = static_cast<int32_t>(frame);
+    if (!archive.serializeBytes(&whole, 4)) return false;
+    if (archive.isLoading()) frame = static_cast<float>(whole);
+    return true;
 }
 
 }  // namespace
@@ -329,12 +385,10 @@ void ZSceneElement::rename(const char *interned) {
 
 const ZSceneElementAttachments ZSceneElement::kNoAttachments;
 
-
 ZSceneElementAttachments &ZSceneElement::editAttachments() {
     touchDraw();
     return m_parts.make().attachments;
 }
-
 
 const ZPropertiesArray &ZSceneElement::properties() const {
     static const ZPropertiesArray kNone;
@@ -385,9 +439,6 @@ const ZSceneElementText &ZSceneElement::textLook() const {
     static const ZSceneElementText kPlain;
     return textPart() ? *textPart() : kPlain;
 }
-
-
-
 
 ZValue *ZSceneElement::rangePair(ZValue *&pair, bool second) {
     if (!pair && m_scene) {
@@ -746,4 +797,260 @@ int32_t ZSceneElement::update(const PointerTargets *targets) {
 
 void sortElementsByWorldZ(ZArray<ZSceneElement *, 0> &list) {
     stableInsertionSort(list, [](const ZSceneElement &e) { return e.transform().worldZ(); });
+}
+
+void ZSceneElement::draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state) {
+    ZSceneElementPainter(*this, state).draw(parentAlpha, runtimeLoading, pass);
+}
+
+void ZSceneElement::loadHitMask() {
+    if (!renderable() || renderable()->kind != VyRenderable::kSceneImage) return;
+    parts().setHitMask(nullptr);
+    VyTexture *texture = renderable()->texture();
+    if (texture) parts().setHitMask(ZHitMask::loadFor(texture->path()));
+}
+
+bool ZSceneElement::hitTest(const VyPoint &point, VyPoint *local) const {
+    if (m_scene) return hitTest(m_scene->cameraView(), point, local);
+    VySceneView still;
+    still.screen = layout();
+    still.centreX = still.screen.offsetX + still.screen.centreX;
+    still.centreY = still.screen.offsetY + still.screen.centreY;
+    return hitTest(still, point, local);
+}
+
+bool ZSceneElement::hitTest(const VySceneView &view, const VyPoint &point, VyPoint *local) const {
+    VyPoint q;
+    const bool mapped = view.toHitPoint(point, drawCells().ignoreCamera.numberOr0() != 0.0f, q);
+
+    const float dx = q.x - quad().x.numberOr0();
+    const float dy = q.y - quad().y.numberOr0();
+    // The sine and cosine of the negated angle, from the tables as the drawing uses them.
+    const float s = ZTrigTables::sinDeg(-quad().angle.numberOr0());
+    const float c = ZTrigTables::cosDeg(-quad().angle.numberOr0());
+    const float lx = dx * c + dy * s;
+    const float ly = dy * c - dx * s;
+    const float w = quad().width.numberOr0(), h = quad().height.numberOr0();
+    const float bx = quad().pivotX.numberOr0() * w + lx;
+    const float by = quad().pivotY.numberOr0() * h + ly;
+    if (local) *local = {bx, by};
+    if (!mapped) return false;
+
+    bool hasPolygon = false;
+    for (int i = 0; i < m_hitArea.hotspotCount(); i++) {
+        const ZSceneElementHotspot &hotspot = m_hitArea.hotspots()[i];
+        if (hotspot.count < 3 || !hotspot.points) continue;
+        if (insidePolygon(hotspot, lx, ly)) return true;
+        hasPolygon = true;
+    }
+    if (hasPolygon) return false;
+
+    if (!(bx >= 0.0f && bx < w && by >= 0.0f && by < h)) return false;
+    const ZHitMask *mask = parts().hitMask().get();
+    return !mask || mask->solidAt(bx, by, w, h);
+}
+
+void ZSceneElement::updateVideo() {
+    VyVideo *video = videoWithClip(m_video);
+    if (!video) return;
+    if (video->seekFrame != -1) {
+        video->seekToFrame(video->seekFrame);
+        video->stopFrame = video->toFrame;
+        video->seekFrame = video->toFrame = -1;
+    }
+    const bool beforeStop =
+        video->stopFrame == -1 || video->lastFrame < 0.0f || video->lastFrame <= static_cast<float>(video->stopFrame);
+    if (m_visible && roundToInt(m_cells.m_emission.numberOr0()) != 0 && beforeStop) {
+        if (m_cells.isActive() && !video->playing) video->play();
+        else if (!m_cells.isActive() && video->playing) video->pause();
+        if (!video->isPlaying()) return;
+        static const char *const kLoop = ZStringTable::instance().intern("loop");
+        const ZNamedValue *loop = properties().values().find(kLoop);
+        const bool loops = loop && loop->value.isNumber() && loop->value.number > 0.0f;
+        video->setLooping(loops);
+        if (loops) video->ended = false;
+        if (!loop && !video->ended && video->timePosition() >= video->duration()) {
+            video->ended = true;
+            if (VyScriptFunction *finished = m_scene ? m_scene->script().function("video_finished") : nullptr)
+                finished->callWithArgument(&m_cells.m_selfValue);
+        }
+        return;
+    }
+    video->stopFrame = -1;
+    if (video->playing) {
+        const bool pausedMark = video->paused;
+        video->hold();
+        video->paused = pausedMark;
+        video->playing = false;
+    }
+    // A range played to its stop frame leaves the element inactive. A video merely hidden or
+    // paused keeps "active": video and video_play set only the play value, so clearing it would
+    // keep the video from ever playing again.
+    if (!beforeStop) m_cells.m_active.setNumber(0.0f);
+}
+
+void ZSceneElement::drawVideo(float parentAlpha, VySceneDrawState &state) {
+    VyVideo *video = videoWithClip(m_video);
+    if (!video) return;
+    const float drawnAlpha = alpha().numberOr0() * parentAlpha;
+    if (video->isPlaying()) video->uploadFrame();
+    video->newFrame = false;
+    KGraphic *picture = video->picture;
+    const int w = video->width(), h = video->height();
+    if (!picture || w <= 0 || h <= 0) return;
+    if (VyEngine *engine = m_scene ? m_scene->engine() : nullptr) engine->unbindTexture();
+
+    float left = 0.0f, top = 0.0f, right = static_cast<float>(w), bottom = static_cast<float>(h);
+    if (flipX().numberOr0() != 0.0f) std::swap(left, right);
+    if (flipY().numberOr0() != 0.0f) std::swap(top, bottom);
+    float corners[8];
+    quad().corners(corners);
+    picture->setBlitColor(red().numberOr0(), green().numberOr0(), blue().numberOr0(), drawnAlpha);
+    if (maskElement() && state.frame().masks) {
+        const float source[4] = {left, top, right, bottom};
+        state.frame().masks->setMask(maskElement());
+        state.frame().masks->drawQuad(picture, source, corners);
+    } else {
+        picture->blitArbitraryQuad(left, top, right, top, right, bottom, left, bottom, corners[0], corners[1],
+                                   corners[2], corners[3], corners[4], corners[5], corners[6], corners[7]);
+    }
+    picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool ZSceneElement::serialize(VyScriptSaveArchive &archive) {
+    m_bookkeeping.m_modified = true;
+    const int version = archive.version();
+    if (version < kBaseVersion) return true;
+    const bool loading = archive.isLoading();
+    if (loading) touchDraw();  // what is read back may change how it draws
+
+    VyPendingTransform &held = editPending();
+    VyElementAnimator::Animation animation = m_animator.animation();
+    if (!serializeFrame(archive, animation.firstFrame) || !serializeFrame(archive, animation.lastFrame)) return false;
+    if (version >= kFrameStateVersion) {
+        if (!archive.serializeFloat(animation.frameSpeed) || !archive.serializeFloat(editDrawCells().frameTime) ||
+            !archive.serializeFlag(animation.running) || !archive.serializeFlag(animation.fx))
+            return false;
+    }
+    if (loading) m_animator.restore(animation);
+    if (!archive.serializeFlag(held.positionSet) || !archive.serializeFloat(held.x) ||
+        !archive.serializeFloat(held.y) || !archive.serializeFlag(m_transform.m_zPinned) ||
+        !archive.serializeFlag(editColourPending()))
+        return false;
+    if (version >= kColourVersion && colourPending()) {
+        for (int channel = 0; channel < 4; channel++)
+            if (!archive.serializeFloat(editPendingColour()[channel])) return false;
+    }
+    float alphaFactor = m_animator.fade().alphaFactor;
+    if (!archive.serializeFloat(m_transform.m_pinnedZ) || !archive.serializeFlag(held.angleSet) ||
+        !archive.serializeFloat(held.angle) || !archive.serializeFloat(alphaFactor))
+        return false;
+    if (loading) m_animator.setAlphaFactor(alphaFactor);
+    if (version >= kParentVersion) {
+        ZSceneElement *savedParent = m_links.m_parent;
+        if (!archive.serializeElementRef(savedParent)) return false;
+        if (loading) {
+            // An element is never its own parent; the scene rebuilds its update order after the read.
+            m_links.m_parent = savedParent == this ? nullptr : savedParent;
+            m_links.m_parentName = m_links.m_parent ? m_links.m_parent->name() : nullptr;
+        }
+    }
+    if (!archive.serializeFlag(m_visible) || !archive.serializeValue(m_cells.m_active) ||
+        !archive.serializeValue(m_cells.m_proActive))
+        return false;
+    if (!serializeMark(archive, m_interaction.m_marks, kMarkLook) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkPick) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkGoTo) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkMove))
+        return false;
+    // The drag part is made on a read only when the save holds more than its defaults.
+    ZSceneElementDrag drag = parts().drag() ? *parts().drag() : ZSceneElementDrag();
+    if (!archive.serializeElementRef(drag.moveTarget)) return false;
+    if (loading && (parts().drag() || drag.moveTarget)) parts().makeDrag().moveTarget = drag.moveTarget;
+    if (!archive.serializeBytes(&drag.mode, 1)) return false;
+    if (drag.mode < 0 || drag.mode > ZSceneElementDrag::kMaxMode) {
+        KLog::error("Save", "element '%s' has the drag mode %d", name() ? name() : "", int(drag.mode));
+        return false;
+    }
+    if (loading && (parts().drag() || drag.mode != 0)) parts().makeDrag().mode = drag.mode;
+    if (!serializeMark(archive, m_interaction.m_marks, kMarkRotate) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkClick) ||
+        !serializeMark(archive, m_interaction.m_marks, kMarkSlide))
+        return false;
+    if (version >= kTakeOnPressVersion) {
+        bool takeOnPress = parts().drag() && parts().drag()->takeOnPress;
+        if (!archive.serializeFlag(takeOnPress)) return false;
+        if (loading && (parts().drag() || takeOnPress)) parts().makeDrag().takeOnPress = takeOnPress;
+    }
+    if (!archive.serializeBytes(&m_interaction.m_pointerIndex, 1)) return false;
+    if (version >= kNoHintVersion && !archive.serializeValue(m_cells.m_noHint)) return false;
+
+    // The element the running emitter was started from.
+    ZSceneElement *emitterSource =
+        m_emitters.emitter() ? dynamic_cast<ZSceneElement *>(m_emitters.emitter()->owner) : nullptr;
+    if (!archive.serializeElementRef(emitterSource)) return false;
+    if (loading && archive.isResolving() && emitterSource) m_emitters.restartFrom(*emitterSource);
+    ZSceneElement *savedPrototype = m_links.m_prototype;
+    if (!archive.serializeElementRef(savedPrototype)) return false;
+    if (loading && archive.isResolving() && savedPrototype && savedPrototype != this) {
+        if (!m_links.m_prototype) m_links.m_ownRenderable = renderable();
+        m_links.m_prototype = savedPrototype;
+        setRenderable(savedPrototype->renderable());
+    }
+    ZSceneElementHoverSound hover = parts().hoverSound() ? *parts().hoverSound() : ZSceneElementHoverSound();
+    if (!archive.serializeSoundRef(hover.sound) || !archive.serializeFloat(hover.volume)) return false;
+    if (loading && (parts().hoverSound() || hover.sound || hover.volume != 1.0f)) {
+        parts().makeHoverSound().sound = hover.sound;
+        parts().hoverSound()->volume = hover.volume;
+    }
+    ZSceneElementText text = textPart() ? *textPart() : ZSceneElementText();
+    const ZSceneElementText plain;
+    bool differs = false, read = true;
+    for (ZValue ZSceneElementText::*cell :
+         {&ZSceneElementText::text, &ZSceneElementText::textKey, &ZSceneElementText::textColorR,
+          &ZSceneElementText::textColorG, &ZSceneElementText::textColorB}) {
+        ZValue &value = text.*cell;
+        read = archive.serializeValue(value);
+        if (!read) break;
+        const ZValue &before = plain.*cell;
+        differs = differs || value.type != before.type || value.integer64 != before.integer64;
+    }
+    // The cells read before a failure keep their new values.
+    if (loading && (textPart() || differs)) makeTextPart() = std::move(text);
+    return read;
+}
+
+void ZSceneElement::take() {
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
+    startFade(false, 5, true);
+    if (!host) return;
+    if (ZSceneElement *previous = host->takenElement(); previous && previous != this) previous->untake();
+    host->setTakenElement(this);
+    // The picture stays loaded while the pointer carries it, whatever the scene does.
+    if (m_takenPicture) m_takenPicture->release();
+    m_takenPicture = renderable();
+    if (m_takenPicture) m_takenPicture->acquire();
+}
+
+void ZSceneElement::untake() {
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
+    if (m_takenPicture) m_takenPicture->release();
+    m_takenPicture = nullptr;
+    if (extension() && extension()->untake(*this)) return;
+    if (!host || host->takenElement() != this) return;
+    VySceneScript *root = m_scene->content().rootScript();
+    VyScriptFunction *handler = root ? root->function("on_untake_element") : nullptr;
+    if (handler && (handler->declaration || handler->nativeHandler)) handler->call(true, 0);
+    host->setTakenElement(nullptr);
+    startFade(true, 5, true);
+}
+
+void ZSceneElement::fireOnEndMove() {
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
+    if (!host) return;
+    // The handlers read the drag's end element: this one while they run.
+    ZSceneElement *const released = host->releasedElement();
+    host->setReleasedElement(this);
+    m_scene->script().topBlock.runTaskHandlers(m_scene->script(), ZId::on_end_move, this);
+    host->setReleasedElement(released);
 }

@@ -156,7 +156,7 @@ public:
     // What effects act on: the element as an effect target.
     ZSceneElementEffectTarget &effectTarget() { return m_effectTarget; }
 
-    // ---- hit testing (ZSceneElementHit.cpp) ----
+    // ---- hit testing ----
     // Reads the ".hit" mask next to a plain picture (none for other renderables, which keep what
     // they have); a missing file leaves no mask.
     void loadHitMask();
@@ -200,13 +200,13 @@ public:
     // the world position, turn, size and hotspot centre from the cells and the parent's world
     // values.
     void updateTransform();
-    // The video's tick (ZSceneElementVideo.cpp): a range asked for is sought; while visible, with
+    // The video's tick: a range asked for is sought; while visible, with
     // the play value ("emission") on and not past the stop frame, the video plays while "active"
     // and loops by the "loop" property, and its end calls the scene's "video_finished" once;
     // otherwise it stops, and "active" becomes 0 once the range reached its stop frame.
     void updateVideo();
 
-    // ---- saving and taking (ZSceneElementSave.cpp) ----
+    // ---- saving and taking ----
     // Writes the element's changeable state into a save, or reads it back, by the archive's
     // direction and file version; false at the first archive failure (fields read before it keep
     // their new values). Marks the element modified: one saved or loaded stays in every save.
@@ -221,31 +221,22 @@ public:
     // if its drag had just ended (a save, or a popup opening while it is dragged).
     void fireOnEndMove();
 
-    // ---- drawing (ZSceneElementDraw.cpp) ----
+    // ---- drawing (ZSceneElementPainter, made for each draw; the scene's walk draws plain
+    // pictures from their draw records through it too) ----
     // Draws the element with its parent's alpha: picture (cut by the "x1"/"x2" and "y1"/"y2"
     // pairs, clipped by its crop or mask element), then text, then the glow when pass is 0 (the
     // front-most element). runtimeLoading acquires resources on first draw and releases them
     // while hidden. A zero-sized element or a missing picture is logged once and skipped.
     void draw(float parentAlpha, bool runtimeLoading, int pass, VySceneDrawState &state);
     // The video's latest frame, flipped by "flip_x"/"flip_y", tinted, through the mask element
-    // when there is one (ZSceneElementVideo.cpp); nothing without a clip or a frame.
+    // when there is one; nothing without a clip or a frame.
     void drawVideo(float alpha, VySceneDrawState &state);
-    // The drawn source rectangle (left, top, right, bottom) and destination corners (TL, TR, BR,
-    // BL) after the "x1"/"x2" and "y1"/"y2" cuts; false without a renderable.
-    bool pictureQuad(int frame, float source[4], float corners[8]) const;
     // The element shows its whole picture again: the "x1"/"x2" and "y1"/"y2" pairs already taken
     // go back to 0 and 1.
     void resetRangeValues();
     // The value of the "animate_frames" property, or null when the element has none: looked up
     // again only after the properties changed.
     const ZValue *animateFrames();
-    // The scene's walk over its elements: draws the element from its draw record alone, as draw
-    // would (with no pictures loading at run time), when all it has to draw is a plain picture or
-    // nothing; false, having drawn nothing, when it needs its full draw. The record keeps what
-    // the element was found to be (drawPath) until its drawing changes (drawRevision), so the
-    // element's own record is read only then.
-    static bool drawFromCells(const VyDrawCells &cells, ZSceneElement &element, VyElementScene &scene, float parentAlpha, int pass,
-                              VySceneDrawState &state);
 
     // ---- identity ----
     const char *name() const { return m_name; }  // interned
@@ -367,10 +358,9 @@ public:
 
 private:
     friend class ZSceneElementEmitters;  // tells the drawn part of its changes
+    // The element's draw, split out for its size: it reads the cuts (m_ranges) as the element does.
+    friend class ZSceneElementPainter;
 
-    // What drawFromCells may do with the element, drawn by scene.
-    enum class DrawPath : uint8_t { Full = 1, Hidden, Picture };
-    DrawPath drawPath(const VyElementScene &scene);
     void resetMembers();
     // The "x1"/"x2" or "y1"/"y2" pair, taken from the scene's value pool on first use.
     ZValue *rangePair(ZValue *&pair, bool second);

@@ -5,6 +5,7 @@
 #include "engine/content/element/VyFontText.h"
 #include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/element/ZSceneElementPainter.h"
 #include "engine/content/scene/VyElementNameScripts.h"
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/scene/VySceneHost.h"
@@ -421,7 +422,7 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
         KLog::warning("Scene", "%s has no elements to draw", m_identity.fullName ? m_identity.fullName : "(unnamed)");
     m_view.setDrawing(&state);
     const bool wholeScene = group == &m_parts.rootGroup();
-    // A plain picture is drawn from its element's draw record alone (ZSceneElement::drawFromCells):
+    // A plain picture is drawn from its element's draw record alone (ZSceneElementPainter::drawFromCells):
     // the records of a scene's elements lie together and are read in order, where the elements'
     // own records are large and scattered. Pictures loading at run time take the full draw.
     std::vector<ZSceneGroup::DrawPlace> &places = group->drawPlaces(size_t(count));
@@ -441,7 +442,8 @@ void VyScene::draw(float alpha, ZSceneGroup *group, VySceneDrawState &state) {
             place.element = element;
             place.cells = &element->drawCells();
         }
-        if (!runtimeLoading && ZSceneElement::drawFromCells(*place.cells, *element, *this, alpha, i, state)) continue;
+        if (!runtimeLoading && ZSceneElementPainter(*element, state).drawFromCells(*place.cells, *this, alpha, i))
+            continue;
         element->draw(alpha, runtimeLoading, i, state);
     }
     m_view.setDrawing(nullptr);
