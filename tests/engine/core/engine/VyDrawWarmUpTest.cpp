@@ -12,6 +12,7 @@
 #include "framework/graphics/KBatch.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KFrameTrace.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/TestWindow.h"
 
 namespace {
@@ -53,6 +54,7 @@ void draw(KBatch &batch, const Drawn &drawn) {
 }
 
 TEST(DrawWarmUp, TheEngineDrawsNoStateTheDriverHasNotBuilt) {
+    gameFolder();  // before the window fixes the data path
     KWindow *window = testWindow(160, 120);
     ASSERT_NE(window, nullptr) << "no OpenGL window";
     ASSERT_TRUE(VyDrawWarmUp::run(window));
