@@ -118,7 +118,7 @@ void raiseTimelineEvents(const ZSceneElement &element) {
     const ZSceneElementCompletions *done = element.parts().completions();
     if (!done || done->timelineEvents.empty()) return;
     const int32_t position = element.animator().loopPosition(element.frameTime());
-    for (const ZSceneElementTimelineEvent &event : done->timelineEvents)
+    for (const ZSceneElementCompletions::TimelineEvent &event : done->timelineEvents)
         if (event.time == position && event.signal) event.signal->raiseRequest = true;
 }
 

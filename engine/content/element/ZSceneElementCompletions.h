@@ -15,16 +15,16 @@
 struct VyScriptClosure;
 class VyScriptSignal;
 
-// A timeline event (the built-in event): it raises its signal whenever the rounded frame
-// position, taken modulo the loop length for positions of 0 or more, equals its time.
-struct ZSceneElementTimelineEvent {
-    VyScriptSignal *signal = nullptr;  // of a script context of the content
-    int32_t time = 0;                  // ticks
-};
-
 struct ZSceneElementCompletions {
+    // A timeline event (the built-in event): it raises its signal whenever the rounded frame
+    // position, taken modulo the loop length for positions of 0 or more, equals its time.
+    struct TimelineEvent {
+        VyScriptSignal *signal = nullptr;  // of a script context of the content
+        int32_t time = 0;                  // ticks
+    };
+
     std::unique_ptr<VyScriptClosure> animationDone;
     std::unique_ptr<VyScriptClosure> animationAfter;  // when the free-running loop wraps
     std::unique_ptr<VyScriptClosure> fadeDone;
-    std::vector<ZSceneElementTimelineEvent> timelineEvents;
+    std::vector<TimelineEvent> timelineEvents;
 };
