@@ -666,43 +666,50 @@ std::string D3D9DeviceImpl::appliedStateKey(bool whole) const {
     // What a test that is off leaves in the cache is not applied: it stays out of the key.
     const bool blend = glCache.caps[kCapBlend] == 1, depth = glCache.caps[kCapDepth] == 1,
                stencil = glCache.caps[kCapStencil] == 1;
-    std::vector<int> key = {int(glCache.program),
-                            glCache.caps[kCapBlend],
-                            glCache.caps[kCapDepth],
-                            glCache.caps[kCapStencil],
-                            glCache.caps[kCapCull],
-                            glCache.caps[kCapScissor],
-                            blend ? glCache.blend[0] : 0,
-                            blend ? glCache.blend[1] : 0,
-                            blend ? glCache.blend[2] : 0,
-                            depth ? glCache.depthFunc : 0,
-                            glCache.depthMask,
-                            stencil ? glCache.stencilFunc[0] : 0,
-                            stencil ? glCache.stencilFunc[1] : 0,
-                            stencil ? glCache.stencilFunc[2] : 0,
-                            stencil ? glCache.stencilOp[0] : 0,
-                            stencil ? glCache.stencilOp[1] : 0,
-                            stencil ? glCache.stencilOp[2] : 0,
-                            stencil ? glCache.stencilMask : 0,
-                            glCache.colorMask,
-                            target && target->window ? 1 : 0,
-                            int(renderTarget ? renderTarget->getDesc().format : D3D9Format::Unknown)};
+    // Built on the stack: the key is made for every filtered draw.
+    constexpr size_t kHead = 21, kPerStage = 8;
+    int key[kHead + D3D9_MAX_STAGES * kPerStage + 1];
+    size_t n = 0;
+    for (int value : {int(glCache.program),
+                      glCache.caps[kCapBlend],
+                      glCache.caps[kCapDepth],
+                      glCache.caps[kCapStencil],
+                      glCache.caps[kCapCull],
+                      glCache.caps[kCapScissor],
+                      blend ? glCache.blend[0] : 0,
+                      blend ? glCache.blend[1] : 0,
+                      blend ? glCache.blend[2] : 0,
+                      depth ? glCache.depthFunc : 0,
+                      glCache.depthMask,
+                      stencil ? glCache.stencilFunc[0] : 0,
+                      stencil ? glCache.stencilFunc[1] : 0,
+                      stencil ? glCache.stencilFunc[2] : 0,
+                      stencil ? glCache.stencilOp[0] : 0,
+                      stencil ? glCache.stencilOp[1] : 0,
+                      stencil ? glCache.stencilOp[2] : 0,
+                      stencil ? glCache.stencilMask : 0,
+                      glCache.colorMask,
+                      target && target->window ? 1 : 0,
+                      int(renderTarget ? renderTarget->getDesc().format : D3D9Format::Unknown)})
+        key[n++] = value;
     for (int s = 0; s < (whole ? D3D9_MAX_STAGES : 1); ++s) {
         if (!textures[s]) {
-            key.push_back(-1);
+            key[n++] = -1;
             continue;
         }
         const D3D9Texture::Impl &texture = *textures[s]->impl();
         const uint32_t *sm = samplerStates[s];
-        key.insert(key.end(), {int(texture.desc.format), texture.isRenderTarget() ? 1 : 0,
-                               (texture.desc.width & (texture.desc.width - 1)) == 0 ? 1 : 0,
-                               (texture.desc.height & (texture.desc.height - 1)) == 0 ? 1 : 0,
-                               int(sm[ss(D3D9SamplerState::AddressU)]), int(sm[ss(D3D9SamplerState::AddressV)])});
+        for (int value : {int(texture.desc.format), texture.isRenderTarget() ? 1 : 0,
+                          (texture.desc.width & (texture.desc.width - 1)) == 0 ? 1 : 0,
+                          (texture.desc.height & (texture.desc.height - 1)) == 0 ? 1 : 0,
+                          int(sm[ss(D3D9SamplerState::AddressU)]), int(sm[ss(D3D9SamplerState::AddressV)])})
+            key[n++] = value;
         if (whole)
-            key.insert(key.end(), {int(sm[ss(D3D9SamplerState::MagFilter)]), int(sm[ss(D3D9SamplerState::MinFilter)])});
+            for (int value : {int(sm[ss(D3D9SamplerState::MagFilter)]), int(sm[ss(D3D9SamplerState::MinFilter)])})
+                key[n++] = value;
     }
-    if (whole) key.push_back(int(fvf));
-    return std::string(reinterpret_cast<const char *>(key.data()), key.size() * sizeof(int));
+    if (whole) key[n++] = int(fvf);
+    return std::string(reinterpret_cast<const char *>(key), n * sizeof(int));
 }
 
 bool D3D9DeviceImpl::firstDrawOfState(const std::string &applied) {
