@@ -1,6 +1,6 @@
 // The include check on small module trees made by the test: declared includes pass; an include
 // of an undeclared module, or one that goes up a layer, or up a room inside a module, fails with a
-// line that names it.
+// line that names it, whether it is written from the root or from the including file's folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,9 +98,13 @@ TEST(IncludeCheck, DeclaredIncludesOnTheirLayerOrBelowPass) {
             {"engine/content/package/VyContent.h",
              "#include \"engine/content/components/VySceneStack.h\"\n#include \"engine/content/scenefiles/Paths.h\"\n"},
             {"engine/content/fuzz/SceneFuzz.cpp", "#include \"engine/content/package/VyContent.h\"\n"},
+            // Written from the including file's folder: down a room, and in its own folder.
+            {"engine/content/scene/VySceneInput.cpp",
+             "#include \"../element/ZSceneElement.h\"\n#include \"./VySceneHost.h\"\n"
+             "#include \"../scene/../draw/VyDrawState.h\"\n"},
         });
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("Include check: 25 files, every include declared"), std::string::npos)
+    EXPECT_NE(result.output.find("Include check: 26 files, every include declared"), std::string::npos)
         << result.output;
 }
 
@@ -155,6 +159,19 @@ TEST(IncludeCheck, APlantedBadIncludeFailsTheCheck) {
          "\"engine/content/package/VyContent.h\" goes up a room into engine/content/package, ERROR"},
         {"app/main.cpp", "#include \"framework/window/Base.h\"\n",
          "\"framework/window/Base.h\" is in framework/window, which app does not declare in its DEPS, ERROR"},
+        // Written from the including file's folder: held to the same rules as from the root.
+        {"engine/content/element/ZSceneElement.cpp", "#include \"../scene/VyScene.h\"\n",
+         "engine/content/element/ZSceneElement.cpp: \"../scene/VyScene.h\" goes up a room into "
+         "engine/content/scene, ERROR"},
+        {"engine/content/draw/VyDrawState.cpp", "#include \"./../package/VyContent.h\"\n",
+         "\"./../package/VyContent.h\" goes up a room into engine/content/package, ERROR"},
+        {"engine/script/VyScript.cpp", "#include \"../objects/Base.h\"\n",
+         "engine/script/VyScript.cpp: \"../objects/Base.h\" goes up a layer into engine/objects, ERROR"},
+        {"framework/system/KSystem.cpp", "#include \"../../platform/../framework/window/Base.h\"\n",
+         "\"../../platform/../framework/window/Base.h\" is in framework/window, which framework/system does not "
+         "declare in its DEPS, ERROR"},
+        {"framework/system/KSystem.cpp", "#include \"../../../outside/Base.h\"\n",
+         "framework/system/KSystem.cpp: \"../../../outside/Base.h\" goes outside the source tree, ERROR"},
     };
     for (const Case &c : cases) {
         TempFolder tree;
