@@ -20,6 +20,16 @@ bool KImageHandlerPVR::decode(const uint8_t *data, size_t size, KImage *image) {
         KSystem::log("PVR: image too large (%ux%u)", width, height);
         return false;
     }
+    // As the GIF reader's: a header at the limit over a few bytes sets no half a gigabyte aside.
+    result = pvr::checkLevelData(data, size);
+    if (result == pvr::Result::TooShort) {
+        KSystem::log("PVR: image of %ux%u is more than %zu bytes of data can hold, ERROR", width, height, size);
+        return false;
+    }
+    if (result != pvr::Result::Ok) {
+        KSystem::log("PVR: cannot decode texture: %s", pvr::resultText(result));
+        return false;
+    }
     uint32_t *pixels = allocatePixels(width, height);
     if (pixels == nullptr) {
         KSystem::log("PVR: out of memory");

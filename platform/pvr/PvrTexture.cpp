@@ -261,12 +261,27 @@ Result pictureSize(const uint8_t *data, size_t size, uint32_t *width, uint32_t *
     return Result::Ok;
 }
 
+namespace {
+
+Result readWholeSurface(const uint8_t *data, size_t size, Surface *surface) {
+    const Result result = readSurface(data, size, surface);
+    if (result != Result::Ok) return result;
+    const uint64_t levelSize = layoutDataSize(surface->layout, surface->width, surface->height);
+    if (surface->offset > size || levelSize > size - surface->offset) return Result::TooShort;
+    return Result::Ok;
+}
+
+}  // namespace
+
+Result checkLevelData(const uint8_t *data, size_t size) {
+    Surface surface;
+    return readWholeSurface(data, size, &surface);
+}
+
 Result decodeInto(const uint8_t *data, size_t size, uint8_t *rgba) {
     Surface surface;
-    const Result result = readSurface(data, size, &surface);
+    const Result result = readWholeSurface(data, size, &surface);
     if (result != Result::Ok) return result;
-    const uint64_t levelSize = layoutDataSize(surface.layout, surface.width, surface.height);
-    if (surface.offset > size || levelSize > size - surface.offset) return Result::TooShort;
     decodePixels(surface, data + surface.offset, rgba);
     return Result::Ok;
 }
@@ -274,6 +289,7 @@ Result decodeInto(const uint8_t *data, size_t size, uint8_t *rgba) {
 Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height) {
     uint32_t w = 0, h = 0;
     Result result = pictureSize(data, size, &w, &h);
+    if (result == Result::Ok) result = checkLevelData(data, size);
     if (result != Result::Ok) return result;
     try {
         rgba->assign(size_t(w) * h * 4, 0);

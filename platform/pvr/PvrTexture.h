@@ -106,6 +106,10 @@ Result decodeToRgba(const uint8_t *data, size_t size, std::vector<uint8_t> *rgba
 // The sides of that picture, from the header alone (the texture data is not looked at): a reader
 // checks them before it sets any memory aside.
 Result pictureSize(const uint8_t *data, size_t size, uint32_t *width, uint32_t *height);
+// Ok when the file holds all the data of the level the header declares, else TooShort (or the
+// header's own refusal): a header may promise half a gigabyte of pixels over a few bytes, so a
+// reader checks this too before it allocates them.
+Result checkLevelData(const uint8_t *data, size_t size);
 // Decodes the picture into the caller's width x height x 4 bytes (the sides pictureSize gives).
 Result decodeInto(const uint8_t *data, size_t size, uint8_t *rgba);
 

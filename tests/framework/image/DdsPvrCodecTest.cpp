@@ -63,15 +63,19 @@ TEST(DdsCodec, OtherFilesAreRefused) {
     }
 }
 
-TEST(PvrCodec, PixelsBecomeWordsWithRedAndBlueSwapped) {
+// A v3 file of RGBA 8888 pixels: the header, then the body as given.
+Bytes pvrRgba(uint32_t width, uint32_t height, const Bytes &body) {
     pvr::Header h;
     h.pixelFormat = pvr::kFormatRgba8888;
-    h.width = 2;
-    h.height = 1;
+    h.width = width;
+    h.height = height;
     Bytes file(pvr::kHeaderSize);
     pvr::writeHeader(h, file.data());
-    file = file + Bytes{0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xCC, 0xDD};
-    Decoded d(KImage::kFilePvr, file);
+    return file + body;
+}
+
+TEST(PvrCodec, PixelsBecomeWordsWithRedAndBlueSwapped) {
+    Decoded d(KImage::kFilePvr, pvrRgba(2, 1, {0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xCC, 0xDD}));
     ASSERT_TRUE(d.ok) << d.log;
     EXPECT_TRUE(d.image.hasAlpha);
     EXPECT_TRUE(d.image.highQuality);
@@ -134,6 +138,14 @@ TEST(PvrCodec, PicturesAboveThePixelLimitAreRefusedFromTheHeader) {
         EXPECT_FALSE(d.ok);
         EXPECT_NE(d.log.find("PVR: image too large (16384x16384)"), std::string::npos) << d.log;
     }
+}
+
+// At the limit the picture is allowed, but its 512 MiB of pixels are set aside only for a file
+// that holds them: one whose level is cut short is refused with the header's check.
+TEST(PvrCodec, APictureAtTheLimitNeedsItsBody) {
+    Decoded d(KImage::kFilePvr, pvrRgba(16384, 8192, Bytes(8, 0x55)));
+    expectRejected(d, "at the limit, body missing",
+                   "PVR: image of 16384x8192 is more than 60 bytes of data can hold, ERROR");
 }
 
 TEST(PvrCodec, RefusalsAreLogged) {

@@ -400,6 +400,14 @@ TEST(PvrFile, LegacyFlagsFlipRowsAndSayWhetherPvrtcHasAlpha) {
     }
 }
 
+// What a reader learns before it allocates the pixels: the sides, then whether the data is all
+// there. Every refusal of the decoder is given there already.
+pvr::Result refusedBeforeThePixels(const std::vector<uint8_t> &file) {
+    uint32_t w = 0, h = 0;
+    const pvr::Result sides = pvr::pictureSize(file.data(), file.size(), &w, &h);
+    return sides != pvr::Result::Ok ? sides : pvr::checkLevelData(file.data(), file.size());
+}
+
 TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
     const std::vector<uint8_t> blocks(32, 0);
     struct Case {
@@ -419,12 +427,17 @@ TEST(PvrFile, DamagedOrUnsupportedFilesAreRefused) {
         {"2 bpp not power of two", file(pvr::kFormatPvrtc2Rgba, 24, 8, std::vector<uint8_t>(48)),
          pvr::Result::NotPowerOfTwo},
         {"unknown format", file(uint64_t(7), 16, 8, blocks), pvr::Result::UnsupportedFormat},
+        // 2^27 pixels, the most a picture may have: 512 MiB of pixels over eight bytes.
+        {"at the limit, body missing", file(pvr::kFormatRgba8888, 16384, 8192, std::vector<uint8_t>(8)),
+         pvr::Result::TooShort},
+        {"PVRTC at the limit, body missing", file(pvr::kFormatPvrtc4Rgba, 16384, 8192, blocks), pvr::Result::TooShort},
     };
     // A metadata size that points far beyond the data.
     put32(cases[3].data.data() + 48, 0xFFFFFFF0u);
     for (auto &c : cases) {
         std::vector<uint8_t> rgba;
         uint32_t w = 0, h = 0;
+        EXPECT_EQ(refusedBeforeThePixels(c.data), c.expected) << c.name;
         EXPECT_EQ(pvr::decodeToRgba(c.data.data(), c.data.size(), &rgba, &w, &h), c.expected) << c.name;
     }
 }
@@ -457,10 +470,12 @@ TEST(PvrFile, DamagedOrUnsupportedLegacyFilesAreRefused) {
         {"PVRTC not power of two", legacyFile(pvr::kLegacyPvrtc4, 12, 8, std::vector<uint8_t>(48)),
          pvr::Result::NotPowerOfTwo},
         {"PVRTC cut", legacyFile(pvr::kLegacyPvrtc2, 16, 8, std::vector<uint8_t>(31)), pvr::Result::TooShort},
+        {"at the limit, body missing", legacyFile(pvr::kLegacyRgba8888, 8192, 16384, two), pvr::Result::TooShort},
     };
     for (auto &c : cases) {
         std::vector<uint8_t> rgba;
         uint32_t w = 0, h = 0;
+        EXPECT_EQ(refusedBeforeThePixels(c.data), c.expected) << c.name;
         EXPECT_EQ(pvr::decodeToRgba(c.data.data(), c.data.size(), &rgba, &w, &h), c.expected) << c.name;
     }
     // Every prefix of a good file is refused.
