@@ -125,6 +125,10 @@ bool VyScriptSaveArchive::serializeSoundRef(VySound *&sound) {
     return true;
 }
 
+void VyScriptSaveArchive::keepArray(const ZValue &value) {
+    if (ZScriptArray *array = arrayOf(value)) m_keptArrays[&value] = array;
+}
+
 bool VyScriptSaveArchive::serializeScoped(ZValue &value) {
     const bool reading = m_archive.isReading();
     const char *scene = nullptr;
@@ -169,17 +173,33 @@ bool VyScriptSaveArchive::serializeArray(ZValue &value) {
     int32_t count = !reading && array ? array->count() : 0;
     if (!m_archive.serializeInt(count) || count < 0) return false;
     VySceneScript *script = m_content.rootScript();
-    if (reading && !array) {
-        array = script ? script->newArray() : nullptr;
-        if (!array) return false;
+    if (reading) {
+        // The array the value held is read into, its cells with it, unless this read has filled
+        // it already: two values that shared one array before the load get an array each, as
+        // they were saved.
+        if (!array) {
+            const auto kept = m_keptArrays.find(&value);
+            if (kept != m_keptArrays.end()) array = kept->second;
+        }
+        if (array && !m_readArrays.insert(array).second) array = nullptr;
+        if (!array) {
+            array = script ? script->newArray() : nullptr;
+            if (!array) return false;
+            m_readArrays.insert(array);
+        }
         value.object = array;
+        // It ends as a new one would: the saved count, empty where the save has no value.
+        while (array->count() > count) array->removeAt(array->count() - 1);
     }
     for (int i = 0; i < count; ++i) {
         // Slots are opened as they are read, so a damaged count cannot make a reader allocate
         // slots the file never fills.
         uint8_t present = !reading && (*array)[i] ? 1 : 0;
         if (!m_archive.serializeBytes(&present, 1)) return false;
-        if (!present) continue;
+        if (!present) {
+            if (reading && i < array->count()) (*array)[i] = nullptr;
+            continue;
+        }
         if (reading) {
             if (i >= array->count() && !array->insertAt(i)) return false;
             if (!(*array)[i]) {

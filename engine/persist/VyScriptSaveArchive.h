@@ -9,7 +9,9 @@
 //   function/task/signal name of the scene whose script owns it, member name
 //   array                slot count, then per slot a presence byte and the value
 //
-// A null reference is two (or one) null texts. Reading looks references up only while the
+// A null reference is two (or one) null texts. An array is read into the array the value held
+// (each present slot into the cell it had), so a save loaded again takes nothing new from the
+// pools; a value without one, or whose array this read filled already, gets a new one. Reading looks references up only while the
 // archive is resolving; a missing scene or member leaves null, while a function, task or signal
 // is found or created in its scene's script, so a save naming one the script no longer declares
 // still loads.
@@ -18,6 +20,10 @@
 
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/script/VyScriptArchive.h"
+#include "engine/script/VyScriptValue.h"
+
+#include <unordered_map>
+#include <unordered_set>
 
 class VyScene;
 class VyScriptContent;
@@ -50,6 +56,10 @@ public:
     bool serializeSceneRef(VyScene *&scene);
     bool serializeSoundRef(VySound *&sound);
 
+    // For a reader that empties a value before it reads it again: the array the value holds now
+    // is the one an array read into that value fills.
+    void keepArray(const ZValue &value);
+
 private:
     bool serializeReference(void *&object, ZValueType type);
     bool serializeScoped(ZValue &value);
@@ -57,4 +67,7 @@ private:
 
     VySaveArchive &m_archive;
     VyScriptContent &m_content;
+    // Arrays this read has filled: one is never filled twice.
+    std::unordered_set<const ZScriptArray *> m_readArrays;
+    std::unordered_map<const ZValue *, ZScriptArray *> m_keptArrays;  // keepArray's, by value
 };

@@ -344,11 +344,16 @@ bool VyContentSaves::loadProfileList() {
     const VySaveLoad result = VySaveFile::load(
         stem.c_str(), archive,
         [this](VySaveArchive &opened) {
-            // A second try (the backup) starts from empty slots.
-            for (int slot = 1; slot <= kProfileSlots; slot++) m_scripts.variableSet(slot).reset();
+            VyScriptSaveArchive script(opened, m_scripts);
+            // Each try (the second reads the backup) starts from empty slots. The arrays their
+            // variables held are read into again, so a list loaded again takes nothing new.
+            for (int slot = 1; slot <= kProfileSlots; slot++) {
+                VyVariableSet &set = m_scripts.variableSet(slot);
+                for (VyScriptVariable *variable : set.variables) script.keepArray(*variable->value);
+                set.reset();
+            }
             if (opened.fileVersion() < kProfileListVersion) return true;
             opened.setResolving(true);
-            VyScriptSaveArchive script(opened, m_scripts);
             return serializeProfileList(script);
         },
         ops);

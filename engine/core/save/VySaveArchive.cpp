@@ -220,11 +220,14 @@ bool VySaveArchive::serializeValue(ZValue &value) {
     if (!serializeInt(code)) return false;
     ZValueType type = static_cast<ZValueType>(code);
     if (m_reading) {
+        // An array read over the array a value holds is read into that array (the codec decides
+        // whether it may be), so a save loaded again takes no new arrays and cells.
+        void *heldArray = value.type == ZValueType::Array && type == ZValueType::Array ? value.object : nullptr;
         value.clear();
         // Kinds that carry nothing (blocks, variables, raw tokens, ...) only live while a script
         // runs; one read back would point nowhere, so it reads as an empty value.
         if (carriesNoPayload(type)) return true;
-        value.type = type;
+        value.setObject(heldArray, type);
     } else if (carriesNoPayload(type)) {
         return true;
     }

@@ -33,6 +33,8 @@ struct VySaveScrambleKey {
 
 // Writes and reads the payload of the values the base layer cannot name: references (types 4-11)
 // and arrays (14). The value's type is set before the call; a loading codec fills the payload.
+// A loading array value still points at the array it held before (null when it held none): the
+// codec reads into that one or replaces it.
 class VySaveValueCodec {
 public:
     virtual ~VySaveValueCodec() = default;

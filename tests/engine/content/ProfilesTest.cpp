@@ -9,7 +9,9 @@
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/core/save/VySaveFile.h"
+#include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptModule.h"
+#include "engine/script/VyScriptValue.h"
 #include "engine/script/VyVariableSet.h"
 #include "tests/support/GameFolder.h"
 
@@ -285,6 +287,110 @@ TEST_F(Profiles, DamagedGameSavesNeverCrashTheLoad) {
     }
     tryLoad(good);
     EXPECT_TRUE(target.saves().loadGame(sav.c_str())) << "the intact save still loads";
+}
+
+// How many objects a pool has handed out.
+template <class T>
+int handedOut(ZProducer<T> &pool) {
+    int count = 0;
+    pool.forEach([&count](T &) { count++; });
+    return count;
+}
+
+// A save loaded again and again is read into the arrays and cells the first load made: the root
+// script's pools, which the loads take arrays and cells from, keep their size. Every load still
+// gives the arrays as they were saved: the saved count, empty slots empty, and an array of its
+// own for each of two variables that shared one.
+TEST_F(Profiles, ASaveLoadedAgainAndAgainKeepsTheRootsPools) {
+    RecordingContent &content = load();
+    VyScene *room = content.findScene(ZStringTable::instance().intern("room"));
+    ASSERT_NE(room, nullptr);
+    content.stack().setMainScene(room);
+    content.saves().selectProfile(2);
+    name(content, 2, "Anna");
+    VySceneScript &rootScript = content.rootScene()->script();
+    // An array of the given values (null: an empty slot).
+    auto array = [&rootScript](std::initializer_list<const ZValue *> values) {
+        ZScriptArray *made = rootScript.newArray();
+        int slot = 0;
+        for (const ZValue *value : values) {
+            ZValue *cell = value ? rootScript.newValues(1) : nullptr;
+            if (cell) *cell = *value;
+            made->setAt(slot++, cell);
+        }
+        ZValue out;
+        out.setObject(made, ZValueType::Array);
+        return out;
+    };
+    auto number = [](float n) {
+        ZValue value;
+        value.setNumber(n);
+        return value;
+    };
+    ZValue two;
+    two.setText(ZStringTable::instance().intern("two"));
+    const ZValue three = number(3), four = number(4);
+    const ZValue inner = array({&three, nullptr, &four});
+    const ZValue one = number(1);
+    *room->variable("#list") = array({&one, nullptr, &two, &inner});
+    const ZValue five = number(5), six = number(6), seven = number(7);
+    *content.rootScene()->variable("##shared") = array({&five, &six});
+    *content.rootScene()->variable("##copy") = *content.rootScene()->variable("##shared");
+    *content.variableSet(2).variable("#&bag")->value = array({&seven});
+    ASSERT_TRUE(content.saves().saveGame());
+    content.saves().waitForWrites();
+
+    RecordingContent &fresh = load();
+    VyScene *root = fresh.rootScene();
+    VyScene *room2 = fresh.findScene(ZStringTable::instance().intern("room"));
+    const std::string save = fresh.saves().profileSavePath("pack");
+    auto numberAt = [](const ZValue *value, int slot) {
+        const ZScriptArray *slots = value ? arrayOf(*value) : nullptr;
+        const ZValue *cell = slots && slot < slots->count() ? (*slots)[slot] : nullptr;
+        return cell && cell->isNumber() ? cell->number : -1.0f;
+    };
+    auto expectAsSaved = [&](int load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        const ZScriptArray *list = arrayOf(*room2->variable("#list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 4);
+        EXPECT_EQ(numberAt(room2->variable("#list"), 0), 1.0f);
+        EXPECT_EQ((*list)[1], nullptr);
+        ASSERT_NE((*list)[2], nullptr);
+        EXPECT_STREQ((*list)[2]->text, "two");
+        const ZScriptArray *nested = (*list)[3] ? arrayOf(*(*list)[3]) : nullptr;
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->count(), 3);
+        EXPECT_EQ(numberAt((*list)[3], 0), 3.0f);
+        EXPECT_EQ((*nested)[1], nullptr);
+        EXPECT_EQ(numberAt((*list)[3], 2), 4.0f);
+        for (const char *shared : {"##shared", "##copy"}) {
+            EXPECT_EQ(arrayOf(*root->variable(shared))->count(), 2) << shared;
+            EXPECT_EQ(numberAt(root->variable(shared), 0), 5.0f) << shared;
+            EXPECT_EQ(numberAt(root->variable(shared), 1), 6.0f) << shared;
+        }
+        EXPECT_NE(arrayOf(*root->variable("##shared")), arrayOf(*root->variable("##copy")));
+        EXPECT_EQ(numberAt(fresh.variableSet(2).variable("#&bag")->value, 0), 7.0f);
+    };
+    ASSERT_TRUE(fresh.saves().loadGame(save.c_str()));
+    expectAsSaved(1);
+    // Loads of the same save after the first find their arrays and cells in place.
+    ASSERT_TRUE(fresh.saves().loadGame(save.c_str()));
+    const int arrays = handedOut(root->script().arrayPool);
+    const int cells = handedOut(root->pools().value());
+    for (int load = 3; load <= 100; load++) ASSERT_TRUE(fresh.saves().loadGame(save.c_str()));
+    EXPECT_EQ(handedOut(root->script().arrayPool), arrays);
+    EXPECT_EQ(handedOut(root->pools().value()), cells);
+    expectAsSaved(100);
+
+    // What the game did to the arrays since goes: a slot the save leaves empty is emptied, slots
+    // past its count go, and two variables sharing an array get one each again.
+    ZScriptArray *list = arrayOf(*room2->variable("#list"));
+    list->setAt(1, root->pools().value().allocate());
+    list->setAt(6, root->pools().value().allocate());
+    *root->variable("##copy") = *root->variable("##shared");
+    ASSERT_TRUE(fresh.saves().loadGame(save.c_str()));
+    expectAsSaved(101);
 }
 
 // The engine loads the current profile's save into a package its loader built: the scripts of
