@@ -327,18 +327,18 @@ void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2,
     int pageInUse = -1;
     int nextBreak = 0;
     float lineOffset = 0.0f;
-    bool lineStart = true;
+    bool firstChar = true;
     int position = 0;
     for (;;) {
         if (wrap && nextBreak < breakCount && position == breaks[nextBreak]) {
             startOffset = 0.0f;
             lineOffset += fontHeight;
-            lineStart = true;
             ++nextBreak;
         }
+        // A line feed is a character like any other here: it draws its glyph (the fallback one in
+        // most fonts) and moves the offset on.
         const uint32_t c = decodeChar(encoding, text, position);
         if (c == 0) break;
-        if (c == '\n') continue;
         const int g = findGlyph(c);
         if (g < 0) continue;
         const KTrueTextGlyph &glyph = glyphs[size_t(g)];
@@ -355,8 +355,9 @@ void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2,
         const float sx1 = glyph.x1, sy1 = glyph.y1, sx2 = glyph.x2 + 1.0f, sy2 = glyph.y2 + 1.0f;
 
         if (!vertical) {
-            // The first glyph of a line starts flush; later glyphs sit at their own x offset.
-            const float offset = startOffset + (lineStart ? 0.0f : glyph.xOffset);
+            // The first glyph starts flush; each later one first moves the offset on by its x offset.
+            if (!firstChar) startOffset += glyph.xOffset;
+            const float offset = startOffset;
             const Vec origin = wrap ? c1 : middleStart - down * (fontHeight * 0.5f);
             const float u0 = offset / middleLength, u1 = (offset + glyphWidth) / middleLength;
             const Vec d = down * (lineOffset + glyph.yOffset);
@@ -384,7 +385,7 @@ void KTrueText::drawStringOnQuad(const void *text, float x1, float y1, float x2,
             startOffset += fontHeight + spacing;
         }
         if (c == ' ') startOffset += spaceExtraWidth;
-        lineStart = false;
+        firstChar = false;
     }
     endPage(pageInUse);
 }

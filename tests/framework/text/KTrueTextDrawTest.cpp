@@ -31,6 +31,13 @@ struct Ink {
     bool any() const { return count > 0; }
     float centreX() const { return (minX + maxX) * 0.5f; }
     float centreY() const { return (minY + maxY) * 0.5f; }
+    void add(int x, int y) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        ++count;
+    }
 };
 
 class TextDraw : public ::testing::Test {
@@ -60,12 +67,7 @@ protected:
             for (int x = std::max(0, x1); x < std::min(kWidth, x2); ++x) {
                 const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
                 const int brightest = std::max({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
-                if (brightest <= threshold) continue;
-                box.minX = std::min(box.minX, x);
-                box.maxX = std::max(box.maxX, x);
-                box.minY = std::min(box.minY, y);
-                box.maxY = std::max(box.maxY, y);
-                ++box.count;
+                if (brightest > threshold) box.add(x, y);
             }
         return box;
     }
@@ -248,9 +250,14 @@ TEST_F(TextDraw, TextOnQuads) {
     ASSERT_TRUE(centred.any());
     EXPECT_NEAR(centred.minX, 40 + (200 - w) * 0.5f, 3.0f);
     EXPECT_NEAR(centred.centreY(), 110.0f, 4.0f);
-    // The same text drawn on a quad twice as wide as it is long stretches nothing: same ink width.
+    // The same text drawn on a quad twice as wide as it is long stretches nothing. On the quad the
+    // first glyph starts flush and each later one moves the offset on by its x offset, where a
+    // line draws each glyph at the pen plus its own: the ink is wider by the x offsets of every
+    // glyph but the last.
     const Ink flat = ink(drawn([&] { face->drawString("Hello", 20, 30); }));
-    EXPECT_NEAR(centred.maxX - centred.minX, flat.maxX - flat.minX, 1.0f);
+    float offsets = 0.0f;
+    for (const char c : std::string("Hell")) offsets += face->getGlyph(face->findGlyph(uint32_t(c)))->xOffset;
+    EXPECT_NEAR(centred.maxX - centred.minX, flat.maxX - flat.minX + offsets, 1.0f);
 
     // Vertical text: one font height per character along the line.
     const Ink vertical =
@@ -275,6 +282,85 @@ TEST_F(TextDraw, TextOnQuads) {
     const Ink leftPart = ink(tilted, 40, 0, 0, 140, kHeight), rightPart = ink(tilted, 40, 140, 0, kWidth, kHeight);
     ASSERT_TRUE(leftPart.any() && rightPart.any());
     EXPECT_GT(rightPart.centreY(), leftPart.centreY() + 8);
+}
+
+// A font of coloured blocks 4 x 10 on one page: glyph 0 (code point 1, the fallback) green, 'A'
+// and U+00C0 red, 'B' blue; each advances 6, and the letters have an x offset of 2.
+bool loadBlockFont(KTrueText &blocks) {
+    std::vector<uint32_t> page(32 * 16, 0);
+    const uint32_t colours[3] = {0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu};
+    for (int block = 0; block < 3; ++block)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 4; ++x) page[size_t(y) * 32 + size_t(block * 8 + x)] = colours[block];
+    const std::vector<uint8_t> png = encodePicture(page.data(), 32, 16, true, KImage::kFilePng);
+    const std::string description = "%ktext 2 1 4\n"
+                                    "1 0 0 3 9 6 10 0 0 0\n"
+                                    "65 8 0 11 9 6 10 0 2 0\n"
+                                    "66 16 0 19 9 6 10 0 2 0\n"
+                                    "192 8 0 11 9 6 10 0 2 0\n";
+    if (!writeFile("fonts/blocks.ktext", description) ||
+        !writeFile("fonts/blocks_0.png", std::string_view(reinterpret_cast<const char *>(png.data()), png.size())))
+        return false;
+    KFontLoader loader(&blocks);
+    return loader.load("fonts/blocks.ktext", "fonts/blocks_0.png");
+}
+
+// The columns of the pixels whose colour is mostly the one channel (16 red, 8 green, 0 blue).
+Ink columnsOf(const std::vector<uint32_t> &pixels, int shift) {
+    Ink box;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = pixels[size_t(y) * kWidth + size_t(x)];
+            const int wanted = int(p >> shift & 0xFF);
+            const int others = int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) - wanted;
+            if (wanted >= 128 && others <= 64) box.add(x, y);
+        }
+    return box;
+}
+
+// On a quad 200 wide, one pixel of the line is one pixel of the offset: the first glyph starts at
+// the left edge, every later one first moves the offset on by its x offset, and a line feed draws
+// its (fallback) glyph and moves on like any other character.
+TEST_F(TextDraw, TextOnAQuadMovesByEachGlyph) {
+    KTrueText blocks;
+    ASSERT_TRUE(loadBlockFont(blocks));
+    struct Span {
+        int shift, minX, maxX;
+    };
+    const struct {
+        const char *text;
+        std::vector<Span> spans;
+    } cases[] = {
+        // A at 0; A moved on by 6 + 2; B by 6 + 2 more.
+        {"AAB", {{16, 40, 51}, {0, 56, 59}}},
+        // A at 0; the line feed's glyph at 6 (no x offset); B at 12 + 2.
+        {"A\nB", {{16, 40, 43}, {8, 46, 49}, {0, 54, 57}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto pixels =
+            drawn([&] { blocks.drawStringOnQuad(c.text, 40, 100, 240, 100, 240, 120, 40, 120, 0, -1, false, false); });
+        for (const Span &span : c.spans) {
+            const Ink box = columnsOf(pixels, span.shift);
+            ASSERT_TRUE(box.any()) << "channel " << span.shift;
+            EXPECT_EQ(box.minX, span.minX) << "channel " << span.shift;
+            EXPECT_EQ(box.maxX, span.maxX) << "channel " << span.shift;
+            // The line is centred on the middle line: 110 - 5 down to 110 + 5.
+            EXPECT_EQ(box.minY, 105);
+            EXPECT_EQ(box.maxY, 114);
+        }
+    }
+
+    // Vertical text centres by its characters, one font height each: four A and four U+00C0 (two
+    // bytes each) both take 40 of the 200 and start at 80.
+    for (const char *text : {"AAAA", "\xC3\x80\xC3\x80\xC3\x80\xC3\x80"}) {
+        SCOPED_TRACE(text);
+        const Ink box = columnsOf(
+            drawn([&] { blocks.drawStringOnQuad(text, 40, 100, 240, 100, 240, 120, 40, 120, 0, -1, true, true); }), 16);
+        ASSERT_TRUE(box.any());
+        EXPECT_EQ(box.minX, 120);
+        EXPECT_EQ(box.maxX, 159);
+    }
 }
 
 TEST_F(TextDraw, SampleFrame) {
