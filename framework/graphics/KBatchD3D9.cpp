@@ -159,6 +159,7 @@ bool KBatchD3D9::isLost() {
 void KBatchD3D9::beginBatch(KGraphic *graphic) {
     if (!graphic || !vertexBuffer) return;
     picture = static_cast<KGraphicD3D9 *>(graphic);
+    picture->padForWrap();
     uScale = picture->getUvWidth();
     vScale = picture->getUvHeight();
     if (!(uScale > 0)) uScale = 1.0f;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "framework/graphics/KD3D9DrawContext.h"
 #include "framework/resource/KResource.h"
@@ -153,7 +154,8 @@ bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeigh
             textureWidth = textureHeight = nextPowerOfTwo(pixelWidth > pixelHeight ? pixelWidth : pixelHeight);
         }
         if (textureWidth == 0 || textureHeight == 0) return false;
-        if (window->takesAnyTextureSize()) {
+        // A wrapped or mirrored picture repeats at its texture size, so its texture is that size.
+        if (window->takesAnyTextureSize() && addressMode == 3) {
             deviceWidth += textureWidth > pixelWidth ? 1 : 0;
             deviceHeight += textureHeight > pixelHeight ? 1 : 0;
         } else {
@@ -166,6 +168,25 @@ bool KGraphicD3D9::upload(const uint32_t *pixels, int pixelWidth, int pixelHeigh
     if (d3d9Failed(createTexture(deviceWidth, deviceHeight, false, dataFormat))) return false;
     setTextureSize(textureWidth, textureHeight, deviceWidth, deviceHeight);
     return preparePixels(pixels, pixelWidth, pixelHeight);
+}
+
+void KGraphicD3D9::padForWrap() {
+    TextureEntry &entry = textures[0];
+    if (addressMode == 3 || renderTarget || !entry.texture) return;
+    if (entry.uvWidth >= entry.width && entry.uvHeight >= entry.height) return;
+    const int heldWidth = int(entry.uvWidth), heldHeight = int(entry.uvHeight);
+    std::vector<uint32_t> held(size_t(heldWidth) * size_t(heldHeight));
+    D3D9LockedRect locked;
+    if (d3d9Failed(entry.texture->lockRect(0, &locked, nullptr, D3D9LOCK_READONLY))) return;
+    for (int row = 0; row < heldHeight; ++row)
+        std::memcpy(held.data() + size_t(row) * size_t(heldWidth),
+                    static_cast<const uint8_t *>(locked.bits) + size_t(row) * size_t(locked.pitch),
+                    size_t(heldWidth) * 4);
+    entry.texture->unlockRect(0);
+    const int textureWidth = int(entry.width), textureHeight = int(entry.height);
+    if (d3d9Failed(createTexture(textureWidth, textureHeight, false))) return;
+    setTextureSize(textureWidth, textureHeight, textureWidth, textureHeight);
+    preparePixels(held.data(), heldWidth, heldHeight);
 }
 
 void KGraphicD3D9::setTextureSize(int textureWidth, int textureHeight, int deviceWidth, int deviceHeight) {

@@ -125,6 +125,11 @@ public:
     static void applyOpaqueState(KGraphicD3D9 *picture);
     static void applyBlendedState(KGraphicD3D9 *picture);
 
+    // A wrapped or mirrored picture repeats at its texture size: a device texture kept at the
+    // picture's own size (see upload) grows to it, black beyond what it held, before it is drawn.
+    // Main thread (it reads the texture back).
+    void padForWrap();
+
     // Every live picture, oldest first.
     static KObjectList<KGraphicD3D9> &liveList();
     static int liveCount();

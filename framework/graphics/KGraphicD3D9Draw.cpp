@@ -45,6 +45,7 @@ KD3D9DrawContext &context() { return KD3D9DrawContext::get(); }
 void bindTextureOf(KGraphicD3D9 *picture, D3D9Device *device) {
     KD3D9DrawContext &ctx = context();
     ctx.drainRetiredTextures();
+    picture->padForWrap();
     D3D9Texture *texture = picture->getTexture();
     if (texture != ctx.boundTexture) {
         // A trace shows the pixels a first draw sends on its own.
@@ -90,6 +91,7 @@ void sendBlendPair(int source, int destination, D3D9Device *device) {
 
 // The divisors of a mask's texture coordinates: its device texture's size, 1 where it has none.
 void maskDivisors(KGraphicD3D9 *mask, float *width, float *height) {
+    mask->padForWrap();
     *width = mask->getUvWidth() > 0 ? mask->getUvWidth() : 1.0f;
     *height = mask->getUvHeight() > 0 ? mask->getUvHeight() : 1.0f;
 }

@@ -90,5 +90,38 @@ TEST_F(GraphicsTest, PictureEdgesLookAsTheyDidPadded) {
     }
 }
 
+// Wrapped and mirrored, a picture repeats at its texture size, not at its own: a 13-pixel-wide
+// picture in its 16-wide texture repeats every 16 columns with 3 clear ones (mirrored, every 32,
+// the second copy turned round), whatever sizes the device takes and whenever the mode was set.
+TEST_F(GraphicsTest, WrapAndMirrorRepeatAtTheTextureSize) {
+    const struct {
+        const char *name;
+        int mode;
+        bool anySize, modeBeforeLoad;
+    } cases[] = {
+        {"wrap, padded device", 1, false, false},    {"wrap, any size", 1, true, false},
+        {"wrap set before the load", 1, true, true}, {"mirror, padded device", 2, false, false},
+        {"mirror, any size", 2, true, false},
+    };
+    const std::vector<uint32_t> pixels = patchwork(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextureSizeRule rule(c.anySize);
+        clear(0xFF406080u);
+        auto picture = std::make_unique<KGraphicD3D9>();
+        if (c.modeBeforeLoad) picture->setTextureWrap(c.mode);
+        ASSERT_TRUE(picture->loadFromPixels(pixels.data(), 13, 7, true, true));
+        picture->setTextureWrap(c.mode);
+        picture->blitAlphaRectF(0, 0, 64, 7, 0, 20);
+        const std::vector<uint32_t> frame = readPixels();
+        for (int x = 0; x < 64; ++x) {
+            int column = c.mode == 1 ? x % 16 : x % 32;
+            if (column >= 16) column = 31 - column;
+            const uint32_t expected = column < 13 ? pixels[size_t(3) * 13 + size_t(column)] & 0xFFFFFFu : 0x406080u;
+            EXPECT_TRUE(near(at(frame, x, 23), expected)) << "column " << x;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace graphics_test
