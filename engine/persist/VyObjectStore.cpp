@@ -105,7 +105,8 @@ VyScene *sceneNamed(VyScriptContent &content, const std::string &name) {
 
 void parseStoredValue(VySceneScript &script, const std::string &data, ZValue &out) {
     const size_t bar = data.find('|');
-    const int type = bar == std::string::npos ? 0 : std::atoi(data.substr(0, bar).c_str());
+    // The type is the number the text starts with, so an entry without '|' ("1") is its own type.
+    const int type = std::atoi(data.c_str());
     const std::string text = bar == std::string::npos ? data : data.substr(bar + 1);
     VyScriptContent &content = script.content();
     auto splitAtColon = [&](std::string &scene, std::string &member) {
@@ -139,7 +140,10 @@ void parseStoredValue(VySceneScript &script, const std::string &data, ZValue &ou
             if (VyScene *scene = sceneNamed(content, afterPrefix)) out.setObject(scene, ZValueType::Scene);
             break;
         case 8:
-            if (VySound *sound = content.getSound(intern(afterPrefix.c_str()))) out.setObject(sound, ZValueType::Sound);
+            if (VySound *sound = content.getSound(intern(afterPrefix.c_str()))) {
+                content.acquireSoundResource(sound);
+                out.setObject(sound, ZValueType::Sound);
+            }
             break;
         case 9:
         case 10:

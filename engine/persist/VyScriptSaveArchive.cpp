@@ -78,7 +78,11 @@ bool VyScriptSaveArchive::serializePayload(VySaveArchive &archive, ZValue &value
         case ZValueType::Sound: {
             if (!reading && value.object) name = m_content.soundName(static_cast<VySound *>(value.object));
             if (!archive.serializeString(name)) return false;
-            if (reading) value.object = resolve && name ? m_content.getSound(name) : nullptr;
+            if (!reading) return true;
+            // A sound read back is acquired, so that it is loaded to play.
+            VySound *sound = resolve && name ? m_content.getSound(name) : nullptr;
+            if (sound) m_content.acquireSoundResource(sound);
+            value.object = sound;
             return true;
         }
         case ZValueType::Function:

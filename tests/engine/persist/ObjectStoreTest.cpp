@@ -41,6 +41,7 @@ TEST(ObjectStore, AnObjectBecomesEntriesAndReadsBack) {
     VyScriptObject &extras = saved.object("extras");
     saved.member(extras, "a").setNumber(5.0f);
     saved.member(extras, "b").setText(internText("x"));
+    saved.member(extras, "chime").setObject(saved.content.sound("data/sounds/chime"), ZValueType::Sound);
     ZScriptArray *array = saved.script.newArray();
     ZValue *cells = saved.script.newValues(2);
     cells[0].setNumber(2.0f);
@@ -63,6 +64,7 @@ TEST(ObjectStore, AnObjectBecomesEntriesAndReadsBack) {
     ASSERT_TRUE(store.load());
     EXPECT_STREQ(store.getValue("a"), "1|5");
     EXPECT_STREQ(store.getValue("b"), "2|x");
+    EXPECT_STREQ(store.getValue("chime"), "8|s'data/sounds/chime");
     EXPECT_STREQ(store.getValue("c.0"), "1|2");
     EXPECT_STREQ(store.getValue("c.1"), "1|3");
     EXPECT_STREQ(store.getValue("save_version"), "1");
@@ -74,7 +76,14 @@ TEST(ObjectStore, AnObjectBecomesEntriesAndReadsBack) {
     ASSERT_TRUE(VyObjectStore::loadFromStore(back, "extras", folder.path().c_str()));
     EXPECT_FLOAT_EQ(loaded.member(back, "is_loaded").number, 1.0f);
     EXPECT_FLOAT_EQ(loaded.member(back, "a").number, 5.0f);
+    // An entry without '|' takes its type from the number it starts with: "1" is the number 1.
+    EXPECT_EQ(loaded.member(back, "save_version").type, ZValueType::Number);
+    EXPECT_FLOAT_EQ(loaded.member(back, "save_version").number, 1.0f);
     EXPECT_STREQ(loaded.member(back, "b").text, "x");
+    // A sound read back is got and acquired.
+    ASSERT_EQ(loaded.member(back, "chime").type, ZValueType::Sound);
+    EXPECT_EQ(fake(static_cast<VySound *>(loaded.member(back, "chime").object))->path, "data/sounds/chime");
+    EXPECT_EQ(loaded.content.sound("data/sounds/chime")->acquired, 1);
     ZScriptArray *read = arrayOf(loaded.member(back, "c"));
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->count(), 2);

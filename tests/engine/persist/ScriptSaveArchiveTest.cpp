@@ -83,6 +83,7 @@ TEST(ScriptSaveArchive, ReferencesAndArraysRoundTrip) {
     EXPECT_EQ(back[2].object, loaded.hall);
     EXPECT_EQ(back[3].object, loaded.key);
     EXPECT_EQ(static_cast<TestSound *>(back[4].object)->path, "data/sounds/chime.ogg");
+    EXPECT_EQ(static_cast<TestSound *>(back[4].object)->acquired, 1) << "a sound read back is acquired";
     auto *function = static_cast<VyScriptFunction *>(back[5].object);
     ASSERT_NE(function, nullptr);
     EXPECT_STREQ(function->name, "on_click");

@@ -52,6 +52,7 @@ struct TestItem {
 struct TestSound {
     std::string path;
     std::vector<TestSound *> variants;  // numbered alternatives, when the test gives some
+    int acquired = 0;                   // times the content acquired it
 };
 
 struct TestScene {
@@ -163,6 +164,7 @@ public:
     VyScene *rootScene() override { return scenes.empty() ? nullptr : as(scenes.front().get()); }
     const VyConfiguration *gameConfiguration() override { return configuration; }
     VySound *getSound(const char *path) override { return as(sound(path)); }
+    void acquireSoundResource(VySound *acquired) override { ++fake(acquired)->acquired; }
     const char *soundName(VySound *sound) override { return fake(sound)->path.c_str(); }
     int soundVariantCount(VySound *sound) override { return static_cast<int>(fake(sound)->variants.size()); }
     VySound *soundVariant(VySound *sound, int index) override {
