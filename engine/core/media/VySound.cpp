@@ -90,15 +90,13 @@ void VySound::parseName(VyResourceManager &manager) {
     else if (extension == "caf") type = kTypeCaf;
     else type = kTypeStream;
 
-    // "step:3" stands for step01, step02 and step03. The alternatives carry the group's markers,
-    // so that each of them loops and plays on the voice channel as the group would.
+    // "step:3" stands for step01, step02 and step03, named from the path without the group's
+    // markers: an alternative is an ordinary sound of its own name.
     const size_t colon = text.find(':');
     if (colon != std::string::npos && colon + 1 < text.size() && text[colon + 1] >= '1' && text[colon + 1] <= '9') {
         const int count = text[colon + 1] - '0';
         const std::string head = text.substr(0, colon);
-        std::string tail = text.substr(colon + 2);
-        if (loop) tail += '@';
-        if (voice) tail += '!';
+        const std::string tail = text.substr(colon + 2);
         for (int k = 1; k <= count; ++k) {
             char number[12];
             std::snprintf(number, sizeof number, "%02d", k);

@@ -87,15 +87,17 @@ TEST_F(SoundTest, NumberedAlternativesMakeAGroup) {
     ASSERT_EQ(tailed->alternatives.count(), 2);
     EXPECT_STREQ(tailed->alternatives[1]->path(), "data/sounds/bell02_far.wav");
 
-    // The alternatives of a looping voice group loop and play as voices too.
+    // The group's markers are taken out of the path its alternatives are named from: they are
+    // sounds of their own names, neither looping nor voices.
     VySound *voices = sound("data/voice/hello@!:2");
     EXPECT_TRUE(voices->loop);
     EXPECT_TRUE(voices->voice);
     ASSERT_EQ(voices->alternatives.count(), 2);
     for (VySound *alternative : voices->alternatives) {
-        EXPECT_TRUE(alternative->loop);
-        EXPECT_TRUE(alternative->voice);
+        EXPECT_FALSE(alternative->loop);
+        EXPECT_FALSE(alternative->voice);
     }
+    EXPECT_STREQ(voices->alternatives[0]->name(), "data/voice/hello01");
     EXPECT_STREQ(voices->alternatives[0]->path(), "data/voice/hello01.wav");
 }
 
