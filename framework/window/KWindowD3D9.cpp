@@ -306,7 +306,9 @@ void KWindowD3D9::watchSuspend() {
         suspendWatch = std::make_unique<OsSuspendWatch>();
         std::string reason;
         if (!suspendWatch->open(nullptr, reason))
-            KLog::info("System", "no system bus (%s): the game is not told of suspend and resume", reason.c_str());
+            KLog::info("System",
+                       "no system bus (%s): the game is not told of suspend and resume and cannot hold one off",
+                       reason.c_str());
     }
     hwnd->setSuspendWatch(suspendWatch.get());
 }

@@ -121,6 +121,9 @@ int32_t KWindowD3D9::handleMessage(uint32_t message, uint32_t wParam, int32_t lP
                     event.type = KEvent::kSuspend;
                 } else if (wParam == OsMsg::PowerResumeAutomatic) {
                     event.type = KEvent::kResume;
+                } else if (wParam == OsMsg::PowerQuerySuspend) {
+                    // A game played full screen with the focus keeps the machine awake.
+                    return fullscreen && hwnd && hwnd->hasFocus() ? OsMsg::BroadcastQueryDeny : 1;
                 }
                 break;
             default: break;

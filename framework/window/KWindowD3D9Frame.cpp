@@ -12,6 +12,7 @@
 
 #include "framework/image/KImage.h"
 #include "framework/system/KFrameTrace.h"
+#include "framework/system/KLog.h"
 #include "framework/system/KSystem.h"
 #include "framework/window/KDeviceHooks.h"
 #include "framework/window/KInput.h"
@@ -330,6 +331,9 @@ void KWindowD3D9::disable3DStates() {
 void KWindowD3D9::processEvents() {
     OsMessage message;
     while (hwnd && hwnd->peekMessage(message)) hwnd->dispatch(message);
+    std::string refusal;
+    if (suspendWatch && suspendWatch->takeLockRefusal(refusal))
+        KLog::warning("System", "the login manager does not let the game hold a suspend off (%s)", refusal.c_str());
 }
 
 void KWindowD3D9::drawBarsAndVeil() {

@@ -39,10 +39,14 @@ constexpr uint32_t PowerBroadcast = 0x0218;
 constexpr uint32_t DwmSendIconicThumbnail = 0x0323;
 constexpr uint32_t DwmSendIconicLivePreviewBitmap = 0x0326;
 
-// Power-broadcast codes (wParam of PowerBroadcast). No query comes before a suspend: the system
-// asks no program whether it may sleep.
+// Power-broadcast codes (wParam of PowerBroadcast). The query is sent to the procedure by the pump
+// whenever it runs out of events: the system asks no program whether it may sleep, it only honours
+// the locks programs hold, so the answer is kept as a lock for as long as it is a refusal.
+constexpr uint32_t PowerQuerySuspend = 0x0000;
 constexpr uint32_t PowerSuspend = 0x0004;
 constexpr uint32_t PowerResumeAutomatic = 0x0012;
+// The procedure's answer to PowerQuerySuspend that refuses the suspend (any other allows it).
+constexpr int32_t BroadcastQueryDeny = 0x424D5144;
 
 // Activate codes.
 constexpr uint32_t Inactive = 0;

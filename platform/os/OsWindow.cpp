@@ -202,6 +202,7 @@ OsWindow *OsWindow::create(const char16_t *title, int x, int y, int width, int h
 
 OsWindow::~OsWindow() {
     if (g_liveWindow == this) g_liveWindow = nullptr;
+    setSuspendWatch(nullptr);
     if (window_) {
         SDL_SetWindowMouseRect(window_, nullptr);
         SDL_DestroyWindow(window_);
@@ -444,11 +445,15 @@ void OsWindow::translate(const SDL_Event &event) {
 }
 
 bool OsWindow::nextMessage(OsMessage &message, bool wait) {
+    // The caller has handled the news of a suspend it was handed last: the system may sleep.
+    if (suspendHandedOut_ && suspendWatch_) suspendWatch_->suspendHandled();
+    suspendHandedOut_ = false;
     for (;;) {
         if (OsInstance::takeActivationRequest()) bringToFront();
         if (!queue_.empty()) {
             message = queue_.front();
             queue_.pop_front();
+            suspendHandedOut_ = message.message == OsMsg::PowerBroadcast && message.wParam == OsMsg::PowerSuspend;
             // The pointer is where the message being handed out says, as a live query would tell.
             if ((message.message >= OsMsg::MouseMove && message.message <= OsMsg::MouseWheel) ||
                 message.message == OsMsg::NcMouseMove) {
@@ -463,6 +468,7 @@ bool OsWindow::nextMessage(OsMessage &message, bool wait) {
             translate(event);
             continue;
         }
+        askWhetherSleepMayCome();
         if (queueSuspendNews()) continue;
         if (!wait) return false;
         if (g_quitPosted) return false;
@@ -474,6 +480,18 @@ bool OsWindow::queueSuspendNews() {
     if (!suspendWatch_ || !suspendWatch_->take(suspending)) return false;
     queue(OsMsg::PowerBroadcast, suspending ? OsMsg::PowerSuspend : OsMsg::PowerResumeAutomatic, 0);
     return true;
+}
+
+void OsWindow::setSuspendWatch(OsSuspendWatch *watch) {
+    if (suspendWatch_ && suspendWatch_ != watch) suspendWatch_->refuseSleep(false, nullptr);
+    suspendWatch_ = watch;
+    suspendHandedOut_ = false;
+}
+
+void OsWindow::askWhetherSleepMayCome() {
+    if (!suspendWatch_ || !suspendWatch_->isOpen()) return;
+    const bool refuse = sendMessage(OsMsg::PowerBroadcast, OsMsg::PowerQuerySuspend, 0) == OsMsg::BroadcastQueryDeny;
+    suspendWatch_->refuseSleep(refuse, SDL_GetWindowTitle(window_));
 }
 
 bool OsWindow::peekMessage(OsMessage &message) { return nextMessage(message, false); }

@@ -96,8 +96,12 @@ public:
     void translate(const SDL_Event &event);
 
     // The system's suspend and resume, read whenever the pump finds no other event: each becomes
-    // a power message (PowerSuspend, PowerResumeAutomatic). Observed, not owned; null stops it.
-    void setSuspendWatch(OsSuspendWatch *watch) { suspendWatch_ = watch; }
+    // a power message (PowerSuspend, PowerResumeAutomatic). At that point the pump also asks the
+    // procedure whether a suspend may come now (PowerQuerySuspend) and has the watch hold the
+    // system's sleep locks while the answer is BroadcastQueryDeny; once a PowerSuspend has been
+    // handed out and handled, the watch lets the system go to sleep. Observed, not owned; null
+    // stops it.
+    void setSuspendWatch(OsSuspendWatch *watch);
 
 private:
     OsWindow() = default;
@@ -105,6 +109,7 @@ private:
     void queue(uint32_t message, uint32_t wParam, int32_t lParam);
     void queueMouse(uint32_t message, uint32_t wParam, int x, int y);
     bool queueSuspendNews();
+    void askWhetherSleepMayCome();
 
     SDL_Window *window_ = nullptr;
     uint32_t windowId_ = 0;
@@ -117,6 +122,7 @@ private:
     int lastQueuedX_ = 0, lastQueuedY_ = 0;  // as of the event translated last
     uint32_t buttonsDown_ = 0;               // MK_ style bits for mouse messages' wParam
     OsSuspendWatch *suspendWatch_ = nullptr;
+    bool suspendHandedOut_ = false;  // a PowerSuspend went out with the last message
 };
 
 // Live keyboard and mouse state as the pump has seen it, by virtual key (both the plain and the

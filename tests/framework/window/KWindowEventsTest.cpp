@@ -140,6 +140,23 @@ TEST_F(WindowEvents, SuspendAndResumeComeAsEventsAndMinimiseAFullScreenWindow) {
     window->toggleFullScreen(false);
 }
 
+// Whether the system may go to sleep now: refused only while the game is full screen and has the
+// focus; a message filter that skips the message leaves the default answer, which allows it.
+TEST_F(WindowEvents, ASuspendIsRefusedOnlyInFullScreenWithTheFocus) {
+    auto ask = [&] { return window->handleMessage(OsMsg::PowerBroadcast, OsMsg::PowerQuerySuspend, 0); };
+    EXPECT_NE(ask(), OsMsg::BroadcastQueryDeny) << "windowed";
+    ASSERT_TRUE(window->toggleFullScreen(true));
+    window->processEvents();
+    feed({windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    EXPECT_EQ(ask(), OsMsg::BroadcastQueryDeny) << "full screen with the focus";
+    window->setMessageFilter([](OsWindow *, uint32_t, uint32_t, int32_t) { return false; });
+    EXPECT_NE(ask(), OsMsg::BroadcastQueryDeny) << "filtered";
+    window->setMessageFilter(nullptr);
+    feed({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_NE(ask(), OsMsg::BroadcastQueryDeny) << "full screen without the focus";
+    window->toggleFullScreen(false);
+}
+
 // The system's pointer leaving a windowed game's window is known to the game (which hides its own
 // pointer then) until the pointer moves over the window again.
 TEST_F(WindowEvents, ThePointerLeavingTheWindowIsKnownUntilItComesBack) {
