@@ -103,12 +103,15 @@ bool OsDisplay::initVideo() {
     {
         // The game's text boxes take keys as plain characters: the video system starts without an
         // input method where SDL lets it go without one. The X input method is named by
-        // XMODIFIERS and Fcitx by the IM module setting, both read only while the video system
-        // starts; IBus, where it runs, and a Wayland compositor's input method cannot be refused.
-        // The user's own settings are put back at once, so programs the game starts (a browser
-        // for a link) keep them.
+        // XMODIFIERS, Fcitx by the IM module setting, and IBus is reached through the address
+        // file that IBUS_ADDRESS names (SDL goes on without an input method when it cannot read
+        // it: under /dev/null no file can be); all three are read only while the video system
+        // starts. A Wayland compositor's own input method cannot be refused. The user's own
+        // settings are put back at once, so programs the game starts (a browser for a link) keep
+        // them.
         const EnvironmentFor noXInputMethod("XMODIFIERS", "@im=none");
         const EnvironmentFor noFcitx("SDL_IM_MODULE", "none");
+        const EnvironmentFor noIBus("IBUS_ADDRESS", "/dev/null/no-input-method");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             g_lastError = SDL_GetError();
             return false;

@@ -106,6 +106,21 @@ private:
     TestChild m_server{SIGTERM};
 };
 
+// A message bus of the test's own (dbus-daemon), with the session bus's rules: any client may own
+// any name.
+class TestBus {
+public:
+    bool start() {
+        address = m_daemon.spawnAndReadLine({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                             "--address=unix:tmpdir=/tmp", "--print-address={fd}"});
+        return !address.empty();
+    }
+    std::string address;
+
+private:
+    TestChild m_daemon{SIGTERM};
+};
+
 // The test program run again with only one of its tests and the environment changed as spawn() does: the side of a
 // test that needs a window system of its own. Its exit code, -1 when it could not run or a signal
 // ended it. Its output joins the test's.

@@ -25,20 +25,6 @@
 
 namespace {
 
-// A bus of the test's own, with the session bus's rules: any client may own any name.
-class TestBus {
-public:
-    bool start() {
-        address = m_daemon.spawnAndReadLine({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                             "--address=unix:tmpdir=/tmp", "--print-address={fd}"});
-        return !address.empty();
-    }
-    std::string address;
-
-private:
-    TestChild m_daemon{SIGTERM};
-};
-
 // A client of the bus that sends PrepareForSleep; it owns the login manager's name when asked to.
 class Sender {
 public:
