@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -206,15 +207,26 @@ bool KSystem::replaceFile(const char *source, const char *destination) {
 }
 bool KSystem::removeFile(const char *path) { return OsFiles::removeFile(path); }
 
-bool KSystem::isOpenableUrl(const char *url) { return OsProcess::isOpenableUrl(url); }
+bool KSystem::isOpenableUrl(const char *url) {
+    std::string path;
+    const char *why = nullptr;
+    return OsProcess::isOpenableUrl(url) || OsProcess::findDocument(url, path, why);
+}
 
 void KSystem::openUrl(const char *url) {
     if (url == nullptr) return;
-    if (!isOpenableUrl(url)) {
-        log("System: not opening '%s': only http, https and mailto links are opened, WARNING", url);
+    if (OsProcess::isOpenableUrl(url)) {
+        if (!OsProcess::openUrl(url)) log("System: cannot start xdg-open for '%s', ERROR", url);
         return;
     }
-    if (!OsProcess::openUrl(url)) log("System: cannot start xdg-open for '%s', ERROR", url);
+    // Not a web or mail address: a document of the game folder, or nothing.
+    std::string path;
+    const char *why = "";
+    if (!OsProcess::findDocument(url, path, why)) {
+        log("System: not opening '%s': %s, WARNING", url, why);
+        return;
+    }
+    if (!OsProcess::openDocument(url)) log("System: cannot start xdg-open for '%s', ERROR", url);
 }
 
 void KSystem::showWarning(const char *caption, const char *text) {

@@ -75,10 +75,12 @@ public:
     static bool replaceFile(const char *source, const char *destination);
     static bool removeFile(const char *path);
 
-    // Opens an http:, https: or mailto: URL with the desktop's handler; anything else is logged
-    // and refused.
+    // Opens an http:, https: or mailto: URL, or a document of the game folder (a relative name
+    // that leads to a regular file inside it which is no program), with the desktop's handler;
+    // anything else is logged and refused.
     static void openUrl(const char *url);
-    // Whether openUrl opens the URL (its scheme, in any case, is http, https or mailto).
+    // Whether openUrl opens the URL (its scheme, in any case, is http, https or mailto, or it
+    // names such a document).
     static bool isOpenableUrl(const char *url);
     // A warning box with one button; without a display the text goes to the log instead.
     static void showWarning(const char *caption, const char *text);

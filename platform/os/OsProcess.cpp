@@ -1,8 +1,10 @@
 #include "platform/os/OsProcess.h"
+#include "platform/os/OsFiles.h"
 #include "platform/os/OsThread.h"
 
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 
@@ -130,11 +132,12 @@ bool OsProcess::isOpenableUrl(const char *url) {
            strncasecmp(url, "mailto:", 7) == 0;
 }
 
-bool OsProcess::openUrl(const char *url, bool waitForExit) {
-    if (!isOpenableUrl(url)) return false;
+namespace {
 
+// Starts the desktop's opener with one argument, never through a shell.
+bool startOpener(const char *argument, bool waitForExit) {
     char program[] = "xdg-open";
-    char *argv[] = {program, const_cast<char *>(url), nullptr};
+    char *argv[] = {program, const_cast<char *>(argument), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) return false;
 
@@ -143,10 +146,80 @@ bool OsProcess::openUrl(const char *url, bool waitForExit) {
         if (!waitForChild(child, &status)) return false;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    // The opener may stay until the browser it started ends; reap it without holding anyone up.
+    // The opener may stay until the program it started ends; reap it without holding anyone up.
     std::thread([child] {
         int status = 0;
         waitForChild(child, &status);
     }).detach();
     return true;
+}
+
+// The path with every symbolic link resolved; empty when it leads nowhere.
+std::string realPathOf(const char *path) {
+    char *resolved = realpath(path, nullptr);
+    if (!resolved) return {};
+    std::string out = resolved;
+    free(resolved);
+    return out;
+}
+
+}  // namespace
+
+bool OsProcess::openUrl(const char *url, bool waitForExit) {
+    return isOpenableUrl(url) && startOpener(url, waitForExit);
+}
+
+bool OsProcess::findDocument(const char *name, std::string &path, const char *&why) {
+    path.clear();
+    if (name == nullptr || name[0] == 0) {
+        why = "no name";
+        return false;
+    }
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (relative[0] == '/') {
+        why = "an absolute path leads out of the game folder";
+        return false;
+    }
+    for (size_t start = 0; start <= relative.size();) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        if (relative.compare(start, end - start, "..") == 0) {
+            why = "\"..\" leads out of the game folder";
+            return false;
+        }
+        start = end + 1;
+    }
+    std::vector<char> found(relative.size() + 4096);
+    const std::string folder = realPathOf(".");
+    const std::string target = OsFiles::resolvePathCase(relative.c_str(), found.data(), found.size())
+                                   ? realPathOf(found.data())
+                                   : std::string();
+    if (folder.empty() || target.empty()) {
+        why = "no web or mail address, and no file of the game folder";
+        return false;
+    }
+    // Symbolic links may lead anywhere: the place they lead to must be inside the folder too.
+    const bool inside = target.compare(0, folder.size(), folder) == 0 &&
+                        (target.size() == folder.size() || folder == "/" || target[folder.size()] == '/');
+    if (!inside) {
+        why = "it leads out of the game folder";
+        return false;
+    }
+    struct stat status;
+    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+        why = "a program is never started from a link";
+        return false;
+    }
+    path = target;
+    return true;
+}
+
+bool OsProcess::openDocument(const char *name, bool waitForExit) {
+    std::string path;
+    const char *why = nullptr;
+    return findDocument(name, path, why) && startOpener(path.c_str(), waitForExit);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The running system and other programs: a description of the operating system and opening URLs
-// with the desktop's handler.
+// and the game's documents with the desktop's handler.
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 class OsProcess {
 public:
@@ -40,4 +41,14 @@ public:
     // opener has ended, true only when it ended with status 0; otherwise the opener is left running
     // and reaped in the background.
     static bool openUrl(const char *url, bool waitForExit = false);
+
+    // A document of the game folder (the current folder) that a link names: a relative name ("\"
+    // read as "/", found whatever the case of its letters) without a ".." component, that leads,
+    // symbolic links followed, to a regular file inside the game folder that nobody may execute.
+    // Its full path with every link resolved; otherwise false, with why it is refused (a phrase
+    // for the log).
+    static bool findDocument(const char *name, std::string &path, const char *&why);
+    // Starts the desktop's opener, as openUrl does, with the full path of the document findDocument
+    // finds for the name; false when it finds none or the opener cannot be started.
+    static bool openDocument(const char *name, bool waitForExit = false);
 };

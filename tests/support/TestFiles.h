@@ -1,6 +1,6 @@
 #pragma once
 // Files for the tests: a fresh temporary folder, whole-file writes and reads, and an environment
-// variable set for a scope.
+// variable or the current folder set for a scope.
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,4 +72,21 @@ private:
     std::string name_;
     std::string old_;
     bool hadValue_ = false;
+};
+
+// Makes a folder the current one for the lifetime of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string &folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(old_, ignored);
+    }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    std::filesystem::path old_;
 };

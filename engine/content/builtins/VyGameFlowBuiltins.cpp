@@ -92,7 +92,9 @@ void runOpenLink(VySceneScript &script, VyScriptCommand &command) {
         char url[kPath];
         std::snprintf(url, sizeof url, "%s", value->value());
         if (KSystem::isOpenableUrl(url)) KSystem::openUrl(url);
-        else KLog::warning("Links", "\"%s\" is no http, https or mailto link, not opened", key);
+        else
+            KLog::warning(
+                "Links", "\"%s\" is no http, https or mailto link and no document of the game folder, not opened", key);
         return;
     }
     char text[VyEngine::kMaxReportText + 1];
@@ -197,7 +199,8 @@ void runScreenshot(VySceneScript &script, VyScriptCommand &command) {
         VyScene *active = content ? content->activeScene() : nullptr;
         std::snprintf(path, sizeof path, "%s/%s_%s_%d.png", folder.c_str(),
                       content && content->contentName() ? content->contentName() : "",
-                      active && active->identity().fullName ? active->identity().fullName : "", KSystem::getMilliseconds());
+                      active && active->identity().fullName ? active->identity().fullName : "",
+                      KSystem::getMilliseconds());
     } else {
         std::snprintf(path, sizeof path, "%s/screenshoot_%d.png", folder.c_str(), KSystem::getMilliseconds());
     }

@@ -25,7 +25,7 @@
 //   quit                             ends the game at the end of the frame (a restart asked for
 //                                    before is called off)
 //   restart [s]                      restarts the game, opening s first (none: the start-up scene)
-//   open_link key                    opens the links.cfg link of the key (http and https only);
+//   open_link key                    opens the links.cfg link of the key (web, mail, a game document);
 //                                    without one, the default page (VY_DEFAULT_LINK) with a message
 //   survey                           opens links.cfg "survey_link"
 //   change_content name, push_content name, pop_content

@@ -188,6 +188,38 @@ TEST(KSystemOpenUrl, OnlyWebAndMailLinksAreHandedOn) {
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
+// A link naming a document of the game folder opens it by its full path; a program in the folder
+// or a name that leads out of it is refused, and the log says why.
+TEST(KSystemOpenUrl, DocumentsOfTheGameFolderAreHandedOnAsFullPaths) {
+    RecordingOpener opener;
+    TempFolder game;
+    game.write("Extras/Art Book.pdf", "%PDF");
+    game.write("setup.sh", "#!/bin/sh\n");
+    chmod((game / "setup.sh").c_str(), 0755);
+    CurrentFolder current(game.path());
+    const int before = KSystem::memoryLogSize();
+    struct Case {
+        const char *link;
+        const char *why;  // in the refusal's log line
+    };
+    const Case refused[] = {{"setup.sh", "a program is never started from a link"},
+                            {"../etc/passwd", "\"..\" leads out of the game folder"},
+                            {"Extras", "not a regular file"},
+                            {"missing.pdf", "no web or mail address, and no file of the game folder"}};
+    for (const Case &c : refused) {
+        EXPECT_FALSE(KSystem::isOpenableUrl(c.link)) << c.link;
+        KSystem::openUrl(c.link);
+        EXPECT_NE(logSince(before).find(std::string("System: not opening '") + c.link + "': " + c.why),
+                  std::string::npos)
+            << c.link;
+    }
+    EXPECT_FALSE(opener.called());
+    EXPECT_TRUE(KSystem::isOpenableUrl("extras\\art book.PDF"));
+    KSystem::openUrl("extras\\art book.PDF");
+    EXPECT_EQ(opener.waitForRecord(),
+              "1\n[" + std::filesystem::canonical(game.path()).string() + "/Extras/Art Book.pdf]\n");
+}
+
 TEST(KSystemDialogs, WithoutADisplayTheTextGoesToTheLog) {
     EnvOverride driver("SDL_VIDEODRIVER", "offscreen");
     int before = KSystem::memoryLogSize();

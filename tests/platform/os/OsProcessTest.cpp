@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +34,65 @@ TEST(OsProcess, OnlyWebAndMailUrlsAreOpenable) {
         {"javascript:x", false}, {"-http://a", false}, {"", false},          {nullptr, false},
     };
     for (const Case &c : cases) EXPECT_EQ(OsProcess::isOpenableUrl(c.url), c.openable) << (c.url ? c.url : "null");
+}
+
+// A link may name a document of the game folder (the current folder): a relative name, found
+// whatever its case, that leads to a regular file inside the folder which nobody may execute,
+// symbolic links followed; everything else is refused with a reason.
+TEST(OsProcess, ADocumentIsARegularFileOfTheGameFolderAndNoProgram) {
+    TempFolder temp;
+    const std::string game = temp / "game";
+    temp.write("game/Manual.PDF", "%PDF");
+    temp.write("game/docs/Guide.txt", "guide");
+    temp.write("game/tool.sh", "#!/bin/sh\n");
+    temp.write("game/group-tool", "#!/bin/sh\n");
+    temp.write("outside/secret.txt", "secret");
+    chmod((game + "/tool.sh").c_str(), 0744);
+    chmod((game + "/group-tool").c_str(), 0654);
+    std::filesystem::create_symlink(temp / "outside/secret.txt", game + "/out-link.txt");
+    std::filesystem::create_symlink("docs/Guide.txt", game + "/in-link.txt");
+    std::filesystem::create_symlink(temp / "outside", game + "/out-folder");
+    mkfifo((game + "/pipe").c_str(), 0644);
+    const std::string real = std::filesystem::canonical(game);
+    CurrentFolder current(game);
+
+    struct Case {
+        const char *name;
+        const char *found;  // the full path under the game folder, or null when refused
+    };
+    const Case cases[] = {
+        {"manual.pdf", "/Manual.PDF"},
+        {"docs\\guide.TXT", "/docs/Guide.txt"},
+        {"./docs/Guide.txt", "/docs/Guide.txt"},
+        {"in-link.txt", "/docs/Guide.txt"},
+        {"out-link.txt", nullptr},
+        {"out-folder/secret.txt", nullptr},
+        {"../outside/secret.txt", nullptr},
+        {"..\\outside\\secret.txt", nullptr},
+        {"docs/../Manual.PDF", nullptr},
+        {"..", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\etc\\passwd", nullptr},
+        {(real + "/Manual.PDF").c_str(), nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"tool.sh", nullptr},
+        {"group-tool", nullptr},
+        {"docs", nullptr},
+        {".", nullptr},
+        {"pipe", nullptr},
+        {"missing.txt", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "null");
+        std::string path = "stale";
+        const char *why = nullptr;
+        const bool found = OsProcess::findDocument(c.name, path, why);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (c.found) EXPECT_EQ(path, real + c.found);
+        else EXPECT_TRUE(path.empty() && why && *why);
+    }
 }
 
 TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
@@ -60,6 +120,21 @@ TEST(OsProcess, TheUrlReachesTheOpenerAsOneArgument) {
     std::filesystem::remove(record);
     EXPECT_FALSE(OsProcess::openUrl("file:///etc/passwd", true));
     EXPECT_FALSE(std::filesystem::exists(record));
+
+    // A document goes as its full path, whatever its name holds.
+    std::filesystem::remove(record);
+    const std::string document = "notes; $(touch pwned4) `touch pwned5`.txt";
+    temp.write("game/" + document, "notes");
+    {
+        CurrentFolder current(temp / "game");
+        EXPECT_TRUE(OsProcess::openDocument("NOTES; $(touch pwned4) `touch pwned5`.TXT", true));
+        EXPECT_FALSE(OsProcess::openDocument("../record", true));
+    }
+    in = std::ifstream(record);
+    recorded.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, "1\n[" + std::filesystem::canonical(temp / "game").string() + "/" + document + "]\n");
+    for (const char *name : {"/game/pwned4", "/game/pwned5", "/pwned4", "/pwned5"})
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
 
     setenv("PATH", folder.c_str(), 1);
     std::filesystem::remove(folder + "/xdg-open");

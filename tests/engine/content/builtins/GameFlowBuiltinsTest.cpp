@@ -114,19 +114,26 @@ private:
     std::string m_oldPath;
 };
 
-// open_link hands the web and mail links of links.cfg to the desktop's opener and nothing else.
+// open_link hands the web and mail links of links.cfg and the documents of the game folder to the
+// desktop's opener (a document by its full path) and nothing else.
 TEST_F(GameFlowBuiltins, LinksOfWebAndMailAreOpened) {
     writeGameFile("links.cfg", "site=https://example.com/game\nmail=mailto:help@example.com\n"
-                               "local=file:///etc/passwd\n");
+                               "local=file:///etc/passwd\nmanual=Manual.txt\n");
+    writeGameFile("Manual.txt", "how to play");
     VyContent &c = startRoom("fun site {\n open_link ~site\n}\n"
                              "fun mail {\n open_link ~mail\n}\n"
-                             "fun local {\n open_link ~local\n}\n");
+                             "fun local {\n open_link ~local\n}\n"
+                             "fun manual {\n open_link ~manual\n}\n");
     RecordingOpener opener;
     LogCapture log;
-    for (const char *function : {"local", "site", "mail"}) call(scene(c, "room"), function);
-    EXPECT_EQ(opener.waitFor(2), (std::vector<std::string>{"https://example.com/game", "mailto:help@example.com"}));
-    EXPECT_NE(log.text().find("\"local\" is no http, https or mailto link, not opened"), std::string::npos);
+    for (const char *function : {"local", "site", "mail", "manual"}) call(scene(c, "room"), function);
+    EXPECT_EQ(opener.waitFor(3), (std::vector<std::string>{fs::canonical(gameFolder() / "Manual.txt").string(),
+                                                           "https://example.com/game", "mailto:help@example.com"}));
+    EXPECT_NE(
+        log.text().find("\"local\" is no http, https or mailto link and no document of the game folder, not opened"),
+        std::string::npos);
     removeGameFile("links.cfg");
+    removeGameFile("Manual.txt");
 }
 
 TEST_F(GameFlowBuiltins, ContentSwitchesAndGeneratedContents) {
