@@ -211,9 +211,10 @@ bool VySceneBubbleShooter::setUp() {
         if (layout->rows >= grid.rows && layout->columns >= grid.columns) {
             layoutCursor = layout->rows / 3 * 2;
             const int count = static_cast<int>(templates.size());
+            // The first fill gives the outside cells their bubbles too; only a pushed-in row leaves one empty.
             for (const auto &cell : grid.cells()) {
                 const int kind = layout->entry(cell->column, layoutCursor + cell->row);
-                if (!cell->outside && kind >= 0 && kind < count) putBubble(*cell, kind);
+                if (kind >= 0 && kind < count) putBubble(*cell, kind);
             }
         }
     } else {
@@ -285,7 +286,7 @@ void VySceneBubbleShooter::randomRows(int count) {
         for (int column = 0; column < grid.columns; column++) {
             VyBubbleCell *cell = grid.at(row, column);
             const int kind = randomRowKind(column, spacing);
-            if (kind >= 0 && !cell->outside) putBubble(*cell, kind);
+            if (kind >= 0) putBubble(*cell, kind);
         }
     }
 }

@@ -143,7 +143,7 @@ private:
     const VyBubbleLayout *presetLayout() const;
     // A random row's template for column j, or -1 for none.
     int randomRowKind(int column, int &spacing);
-    // Fills the top row (a pushed row) or rows 0..n-1 (the start) with random bubbles.
+    // Fills rows 0..n-1 with random bubbles at the start, the outside cells included.
     void randomRows(int count);
     void fillNewRow(const std::vector<VyBubbleCell *> &row);
     // A template index no bubble flag keeps out of random rows, or -1.

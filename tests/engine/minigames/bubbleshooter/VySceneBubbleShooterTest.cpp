@@ -323,16 +323,16 @@ TEST_F(BubbleShooter, RandomRowsUnderASeedKeepFlaggedKindsOut) {
     KRandom::seed(5);
     ticks(3);
     ASSERT_TRUE(scene->ready);
-    // Three rows, no bomb kind, nothing in the outside cells.
+    // Three full rows, no bomb kind: at the start the outside cell of the shifted row gets its bubble.
     int count = 0;
     for (const auto &cell : scene->grid.cells()) {
         if (!cell->bubble) continue;
         count++;
         EXPECT_LT(cell->row, 3);
         EXPECT_NE(cell->bubble->kind, 1);
-        EXPECT_FALSE(cell->outside);
     }
-    EXPECT_EQ(count, 10 + 9 + 10);
+    EXPECT_EQ(count, 10 + 10 + 10);
+    EXPECT_NE(at(1, 9), nullptr);
     // The same seed gives the same field.
     std::vector<int> first;
     for (const auto &bubble : scene->field) first.push_back(bubble->kind);
@@ -376,17 +376,27 @@ TEST_F(BubbleShooter, PresetLayoutFillsFromTwoThirdsDown) {
     EXPECT_TRUE(scene->field.empty());
 }
 
-// A preset entry for an outside cell leaves it empty at the start, as a new row leaves it: no
-// bubble hangs half past the table's right edge.
-TEST_F(BubbleShooter, OutsideCellsStayEmptyAtTheStart) {
-    build("", ";###4|10|33|9|22|1|9|23|2|8|23|3|\n", 4);
+// A preset entry for an outside cell fills it at the start (layouts made for the game count on
+// their shifted rows' last bubbles); only a row pushed in shifted leaves its last cell empty.
+TEST_F(BubbleShooter, OutsideCellsAreFilledAtTheStartAndLeftEmptyInAPushedShiftedRow) {
+    build("", ";###4|10|33|9|22|1|9|23|2|8|23|3|9|21|1|9|20|2|\n", 4);
     ASSERT_TRUE(scene->grid.at(1, 9)->outside);
     ASSERT_NE(at(0, 9), nullptr);
     EXPECT_EQ(at(0, 9)->kind, 1);
-    EXPECT_EQ(at(1, 9), nullptr);
+    ASSERT_NE(at(1, 9), nullptr);
+    EXPECT_EQ(at(1, 9)->kind, 2);
     ASSERT_NE(at(1, 8), nullptr);
     EXPECT_EQ(at(1, 8)->kind, 3);
-    EXPECT_EQ(scene->field.size(), 2u);
+    EXPECT_EQ(scene->field.size(), 3u);
+    // The first new row is shifted (the parity is set after the reset): layout row 21's entry
+    // at column 9 falls on its outside cell and is left out.
+    scene->newRow();
+    ASSERT_TRUE(scene->grid.at(0, 9)->outside);
+    EXPECT_EQ(at(0, 9), nullptr);
+    // The next one is not shifted: layout row 20's entry is placed.
+    scene->newRow();
+    ASSERT_NE(at(0, 9), nullptr);
+    EXPECT_EQ(at(0, 9)->kind, 2);
 }
 
 TEST_F(BubbleShooter, GunWeightsShareWhatFixedChancesLeave) {
