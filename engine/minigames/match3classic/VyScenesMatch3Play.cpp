@@ -170,8 +170,10 @@ void VyScenesMatch3::press(Cell *cell) {
     }
     const Cell *at = selected->cell;
     const int distance = at ? std::abs(at->column - cell->column) + std::abs(at->row - cell->row) : 0;
+    // A press on a neighbour is taken as a drag from the first press: its length and main
+    // direction, not the cell pressed, pick the swap.
     if (distance == 1) {
-        swap(*selected, *cell);
+        drag();
         return;
     }
     clearSelection();

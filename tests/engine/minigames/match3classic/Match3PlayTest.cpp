@@ -35,24 +35,28 @@ TEST_F(Match3Test, ClickingANeighbourSwapsIntoAShape) {
     EXPECT_EQ(figures, 16 - 3);
 }
 
-// A press on a neighbour of the selected figure swaps with that neighbour, wherever on the two
-// figures the presses fall: measured from the first press as a drag would be, the second could
-// point at another cell or be too short to count.
-TEST_F(Match3Test, PressingANeighbourSwapsWithThatNeighbourWhereverThePressesFall) {
+// A press on a neighbour of the selected figure runs the drag rule at once, measured from the
+// first press: more than 0.2 cell diagonals (11.3 pixels here) in its main direction (equal
+// counts as vertical) swaps with the neighbour on that side, which need not be the one pressed;
+// a shorter one does nothing and the selection stays.
+TEST_F(Match3Test, PressingANeighbourRunsTheDragRuleFromTheFirstPress) {
     struct Case {
         const char *name;
-        float firstX, firstY;    // on the selected figure (3, 1), from its centre
-        float secondX, secondY;  // on its left neighbour (2, 1), from that one's centre
+        float firstX, firstY;           // on the selected figure (3, 1), from its centre
+        float secondX, secondY;         // on its left neighbour (2, 1), from that one's centre
+        int swappedColumn, swappedRow;  // the cell swapped with, or -1 for none
     } cases[] = {
-        {"from the top-right corner to the bottom-left one, mostly downwards", 18, -18, -18, 18},
-        {"from the left edge to the right edge, a few pixels apart", -18, 0, 18, 2},
-        {"centre to centre", 0, 0, 0, 0},
+        {"centre to centre", 0, 0, 0, 0, 2, 1},
+        {"from the top-right corner to the bottom-left one, mostly sideways", 18, -18, -18, 18, 2, 1},
+        {"from the top-left corner to the bottom-right one, mostly downwards", -18, -18, 18, 18, 3, 2},
+        {"from the left edge to the right edge, a few pixels apart", -18, 0, 18, 2, -1, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         makeBoard(kStartBoard, plainKinds(4), "set &m3.hintTime 0\n", kEvents);
-        Figure *b = figureAt(2, 1), *a = figureAt(3, 1);
+        Figure *a = figureAt(3, 1);
+        Figure *b = c.swappedColumn >= 0 ? figureAt(c.swappedColumn, c.swappedRow) : nullptr;
         const Cell &selected = cell(3, 1), &neighbour = cell(2, 1);
         pointer(selected.centreX + c.firstX, selected.centreY + c.firstY, true);
         tick();
@@ -62,8 +66,7 @@ TEST_F(Match3Test, PressingANeighbourSwapsWithThatNeighbourWhereverThePressesFal
         pointer(neighbour.centreX + c.secondX, neighbour.centreY + c.secondY, true);
         tick();
         EXPECT_EQ(scene->partner, b);
-        EXPECT_EQ(figureAt(3, 1), b);
-        EXPECT_EQ(figureAt(2, 1), a);
+        EXPECT_EQ(scene->selected, a);
     }
 }
 
