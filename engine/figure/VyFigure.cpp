@@ -197,10 +197,15 @@ void VyFigure::corners(float out[8]) const {
     out[7] = y0 + h * c;
 }
 
-void VyFigure::draw(float opacity, const VyFigureView &view) {
+void VyFigure::draw(float opacity) {
+    const VySceneDrawState *drawing = scene ? scene->drawing() : nullptr;
+    drawTree(opacity, drawing ? drawing->cull() : VySceneDrawState::Cull{});
+}
+
+void VyFigure::drawTree(float opacity, const VySceneDrawState::Cull &view) {
     if (!visible) return;
     for (const auto &child : m_children)
-        if (child->layer > layer) child->draw(opacity, view);
+        if (child->layer > layer) child->drawTree(opacity, view);
 
     VyRenderable *renderable = element ? element->renderable() : nullptr;
     if (emitter) {
@@ -217,9 +222,8 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
         const float k = view.scale;
         const VyScreenLayout &screen = VyScene::layoutOf(scene);
         // A zero scale shows nothing (and must not divide).
-        const bool shown = k != 0.0f && minX < k * screen.wideScreenWidth - view.offsetX / k &&
-                           minY < k * screen.visibleHeight - view.offsetY / k && maxX >= -view.offsetX / k &&
-                           maxY >= -view.offsetY / k;
+        const bool shown = k != 0.0f && minX < k * screen.wideScreenWidth - view.x / k &&
+                           minY < k * screen.visibleHeight - view.y / k && maxX >= -view.x / k && maxY >= -view.y / k;
         if (shown) {
             float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             renderable->frameRect(roundToInt(frame), rect);
@@ -229,5 +233,5 @@ void VyFigure::draw(float opacity, const VyFigureView &view) {
     }
 
     for (const auto &child : m_children)
-        if (child->layer <= layer) child->draw(opacity, view);
+        if (child->layer <= layer) child->drawTree(opacity, view);
 }

@@ -23,6 +23,8 @@
 //
 // The owner calls update once per tick and draw once per frame. Main thread only.
 
+#include "engine/content/draw/VySceneDrawState.h"
+
 #include <memory>
 #include <vector>
 
@@ -30,15 +32,6 @@ class VyParticlePool;
 class VyParticleSystemInstance;
 class VyScene;
 class ZSceneElement;
-
-// The view a figure culls against: a point p of the scene is shown when it falls inside
-// [-offset / scale, scale * size - offset / scale) per axis, size being the layout's wide-screen
-// width and visible height.
-struct VyFigureView {
-    float scale = 1.0f;
-    float offsetX = 0.0f;
-    float offsetY = 0.0f;
-};
 
 class VyFigure {
 public:
@@ -83,9 +76,11 @@ public:
     // The particle part of update: the emitter follows the node and ticks (spawning only while
     // active, at the element's emission level); a stopped emitter goes back to the pool.
     void updateEmitter();
-    // Draws the subtree with the opacity multiplier alpha, culling each quad against the view of the
-    // scene's camera, which the owner passes (the default is the plain screen).
-    void draw(float alpha, const VyFigureView &view = VyFigureView());
+    // Draws the subtree with the opacity multiplier alpha, culling each quad against the camera view
+    // the scene is being drawn with (its "CAMERA" element, its camera variables, a zoom): a point
+    // is shown inside [-offset / scale, scale * size - offset / scale) per axis, size being the
+    // layout's wide-screen width and visible height. Outside a draw of the scene, the plain screen.
+    void draw(float alpha);
 
     // The four corners of the node's quad (top-left, top-right, bottom-right, bottom-left).
     void corners(float out[8]) const;
@@ -117,6 +112,7 @@ public:
 
 private:
     void attach(ZSceneElement *mirrored);
+    void drawTree(float alpha, const VySceneDrawState::Cull &view);
     // Starts the emitter of a particle element at the node.
     void startEmitter();
     // Gives the emitter back to the pool (its particles with it).

@@ -355,37 +355,48 @@ TEST_F(Figure, DrawsItsOwnQuadAtItsRoundedFrameAndEmptyNodesDrawTheirChildren) {
     for (int i = 0; i < 8; i++) EXPECT_NEAR(picture.draws[0].destination[i], expected[i], 1e-3f);
 }
 
+// The view is the camera view the scene is being drawn with (its cull), the plain screen outside
+// a draw of the scene.
 TEST_F(Figure, QuadsOutsideTheViewAreSkipped) {
     setScreen(800.0f, 600.0f);
+    using Cull = VySceneDrawState::Cull;
     struct Case {
         float x, y;
-        VyFigureView view;
+        bool drawing;  // the scene is being drawn with the cull below
+        Cull cull;
         bool drawn;
     };
     // A 20 x 10 quad centred on (x, y).
     const Case cases[] = {
-        {-10.5f, 300.0f, {}, false},  // right edge at -0.5
-        {-9.0f, 300.0f, {}, true},    // one pixel inside
-        {300.0f, -5.5f, {}, false},
-        {300.0f, -4.0f, {}, true},
-        {810.0f, 300.0f, {}, false},  // left edge at 800
-        {809.0f, 300.0f, {}, true},
-        {300.0f, 605.0f, {}, false},
-        {300.0f, 604.0f, {}, true},
+        {-10.5f, 300.0f, false, {}, false},  // right edge at -0.5
+        {-9.0f, 300.0f, false, {}, true},    // one pixel inside
+        {300.0f, -5.5f, false, {}, false},
+        {300.0f, -4.0f, false, {}, true},
+        {810.0f, 300.0f, false, {}, false},  // left edge at 800
+        {809.0f, 300.0f, false, {}, true},
+        {300.0f, 605.0f, true, {}, false},
+        {300.0f, 604.0f, true, {}, true},
         // Scale 2, offset 100: shown from -50 to 1550 across.
-        {-61.0f, 300.0f, {2.0f, 100.0f, 0.0f}, false},
-        {-59.0f, 300.0f, {2.0f, 100.0f, 0.0f}, true},
-        {1559.0f, 300.0f, {2.0f, 100.0f, 0.0f}, true},
-        {1561.0f, 300.0f, {2.0f, 100.0f, 0.0f}, false},
-        {300.0f, 300.0f, {0.0f, 0.0f, 0.0f}, false},  // a zero scale shows nothing
+        {-61.0f, 300.0f, true, {100.0f, 0.0f, 2.0f}, false},
+        {-59.0f, 300.0f, true, {100.0f, 0.0f, 2.0f}, true},
+        {1559.0f, 300.0f, true, {100.0f, 0.0f, 2.0f}, true},
+        {1561.0f, 300.0f, true, {100.0f, 0.0f, 2.0f}, false},
+        // Offset 0, 400 at scale 1: shown from -400 to 200 down.
+        {300.0f, -390.0f, true, {0.0f, 400.0f, 1.0f}, true},
+        {300.0f, 210.0f, true, {0.0f, 400.0f, 1.0f}, false},
+        {300.0f, 300.0f, true, {0.0f, 0.0f, 0.0f}, false},  // a zero scale shows nothing
     };
     ZSceneElement *e = add("e", nullptr, 0.0f, 0.0f, 0.0f);
     VyFigure figure(scene, e, nullptr);
+    VySceneDrawState state;
     for (const Case &c : cases) {
         picture.draws.clear();
         figure.setX(c.x);
         figure.setY(c.y);
-        figure.draw(1.0f, c.view);
+        state.setCull(c.cull);
+        scene->view().setDrawing(c.drawing ? &state : nullptr);
+        figure.draw(1.0f);
+        scene->view().setDrawing(nullptr);
         EXPECT_EQ(picture.draws.size(), c.drawn ? 1u : 0u) << c.x << ", " << c.y;
     }
 }
