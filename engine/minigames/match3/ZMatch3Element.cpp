@@ -98,11 +98,14 @@ int ZElement::endEffects(int key, bool all) {
     int ended = 0;
     for (size_t i = 0; i < effects.size(); i++) {
         ZEffect &effect = *effects[i];
-        // An effect that has ended already ran its end: never twice.
-        if (effect.key != key || effect.ended) continue;
-        effect.ended = true;
-        effect.end();
-        ended++;
+        if (effect.key != key) continue;
+        // An effect that has ended already ran its end: never twice. Asked for one, the first
+        // effect of the key is the one, ended already or not.
+        if (!effect.ended) {
+            effect.ended = true;
+            effect.end();
+            ended++;
+        }
         if (!all) break;
     }
     return ended;

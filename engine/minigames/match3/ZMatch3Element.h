@@ -64,8 +64,9 @@ public:
     ZEffect &addEffect(std::unique_ptr<ZEffect> effect);
     // Deletes every effect without ending it.
     void clearEffects() { effects.clear(); }
-    // Ends the first running effect with that key at once, or with all every one (a new effect
-    // supersedes them); they are deleted on the next tick. The number ended.
+    // Ends the first effect with that key at once (nothing when that one has ended already), or
+    // with all every running one (a new effect supersedes them); they are deleted on the next
+    // tick. The number ended.
     int endEffects(int key, bool all);
 
     bool isBusy() const { return wasBusy || busyCount > 0; }

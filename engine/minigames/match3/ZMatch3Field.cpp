@@ -210,8 +210,9 @@ bool ZSpawner::trySpawn() {
     attempts = 0;
     ZTable &board = *cell.board;
     if (!servesSide() || cell.figure) return false;
+    // Only a missing or moving cell ahead stops a spawn; a hole there does not.
     const ZField *next = board.neighbour(&cell, 0, 1);
-    if (!next || !next->exists || next->state != ZField::kIdle) return false;
+    if (!next || next->state != ZField::kIdle) return false;
     // The new figure starts one cell against the drop direction, outside the board, and slides in.
     const ZPoint offset{next->offsetX + cell.x - next->x, next->offsetY + cell.y - next->y};
     if (sequenceMode) {
@@ -222,11 +223,13 @@ bool ZSpawner::trySpawn() {
 }
 
 bool ZSpawner::randomSpawn(ZPoint offset) {
+    // The number is drawn first, even when no kind has a chance: the generator's sequence stays
+    // the one the level was made with.
+    const float drawn = float(KRandom::next() % 10000) * 0.01f;
     int largest = -1;
     for (int i = 0; i < ZInfoTable::kKinds; i++)
         if (chances[size_t(i)] > 0.0f && (largest < 0 || chances[size_t(i)] > chances[size_t(largest)])) largest = i;
     if (largest < 0) return false;
-    const float drawn = float(KRandom::next() % 10000) * 0.01f;
     float sum = 0.0f;
     int kind = largest;
     for (int i = 0; i < ZInfoTable::kKinds; i++) {

@@ -195,13 +195,20 @@ void ZFigure::emitPulse(float strength) {
 void ZFigure::applyTracks() {
     if (!tracks) return;
     auto *base = reinterpret_cast<char *>(static_cast<ZSceneElement *>(&element));
+    bool applied = false;
     for (const ZFigureTrack &track : *tracks) {
         float value = 0.0f;
         if (!track.source->valueAt(element.frameTime(), value)) continue;
         ZValue *cell = track.drawnMember ? element.getMember(track.drawnMember)
                                          : reinterpret_cast<ZValue *>(base + track.targetOffset);
         if (cell) cell->setNumber(value - track.origin);
+        applied = true;
     }
+    // A track that played sets "current_frame" as it does on the scene's own elements.
+    if (!applied) return;
+    const int32_t frames = element.animator().animation().frameCount;
+    element.setCurrentFrame(frames != 0 ? std::fmod(element.frameTime(), static_cast<float>(frames)) * 0.01f
+                                        : element.frameTime() * -0.01f);
 }
 
 void ZFigure::update() {

@@ -92,13 +92,14 @@ void ZTable::mouseInput() {
         hoverCell = nullptr;
     }
 
-    // A click pressed and let go between two readings of the window is no press here: the board
-    // takes a press only while the button is held.
+    // The board reads whether the button is held and keeps its own record of the last reading:
+    // held now and not at its last input step is a press.
     if (!input.buttonHeld[0]) {
+        wasDown = false;
         pressedCell = nullptr;
         return;
     }
-    if (!input.buttonPressed[0]) {
+    if (wasDown) {
         if (!pressedCell) return;
         const float dx = pressX - local.x, dy = pressY - local.y;
         if (std::hypot(dx, dy) < valueOr(requiredDistance, 20.0f)) return;
@@ -120,6 +121,7 @@ void ZTable::mouseInput() {
     } else {
         click(nullptr);
     }
+    wasDown = true;
 }
 
 void ZTable::click(ZField *cell) {
@@ -299,7 +301,8 @@ void ZTable::shuffle() {
         if (!movable(&cell)) continue;
         const int column = int(KRandom::next() % unsigned(columns));
         ZField *other = cellAt(column, int(KRandom::next() % unsigned(rows)));
-        if (!movable(other) || other == &cell) continue;
+        // A cell that draws itself takes its own figure back: it settles in place and lands.
+        if (!movable(other)) continue;
         cell.moveFigureFrom(*other, true);
         scratch.clear();
         // A shuffle never makes a ready match by itself.

@@ -165,16 +165,17 @@ void ZTable::build(const ZInfoTable &level) {
     rows = std::clamp(level.rows, 0, ZInfoTable::kMaxSide);
     dropSide = level.dropSide;
 
-    auto special = [this](const char *elementName, bool drawn) -> ZFigure * {
+    // Without its element a view is still made, a figure without a picture (its hint is still
+    // drawn for at random, as the game was made with).
+    auto special = [this](const char *elementName, bool always) -> ZFigure * {
         ZSceneElement *source = scene.findElement(ZStringTable::instance().intern(elementName));
-        if (!source) return nullptr;
+        if (!source && !always) return nullptr;
         ZFigure *figure = takeFigure();
-        figure->makeFromElement(source, *this, drawn);
+        figure->makeFromElement(source, *this, true);
         return figure;
     };
     for (ZFigure **view : {&selectedFigureView, &hintFigure}) {
         *view = special(view == &selectedFigureView ? "selected_figure" : "hint_figure", true);
-        if (!*view) continue;
         (*view)->parent = this;
         (*view)->springEnabled = false;
         (*view)->x = (*view)->y = 0.0f;
@@ -183,7 +184,7 @@ void ZTable::build(const ZInfoTable &level) {
     // A board of no columns or rows has no cells to size.
     const float cw = columns > 0 ? width / float(columns) : 0.0f;
     const float ch = rows > 0 ? height / float(rows) : 0.0f;
-    if ((patternFigure = special("figure_pattern", true))) {
+    if ((patternFigure = special("figure_pattern", false))) {
         patternFigure->x = patternFigure->y = 0.0f;
         patternFigure->width = 0.9f * cw;
         patternFigure->height = 0.9f * ch;

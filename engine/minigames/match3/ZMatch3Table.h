@@ -177,8 +177,11 @@ public:
     bool started = false;
     std::vector<Move> moves;  // the last search's candidates
 
-    // The mouse record: where the press on the pressed cell was, in the board's own coordinates.
+    // The mouse record: where the press on the pressed cell was, in the board's own coordinates,
+    // and whether the board saw the button held at its last input step (its own record: a button
+    // still held when the board takes input again counts as a new press).
     float pressX = 0.0f, pressY = 0.0f;
+    bool wasDown = false;
     ZField *pressedCell = nullptr;
     ZField *hoverCell = nullptr;
     float hoverFade = 1.0f;

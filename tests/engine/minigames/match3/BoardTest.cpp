@@ -8,8 +8,11 @@
 #include "engine/core/engine/VyInputProducer.h"
 #include "engine/minigames/match3/ZMatch3Effects.h"
 
+#include <algorithm>
+
 using NSMatch3::ZField;
 using NSMatch3::ZInfoTable;
+using NSMatch3::ZSpawner;
 using NSMatch3::ZTable;
 
 TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
@@ -30,8 +33,9 @@ TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
     const NSMatch3::ZFigure &tinted = *board.cellAt(2, 1)->figure;
     EXPECT_FLOAT_EQ(tinted.red, 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(tinted.alpha, 16.0f / 255.0f);
-    // Every figure sits in the draw list; the script sees its cell.
-    EXPECT_EQ(board.drawList.size(), 4u);
+    // Every figure sits in the draw list, after the selection and hint views; the script sees
+    // its cell.
+    EXPECT_EQ(board.drawList.size(), 2u + 4u);
     EXPECT_EQ(tinted.column.number, 2.0f);
     EXPECT_EQ(tinted.row.number, 1.0f);
 }
@@ -39,7 +43,9 @@ TEST_F(Match3Test, BuildsCellsAndInitialFiguresFromTheLevel) {
 // A template's keyframe tracks play on every figure of its kind: a track of a cell the element
 // keeps itself ("x", "y") and one of a cell its draw record keeps ("r"). A position track moves the
 // figure from its place in its cell: "x" and "y" of the template play relative to their first key
-// (0.5 - 0.25), while the "x" of a child of the template stays an offset inside its parent.
+// (0.5 - 0.25), while the "x" of a child of the template stays an offset inside its parent. As on
+// a scene element, a track that plays sets "current_frame": the frame time modulo the key length,
+// a hundredth a tick (or minus a hundredth a tick with no key length).
 TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     ZTable &board = makeScene({levelOf({"11", "11"})}, "", 6, 10.0f, [&] {
         ZSceneElement *figure = scene->findElement("figure_1");
@@ -57,6 +63,7 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
             track->addKey(100, 0.75f);
             scene->parts().appendTrack(track);
         }
+        figure->animator().setFrameCount(40);
     });
     NSMatch3::ZFigure *figure = board.cellAt(1, 1)->figure;
     ASSERT_NE(figure, nullptr);
@@ -69,6 +76,13 @@ TEST_F(Match3Test, FiguresReplayTheirTemplatesTracks) {
     EXPECT_FLOAT_EQ(figure->element.cells().y().numberOr0(), 0.25f);
     EXPECT_FLOAT_EQ(figure->element.red().numberOr0(), 0.5f);
     EXPECT_FLOAT_EQ(child.element.cells().x().numberOr0(), 0.5f);
+    ZValue *frame = figure->element.getMember(ZId::current_frame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isNumber());
+    EXPECT_FLOAT_EQ(frame->numberOr0(), 0.1f);  // 50 modulo 40
+    ZValue *childFrame = child.element.getMember(ZId::current_frame);
+    ASSERT_NE(childFrame, nullptr);
+    EXPECT_FLOAT_EQ(childFrame->numberOr0(), -0.5f);
 }
 
 TEST_F(Match3Test, FiguresFallTowardTheDropSide) {
@@ -217,6 +231,8 @@ TEST_F(Match3Test, SpawnersDealTheirSequenceThenDrawByChance) {
     EXPECT_EQ(board.cellAt(0, 0)->figure->kindId, 5);
 }
 
+// A spawner without chances never spawns, yet it draws its number from the engine's generator
+// at each try as any spawner does, so the sequence of the game's random numbers stays the same.
 TEST_F(Match3Test, ASpawnerWithoutChancesNeverSpawns) {
     ZInfoTable level = levelOf({".", "."});
     level.cell(0, 0).hasSpawner = 1;
@@ -224,6 +240,50 @@ TEST_F(Match3Test, ASpawnerWithoutChancesNeverSpawns) {
     ZTable &board = makeScene({level});
     tick(20);
     EXPECT_EQ(layout(board), "./.");
+    ZSpawner *spawner = board.cellAt(0, 0)->spawner.get();
+    ASSERT_NE(spawner, nullptr);
+    KRandom::seed(11);
+    KRandom::next();
+    const unsigned second = KRandom::next();
+    KRandom::seed(11);
+    EXPECT_FALSE(spawner->trySpawn());
+    EXPECT_EQ(KRandom::next(), second);
+}
+
+// Only a missing or moving cell ahead stops a spawner: above a hole it spawns, and its figure
+// stays in its own cell.
+TEST_F(Match3Test, ASpawnerAboveAHoleSpawns) {
+    ZInfoTable level = levelOf({".", "#"});
+    level.cell(0, 0).hasSpawner = 1;
+    level.cell(0, 0).spawnerSides = {0, 0, 1, 0};
+    level.cell(0, 0).chances[1] = 100.0f;
+    ZTable &board = makeScene({level});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(layout(board), "1/.");
+}
+
+// Without the elements "selected_figure" and "hint_figure" the board still has both views, as
+// figures without a picture in its draw list: its hint is placed (and drawn for) all the same.
+TEST_F(Match3Test, TheSelectionAndHintViewsAreMadeEvenWithoutTheirElements) {
+    ZTable &board = makeScene({levelOf({"1"})});
+    for (NSMatch3::ZFigure *view : {board.selectedFigureView, board.hintFigure}) {
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->element.renderable(), nullptr);
+        EXPECT_NE(std::find(board.drawList.begin(), board.drawList.end(), view), board.drawList.end());
+    }
+}
+
+// A cell of the shuffle that draws itself takes its own figure back: it settles in place, lands
+// and its figure is reported dropped.
+TEST_F(Match3Test, AShuffledCellThatDrawsItselfLandsInPlace) {
+    ZTable &board = makeScene({levelOf({"1"})}, "fun e_m3_on_drop %b %f { add #drops 1 }\n");
+    ASSERT_TRUE(settle());
+    const float before = std::max(number("#drops"), 0.0f);
+    board.shuffle();
+    EXPECT_EQ(board.cellAt(0, 0)->state, ZField::kSettling);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(number("#drops"), before + 1.0f);
+    EXPECT_EQ(layout(board), "1");
 }
 
 TEST_F(Match3Test, TheSpawnEventCanVetoOrAskForAnotherKind) {
@@ -242,7 +302,7 @@ TEST_F(Match3Test, TheSpawnEventCanVetoOrAskForAnotherKind) {
     ZTable &vetoed = makeScene({level}, "fun e_m3_on_spawn %b %f %out { set #e_m3_return 0 }\n");
     tick(10);
     EXPECT_EQ(layout(vetoed), "./.");
-    EXPECT_TRUE(vetoed.drawList.empty());
+    EXPECT_EQ(vetoed.drawList.size(), 2u) << "the selection and hint views alone";
 
     content.scenes.clear();
     ZTable &asked = makeScene({level}, "fun e_m3_on_spawn %b %f %out { set %out 4 }\n");

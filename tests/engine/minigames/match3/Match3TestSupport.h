@@ -7,6 +7,7 @@
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
+#include "engine/core/engine/VyInputProducer.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/system/KRandom.h"
 #include "tests/engine/content/SceneTestSupport.h"
@@ -70,6 +71,24 @@ protected:
     }
 
     // The boards' ticks (the scene's own tick is not needed by the boards).
+    // A board of three by three for the pointer: its top-left corner is at (200 - 45, 150 - 45)
+    // and cell (1, 1) is centred at (200, 150).
+    NSMatch3::ZTable &pointerBoard() {
+        NSMatch3::ZTable &board = makeScene({levelOf({"342", "203", "010"})});
+        boardElement->update(nullptr);
+        return board;
+    }
+
+    // One tick whose input the producer makes as the content would hand it over: the primary
+    // button down or up, the pointer at (x, y).
+    void pointerTick(VyInputProducer &input, float x, float y, bool down) {
+        const bool keys[VyInputSnapshot::kKeyCount] = {};
+        const bool buttons[VyInputSnapshot::kButtonCount] = {down, false};
+        input.record(keys, buttons, 0);
+        content.setTickInput(input.takeTickAt(x, y));
+        tick();
+    }
+
     void tick(int n = 1) {
         for (int i = 0; i < n; i++)
             for (auto &board : scene->boards)

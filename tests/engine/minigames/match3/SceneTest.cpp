@@ -125,20 +125,32 @@ TEST_F(Match3Test, TheHintShowsAtAPossibleMoveAfterTheIdleTime) {
     EXPECT_NEAR(board.hintFigure->element.cells().a().number, 1.0f, 0.01f);
 }
 
-TEST_F(Match3Test, PointerDragsSwapAlongTheLongerAxis) {
-    ZTable &board = makeScene({levelOf({"342", "203", "010"})});
-    boardElement->update(nullptr);
+// The board keeps its own record of the button: a press held while "disable_input" keeps the
+// board from the pointer counts as a new press once it takes the pointer again.
+TEST_F(Match3Test, AButtonStillHeldWhenInputComesBackIsAPress) {
+    ZTable &board = pointerBoard();
     ASSERT_TRUE(settle());
-    // The board's top-left corner is at (200 - 45, 150 - 45); cell (1, 1) is centred at (200, 150).
+    VyInputProducer input;
+    auto at = [&](float x, float y, bool down) { pointerTick(input, x, y, down); };
+    at(200, 150, false);
+    board.disableInput.setNumber(1.0f);
+    at(200, 150, true);
+    at(200, 150, true);
+    EXPECT_EQ(board.selectedCell, nullptr);
+    board.disableInput.setNumber(0.0f);
+    at(200, 150, true);
+    EXPECT_EQ(board.selectedCell, board.cellAt(1, 1));
+    EXPECT_EQ(board.pressedCell, board.cellAt(1, 1));
+    at(200, 150, true);  // held on: no second press, the selection stays
+    EXPECT_EQ(board.selectedCell, board.cellAt(1, 1));
+}
+
+TEST_F(Match3Test, PointerDragsSwapAlongTheLongerAxis) {
+    ZTable &board = pointerBoard();
+    ASSERT_TRUE(settle());
     // Each tick's input comes from the producer, as the content hands it over.
     VyInputProducer input;
-    auto at = [&](float x, float y, bool down) {
-        const bool keys[VyInputSnapshot::kKeyCount] = {};
-        const bool buttons[VyInputSnapshot::kButtonCount] = {down, false};
-        input.record(keys, buttons, 0);
-        content.setTickInput(input.takeTickAt(x, y));
-        tick();
-    };
+    auto at = [&](float x, float y, bool down) { pointerTick(input, x, y, down); };
     at(200, 150, false);
     // A click let go before the tick read it is no press for the board.
     input.press(0, false);

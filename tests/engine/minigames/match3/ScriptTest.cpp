@@ -111,13 +111,13 @@ TEST_F(Match3Test, DetachFigureTakesItOffTheBoardForAWhile) {
     ZField &cell = *board.cellAt(0, 1);
     EXPECT_EQ(cell.figure, nullptr);
     EXPECT_TRUE(cell.isBusy());
-    ASSERT_EQ(board.drawList.size(), 2u);
+    ASSERT_EQ(board.drawList.size(), 2u + 2u);  // the selection and hint views, the two figures
     tick(30);
     EXPECT_EQ(cell.figure, nullptr);  // busy: nothing falls in yet
     tick(40);
     EXPECT_NE(cell.figure, nullptr);
     tick(ZTable::kDetachedLife);
-    EXPECT_EQ(board.drawList.size(), 1u);
+    EXPECT_EQ(board.drawList.size(), 2u + 1u);
 }
 
 TEST_F(Match3Test, WhirlRunsAFigureEightAndEffectEndStopsIt) {
@@ -136,6 +136,22 @@ TEST_F(Match3Test, WhirlRunsAFigureEightAndEffectEndStopsIt) {
     tick(2);
     EXPECT_TRUE(figure.effects.empty());
     EXPECT_EQ(figure.y, stopped);
+}
+
+// effect_end takes the first effect of the key: when that one has ended already (a newer effect
+// of the key superseded it and the figure has not been updated since), the newer one runs on.
+TEST_F(Match3Test, EffectEndTakesTheFirstEffectOfTheKey) {
+    ZTable &board = makeScene({levelOf({"0"})});
+    NSMatch3::ZFigure &figure = *board.cellAt(0, 0)->figure;
+    run(*scene, "get_figure #f #scene.table[0] 0 0\n effect_whirl #f 10 1\n effect_whirl #f 20 1\n");
+    ASSERT_EQ(figure.effects.size(), 2u);
+    EXPECT_TRUE(figure.effects[0]->ended) << "superseded";
+    run(*scene, "effect_end #f 5\n");
+    EXPECT_FALSE(figure.effects[1]->ended);
+    tick(1);
+    ASSERT_EQ(figure.effects.size(), 1u);
+    run(*scene, "effect_end #f 5\n");
+    EXPECT_TRUE(figure.effects[0]->ended);
 }
 
 // effect_whirl and effect_end mark the element they are given as touched by a script (the scene's
