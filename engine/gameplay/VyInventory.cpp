@@ -22,7 +22,9 @@
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptRuntime.h"
+#include "framework/resource/KResourceNames.h"
 #include "framework/system/KLog.h"
+#include "framework/system/KSystem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,6 +48,14 @@ void runScrollInventory(VySceneScript &script, int argument) {
 bool readable(const std::string &path) {
     VyResourceFile file;
     return file.readFile(path.c_str());
+}
+
+// A file of the game folder itself (whatever the case of its name), not an entry of a data pack.
+bool looseFile(const std::string &path) {
+    char full[KSystem::kPathSize];
+    KSystem::makeDataFilePath(path.c_str(), full);
+    std::string found;
+    return KResourceNames::resolveNoCase(full, &found);
 }
 
 }  // namespace
@@ -255,9 +265,11 @@ void VyInventory::loadInventory() {
         e->resourceManager()->getConfiguration(VyInventoryList::listPath(folder, listFolder).c_str());
     if (!list) return;
     e->resourceManager()->acquire(list);
+    // The compiled close-up is taken only where it lies loose in the game folder; otherwise the
+    // text one (in a pack or loose) must be readable.
     auto closeUpReadable = [&](const std::string &name) {
-        return readable(VyInventoryList::closeUpPath(folder, listFolder, name, true)) ||
-               readable(VyInventoryList::closeUpPath(folder, listFolder, name, false));
+        const bool compiled = looseFile(VyInventoryList::closeUpPath(folder, listFolder, name, true));
+        return readable(VyInventoryList::closeUpPath(folder, listFolder, name, compiled));
     };
     for (const VyInventoryListEntry &entry : VyInventoryList::read(*list, closeUpReadable)) {
         std::unique_ptr<VyInventoryItem> item;

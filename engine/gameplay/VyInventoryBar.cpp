@@ -146,11 +146,14 @@ void VyInventory::updateInventoryItemFades() {
 }
 
 void VyInventory::updateHud() {
-    VyScene *main = m_context.stack().mainScene();
-    if (m_context.stack().activeScene() && !(main && VyHiddenObjectKind::isHiddenObject(main)))
-        updateInventoryItemFades();
+    // With an active scene the item fades (not over a hidden-object scene) and the flights step,
+    // then the HUD message.
+    if (m_context.stack().activeScene()) {
+        VyScene *main = m_context.stack().mainScene();
+        if (!(main && VyHiddenObjectKind::isHiddenObject(main))) updateInventoryItemFades();
+        m_picking->update();
+    }
     updateHudMessage();
-    m_picking->update();
 }
 
 bool VyInventory::isPointerInInventoryZone() const {
@@ -258,6 +261,8 @@ bool VyInventory::handleBarInput() {
     VyScene *main = m_context.stack().mainScene(), *active = m_context.stack().activeScene();
 
     if ((heldItem() || carried.takenElement) && m_context.stack().input().buttonPressed[1]) {
+        // The press drops what the hand holds and nothing else: the scenes never see it.
+        m_context.stack().consumePress(1);
         setHeldItem(nullptr);
         if (ZSceneElement *taken = carried.takenElement) {
             callFunction(functions.genericRightClick, nullptr);

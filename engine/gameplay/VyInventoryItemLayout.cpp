@@ -61,13 +61,14 @@ void VyInventoryItem::layoutUpdate() {
     VyInventoryItem *hovered = bar.hoveredItem;
     if (wobble) {
         const float step = speed * 0.1f;
-        if (hovered && bar.pointerOverBar) {
+        // The items beside the hovered one make room for it; the hovered one stays in its place.
+        if (hovered && hovered != this && bar.pointerOverBar) {
             wobbleUp = animatedSlot > static_cast<float>(hovered->slotIndex);
             wobbleOffset = approach(wobbleOffset, wobbleUp ? intensity : -intensity, step);
-        } else if (wobbleUp) {
-            wobbleOffset = wobbleOffset > 0.0f ? std::max(wobbleOffset - step, 0.0f) : wobbleOffset;
         } else {
-            wobbleOffset = wobbleOffset < 0.0f ? std::min(wobbleOffset + step, 0.0f) : wobbleOffset;
+            // Back to 0 from whichever side the offset stands (a spread cut short can leave it on
+            // the side opposite its direction).
+            wobbleOffset = approach(wobbleOffset, 0.0f, step);
         }
     }
 

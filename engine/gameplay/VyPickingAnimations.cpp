@@ -43,8 +43,8 @@ constexpr float kArcHeight = 400.0f;
 constexpr float kJournalSize = 60.0f;
 // A shrinking element is hidden once it is down to this part of its scale.
 constexpr float kShrinkEnd = 0.2f;
-// The click sparkles spawn for as long as they run.
-constexpr int kSpawnMode = 2;
+// An emitter's reset mode: its clock goes back to the start and nothing spawns; its particles age.
+constexpr int kResetMode = 0;
 
 float numberOf(const ZValue &value) { return value.numberOr0(); }
 
@@ -134,7 +134,8 @@ void VyPickingAnimations::stopEmitters(VyPickingAnimation &record) {
 void VyPickingAnimations::giveBackAll(VyPickingAnimation &record) {
     for (VyParticleSystemInstance *&emitter : record.foundEmitters) giveBack(emitter);
     giveBack(record.startEmitter);
-    giveBack(record.clickEmitter);
+    // The click sparkles are the content's (its list gives them back when they end).
+    record.clickEmitter = nullptr;
 }
 
 void VyPickingAnimations::tickEmitter(VyParticleSystemInstance *&emitter, int mode) {
@@ -190,6 +191,11 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         record->startW = item ? item->width : 0.0f;
         record->startH = item ? item->height : 0.0f;
         if (item) targetCell(*record);
+        // Back to its slot the item flies without counting as the game's busy action at its start.
+        acquireImage(*record, false);
+        record->phase = 1;
+        record->counter = 0;
+        return record;
     } else {
         // The flight shows the element's "_picked" variant when its scene has one.
         char pickedName[ZSceneElement::kMaxNameLength + 8];
@@ -215,8 +221,7 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
         }
         record->startPivotX = numberOf(element->quad().pivotX);
         record->startPivotY = numberOf(element->quad().pivotY);
-        if (shrink)
-            record->clickEmitter = startNamed("object_pick_click", false, false, record->startX, record->startY);
+        if (shrink) record->clickEmitter = startNamed("object_pick_click", false, true, record->startX, record->startY);
         record->startAngle = scaleAllowed != 0.0f && scaleAllowed != 1.0f ? numberOf(element->quad().angle) : 0.0f;
         if (kind == VyPickingAnimation::kToItem && item) {
             targetCell(*record);
@@ -232,13 +237,17 @@ VyPickingAnimation *VyPickingAnimations::startPicking(int kind, ZSceneElement *e
             record->foundEmitters[i] = startNamed(kFoundEmitterNames[i], false, false, record->startX, record->startY);
         if (iho) record->startEmitter = startNamed("iho_start_pick", false, false, record->startX, record->startY);
     }
-    if (record->image && !imageAcquired)
-        if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager())
-            engine->resourceManager()->acquire(record->image);
+    acquireImage(*record, imageAcquired);
     record->phase = 1;
     record->counter = 0;
     m_inventory.context().stack().reportBusy();
     return record;
+}
+
+void VyPickingAnimations::acquireImage(VyPickingAnimation &record, bool acquired) {
+    if (!record.image || acquired) return;
+    if (VyEngine *engine = m_inventory.engine(); engine && engine->resourceManager())
+        engine->resourceManager()->acquire(record.image);
 }
 
 void VyPickingAnimations::startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage,
@@ -279,11 +288,16 @@ void VyPickingAnimations::stepShrink(VyPickingAnimation &record) {
     const float f = shrink.duration > 0 ? float(shrink.counter) / float(shrink.duration) : 0.0f;
     shrink.scaleX = record.savedScaleX * f;
     shrink.scaleY = record.savedScaleY * f;
+    // The click sparkles run in the content's list; while the shrink lasts the flight ticks them
+    // in reset mode too.
+    if (record.clickEmitter && record.clickEmitter->running) record.clickEmitter->update(kResetMode);
     if (f <= kShrinkEnd) {
         element.setVisible(false);
         shrink.counter = 0;
+        // From here on only the content's list holds them: it gives them back to the pool when
+        // they end, and the record must not reach an instance the pool may have handed on.
+        record.clickEmitter = nullptr;
     }
-    tickEmitter(record.clickEmitter, kSpawnMode);
 }
 
 // ---- stepping ----
@@ -306,7 +320,6 @@ void VyPickingAnimations::update() {
                 content.stack().reportBusy();
             } else if (record.kind == VyPickingAnimation::kToItem) {
                 raise(record.signal);
-                if (record.clickEmitter) record.clickEmitter->stopped = true;
                 deliverPicked(record);
                 record.phase = 2;
                 record.counter = 0;
@@ -338,7 +351,6 @@ void VyPickingAnimations::update() {
         }
         for (VyParticleSystemInstance *&emitter : record.foundEmitters) tickEmitter(emitter, record.emitterMode);
         tickEmitter(record.startEmitter, record.emitterMode);
-        tickEmitter(record.clickEmitter, kSpawnMode);
         // A finished record whose sparkles are gone leaves the list; the next record moves into
         // this index and is stepped in this same pass.
         if (record.kind == VyPickingAnimation::kIdle && !record.foundEmitters[0]) {
@@ -428,7 +440,6 @@ void VyPickingAnimations::draw() {
             continue;
         }
         for (VyParticleSystemInstance *emitter : record->foundEmitters) drawEmitter(emitter);
-        drawEmitter(record->clickEmitter);
         float cx = 0.0f, cy = 0.0f;
         if (drawFlight(engine, *record, cx, cy)) {
             for (VyParticleSystemInstance *emitter : record->foundEmitters)

@@ -109,6 +109,8 @@ private:
     void tickEmitter(VyParticleSystemInstance *&emitter, int mode);
     // The pickup shrink of a picked element (the flight image may become the item's bar picture).
     void startShrink(VyPickingAnimation &record, ZSceneElement &element, bool &barImage, bool &imageAcquired);
+    // Takes a use of the flight's image unless one was taken already.
+    void acquireImage(VyPickingAnimation &record, bool acquired);
     // One tick of a running shrink.
     void stepShrink(VyPickingAnimation &record);
     // The picture of a record in flight on its arc; false when nothing of it is drawn. cx, cy

@@ -468,8 +468,12 @@ void VySceneHo::countTotalItems(bool beforeChoice) {
 }
 
 void VySceneHo::applyLongNameRule() {
-    for (int i = 1; i <= static_cast<int>(items.size()); i++)
-        if (textVariable("#ho_forced_object_%.2d", i)) return;
+    // Any text in a forced-object variable, even an empty one, leaves the order as it is.
+    for (int i = 1; i <= static_cast<int>(items.size()); i++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "#ho_forced_object_%.2d", i);
+        if (const ZValue *forced = variable(name); forced && forced->isText()) return;
+    }
     VyLocale *locale = engine() ? engine()->module<VyLocale>() : nullptr;
     KTrueText *font = locale ? locale->getFontFace(hoConfigInt(*this, "hud.ho.inventory_font", 0)) : nullptr;
     if (!font) return;

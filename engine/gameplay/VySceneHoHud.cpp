@@ -259,8 +259,6 @@ void VySceneHo::updateDisappear() {
 void VySceneHo::updateStrikeOut() {
     const bool riddleSingle = items.size() == 1 && variableIsOne("#ho_is_riddle");
     const float speed = numberOf("#e_ho_strikeout_speed", 2.0f);
-    VyLocale *locale = engine() ? engine()->module<VyLocale>() : nullptr;
-    KTrueText *font = locale ? locale->getFontFace(hoConfigInt(*this, "hud.ho.inventory_font", 0)) : nullptr;
 
     for (ZSceneElement *element : elements()) {
         VySceneElementHoInfo *record = hoRecord(element);
@@ -269,12 +267,8 @@ void VySceneHo::updateStrikeOut() {
         VySceneElementHoInfo *copy = hoRecord(picked);
         if (!copy || !copy->strikePending) continue;
         VySceneHOItem &item = *record->item;
-        // Without a list font nothing is drawn, so the strike-out has nothing to wait for; with one
-        // it ends here too once it passed the name, whether or not the list is drawn.
-        float width = 0.0f;
-        if (!font || silhouetteMode) record->strikeProgress = -1.0f;
-        else if (listText(*this, item, *font, width).empty() || record->strikeProgress >= width + kStrikeExtra)
-            record->strikeProgress = -1.0f;
+        // The list's draw ends a strike-out (once it passed the name, at once without a font or
+        // with silhouettes); while the list is not drawn, the item waits.
         if (riddleSingle || record->strikeProgress < 0.0f) {
             forgetEmitter(record->foundEmitter);
             copy->strikePending = false;

@@ -96,6 +96,8 @@ void VySceneIho::bindPieces(VyScene &scene) {
     }
 }
 
+VyInventoryItem *VySceneIho::findInventoryItem(const char *itemName) { return findItem(itemName); }
+
 VyInventoryIhoItem *VySceneIho::findItem(const char *itemName) const {
     const char *interned = itemName ? ZStringTable::instance().find(itemName) : nullptr;
     if (!interned) return nullptr;

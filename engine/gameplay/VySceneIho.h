@@ -23,6 +23,8 @@ public:
 
     void init() override;
     void markItemTargets() override;
+    // The strip's item of that name (its zoom zones ask it too); null when none.
+    VyInventoryItem *findInventoryItem(const char *itemName) override;
     bool drawHudInventory(VySceneDrawState &state) override;
     bool updateHudInventory() override;
     // The strip's item order.

@@ -107,6 +107,8 @@ public:
     virtual ZValue *sceneProperty(VyScene *scene, const char *name, bool create) = 0;
     virtual ZSceneElement *findElement(VyScene *scene, const char *name) = 0;
     virtual ZSceneGroup *findGroup(VyScene *scene, const char *name) = 0;
+    // The item a name gives in a scene's scripts (the scene answers: an interactive hidden-object
+    // scene with its own items), or with no scene the content's item of that name; null when none.
     virtual VyInventoryItem *findInventoryItem(VyScene *scene, const char *name) = 0;
 
     // ---- elements, groups, items ----

@@ -155,7 +155,9 @@ bool VySceneScriptContent::hintPortalExplored(VyScene *scene) {
     return search && search->portalExplored(scene);
 }
 
-VyInventoryItem *VySceneScriptContent::findInventoryItem(VyScene *, const char *name) {
+VyInventoryItem *VySceneScriptContent::findInventoryItem(VyScene *scene, const char *name) {
+    // A scene answers for its scripts (an interactive hidden-object scene with its strip's items).
+    if (scene) return scene->findInventoryItem(name);
     VyContentInventory *items = inventory();
     return items ? items->findItem(name) : nullptr;
 }

@@ -52,6 +52,10 @@ public:
     // This tick's input: the content's input step hands it over once per tick (tools and tests
     // hand in their own).
     void setTickInput(VyInputSnapshot input) { m_input = std::move(input); }
+    // A press that was taken: the rest of the tick no longer sees it.
+    void consumePress(int button) {
+        if (button >= 0 && button < VyInputSnapshot::kButtonCount) m_input.buttonPressed[button] = false;
+    }
     // The layout layout() answers for a content without an engine (tools, tests); a content
     // package answers with its engine's instead.
     void setLayout(const VyScreenLayout &layout) { m_layout = layout; }

@@ -273,6 +273,8 @@ VySceneTickState &VySceneStack::tickState() const { return m_content.sceneTick()
 
 const VyInputSnapshot &VySceneStack::input() const { return m_content.input(); }
 
+void VySceneStack::consumePress(int button) { m_content.consumePress(button); }
+
 int VySceneStack::configInt(const char *key, int fallback) const {
     return m_engine ? m_engine->configInt(key, fallback) : fallback;
 }

@@ -174,6 +174,8 @@ public:
     // What the scenes' update and input share with the content this tick, and this tick's input.
     VySceneTickState &tickState() const;
     const VyInputSnapshot &input() const;
+    // The press of that button is taken: what reads this tick's input after it no longer sees it.
+    void consumePress(int button);
     // game.cfg readings (the fallback without an engine or the key).
     int configInt(const char *key, int fallback) const;
     float configFloat(const char *key, float fallback) const;

@@ -103,7 +103,7 @@ std::vector<ZGeneratedScript> VyElementNameScripts::make(VyScene &scene, ZSceneE
         if (part) itemName.resize(length - 3);
         const char *interned = ZStringTable::instance().find(itemName.c_str());
         VyScriptContent &scripts = own->content();
-        if (VyInventoryItem *item = interned ? scripts.findInventoryItem(own, interned) : nullptr) {
+        if (VyInventoryItem *item = interned ? scripts.findInventoryItem(nullptr, interned) : nullptr) {
             if (part && own->host()) own->host()->setItemHasParts(item);
             element.cells().setInventoryItem(item);
             ZValue *total = scripts.itemMember(item, ZStringTable::instance().intern("total_count"));

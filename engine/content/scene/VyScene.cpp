@@ -390,6 +390,11 @@ bool VyScene::handleInput() {
     return false;
 }
 
+VyInventoryItem *VyScene::findInventoryItem(const char *itemName) {
+    if (m_identity.parentScene) return m_identity.parentScene->findInventoryItem(itemName);
+    return m_content.findInventoryItem(nullptr, itemName);
+}
+
 void VyScene::markItemTargets() {
     for (VyScene *ancestor = m_identity.parentScene; ancestor; ancestor = ancestor->identity().parentScene) {
         if (ancestor->kind().marksSubSceneItemTargets()) {

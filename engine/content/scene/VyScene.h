@@ -58,6 +58,7 @@
 
 class VyContent;
 class VyEngine;
+class VyInventoryItem;
 class VySaveArchive;
 class VySceneHost;
 struct VyScreenLayout;
@@ -113,6 +114,9 @@ public:
     // Marks the elements that still wait for an item (an interactive hidden-object ancestor does
     // it for the scene).
     virtual void markItemTargets();
+    // The inventory item a name gives in the scene's scripts ("^name"): the parent scene's answer
+    // when the scene has a parent, else the content's item of that name; null when none.
+    virtual VyInventoryItem *findInventoryItem(const char *itemName);
 
     // ---- life cycle ----
     // Resources of the scene, its "#e_fade_to_scene" and the children that go with it.

@@ -321,9 +321,13 @@ TEST_F(InventoryGolden, HiddenObjectSilhouettesInPlaceOfTheBar) {
     fill(expected, 32, 8, 48, 24, redFirst ? kBlue : kRed);
     EXPECT_TRUE(framesNear(drawFrame(), expected, 8, 8));
 
-    // The first item found: its silhouette crumbles away; the other takes the middle.
+    // The first item found: its silhouette crumbles away; the other takes the middle. The frames
+    // are drawn as they go: the list's draw ends the item's strike-out.
     pickHoObject(*scene->visibleSilhouettes[0]->elements[0]);
-    for (int i = 0; i < 600 && scene->visibleSilhouettes.size() == 2; i++) content->updateOnce();
+    for (int i = 0; i < 600 && scene->visibleSilhouettes.size() == 2; i++) {
+        content->updateOnce();
+        drawFrame();
+    }
     ASSERT_EQ(scene->visibleSilhouettes.size(), 1u);
     ticks(2);
     std::fill(expected.begin(), expected.end(), kBlack);

@@ -132,6 +132,32 @@ TEST_F(PickingTest, ARecordThatEndsLetsEveryOtherStepInTheSameTick) {
     EXPECT_EQ(picks.running()[0], third);
 }
 
+// The HUD's step moves the flights only while a scene is active; a flight back to its slot
+// counts no busy action as it starts (a flight into the bar counts one).
+TEST_F(PickingTest, FlightsStepWithAnActiveSceneAndAFlightBackStartsWithoutBusy) {
+    VyInventory &inv = startWithCoin();
+    VyPickingAnimations &picks = inv.picking();
+    VySceneStack &stack = content->stack();
+    VyScene *room = content->mainScene();
+    int busy = stack.busyCount();
+    pickCoin();
+    EXPECT_EQ(stack.busyCount(), busy + 1);
+    ASSERT_EQ(picks.running().size(), 1u);
+    const VyPickingAnimation &record = *picks.running()[0];
+    stack.setScenesInPlay(nullptr, room);
+    inv.updateHud();
+    EXPECT_EQ(record.counter, 0) << "no active scene";
+    stack.setScenesInPlay(room, room);
+    inv.updateHud();
+    EXPECT_EQ(record.counter, 1);
+
+    busy = stack.busyCount();
+    VyPickingAnimation *back = picks.startPicking(VyPickingAnimation::kBackToSlot, nullptr, &item("coin"), nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->phase, 1);
+    EXPECT_EQ(stack.busyCount(), busy);
+}
+
 TEST_F(PickingTest, AMainSceneChangeFinishesEveryFlight) {
     VyInventory &inv = startWithCoin();
     pickCoin();
@@ -144,7 +170,9 @@ TEST_F(PickingTest, AMainSceneChangeFinishesEveryFlight) {
 
 // With "inventory.pickup.scale.allowed" 1 the picked element first shrinks in place for 16 of
 // its 20 ticks (down to a fifth of its scale), then flies as the item's bar picture; its own
-// "sx" stays. The click sparkles run at the pick point and go back to the pool with the flight.
+// "sx" stays. The click sparkles run at the pick point in the content's list of emitters, which
+// gives them back to the pool when they end; the flight ticks them in reset mode while the shrink
+// lasts, then lets go of them.
 TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     std::vector<uint32_t> pixels(24 * 24, 0xFF40A0C0u);
     const std::vector<uint8_t> png = encodePicture(pixels.data(), 24, 24, true, KImage::kFilePng);
@@ -165,9 +193,9 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
     ASSERT_NE(record.foundEmitters[0], nullptr);
     VyParticleSystemInstance *click = record.clickEmitter;
     EXPECT_FLOAT_EQ(click->positionX, 300.0f);
-    EXPECT_TRUE(std::find(content->runningEmitters().begin(), content->runningEmitters().end(), click) ==
+    EXPECT_TRUE(std::find(content->runningEmitters().begin(), content->runningEmitters().end(), click) !=
                 content->runningEmitters().end())
-        << "the flight's own";
+        << "the content's";
     const int32_t foundFrame = record.foundEmitters[0]->frame;
 
     int shrinkTicks = 0;
@@ -178,11 +206,13 @@ TEST_F(PickingTest, APickupShrinkComesBeforeTheFlight) {
         EXPECT_TRUE(coin->isVisible()) << "tick " << shrinkTicks;
         EXPECT_NEAR(coin->quad().width.numberOr0(), 16.0f * float(20 - shrinkTicks) / 20.0f, 1e-3f) << shrinkTicks;
         EXPECT_EQ(record.counter, 0) << "the flight waits";
+        EXPECT_EQ(click->frame, 1) << "set back every tick of the shrink, then ticked once by the content's list";
     }
     EXPECT_EQ(shrinkTicks, 16);
     EXPECT_FALSE(coin->isVisible());
     EXPECT_FLOAT_EQ(coin->cells().sx().numberOr0(), 1.0f);
     EXPECT_EQ(record.foundEmitters[0]->frame, foundFrame) << "the found sparkles start with the flight";
+    EXPECT_EQ(record.clickEmitter, nullptr);
     ticks(1);
     EXPECT_FLOAT_EQ(coin->quad().width.numberOr0(), 16.0f) << "hidden at its own scale";
     EXPECT_EQ(record.counter, 1);

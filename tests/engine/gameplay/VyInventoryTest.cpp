@@ -10,6 +10,9 @@
 #include "engine/gameplay/VyInventoryItemKinds.h"
 #include "engine/gameplay/VyPlusInventoryItem.h"
 #include "engine/script/VyScriptRecords.h"
+#include "framework/resource/KResource.h"
+#include "framework/system/KSystem.h"
+#include "tests/support/TestZip.h"
 
 #include <cmath>
 #include <vector>
@@ -235,6 +238,31 @@ TEST_F(InventoryTest, CentredLayoutPutsALonelyItemInTheMiddle) {
     EXPECT_FLOAT_EQ(key.left, 512.0f - 27.5f + 11.0f);
 }
 
+// A line makes a plus item when its close-up scene can be read: the compiled one where it lies
+// loose in the game folder, else the text one (loose or in a data pack). A compiled close-up
+// inside a data pack is not looked for, so without a text scene the line makes a plain item.
+TEST_F(InventoryTest, TheCompiledCloseUpCountsOnlyAsALooseFile) {
+    const std::string pack = KSystem::makeDataFilePath("closeups.pak");
+    ASSERT_TRUE(writeZip(pack, {{"data/pack/data/inventory/urn/urn.sceneb", "packed"},
+                                {"data/pack/data/inventory/bowl/bowl.scene", "O glass\nW 10\nH 10\n"}}));
+    ASSERT_EQ(KResource::addArchive(pack.c_str(), ""), K_RES_OK);
+    writeGameFile("data/pack/data/inventory/jug/jug.sceneb", "loose");
+    start("urn\nbowl\njug\n", "",
+          "data/pack/data/inventory/urn/urn\ndata/pack/data/inventory/bowl/bowl\ndata/pack/data/inventory/jug/jug\n");
+    KResource::removeArchives();
+    std::filesystem::remove(pack);
+    removeGameFile("data/pack/data/inventory/jug/jug.sceneb");
+    const struct {
+        const char *name;
+        int kind;
+    } cases[] = {{"urn", VyInventoryItem::kPlain}, {"bowl", VyInventoryItem::kPlus}, {"jug", VyInventoryItem::kPlus}};
+    for (const auto &c : cases) {
+        const VyInventoryItem *made = inventory->findItem(c.name);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->kind(), c.kind) << c.name;
+    }
+}
+
 TEST_F(InventoryTest, WobbleSpreadsAroundTheHoveredItemAndSettles) {
     start("a\nb\nc\n", "hud.inventory.wooble=1\n");
     for (const auto &made : inventory->items()) made->add(1, 0);
@@ -244,6 +272,7 @@ TEST_F(InventoryTest, WobbleSpreadsAroundTheHoveredItemAndSettles) {
         for (VyInventoryItem *i2 : inventory->bar) i2->update();
     EXPECT_FLOAT_EQ(item("c").wobbleOffset, 10.0f);
     EXPECT_FLOAT_EQ(item("a").wobbleOffset, -10.0f);
+    EXPECT_EQ(item("b").wobbleOffset, 0.0f) << "the hovered item stays in its place";
     EXPECT_LT(item("a").upscale, 0.0f) << "the neighbours shrink";
     inventory->hoveredItem = nullptr;
     inventory->pointerOverBar = false;
@@ -253,6 +282,25 @@ TEST_F(InventoryTest, WobbleSpreadsAroundTheHoveredItemAndSettles) {
     for (VyInventoryItem *i2 : inventory->bar) i2->update();
     EXPECT_EQ(item("c").wobbleOffset, 0.0f);
     EXPECT_EQ(item("a").wobbleOffset, 0.0f);
+
+    // A spread cut short leaves b's offset below 0 while it was moving up (its direction flag
+    // set): with nothing hovered it still comes back to 0, 0.3 a tick.
+    inventory->hoveredItem = &item("c");
+    inventory->pointerOverBar = true;
+    for (int i = 0; i < 40; i++)
+        for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_FLOAT_EQ(item("b").wobbleOffset, -10.0f);
+    inventory->hoveredItem = &item("a");
+    for (int i = 0; i < 10; i++)
+        for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_NEAR(item("b").wobbleOffset, -7.0f, 1e-3f);
+    inventory->hoveredItem = nullptr;
+    inventory->pointerOverBar = false;
+    for (int i = 0; i < 23; i++)
+        for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_NEAR(item("b").wobbleOffset, -0.1f, 1e-3f);
+    for (VyInventoryItem *i2 : inventory->bar) i2->update();
+    EXPECT_EQ(item("b").wobbleOffset, 0.0f);
 }
 
 TEST_F(InventoryTest, HeldItemPulses) {
@@ -337,8 +385,20 @@ TEST_F(InventoryTest, ClicksTakePutBackAndDropItems) {
     click();
     ASSERT_EQ(inventory->heldItem(), &item("coin"));
     pointerAt(500, 300);
-    click(1);  // the secondary button drops it anywhere
-    EXPECT_EQ(inventory->heldItem(), nullptr);
+    // The secondary button drops it anywhere, and the press is taken: the scenes of the tick
+    // (a shooter swapping its loaded ball on it) no longer see it. With nothing held it stays.
+    const bool keys[VyInputSnapshot::kKeyCount] = {};
+    const bool secondary[2] = {false, true}, none[2] = {false, false};
+    for (const bool holding : {true, false}) {
+        SCOPED_TRACE(holding);
+        EXPECT_EQ(inventory->heldItem() != nullptr, holding);
+        engine->input().record(keys, secondary, 0);
+        content->updateOnce();
+        EXPECT_EQ(inventory->heldItem(), nullptr);
+        EXPECT_EQ(content->stack().input().buttonPressed[1], !holding);
+        engine->input().record(keys, none, 0);
+        content->updateOnce();
+    }
 }
 
 // Over a bar item the pointer takes the item's pointer kind, dimmed while a click would not take

@@ -96,6 +96,12 @@ protected:
     void ticks(int n) {
         for (int i = 0; i < n; i++) scene->update();
     }
+    // A frame of the game: the tick, then the list's draw (which ends the strike-outs; with no
+    // font here, at once).
+    void frame() {
+        scene->update();
+        scene->drawItemList();
+    }
 
     std::vector<std::string> itemNames() const {
         std::vector<std::string> names;
@@ -118,7 +124,7 @@ protected:
                 if (const VySceneElementHoInfo *record = hoRecord(e);
                     record && record->item && record->item->slot < scene->slotCount)
                     pickHoObject(*e);
-            scene->update();
+            frame();
         }
     }
 
@@ -342,6 +348,7 @@ TEST_F(HoScene, FindingEveryItemStrikesRefillsAndFinishesOnce) {
     EXPECT_LT(t, 200);
     EXPECT_FALSE(clicked->isVisible());
     EXPECT_FALSE(hoRecord(clicked)->raised);
+    frame();
     scene->update();
     if (first->elements.count() == 1) {
         EXPECT_TRUE(first->isDone());
@@ -358,6 +365,31 @@ TEST_F(HoScene, FindingEveryItemStrikesRefillsAndFinishesOnce) {
     EXPECT_TRUE(scene->script().signal("ho_finish")->raiseRequest);
     ticks(20);
     EXPECT_EQ(calls("ho_finished"), 1);
+}
+
+// The list's draw decides that a strike-out has ended and the next tick counts the item done;
+// while "#e_ho_disable_items" hides the list nothing is drawn and the item waits.
+TEST_F(HoScene, AStrikeOutEndsOnlyWhenTheListIsDrawn) {
+    element(*scene, "ho_key");
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12\nset #e_ho_disable_items 1");
+    ZSceneElement *key = scene->findElement("ho_key");
+    pickHoObject(*key);
+    for (int i = 0; i < 400 && hoRecord(key)->disappearing; i++) frame();
+    ASSERT_FALSE(hoRecord(key)->disappearing);
+    EXPECT_TRUE(hoRecord(key)->strikePending);
+    for (int i = 0; i < 50; i++) frame();
+    EXPECT_FALSE(item("ho_key")->isDone()) << "hidden list";
+    EXPECT_TRUE(hoRecord(key)->strikePending);
+    ticks(50);
+    EXPECT_FALSE(item("ho_key")->isDone()) << "no draw";
+    scene->variable("#e_ho_disable_items")->setNumber(0.0f);
+    scene->drawItemList();
+    EXPECT_FALSE(item("ho_key")->isDone()) << "the next tick applies it";
+    scene->update();
+    EXPECT_TRUE(item("ho_key")->isDone());
+    EXPECT_FALSE(hoRecord(key)->strikePending);
 }
 
 TEST_F(HoScene, DisappearTypesTwoAndThreeStrikeAfterSeventyTicks) {
@@ -488,7 +520,7 @@ TEST_F(HoScene, IterationsFollowTheirGroupsAfterTheDelay) {
     EXPECT_EQ(scene->getMember("total_items")->number, 3.0f);
     for (int i = 0; i < 300 && !(scene->items[0]->isDone() && scene->items[1]->isDone()); i++) {
         for (const auto &listed : scene->items) pickHoObject(*listed->elements[0]);
-        scene->update();
+        frame();
     }
     int waited = 0;
     while (scene->currentIteration < 2 && waited < 100) {
@@ -527,7 +559,7 @@ TEST_F(HoScene, SilhouettesLayOutCrumbleAndGiveWayToTheList) {
     bool sand = false;
     for (int i = 0; i < 400 && std::count(scene->visibleSilhouettes.begin(), scene->visibleSilhouettes.end(), key);
          i++) {
-        scene->update();
+        frame();
         scene->parts().effects().forEach([&](VyEffect &e) { sand = sand || dynamic_cast<VyEffectSand *>(&e); });
     }
     EXPECT_TRUE(sand);

@@ -19,7 +19,8 @@ namespace {
 
 class IhoTest : public InventoryTest {
 protected:
-    VySceneIho &startShelf() {
+    // The shelf; inventoryCfg is the content's item list, moreScenes scene-list lines after it.
+    VySceneIho &startShelf(const std::string &inventoryCfg = "", const std::string &moreScenes = "") {
         std::vector<uint32_t> pixels(8 * 8, 0xFF40A0C0u);
         const std::vector<uint8_t> png = encodePicture(pixels.data(), 8, 8, true, KImage::kFilePng);
         for (const char *path :
@@ -33,7 +34,7 @@ protected:
                           "O iho_vase_1:piece.png\nI piece.png" + picture);
         writeGameFile("data/pack/data/scenes/iho_shelf/iho_shelf.script",
                       "fun iho_finished {\n  set ##shelf_done 1\n}\n");
-        start("", "", "data/pack/data/scenes/iho_shelf/iho_shelf\n");
+        start(inventoryCfg, "", "data/pack/data/scenes/iho_shelf/iho_shelf\n" + moreScenes);
         VyScene *scene = content->findScene(ZStringTable::instance().find("iho_shelf"));
         EXPECT_NE(scene, nullptr);
         auto *shelf = dynamic_cast<VySceneIho *>(scene);
@@ -67,6 +68,32 @@ TEST_F(IhoTest, SilhouettesBecomeItemsAndPiecesBindToThem) {
     // Indices follow the strip order.
     EXPECT_EQ(shelf.items[0]->index.numberOr0(), 0.0f);
     EXPECT_EQ(shelf.items[1]->index.numberOr0(), 1.0f);
+}
+
+// "^name" in the scene's scripts is its own strip item (never the content's item of that name,
+// and nothing for a name only the content has); a zoom zone of the scene asks its parent.
+TEST_F(IhoTest, ItemNamesInItsScriptsAndItsZoomZonesAreTheStripItems) {
+    writeGameFile("data/pack/data/scenes/iho_shelf/zoom_cup/zoom_cup.scene", "");
+    VySceneIho &shelf = startShelf("vase\ncoin\n", "data/pack/data/scenes/iho_shelf/zoom_cup/zoom_cup\n");
+    VyInventoryIhoItem *vase = shelf.findItem("vase");
+    ASSERT_NE(vase, nullptr);
+    ASSERT_NE(inventory->findItem("vase"), nullptr);
+    ASSERT_NE(inventory->findItem("vase"), vase);
+    VyScene *zoom = content->findScene(ZStringTable::instance().find("iho_shelf_zoom_cup"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_EQ(zoom->identity().parentScene, &shelf);
+    for (VyScene *scene : {static_cast<VyScene *>(&shelf), zoom}) {
+        SCOPED_TRACE(scene->identity().fullName);
+        run(*scene, "set #vase ^vase\nset #bell ^bell\nset #coin ^coin\n");
+        EXPECT_EQ(scene->variable("#vase")->object, vase);
+        EXPECT_EQ(scene->variable("#bell")->object, shelf.findItem("bell"));
+        EXPECT_EQ(scene->variable("#coin")->object, nullptr);
+    }
+    // A scene of its own still finds the content's items.
+    VyScene *room = content->findScene(ZStringTable::instance().find("room"));
+    ASSERT_NE(room, nullptr);
+    run(*room, "set #vase ^vase\n");
+    EXPECT_EQ(room->variable("#vase")->object, inventory->findItem("vase"));
 }
 
 TEST_F(IhoTest, PickingBothPiecesAssemblesTheItemAndUsingItFinishesTheScene) {
