@@ -220,15 +220,17 @@ void forEachTask(VySceneScript &script, VyScriptCommand &command, bool tasks, Ac
     }
 }
 
+// A temporary disabling changes the state and the mark only: "is_enabled" still says what the
+// scripts last set, so a script reading it sees the task as it left it.
 void disableForAWhile(VyScriptTask &task) {
     if (task.state != VyScriptTaskState::Enabled) return;
-    task.setState(VyScriptTaskState::Disabled);
+    task.state = VyScriptTaskState::Disabled;
     task.temporarilyDisabled = true;
 }
 
 void enableAgain(VyScriptTask &task) {
     if (!task.temporarilyDisabled) return;
-    if (task.state == VyScriptTaskState::Disabled) task.setState(VyScriptTaskState::Enabled);
+    if (task.state == VyScriptTaskState::Disabled) task.state = VyScriptTaskState::Enabled;
     task.temporarilyDisabled = false;
 }
 

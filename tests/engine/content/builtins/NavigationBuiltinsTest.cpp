@@ -388,9 +388,12 @@ TEST_F(NavigationBuiltins, TaskStates) {
     sweep->setState(VyScriptTaskState::Disabled);
     call(room, "hold");
     EXPECT_EQ(state(dust), 1);
+    EXPECT_EQ(dust->isEnabled.numberOr0(), 1.0f) << "only the state and the mark change";
     EXPECT_EQ(state(knock), 2) << "actions are not tasks";
+    dust->isEnabled.setNumber(0.0f);
     call(room, "release");
     EXPECT_EQ(state(dust), 2);
+    EXPECT_EQ(dust->isEnabled.numberOr0(), 0.0f) << "nor does the enabling again";
     EXPECT_EQ(state(sweep), 1) << "it was not enabled before";
     call(room, "hold_actions");
     EXPECT_EQ(state(knock), 1);
