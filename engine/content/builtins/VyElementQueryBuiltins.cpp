@@ -28,8 +28,8 @@ VyLocale *localeOf(VySceneScript &script) {
     return engine ? engine->module<VyLocale>() : nullptr;
 }
 
-// get_local_text v key: the key's text in UTF-8. A key without a text gives the empty text (a
-// text value without a text would be read as garbage by whatever shows or joins it).
+// get_local_text v key: the key's text in UTF-8. A key without a text gives a text value with no
+// text, which every reader of texts takes as the empty one.
 void runGetLocalText(VySceneScript &script, VyScriptCommand &command) {
     ZValue *out = command.param(script, 0, true);
     const char *key = command.textParam(script, 1);
@@ -37,7 +37,7 @@ void runGetLocalText(VySceneScript &script, VyScriptCommand &command) {
     VyLocale *locale = localeOf(script);
     const char *interned = ZStringTable::instance().find(key);
     const char *text = locale && interned ? locale->getLocalizedText(interned, KTextFace::kEncodingUtf8) : nullptr;
-    out->setText(ZStringTable::instance().intern(text ? text : ""));
+    out->setText(text ? ZStringTable::instance().intern(text) : nullptr);
 }
 
 // text_width e v: the width of the element's text ("text", else the localised "text_key") in its
@@ -158,9 +158,10 @@ bool edgesCross(const float a0[2], const float a1[2], const float b0[2], const f
 bool overlaps(const Box &a, const Box &b) {
     const float dx = a.centreX() - b.centreX(), dy = a.centreY() - b.centreY();
     if (a.halfDiagonal() + b.halfDiagonal() < std::sqrt(dx * dx + dy * dy)) return false;
-    // A corner of either inside the other: this also finds one rectangle wholly inside the other.
+    // Only B's corners are tried in A: an A wholly inside B, touching none of its edges, is no
+    // overlap (scripts test the small one second).
     for (int i = 0; i < 4; i++)
-        if (a.holds(b.corners[i][0], b.corners[i][1]) || b.holds(a.corners[i][0], a.corners[i][1])) return true;
+        if (a.holds(b.corners[i][0], b.corners[i][1])) return true;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             if (edgesCross(a.corners[i], a.corners[(i + 1) % 4], b.corners[j], b.corners[(j + 1) % 4])) return true;

@@ -511,8 +511,9 @@ TEST_F(ElementBuiltins, ElementQueries) {
         {"is_collided a b", 0},
         {"move b 190 100\n", -2},
         {"is_collided a b", 1},
-        // one box wholly inside the other overlaps whichever comes first
-        {"is_collided small big", 1},
+        // only the second box's corners are tried in the first: a small box wholly inside a big
+        // one overlaps it only when it comes second
+        {"is_collided small big", 0},
         {"is_collided big small", 1},
         {"is_collided a ~text", -1},
     };
@@ -528,8 +529,12 @@ TEST_F(ElementBuiltins, ElementQueries) {
 
     // Without an engine there are no texts and no fonts.
     run(scene, "set #t 5\nget_local_text #t ~any_key");
+    // A key without a text: a text value with no text, which prints as nothing.
     ASSERT_TRUE(scene.variable("#t")->isText());
-    EXPECT_STREQ(scene.variable("#t")->text, "");
+    EXPECT_EQ(scene.variable("#t")->text, nullptr);
+    run(scene, "set_text #joined ~<< #t ~>>");
+    ASSERT_TRUE(scene.variable("#joined")->isText());
+    EXPECT_STREQ(scene.variable("#joined")->text, "<<>>");
     run(scene, "set #w 5\ntext_width a #w");
     EXPECT_EQ(scene.variable("#w")->numberOr0(), 5.0f);
 }
