@@ -10,7 +10,6 @@
 #include "engine/core/base/ZIdentifiers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -266,15 +265,16 @@ void runCall(VySceneScript &script, VyScriptCommand &command) {
         content.setCallingCommand(previous);
         return;
     }
-    // Only the positions that hold an argument bind their formals: the others stay as they are.
+    // The arguments bind their formals in order up to the first empty one: an argument after a
+    // gap (or after a variable that holds nothing) leaves its formal as it is.
     if (!(command.linkedWords & kCallArgumentsLinked)) command.linkedWords = linkCallArguments(command);
     int given[kCallFormals];
     ZValueRoom arguments[kCallFormals];
     int count = 0;
-    for (uint32_t positions = command.linkedWords & ~kCallArgumentsLinked; positions; positions &= positions - 1) {
-        const int i = std::countr_zero(positions);
+    const uint32_t positions = command.linkedWords & ~kCallArgumentsLinked;
+    for (int i = 1; i <= kCallFormals && (positions >> i) & 1u; i++) {
         const ZValue *value = (command.expressions >> i) & 1u ? command.param(script, i) : command.operand(i);
-        if (!value || value->isNone()) continue;
+        if (!value || value->isNone()) break;
         given[count] = i;
         arguments[count++].value = *value;
     }

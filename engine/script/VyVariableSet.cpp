@@ -62,10 +62,8 @@ bool VyVariableSet::serialize(VyScriptArchive &archive) {
 
     const char *name = ownValue && ownValue->isText() ? ownValue->text : nullptr;
     if (!archive.serializeString(name)) return false;
-    if (archive.isLoading() && ownValue) {
-        if (name) ownValue->setText(name);
-        else ownValue->clear();
-    }
+    // A saved null name (an empty slot) comes back as a text without a text, as it was saved.
+    if (archive.isLoading() && ownValue) ownValue->setText(name);
     if (version < 30) return true;
 
     if (archive.isLoading()) {

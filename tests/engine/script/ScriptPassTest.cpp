@@ -332,11 +332,13 @@ fun g %x {
 )");
     content.reports.clear();
     room->script->variable("#r");
-    room->script->compileText("call &f 1 2\ncall &f ~x\ncall &g $door\n", room->script->topBlock, "t", false);
+    room->script->compileText("call &f 1 2\ncall &f ~x\ncall &g $door\ncall &f #nothing 2\n", room->script->topBlock,
+                              "t", false);
     room->script->topBlock.linkCommands(*room->script);
     room->script->tickCommands();
-    // Fewer arguments leave the extra formals empty; locals are emptied for each call.
-    EXPECT_EQ(runner.take(), (Lines{"t0 f 1 2 ?", "t0 f x ? ?", "t0 f 1 ? ?", "t0 g $room:door"}));
+    // Fewer arguments leave the extra formals empty; locals are emptied for each call; the
+    // arguments bind only up to the first empty one.
+    EXPECT_EQ(runner.take(), (Lines{"t0 f 1 2 ?", "t0 f x ? ?", "t0 f 1 ? ?", "t0 g $room:door", "t0 f ? ? ?"}));
 
     // callWithArgument puts the value into the first formal and its old value back.
     VyScriptFunction *g = room->script->function("g");

@@ -68,6 +68,21 @@ TEST(VariableSet, SaveAndLoad) {
     EXPECT_STREQ(a02->value->text, "x");
     EXPECT_EQ((*arrayOf(*loaded.variable("#&a")->value))[2], a02->value);
     EXPECT_EQ(loaded.variables.find(internText("#&hidden")), nullptr);
+
+    // An empty slot saves a null name, which comes back as a text value without a text.
+    VyVariableSet empty(runtime);
+    ZValue noName;
+    empty.ownValue = &noName;
+    MemoryArchive emptyOut(30, false);
+    ASSERT_TRUE(empty.serialize(emptyOut));
+    VyVariableSet emptyLoaded(runtime);
+    ZValue loadedNoName;
+    loadedNoName.setNumber(4.0f);
+    emptyLoaded.ownValue = &loadedNoName;
+    MemoryArchive emptyIn(30, true, emptyOut.bytes());
+    ASSERT_TRUE(emptyLoaded.serialize(emptyIn));
+    EXPECT_EQ(loadedNoName.type, ZValueType::Text);
+    EXPECT_EQ(loadedNoName.text, nullptr);
 }
 
 TEST(VariableSet, LoadingByVersionAndMarkers) {
