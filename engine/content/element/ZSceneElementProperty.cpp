@@ -8,12 +8,12 @@
 
 namespace {
 
-// Where t falls between ta and tb, limited to 0..1; 1 when the two times are equal or out of
-// order, so that the later key holds.
+// Where t falls between ta and tb: below 0 for a time wrapped to before the first key, which
+// the first two keys then reach back to. 1 when the two times are equal or out of order, so that
+// the later key holds.
 float fraction(int32_t ta, int32_t tb, float t) {
     if (tb <= ta) return 1.0f;
-    float f = (t - static_cast<float>(ta)) / static_cast<float>(tb - ta);
-    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    return (t - static_cast<float>(ta)) / static_cast<float>(tb - ta);
 }
 
 }  // namespace
@@ -66,11 +66,6 @@ bool ZSceneElementProperty::valueAt(float frameTime, float &value) const {
             return true;
         }
         t %= last;
-        // A first key after 0 leaves a gap before it once the time wraps: the first value holds.
-        if (t < times[0]) {
-            value = values[0];
-            return true;
-        }
     }
     int lo = 0;
     int hi = count - 1;
