@@ -129,7 +129,7 @@ void VyEffectChangePage::draw(float alpha) {
         if (engine) engine->unbindTexture();
         m_shadow->blitStretchedRect(0, 0, 1, 1, x1, top, x2, bottom, 1, 0, false, false, 0, 0);
     }
-    const ZValue saved[3] = {element.red(), element.green(), element.blue()};
+    // The element keeps the last strip's colour after the turn: 1 once every strip lies over.
     for (int i = 0; i < kStrips; i++) {
         const Strip &s = strips[i];
         if (engine) engine->unbindTexture();
@@ -151,5 +151,4 @@ void VyEffectChangePage::draw(float alpha) {
         image->draw(&element, alpha, source, destination);
     }
     if (engine) engine->unbindTexture();
-    element.setColour(saved[0], saved[1], saved[2]);
 }

@@ -106,7 +106,7 @@ void VyEffectStretch::draw(float alpha) {
         py += vy;
     }
     const float rest = std::fmod(length, step);
-    if (rest > 0.0f && copies < kMaxCopies) {
+    if (rest > 0.0f) {
         const float f = rest / step;
         quad.x.setNumber(px);
         quad.y.setNumber(py);

@@ -264,7 +264,9 @@ TEST_F(EffectGolden, StretchCopiesTable) {
         size_t whole;
         float partial;  // fraction of the last copy, 0 none
     };
-    const Row rows[] = {{1000, 52, 20, 0}, {120, 52, 2, 0.4f}, {1e6f, 52, 500, 0}, {30, 52, 0, 0.6f}};
+    // At most 500 whole copies; what is left over past the last of them still gets its cut copy.
+    const Row rows[] = {
+        {1000, 52, 20, 0}, {120, 52, 2, 0.4f}, {1e6f, 52, 500, 0}, {30, 52, 0, 0.6f}, {30020, 52, 500, 0.4f}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.length);
         Recorder recorder(8, 50);

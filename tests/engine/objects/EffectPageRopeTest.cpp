@@ -76,7 +76,10 @@ TEST_F(EffectPage, DrawShadesStripsAndLeavesTheColour) {
         update();  // the lead strip lifts; the strips past the first few lie flat
         EXPECT_TRUE(drawThroughEffect(e, 1.0f));
         EXPECT_EQ(front.draws.size() + back.draws.size(), 270u);
-        EXPECT_FLOAT_EQ(e.red().number, 0.75f);  // normal brightness again
+        // The element keeps the last strip's shade: strip 269 lies flat, so 1.
+        EXPECT_FLOAT_EQ(e.red().number, 1.0f);
+        EXPECT_FLOAT_EQ(e.green().number, 1.0f);
+        EXPECT_FLOAT_EQ(e.blue().number, 1.0f);
         // Strip 269 is still flat, drawn from the front at full shade, 269..270 px from the spine,
         // mirrored to the left and read from the mirrored source when the page lies left.
         const Recorder::Draw &flat = front.draws.back();
