@@ -64,7 +64,16 @@ VyEffect::VyEffect(VyEffectTarget *target, int32_t kind) : kind(kind), target(ta
 }
 
 VyEffect::~VyEffect() {
-    if (target && target->effectDrawn().drawingEffect() == this) target->effectDrawn().setDrawingEffect(nullptr);
+    if (targetAlive() && target->effectDrawn().drawingEffect() == this) target->effectDrawn().setDrawingEffect(nullptr);
+}
+
+void VyEffect::outliveTarget() {
+    if (target) m_targetLife = target->lifeHandle();
+}
+
+bool VyEffect::targetAlive() {
+    if (m_targetLife && !*m_targetLife) target = nullptr;
+    return target != nullptr;
 }
 
 VyEffectScripting *VyEffect::scripting() const {
@@ -103,9 +112,10 @@ void VyEffect::endClip() {
 }
 
 VyEffect *VyEffect::start(std::unique_ptr<VyEffect> effect, int completionIndex, VySceneScript &context,
-                          VyScriptCommand &command) {
+                          VyScriptCommand &command, VyEffectList *searched) {
     if (!effect) return nullptr;
-    // The element's scene owns the effect; both the replacement and the append use its list.
+    // The element's scene owns the effect; the effects it replaces are looked for in the creating
+    // script's scene, so an effect started on another scene's element replaces none of its own.
     VyEffectList *list = effect->target ? effect->target->effectList() : nullptr;
     if (!list) return nullptr;
 
@@ -137,7 +147,7 @@ VyEffect *VyEffect::start(std::unique_ptr<VyEffect> effect, int completionIndex,
         }
     }
 
-    list->supersedeWith(*effect);
+    if (searched) searched->supersedeWith(*effect);
     VyEffectTarget *target = effect->target;
     VyEffect *started = list->append(std::move(effect));
     publishElement(context, target);

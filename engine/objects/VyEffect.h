@@ -111,11 +111,12 @@ public:
 
     // The common tail of the effect built-ins: binds the creating context, publishes
     // "#effect_id", reads the completion parameters at completionIndex and completionIndex + 1
-    // (a negative index: none), supersedes and appends the effect to the effect list of the
-    // element's scene, publishes "#effect_element". Returns the effect, now owned by the list, or
-    // null when the element has no scene list (the effect is deleted).
+    // (a negative index: none), supersedes the effects of `searched` (the creating script's scene
+    // list, which may not be the element's; null: none), appends the effect to the effect list of
+    // the element's scene, publishes "#effect_element". Returns the effect, now owned by the list,
+    // or null when the element has no scene list (the effect is deleted).
     static VyEffect *start(std::unique_ptr<VyEffect> effect, int completionIndex, VySceneScript &context,
-                           VyScriptCommand &command);
+                           VyScriptCommand &command, VyEffectList *searched);
 
     // The id the next constructed effect takes; grows by one per effect for the whole run.
     static uint32_t nextId;
@@ -138,6 +139,13 @@ protected:
     bool countTick();
     void linkDrawing();
     VyEffectScripting *scripting() const;
+    // For an effect kept apart from its element's scene: from then on it lets go of its target
+    // once the element is gone, and targetAlive (false from then on) says so before each use.
+    void outliveTarget();
+    bool targetAlive();
+
+private:
+    std::shared_ptr<VyEffectTarget *> m_targetLife;  // outliveTarget's; null for the others
 };
 
 // Ticks from seconds: seconds x 100 truncated, negative durations count as 0.

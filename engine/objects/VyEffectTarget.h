@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/base/ZValue.h"
 
@@ -44,7 +45,18 @@ public:
     // The property values the effects read and write ("x", "y", "angle", "sx", "sy", "a").
     enum class Value : int { X, Y, Angle, Sx, Sy, A };
 
-    virtual ~VyEffectTarget() = default;
+    virtual ~VyEffectTarget() {
+        if (m_life) *m_life = nullptr;
+    }
+
+    // A handle that reads this target while it lives and null once it is gone: an effect kept in
+    // the list of another scene than its element's (the wobbles) may outlive the element.
+    std::shared_ptr<VyEffectTarget *> lifeHandle() {
+        if (!m_life) m_life = std::make_shared<VyEffectTarget *>(this);
+        return m_life;
+    }
+    // A wobble-once runs on the element, whichever scene's list keeps it: one at a time.
+    bool wobblingOnce = false;
 
     // The drawn part: renderable, colour, world quad, drawing-effect link, pending transform.
     virtual VyDrawnElement &effectDrawn() = 0;
@@ -102,4 +114,7 @@ public:
     // A property value as a number: 0 unless it holds one.
     float number(Value which) { return effectValue(which).numberOr0(); }
     void setNumber(Value which, float value) { effectValue(which).setNumber(value); }
+
+private:
+    std::shared_ptr<VyEffectTarget *> m_life;  // made when first asked for
 };

@@ -36,6 +36,8 @@ void VyEffectTick::supersede(VyEffect &other) {
 VyEffectWobble::VyEffectWobble(VyEffectTarget *target, float step, float range)
     : VyEffect(target, kVyEffectWobble), baseWidth(target->effectBaseWidth()), baseHeight(target->effectBaseHeight()),
       step(step), range(range) {
+    // Kept in the list of the scene whose script started it, which may outlive the element.
+    outliveTarget();
     if (this->step == 0.0f) {
         this->step = 0.2f;
         this->range = 7.0f;
@@ -44,16 +46,8 @@ VyEffectWobble::VyEffectWobble(VyEffectTarget *target, float step, float range)
     }
 }
 
-VyEffectWobble::~VyEffectWobble() {
-    // The pulse changed the image size itself; the element gets its own back.
-    if (target) {
-        target->effectBaseWidth() = baseWidth;
-        target->effectBaseHeight() = baseHeight;
-    }
-}
-
 void VyEffectWobble::tick() {
-    if (!target || target->number(Value::A) == 0.0f) return;
+    if (!targetAlive() || target->number(Value::A) == 0.0f) return;
     float &w = target->effectBaseWidth();
     float &h = target->effectBaseHeight();
     if (!shrinking) {
@@ -76,22 +70,14 @@ VyEffectWobbleOnce::Settings VyEffectWobbleOnce::defaults(VyEffectTarget &target
     return settings;
 }
 
-bool VyEffectWobbleOnce::isActive(VyEffectTarget &target) {
-    VyEffectList *list = target.effectList();
-    if (!list) return false;
-    bool active = false;
-    list->forEach([&](VyEffect &effect) {
-        if (effect.kind == kVyEffectWobbleOnce && effect.target == &target &&
-            !static_cast<VyEffectWobbleOnce &>(effect).m_restored)
-            active = true;
-    });
-    return active;
-}
-
 VyEffectWobbleOnce::VyEffectWobbleOnce(VyEffectTarget *target, const Settings &settings)
     : VyEffect(target, kVyEffectWobbleOnce), savedSx(target->effectValue(Value::Sx)),
       savedSy(target->effectValue(Value::Sy)), savedWidth(target->effectBaseWidth()),
-      savedHeight(target->effectBaseHeight()), settings(settings) {}
+      savedHeight(target->effectBaseHeight()), settings(settings) {
+    // Kept in the list of the scene whose script started it, which may outlive the element.
+    outliveTarget();
+    target->wobblingOnce = true;
+}
 
 VyEffectWobbleOnce::~VyEffectWobbleOnce() {
     finished = true;
@@ -99,7 +85,7 @@ VyEffectWobbleOnce::~VyEffectWobbleOnce() {
 }
 
 void VyEffectWobbleOnce::tick() {
-    if (!target || target->number(Value::A) == 0.0f) {
+    if (!targetAlive() || target->number(Value::A) == 0.0f) {
         finished = true;
         return;
     }
@@ -126,8 +112,9 @@ void VyEffectWobbleOnce::tick() {
 
 void VyEffectWobbleOnce::finish() {
     // Runs at retirement and again from the destructor: the scale is restored once.
-    if (m_restored || !target) return;
+    if (m_restored || !targetAlive()) return;
     m_restored = true;
+    target->wobblingOnce = false;
     target->effectValue(Value::Sx) = savedSx;
     target->effectValue(Value::Sy) = savedSy;
 }

@@ -20,13 +20,12 @@ public:
 };
 
 // Pulses the element's image size: the width grows by step a tick up to range above its starting
-// value, then the height, then both shrink back, without end. Removing the effect gives the
-// element its starting size back.
+// value, then the height, then both shrink back, without end. Removing the effect leaves the
+// element at the size it had reached.
 class VyEffectWobble : public VyEffect {
 public:
     // Step 0 gives step 0.2 and range 7; range 0 gives range 7.
     VyEffectWobble(VyEffectTarget *target, float step, float range);
-    ~VyEffectWobble() override;
     void tick() override;
 
     float baseWidth, baseHeight;
@@ -52,8 +51,8 @@ public:
 
     // Settings whose base scale is the element's current "sx", "sy".
     static Settings defaults(VyEffectTarget &target);
-    // True while the element has a running wobble-once in its scene's list.
-    static bool isActive(VyEffectTarget &target);
+    // True while the element has a running wobble-once, in whichever scene's list.
+    static bool isActive(VyEffectTarget &target) { return target.wobblingOnce; }
 
     VyEffectWobbleOnce(VyEffectTarget *target, const Settings &settings);
     ~VyEffectWobbleOnce() override;

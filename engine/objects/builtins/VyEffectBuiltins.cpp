@@ -52,13 +52,18 @@ void forElementOrGroup(Script &script, Command &command, Make make) {
             if (member) make(*member);
 }
 
+// The effect list of the running script's scene: where a new effect looks for those it replaces,
+// and where the wobbles go.
+VyEffectList *scriptSceneEffects(Script &script) { return script.scene() ? &script.scene()->effects() : nullptr; }
+
 void start(std::unique_ptr<VyEffect> effect, int completionIndex, Script &script, Command &command) {
-    VyEffect::start(std::move(effect), completionIndex, script, command);
+    VyEffect::start(std::move(effect), completionIndex, script, command, scriptSceneEffects(script));
 }
 
-// Appends an effect that takes no completion (the wobbles) to the element's scene list.
-void append(ZSceneElement &element, std::unique_ptr<VyEffect> effect) {
-    if (VyEffectList *list = element.effectTarget().effectList()) list->append(std::move(effect));
+// Appends an effect that takes no completion (the wobbles) to the running script's scene list,
+// which owns it from then on, whichever scene its element is in.
+void append(Script &script, std::unique_ptr<VyEffect> effect) {
+    if (VyEffectList *list = scriptSceneEffects(script)) list->append(std::move(effect));
 }
 
 // ---- move and rotation ----
@@ -117,8 +122,8 @@ void runTick(Script &script, Command &command) {
 void runWobble(Script &script, Command &command) {
     ZSceneElement *element = elementParam(script, command, 0);
     if (!element) return;
-    append(*element, std::make_unique<VyEffectWobble>(&element->effectTarget(), command.numberParam(script, 1, 0.0f),
-                                                      command.numberParam(script, 2, 0.0f)));
+    append(script, std::make_unique<VyEffectWobble>(&element->effectTarget(), command.numberParam(script, 1, 0.0f),
+                                                    command.numberParam(script, 2, 0.0f)));
 }
 
 void runWobbleOnce(Script &script, Command &command) {
@@ -128,7 +133,7 @@ void runWobbleOnce(Script &script, Command &command) {
     float *fields[] = {&s.amplitudeX, &s.amplitudeY, &s.speed,  &s.decay,
                        &s.damping,    &s.smoothing,  &s.baseSx, &s.baseSy};
     for (int i = 0; i < 8; i++) *fields[i] = command.numberParam(script, i + 1, *fields[i]);
-    append(*element, std::make_unique<VyEffectWobbleOnce>(&element->effectTarget(), s));
+    append(script, std::make_unique<VyEffectWobbleOnce>(&element->effectTarget(), s));
 }
 
 // ---- fades and ghosts ----

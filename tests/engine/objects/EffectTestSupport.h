@@ -214,7 +214,7 @@ public:
         return v && v->value->isNumber() ? v->value->number : -1.0f;
     }
     VyEffect *start(std::unique_ptr<VyEffect> effect, TestCommand &command, int completionIndex) {
-        return VyEffect::start(std::move(effect), completionIndex, script(), command.command);
+        return VyEffect::start(std::move(effect), completionIndex, script(), command.command, &list);
     }
 
     VyScriptRuntime runtime;

@@ -121,19 +121,21 @@ TEST_F(EffectTick, WobbleCycle) {
     EXPECT_EQ(e.baseWidth, 11.0f);
 }
 
-TEST_F(EffectTick, WobbleRemovedOrClearedRestoresSize) {
+TEST_F(EffectTick, WobbleRemovedOrClearedKeepsTheSizeItReached) {
     for (bool clear : {false, true}) {
         TestTarget &e = element();
         VyEffect *wobble = list.append(std::make_unique<VyEffectWobble>(&e, 0.0f, 0.0f));
         update(40);
         EXPECT_GT(e.baseWidth, 16.0f);
+        const float width = e.baseWidth, height = e.baseHeight;
+        EXPECT_GT(height, 10.0f);
         if (clear) {
             list.clear();
         } else {
             EXPECT_TRUE(list.remove(wobble->id));
         }
-        EXPECT_EQ(e.baseWidth, 10.0f);
-        EXPECT_EQ(e.baseHeight, 10.0f);
+        EXPECT_EQ(e.baseWidth, width);
+        EXPECT_EQ(e.baseHeight, height);
     }
 }
 
@@ -161,6 +163,21 @@ TEST_F(EffectTick, WobbleOnceTicksAndRestoresScaleOnce) {
     EXPECT_FALSE(VyEffectWobbleOnce::isActive(e));
     EXPECT_EQ(e.sxCell.number, 2.0f);
     EXPECT_EQ(e.syCell.number, 1.0f);
+}
+
+// The wobbles may be kept by another scene's list than their element's: an element that goes
+// first leaves them ticking and ending without touching it.
+TEST_F(EffectTick, WobblesOutliveTheirElement) {
+    for (bool clear : {false, true}) {
+        auto gone = std::make_unique<TestTarget>(&list, &script());
+        list.append(std::make_unique<VyEffectWobble>(gone.get(), 0.0f, 0.0f));
+        list.append(std::make_unique<VyEffectWobbleOnce>(gone.get(), VyEffectWobbleOnce::defaults(*gone)));
+        update(2);
+        gone.reset();
+        if (!clear) update(3);
+        list.clear();
+        EXPECT_EQ(list.count(), 0);
+    }
 }
 
 TEST_F(EffectTick, WobbleOnceWithoutDampingRunsUntilRemovedAndSmooths) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -103,6 +104,39 @@ TEST_F(EffectBuiltins, TickTweensAVariableAndTheWobblesAppendWithoutIds) {
     EXPECT_EQ(number("#effect_id"), -1.0f) << "the wobbles publish no id";
     updates(3);
     EXPECT_NEAR(at("lamp").transform().baseWidth(), 40.6f, 1e-4f);
+}
+
+// A script of one scene working on another scene's element: the wobbles go to the running
+// script's list, the other effects to the element's scene, and a new effect replaces only what it
+// finds in the running script's list.
+TEST_F(EffectBuiltins, EffectsOnAnotherScenesElement) {
+    VyScene &other = loadText("O stone\n", "other");
+    other.init();
+    other.variable("#target")->setObject(&at("lamp"), ZValueType::Element);
+    VyEffectList &own = scene->parts().effects(), &theirs = other.parts().effects();
+
+    runScriptLines(other, "effect_wobble #target\neffect_wobble_once #target\neffect_wobble_once #target");
+    EXPECT_EQ(theirs.count(), 2) << "both wobbles in the running script's list, the second wobble-once refused";
+    EXPECT_EQ(own.count(), 0);
+    const float before = at("lamp").transform().baseWidth();
+    for (int i = 0; i < 3; i++) other.update();
+    const float reached = at("lamp").transform().baseWidth();
+    EXPECT_NEAR(reached, before + 0.6f, 1e-4f);
+    runScriptLines(*scene, "effect_wobble_once lamp");
+    EXPECT_EQ(own.count(), 0) << "the lamp still wobbles once";
+
+    runScriptLines(other, "effect_move #target 10 10 0 10\neffect_move #target 20 20 0 10");
+    std::vector<VyEffect *> moves;
+    own.forEach([&](VyEffect &effect) { moves.push_back(&effect); });
+    ASSERT_EQ(moves.size(), 2u) << "in the element's scene";
+    EXPECT_FALSE(moves[0]->finished) << "the first is not in the running script's list: nothing replaced";
+    runScriptLines(*scene, "effect_move lamp 5 5 0 10");
+    EXPECT_TRUE(moves[0]->finished && moves[1]->finished) << "from the lamp's own scene both are replaced";
+    EXPECT_EQ(own.count(), 3);
+
+    // Removing the wobble leaves the size it reached.
+    theirs.clear();
+    EXPECT_EQ(at("lamp").transform().baseWidth(), reached);
 }
 
 TEST_F(EffectBuiltins, GhostCopiesComeAndGoWithTheirEffectAndAreNeverSaved) {
