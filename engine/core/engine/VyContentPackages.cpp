@@ -221,7 +221,8 @@ void VyContentPackages::buildContent(const char *folder, const char *name, VyEng
     if (!forSwitch) m_loading.store(false);
 }
 
-bool VyContentPackages::startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild) {
+bool VyContentPackages::startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild,
+                                          bool loadsProfile) {
     // Not from inside another build (a goto in the init blocks of a content being built).
     if (!name || !m_engine.onMainThread() || m_loading.load() || !m_current || m_switchBuild || isLoaderRunning() ||
         m_loaded.load())
@@ -234,7 +235,7 @@ bool VyContentPackages::startContentBuild(const char *name, std::function<void(V
 
     m_loaderContentName = name;
     m_afterSwitchBuild = std::move(afterBuild);
-    if (!startBuildThread(&VyContentPackages::switchBuildThreadMain)) {
+    if (!startBuildThread(&VyContentPackages::switchBuildThreadMain, loadsProfile)) {
         m_afterSwitchBuild = nullptr;
         return false;
     }
@@ -242,12 +243,18 @@ bool VyContentPackages::startContentBuild(const char *name, std::function<void(V
     return true;
 }
 
-bool VyContentPackages::startBuildThread(KThread::Function threadMain) {
+bool VyContentPackages::startBuildThread(KThread::Function threadMain, bool loadsProfile) {
     m_loaderThread.reset();
     noteOptionsAtLoadStart();
     m_switchRandom = KRandom::fork();
     m_switchBuild = true;
     m_switchProfile = SwitchProfile{};
+    // No thread runs yet: the request is there before the build can look for it.
+    if (loadsProfile && m_current) {
+        m_switchProfile.path = m_current->profileSavePath(m_loaderContentName);
+        m_switchProfile.requested = true;
+        m_switchProfile.attached = true;
+    }
     auto thread = std::make_unique<KThread>();
     if (!thread->start(threadMain, this)) {
         m_switchBuild = false;
@@ -370,12 +377,13 @@ void VyContentPackages::profileLoaded(VyEngineContent *loaded, std::string path,
         deleteContent(loaded);
     }
     // A failed load put the previous save in the bad one's place: the package is built again and
-    // that save loaded into it.
+    // that save loaded into it. The save is asked for with the build, not after its thread has
+    // started: a build that ran ahead of a busy main thread would otherwise be done first and
+    // come up without it.
     if (FILE *again = std::fopen(path.c_str(), "rb")) {
         std::fclose(again);
         KLog::info("Profiles", "loading '%s' again from the previous save", name ? name : "");
-        if (startContentBuild(name, std::move(afterBuild))) attachProfileLoad();
-        else startContentLoad(name);
+        if (!startContentBuild(name, std::move(afterBuild), true)) startContentLoad(name);
         return;
     }
     current->raiseActiveSignal("corrupted_profile");

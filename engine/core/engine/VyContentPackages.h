@@ -90,8 +90,11 @@ public:
     // built, before it is handed over. Whatever reads the waiting content waits for the build
     // first (waitingContent). False, with nothing started, when the build is not moved: another
     // load runs, no content has the name, or the content is the current or the pushed one (the
-    // caller then uses contentLoadThread). Main thread.
-    bool startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild);
+    // caller then uses contentLoadThread). With loadsProfile the current profile's save of that
+    // content is read into the package before the thread starts to build it, so the build cannot
+    // be done before it is asked for. Main thread.
+    bool startContentBuild(const char *name, std::function<void(VyEngineContent &)> afterBuild,
+                           bool loadsProfile = false);
     // Main thread: waits for the build startContentBuild (or startFirstBuild) started and moves
     // the random sequence on past its draws. Nothing without one.
     void finishContentBuild();
@@ -156,8 +159,9 @@ private:
     static void switchBuildThreadMain(void *user, void *argument);
     static void firstBuildThreadMain(void *user, void *argument);
     // Starts a build for a switch or the first package's on the loader thread (threadMain), after
-    // the one before has ended; false, with nothing started, when no thread could be.
-    bool startBuildThread(KThread::Function threadMain);
+    // the one before has ended, loading the current profile's save into it with loadsProfile;
+    // false, with nothing started, when no thread could be.
+    bool startBuildThread(KThread::Function threadMain, bool loadsProfile = false);
     // Builds a content the list names and hands it over as the loaded one, in the loading state,
     // then signals current. A build for a switch (current null) runs its after-build work instead
     // and leaves the loading state and the signal alone.

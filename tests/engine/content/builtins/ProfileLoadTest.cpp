@@ -10,6 +10,7 @@
 #include "tests/engine/content/ContentTestSupport.h"
 #include "tests/engine/content/builtins/ContentScriptTest.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -56,6 +57,26 @@ private:
     bool m_timedOut = false;
 };
 
+// A state folder that the main thread finds late while a build runs, once the test arms it: it
+// waits for the build to end (ten seconds at most), as a main thread held up on a busy machine
+// would be.
+class LateHost : public StateHost {
+public:
+    using StateHost::StateHost;
+    const char *stateFolder() const override {
+        if (packages && armed.load() && std::this_thread::get_id() == m_mainThread) {
+            for (int i = 0; i < 10000 && packages->isLoaderRunning(); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return StateHost::stateFolder();
+    }
+    VyContentPackages *packages = nullptr;
+    std::atomic<bool> armed{false};
+
+private:
+    std::thread::id m_mainThread = std::this_thread::get_id();
+};
+
 const char *const kTitleScenes = "data/pack/data/scenes/room/room\n";
 
 // Each signal the title hears counts in #heard; #<signal> keeps the count at its last hearing.
@@ -80,7 +101,7 @@ protected:
         state = (gameFolder() / "state" / "ProfileLoad" / caseName).string();
         fs::remove_all(state);
         fs::create_directories(state);
-        host = std::make_unique<StateHost>(state);
+        host = std::make_unique<LateHost>(state);
         engineHost = host.get();
         writeScene("room", "", kTitleScript);
         writeGameFile("data/other/scenes.cfg", "data/other/data/scenes/yard/yard\ndata/other/data/scenes/shed/shed\n");
@@ -130,7 +151,7 @@ protected:
     }
 
     std::string state;
-    std::unique_ptr<StateHost> host;
+    std::unique_ptr<LateHost> host;
     SaveGate gate;
 };
 
@@ -198,6 +219,37 @@ TEST_F(ProfileLoad, TheSavedGameComesUpWhileFramesGoOn) {
         EXPECT_STREQ(other->mainScene()->identity().localName, k.location);
         EXPECT_EQ(number(scene(*other, "shed"), "#lamp"), k.lamp);
     }
+}
+
+// The build again from the previous save, after the first one found the save damaged, takes
+// that save even when the main thread comes back to it only after the build is done.
+TEST_F(ProfileLoad, TheBuildAgainTakesThePreviousSaveWhateverTheMainThreadsPace) {
+    VyContent &title = startTitle("late");
+    leave(Left::damagedSave);
+    if (HasFatalFailure()) return;
+    VyScene *room = scene(title, "room");
+    host->packages = &engine->packages();
+    call(room, "resume");
+    float contentLoaded = 0.0f, corrupted = 0.0f;
+    for (int spare = 0; spare < 20000 && engine->packages().current() == &title; spare++) {
+        contentLoaded = number(room, "#content_loaded");
+        corrupted = number(room, "#corrupted_profile");
+        // Armed once the first build is under way: from then on the main thread finds the state
+        // folder only after a build has ended.
+        if (engine->packages().isLoaderRunning()) host->armed = true;
+        if (engine->packages().isLoaderRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame();
+    }
+    host->armed = false;
+    EXPECT_EQ(contentLoaded, 2.0f) << "built twice";
+    EXPECT_EQ(corrupted, 0.0f);
+    auto *other = dynamic_cast<VyContent *>(engine->packages().current());
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, &title);
+    settle(*other);
+    ASSERT_NE(other->mainScene(), nullptr);
+    EXPECT_STREQ(other->mainScene()->identity().localName, "shed");
+    EXPECT_EQ(number(scene(*other, "shed"), "#lamp"), 5.0f);
 }
 
 }  // namespace
