@@ -221,12 +221,18 @@ bool VySceneBubbleShooter::setUp() {
         randomRows(truncateToInt(setting(m_settings.randomRows)));
     }
 
-    // The first two bubbles of the gun; kinds marked "gunshot_disable" never come.
-    std::vector<int> loadable;
-    for (size_t i = 0; i < templates.size(); i++)
-        if (customNumber(templates[i], "gunshot_disable") == 0.0f) loadable.push_back(static_cast<int>(i));
-    auto draw = [&loadable] {
-        return loadable.empty() ? 0 : loadable[static_cast<size_t>(randomBelow(static_cast<int>(loadable.size())))];
+    // The first two bubbles of the gun: a kind marked "gunshot_disable" is drawn again until
+    // another one comes (when every kind is marked, the first is loaded without a draw).
+    const int count = static_cast<int>(templates.size());
+    auto loadable = [this](int kind) {
+        return customNumber(templates[static_cast<size_t>(kind)], "gunshot_disable") == 0.0f;
+    };
+    bool anyLoadable = false;
+    for (int i = 0; i < count; i++) anyLoadable = anyLoadable || loadable(i);
+    auto draw = [&] {
+        if (!anyLoadable) return 0;
+        for (;;)
+            if (const int kind = randomBelow(count); loadable(kind)) return kind;
     };
     currentIndex = draw();
     showKind(*this, *place0, templates[static_cast<size_t>(currentIndex)]);
@@ -247,14 +253,18 @@ VyBubble &VySceneBubbleShooter::putBubble(VyBubbleCell &cell, int kind) {
 }
 
 int VySceneBubbleShooter::randomPlainKind() {
-    std::vector<int> plain;
-    for (size_t i = 0; i < templates.size(); i++) {
-        ZSceneElement *t = templates[i];
-        if (customNumber(t, "cannonball") == 0.0f && customNumber(t, "bomb") == 0.0f &&
-            customNumber(t, "god") == 0.0f && customNumber(t, "square") == 0.0f)
-            plain.push_back(static_cast<int>(i));
-    }
-    return plain.empty() ? -1 : plain[static_cast<size_t>(randomBelow(static_cast<int>(plain.size())))];
+    const int count = static_cast<int>(templates.size());
+    auto plain = [this](int kind) {
+        ZSceneElement *t = templates[static_cast<size_t>(kind)];
+        return customNumber(t, "cannonball") == 0.0f && customNumber(t, "bomb") == 0.0f &&
+               customNumber(t, "god") == 0.0f && customNumber(t, "square") == 0.0f;
+    };
+    bool anyPlain = false;
+    for (int i = 0; i < count; i++) anyPlain = anyPlain || plain(i);
+    if (!anyPlain) return -1;
+    // Kinds are drawn until a plain one comes.
+    for (;;)
+        if (const int kind = randomBelow(count); plain(kind)) return kind;
 }
 
 int VySceneBubbleShooter::randomRowKind(int column, int &spacing) {

@@ -351,6 +351,30 @@ TEST_F(BubbleShooter, RandomRowsUnderASeedKeepFlaggedKindsOut) {
     }
 }
 
+// The gun's first two bubbles: a kind is drawn as the generator's number modulo the kinds, and a
+// kind marked "gunshot_disable" is drawn again.
+TEST_F(BubbleShooter, AKindTheGunMayNotLoadIsDrawnAgain) {
+    build("", ";###4|10|33|0|22|0|\n", 4);  // a preset layout: the set-up draws for the gun alone
+    flag(1, "gunshot_disable", 1);
+    flag(2, "gunshot_disable", 1);
+    for (const uint32_t seed : {1u, 2u, 3u, 9u, 17u}) {
+        SCOPED_TRACE(seed);
+        scene->clean();
+        scene->reset();
+        KRandom::seed(seed);
+        ticks(3);
+        ASSERT_TRUE(scene->ready);
+        KRandom::seed(seed);
+        auto next = [] {
+            for (;;)
+                if (const int kind = int(KRandom::next() % 4u); kind != 1 && kind != 2) return kind;
+        };
+        const int current = next();
+        EXPECT_EQ(scene->currentIndex, current);
+        EXPECT_EQ(scene->nextIndex, next());
+    }
+}
+
 TEST_F(BubbleShooter, PresetLayoutFillsFromTwoThirdsDown) {
     build("", ";###4|10|33|0|22|1|1|22|2|0|23|3|0|21|3|\n", 4);
     // Rows 22 onwards of the layout (33 / 3 * 2) are the field's rows 0 onwards.
