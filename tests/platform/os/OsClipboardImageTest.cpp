@@ -9,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -22,6 +18,9 @@
 #include <vector>
 
 #include "tests/support/TestChild.h"
+
+// Last: Xlib's macros would clash with names of the headers above.
+#include "tests/support/X11Paster.h"
 
 namespace {
 
@@ -48,47 +47,6 @@ void serveTheClipboard() {
     }
 }
 
-// The client pasting: its own connection and window, asking for the clipboard in a type.
-class Paster {
-public:
-    explicit Paster(Display *display) : m_display(display) {
-        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        clipboard = XInternAtom(display, "CLIPBOARD", False);
-        m_property = XInternAtom(display, "VY_PASTED", False);
-    }
-    // The bytes (or for TARGETS the atoms) of the clipboard in that type; none when refused.
-    std::optional<std::vector<unsigned long>> ask(const char *type, int *format = nullptr) {
-        XConvertSelection(m_display, clipboard, XInternAtom(m_display, type, False), m_property, m_window, CurrentTime);
-        XFlush(m_display);
-        XEvent event;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
-            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (event.xselection.property == None) return std::nullopt;
-        Atom actualType = None;
-        int bits = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(m_display, m_window, m_property, 0, LONG_MAX / 4, True, AnyPropertyType, &actualType,
-                               &bits, &count, &after, &data) != Success)
-            return std::nullopt;
-        std::vector<unsigned long> values(count);
-        for (unsigned long i = 0; i < count; ++i)
-            values[i] = bits == 32 ? reinterpret_cast<unsigned long *>(data)[i] : data[i];
-        XFree(data);
-        if (format) *format = bits;
-        return values;
-    }
-    Atom clipboard = None;
-
-private:
-    Display *m_display;
-    Window m_window;
-    Atom m_property;
-};
-
 TEST(OsClipboardImage, ClipboardServesTheOfferedPicturesToAnotherClient) {
     if (getenv(kOwnerVariable)) {
         serveTheClipboard();
@@ -104,7 +62,7 @@ TEST(OsClipboardImage, ClipboardServesTheOfferedPicturesToAnotherClient) {
     TestChild game(SIGKILL);
     ASSERT_TRUE(game.spawn({self, "--gtest_filter=OsClipboardImage.ClipboardServesTheOfferedPicturesToAnotherClient"},
                            {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", std::string(kOwnerVariable) + "=1"}));
-    Paster paster(display);
+    X11Paster paster(display);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (XGetSelectionOwner(display, paster.clipboard) == None) {
         ASSERT_TRUE(game.running()) << "the game side ended before it took the clipboard";
@@ -112,20 +70,19 @@ TEST(OsClipboardImage, ClipboardServesTheOfferedPicturesToAnotherClient) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    int bits = 0;
-    const std::optional<std::vector<unsigned long>> targets = paster.ask("TARGETS", &bits);
+    const std::optional<X11Paster::Pasted> targets = paster.ask("TARGETS");
     ASSERT_TRUE(targets);
-    EXPECT_EQ(bits, 32);
+    EXPECT_EQ(targets->bits, 32);
     for (const char *type : {"TARGETS", "image/png", "image/bmp"}) {
         const unsigned long atom = XInternAtom(display, type, False);
-        EXPECT_NE(std::find(targets->begin(), targets->end(), atom), targets->end()) << type;
+        EXPECT_NE(std::find(targets->words.begin(), targets->words.end(), atom), targets->words.end()) << type;
     }
     for (const OsClipboardImage::Format &offered : offeredPictures()) {
         SCOPED_TRACE(offered.type);
-        const std::optional<std::vector<unsigned long>> pasted = paster.ask(offered.type.c_str(), &bits);
+        const std::optional<X11Paster::Pasted> pasted = paster.ask(offered.type.c_str());
         ASSERT_TRUE(pasted);
-        EXPECT_EQ(bits, 8);
-        EXPECT_TRUE(std::equal(pasted->begin(), pasted->end(), offered.bytes.begin(), offered.bytes.end()));
+        EXPECT_EQ(pasted->bits, 8);
+        EXPECT_EQ(pasted->bytes, offered.bytes);
     }
     EXPECT_FALSE(paster.ask("UTF8_STRING")) << "a type that was not offered is refused";
     XCloseDisplay(display);
