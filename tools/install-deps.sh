@@ -20,6 +20,8 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # pictures on the X11 clipboard and the desktop's bell (Xlib), and the X server their tests start
   libx11-dev xvfb
+  # the desktop's bell sound outside X11 (the sound theme's "bell" event)
+  libcanberra-dev
   # the login manager's suspend and resume signal on the system bus (sd-bus), and the private bus
   # its test starts
   libsystemd-dev dbus-daemon

@@ -36,11 +36,10 @@ bool OsDialogs::showMessageBox(const char *caption, const char *text, const char
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
-void OsDialogs::beep() {
-    if (const OsWindow *window = OsWindow::live(); window && OsBell::ring(*window)) return;
-    if (isatty(STDERR_FILENO)) {
-        static const char bell = '\a';
-        ssize_t written = write(STDERR_FILENO, &bell, 1);
-        (void)written;
-    }
+OsDialogs::Bell OsDialogs::beep() {
+    if (const OsWindow *window = OsWindow::live(); window && OsBell::ring(*window)) return Bell::Display;
+    if (OsBell::playSoundEvent()) return Bell::SoundEvent;
+    if (!isatty(STDERR_FILENO)) return Bell::Silent;
+    static const char bell = '\a';
+    return write(STDERR_FILENO, &bell, 1) == 1 ? Bell::Terminal : Bell::Silent;
 }

@@ -12,7 +12,9 @@ public:
     // then reports the text another way. Never blocks without a display.
     static bool showMessageBox(const char *caption, const char *text, const char *buttonText = nullptr);
 
+    // Which sound the attention sound made.
+    enum class Bell { Display, SoundEvent, Terminal, Silent };
     // The attention sound: the desktop's bell on the game window's display where it has one (X11),
-    // else a bell on the terminal, when standard error is one.
-    static void beep();
+    // else the sound theme's bell, else a bell on the terminal when standard error is one.
+    static Bell beep();
 };
