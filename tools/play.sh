@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the runtime and the demo game, and plays it.
-# With VY_INPUT_REPLAY naming a replay file (app/VyInputReplay.h), the replay plays the game.
+# With VY_INPUT_REPLAY naming a replay file (engine/replay/VyInputReplay.h), the replay plays the game.
 set -euo pipefail
 if [ -n "${VY_INPUT_REPLAY:-}" ]; then
   VY_INPUT_REPLAY="$(realpath "$VY_INPUT_REPLAY")"

@@ -717,8 +717,11 @@ void KWindowD3D9::leaveFullScreenForDialog() {
     returnToFullscreen = true;
 }
 
-// The desktop shows no generated preview images on this platform.
-void KWindowD3D9::setAeroPreviewImage(bool) {}
+// No desktop here lets a program give its own preview image: the window says so, as where the
+// desktop's preview entry points are missing, and the desktop shows its usual one.
+void KWindowD3D9::setAeroPreviewImage(bool) {
+    if (hwnd) KSystem::log("Cannot change aero state in KWindowD3D9Ex::setAeroPreviewImage");
+}
 
 // ---- small slots --------------------------------------------------------------------------------
 

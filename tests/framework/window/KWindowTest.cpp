@@ -353,6 +353,13 @@ TEST_F(WindowTest, FullScreenToggleSwitchesSizesAndBack) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("D3D9: toggled to fullscreen mode"), std::string::npos);
     EXPECT_NE(log.find("D3D9: toggling display mode to windowed, depth 32"), std::string::npos);
+    // Each switch asks the desktop for a preview of its own, which it cannot give here.
+    int aeroLines = 0;
+    for (size_t at = 0;
+         (at = log.find("Cannot change aero state in KWindowD3D9Ex::setAeroPreviewImage", at)) != std::string::npos;
+         ++at)
+        ++aeroLines;
+    EXPECT_EQ(aeroLines, 2) << log;
     EXPECT_EQ(window->getWindowWidth(), 320);
     EXPECT_FALSE(window->isFullscreen());
     window->flipBackBuffer(false);
