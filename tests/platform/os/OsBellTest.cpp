@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char *kSide = "VY_BELL_SIDE";
+constexpr const char *kBellSide = "VY_BELL_SIDE";
 constexpr const char *kSoundFile = "VY_BELL_SOUND_FILE";
 
 // Whether the display's bell rings (as a listening client hears it) within five seconds of ring().
@@ -106,7 +106,7 @@ void beepOnThisSide(const std::string &side) {
 }
 
 TEST(OsBell, TheBeepIsTheDisplaysBellElseTheSoundThemesElseTheTerminals) {
-    if (const char *side = getenv(kSide)) {
+    if (const char *side = getenv(kBellSide)) {
         beepOnThisSide(side);
         return;
     }
@@ -118,21 +118,22 @@ TEST(OsBell, TheBeepIsTheDisplaysBellElseTheSoundThemesElseTheTerminals) {
                "pcm.!default { type file slave.pcm \"null\" file \"" + (home / "played.raw") + "\" format \"raw\" }\n");
     {
         SCOPED_TRACE("sound theme");
-        EXPECT_EQ(
-            runTestAgain(self, {"SDL_VIDEODRIVER=offscreen", "HOME=" + home.path(), "CANBERRA_DRIVER",
-                                std::string(kSoundFile) + "=" + (home / "played.raw"), std::string(kSide) + "=sound"}),
-            0);
+        EXPECT_EQ(runTestAgain(self, {"SDL_VIDEODRIVER=offscreen", "HOME=" + home.path(), "CANBERRA_DRIVER",
+                                      std::string(kSoundFile) + "=" + (home / "played.raw"),
+                                      std::string(kBellSide) + "=sound"}),
+                  0);
     }
     {
         SCOPED_TRACE("terminal");
         EXPECT_EQ(runTestAgain(self, {"SDL_VIDEODRIVER=offscreen", "CANBERRA_DRIVER=none-such",
-                                      std::string(kSide) + "=terminal"}),
+                                      std::string(kBellSide) + "=terminal"}),
                   0);
     }
     TestXServer server;
     if (!server.start()) GTEST_SKIP() << "Xvfb could not be started";
     SCOPED_TRACE("X11");
-    EXPECT_EQ(runTestAgain(self, {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", std::string(kSide) + "=x11"}), 0);
+    EXPECT_EQ(runTestAgain(self, {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", std::string(kBellSide) + "=x11"}),
+              0);
 }
 
 }  // namespace
