@@ -55,6 +55,12 @@ public:
         return !failed;
     }
     bool running() const { return m_pid > 0 && !m_ended && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Whether the process has ended, leaving its exit code for wait().
+    bool ended() const {
+        siginfo_t info{};
+        return m_pid <= 0 || m_ended ||
+               (waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid);
+    }
     // Waits for the process to end by itself; its exit code, or -1 when a signal ended it.
     int wait() {
         if (m_pid <= 0 || m_ended) return -1;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -47,19 +46,30 @@ TEST(OsDisplay, StartingTheVideoSystemLeavesTheInputMethodSettingsAsTheyWere) {
     EXPECT_EQ(runTestAgain(self, {"XMODIFIERS", "SDL_IM_MODULE", "IBUS_ADDRESS", std::string(kSide) + "=unset"}), 0);
 }
 
-// A stand-in for the IBus daemon on a bus of the test's own, served by a thread of its own: it
-// owns the daemon's name and counts the calls it gets, refusing each, so a client gives up at once.
+// A stand-in for the IBus daemon on a bus of the test's own: it owns the daemon's name and counts
+// the calls it gets, refusing each, so a client gives up at once. It answers while serve() runs
+// (no thread of its own: a thread started before the allocator is tuned would give later tests of
+// the program a heap of its own).
 class StandInIBus {
 public:
-    explicit StandInIBus(const std::string &address) : m_thread([this, address] { serve(address); }) {
-        while (!m_ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    explicit StandInIBus(const std::string &address) {
+        m_ok = sd_bus_new(&m_bus) >= 0 && sd_bus_set_address(m_bus, address.c_str()) >= 0 &&
+               sd_bus_set_bus_client(m_bus, 1) >= 0 && sd_bus_start(m_bus) >= 0 &&
+               sd_bus_request_name(m_bus, "org.freedesktop.IBus", 0) >= 0 &&
+               sd_bus_add_filter(m_bus, &m_filter, &StandInIBus::onMessage, this) >= 0;
     }
     ~StandInIBus() {
-        m_stop = true;
-        m_thread.join();
+        sd_bus_slot_unref(m_filter);
+        sd_bus_flush_close_unref(m_bus);
     }
     bool ok() const { return m_ok; }
     int calls() const { return m_calls; }
+    // Answers until the program ends; its exit code.
+    int serve(TestChild &program) {
+        while (m_ok && !program.ended())
+            if (sd_bus_process(m_bus, nullptr) == 0) sd_bus_wait(m_bus, 20000);
+        return program.wait();
+    }
 
 private:
     static int onMessage(sd_bus_message *message, void *self, sd_bus_error *) {
@@ -68,24 +78,11 @@ private:
         sd_bus_reply_method_errorf(message, "org.freedesktop.DBus.Error.Failed", "no input method here");
         return 1;
     }
-    void serve(const std::string &address) {
-        sd_bus *bus = nullptr;
-        sd_bus_slot *filter = nullptr;
-        m_ok = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
-               sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0 &&
-               sd_bus_request_name(bus, "org.freedesktop.IBus", 0) >= 0 &&
-               sd_bus_add_filter(bus, &filter, &StandInIBus::onMessage, this) >= 0;
-        m_ready = true;
-        while (m_ok && !m_stop) {
-            if (sd_bus_process(bus, nullptr) == 0) sd_bus_wait(bus, 20000);
-        }
-        sd_bus_slot_unref(filter);
-        sd_bus_flush_close_unref(bus);
-    }
 
-    std::atomic<bool> m_ready{false}, m_ok{false}, m_stop{false};
-    std::atomic<int> m_calls{0};
-    std::thread m_thread;
+    sd_bus *m_bus = nullptr;
+    sd_bus_slot *m_filter = nullptr;
+    bool m_ok = false;
+    int m_calls = 0;
 };
 
 // The game side: the video system started by SDL alone ("plain") or as the game starts it, then a
@@ -123,12 +120,16 @@ TEST(OsDisplay, TheVideoSystemStartsWithoutReachingIBus) {
     folder.write("ibus-address", "# the stand-in\nIBUS_ADDRESS=" + bus.address + "\nIBUS_DAEMON_PID=1\n");
     auto run = [&](const char *how) {
         const int before = ibus.calls();
-        EXPECT_EQ(runTestAgain("OsDisplay.TheVideoSystemStartsWithoutReachingIBus",
-                               {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11",
-                                "DBUS_SESSION_BUS_ADDRESS=" + bus.address, "IBUS_ADDRESS=" + (folder / "ibus-address"),
-                                "XMODIFIERS=@im=ibus", "SDL_IM_MODULE", std::string(kIBusSide) + "=" + how}),
-                  0)
-            << how;
+        char self[4096] = {};
+        EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        TestChild program(SIGKILL);
+        EXPECT_TRUE(
+            program.spawn({self, "--gtest_filter=OsDisplay.TheVideoSystemStartsWithoutReachingIBus"},
+                          {"DISPLAY=" + server.name, "SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=" + bus.address,
+                           "IBUS_ADDRESS=" + (folder / "ibus-address"), "XMODIFIERS=@im=ibus", "SDL_IM_MODULE",
+                           std::string(kIBusSide) + "=" + how},
+                          true));
+        EXPECT_EQ(ibus.serve(program), 0) << how;
         return ibus.calls() - before;
     };
     if (run("plain") == 0) GTEST_SKIP() << "SDL reaches no IBus in this build";
