@@ -9,6 +9,9 @@
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
+#include "engine/core/locale/VyFont.h"
+#include "engine/core/locale/VyLocale.h"
+#include "engine/core/resources/VyResources.h"
 #include "engine/core/save/VySaveArchive.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/objects/VyEffectSand.h"
@@ -19,6 +22,7 @@
 #include "framework/system/KRandom.h"
 #include "tests/engine/content/ContentTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +77,19 @@ protected:
         owner.elements().append(created);
         owner.parts().appendToUpdateOrder(created);
         return *created;
+    }
+
+    // A fresh scene in place of the scene, seeing the engine (a test ends with none: the engine
+    // goes first).
+    void remakeScene(VyEngine *engine) {
+        for (auto &owned : content.scenes)
+            if (owned.get() == scene) {
+                owned = std::make_unique<VySceneHo>(content, engine);
+                scene = static_cast<VySceneHo *>(owned.get());
+                VyScene::Identity named = scene->identity();
+                named.localName = named.fullName = ZStringTable::instance().intern("ho_attic");
+                scene->setIdentity(named);
+            }
     }
 
     // Script text of the scene (functions count their calls in "#calls_<name>"), then init.
@@ -226,29 +243,16 @@ TEST_F(HoScene, APhoneGameListsItsObjectsInTheHudGrid) {
         {true, {{150, 715}, {250, 715}, {350, 715}}},
         {false, {{428, 722.5f}, {596, 722.5f}, {428, 699.5f}}},
     };
-    // A fresh scene seeing the engine (none at the end: the engine goes first).
-    auto remake = [this](VyEngine *engine) {
-        for (auto &owned : content.scenes)
-            if (owned.get() == scene) {
-                owned = std::make_unique<VySceneHo>(content, engine);
-                scene = static_cast<VySceneHo *>(owned.get());
-                {
-                    VyScene::Identity named = scene->identity();
-                    named.localName = named.fullName = ZStringTable::instance().intern("ho_attic");
-                    scene->setIdentity(named);
-                }
-            }
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phone ? "phone" : "desktop");
         QuietHost host;
         host.info.iPhone = c.phone;
         std::unique_ptr<VyEngine> engine = TestEngineBuilder().host(&host).make();
-        remake(engine.get());
+        remakeScene(engine.get());
         struct Forget {
             std::function<void()> run;
             ~Forget() { run(); }
-        } forget{[&remake] { remake(nullptr); }};
+        } forget{[this] { remakeScene(nullptr); }};
         fiveItems();
         start();
         ticks(3);
@@ -304,6 +308,66 @@ TEST_F(HoScene, ArgumentsDefaultsDebugForcedAndIgnoredObjects) {
     }
     run("call ho_reset 0 12");
     EXPECT_EQ(item("ho_cup")->elements.count(), 2);
+}
+
+// Twelve names of twelve widths ("m" to "mmmmmmmmmmmm", for ho_a to ho_l) are laid out with the
+// six longest in the outer columns: widths sorted, then the longest to slot 0, the next to slots
+// 3, 4, 7 and 8, the sixth to slot 11. Any text in a forced-object variable, the empty one too,
+// leaves the shuffled order; a number there does not.
+TEST_F(HoScene, AnyForcedObjectTextKeepsTheShuffledOrderOfLongNames) {
+    const char *const letters = "abcdefghijkl";
+    std::string texts;
+    for (int i = 0; i < 12; i++)
+        texts += std::string("<TEXT><TEXT_KEY>ho_") + letters[i] + "</TEXT_KEY><TEXT_VALUE>" +
+                 std::string(size_t(i + 1), 'm') + "</TEXT_VALUE></TEXT>";
+    writeGameFile("data/texts/Localization.loc", "<LOCALIZATION>" + texts + "</LOCALIZATION>");
+    QuietHost host;
+    std::unique_ptr<VyEngine> engine = TestEngineBuilder().host(&host).with<VyResources>().with<VyLocale>().start();
+    removeGameFile("data/texts/Localization.loc");
+    VyFont *font = testfont::install(*engine, gameFolder());
+    ASSERT_NE(font, nullptr);
+    remakeScene(engine.get());
+    struct Forget {
+        std::function<void()> run;
+        ~Forget() { run(); }
+    } forget{[&] {
+        remakeScene(nullptr);
+        engine->module<VyLocale>()->fonts.clear();
+        engine->resourceManager()->release(font);
+    }};
+    for (int i = 0; i < 12; i++) element(*scene, (std::string("ho_") + letters[i]).c_str());
+    start();
+
+    // The name lengths by slot.
+    auto lengths = [this] {
+        std::vector<int> found;
+        for (const auto &listed : scene->items) found.push_back(int(listed->name[3] - 'a') + 1);
+        return found;
+    };
+    const std::vector<int> outerColumns = {12, 2, 3, 11, 10, 6, 1, 9, 8, 5, 4, 7};
+    struct Case {
+        const char *forced;  // the text of "#ho_forced_object_01"; null: the number 0
+        bool longNamesOutside;
+    } const cases[] = {{nullptr, true}, {"", false}, {"zzz", false}};
+    std::vector<std::vector<int>> kept;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.forced ? std::string("\"") + c.forced + "\"" : "number");
+        ZValue *forced = scene->variable("#ho_forced_object_01");
+        if (c.forced) forced->setText(c.forced);
+        else forced->setNumber(0);
+        KRandom::seed(7);
+        std::srand(7);
+        run("call ho_reset 0 12");
+        ASSERT_EQ(scene->items.size(), 12u);
+        if (c.longNamesOutside) EXPECT_EQ(lengths(), outerColumns);
+        else {
+            EXPECT_NE(lengths(), outerColumns);
+            kept.push_back(lengths());
+        }
+    }
+    // The empty text and a name of no item keep the same shuffle.
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], kept[1]);
 }
 
 TEST_F(HoScene, InteractiveItemsBeyondTheForcedNumberAreDropped) {
