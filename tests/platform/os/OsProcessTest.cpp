@@ -54,6 +54,7 @@ TEST(OsProcess, ADocumentIsARegularFileOfTheGameFolderAndNoProgram) {
     std::filesystem::create_symlink(temp / "outside", game + "/out-folder");
     mkfifo((game + "/pipe").c_str(), 0644);
     const std::string real = std::filesystem::canonical(game);
+    const std::string fullPath = real + "/Manual.PDF";
     CurrentFolder current(game);
 
     struct Case {
@@ -73,7 +74,7 @@ TEST(OsProcess, ADocumentIsARegularFileOfTheGameFolderAndNoProgram) {
         {"..", nullptr},
         {"/etc/passwd", nullptr},
         {"\\etc\\passwd", nullptr},
-        {(real + "/Manual.PDF").c_str(), nullptr},
+        {fullPath.c_str(), nullptr},
         {"file:///etc/passwd", nullptr},
         {"tool.sh", nullptr},
         {"group-tool", nullptr},
