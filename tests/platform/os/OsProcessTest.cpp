@@ -177,6 +177,21 @@ long faultsTakingATexture() {
     return taken;
 }
 
+// Runs the body in a fresh process and expects it to pass there. The program tunes its allocator
+// before any thread of its own starts; threads an earlier test of this program started (the video
+// system's, a bus connection's) keep heaps of their own, and a worker that lands on one of those
+// leaves the heap the test thread takes from as it was.
+template <typename Body>
+void inFreshProcess(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Takes `count` textures in a row, each beyond the one before, and expects no fresh pages.
 void expectTexturesWithoutFreshPages(int count) {
     std::vector<char *> held;
@@ -211,13 +226,15 @@ TEST(OsProcess, TheHeapTopFaultedInByAWorkerHandsTheNextTexturesNoFreshPages) {
 #ifdef VY_SANITIZER_HEAP
     GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
 #endif
-    OsProcess::tuneAllocator();
-    malloc_trim(0);  // every free page goes back to the system
-    ASSERT_GT(faultsTakingATexture(), long(kTexture / 4096 / 2)) << "fresh memory: a fault a page";
-    malloc_trim(0);
-    std::thread worker([] { OsProcess::faultInHeapTop(3 * kTexture); });
-    worker.join();
-    expectTexturesWithoutFreshPages(3);
+    inFreshProcess([] {
+        OsProcess::tuneAllocator();
+        malloc_trim(0);  // every free page goes back to the system
+        ASSERT_GT(faultsTakingATexture(), long(kTexture / 4096 / 2)) << "fresh memory: a fault a page";
+        malloc_trim(0);
+        std::thread worker([] { OsProcess::faultInHeapTop(3 * kTexture); });
+        worker.join();
+        expectTexturesWithoutFreshPages(3);
+    });
 }
 
 TEST(OsProcess, TheHeapGrowsByTheWarmUpAloneWhileTheProgramTakesBlocks) {
