@@ -129,11 +129,12 @@ quit
 )";
 
 // The lantern is lit. A hint points at the workbench, whose drawer the brass key opens; in the
-// drawer the three coins and the gear are found (their names struck out on the list), then the
+// drawer the three coins and the pinion are found (their names struck out on the list), then the
 // thimble and the loupe, a word of praise shows,
-// and the game goes back to the workshop. A hint then points at the wall clock, to be wound in its
-// close-up: the click on the clock only opens the close-up, the click on the clock there winds it
-// (with the chime), a click beside it closes the close-up, and with nothing left in the workshop
+// and the game goes back to the workshop, where the pinion comes into the bar. A hint then points
+// at the wall clock, to be wound in its close-up: the click on the clock only opens the close-up,
+// a click on the clock there with empty hands says what it lacks, the pinion used on it winds it
+// (with the chime and a line saying so), a click beside it closes the close-up, and with nothing left in the workshop
 // the hint points at the ladder, the way towards the puzzles of the works. The ladder climbs to
 // the loft, where the spare lantern (its line shows over the bar) and the big gear answer a click
 // and the hint points at the door up, which leads to the clock tower, where it points at the door
@@ -170,19 +171,27 @@ screenshot struck inventory_background
 screenshot well_done well_done
 until lantern
 record ho_drawer:#drawer_done
+ticks 150
+record #^pinion
 click hint_button
 ticks 20
 record hud:#hint_element
 click zz_clock
 ticks 80
 screenshot zoom clock_close
+click clock_close
+ticks 30
+screenshot unwound msg_text
 record #clock_wound
+click ^pinion
+ticks 20
 click clock_close
 ticks 20
 record #clock_wound
+record #^pinion
 ticks 200
-screenshot wound clock_close
-click clock_close
+screenshot wound clock_close msg_text
+click 900 500
 ticks 80
 click hint_button
 until hint_marker 100
@@ -369,9 +378,9 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(replayErrors(run.log), "");
     EXPECT_EQ(player.records(),
-              (std::vector<std::string>{"hud:#hint_element=workbench", "ho_drawer:#drawer_done=1",
+              (std::vector<std::string>{"hud:#hint_element=workbench", "ho_drawer:#drawer_done=1", "#^pinion=bar",
                                         "hud:#hint_element=zz_clock", "#clock_wound=0", "#clock_wound=1",
-                                        "hud:#hint_shown=2", "hud:#hint_element=portal_loft",
+                                        "#^pinion=used", "hud:#hint_shown=2", "hud:#hint_element=portal_loft",
                                         "hud:#hint_element=portal_tower", "hud:#hint_element=portal_clockworks"}))
         << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/music/workshop@"), 2)
@@ -409,9 +418,13 @@ TEST_F(DemoEndToEnd, PlaysTheAdventureToItsEnd) {
         ASSERT_TRUE(zoom.valid());
         EXPECT_GT(distance(zoom.meanOf("clock_close"), zoom.mean(0, 0, zoom.image.width / 16, zoom.image.height)),
                   12.0);
-        // Wound, the hands sweep to midnight: the minute hand leaves the quarter to.
+        // Wound, the hands sweep to midnight: the minute hand leaves the quarter to (left of the
+        // dial's pin, 100 pixels from the top).
         ASSERT_EQ(zoom.image.width, 1024);
-        EXPECT_GT(differingShare(zoom, wound, {440, 157, 500, 163}), 0.3);
+        EXPECT_GT(differingShare(zoom, wound, {440, 97, 500, 103}), 0.3);
+        // A line says why the clock would not wind with empty hands, and another what winding it did.
+        EXPECT_GT(inkShare(Shot(player.shots / "unwound"), "msg_text"), 0.02);
+        EXPECT_GT(inkShare(wound, "msg_text"), 0.02);
     }
     {
         SCOPED_TRACE("loft");
@@ -820,10 +833,12 @@ until credits_button
 ticks 30
 click credits_button
 until e_credits_target
-ticks 450
+ticks 600
 screenshot credits_start
-ticks 360
+ticks 480
 screenshot credits_edge
+ticks 920
+record credits:#credits_ended
 quit
 )";
 
@@ -861,6 +876,63 @@ TEST_F(DemoEndToEnd, TheGuideShowsWhereItLeadsAndTheCreditsStayOnTheirPanel) {
         EXPECT_GT(differingShare(start, edge, {300, 360, 724, 392}), 0.005) << "the title has moved on";
         EXPECT_LT(differingShare(start, edge, {0, 0, 1024, 30}), 0.002) << "nothing is drawn over the frame";
     }
+    // Slow enough to be read: twenty seconds in, the credits still roll.
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"credits:#credits_ended=0"})) << run.log;
+}
+
+namespace {
+
+// What looks alive in the workshop, and the sound its answer makes.
+struct Prop {
+    const char *element, *sound;
+};
+const Prop kWorkshopProps[] = {{"songbird", "chirp"}, {"shelf", "page"},   {"window_light", "glass"},
+                               {"gear_01", "tick"},   {"gear_02", "tick"}, {"note", "page"}};
+
+// The sounds heard after the replay's click on an element, up to its next click.
+std::vector<std::string> heardAfterClickOn(const std::string &log, const std::string &element) {
+    std::vector<std::string> heard;
+    const std::string click = "Replay: click " + element, mark = "Replay: heard ";
+    size_t at = log.find(click + "\n");
+    if (at == std::string::npos) return heard;
+    const size_t end = log.find("Replay: click ", at + click.size());
+    for (size_t line = log.find(mark, at); line != std::string::npos && line < end; line = log.find(mark, line + 1))
+        heard.push_back(log.substr(line + mark.size(), log.find('\n', line) - line - mark.size()));
+    return heard;
+}
+
+}  // namespace
+
+// A new game: every prop of the workshop that looks alive answers a click with its own sound and a
+// line over the bar (each line has faded before the next click), and none of them says the drawer
+// is locked. Up in the tower, the door into the works is latched while the lantern is dark and the
+// clock stopped: the click leaves the player in the tower, rattles the door and says why, and the
+// hint there points back down towards the workshop's tasks.
+TEST_F(DemoEndToEnd, TheWorkshopsPropsAnswerAndTheWorksWaitForItsTasks) {
+    std::string replay = "until new_game_button\nwait 10\nclick new_game_button\nuntil lantern\nticks 100\n";
+    for (const Prop &prop : kWorkshopProps)
+        replay += std::string("click ") + prop.element + "\nticks 30\nscreenshot line_" + prop.element +
+                  " msg_text\nticks 400\n";
+    replay += "click portal_loft\nuntil portal_tower\nclick portal_tower\nuntil portal_clockworks\nticks 20\n"
+              "click portal_clockworks\nticks 30\nscreenshot latched msg_text\nrecord ##main_scene\n"
+              "click hint_button\nticks 20\nrecord hud:#hint_element\nquit\n";
+    const ProgramRun run = player.play(replay);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    endtoend::expectCleanRun(run);
+    for (const Prop &prop : kWorkshopProps) {
+        SCOPED_TRACE(prop.element);
+        const std::vector<std::string> heard = heardAfterClickOn(run.log, prop.element);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), std::string("data/sounds/") + prop.sound), heard.end())
+            << run.log;
+        EXPECT_EQ(std::find(heard.begin(), heard.end(), "data/sounds/rattle"), heard.end()) << "nothing locked";
+        EXPECT_GT(inkShare(Shot(player.shots / (std::string("line_") + prop.element)), "msg_text"), 0.02);
+    }
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"##main_scene=tower", "hud:#hint_element=portal_loft"}))
+        << run.log;
+    const std::vector<std::string> heard = heardAfterClickOn(run.log, "portal_clockworks");
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "data/sounds/rattle"), heard.end()) << run.log;
+    EXPECT_GT(inkShare(Shot(player.shots / "latched"), "msg_text"), 0.02) << "a line says why";
 }
 
 // Commands the replay cannot do end the game with a clear line instead of hanging.

@@ -74,8 +74,8 @@ const char *const kNumberWords[] = {"zero", "one", "two", "three", "four", "five
 }  // namespace
 
 // The drawer's line lists each of the drawer's objects by its English name, in the plural with
-// its number when there are several; and no inventory item of the adventure (the brass key starts
-// in the bar, not in the drawer).
+// its number when there are several; and no other inventory item of the adventure (the brass key
+// starts in the bar, not in the drawer; an item the drawer gives has the name of one of its finds).
 TEST(DemoGuide, TheDrawersLineNamesWhatTheDrawerAsksFor) {
     const std::map<std::string, std::string> pages = guidePages();
     ASSERT_EQ(pages.count("drawer"), 1u);
@@ -84,16 +84,18 @@ TEST(DemoGuide, TheDrawersLineNamesWhatTheDrawerAsksFor) {
 
     const std::map<std::string, int> objects = hiddenObjects(kScenes / "ho_drawer" / "ho_drawer.scene");
     ASSERT_GE(objects.size(), 4u);
+    std::vector<std::string> finds;
     for (const auto &[object, count] : objects) {
         SCOPED_TRACE(object);
         const std::string name = lower(englishText(object));
+        finds.push_back(name);
         ASSERT_FALSE(name.empty());
         ASSERT_LE(count, 10);
         const std::string expected = count > 1 ? std::string(kNumberWords[count]) + " " + name + "s" : name;
         EXPECT_NE(line.find(expected), std::string::npos) << "\"" << expected << "\" in \"" << line << "\"";
     }
     for (const auto &[key, text] : demo_files::languageTexts("English")) {
-        if (key.rfind("item_", 0) != 0) continue;
+        if (key.rfind("item_", 0) != 0 || std::find(finds.begin(), finds.end(), lower(text)) != finds.end()) continue;
         // The item's last word ("key" of "Brass key") names it in a sentence.
         const std::string name = lower(text.substr(text.find_last_of(' ') + 1));
         EXPECT_EQ(line.find(name), std::string::npos) << key << " is in the bar, not in the drawer: " << line;

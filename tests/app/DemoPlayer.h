@@ -48,4 +48,14 @@ inline const std::string kFindTheSixObjects = kFindTheCoinsAndTheGear + "ticks 6
 // The six objects found; the game goes back to the workshop.
 inline const std::string kFindTheDrawersObjects = kFindTheSixObjects + "until lantern\n";
 
+// The workshop's tasks, from the workshop just arrived in: the lantern lit, the drawer opened with
+// the brass key and searched, and the wall clock wound in its close-up with the pinion the drawer
+// gave (it flies into the bar on the way back), the close-up closed by a click beside the clock.
+// The door up in the tower into the clock's works is open after it.
+inline const std::string kDoTheWorkshopsTasks = "ticks 20\nclick lantern\nticks 20\nclick ^brass_key\nticks 20\n"
+                                                "click workbench\nuntil ho_thimble\nticks 30\n" +
+                                                kFindTheDrawersObjects +
+                                                "ticks 150\nclick zz_clock\nticks 80\nclick ^pinion\nticks 20\n"
+                                                "click clock_close\nticks 200\nclick 900 500\nticks 80\n";
+
 }  // namespace demoplay

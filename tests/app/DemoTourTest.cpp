@@ -1,7 +1,8 @@
 // The clock's works of the demo game played by the built program, in two runs. The first pages
 // the title menu's Guide (the clockmaker's notebook, the demo's strategy guide) from its table of
-// contents to its last page, starts a new game, climbs through the loft and the tower into the
-// works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
+// contents to its last page, starts a new game, does the workshop's tasks that open the works
+// (the lantern lit, the drawer searched, the clock wound with the pinion found there), climbs
+// through the loft and the tower into the works, opens the gem tray and leaves it by its Back plate, then wins four puzzles by scripted
 // input (the lock's gems dragged, the tray's gems swapped by clicks, the spring's pins dragged, a
 // marbles shot into the chain) and is killed inside the fifth. The second continues the saved game
 // in the fifth puzzle, wins it (beads shot into the beads), and the works' finale (its picture
@@ -12,6 +13,7 @@
 // A third run asks for a hint in the works, solves two puzzles and opens each again (the works come
 // back by themselves), and asks again: the hint passes the two solved.
 // A fourth clicks the Skip plates of the marble wheel and the escapement: no shot is fired.
+// A fifth shoots a bead past the strands up to the escapement's bridge, where it stays.
 // Puzzles left half played by their Back plate (the lock, the tray and the wheel) and found again
 // after a restart's Continue start over: their boards are laid out afresh, and so their counts
 // start from nothing.
@@ -52,12 +54,12 @@ const std::string kReadTheGuide = "until guide_button\nwait 20\nclick guide_butt
                                   turnPages(3) + "screenshot shot_page sg_image_01 sg_text\n" + turnPages(4) +
                                   "record #e_sg_chapter_current_page\nclick guide_close\n";
 
-const char *kToTheWorks = R"(until new_game_button
+// The works open once the workshop's tasks are done.
+const std::string kToTheWorks = R"(until new_game_button
 wait 10
 click new_game_button
 until lantern
-wait 10
-click portal_loft
+)" + kDoTheWorkshopsTasks + R"(click portal_loft
 until portal_tower
 click portal_tower
 until portal_clockworks
@@ -270,6 +272,20 @@ std::string skipWithTheCannon(const char *station) {
            "until station_lock\n";
 }
 
+// From the cannon (512, 692) up to the top right corner of the escapement's field, right of the
+// strands: the bead touches none of them, reaches the bridge and hangs there, one bead more on
+// the bridge.
+const char *kShootAtTheBareBridge = R"(click station_beads
+until gun
+ticks 50
+record #count_text
+click 776 102
+ticks 150
+record #count_text
+screenshot bead_on_bridge render
+quit
+)";
+
 // Records the puzzle's count and leaves it by its Back plate.
 const std::string kCountAndLeave = "record #destroyed\nclick back_button\nuntil station_lock\n";
 
@@ -446,4 +462,18 @@ TEST(DemoTour, SkipPlatesFireNoShot) {
         << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/shoot"), 0) << run.log;
     EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/solve"), 2) << run.log;
+}
+
+TEST(DemoTour, ABeadThatTouchesNoOtherStaysUnderTheBridge) {
+    TempFolder root;
+    Player player(root.path(), std::filesystem::path(VY_DEMO_GAME_DIR) / "data.pak");
+    const ProgramRun run = player.play(kToTheWorks + kShootAtTheBareBridge);
+    ASSERT_TRUE(run.started);
+    if (!headless(run)) GTEST_SKIP() << "no headless OpenGL";
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(replayErrors(run.log), "");
+    EXPECT_EQ(player.records(), (std::vector<std::string>{"#count_text=Beads left: 12", "#count_text=Beads left: 13"}))
+        << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/shoot"), 1) << run.log;
+    EXPECT_EQ(countLines(run.log, "Replay: heard data/sounds/land"), 1) << "it came to rest: " << run.log;
 }

@@ -1,6 +1,6 @@
 // The workbench drawer, the demo's hidden-object scene: the drawer full of a clockmaker's odds and
-// ends, the things the player looks for (a thimble and a jeweller's loupe; the coins and the small
-// gear are drawn with the workshop's pictures) and the two things lying over some of them (a sheet
+// ends, the things the player looks for (a thimble and a jeweller's loupe; the coins and the brass
+// pinion are drawn with the workshop's pictures) and the two things lying over some of them (a sheet
 // of paper and a cloth), which the scene draws in front so that the finds are half hidden.
 
 #include "Art.h"
@@ -24,7 +24,7 @@ void paintBox(Picture &picture, int x0, int y0, int x1, int y1, F f) {
             f(float(x) + 0.5f, float(y) + 0.5f, picture.at(x, y));
 }
 
-// A toothed wheel of steel or brass lying in the drawer: teeth, a rim, spokes and a hub hole.
+// A toothed wheel lying in the drawer: teeth, a rim, spokes and a hub hole.
 void paintLoneGear(Picture &picture, float cx, float cy, float radius, int teeth, float turn, const Colour &light,
                    const Colour &dark) {
     const int r = int(radius * 1.2f) + 2;
@@ -157,7 +157,7 @@ Picture drawDrawerRoom() {
         {{820, 560, 34}, {930, 470, 28}, {120, 420, 30}, {640, 110, 26}, {420, 600, 24}, {260, 130, 22}}};
     for (size_t i = 0; i < spools.size(); i++)
         paintSpool(picture, spools[i][0], spools[i][1], spools[i][2], threads[i % 4]);
-    // Steel wheels of all sizes (the brass gear to find hides among them), a brass one or two.
+    // Steel wheels of all sizes: the brass pinion to find is the one brass wheel among them.
     const std::array<std::array<float, 3>, 10> wheels{{{110, 250, 30},
                                                        {245, 200, 22},
                                                        {215, 300, 18},
@@ -168,11 +168,9 @@ Picture drawDrawerRoom() {
                                                        {860, 650, 20},
                                                        {520, 300, 14},
                                                        {300, 610, 28}}};
-    for (size_t i = 0; i < wheels.size(); i++) {
-        const bool brass = i == 3 || i == 9;
+    for (size_t i = 0; i < wheels.size(); i++)
         paintLoneGear(picture, wheels[i][0], wheels[i][1], wheels[i][2], 8 + int(i % 4) * 2, random.unit() * 6.0f,
-                      brass ? kDrawerBrass : kSteel, brass ? kDrawerBrassDark : kSteelDark);
-    }
+                      kSteel, kSteelDark);
     // Washers the size of the coins, and a scatter of screws and nails.
     const std::array<std::array<float, 2>, 9> washers{
         {{735, 285}, {790, 235}, {700, 330}, {455, 395}, {160, 610}, {590, 640}, {960, 560}, {350, 240}, {880, 300}}};

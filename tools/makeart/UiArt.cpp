@@ -1,9 +1,9 @@
 // The demo game's interface pictures: the pointers (one picture per shape and the 4 x 4 sheet of
 // them all), the tooltip plate's three pieces, the plain white picture the runtime draws fades
-// and backdrops with, the options popup's panel, boxes, ticks, buttons and pips, the panels of
-// the pause menu and of the title's question, the HUD's message plate, the hint's ring and the
-// line that strikes out a found object's name, and the hover variant of a picture (the same
-// picture lit warm, with a bright rim, drawn over it while the pointer is on it).
+// and backdrops with, the options popup's panel, boxes, ticks, buttons, pips and their sockets,
+// the panels of the pause menu and of the title's question, the HUD's message plate, the hint's
+// ring and the line that strikes out a found object's name, and the hover variant of a picture
+// (the same picture lit warm, with a bright rim, drawn over it while the pointer is on it).
 
 #include "Art.h"
 
@@ -179,6 +179,21 @@ Picture drawPip() {
     return picture;
 }
 
+// The socket a pip sits in: a dark hollow with a thin brass rim, so that an unlit pip still shows
+// where it would be.
+Picture drawPipSocket() {
+    Picture picture(20, 20, {0, 0, 0, 0});
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            const float r = std::hypot(float(x) - 9.5f, float(y) - 9.5f);
+            if (r > 9.5f) continue;
+            Colour c = r > 7.5f ? mix(kBrass, kBrassLight, 0.3f) : Colour{0.07f, 0.04f, 0.02f, 1};
+            c.a = smoothstep(9.5f, 8.5f, r);
+            picture.at(x, y) = c;
+        }
+    return picture;
+}
+
 }  // namespace
 
 Picture hoverOf(const Picture &picture) {
@@ -267,6 +282,7 @@ bool drawInterfaceArt(const std::filesystem::path &out) {
     ok = save(drawTick(), options / "check_tick.png") && ok;
     ok = saveWithHover(drawPlate(40, 40, 18.0f, wood, 2.5f), options / "step_button.png") && ok;
     ok = save(drawPip(), options / "pip.png") && ok;
+    ok = save(drawPipSocket(), options / "pip_socket.png") && ok;
     // The panels of the pause menu and of the title's question, and the plate of the HUD's
     // message line.
     ok = save(drawPlate(420, 320, 24.0f, wood, 4.0f),

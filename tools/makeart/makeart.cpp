@@ -10,7 +10,7 @@
 // again), button.png (280 x 58, a plate for a button's words) and name_plate.png (the plate the
 // player's name is typed on, 240 x 40); the interface's pointers and plain pictures (UiArt.cpp).
 // The adventure's, under <output>/data/adventure/: common/hud/inventory_bar.png (640 x 76, eight
-// recessed slots) and hint_button.png (56 x 56); data/inventory/brass_key.png (64 x 64); in
+// recessed slots) and hint_button.png (56 x 56); data/inventory/brass_key.png and pinion.png (64 x 64); in
 // data/scenes/workshop/ the room workshop_bg.png (1024 x 768, opaque), lantern.png (a sprite sheet
 // of 4 flickering frames of 96 x 160 side by side) and lantern_dark.png (the lantern unlit, one
 // frame), gear.png and gear_00.png .. gear_03.png (a gear turning by a quarter of a tooth each
@@ -311,7 +311,7 @@ Picture drawCoin() {
 // ---- the workshop ----
 
 // The workshop's back wall, floor, a window on the right, the beam the lantern hangs from and a
-// shelf; the lantern's glow warms the wall and the room darkens toward its corners.
+// shelf of books; the lantern's glow warms the wall and the room darkens toward its corners.
 Picture drawWorkshopBackground() {
     const int w = 1024, h = 768, floorTop = 560;
     Picture picture(w, h, {0, 0, 0, 1});
@@ -367,14 +367,28 @@ Picture drawWorkshopBackground() {
         }
     }
 
-    // A shelf between the clock and the lantern with a few jars.
+    // A shelf between the clock and the lantern with the clockmaker's books: cloth spines of
+    // several heights, each with two gilt bands, shaded round at their edges.
     for (int y = 300; y < 312; y++)
         for (int x = 420; x < 570; x++) picture.at(x, y) = mix(frame, plankLight, 0.3f);
-    const Colour jars[3] = {{0.30f, 0.45f, 0.40f, 0.9f}, {0.55f, 0.35f, 0.20f, 0.9f}, {0.40f, 0.38f, 0.50f, 0.9f}};
-    for (int j = 0; j < 3; j++) {
-        const int left = 435 + j * 44, top = 250 + (j % 2) * 12;
+    struct Book {
+        int left, width, height;
+        Colour cloth;
+    };
+    const Book books[] = {{436, 18, 50, {0.30f, 0.45f, 0.40f, 1}}, {455, 14, 42, {0.55f, 0.22f, 0.16f, 1}},
+                          {470, 22, 54, {0.55f, 0.35f, 0.20f, 1}}, {493, 16, 46, {0.22f, 0.26f, 0.45f, 1}},
+                          {510, 20, 50, {0.40f, 0.38f, 0.50f, 1}}, {531, 13, 38, {0.45f, 0.40f, 0.22f, 1}}};
+    const Colour gilt{0.85f, 0.68f, 0.32f, 1};
+    for (const Book &book : books) {
+        const int top = 300 - book.height;
         for (int y = top; y < 300; y++)
-            for (int x = left; x < left + 30; x++) blend(picture.at(x, y), jars[j]);
+            for (int x = book.left; x < book.left + book.width; x++) {
+                const float across = (float(x - book.left) + 0.5f) / float(book.width);
+                Colour c = mix(book.cloth, Colour{0.05f, 0.03f, 0.02f, 1}, 0.6f * std::fabs(across - 0.45f));
+                const int fromTop = y - top;
+                if (fromTop == 6 || fromTop == 7 || fromTop == book.height - 8 || fromTop == book.height - 7) c = gilt;
+                picture.at(x, y) = c;
+            }
     }
 
     // The ceiling beam the lantern hangs from, and the lantern's chain.
@@ -653,6 +667,8 @@ int main(int argc, char **argv) {
     ok = save(drawSpark(), out / "data" / "particles" / "spark.png") && ok;
     ok = save(drawInventoryBar(), adventure / "common" / "hud" / "inventory_bar.png") && ok;
     ok = save(drawBrassKey(), adventure / "data" / "inventory" / "brass_key.png") && ok;
+    // The pinion found in the drawer, in the bar as it lay there.
+    ok = save(drawGear(20.0f), adventure / "data" / "inventory" / "pinion.png") && ok;
     ok = saveWithHover(drawHintButton(), adventure / "common" / "hud" / "hint_button.png") && ok;
     ok = save(drawWorkshopBackground(), workshop / "workshop_bg.png") && ok;
     ok = saveWithHover(drawWorkbench(), workshop / "workbench.png") && ok;

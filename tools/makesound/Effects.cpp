@@ -183,6 +183,17 @@ Buffer clank() {
     return done(out, 0.6);
 }
 
+// The workshop's wind-up songbird: its spring whirs, then two quick chirps rise, the second higher.
+Buffer chirp() {
+    Random random;
+    Buffer out = oneShot(0.8);
+    for (int i = 0; i < 6; i++) noiseBurst(out, i * 0.025, 0.012, 0.9, 0.0005, 400.0, 0.25, random);
+    glide(out, 0.18, 0.09, 2400.0, 3600.0, 0.003, 30.0, 0.7, 0.2);
+    glide(out, 0.32, 0.12, 2800.0, 4200.0, 0.003, 22.0, 0.8, 0.2);
+    reverb(out, 0.3, 0.2);
+    return done(out, 0.5);
+}
+
 // The game opens: a music box winds up a rising run under a small bell, and the shimmer of the
 // lantern's glass rings on in the room.
 Buffer opening() {
@@ -380,7 +391,7 @@ std::vector<Effect> effects() {
         {"sounds/pin_up.wav", pin(true)},    {"sounds/pin_down.wav", pin(false)},
         {"sounds/solve.wav", solve()},       {"sounds/rolling.wav", rolling()},
         {"sounds/glass.wav", glass()},       {"sounds/clank.wav", clank()},
-        {"sounds/opening.wav", opening()},
+        {"sounds/opening.wav", opening()},   {"sounds/chirp.wav", chirp()},
     };
 }
 

@@ -51,7 +51,7 @@ TEST_F(DemoScenes, TheWorkshopLoadsInBothForms) {
         scene.build();
         scene.init();
         EXPECT_EQ(log.text().find("Scene:"), std::string::npos) << log.text();
-        ASSERT_EQ(scene.elements().count(), 17);
+        ASSERT_EQ(scene.elements().count(), 18);
         EXPECT_EQ(scene.findElement("pendulum")->links().parent(), scene.findElement("zz_clock"));
         EXPECT_EQ(scene.findElement("gear_02")->links().parent(), scene.findElement("workbench"));
         ASSERT_NE(scene.findGroup("clockwork"), nullptr);
