@@ -470,7 +470,8 @@ void KWindowD3D9::waitForDeviceReset() {
 void KWindowD3D9::applyCursorClip() {
     if (!hwnd || !fullscreen) return;
     int rect[4];
-    if (!aspectCorrected || (KInput::isCursorHidden() && areaHeight >= gameHeight)) {
+    // With bars, the game's area, also while the game draws its own pointer (see flipBackBuffer).
+    if (!aspectCorrected) {
         rect[0] = 0;
         rect[1] = 0;
         rect[2] = gameWidth - 1;

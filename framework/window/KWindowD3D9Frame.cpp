@@ -441,8 +441,11 @@ void KWindowD3D9::flipBackBuffer(bool waitInactive) {
         const int cursorY = KInput::getCursorY();
         const bool changed = KInput::setMouseMapping(offsetX, offsetY, float(gameWidth) / float(areaWidth),
                                                      float(gameHeight) / float(areaHeight));
+        // With bars the pointer is held to the game's area, whether the game draws its own pointer
+        // or not: held to (0, 0, area size) it could not reach the far side of the game by the
+        // bars' width, however the mapping above turned it into game units.
         int rect[4];
-        if (aspectCorrected && fixedAspectRatio && !(KInput::isCursorHidden() && areaHeight >= gameHeight)) {
+        if (aspectCorrected && fixedAspectRatio) {
             rect[0] = offsetX;
             rect[1] = offsetY;
             rect[2] = offsetX + areaWidth - 1;

@@ -10,9 +10,13 @@
 #include <vector>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "WindowFixture.h"
 #include "framework/image/KImage.h"
+#include "framework/window/KInput.h"
 #include "framework/system/KSystem.h"
+#include "platform/os/OsWindow.h"
 
 using namespace vy::d3d9;
 
@@ -485,6 +489,31 @@ TEST(KWindowAspectFit, FullScreenKeepsTheGamesShapeOnlyWithAFixedAspectRatio) {
         expectFit("switched to full screen");
         window.flipBackBuffer(false);
     }
+    HookLog::uninstall();
+}
+
+// In full screen with bars the pointer is held to the game's area, bars left out, whether the
+// system draws the pointer or the game draws its own: every point of the game stays in reach.
+TEST(KWindowAspectFit, ThePointerIsHeldToTheGameAreaBetweenTheBars) {
+    HookLog::install();
+    for (const bool gameDrawsThePointer : {false, true}) {
+        SCOPED_TRACE(gameDrawsThePointer ? "the game's pointer" : "the system's pointer");
+        if (gameDrawsThePointer) KInput::hideCursor();
+        KWindowD3D9 window;
+        window.setFixedAspectRatio(true);
+        window.setWindowedSize(400, 200);
+        if (!window.createGameWindow(400, 200, 32, false, "clip")) GTEST_SKIP() << "no headless OpenGL device";
+        // A 2:1 game on the offscreen 1024 x 768 desktop: bars of 128 above and below.
+        ASSERT_EQ(window.getOffsetY(), 128);
+        window.flipBackBuffer(false);
+        const SDL_Rect *rect = SDL_GetWindowMouseRect(window.getHwnd()->sdlWindow());
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->x, 0);
+        EXPECT_EQ(rect->y, 128);
+        EXPECT_EQ(rect->w, 1024);
+        EXPECT_EQ(rect->h, 512);
+    }
+    KInput::showCursor();
     HookLog::uninstall();
 }
 
