@@ -89,6 +89,8 @@ void KSystem::warmHeap(size_t bytes) { OsProcess::warmHeap(bytes); }
 
 void KSystem::faultInHeapTop(size_t bytes) { OsProcess::faultInHeapTop(bytes); }
 
+void KSystem::faultInBlocks(const std::vector<size_t> &sizes) { OsProcess::faultInBlocks(sizes); }
+
 void KSystem::initTimer() {
     std::call_once(g_timerOnce, [] {
         g_timerStart = OsClock::monotonicNanoseconds();

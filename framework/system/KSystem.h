@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class KSystem {
 public:
@@ -30,6 +31,9 @@ public:
     // About `bytes` at the heap's top faulted in on the calling thread (a worker preparing what
     // the drawing thread will allocate next).
     static void faultInHeapTop(size_t bytes);
+    // Room for blocks of these sizes faulted in on the calling thread, where the heap will place
+    // the next blocks of those sizes.
+    static void faultInBlocks(const std::vector<size_t> &sizes);
     // What the game warms: more than the pictures and textures the opening scenes add to the heap
     // before any are given back, the loader's decoding included, since every thread shares the
     // heap (the demo's walkthrough: 56 MiB leaves its texture uploads no fresh pages to fault in;

@@ -114,7 +114,10 @@ struct GlGraveyard {
 // Textures and surfaces.
 
 // A texture's system copy: bytes that are not cleared when allocated (a whole-level write fills
-// them), unlike a vector's.
+// them), unlike a vector's. It takes a page more than it holds: the driver's copy of a texture is
+// aligned and a little larger than the pixels, and one made at an upload then fits where the copy
+// of the texture uploaded before was (a picture of 2048 x 2048 finds memory the process holds
+// instead of 16 MiB of fresh pages to fault in).
 class PixelCopy {
 public:
     uint8_t *data() { return bytes_.get(); }
@@ -123,7 +126,7 @@ public:
     // A new copy of size bytes, undefined; false (and empty) when memory runs out.
     bool allocate(size_t size) {
         clear();
-        bytes_.reset(new (std::nothrow) uint8_t[size]);
+        bytes_.reset(new (std::nothrow) uint8_t[size + kRoomForTheDriversCopy]);
         if (!bytes_) return false;
         size_ = size;
         return true;
@@ -134,6 +137,7 @@ public:
     }
 
 private:
+    static constexpr size_t kRoomForTheDriversCopy = 4096;
     std::unique_ptr<uint8_t[]> bytes_;
     size_t size_ = 0;
 };

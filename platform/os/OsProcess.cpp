@@ -38,8 +38,11 @@ bool waitForChild(pid_t child, int *status) {
 
 void OsProcess::tuneAllocator() {
     // Fixed thresholds also stop the allocator from moving them itself, which after a large block
-    // was freed made it hand the top of the heap back and forth once per frame.
-    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    // was freed made it hand the top of the heap back and forth once per frame. Pictures up to
+    // 2048 x 2048 (16 MiB and a little) come from the heap: the memory one picture's copy lets go
+    // takes the next, where each mapped apart had 16 MiB of fresh pages to fault in (a frame that
+    // sent one to a software driver took 60-120 ms on a busy machine).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     // One heap for every thread: the loader's and decoders' blocks reuse what the drawing thread
     // (and the warm-up) freed instead of each thread growing a heap of its own that keeps its
@@ -113,6 +116,22 @@ void OsProcess::warmHeap(size_t bytes, std::function<void()> whenWarm) {
 void OsProcess::faultInHeapTop(size_t bytes) {
     uintptr_t first = 0, end = 0;
     if (freeRangeAtTop(bytes, first, end)) faultIn(first, end);
+}
+
+void OsProcess::faultInBlocks(const std::vector<size_t> &sizes) {
+    std::vector<std::pair<char *, size_t>> blocks;
+    for (const size_t size : sizes) {
+        char *block = static_cast<char *>(malloc(size));
+        if (!block) break;
+        blocks.emplace_back(block, size);
+    }
+    for (const auto &block : blocks) free(block.first);
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (const auto &[block, size] : blocks) {
+        const uintptr_t first = (uintptr_t(block) + page - 1) & ~(page - 1),
+                        end = (uintptr_t(block) + size) & ~(page - 1);
+        if (end > first) faultIn(first, end);
+    }
 }
 
 bool OsProcess::systemDescription(char *out, size_t outSize) {

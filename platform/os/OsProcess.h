@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class OsProcess {
 public:
     // Sets the C library's allocator for a program that draws frames: freed memory stays with the
     // process up to a generous amount instead of going back to the system at each free (and being
-    // faulted in again by the next allocation), blocks below 16 MiB come from the heap rather than
-    // from their own mappings, and all threads share that one heap. Call once at start-up, before
+    // faulted in again by the next allocation), blocks below 32 MiB (a picture of 2048 x 2048 and
+    // its device copy among them) come from the heap rather than from their own mappings, and all
+    // threads share that one heap. Call once at start-up, before
     // other threads run.
     static void tuneAllocator();
 
@@ -27,6 +29,10 @@ public:
     // works ahead of the one that will take the memory (the next blocks carved from the heap's top
     // find their pages there). Safe while other threads take and give back blocks.
     static void faultInHeapTop(size_t bytes);
+    // The same for blocks of these sizes, taken and given straight back: wherever the heap places
+    // them (in room it holds or at its top), the next blocks of those sizes take those places, and
+    // find their pages in.
+    static void faultInBlocks(const std::vector<size_t> &sizes);
 
     // A one-line description of the running system, e.g. "Linux 6.1.0-18-amd64 (x86_64)".
     static bool systemDescription(char *out, size_t outSize);

@@ -17,6 +17,8 @@
 #include "engine/core/locale/VyLocale.h"
 #include "engine/core/media/VyMedia.h"
 #include "engine/core/media/VyVideo.h"
+#include "engine/core/resources/VyResources.h"
+#include "engine/core/resources/VyUploadQueue.h"
 #include "engine/objects/VyParticleSystemInstance.h"
 #include "engine/script/VySceneScript.h"
 #include "framework/text/KTextFace.h"
@@ -206,6 +208,10 @@ bool VyContent::load() {
     for (const auto &scene : m_stack.scenes()) scene->onContentLoaded();
     setLoadingPercentage(100.0f);
     readGameSettings();
+    // Built on the loader thread while another content plays, it leaves its pictures to reach the
+    // device a few a frame: the heap their copies there take is faulted in here, off those frames.
+    if (m_engine && !m_engine->onMainThread())
+        if (VyResources *resources = m_engine->module<VyResources>()) resources->uploads().faultInRoom();
     return true;
 }
 
@@ -258,7 +264,9 @@ void VyContent::PartsContext::raiseMissedClick(VyScene &scene) {
     VyContentScripts::raise(scene.script().signal("dummy_click"));
 }
 
-void VyContent::PartsContext::punish(VyScene &scene) { m_content.callScript(scene.cells().punishmentFunction, nullptr); }
+void VyContent::PartsContext::punish(VyScene &scene) {
+    m_content.callScript(scene.cells().punishmentFunction, nullptr);
+}
 
 VyParticleSystemInstance *VyContent::PartsContext::startPenaltyEmitter() {
     const VySceneStack &stack = m_content.m_stack;

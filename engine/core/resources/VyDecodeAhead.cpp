@@ -1,9 +1,9 @@
 #include "engine/core/resources/VyDecodeAhead.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "engine/core/resources/VyTexture.h"
+#include "engine/core/resources/VyUploadBudget.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KFrameTrace.h"
 #include "framework/system/KSystem.h"
@@ -132,23 +132,17 @@ bool VyDecodeAhead::take(const VyTexture *texture, std::unique_ptr<KGraphic> &pi
 }
 
 int VyDecodeAhead::uploadSome(int64_t pixels, double milliseconds) {
-    int sent = 0;
-    int64_t pixelsSent = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_running) return 0;  // the heap's room for them is not faulted in yet
-    const auto start = std::chrono::steady_clock::now();
+    VyUploadBudget budget(pixels, milliseconds);
     for (Entry &entry : m_entries) {
-        if (sent > 0 && (pixelsSent >= pixels ||
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
-                             milliseconds))
-            break;
+        if (budget.spent()) break;
         if (entry.state != State::kDecoded || !entry.picture || !entry.picture->isUploadPending()) continue;
         KFrameTrace::Span span("upload");
         entry.picture->preload();
-        pixelsSent += static_cast<int64_t>(entry.picture->getWidth()) * static_cast<int64_t>(entry.picture->getHeight());
-        sent++;
+        budget.add(static_cast<int64_t>(entry.picture->getWidth()), static_cast<int64_t>(entry.picture->getHeight()));
     }
-    return sent;
+    return budget.sent();
 }
 
 void VyDecodeAhead::wait() {

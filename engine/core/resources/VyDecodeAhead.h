@@ -67,10 +67,8 @@ public:
 
     // Main thread, once a frame is drawn: sends pictures decoded and not taken yet to the device,
     // in list order, until about `pixels` pixels are sent or the sending took `milliseconds`
-    // (always one when there is one), so that the frame that takes them finds them there. What a
-    // picture costs the device is not only its size (a software driver may first finish drawing
-    // the frame, or meet memory it has not touched yet): the time cap keeps a frame from sending
-    // many small ones at such a cost. Nothing while the worker runs: once through its list it
+    // (always one when there is one: a VyUploadBudget), so that the frame that takes them finds
+    // them there. Nothing while the worker runs: once through its list it
     // faults in the heap the device's copies will take (up to kFaultInLimit), so that the frames
     // sending them meet no fresh pages. Answers how many it sent.
     int uploadSome(int64_t pixels, double milliseconds);

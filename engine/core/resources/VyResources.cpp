@@ -16,7 +16,8 @@ void VyResources::attach(VyEngine &engine) {
 
 void VyResources::frameDrawn(VyEngine &) {
     // A frame that sent none of the pictures loaded sends some of those decoded for the next scene.
-    if (m_uploads.uploadSome(kUploadsPerFrame) == 0) m_decodeAhead.uploadSome(kAheadUploadPixels, kAheadUploadMilliseconds);
+    if (m_uploads.uploadSome(kUploadPixels, kUploadMilliseconds) == 0)
+        m_decodeAhead.uploadSome(kUploadPixels, kUploadMilliseconds);
 }
 
 void VyResources::loadAtlasMaps(VyEngine &engine) {

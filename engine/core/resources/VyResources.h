@@ -47,14 +47,13 @@ public:
     // The pictures decoded ahead of a scene switch; textures take theirs when they load.
     VyDecodeAhead &decodeAhead() { return m_decodeAhead; }
     // The pictures loaded and not yet on the device; a few are uploaded after each frame's drawing.
-    // A frame that finds none sends pictures decoded ahead instead, about a screen's worth of
-    // pixels (one 1024 x 768 picture, some 8 ms on a busy software driver) and no more than a few
-    // milliseconds of sending, so that the switch finds them on the device and no frame of the
-    // fade carries much of it.
+    // A frame that finds none sends pictures decoded ahead instead. Either sends about a screen's
+    // worth of pixels (one 1024 x 768 picture, some 8 ms on a busy software driver) and no more
+    // than a few milliseconds of sending, always one picture, so that the switch finds them on the
+    // device and no frame of a fade, or of a menu shown while a content is built, carries much of it.
     VyUploadQueue &uploads() { return m_uploads; }
-    static constexpr int kUploadsPerFrame = 2;
-    static constexpr int64_t kAheadUploadPixels = 1024 * 768;
-    static constexpr double kAheadUploadMilliseconds = 3.0;
+    static constexpr int64_t kUploadPixels = 1024 * 768;
+    static constexpr double kUploadMilliseconds = 3.0;
     void frameDrawn(VyEngine &engine) override;
     // Appends the textures whose files the named pictures would load now: a plain texture, or an
     // atlas sprite's page, when nothing holds it yet. Names of other resources, and of none, add

@@ -165,12 +165,12 @@ long threadFaults() {
     return usage.ru_minflt;
 }
 
-// The pages this thread faults in writing a texture's worth of a new block; the block stays with
-// the heap once given back.
-long faultsTakingATexture() {
+// The pages this thread faults in writing a texture's worth of a new block (of 1024 x 769 unless
+// said); the block stays with the heap once given back.
+long faultsTakingATexture(size_t size = kTexture) {
     const long before = threadFaults();
-    auto *bytes = static_cast<char *>(malloc(kTexture));
-    memset(bytes, 1, kTexture);
+    auto *bytes = static_cast<char *>(malloc(size));
+    memset(bytes, 1, size);
     asm volatile("" : : "r"(bytes) : "memory");  // the writes are kept
     const long taken = threadFaults() - before;
     free(bytes);
@@ -235,6 +235,18 @@ TEST(OsProcess, TheHeapTopFaultedInByAWorkerHandsTheNextTexturesNoFreshPages) {
         worker.join();
         expectTexturesWithoutFreshPages(3);
     });
+}
+
+// A texture of 2048 x 2048 (with the few bytes a driver adds) is carved from the heap, not mapped
+// apart: the memory one given back leaves is what the next takes, with no fresh pages.
+TEST(OsProcess, ATextureOf2048SquareGivenBackLeavesItsMemoryToTheNext) {
+#ifdef VY_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
+#endif
+    OsProcess::tuneAllocator();
+    constexpr size_t kBig = 2048 * 2048 * 4 + 256;
+    faultsTakingATexture(kBig);  // the heap grows for the first
+    EXPECT_LT(faultsTakingATexture(kBig), 64);
 }
 
 TEST(OsProcess, TheHeapGrowsByTheWarmUpAloneWhileTheProgramTakesBlocks) {

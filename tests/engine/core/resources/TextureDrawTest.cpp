@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,9 @@ namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+// Caps of a frame's sending that nothing reaches.
+constexpr int64_t kAnyPixels = int64_t(1) << 40;
+constexpr double kAnyTime = 1e9;
 
 KWindowD3D9 *window() { return testWindow(kWidth, kHeight); }
 
@@ -328,7 +333,7 @@ TEST_F(TextureDraw, PicturesDecodedAheadAreTakenOnceAtTheirLoad) {
 // turn leaves the queue.
 TEST_F(TextureDraw, LoadedPicturesUploadAFewAFrameOrAtTheirFirstDraw) {
     VyUploadQueue &queue = resources().uploads();
-    while (queue.size() > 0) queue.uploadSome(int(queue.size()));
+    while (queue.size() > 0) queue.uploadSome(kAnyPixels, kAnyTime);
     const std::vector<uint32_t> green(4 * 4, 0xFF00FF00u);
     std::vector<VyTexture *> textures;
     for (int i = 0; i < 4; i++) {
@@ -353,20 +358,63 @@ TEST_F(TextureDraw, LoadedPicturesUploadAFewAFrameOrAtTheirFirstDraw) {
     manager().release(textures[2]);
     EXPECT_EQ(queue.size(), 3u) << "an unloaded picture leaves the queue";
 
-    EXPECT_EQ(queue.uploadSome(2), 2);
+    EXPECT_EQ(queue.uploadSome(2 * 4 * 4, kAnyTime), 2) << "two pictures' worth of pixels";
     EXPECT_FALSE(textures[0]->graphic->isUploadPending());
     EXPECT_FALSE(textures[1]->graphic->isUploadPending());
     EXPECT_EQ(queue.size(), 1u);
-    EXPECT_EQ(queue.uploadSome(2), 0) << "the one drawn was uploaded already";
+    EXPECT_EQ(queue.uploadSome(2 * 4 * 4, kAnyTime), 0) << "the one drawn was uploaded already";
     EXPECT_EQ(queue.size(), 0u);
     for (VyTexture *texture : {textures[0], textures[1], textures[3]}) manager().release(texture);
+}
+
+// A frame sends the pictures loaded up to a number of pixels or of milliseconds, and always one:
+// a content of big pictures built while the menu shows sends one a frame, small ones go together.
+TEST_F(TextureDraw, LoadedPicturesReachTheDeviceAFewPixelsOrMillisecondsAFrame) {
+    VyUploadQueue &queue = resources().uploads();
+    while (queue.size() > 0) queue.uploadSome(kAnyPixels, kAnyTime);
+    struct Picture {
+        const char *path;
+        int width, height;
+    } pictures[] = {{"pics/queued_big_0.png", 1024, 768},
+                    {"pics/queued_big_1.png", 1024, 768},
+                    {"pics/queued_small_0.png", 8, 8},
+                    {"pics/queued_small_1.png", 8, 8}};
+    auto loadAll = [&] {
+        std::vector<VyTexture *> textures;
+        for (const Picture &p : pictures) {
+            VyTexture *texture = VyTexture::get(manager(), p.path);
+            manager().acquire(texture);
+            textures.push_back(texture);
+        }
+        EXPECT_EQ(queue.size(), std::size(pictures));
+        return textures;
+    };
+    for (const Picture &p : pictures)
+        ASSERT_TRUE(writePicture(p.path, std::vector<uint32_t>(size_t(p.width) * p.height, 0xFF336699u), p.width,
+                                 p.height, KImage::kFilePng));
+    std::vector<VyTexture *> textures = loadAll();
+    EXPECT_EQ(queue.uploadSome(16 * 16, kAnyTime), 1) << "a big picture alone";
+    EXPECT_EQ(queue.uploadSome(1024 * 768, kAnyTime), 1) << "the other, a screen's worth";
+    EXPECT_EQ(queue.uploadSome(1024 * 768, kAnyTime), 2) << "the small ones together";
+    EXPECT_EQ(queue.size(), 0u);
+    for (VyTexture *texture : textures) {
+        EXPECT_FALSE(texture->graphic->isUploadPending());
+        manager().release(texture);
+    }
+    // Sending that took its time stops a frame's sending whatever the pixels left.
+    textures = loadAll();
+    for (size_t sent = 1; sent <= std::size(pictures); sent++) {
+        EXPECT_EQ(queue.uploadSome(kAnyPixels, 0.0), 1) << "one picture, then the time is up";
+        EXPECT_EQ(queue.size(), std::size(pictures) - sent);
+    }
+    for (VyTexture *texture : textures) manager().release(texture);
 }
 
 // Pictures decoded ahead reach the device after a frame's drawing, about a screen's worth a frame
 // and always one, while no picture loaded waits for its turn; the load then takes each as it is.
 TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
     VyUploadQueue &queue = resources().uploads();
-    while (queue.size() > 0) queue.uploadSome(int(queue.size()));
+    while (queue.size() > 0) queue.uploadSome(kAnyPixels, kAnyTime);
     struct Picture {
         const char *path;
         int width, height;
@@ -383,7 +431,6 @@ TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
     VyDecodeAhead &decoder = resources().decodeAhead();
     decoder.start(textures);
     decoder.wait();
-    constexpr double kAnyTime = 1e9;
     EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 1) << "the big picture alone";
     EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 2) << "the small ones together";
     EXPECT_EQ(decoder.uploadSome(16 * 16, kAnyTime), 0) << "nothing left to send";
@@ -395,8 +442,8 @@ TEST_F(TextureDraw, PicturesDecodedAheadReachTheDeviceBeforeTheirLoad) {
     EXPECT_EQ(decoder.uploadSome(1 << 30, kAnyTime), 1) << "the last one";
 
     // A frame whose queue sends a picture loaded leaves the pictures decoded ahead alone.
-    ASSERT_TRUE(writePicture("pics/ahead_loaded.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4,
-                             KImage::kFilePng));
+    ASSERT_TRUE(
+        writePicture("pics/ahead_loaded.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4, KImage::kFilePng));
     VyTexture *loaded = VyTexture::get(manager(), "pics/ahead_loaded.png");
     ASSERT_TRUE(writePicture("pics/ahead_late.png", std::vector<uint32_t>(4 * 4, 0xFFFFFFFFu), 4, 4, KImage::kFilePng));
     VyTexture *late = VyTexture::get(manager(), "pics/ahead_late.png");
