@@ -77,9 +77,9 @@ bool VyGame::run() {
     }
     loadOptionsAndOpenWindow();
     if (!window) return false;
-    // Before the first frame shows, so that no frame of play carries the driver's first use of a
-    // drawing state.
-    VyDrawWarmUp::run(window);
+    // Before the first frame of play, so that none carries the driver's first use of a drawing
+    // state: a state a frame behind the splash, which shows at once.
+    m_drawWarmUp = std::make_unique<VyDrawWarmUp>(window);
     // The window shows: the memory the first scenes' pictures and textures will take is faulted
     // in while the splash plays.
     KSystem::warmHeap(KSystem::kWarmHeapBytes);
@@ -120,6 +120,9 @@ bool VyGame::frame() {
 void VyGame::engineStep() {
     if (splash) {
         KFrameTrace::label("splash");
+        // The splash's first frame draws only its own states; each frame after it draws one of
+        // the warm-up's first, which the splash's own clear then covers.
+        if (m_drawWarmUp && splash->elapsed > 0.0 && !m_drawWarmUp->step()) m_drawWarmUp.reset();
         {
             KFrameTrace::Span span("splash");
             splash->update();
@@ -138,6 +141,11 @@ void VyGame::engineStep() {
         return;
     }
 
+    // What the splash's frames left of the warm-up is drawn before the first frame of play.
+    if (m_drawWarmUp) {
+        m_drawWarmUp->finish();
+        m_drawWarmUp.reset();
+    }
     if (!engine) startEngine();
     if (engineInitPending) beginEngineInit();
     if (!engine->runState().initialised) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/core/app/VySplashScreen.h"
+#include "engine/core/engine/VyDrawWarmUp.h"
 #include "engine/core/base/ZValue.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyEngineHost.h"
@@ -164,6 +165,9 @@ private:
 
     VyEngineModuleFactory m_modules;
     void mountResolutionPack();
+
+    // The drawing states left to build before the first frame of play (VyDrawWarmUp).
+    std::unique_ptr<VyDrawWarmUp> m_drawWarmUp;
 
     static inline VyGame *s_instance = nullptr;
 

@@ -53,11 +53,16 @@ void draw(KBatch &batch, const Drawn &drawn) {
     batch.endBatch();
 }
 
+// The warm-up drawn a state a call, as the game draws it behind the splash.
 TEST(DrawWarmUp, TheEngineDrawsNoStateTheDriverHasNotBuilt) {
     gameFolder();  // before the window fixes the data path
     KWindow *window = testWindow(160, 120);
     ASSERT_NE(window, nullptr) << "no OpenGL window";
-    ASSERT_TRUE(VyDrawWarmUp::run(window));
+    VyDrawWarmUp warmUp(window);
+    int steps = 0;
+    while (warmUp.step()) ++steps;
+    EXPECT_GT(steps, 1) << "a state a step";
+    ASSERT_TRUE(warmUp.finish()) << "states were drawn";
     std::unique_ptr<KBatch> batch(KBatch::create());
     ASSERT_TRUE(batch && batch->allocate(8));
     TraceGuard trace;
