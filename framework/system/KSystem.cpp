@@ -87,8 +87,6 @@ void KSystem::initialize() {
 
 void KSystem::warmHeap(size_t bytes) { OsProcess::warmHeap(bytes); }
 
-void KSystem::faultInHeapTop(size_t bytes) { OsProcess::faultInHeapTop(bytes); }
-
 void KSystem::faultInBlocks(const std::vector<size_t> &sizes) { OsProcess::faultInBlocks(sizes); }
 
 void KSystem::initTimer() {

@@ -28,9 +28,6 @@ public:
     // For a program that draws frames, after initialize: about `bytes` of heap memory faulted in
     // by a lowest-priority thread, so the first pictures and textures do not pay for fresh pages.
     static void warmHeap(size_t bytes);
-    // About `bytes` at the heap's top faulted in on the calling thread (a worker preparing what
-    // the drawing thread will allocate next).
-    static void faultInHeapTop(size_t bytes);
     // Room for blocks of these sizes faulted in on the calling thread, where the heap will place
     // the next blocks of those sizes.
     static void faultInBlocks(const std::vector<size_t> &sizes);

@@ -4,6 +4,7 @@
 
 #include "engine/core/resources/VyTexture.h"
 #include "engine/core/resources/VyUploadBudget.h"
+#include "engine/core/resources/VyUploadQueue.h"
 #include "framework/graphics/KGraphic.h"
 #include "framework/system/KFrameTrace.h"
 #include "framework/system/KSystem.h"
@@ -84,7 +85,8 @@ void VyDecodeAhead::workerMain(void *user, void *) {
 
 void VyDecodeAhead::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    size_t pictureBytes = 0;
+    std::vector<size_t> copies;
+    size_t copyBytes = 0;
     for (Entry &entry : m_entries) {
         if (m_stop) break;
         if (entry.state != State::kQueued) continue;
@@ -92,7 +94,10 @@ void VyDecodeAhead::run() {
         const std::string path = entry.path;
         lock.unlock();
         std::unique_ptr<KGraphic> picture = decodeFile(path);
-        if (picture) pictureBytes += size_t(picture->getWidth()) * size_t(picture->getHeight()) * 4;
+        if (picture && copyBytes < kFaultInLimit) {
+            copies.push_back(VyUploadQueue::copyBytes(*picture));
+            copyBytes += copies.back();
+        }
         lock.lock();
         // A finish while it was decoding wants nothing more of it: the picture goes with the lock
         // given up, as the main thread's deletes do.
@@ -108,10 +113,12 @@ void VyDecodeAhead::run() {
         m_changed.notify_all();
     }
     // The device's copies of the pictures are carved from the heap when they are sent; faulting
-    // their room in here keeps the fresh pages off the frames that send them.
-    if (!m_stop && pictureBytes > 0) {
+    // their room in here keeps the fresh pages off the frames that send them. Blocks of their own
+    // sizes find the places they will take, in room the heap holds already (nothing to fault in)
+    // or at its top, so no more is faulted in than they take.
+    if (!m_stop && !copies.empty()) {
         lock.unlock();
-        KSystem::faultInHeapTop(std::min(pictureBytes, kFaultInLimit));
+        KSystem::faultInBlocks(copies);
         lock.lock();
     }
     m_running = false;

@@ -68,9 +68,9 @@ public:
     // Main thread, once a frame is drawn: sends pictures decoded and not taken yet to the device,
     // in list order, until about `pixels` pixels are sent or the sending took `milliseconds`
     // (always one when there is one: a VyUploadBudget), so that the frame that takes them finds
-    // them there. Nothing while the worker runs: once through its list it
-    // faults in the heap the device's copies will take (up to kFaultInLimit), so that the frames
-    // sending them meet no fresh pages. Answers how many it sent.
+    // them there. Nothing while the worker runs: once through its list it faults in the room the
+    // device's copies will take, where blocks of their sizes go (up to kFaultInLimit), so that the
+    // frames sending them meet no fresh pages. Answers how many it sent.
     int uploadSome(int64_t pixels, double milliseconds);
 
     // Waits until the worker has been through its list (tests, and a caller that wants the

@@ -63,11 +63,15 @@ void VyUploadQueue::faultInRoom() {
         for (size_t i = 0; i < m_textures.size() && bytes < kFaultInLimit; i++) {
             KGraphic *picture = m_textures[i]->graphic;
             if (!picture || !picture->isUploadPending()) continue;
-            copies.push_back(size_t(picture->getWidth()) * size_t(picture->getHeight()) * 4 + kCopySlack);
+            copies.push_back(copyBytes(*picture));
             bytes += copies.back();
         }
     }
     // Blocks of the copies' own sizes: the heap holds room of many sizes, and the copies go where
     // blocks of theirs do.
     if (!copies.empty()) KSystem::faultInBlocks(copies);
+}
+
+size_t VyUploadQueue::copyBytes(KGraphic &picture) {
+    return size_t(picture.getWidth()) * size_t(picture.getHeight()) * 4 + kCopySlack;
 }

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+class KGraphic;
 class VyTexture;
 
 class VyUploadQueue {
@@ -52,7 +53,10 @@ public:
     // one sent lets the memory of the picture it came from go, where the next is made.
     void faultInRoom();
     static constexpr size_t kFaultInLimit = 32u << 20;  // two pictures of 2048 x 2048
-    static constexpr size_t kCopySlack = 4096;          // a driver's copy is aligned, a little larger
+    // About what the device's copy of a picture takes: its pixels, and a little more, as its
+    // texture may have a row or column beyond the picture and the driver aligns it.
+    static size_t copyBytes(KGraphic &picture);
+    static constexpr size_t kCopySlack = 16 * 1024;
 
 private:
     std::mutex m_mutex;

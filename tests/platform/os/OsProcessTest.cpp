@@ -237,6 +237,21 @@ TEST(OsProcess, TheHeapTopFaultedInByAWorkerHandsTheNextTexturesNoFreshPages) {
     });
 }
 
+// Blocks of the sizes the next textures take, faulted in by a worker, are where those textures
+// go: they find their pages in, at the heap's top as in room it held.
+TEST(OsProcess, BlocksFaultedInByAWorkerAreWhereTheNextOfTheirSizesGo) {
+#ifdef VY_SANITIZER_HEAP
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heaps";
+#endif
+    inFreshProcess([] {
+        OsProcess::tuneAllocator();
+        malloc_trim(0);
+        std::thread worker([] { OsProcess::faultInBlocks({kTexture, kTexture}); });
+        worker.join();
+        expectTexturesWithoutFreshPages(2);
+    });
+}
+
 // A texture of 2048 x 2048 (with the few bytes a driver adds) is carved from the heap, not mapped
 // apart: the memory one given back leaves is what the next takes, with no fresh pages.
 TEST(OsProcess, ATextureOf2048SquareGivenBackLeavesItsMemoryToTheNext) {
