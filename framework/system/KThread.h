@@ -7,6 +7,7 @@
 #include "platform/os/OsThread.h"
 
 #include <atomic>
+#include <cstddef>
 
 class KThread {
 public:
@@ -35,6 +36,10 @@ public:
     // (work that has many frames to be done in, and whose share would otherwise lengthen each of
     // them).
     static bool runFarBehindOtherThreads();
+
+    // The size of the calling thread's stack in bytes, 0 when the system does not say: a
+    // framework thread's is OsThread::kStackBytes.
+    static size_t stackBytesOfThisThread() { return OsThread::stackBytesOfThisThread(); }
 
     OsThread handle;
     Function function = nullptr;
