@@ -7,7 +7,9 @@
 
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZStringTable.h"
+#include "framework/system/KThread.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -145,13 +147,24 @@ void VyScriptBlock::tick(VySceneScript &script) {
 
 namespace {
 
+// What the stack of a thread keeps back from the scripts' blocks: the frames below the outermost
+// block, and what the deepest statement itself needs (a picture's decoder, a sound's start).
+constexpr size_t kStackKeptBack = size_t(1) << 20;
+
+// How far the blocks of a run that starts on this thread may take its stack.
+[[gnu::noinline]] size_t stackRoomOfThisThread(size_t limit) {
+    const size_t stack = KThread::stackBytesOfThisThread();
+    if (stack == 0) return limit;
+    return stack > kStackKeptBack ? std::min(limit, stack - kStackKeptBack) : 0;
+}
+
 // The refusal of a run nested past the runtime's bound, kept out of the run's own path.
 [[gnu::noinline, gnu::cold]] void refuseDeepRun(VySceneScript &script, VyScriptBlock &block) {
     VyScriptCommand *at = script.currentCommand;
     if (!at && !block.commands.isEmpty()) at = block.commands[0];
     char text[96];
-    snprintf(text, sizeof text, "Script blocks nested more than %d deep (a call without end?)",
-             script.runtime().limits.runDepth);
+    snprintf(text, sizeof text, "Script blocks nested %d deep ran out of stack (a call without end?)",
+             script.content().run().depth());
     if (at) at->reportError(script, text);
     else script.reportError(text, nullptr, 0);
     script.content().run().abort();
@@ -163,8 +176,12 @@ namespace {
     VyScriptContent &content = script.content();
     VyScriptRunScope run(content.run());
     if (content.run().aborted()) return;
-    if (content.run().depth() >= content.runtime().limits.runDepth) [[unlikely]]
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (content.run().depth() == 0) {
+        content.run().noteStack(here, stackRoomOfThisThread(content.runtime().limits.runStackBytes));
+    } else if (!content.run().stackAllows(here)) [[unlikely]] {
         return refuseDeepRun(script, block);
+    }
     VyScriptNestScope nested(content.run());
     if (block.linkedCount == block.commands.count()) [[likely]] {
         for (const VyScriptStep *step = block.steps.begin(), *end = block.steps.end(); step != end; step++) {

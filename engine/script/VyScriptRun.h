@@ -7,6 +7,7 @@
 // Owned by value by its content (VyScriptContent::run); the scopes below live on the stack of the
 // passes and block runs. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 class VyScriptRun {
@@ -22,6 +23,14 @@ public:
     // Counts one loop round of the open run (the rounds of all its loops together): false once
     // they pass limit.
     bool countRound(int64_t limit) { return ++m_rounds <= limit; }
+    // The stack of the blocks running inside one another: the outermost notes where the stack
+    // stood (top) and how far the blocks inside it may take it (room); each of them asks whether
+    // it is still within that where it stands.
+    void noteStack(uintptr_t top, size_t room) {
+        m_stackTop = top;
+        m_stackRoom = room;
+    }
+    bool stackAllows(uintptr_t here) const { return here >= m_stackTop || m_stackTop - here <= m_stackRoom; }
 
 private:
     friend class VyScriptRunScope;
@@ -31,6 +40,8 @@ private:
     bool m_aborted = false;
     bool m_open = false;
     int64_t m_rounds = 0;
+    uintptr_t m_stackTop = 0;
+    size_t m_stackRoom = 0;
 };
 
 // One script run as the passes and blocks start it: the outermost scope opens the run (its loop

@@ -43,8 +43,11 @@ public:
     struct Limits {
         int64_t loopIterations = 10000000;  // iterations of one `while` or `for`
         int64_t runRounds = 10000000;       // rounds of all the loops of one run together
-        int runDepth = 400;                 // blocks running inside one another (recursive `call`)
-        int immediatePasses = 10000;        // timed passes of one `execute_immediately`
+        // The stack that blocks running inside one another (a recursive `call`) may use, within
+        // what the thread's stack leaves; a level of a recursive function takes a few hundred
+        // bytes for each block it runs in (more in a sanitizer build).
+        size_t runStackBytes = size_t(12) << 20;
+        int immediatePasses = 10000;  // timed passes of one `execute_immediately`
     };
     Limits limits;
 

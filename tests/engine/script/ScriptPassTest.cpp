@@ -377,6 +377,7 @@ fun g %x {
 // ---- bounds that keep a faulty script from hanging the game ----
 
 TEST_F(ScriptPass, RunawayScriptsStopWithAnErrorNamingFileAndLine) {
+    runtime.limits.runStackBytes = 256 << 10;
     runtime.limits.loopIterations = 1000;
     runtime.limits.immediatePasses = 50;
     load(R"(fun forever {
@@ -410,23 +411,102 @@ fun counting {
     };
     const Case cases[] = {
         {"forever", "Error in script test, line 3: while stopped after 1000 iterations"},
-        {"deep", "Error in script test, line 9: Script blocks nested more than 400 deep (a call without end?)"},
+        {"deep", "Error in script test, line 9: Script blocks nested N deep ran out of stack (a call without end?)"},
         {"immediately", "Error in script test, line 17: execute_immediately stopped after 50 passes of closures"},
         {"counting", "Error in script test, line 22: for stopped after 1000 iterations"},
     };
     for (const Case &c : cases) {
         content.reports.clear();
         room->script->function(c.function)->call(true, 0);
-        EXPECT_EQ(content.reports, Lines{c.report}) << c.function;
+        // The depth a recursion reaches depends on the stack each level takes: N stands for it.
+        std::string report = content.reports.empty() ? "" : content.reports[0];
+        const size_t nested = report.find("nested "), deep = report.find(" deep");
+        if (nested != std::string::npos && deep != std::string::npos)
+            report.replace(nested + 7, deep - nested - 7, "N");
+        EXPECT_EQ(content.reports.size(), 1u) << c.function;
+        EXPECT_EQ(report, c.report) << c.function;
         EXPECT_FALSE(content.run().aborted());
         EXPECT_EQ(content.run().depth(), 0);
     }
     EXPECT_EQ(number("#n"), 1000.0f);
-    // The recursion stopped at the bound and did not go on in the second call of each level.
-    EXPECT_LE(number("#depth"), 400.0f);
+    // The recursion stopped at the bound (the stack it may use, here a small one) and did not go
+    // on in the second call of each level.
+    EXPECT_GT(number("#depth"), 20.0f);
+    EXPECT_LT(number("#depth"), 20000.0f);
     // Each pass ran the re-armed closure once.
     EXPECT_EQ(number("#armed"), 51.0f);
     room->script->flushTimedClosures();
+}
+
+// A flood fill over a 40 x 50 grid as a script writes it: one recursive call per cell, so the
+// calls go 2,000 deep (the fill runs along each row and turns into the next). It runs to the end
+// under the runtime's own bounds; a recursion without end still stops with the error.
+TEST_F(ScriptPass, DeepRecursionRunsAndEndlessRecursionStops) {
+    // A call empties the body's locals, its formals among them: each level keeps its cell in
+    // arrays indexed by the level.
+    load(R"(fun fill %x %y {
+  if4 %x >= 0 & %x < 40 & %y >= 0 & %y < 50 {
+    set %i %y
+    mul %i 40
+    add %i %x
+    if #seen[%i] <> 1 {
+      set #seen[%i] 1
+      add #filled 1
+      add #level 1
+      if #level > #deepest {
+        set #deepest #level
+      }
+      set #xs[#level] %x
+      set #ys[#level] %y
+      set %n #xs[#level]
+      add %n 1
+      set %m #ys[#level]
+      call &fill %n %m
+      set %n #xs[#level]
+      sub %n 1
+      set %m #ys[#level]
+      call &fill %n %m
+      set %n #xs[#level]
+      set %m #ys[#level]
+      add %m 1
+      call &fill %n %m
+      set %n #xs[#level]
+      set %m #ys[#level]
+      sub %m 1
+      call &fill %n %m
+      sub #level 1
+    }
+  }
+}
+fun start {
+  set #filled 0
+  set #level 0
+  set #deepest 0
+  for #k 0 1999 1 {
+    set #seen[#k] 0
+  }
+  call &fill 0 0
+}
+fun endless {
+  add #depth 1
+  call &endless
+}
+)");
+    content.reports.clear();
+    room->script->function("start")->call(true, 0);
+    EXPECT_TRUE(content.reports.empty()) << content.reports[0];
+    EXPECT_EQ(number("#filled"), 2000.0f);
+    EXPECT_EQ(number("#deepest"), 2000.0f);
+    EXPECT_EQ(number("#level"), 0.0f);
+    EXPECT_EQ(content.run().depth(), 0);
+
+    content.reports.clear();
+    room->script->function("endless")->call(true, 0);
+    ASSERT_EQ(content.reports.size(), 1u);
+    EXPECT_NE(content.reports[0].find("(a call without end?)"), std::string::npos) << content.reports[0];
+    EXPECT_GT(number("#depth"), 2000.0f);
+    EXPECT_FALSE(content.run().aborted());
+    EXPECT_EQ(content.run().depth(), 0);
 }
 
 // Loops inside an endless loop, each under the bound of one loop: the run as a whole is bounded,
