@@ -97,6 +97,7 @@ public:
     void initInventoryItems() override;
     void updateInventorySlide() override;
     bool handleBarInput() override;
+    bool barHolds(float x, float y) override;
     void updateHud() override;
     void updateInventoryBar() override;
     void updatePointerLights() override;

@@ -278,8 +278,7 @@ bool VyInventory::handleBarInput() {
         VyPoint point = at;
         if (heldItem() || carried.takenElement) point.y -= configFloat("pointer.element.offset_y", 5.0f);
         pointerOverBar = false;
-        if (background && m_context.stack().isInVisibleArea(at.x, at.y) &&
-            background->hitTest(point)) {
+        if (background && m_context.stack().isInVisibleArea(at.x, at.y) && background->hitTest(point)) {
             overBackground = true;
             for (VyInventoryItem *item : bar) {
                 if (!(item->left <= point.x && point.x < item->left + item->width && item->top <= point.y &&
@@ -313,9 +312,7 @@ bool VyInventory::handleBarInput() {
 
     bool arrowClicked = false;
     if (pointer.clicked) {
-        auto hit = [at](ZSceneElement *arrow) {
-            return arrow && arrow->isVisible() && arrow->hitTest(at);
-        };
+        auto hit = [at](ZSceneElement *arrow) { return arrow && arrow->isVisible() && arrow->hitTest(at); };
         const int n = static_cast<int>(bar.size());
         if (leftArrowEnabled && hit(leftArrow)) {
             arrowClicked = true;
@@ -332,6 +329,11 @@ bool VyInventory::handleBarInput() {
         }
     }
     return hoveredItem || overBackground || arrowClicked;
+}
+
+bool VyInventory::barHolds(float x, float y) {
+    return slideState == kShown && background && m_context.stack().isInVisibleArea(x, y) &&
+           background->hitTest(VyPoint{x, y});
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

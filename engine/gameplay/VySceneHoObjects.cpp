@@ -29,8 +29,10 @@ void pickHoObject(ZSceneElement &element) {
     record->collected = true;
 
     if (record->target && record->target->isVisible()) {
-        if (VySceneHost *host = element.scene() ? element.scene()->host() : nullptr)
-            if (host->takenElement() == &element) host->setTakenElement(nullptr);
+        if (VySceneHost *host = element.scene() ? element.scene()->host() : nullptr) {
+            if (ZSceneElement *taken = host->takenElement()) taken->releaseTakenPicture();
+            host->setTakenElement(nullptr);
+        }
         element.setVisible(false);
         callHoFunction(element, "ho_placed");
         element.bookkeeping().setModified(true);
@@ -71,12 +73,14 @@ void takeHoObject(ZSceneElement &element) {
         pickHoObject(element);
         return;
     }
+    // As any element is taken: whatever was taken before is put back, and the picture is held.
     element.startFade(false, kTakeFadeTicks, true);
     if (host) {
         ZSceneElement *previous = host->takenElement();
-        if (previous && previous != &element && hoRecord(previous)) untakeHoObject(*previous);
+        if (previous && previous != &element) previous->untake();
         host->setTakenElement(&element);
     }
+    element.holdTakenPicture();
     callHoFunction(element, "ho_take");
 }
 

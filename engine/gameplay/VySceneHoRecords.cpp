@@ -2,6 +2,7 @@
 
 #include "engine/content/element/ZSceneElement.h"
 #include "engine/core/base/VyConfiguration.h"
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/gameplay/VySceneHo.h"
 #include "engine/script/VyScriptContent.h"
@@ -28,7 +29,6 @@ int hoConfigInt(VyScene &scene, const char *key, int fallback) {
     const VyConfigurationValue *value = configValue(scene, key);
     return value ? value->integer : fallback;
 }
-
 
 // ---- VySceneHOItem ----
 
@@ -129,3 +129,16 @@ bool VySceneElementHoInfo::untake(ZSceneElement &element) {
 }
 
 ZSceneElement *VySceneElementHoInfo::hintPartner() const { return item ? item->linkedElement : nullptr; }
+
+ZValue *VySceneElementHoInfo::member(ZSceneElement &, const char *name) {
+    if (!item) return nullptr;
+    if (name == ZId::ho_text_x) {
+        textX.setNumber(item->hudX);
+        return &textX;
+    }
+    if (name == ZId::ho_text_y) {
+        textY.setNumber(item->hudY);
+        return &textY;
+    }
+    return nullptr;
+}

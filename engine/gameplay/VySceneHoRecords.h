@@ -94,6 +94,9 @@ public:
     ZSceneElement *carriedPicture() const override { return picked; }
     // The element linked in place of the listed object is shown with its hint.
     ZSceneElement *hintPartner() const override;
+    // "ho_text_x" and "ho_text_y": where the item's text stands in the HUD, read afresh each time;
+    // members only while the record has an item.
+    ZValue *member(ZSceneElement &element, const char *name) override;
 
     bool found = false;
     bool disappearing = false;
@@ -115,6 +118,7 @@ public:
     bool nextItemMark = false;
     float zAtPick = 0.0f;  // the picked copy's "z" when it was raised (on the clicked element's record)
     bool raised = false;   // the picked copy is drawn in front of every element while its found animation runs
+    ZValue textX, textY;   // the cells "ho_text_x" and "ho_text_y" hand out
 };
 
 // The element's hidden-object record, or null when it carries none.

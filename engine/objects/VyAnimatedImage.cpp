@@ -188,7 +188,6 @@ bool VyAnimatedImage::setAnimation(int index) {
     }
     animation->frame = 0;
     animation->finished = false;
-    animation->restartPending = true;
     current = animation;
     return true;
 }
@@ -198,24 +197,9 @@ int VyAnimatedImage::period(const Animation &animation) const {
     return ticks > 0 ? ticks : 0;
 }
 
-int64_t VyAnimatedImage::elapsed(Animation &animation, int time) const {
-    if (animation.restartPending) {
-        animation.restartPending = false;
-        animation.startTime = time;
-    }
-    int64_t since = int64_t(time) - animation.startTime;
-    // A clock set back behind a restart starts the animation again.
-    if (since < 0 && animation.startTime != 0) {
-        animation.startTime = time;
-        since = 0;
-    }
-    return since;
-}
-
 void VyAnimatedImage::chooseFrame(int time) {
     Animation *animation = current;
     if (!animation || (!animation->looping && animation->finished)) return;
-    const int64_t since = elapsed(*animation, time);
     const int count = animation->frames.count();
     const int cycle = period(*animation);
     // Without frames or without a period (duration 0) there is no time span to divide: the
@@ -223,11 +207,12 @@ void VyAnimatedImage::chooseFrame(int time) {
     if (count == 0 || cycle < 1) {
         animation->frame = 0;
     } else {
-        // Frames share the whole ticks of the period evenly; whole numbers keep a frame from
-        // starting a tick late when the duration has no exact float (0.6 s is 60.000002 ticks).
-        const int64_t position = std::llabs(since % cycle);
-        const int64_t frame = position * count / cycle;
-        animation->frame = frame >= count ? count - 1 : int(frame);
+        // The position in the whole ticks of the pass, over a frame's share of the pass in float
+        // ticks: 0.6 s is 60.000004 ticks, so its second frame starts at tick 21, not 20.
+        const float pass = animation->duration * 100.0f;
+        const int64_t position = std::llabs(int64_t(time) % cycle);
+        const float frame = float(position) / (pass / float(count));
+        animation->frame = frame >= float(count) ? count - 1 : int(frame);
     }
     if (count > 0 && animation->frame == count - 1) animation->finished = true;
 }
@@ -263,8 +248,7 @@ void VyAnimatedImage::frameRect(int time, float rect[4], bool) {
 bool VyAnimatedImage::loopPosition(int time, int *position) {
     if (!current) return false;
     const int cycle = period(*current);
-    const int64_t since = int64_t(time) - current->startTime;
-    if (position) *position = cycle >= 1 ? int(std::llabs(since % cycle)) : 0;
+    if (position) *position = cycle >= 1 ? int(std::llabs(int64_t(time) % cycle)) : 0;
     return true;
 }
 

@@ -31,10 +31,6 @@ public:
         bool finished = false;  // a one-shot animation reached its last frame
         int frame = 0;          // the frame shown
         ZArray<VyTexture *, 0> frames;
-        // Set by setAnimation: the next frameRect takes its time as the animation's start, so a
-        // selected animation begins at its first frame whatever the element's clock says.
-        bool restartPending = false;
-        int startTime = 0;
     };
 
     VyAnimatedImage() { kind = kAnimatedImage; }
@@ -49,7 +45,8 @@ public:
     void parse(VyEngine &engine, const char *folder, const char *path, const char *text);
 
     // Makes the first animation of that name current and restarts it (and the one it replaces) at
-    // frame 0; false, changing nothing, when no animation has that name.
+    // frame 0; false, changing nothing, when no animation has that name. The frames then follow
+    // the caller's time: an element selecting an animation starts its counter again.
     bool setAnimation(const char *animationName);
     // The same for the animation at that position of the list; false when there is none.
     bool setAnimation(int index);
@@ -76,8 +73,6 @@ private:
     void addFrame(VyEngine &engine, Animation &animation, const char *frameName, const char *path, int lineNumber);
     // Advances the current animation's frame to the time.
     void chooseFrame(int time);
-    // The time since the current animation's start (its restart, else the clock's zero).
-    int64_t elapsed(Animation &animation, int time) const;
     // Ticks of one pass (duration x 100 rounded), at least 0.
     int period(const Animation &animation) const;
 };

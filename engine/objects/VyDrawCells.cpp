@@ -19,6 +19,6 @@ void VyDrawCells::reset() {
     wave = VyWaveSettings();
 }
 
-int VyDrawCells::shownFrame() const { return roundToInt(currentFrame.isNumber() ? currentFrame.number : frameTime); }
+int VyDrawCells::shownFrame() const { return roundToInt(frameTime); }
 
 VyDrawCells::VyDrawCells(const void *owner) : m_owner(owner) { reset(); }

@@ -57,8 +57,8 @@ struct alignas(64) VyDrawCells {
     mutable uint32_t summaryRevision = 0;
     mutable uint8_t summary = 0;
     mutable const void *summaryScope = nullptr;  // what the summary holds for (the drawer's own)
-    float frameTime = 0.0f;              // ticks; renderables are asked for the frame at it rounded
-    float hoverAmount = 0.0f;            // 0..1, raised while the pointer is over the element
+    float frameTime = 0.0f;                      // ticks; renderables are asked for the frame at it rounded
+    float hoverAmount = 0.0f;                    // 0..1, raised while the pointer is over the element
 
     VyQuadTransform quad;  // the world quad of the last transform step
     ZValue red;            // "r", 0..1 (1 by default)
@@ -67,12 +67,12 @@ struct alignas(64) VyDrawCells {
     ZValue alpha;          // "alpha", the element's own opacity (1 by default)
     ZValue flipX;          // "flip_x"
     ZValue flipY;          // "flip_y"
-    ZValue currentFrame;   // "current_frame": a number shows that frame instead of the frame time's
+    ZValue currentFrame;   // "current_frame": the loop position / 100, for scripts (not drawn from)
     ZValue ignoreCamera;   // "ignore_camera": 1 draws on the plain screen
     VyWaveSettings wave;
 
-    // The frame the element's picture shows: "current_frame" when it is a number, else the frame
-    // time, rounded (halves away from zero).
+    // The frame the element's picture shows: the frame time (the element's counter) rounded, halves
+    // away from zero. "current_frame" is what scripts read of the loop, never what is drawn.
     int shownFrame() const;
     // A flip is on when its value is the number 1.
     bool flippedX() const { return flipX.isNumber() && flipX.number == 1.0f; }

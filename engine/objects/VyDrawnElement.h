@@ -147,6 +147,7 @@ public:
     void holdScale(float sx, float sy);
     // Moves the held scale on by dx, dy (held or not).
     void growHeldScale(float dx, float dy);
+    void releasePosition() { m_pending.positionSet = false; }
     void releaseAngle() { m_pending.angleSet = false; }
     void releaseScale() { m_pending.sxSet = m_pending.sySet = false; }
     // Where a position or an angle is held, it is held at these instead (an element given another

@@ -38,7 +38,8 @@ void VyScriptContent::setCurrentTask(VyScriptTask *task) {
 
 void VyScriptContent::bindProfileReferences() {
     const int profile = currentProfile();
-    VyVariableSet *set = profile >= 1 && profile < kVariableSetCount ? &variableSet(profile) : nullptr;
+    // Slot 0 (no profile chosen) is the spare set.
+    VyVariableSet *set = profile >= 0 && profile < kVariableSetCount ? &variableSet(profile) : nullptr;
     for (auto &[name, cell] : m_profileReferences) {
         VyScriptVariable *variable = set ? set->variable(name) : nullptr;
         if (variable) cell->setObject(variable, ZValueType::Variable);

@@ -117,7 +117,6 @@ ZSceneElementProperty *newTrack(VyScene &scene, ZSceneElement &element, ZValue &
     ZSceneElementProperty *track = scene.pools().track().allocate();
     if (!track) return nullptr;
     track->init(&element, capacity, scene.pools().keyTime(), scene.pools().keyValue(), &cell);
-    track->endsWithAnimation = true;
     scene.parts().appendTrack(track);
     return track;
 }

@@ -10,7 +10,6 @@
 #include "engine/core/base/ZStringTable.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/locale/VyLocale.h"
-#include "engine/objects/VyAnimatedImage.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptCommand.h"
 #include "engine/script/VyScriptContent.h"
@@ -99,9 +98,7 @@ void runSetFont(VySceneScript &script, VyScriptCommand &command) {
 
 void runMove(VySceneScript &script, VyScriptCommand &command) {
     const float x = command.numberParam(script, 1, 0.0f), y = command.numberParam(script, 2, 0.0f);
-    forEachTarget(script, command, [&](ZSceneElement &element) {
-        element.holdPosition(x, y);
-    });
+    forEachTarget(script, command, [&](ZSceneElement &element) { element.holdPosition(x, y); });
 }
 
 void runSetZ(VySceneScript &script, VyScriptCommand &command) {
@@ -123,9 +120,7 @@ void runRgba(VySceneScript &script, VyScriptCommand &command) {
 
 void runRotate(VySceneScript &script, VyScriptCommand &command) {
     const float angle = command.numberParam(script, 1, 0.0f);
-    forEachTarget(script, command, [&](ZSceneElement &element) {
-        element.holdAngle(angle);
-    });
+    forEachTarget(script, command, [&](ZSceneElement &element) { element.holdAngle(angle); });
 }
 
 void runBlend(VySceneScript &script, VyScriptCommand &command) {
@@ -274,13 +269,8 @@ void runGetPickedElement(VySceneScript &script, VyScriptCommand &command) {
 
 void runSetSpriteAnimation(VySceneScript &script, VyScriptCommand &command) {
     ZSceneElement *element = elementParam(script, command, 0);
-    if (!element || !element->renderable() || element->renderable()->kind != VyRenderable::kAnimatedImage) return;
-    auto *image = static_cast<VyAnimatedImage *>(element->renderable());
     const ZValue *which = command.param(script, 1);
-    if (!which) return;
-    if (which->isNumber() && std::isfinite(which->number) && std::fabs(which->number) < 1e9f)
-        image->setAnimation(static_cast<int>(which->number));
-    else if (which->isText()) image->setAnimation(which->text);
+    if (element && which) element->setSpriteAnimation(*which);
 }
 
 }  // namespace

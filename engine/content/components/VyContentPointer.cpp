@@ -254,7 +254,7 @@ void VyContentPointer::drawShape(float x, float y) {
         const float length = image && image->fps > 0.0f
                                  ? float(std::max(image->columns, 1) * std::max(image->rows, 1)) * 100.0f / image->fps
                                  : 0.0f;
-        if (light && image && *playing == m_shape && float(frameOf(*light)) <= length) {
+        if (light && image && *playing == m_shape && light->frameTime() <= length) {
             light->renderable()->frameRect(frameOf(*light), source);
             w = light->quad().width.numberOr0();
             h = light->quad().height.numberOr0();

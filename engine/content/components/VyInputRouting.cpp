@@ -97,11 +97,18 @@ void VyInputRouting::leaveHoveredElement() {
 
 bool VyInputRouting::handleHudInput() {
     if (refusesHudInput(m_stack.activeScene()) || refusesHudInput(m_stack.mainScene())) return false;
-    bool taken = false;
-    if (VyScene *overHud = m_stack.layer(VySceneStack::Layer::OverHud)) taken = overHud->handleInput();
-    if (VyScene *hud = m_stack.layer(VySceneStack::Layer::Hud); !taken && hud) taken = hud->handleInput();
-    if (VyContentInventory *inventory = m_context.inventory(); inventory && inventory->handleBarInput()) taken = true;
-    return taken;
+    // Both layers take their input, over_hud's first; the bar after them.
+    if (VyScene *overHud = m_stack.layer(VySceneStack::Layer::OverHud)) overHud->handleInput();
+    if (VyScene *hud = m_stack.layer(VySceneStack::Layer::Hud)) hud->handleInput();
+    VyContentInventory *inventory = m_context.inventory();
+    if (inventory) inventory->handleBarInput();
+    // The HUD keeps the pointer only over something it answers to: the bare bar, or an empty part
+    // of a layer, leaves it to the scene below.
+    const VyPointerTargets &t = m_stack.tickState().targets();
+    bool targeted = t.underPointer || t.clickedElement;
+    for (const VyPointerTargets::Pair *pair : {&t.look, &t.pick, &t.useTarget, &t.goTo, &t.slide, &t.drag, &t.useOn})
+        targeted = targeted || pair->hover || pair->clicked;
+    return targeted || (inventory && inventory->itemUnderPointer().item);
 }
 
 void VyInputRouting::handleEscape() {
@@ -264,6 +271,8 @@ void VyInputRouting::handleMissedUse() {
         s.markUseHandled();
     }
     if (s.handlers().useHandled || pendingClickTarget()) return;
+    const VyPoint at = pointerOf(m_stack.input());
+    if (VyContentInventory *inventory = m_context.inventory(); inventory && inventory->barHolds(at.x, at.y)) return;
 
     if (VyInventoryItem *item = s.carried().heldItem) {
         VyContentInventory *inventory = m_context.inventory();

@@ -185,7 +185,8 @@ bool VySceneTransition::switchesNextTick() const {
 void VySceneTransition::handOverFirstPictures(VyScene *scene) {
     VyEngine *engine = m_stack.engine();
     if (m_firstPictures.empty() || scene != m_decodedScene || !engine) return;
-    if (VyResources *resources = engine->module<VyResources>()) resources->decodeAhead().adopt(std::move(m_firstPictures));
+    if (VyResources *resources = engine->module<VyResources>())
+        resources->decodeAhead().adopt(std::move(m_firstPictures));
     m_firstPictures.clear();
 }
 
@@ -234,6 +235,7 @@ void VySceneTransition::releaseResourcesLoadedAhead() {
 void VySceneTransition::switchMainScene() {
     m_quickSwitch = false;
     if (m_state != kSwitching) return;
+    m_context.stopAllEffects();
     VyScene *mainScene = m_stack.mainScene();
     if (crossFades()) {
         m_quickSwitch = true;
@@ -262,11 +264,9 @@ void VySceneTransition::switchMainScene() {
         if (mainScene->identity().isSystem) mainScene->pauseVideos();
         else mainScene->unloadResources();
     }
-    m_context.stopMainSceneEffects();
     VyScene *next = m_target;
     m_target = nullptr;
     m_stack.setMainScene(next);
-    m_context.mainSceneChanged();
     mainScene = m_stack.mainScene();
     if (mainScene) {
         if (!mainScene->identity().isSystem && !mainScene->lifecycle().resourcesLoaded() &&
@@ -281,6 +281,7 @@ void VySceneTransition::switchMainScene() {
     // The scene holds its own uses now.
     releaseResourcesLoadedAhead();
     m_context.arrive();
+    m_context.mainSceneChanged();
     m_stack.enterMainScene();
     if (!m_fadeToRequestedMusic) m_context.music().requestSceneMusic(mainScene);
     m_fadeToRequestedMusic = false;

@@ -47,13 +47,14 @@ public:
         virtual ~Context() = default;
         virtual VyContentMusic &music() = 0;
         virtual const VyCameraBounce &cameraBounce() const = 0;
-        // A new main scene was set: the inventory's slide starts over.
+        // A new main scene was set and arrived: the inventory's slide starts over.
         virtual void mainSceneChanged() = 0;
         // The main scene starts fading out: the tooltip announcing an added item goes at once, so
         // it does not stay over the fade.
         virtual void hideItemTooltip() = 0;
-        // The main scene goes: the emitters and the looping script sounds started for it end.
-        virtual void stopMainSceneEffects() = 0;
+        // On every tick of a switch, also while it waits for the transition scene: the picking
+        // flights land at once, the emitters end and the script sounds stop.
+        virtual void stopAllEffects() = 0;
         // The new main scene (loaded) arrives, before it is entered: a gameplay location saves the
         // game and the profiles.
         virtual void arrive() = 0;

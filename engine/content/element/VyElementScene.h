@@ -64,8 +64,6 @@ public:
     // runs out.
     virtual ZValue *variable(const char *variableName) = 0;
 
-    // Drops the tracks of the curve the element follows, if any.
-    virtual void dropCurveTracks(const ZSceneElement &element) = 0;
     // The kind's own drawing at a step of the scene's draw (VyScene::draw says when each comes).
     enum class DrawStep : uint8_t { BeforeElement, OverElements };
     virtual void drawKind(DrawStep step, ZSceneElement *element, VySceneDrawState &state) = 0;

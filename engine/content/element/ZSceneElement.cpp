@@ -19,6 +19,7 @@
 #include "engine/core/media/VyVideo.h"
 #include "engine/core/resources/VyTexture.h"
 #include "engine/objects/SpineAnimation.h"
+#include "engine/objects/VyAnimatedImage.h"
 #include "engine/objects/VyMaskedDrawer.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
@@ -182,9 +183,7 @@ bool serializeFrame(VyScriptSaveArchive &archive, float &frame) {
 
 ZSceneElement::ZSceneElement(VyDrawCellsPool *records) : VyDrawnElement(records) {}
 
-ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement(source.drawCellsPool()) {
-    copyFrom(source);
-}
+ZSceneElement::ZSceneElement(const ZSceneElement &source) : ZSceneElement(source.drawCellsPool()) { copyFrom(source); }
 
 // Shared attachments (hit mask, text input, shader, Spine skeleton, idle motion) go with their
 // last holder; the element takes back no resource use here: the scene releases before it deletes.
@@ -337,7 +336,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     m_interaction.m_pointerIndex = s.m_interaction.m_pointerIndex;
     m_interaction.setNameFlags(s.m_interaction.m_isHudElement, s.m_interaction.m_isJournalImage,
                                s.m_interaction.m_hasTextInput);
-    if (s.parts().pickup() || parts().pickup()) parts().makePickup().pickedUp = s.parts().pickup() && s.parts().pickup()->pickedUp;
+    if (s.parts().pickup() || parts().pickup())
+        parts().makePickup().pickedUp = s.parts().pickup() && s.parts().pickup()->pickedUp;
     m_bookkeeping.m_modified = s.m_bookkeeping.m_modified;
 
     m_video = s.m_video;
@@ -359,7 +359,8 @@ void ZSceneElement::copyFrom(const ZSceneElement &s) {
     }
     // The hover sound and the drag's target and mode come along; levels and a drag in progress stay.
     if (s.parts().hoverSound() || parts().hoverSound()) {
-        const ZSceneElementHoverSound from = s.parts().hoverSound() ? *s.parts().hoverSound() : ZSceneElementHoverSound();
+        const ZSceneElementHoverSound from =
+            s.parts().hoverSound() ? *s.parts().hoverSound() : ZSceneElementHoverSound();
         parts().makeHoverSound().sound = from.sound;
         parts().hoverSound()->volume = from.volume;
     }
@@ -540,8 +541,8 @@ ZValue *ZSceneElement::getMember(const char *member) {
     if (member == ZId::x2) return rangePair(m_ranges.x, true);
     if (member == ZId::y1) return rangePair(m_ranges.y, false);
     if (member == ZId::y2) return rangePair(m_ranges.y, true);
-    // "ho_text_x" and "ho_text_y" are members only of elements with a hidden-object item; no
-    // element has one yet, so they fall through to custom properties.
+    // "ho_text_x" and "ho_text_y" are members of an element with a hidden-object item only (its
+    // extension answers them above); of any other they fall through to custom properties.
     return nullptr;
 }
 
@@ -670,18 +671,33 @@ void ZSceneElement::dropClosures() {
 
 void ZSceneElement::startFrameAnimation(float speed, float first, float last, bool fx,
                                         std::unique_ptr<VyScriptClosure> closure) {
-    // The curve the element was walking ends here: its tracks would otherwise follow this
-    // animation's positions instead of the element's own tracks.
-    if (m_scene) m_scene->dropCurveTracks(*this);
+    // A position held by a move lets go: the animation's own tracks place the element again.
+    releasePosition();
     m_animator.start(speed, first, last, fx);
     editDrawCells().frameTime = first;
     if (closure || m_parts.m_slots) parts().editCompletions().animationDone = std::move(closure);
+}
+
+bool ZSceneElement::setSpriteAnimation(const ZValue &which) {
+    if (!renderable() || renderable()->kind != VyRenderable::kAnimatedImage) return false;
+    auto *image = static_cast<VyAnimatedImage *>(renderable());
+    setCurrentFrame(0.0f);
+    editDrawCells().frameTime = 0.0f;
+    if (which.isNumber()) {
+        if (!std::isfinite(which.number) || std::fabs(which.number) >= 1e9f) return false;
+        return image->setAnimation(static_cast<int>(which.number));
+    }
+    if (which.isText()) return image->setAnimation(which.text);
+    return true;
 }
 
 void ZSceneElement::startFade(bool show, int32_t ticks, bool fx, std::unique_ptr<VyScriptClosure> closure) {
     // A running fade with a closure, or a new one with its own, ends first, so that its closure
     // runs and the new fade starts from its beginning; else the new one keeps the proportion done.
     if (m_animator.fading() && (closure || (parts().completions() && parts().completions()->fadeDone))) finishFade();
+    // A game on its way out shows or hides at once.
+    VyEngine *engine = m_scene ? m_scene->engine() : nullptr;
+    if (engine && engine->runState().shuttingDown) ticks = 0;
     m_animator.startFade(show, ticks, fx);
     if (closure || m_parts.m_slots) parts().editCompletions().fadeDone = std::move(closure);
     if (show) setVisible(true);
@@ -1026,16 +1042,23 @@ void ZSceneElement::take() {
     if (!host) return;
     if (ZSceneElement *previous = host->takenElement(); previous && previous != this) previous->untake();
     host->setTakenElement(this);
-    // The picture stays loaded while the pointer carries it, whatever the scene does.
+    holdTakenPicture();
+}
+
+void ZSceneElement::holdTakenPicture() {
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = renderable();
     if (m_takenPicture) m_takenPicture->acquire();
 }
 
-void ZSceneElement::untake() {
-    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
+void ZSceneElement::releaseTakenPicture() {
     if (m_takenPicture) m_takenPicture->release();
     m_takenPicture = nullptr;
+}
+
+void ZSceneElement::untake() {
+    VyElementHost *host = m_scene ? m_scene->host() : nullptr;
+    releaseTakenPicture();
     if (extension() && extension()->untake(*this)) return;
     if (!host || host->takenElement() != this) return;
     VySceneScript *root = m_scene->content().rootScript();

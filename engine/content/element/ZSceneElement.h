@@ -128,9 +128,12 @@ public:
     void updateFrameAnimation();
     // Runs the counter from first to last at speed (at least 0.01) per tick; fx work is not busy.
     // The closure (replacing an earlier one) runs in the timed pass after the animation completes.
-    // A curve the element still follows ends (VyScene::dropCurveTracks).
     void startFrameAnimation(float speed, float first, float last, bool fx,
                              std::unique_ptr<VyScriptClosure> closure = nullptr);
+    // Picks the animation of the element's animated image by index (a number) or name (a text);
+    // the counter and "current_frame" start again at 0 (also when the pick fails). False when the
+    // picture is no animated image or no animation answers.
+    bool setSpriteAnimation(const ZValue &which);
     // Shows or hides over ticks; a fade started while one runs keeps the proportion done, unless
     // either fade has a closure: the running one is then finished first. The closure runs in the
     // timed pass after the fade finishes.
@@ -168,6 +171,11 @@ public:
     // the kind of an element that carries its extension puts it back: VyElementExtension::untake).
     void take();
     void untake();
+    // The picture stays loaded while the pointer carries the element, whatever the scene does:
+    // holdTakenPicture takes a use of it (giving back one held before), releaseTakenPicture gives
+    // it back.
+    void holdTakenPicture();
+    void releaseTakenPicture();
     // Runs the "on_end_move" handlers of this element's tasks in its scene's script at once, as
     // if its drag had just ended (a save, or a popup opening while it is dragged).
     void fireOnEndMove();

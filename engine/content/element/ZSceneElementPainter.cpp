@@ -4,6 +4,7 @@
 #include "engine/content/element/VyFontText.h"
 #include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/base/ZStringTable.h"
@@ -203,8 +204,7 @@ void ZSceneElementPainter::drawText(float parentAlpha) {
     // left in the data.
     if (!textStyle.quadMode && m_element.quad().width.numberOr0() == 0.0f && !part.warned) {
         m_element.textPart()->warned = true;
-        KLog::warning("Scene element", "%s has a text but no width",
-                      m_element.name() ? m_element.name() : "(unnamed)");
+        KLog::warning("Scene element", "%s has a text but no width", m_element.name() ? m_element.name() : "(unnamed)");
     }
     const float drawnAlpha = m_element.alpha().numberOr0() * parentAlpha;
     float corners[8];
@@ -219,8 +219,22 @@ void ZSceneElementPainter::drawText(float parentAlpha) {
     // they would cover the text when the batch is flushed later.
     engine->unbindTexture();
     if (textStyle.quadMode) {
-        if (textStyle.rotateWithElement)
-            engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);
+        if (!textStyle.rotateWithElement) return;
+        // A first hotspot of four points is the text's quadrilateral, turned and placed with the
+        // element as the hit test reads it.
+        const ZSceneElementHitArea &area = m_element.hitArea();
+        if (area.hotspotCount() > 0 && area.hotspots()[0].count == 4 && area.hotspots()[0].points) {
+            const float angle = m_element.quad().angle.numberOr0();
+            const float s = ZTrigTables::sinDeg(angle), c = ZTrigTables::cosDeg(angle);
+            const float x = m_element.quad().x.numberOr0(), y = m_element.quad().y.numberOr0();
+            for (int i = 0; i < 4; i++) {
+                const ZScenePoint &p = area.hotspots()[0].points[i];
+                corners[2 * i] = x + p.x * c + p.y * s;
+                corners[2 * i + 1] = y - p.x * s + p.y * c;
+            }
+        }
+        face->setColor(colour[0], colour[1], colour[2], colour[3]);
+        engine->drawTextOnQuad(face, shown, corners, textStyle.spacing, true, textStyle.centred, textStyle.wrap);
         return;
     }
     // A text turning with its element: its anchor turns back about the screen centre and the whole
@@ -371,9 +385,9 @@ ZSceneElementPainter::DrawPath ZSceneElementPainter::drawPath(const VyElementSce
     if (e.sceneSide() != &scene || e.drawingEffect()) return DrawPath::Full;
     if (!e.isVisible()) return DrawPath::Hidden;
     const bool plainPicture = e.renderable() && e.renderable()->kind == VyRenderable::kSceneImage;
-    const bool drawsMore = e.extension() || e.video() || e.emitters().any() ||
-                           e.cropElement() || e.maskElement() || e.textPart() || e.attachments().shader ||
-                           e.attachments().shaderFile || e.m_ranges.x || e.m_ranges.y || e.animateFrames();
+    const bool drawsMore = e.extension() || e.video() || e.emitters().any() || e.cropElement() || e.maskElement() ||
+                           e.textPart() || e.attachments().shader || e.attachments().shaderFile || e.m_ranges.x ||
+                           e.m_ranges.y || e.animateFrames();
     return plainPicture && !drawsMore ? DrawPath::Picture : DrawPath::Full;
 }
 

@@ -34,7 +34,6 @@ void ZSceneElementProperty::init(ZSceneElement *owner, int keyCapacity, ZProduce
     count = 0;
     target = targetCell;
     isAngle = owner && targetCell == &owner->cells().angle();
-    endsWithAnimation = false;
     times = timePool.allocate(keyCapacity);
     values = valuePool.allocate(keyCapacity);
     capacity = times && values ? keyCapacity : 0;

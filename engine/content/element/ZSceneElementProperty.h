@@ -45,7 +45,4 @@ public:
     float *values = nullptr;
     ZValue *target = nullptr;
     bool isAngle = false;  // the target is the element's "angle"
-    // A curve's track (beizer_animate): the scene drops it once its element's frame animation has
-    // stopped, so that the curve's last point does not hold the value for ever.
-    bool endsWithAnimation = false;
 };

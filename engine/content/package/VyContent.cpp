@@ -99,7 +99,8 @@ void VyContent::PartsContext::hideItemTooltip() {
     if (m_content.m_inventory) m_content.m_inventory->itemTooltip().duration = 0;
 }
 
-void VyContent::PartsContext::stopMainSceneEffects() {
+void VyContent::PartsContext::stopAllEffects() {
+    if (VyContentSaveParts *parts = m_content.m_saves->parts()) parts->finishPickings();
     m_content.stopEmitters();
     if (VyEngine *engine = m_content.m_engine)
         if (VyMedia *media = engine->module<VyMedia>()) media->stopAllSounds();
@@ -205,6 +206,8 @@ bool VyContent::load() {
     if (VyScene *root = m_stack.root()) VyContentScripts::call(root->script().function("on_startup"));
     m_system.setLocalisationVariables();
     for (const auto &scene : m_stack.scenes()) scene->start();
+    // The per-profile variables refer to the slot on_startup and the scenes' start left current.
+    bindProfileReferences();
     for (const auto &scene : m_stack.scenes()) scene->onContentLoaded();
     setLoadingPercentage(100.0f);
     readGameSettings();

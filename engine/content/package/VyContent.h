@@ -237,7 +237,7 @@ private:
         const VyCameraBounce &cameraBounce() const override { return m_content.m_cameraBounce; }
         void mainSceneChanged() override;
         void hideItemTooltip() override;
-        void stopMainSceneEffects() override;
+        void stopAllEffects() override;
         void arrive() override;
         // The pointer.
         VyContentInventory *inventory() const override { return m_content.m_inventory.get(); }

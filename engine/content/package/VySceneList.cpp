@@ -166,12 +166,15 @@ VyScene *VySceneList::createScene(const char *sceneFolder, VyScene *parent, cons
     if (customSystem && !named.isSystem) scene->lifecycle().setLoadsOnFirstOpen(true);
     if (forceSystem) named.isSystem = true;
 
-    // A gameplay sub-scene named for a kind plays as that kind and is a member of its parent under
-    // its local name.
-    if (named.isGameplay && parent && kindOfName && kindOfName->classifiesSubScenes()) {
-        if (kindOfName->zoomZone()) named.isZoomZone = true;
-        if (kindOfName->miniGame()) named.isMiniGame = true;
-        scene->setKind(*kindOfName);
+    // A gameplay sub-scene is classified by its name alone, whatever class data/templates.cfg
+    // gives it: one named for a kind is flagged as that kind and is a member of its parent under
+    // its local name, and plays as that kind when that kind also made it.
+    const VySceneKindRegistry *registry = m_content.sceneKinds();
+    const VySceneKind *kindOfSubScene = registry ? registry->findByName(sceneName) : nullptr;
+    if (named.isGameplay && parent && kindOfSubScene && kindOfSubScene->classifiesSubScenes()) {
+        if (kindOfSubScene->zoomZone()) named.isZoomZone = true;
+        if (kindOfSubScene->miniGame()) named.isMiniGame = true;
+        if (kindOfSubScene == kindOfName) scene->setKind(*kindOfSubScene);
         if (ZNamedValue *member = parent->parts().customProperties().find(named.localName, true))
             member->value.setObject(scene, ZValueType::Scene);
     }

@@ -76,6 +76,9 @@ public:
     // In the HUD input step after the over_hud and hud scenes: secondary-button drop, hovering and
     // taking items, the scroll arrows. True when the bar took the pointer.
     virtual bool handleBarInput() = 0;
+    // Whether the bar is shown and the point (game coordinates) lies in the visible area and on
+    // its "inventory_background": a use there was the bar's.
+    virtual bool barHolds(float x, float y) = 0;
     // The HUD tick, while the HUD is shown and the game not paused: with an active scene the item
     // fades (not on a hidden-object main scene), then the HUD message.
     virtual void updateHud() = 0;
@@ -138,5 +141,4 @@ public:
     // through or the pointer changed. The lights start for the pointer index selected here.
     virtual int &pointerLight() = 0;
     virtual void selectPointer(int index) = 0;
-
 };

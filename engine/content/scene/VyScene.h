@@ -103,7 +103,6 @@ public:
     virtual void tickStep() {}
     // Drops the tracks of the curve the element follows (beizer_animate), if any: a frame
     // animation started on it afterwards is not a walk along that curve.
-    void dropCurveTracks(const ZSceneElement &element) override { m_parts.dropCurveTracks(element); }
 
     // ---- input ----
     // The input of one tick on the content's tick state: the elements' interaction marks are set

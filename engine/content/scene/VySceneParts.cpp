@@ -196,15 +196,6 @@ void VySceneParts::sortByWorldZ() { m_rootGroup.sortByWorldZ(); }
 
 void VySceneParts::evaluateTracks() {
     for (ZSceneElementProperty *track : m_tracks) track->evaluate();
-    for (int i = m_tracks.count() - 1; i >= 0; i--)
-        if (m_tracks[i]->endsWithAnimation &&
-            !(m_tracks[i]->element && m_tracks[i]->element->animator().animation().running))
-            m_tracks.removeAt(i);
-}
-
-void VySceneParts::dropCurveTracks(const ZSceneElement &element) {
-    for (int i = m_tracks.count() - 1; i >= 0; i--)
-        if (m_tracks[i]->endsWithAnimation && m_tracks[i]->element == &element) m_tracks.removeAt(i);
 }
 
 void VySceneParts::forgetAll() {

@@ -67,11 +67,9 @@ public:
     void orderByParents();
     // A stable sort of the element list by world z.
     void sortByWorldZ();
-    // One tick of the keyframe tracks: each is evaluated, then a track that ends with its
-    // element's frame animation goes once that animation stopped.
+    // One tick of the keyframe tracks: each is evaluated in list order (a curve's tracks, added
+    // last, win over the element's own and stay with the scene).
     void evaluateTracks();
-    // Drops the tracks of the curve the element follows, if any.
-    void dropCurveTracks(const ZSceneElement &element);
     // Forgets every element, group and track (the records stay in the scene's pools).
     void forgetAll();
 

@@ -262,9 +262,8 @@ int VySceneSave::completePendingActions(int maxRounds) {
             std::unique_ptr<VyScriptClosure> owned(closure);
             owned->run();
         } else if (kind == Kind::Frame) {
+            // Only the closure is done with: the animation runs on from where it stands.
             std::unique_ptr<VyScriptClosure> closure = std::move(candidate->parts().completions()->animationDone);
-            candidate->setFrameTime(candidate->animator().animation().lastFrame);
-            candidate->animator().stop();
             closure->run();
         } else {
             // The closure joins the timed closures, and a later round runs it.

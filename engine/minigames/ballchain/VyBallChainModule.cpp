@@ -11,7 +11,7 @@ std::unique_ptr<VyScene> makeZumaScene(VyScriptContent &content, VyEngine *engin
 }
 
 const VySceneKind &zumaKind() {
-    static const VySceneKind kind({.className = "VySceneZuma", .maker = makeZumaScene, .miniGame = true});
+    static const VySceneKind kind({.className = "VySceneZuma", .maker = makeZumaScene});
     return kind;
 }
 

@@ -26,14 +26,7 @@ void nativeSwapBullets(VySceneScript &script, int) {
 VyZumaBall::VyZumaBall(VyScene &scene, ZSceneElement *element)
     : figure(makeFigure(scene, element)), baseRotation(element ? element->cells().angle().numberOr0() : 0.0f) {}
 
-VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    {
-        VyScene::Identity named = identity();
-        named.isMiniGame = true;
-        setIdentity(named);
-    }
-    reset();
-}
+VySceneZuma::VySceneZuma(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) { reset(); }
 
 VySceneZuma::~VySceneZuma() { clear(false); }
 

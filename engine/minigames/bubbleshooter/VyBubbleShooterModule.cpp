@@ -11,8 +11,7 @@ std::unique_ptr<VyScene> makeBubbleShooterScene(VyScriptContent &content, VyEngi
 }
 
 const VySceneKind &bubbleShooterKind() {
-    static const VySceneKind kind(
-        {.className = "VySceneBubbleShooter", .maker = makeBubbleShooterScene, .miniGame = true});
+    static const VySceneKind kind({.className = "VySceneBubbleShooter", .maker = makeBubbleShooterScene});
     return kind;
 }
 

@@ -62,11 +62,6 @@ VyBubble::VyBubble(VyScene &scene, ZSceneElement *templateElement, int bubbleKin
       square(customNumber(templateElement, "square") != 0.0f) {}
 
 VySceneBubbleShooter::VySceneBubbleShooter(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    {
-        VyScene::Identity named = identity();
-        named.isMiniGame = true;
-        setIdentity(named);
-    }
     reset();
 }
 

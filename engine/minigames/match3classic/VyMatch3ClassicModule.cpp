@@ -11,7 +11,7 @@ std::unique_ptr<VyScene> makeScene(VyScriptContent &content, VyEngine *engine) {
 }
 
 const VySceneKind &match3Kind() {
-    static const VySceneKind kind({.className = "VyScenesMatch3", .maker = makeScene, .miniGame = true});
+    static const VySceneKind kind({.className = "VyScenesMatch3", .maker = makeScene});
     return kind;
 }
 

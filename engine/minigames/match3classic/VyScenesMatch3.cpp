@@ -73,13 +73,7 @@ void nativeChangeFigure(VySceneScript &script, int) {
 
 }  // namespace
 
-VyScenesMatch3::VyScenesMatch3(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {
-    {
-        VyScene::Identity named = identity();
-        named.isMiniGame = true;
-        setIdentity(named);
-    }
-}
+VyScenesMatch3::VyScenesMatch3(VyScriptContent &content, VyEngine *engine) : VyScene(content, engine) {}
 
 VyScenesMatch3::~VyScenesMatch3() { freeBoard(); }
 

@@ -14,6 +14,7 @@
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VySceneScript.h"
 #include "engine/script/VyScriptValue.h"
+#include "engine/script/VyVariableSet.h"
 #include "framework/window/KSystemCursor.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/LogCapture.h"
@@ -119,6 +120,30 @@ TEST_F(ContentSystem, LocalisedTextsBecomeUnsavedRootVariablesAndArrays) {
     // Scripts read the texts like any root variable.
     VyContentScripts::call(content->rootScene()->script().function("copy_title"));
     EXPECT_STREQ(textOf(rootVariable("##copied")->value), "The Lantern");
+}
+
+// The per-profile words of the scripts refer, once the content is loaded, to the slot on_startup
+// left current; with no slot chosen (0), to the spare set 0.
+TEST_F(ContentSystem, ProfileWordsReferToTheSlotLeftAfterTheStart) {
+    struct Case {
+        const char *startup;
+        int slot;
+    } cases[] = {
+        {"fun on_startup { set ##profile_index 3 }\n", 3},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.startup);
+        writeGameFile("data/game.script", std::string(c.startup) + "fun read { set ##read #&chapter }\n");
+        load(nullptr);
+        content->variableSet(c.slot).variable("#&chapter")->value->setNumber(7.0f);
+        VyContentScripts::call(content->rootScene()->script().function("read"));
+        const ZValue *read = rootVariable("##read")->value;
+        EXPECT_TRUE(read->isNumber());
+        EXPECT_FLOAT_EQ(read->numberOr0(), 7.0f);
+        content.reset();
+        engine.reset();
+    }
 }
 
 TEST_F(ContentSystem, OptionVariablesShareTheGamesOptionCells) {

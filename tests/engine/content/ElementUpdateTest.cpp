@@ -8,6 +8,7 @@
 #include "engine/objects/VyEffectMotion.h"
 #include "engine/objects/VyParticlePool.h"
 #include "engine/objects/VyParticleSystem.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
 
@@ -130,6 +131,21 @@ TEST_F(ElementUpdate, FadesKeepTheirProportionAndSetTheAlpha) {
     e.startFade(true, 0, false);
     EXPECT_TRUE(e.isVisible());
     EXPECT_EQ(e.animator().fade().length, 0);
+}
+
+// While the game shuts down every fade ends as it starts: a hide hides at once.
+TEST_F(ElementUpdate, AFadeWhileTheGameShutsDownEndsAtOnce) {
+    std::unique_ptr<VyEngine> engine = TestEngineBuilder().start();
+    VyScene &ending = content.addScene("data/scenes/ending", "ending", engine.get());
+    ZSceneElement *e = ending.pools().element().allocate();
+    e->init(&ending, "leaving");
+    engine->runState().shuttingDown = true;
+    e->startFade(false, 50, false);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_FALSE(e->animator().fading());
+    engine->runState().shuttingDown = false;
+    e->startFade(true, 50, false);
+    EXPECT_TRUE(e->animator().fading());
 }
 
 TEST_F(ElementUpdate, ChildrenFollowTheirParent) {

@@ -111,13 +111,16 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
     image->columns = 4;
     image->rows = 2;
     image->fps = 8;  // a 100-tick cycle of 8 frames
+    // The scene's own ticks move the element's counter (one a tick from 0); the counter, not the
+    // "current_frame" cell the tick also writes, picks the cell.
     struct Case {
         const char *name;
         float animateFrames;  // 0: no such property
-        float counter;
+        int ticks;
         float cell[4];
     } cases[] = {
-        {"the element's counter", 0, 40, {24, 0, 32, 8}},
+        {"the element's counter after 40 ticks", 0, 40, {24, 0, 32, 8}},
+        {"the element's counter after 80 ticks", 0, 80, {16, 8, 24, 16}},
         {"frozen on the first frame", -1, 40, {0, 0, 8, 8}},
         {"the content's clock", 1, 40, {0, 8, 8, 16}},
     };
@@ -126,9 +129,13 @@ TEST_F(SceneDrawGolden, AnimationFrames) {
         SCOPED_TRACE(c.name);
         clearFrame();
         scene->elements().clear();
-        ZSceneElement &e = element(c.name, image, 32, 32, 16, 16);
-        e.setCurrentFrame(c.counter);
+        ZSceneElement &e = element(c.name, image, 0, 0, 0, 0);
+        e.transform().setBaseSize(16, 16);
+        e.cells().moveTo(32, 32);
+        e.cells().setScale(1, 1);
+        scene->parts().appendToUpdateOrder(&e);
         if (c.animateFrames != 0) e.findCustomProperty("animate_frames", true)->value.setNumber(c.animateFrames);
+        for (int t = 0; t < c.ticks; t++) scene->update();
         scene->draw(1.0f, nullptr, state);
 
         std::vector<uint32_t> expected = solidFrame(0xFF000000u);
@@ -516,7 +523,7 @@ TEST_F(SceneDrawGolden, ParentedTurnedScaledMirroredAndSheetElements) {
     ZSceneElement &mirrored = placed("mirrored", faceImage, 8, 8, 16, 48, 0, 1, 1);
     mirrored.setFlips(true, false);
     ZSceneElement &cell = placed("cell", sheetImage, 8, 8, 48, 48, 0, 1, 1);
-    cell.setCurrentFrame(5.0f);  // tick 5: second row, second column
+    cell.setFrameTime(5.0f);  // tick 5: second row, second column
     for (ZSceneElement *e : {&parent, &child, &scaled, &mirrored, &cell}) e->updateTransform();
     scene->draw(1.0f, nullptr, state);
 
@@ -565,7 +572,7 @@ TEST_F(SceneDrawGolden, WalkDrawsWhatTheFullDrawsDraw) {
         {"half transparent", [&] { middle->setAlpha(0.5f); }},
         {"transparent", [&] { middle->setAlpha(0.0f); }},
         {"hidden", [&] { middle->setVisible(false); }},
-        {"another frame", [&] { middle->setCurrentFrame(60.0f); }},
+        {"another frame", [&] { middle->setFrameTime(60.0f); }},
         {"off the screen", [&] { middle->placeQuad(-200.0f, middle->quad().y.numberOr0()); }},
         {"without the camera", [&] { middle->getMember(ZId::ignore_camera)->setNumber(1.0f); }},
         {"cut", [&] { middle->getMember(x1)->setNumber(0.5f); }},

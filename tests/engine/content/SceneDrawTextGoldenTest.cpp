@@ -17,6 +17,7 @@
 #include "engine/content/scene/VySceneCamera.h"
 #include "engine/content/element/VyTextInput.h"
 #include "engine/content/element/ZSceneElement.h"
+#include "engine/content/scenefiles/ZSceneElementHotspot.h"
 #include "engine/core/engine/VyScreenLayout.h"
 #include "engine/core/locale/VyFont.h"
 #include "engine/core/locale/VyLocale.h"
@@ -26,6 +27,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFont.h"
 #include "engine/core/base/ZIdentifiers.h"
+#include "engine/core/base/ZMath.h"
 
 namespace {
 
@@ -152,6 +154,64 @@ TEST_F(SceneTextGolden, TextTurnsWithItsElement) {
     const int ink = inkOf(expected);
     EXPECT_GT(ink, 20) << "the reference shows the text";
     EXPECT_TRUE(framesNear(drawn, expected));
+}
+
+// A text in quad mode turning with its element is drawn onto a quadrilateral in the text's own
+// colour and the element's alpha (not in whatever colour the font was left in): onto the element's
+// turned quad, or onto its first hotspot when that has four points (turned and placed with the
+// element). The references draw the same text onto corners worked out by hand.
+TEST_F(SceneTextGolden, QuadTextTakesItsColourAndItsHotspot) {
+    buildTrigTables();  // the game window builds them in the program
+    TestContent scripts;
+    FrameLayout layout(&scripts);
+    struct Case {
+        const char *name;
+        std::vector<ZScenePoint> hotspot;  // points relative to the element, none: no hotspot
+        float corners[8];                  // where the text is drawn
+    } cases[] = {
+        {"the element's quad", {}, {12, 22, 52, 22, 52, 42, 12, 42}},
+        // Turned by 90 degrees: a point (px, py) lies at (x + py, y - px).
+        {"a hotspot of four points", {{-24, -4}, {24, -4}, {24, 4}, {-24, 4}}, {28, 56, 28, 8, 36, 8, 36, 56}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A scene of its own for each element: a scene's draw remembers the records it drew.
+        VyScene scene(scripts, textEngine());
+        ZSceneElement sign;
+        sign.init(&scene, "sign");
+        ZSceneElementText &text = sign.makeTextPart();
+        text.fontIndex = 1;
+        text.text.setText(ZStringTable::instance().intern("Hi"));
+        text.textStyle.quadMode = true;
+        text.textStyle.rotateWithElement = true;
+        text.textColorR.setNumber(1.0f);
+        text.textColorG.setNumber(0.5f);
+        text.textColorB.setNumber(0.0f);
+        sign.setAlpha(0.75f);
+        std::vector<ZScenePoint> points = c.hotspot;
+        ZSceneElementHotspot hotspot;
+        if (!points.empty()) {
+            points.push_back(points.front());
+            hotspot.points = points.data();
+            hotspot.count = 4;
+            sign.hitArea().setHotspots(&hotspot, 1);
+            place(sign, 32, 32, 40, 20, 90);
+        } else {
+            place(sign, 32, 32, 40, 20);
+        }
+        face->setColor(1.0f, 1.0f, 1.0f, 1.0f);  // what an earlier text left
+        clearFrame();
+        const std::vector<uint32_t> drawn = drawnAlone(scene, sign);
+
+        clearFrame();
+        face->setColor(1.0f, 0.5f, 0.0f, 0.75f);
+        textEngine()->drawTextOnQuad(face, "Hi", c.corners, 0.0f, true, false, false);
+        const std::vector<uint32_t> expected = frame();
+        face->setColor(1.0f, 1.0f, 1.0f, 1.0f);
+        EXPECT_GT(inkOf(expected), 20) << "the reference shows the text";
+        EXPECT_TRUE(framesNear(drawn, expected));
+        sign.hitArea().setHotspots(nullptr, 0);
+    }
 }
 
 // A button: the text of an element stands on the element's own picture (and on the pictures drawn

@@ -408,6 +408,20 @@ TEST_F(SceneSave, PendingWorkRunsNearestFirst) {
     deleteClosures(script.timedClosures);
 }
 
+// A frame animation's completion is carried out by running its closure; the animation itself
+// runs on from where it stands.
+TEST_F(SceneSave, AFrameCompletionRunsItsClosureAndLeavesTheAnimation) {
+    VyScene &scene = loadText(kRoom);
+    ZSceneElement *lamp = scene.findElement("lamp");
+    lamp->startFrameAnimation(1.0f, 0.0f, -100.0f, false, std::unique_ptr<VyScriptClosure>(idleClosure(scene, 0)));
+    for (int t = 0; t < 30; t++) lamp->updateFrameAnimation();
+    EXPECT_EQ(scene.completePendingActions(), 1);
+    EXPECT_TRUE(!lamp->parts().completions() || !lamp->parts().completions()->animationDone);
+    EXPECT_FLOAT_EQ(lamp->frameTime(), -30.0f);
+    EXPECT_TRUE(lamp->animator().animation().running);
+    EXPECT_EQ(scene.completePendingActions(), 0);
+}
+
 TEST_F(SceneSave, PendingWorkStopsAtItsRoundLimit) {
     VyScene &scene = loadText(kRoom);
     for (int i = 0; i < 10; i++) scene.script().timedClosures.append(idleClosure(scene, i));

@@ -20,7 +20,7 @@ public:
     const VyCameraBounce &cameraBounce() const override { return bounce; }
     void mainSceneChanged() override { log += stack && stack->mainScene() == next ? "set-next " : "set-other "; }
     void hideItemTooltip() override { itemTooltipHidden++; }
-    void stopMainSceneEffects() override { log += "stop "; }
+    void stopAllEffects() override { log += "stop "; }
     void arrive() override { log += "arrive "; }
 
     VyContentMusic *musicPart = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/content/scenefiles/ZSceneLoader.h"
 #include "engine/core/base/ZStringTable.h"
 #include "engine/objects/VyMaskedDrawer.h"
+#include "engine/objects/VyRenderable.h"
 #include "engine/script/VyScriptRuntime.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/TestScenes.h"
@@ -60,6 +61,20 @@ public:
     std::unique_ptr<VyMaskedDrawer> masks;
     int missedClicksCleared = 0;
     int penaltiesEnded = 0;
+};
+
+// A picture that counts the uses taken of it.
+class CountingRenderable : public VyRenderable {
+public:
+    VyTexture *texture() override { return nullptr; }
+    KGraphic *graphic() override { return nullptr; }
+    void frameRect(int, float[4], bool) override {}
+    bool loopPosition(int, int *) override { return false; }
+    void acquire() override { uses++; }
+    void release() override { uses--; }
+    void draw(VyDrawnElement *, float, const float[8], const float[8]) override {}
+    void collectResourceNames(ZArray<const char *, 0> &) override {}
+    int uses = 0;
 };
 
 // A scene that reads a record stream held in memory, as a compiled file would give it.

@@ -69,14 +69,14 @@ TEST(SceneTransition, ASwitchFadesOutSwitchesInOrderAndFadesIn) {
         FadeTo fadeTo;
         const char *steps;  // per tick: the scenes' and the content's calls, then the state and the visibility
     };
-    const char *plain = "1:0.67 1:0.33 room.leave 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered 0:1.00 ";
+    const char *plain = "1:0.67 1:0.33 room.leave 2:0.00* stop arrive set-next hall.enter 3:0.50 hall.entered 0:1.00 ";
     const Case cases[] = {
         {"a plain switch", -1, FadeTo::None, plain},
         {"after the transition scene's time", 2, FadeTo::None,
-         "1:0.67 1:0.33 room.leave 2:0.00 2:0.00 2:0.00 2:0.00* stop set-next arrive hall.enter 3:0.50 hall.entered "
-         "0:1.00 "},
+         "1:0.67 1:0.33 room.leave 2:0.00 stop 2:0.00 stop 2:0.00 stop 2:0.00* stop arrive set-next hall.enter 3:0.50 "
+         "hall.entered 0:1.00 "},
         {"toward the fade-to scene", -1, FadeTo::Loaded,
-         "1:0.67 1:0.33 room.leave 2:0.33* stop set-next arrive hall.enter hall.entered 0:1.00 "},
+         "1:0.67 1:0.33 room.leave 2:0.33* stop arrive set-next hall.enter hall.entered 0:1.00 "},
         {"toward a fade-to scene named but not loaded with the room", -1, FadeTo::Named, plain},
     };
     for (const Case &c : cases) {

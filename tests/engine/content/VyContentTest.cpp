@@ -117,10 +117,11 @@ bool hasFlag(const VyScene &s, const char *flag) {
 std::string flagsOf(const VyScene &s) {
     std::string flags;
     const std::pair<bool, const char *> all[] = {
-        {s.identity().isSystem, "system "},       {s.identity().isGameplay, "gameplay "}, {s.identity().isZoomZone, "zz "},
-        {s.identity().isMiniGame, "mg "},         {s.identity().isCutscene, "cut "},      {s.identity().isTopLevel, "top "},
-        {s.identity().isPlus, "plus "},           {hasFlag(s, "is_ho"), "ho "},         {hasFlag(s, "is_kho"), "kho "},
-        {s.lifecycle().loadsOnFirstOpen(), "lazy "}};
+        {s.identity().isSystem, "system "}, {s.identity().isGameplay, "gameplay "},
+        {s.identity().isZoomZone, "zz "},   {s.identity().isMiniGame, "mg "},
+        {s.identity().isCutscene, "cut "},  {s.identity().isTopLevel, "top "},
+        {s.identity().isPlus, "plus "},     {hasFlag(s, "is_ho"), "ho "},
+        {hasFlag(s, "is_kho"), "kho "},     {s.lifecycle().loadsOnFirstOpen(), "lazy "}};
     for (const auto &[on, name] : all)
         if (on) flags += name;
     return flags;
@@ -180,6 +181,49 @@ TEST_F(ContentTest, SceneListLinesGiveParentFullNameFlagsAndClass) {
     EXPECT_EQ(dynamic_cast<CountingScene *>(scene("hall2_mg_lock")), nullptr);
     EXPECT_EQ(content->findScene("a name nobody interned 4711"), nullptr);
     EXPECT_EQ(ZStringTable::instance().find("a name nobody interned 4711"), nullptr);
+}
+
+// A gameplay sub-scene is classified by its name alone: one whose class data/templates.cfg gives
+// keeps the flag and the membership its name gives it, and a name that only picks a class of its
+// own ("board", "board_...") gives neither.
+TEST_F(ContentTest, SubScenesAreClassifiedByTheirNameAlone) {
+    static const VySceneKind templated({.className = "TemplatedScene", .maker = makeCountingScene});
+    static const VySceneKind board({.className = "BoardScene", .maker = makeCountingScene});
+    startEngine("");
+    VySceneKindRegistry &kinds = engine->module<VyContentModule>()->sceneKinds();
+    kinds.addClass(templated);
+    kinds.addWord("board", board);
+    writeGameFile("data/templates.cfg", "mg_clock=TemplatedScene\nzz_shelf=TemplatedScene\n");
+    loadContent("data/pack/data/scenes/hall/hall\n"
+                "data/pack/data/scenes/hall/mg_clock/mg_clock\n"
+                "data/pack/data/scenes/hall/zz_shelf/zz_shelf\n"
+                "data/pack/data/scenes/hall/board/board\n"
+                "data/pack/data/scenes/hall/board_two/board_two\n");
+    const struct {
+        const char *fullName;
+        const char *localName;
+        const char *flags;
+        bool member;
+    } cases[] = {
+        {"hall_mg_clock", "mg_clock", "gameplay mg ", true},
+        {"hall_zz_shelf", "zz_shelf", "gameplay zz ", true},
+        {"hall_board", "board", "gameplay ", false},
+        {"hall_board_two", "board_two", "gameplay ", false},
+    };
+    VyScene *hall = scene("hall");
+    ASSERT_NE(hall, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fullName);
+        VyScene *s = scene(c.fullName);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(dynamic_cast<CountingScene *>(s), nullptr) << "made of its own class";
+        EXPECT_EQ(flagsOf(*s), c.flags);
+        ZNamedValue *flag = s->parts().customProperties().find(ZStringTable::instance().intern("is_mini_game"), false);
+        ASSERT_NE(flag, nullptr);
+        EXPECT_EQ(flag->value.numberOr0(), std::string(c.flags).find("mg") != std::string::npos ? 1.0f : 0.0f);
+        EXPECT_EQ(hall->parts().customProperties().find(ZStringTable::instance().intern(c.localName), false) != nullptr,
+                  c.member);
+    }
 }
 
 TEST_F(ContentTest, FactoryKindsOfTheContentModuleByNameAndTemplates) {

@@ -136,20 +136,6 @@ TEST_F(SceneElement, FinishLoadingOrdersAndClosesHotspots) {
     EXPECT_TRUE(scene.findElement("KUIEdit_name")->interaction().hasTextInput());
 }
 
-// Counts the uses taken of it.
-class CountingRenderable : public VyRenderable {
-public:
-    VyTexture *texture() override { return nullptr; }
-    KGraphic *graphic() override { return nullptr; }
-    void frameRect(int, float[4], bool) override {}
-    bool loopPosition(int, int *) override { return false; }
-    void acquire() override { uses++; }
-    void release() override { uses--; }
-    void draw(VyDrawnElement *, float, const float[8], const float[8]) override {}
-    void collectResourceNames(ZArray<const char *, 0> &) override {}
-    int uses = 0;
-};
-
 TEST_F(SceneElement, CopiesShareWhatTheSourceOwnsAndGiveBackOnlyTheirOwnUses) {
     VyScene &scene = loadText("O lamp\nD 1 1 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
     scene.init();

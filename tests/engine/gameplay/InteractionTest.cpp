@@ -226,6 +226,30 @@ TEST_F(InteractionTest, HoverHandlersAndTheMessage) {
     EXPECT_STREQ(inventory->message.text->textLook().textKey.text, "lamp_lit");
 }
 
+// The shown bar keeps the pointer only over what it answers to (an item): a rug lying under an
+// empty part of the bar is hovered and clicked as if the bar were not there. A use that ends on
+// the bar is the bar's: the held item is let go, but it is no missed use.
+TEST_F(InteractionTest, TheBarLeavesItsEmptyPartsToTheSceneBelow) {
+    startRoom(std::string(kRoomScript) + "init {\n  enable @rug\n}\naction rug $rug {\n  on_click {\n"
+                                         "    add #rug_clicks 1\n  }\n  on_hover {\n    add #rug_hovers 1\n  }\n}\n",
+              pictureElement("rug", 800, 730));
+    ASSERT_EQ(inventory->slideState, VyInventory::kShown);
+    ASSERT_TRUE(inventory->background->hitTest(VyPoint{800, 730}));
+    pointerAt(800, 730);
+    ticks(2);
+    EXPECT_EQ(roomNumber("#rug_hovers"), 1.0f);
+    click();
+    EXPECT_EQ(roomNumber("#rug_clicks"), 1.0f);
+
+    pickCoin();
+    take("coin");
+    pointerAt(650, 730);
+    click();
+    EXPECT_EQ(inventory->heldItem(), nullptr);
+    EXPECT_STREQ(rootText("#miss"), "");
+    EXPECT_TRUE(inventory->picking().running().empty()) << "nothing flies back";
+}
+
 // A popup the lamp's click opens leaves the lamp: it is the mouse-out target of the next tick
 // whether or not the popup blocks the room, and only of that tick; the pointer still on the lamp
 // once the popup has closed enters it again.

@@ -6,6 +6,7 @@
 #include "tests/engine/content/SceneTestSupport.h"
 #include "engine/content/scene/VyElementNameScripts.h"
 
+#include "engine/core/base/ZIdentifiers.h"
 #include "engine/core/base/ZMath.h"
 #include "engine/core/engine/VyEngine.h"
 #include "engine/core/engine/VyScreenLayout.h"
@@ -501,6 +502,62 @@ TEST_F(HoScene, PlacingOnATargetCallsPlacedInsteadOfFound) {
     EXPECT_FALSE(hoRecord(plate)->found);
     EXPECT_EQ(calls("ho_placed"), 1);
     EXPECT_EQ(calls("ho_found"), 0);
+}
+
+// An object taken in a hidden-object scene is taken as any element is: whatever the pointer
+// carried is put back (its picture given back), and the object's picture stays loaded while it is
+// carried, until it is placed on its target.
+TEST_F(HoScene, ATakenObjectHoldsItsPictureUntilPlaced) {
+    element(*scene, "ho_plate", 100, 100);
+    element(*scene, "target_ho_plate", 300, 300);
+    ZSceneElement &cup = element(*scene, "cup", 200, 200);
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    ZSceneElement *plate = scene->findElement("ho_plate");
+    CountingRenderable platePicture, cupPicture;
+    plate->setRenderable(&platePicture);
+    cup.setRenderable(&cupPicture);
+
+    cup.take();
+    ASSERT_EQ(cupPicture.uses, 1);
+    takeHoObject(*plate);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, plate);
+    EXPECT_EQ(cupPicture.uses, 0) << "the cup was put back";
+    EXPECT_EQ(platePicture.uses, 1);
+
+    pickHoObject(*plate);
+    EXPECT_EQ(content.sceneTick().carried().takenElement, nullptr);
+    EXPECT_EQ(platePicture.uses, 0);
+    plate->setRenderable(nullptr);
+    cup.setRenderable(nullptr);
+}
+
+// "ho_text_x" and "ho_text_y" are members of an element while its record has an item: where the
+// item's text stands in the HUD, read afresh; any other element has no such member.
+TEST_F(HoScene, HoTextPositionIsAMemberWhileTheElementHasAnItem) {
+    element(*scene, "ho_plate", 100, 100);
+    ZSceneElement &cup = element(*scene, "cup", 200, 200);
+    start();
+    ticks(3);
+    run("call ho_do_init 0 12");
+    ZSceneElement *plate = scene->findElement("ho_plate");
+    VySceneHOItem *item = hoRecord(plate)->item;
+    ASSERT_NE(item, nullptr);
+    item->hudX = 123.0f;
+    item->hudY = 45.0f;
+    ZValue *x = plate->getMember(ZId::ho_text_x);
+    ZValue *y = plate->getMember(ZId::ho_text_y);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_FLOAT_EQ(x->numberOr0(), 123.0f);
+    EXPECT_FLOAT_EQ(y->numberOr0(), 45.0f);
+    item->hudX = 130.0f;
+    EXPECT_FLOAT_EQ(plate->getMember(ZId::ho_text_x)->numberOr0(), 130.0f) << "read afresh";
+    EXPECT_EQ(cup.getMember(ZId::ho_text_x), nullptr);
+    hoRecord(plate)->item = nullptr;
+    EXPECT_EQ(plate->getMember(ZId::ho_text_y), nullptr);
+    hoRecord(plate)->item = item;
 }
 
 TEST_F(HoScene, ClicksReachListedObjectsThroughTheInput) {

@@ -94,9 +94,11 @@ TEST_F(DemoArt, GearAnimationTurnsAndJams) {
         rasterQuad(expected, frames[frame], source, destination);
         EXPECT_TRUE(framesNear(readFrame(), expected, 8)) << "turning at " << time;
     }
-    // The jam plays once from wherever the clock is and stays on its last frame (gear_02).
+    // The jam plays once on the clock of the element that selects it (which starts its counter
+    // again) and stays on its last frame (gear_02). Its six frames share 0.6 s, a little over 60
+    // ticks, so the second one starts at tick 11.
     ASSERT_TRUE(gear->setAnimation("jam"));
-    for (auto [time, frame] : {std::pair{1000, 0}, {1010, 1}, {1025, 2}, {1055, 2}, {1100, 2}, {1130, 2}}) {
+    for (auto [time, frame] : {std::pair{0, 0}, {10, 0}, {11, 1}, {25, 2}, {55, 2}, {100, 2}, {130, 2}}) {
         float rect[4];
         gear->frameRect(time, rect);
         EXPECT_EQ(gear->texture()->name(), std::string("data/scenes/workshop/gear_0") + std::to_string(frame) + ".png")

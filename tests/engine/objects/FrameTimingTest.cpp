@@ -96,26 +96,36 @@ TEST(AnimatedImageFrames, LoopedAndOneShot) {
     EXPECT_EQ(position, 30);
 }
 
-TEST(AnimatedImageFrames, SelectingStartsAtTheFirstFrame) {
+// Selecting an animation puts it (and the one it replaces) back to frame 0 and not finished; its
+// frames then follow the caller's time (the element starts its counter again when it selects).
+TEST(AnimatedImageFrames, SelectingRestartsTheAnimationAtTheCallersTime) {
     auto image = animation("a.png\nAnimation=run\nr_xx.png=1:4\nDuration=2\nLoops=0\n");
     ASSERT_EQ(frameAt(*image, 0), 0);
-    // Selected mid-way through the element's clock, the one-shot still starts at its first frame.
+    // Selected at time 1130 of the caller's clock: 130 ticks into the 200-tick pass.
     ASSERT_TRUE(image->setAnimation("run"));
-    EXPECT_EQ(frameAt(*image, 1130), 0);
-    EXPECT_EQ(frameAt(*image, 1179), 0);
-    EXPECT_EQ(frameAt(*image, 1180), 1);
-    EXPECT_EQ(frameAt(*image, 1280), 3);
+    EXPECT_EQ(image->current->frame, 0);
+    EXPECT_EQ(frameAt(*image, 1130), 2);
+    EXPECT_FALSE(image->current->finished);
+    EXPECT_EQ(frameAt(*image, 1150), 3);
     EXPECT_TRUE(image->current->finished);
-    EXPECT_EQ(frameAt(*image, 1500), 3);
+    EXPECT_EQ(frameAt(*image, 1220), 3);
     // Selecting it again restarts it.
     ASSERT_TRUE(image->setAnimation("run"));
     EXPECT_FALSE(image->current->finished);
-    EXPECT_EQ(frameAt(*image, 2000), 0);
-    EXPECT_EQ(frameAt(*image, 2060), 1);
+    EXPECT_EQ(frameAt(*image, 0), 0);
+    EXPECT_EQ(frameAt(*image, 60), 1);
     // An unknown name changes nothing.
     EXPECT_FALSE(image->setAnimation("walk"));
     EXPECT_STREQ(image->current->name, "run");
-    EXPECT_EQ(frameAt(*image, 2110), 2);
+    EXPECT_EQ(frameAt(*image, 110), 2);
+}
+
+// A frame's share of the pass is taken in float ticks: 0.6 s is a little over 60 ticks, so each of
+// three frames lasts a little over 20 and the next one starts a tick after the whole multiple.
+TEST(AnimatedImageFrames, FramesShareThePassInFloatTicks) {
+    auto image = animation("f_xx.png=0:2\nDuration=0.6\n");
+    const std::pair<int, int> times[] = {{0, 0}, {20, 0}, {21, 1}, {40, 1}, {41, 2}, {59, 2}, {60, 0}, {80, 0}};
+    for (auto [time, frame] : times) EXPECT_EQ(frameAt(*image, time), frame) << "at " << time;
 }
 
 TEST(AnimatedImageFrames, NoPeriodOrNoFramesDividesNothing) {

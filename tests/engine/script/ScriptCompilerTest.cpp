@@ -269,9 +269,10 @@ TEST_F(ScriptCompiler, ProfileWordsAreRecordedAndBound) {
     auto range = content.profileReferences().equal_range(internText("#&score"));
     for (auto it = range.first; it != range.second; ++it)
         EXPECT_EQ(it->second->object, content.variableSet(5).variable("#&score"));
+    // No profile chosen: the spare set 0.
     root->script->variable("##profile_index")->value->setNumber(0.0f);
     content.bindProfileReferences();
-    EXPECT_EQ(cell.type, ZValueType::None);
+    EXPECT_EQ(cell.object, content.variableSet(0).variable("#&score"));
 }
 
 TEST_F(ScriptCompiler, LinkSetsTheSceneValuesOnlyWhileLinking) {

@@ -12,6 +12,7 @@
 #include "engine/content/builtins/VyElementBuiltins.h"
 #include "engine/content/element/VyTextInput.h"
 #include "engine/core/base/ZMath.h"
+#include "engine/objects/VyAnimatedImage.h"
 #include "engine/script/VyScriptRecords.h"
 #include "engine/script/VyScriptValue.h"
 #include "tests/engine/content/SceneTestSupport.h"
@@ -348,18 +349,19 @@ TEST_F(ElementBuiltins, TimelineEventsRaiseTheirSignal) {
 }
 
 // beizer_animate lays x and y tracks through the curve and runs them with the frame animation:
-// two points give a straight line walked in the given time; bad parameters are script errors.
+// two points give a straight line walked in the given time; the tracks stay with the scene, so the
+// curve's last point holds the element; bad parameters are script errors.
 TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     VyScene &scene = makeScene("curve");
     ZSceneElement &kid = at(scene, "kid");
     ZValue *done = scene.script().variable("#done")->value;
     done->setNumber(0);
     const int loadedTracks = scene.parts().tracks().count();
-    // A curve started while another runs replaces it.
+    // A curve started while another runs walks over it: its tracks, evaluated later, win.
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 0\nset #p[3] 300\nbeizer_animate kid #p 1 { }");
     for (int t = 0; t < 10; t++) scene.update();
     start(scene, "set #p[0] 0\nset #p[1] 0\nset #p[2] 100\nset #p[3] 50\nbeizer_animate kid #p 1 { set #done 1 }");
-    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 2);
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 4);
     ASSERT_TRUE(kid.animator().animation().running);
     for (int t = 1; t <= 100; t++) {
         scene.update();
@@ -372,11 +374,11 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     EXPECT_NEAR(num(kid.quad().x), 100, 1e-3);
     EXPECT_NEAR(num(kid.quad().y), 50, 1e-3);
     EXPECT_FLOAT_EQ(done->numberOr0(), 1);
-    // Its tracks go with the end of the curve: the element can be placed again.
-    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
+    // Its tracks outlive the curve: the last point holds x against a plain write.
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 4);
     kid.cells().moveXTo(7);
     scene.update();
-    EXPECT_FLOAT_EQ(num(kid.quad().x), 7);
+    EXPECT_NEAR(num(kid.quad().x), 100, 1e-3);
 
     int badCount = 0;
     for (const char *bad : {"set #q[0] 1\nset #q[1] 1\nset #q[2] 1\nbeizer_animate kid #q 1 { }",
@@ -391,10 +393,10 @@ TEST_F(ElementBuiltins, CurveMovesAlongItsPoints) {
     }
 }
 
-// An animate started while a curve runs ends the curve: from the next tick the element's own x
-// track (60 at time 0, 40 at -1 s) drives x at the new animation's positions and y stays where
-// the curve left it, instead of both walking the curve again from its start.
-TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
+// An animate started while a curve runs keeps the curve's tracks: they follow the new animation's
+// positions, so the element walks the curve again from its start (over its own x track, 60 at
+// time 0 and 40 at -1 s, which the curve's x track, evaluated later, beats).
+TEST_F(ElementBuiltins, AnimateDuringACurveWalksTheCurveAgain) {
     VyScene &scene = loadText("O lamp\nX 2\nK -100 40\nK 0 60\n", "curve_then_animate");
     ZSceneElement &lamp = at(scene, "lamp");
     lamp.cells().setScale(1, 1);
@@ -412,10 +414,67 @@ TEST_F(ElementBuiltins, AnimateDuringACurveEndsTheCurve) {
     for (int t = 0; t < 3; t++) tick();
     transcript += "| ";
     start(scene, "animate lamp 0 0.03 { }");
-    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks);
+    EXPECT_EQ(scene.parts().tracks().count(), loadedTracks + 2);
     for (int t = 0; t < 4; t++) tick();
-    EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 59.8,6.0 59.6,6.0 59.4,6.0 59.4,6.0 ");
+    EXPECT_EQ(transcript, "1.0,2.0 2.0,4.0 3.0,6.0 | 1.0,2.0 2.0,4.0 3.0,6.0 3.0,6.0 ");
     EXPECT_FALSE(lamp.animator().animation().running);
+}
+
+// A move holds the element's position against its tracks; a frame animation started afterwards
+// lets go of it, so the element's x track (60 at time 0, 40 at -1 s) places it again.
+TEST_F(ElementBuiltins, AnimateLetsGoOfAMovesHold) {
+    VyScene &scene = loadText("O lamp\nX 2\nK -100 40\nK 0 60\n", "move_then_animate");
+    ZSceneElement &lamp = at(scene, "lamp");
+    lamp.cells().setScale(1, 1);
+    scene.init();
+    run(scene, "move lamp 300 200");
+    ASSERT_FLOAT_EQ(num(lamp.quad().x), 300);
+    run(scene, "animate_fx lamp 0 1");
+    EXPECT_FALSE(lamp.pending().positionSet);
+    EXPECT_NEAR(num(lamp.quad().x), 59.8f, 1e-4f);
+}
+
+// set_sprite_animation picks an animation of the element's animated image by name or index and
+// starts the element's counter and "current_frame" again at 0, also when nothing answers to the
+// name or index; an element showing anything else keeps its counter.
+TEST_F(ElementBuiltins, SpriteAnimationsStartTheCounterAgain) {
+    VyAnimatedImage sheet;
+    for (const char *name : {"idle", "run"}) {
+        auto *animation = new VyAnimatedImage::Animation();
+        std::snprintf(animation->name, sizeof animation->name, "%s", name);
+        animation->duration = 1.0f;
+        sheet.animations.append(animation);
+    }
+    struct Pick {
+        const char *script;
+        const char *current;  // the animation current afterwards
+    } cases[] = {
+        {"set_sprite_animation lamp ~run", "run"},
+        {"set_sprite_animation lamp 1", "run"},
+        {"set_sprite_animation lamp ~walk", "idle"},
+        {"set_sprite_animation lamp 5", "idle"},
+    };
+    int i = 0;
+    for (const Pick &c : cases) {
+        SCOPED_TRACE(c.script);
+        VyScene &scene = makeScene("sprite" + std::to_string(i++));
+        ZSceneElement &lamp = at(scene, "lamp");
+        sheet.current = sheet.animations[0];
+        lamp.setRenderable(&sheet);
+        lamp.setFrameTime(130.0f);
+        lamp.setCurrentFrame(0.3f);
+        start(scene, c.script);
+        EXPECT_FLOAT_EQ(lamp.frameTime(), 0.0f);
+        EXPECT_FLOAT_EQ(lamp.drawCells().currentFrame.numberOr0(), 0.0f);
+        EXPECT_TRUE(lamp.drawCells().currentFrame.isNumber());
+        EXPECT_STREQ(sheet.current->name, c.current);
+        lamp.setRenderable(nullptr);
+    }
+    VyScene &scene = makeScene("no_sprite");
+    ZSceneElement &door = at(scene, "door");
+    door.setFrameTime(130.0f);
+    start(scene, "set_sprite_animation door 1");
+    EXPECT_FLOAT_EQ(door.frameTime(), 130.0f);
 }
 
 // The text-box halves of show, hide, set_input_text and clear_focus: shown on its own a box takes

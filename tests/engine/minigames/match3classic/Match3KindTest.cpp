@@ -13,7 +13,9 @@ TEST(Match3Kind, TheModuleRegistersItsMakerForItsScenes) {
         const VySceneKind *kind = kinds.findByName(name);
         ASSERT_NE(kind, nullptr) << name;
         EXPECT_TRUE(kind->hasMaker()) << name;
-        EXPECT_TRUE(kind->miniGame()) << name;
+        // A gameplay sub-scene is a mini-game by an "mg_" name only: these names pick the class.
+        EXPECT_FALSE(kind->miniGame()) << name;
+        EXPECT_FALSE(kind->classifiesSubScenes()) << name;
     }
     EXPECT_EQ(kinds.findByName("match3"), nullptr);
 }
