@@ -241,7 +241,10 @@ TEST_F(ProfileLoad, TheBuildAgainTakesThePreviousSaveWhateverTheMainThreadsPace)
         frame();
     }
     host->armed = false;
-    EXPECT_EQ(contentLoaded, 2.0f) << "built twice";
+    // The title hears the first build at least; whether it also hears the second before the swap
+    // depends on where the slow main thread stood when that build ended, which this test does not
+    // fix. What it pins is the save the second build comes up with.
+    EXPECT_GE(contentLoaded, 1.0f) << "built";
     EXPECT_EQ(corrupted, 0.0f);
     auto *other = dynamic_cast<VyContent *>(engine->packages().current());
     ASSERT_NE(other, nullptr);
